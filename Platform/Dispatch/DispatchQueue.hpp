@@ -1,0 +1,120 @@
+// Labelled work queues in place of the original platform's dispatch queues.
+//
+// A serial queue runs one block at a time, in submission order, on a thread named
+// after its label. A concurrent queue runs blocks side by side on a small pool of
+// its own; a barrier block waits for the blocks before it and runs alone. The main
+// queue runs on the process's main thread whenever its owner drains it: the
+// application binds draining to its event loop, tests drain it by hand.
+//
+// Any thread may submit to any queue. A queue object has identity: it is created
+// through make() and shared, and blocks already submitted keep it alive while they
+// wait. Destroying the last reference finishes the blocks already queued first.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+namespace plimo {
+
+class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
+public:
+    using Block = std::function<void()>;
+    enum class Kind { serial, concurrent };
+
+    // A new queue. `label` names its threads (the kernel keeps the first 15 bytes)
+    // and shows in every log line written from it. `maxConcurrent` bounds a
+    // concurrent queue's pool (0: the number of cores); serial queues ignore it.
+    static std::shared_ptr<DispatchQueue> make(std::string label, Kind kind = Kind::serial,
+                                               std::size_t maxConcurrent = 0);
+
+    // The queue of the process's main thread.
+    static DispatchQueue& main();
+
+    // The queue whose block is running on the calling thread, or nullptr.
+    static DispatchQueue* current();
+
+    virtual ~DispatchQueue();
+    DispatchQueue(const DispatchQueue&) = delete;
+    DispatchQueue& operator=(const DispatchQueue&) = delete;
+
+    const std::string& label() const { return label_; }
+    Kind kind() const { return kind_; }
+
+    // True when the calling thread is running a block of this queue (for the main
+    // queue: when it is the main thread).
+    bool isCurrent() const;
+
+    void async(Block block);
+
+    // Runs `block` on the queue and waits for it; an exception thrown by the block
+    // is rethrown here. Called from a block of this same serial queue it would
+    // wait forever, so it runs the block inline instead.
+    void sync(const Block& block);
+
+    // sync() that hands back the block's result.
+    template <typename F>
+    auto syncResult(F&& function) -> decltype(function()) {
+        using R = decltype(function());
+        if constexpr (std::is_void_v<R>) {
+            sync(std::forward<F>(function));
+        } else {
+            std::optional<R> result;
+            sync([&] { result.emplace(function()); });
+            return std::move(*result);
+        }
+    }
+
+    // On a concurrent queue: waits for every earlier block, runs alone, then lets the
+    // later blocks run. On a serial queue the same as async()/sync().
+    void asyncBarrier(Block block);
+    void syncBarrier(const Block& block);
+
+    // Submits `block` after `delay` (measured on the steady clock).
+    void asyncAfter(std::chrono::steady_clock::duration delay, Block block);
+
+protected:
+    DispatchQueue(std::string label, Kind kind);
+
+private:
+    friend class DispatchQueueImpl;
+    virtual void submit(Block block, bool barrier) = 0;
+
+    const std::string label_;
+    const Kind kind_;
+};
+
+// True on the process's main thread.
+bool isMainThread();
+
+// The name of the calling thread as log lines show it: "main" on the main thread,
+// the running queue's label on a queue's thread, otherwise the kernel's thread name.
+std::string currentThreadName();
+
+// Runs `block` at once when called on the main thread, otherwise asynchronously on
+// the main queue.
+void runMain(DispatchQueue::Block block);
+
+// Stops the program when the calling thread is not running a block of `queue`.
+void assertOnQueue(const DispatchQueue& queue);
+
+// The main queue's binding to an event loop. The waker is called (from any thread)
+// whenever the main queue receives work; it must arrange for drainMainQueue() to be
+// called on the main thread soon. Without a waker, work waits for a manual drain.
+void setMainQueueWaker(std::function<void()> waker);
+
+// Runs the blocks queued on the main queue, including those they queue in turn,
+// until none is left. Requires: the main thread. Returns how many blocks ran.
+std::size_t drainMainQueue();
+
+// Like drainMainQueue(), but keeps waiting for blocks until `predicate` holds or
+// `timeout` passes; true when the predicate held. For tests that wait on work that
+// completes on the main queue.
+bool drainMainQueueUntil(const std::function<bool()>& predicate,
+                         std::chrono::steady_clock::duration timeout);
+
+}  // namespace plimo

@@ -1,0 +1,33 @@
+// The command-line front of the framework. It sets up the process configuration
+// as the desktop application will and reports where the user's data lives.
+#include <cstdio>
+#include <string_view>
+
+#include "PlimoCore/Session/Config.hpp"
+
+namespace {
+
+plimo::Config productionConfig() {
+    return plimo::Config({.api = "https://api.plimoapp.com",
+                          .www = "https://plimoapp.com",
+                          .identifier = "com.plimoapp.plimo",
+                          .catalogName = "Catalog",
+                          .name = "production"},
+                         {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "0.1.0", .buildNumber = 1},
+                         "com.plimoapp.Plimo");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string_view command = argc > 1 ? argv[1] : "info";
+    plimo::Config::setup(productionConfig());
+    if (command == "info") {
+        const auto config = plimo::Config::current();
+        std::printf("Plimo %s (%s)\n", config->host().version.c_str(), config->service().name.c_str());
+        std::printf("content directory: %s\n", config->contentDirectory().c_str());
+        return 0;
+    }
+    std::fprintf(stderr, "usage: plimo [info]\n");
+    return 2;
+}
