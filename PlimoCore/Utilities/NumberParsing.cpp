@@ -1,0 +1,99 @@
+#include "PlimoCore/Utilities/NumberParsing.hpp"
+
+#include <charconv>
+#include <clocale>
+#include <cstdint>
+#include <cstdlib>
+#include <locale.h>
+#include <string>
+#include <system_error>
+
+#include "Platform/Diagnostics/Fatal.hpp"
+
+namespace plimo {
+namespace {
+
+// The C locale as a locale object, made once and kept for the process, so that a
+// user's locale with a decimal comma never changes what a stored text means.
+locale_t cLocale() {
+    static const locale_t locale = [] {
+        const locale_t made = newlocale(LC_ALL_MASK, "C", locale_t{});
+        if (made == locale_t{}) {
+            fatal("cannot create the C locale");
+        }
+        return made;
+    }();
+    return locale;
+}
+
+bool startsWithSpace(std::string_view text) {
+    switch (text.front()) {
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Runs `parse` (strtod_l or strtof_l) over a NUL-terminated copy of `text` and
+// answers only when it consumed every character.
+template <typename Float, typename Parse>
+std::optional<Float> parseWhole(std::string_view text, Parse parse) {
+    if (text.empty() || startsWithSpace(text) || text.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string copy(text);
+    char* end = nullptr;
+    const Float value = parse(copy.c_str(), &end, cLocale());
+    if (end != copy.c_str() + copy.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::optional<double> parseDouble(std::string_view text) {
+    return parseWhole<double>(text, strtod_l);
+}
+
+std::optional<float> parseFloat(std::string_view text) {
+    return parseWhole<float>(text, strtof_l);
+}
+
+std::optional<std::int64_t> parseInteger(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.front() < '0' || text.front() > '9') {
+        return std::nullopt;  // a second sign, or none but a sign
+    }
+    // Reading the digits as unsigned lets "-9223372036854775808" in, whose
+    // magnitude is one beyond the largest positive value.
+    std::uint64_t magnitude = 0;
+    const char* const end = text.data() + text.size();
+    const std::from_chars_result result = std::from_chars(text.data(), end, magnitude);
+    if (result.ec != std::errc{} || result.ptr != end) {
+        return std::nullopt;
+    }
+    constexpr std::uint64_t kMaxPositive = static_cast<std::uint64_t>(INT64_MAX);
+    if (negative) {
+        if (magnitude > kMaxPositive + 1) {
+            return std::nullopt;
+        }
+        return magnitude == kMaxPositive + 1 ? INT64_MIN : -static_cast<std::int64_t>(magnitude);
+    }
+    if (magnitude > kMaxPositive) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(magnitude);
+}
+
+}  // namespace plimo

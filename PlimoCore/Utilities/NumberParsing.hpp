@@ -1,0 +1,26 @@
+// Reading numbers from text the way the framework's readers of outside data do:
+// floating-point texts as the C library reads them in the C locale (whatever the
+// process locale is), integers as plain decimal digits.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace plimo {
+
+// The value of `text` read by strtod in the C locale, only when the read consumes
+// all of `text`: decimal and hexadecimal forms, "inf", "infinity" and "nan" in any
+// case, with an optional sign. None for empty text, text with a NUL, leading
+// whitespace (which strtod would skip) or anything left over. A magnitude beyond
+// the type's range reads as an infinity, one below it as zero or a subnormal.
+std::optional<double> parseDouble(std::string_view text);
+
+// As parseDouble, read at 32-bit width by strtof (rounded once, not through double).
+std::optional<float> parseFloat(std::string_view text);
+
+// An optional "+" or "-" followed by one or more decimal digits and nothing else.
+// None for anything else, and for a value outside the 64-bit signed range.
+std::optional<std::int64_t> parseInteger(std::string_view text);
+
+}  // namespace plimo
