@@ -29,6 +29,7 @@ public:
     [[nodiscard]] bool waitFor(std::chrono::steady_clock::duration timeout);
 
     // Submits `block` to `queue` once the group is empty (at once when it is now).
+    // The queue is held weakly: destroyed before then, it never gets the block.
     void notify(DispatchQueue& queue, DispatchQueue::Block block);
 
 private:

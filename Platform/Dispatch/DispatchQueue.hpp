@@ -7,8 +7,18 @@
 // application binds draining to its event loop, tests drain it by hand.
 //
 // Any thread may submit to any queue. A queue object has identity: it is created
-// through make() and shared, and blocks already submitted keep it alive while they
-// wait. Destroying the last reference finishes the blocks already queued first.
+// through make() and shared. Destroying the last reference waits for the blocks
+// already queued, then joins the queue's threads, so that an owner destroying its
+// queue knows none of its blocks still runs. When a block of the queue itself drops
+// the last reference, the destructor cannot wait for itself: it returns at once and
+// the remaining blocks still run, with current() answering null.
+//
+// Threads start on demand (one for a serial queue, up to the bound for a concurrent
+// one) and then sleep on a condition variable while the queue is idle: a queue that
+// never gets work has no thread, an idle one costs its sleeping threads.
+//
+// Delayed blocks, timers and group notifications hold their queue weakly: when the
+// queue is destroyed first, they are dropped without running.
 #pragma once
 
 #include <chrono>
@@ -52,8 +62,10 @@ public:
     void async(Block block);
 
     // Runs `block` on the queue and waits for it; an exception thrown by the block
-    // is rethrown here. Called from a block of this same serial queue it would
-    // wait forever, so it runs the block inline instead.
+    // is rethrown here. Called from a block of this same queue it would wait forever
+    // on a serial queue, so it runs the block inline instead (on a concurrent queue
+    // too, where blocks run side by side anyway). An exception that escapes an
+    // async() block is a programming error and stops the program.
     void sync(const Block& block);
 
     // sync() that hands back the block's result.
@@ -70,11 +82,14 @@ public:
     }
 
     // On a concurrent queue: waits for every earlier block, runs alone, then lets the
-    // later blocks run. On a serial queue the same as async()/sync().
+    // later blocks run. On a serial queue the same as async()/sync(). syncBarrier()
+    // from a block of the same concurrent queue suspends that block while the
+    // barrier waits and runs, so it does not wait for itself.
     void asyncBarrier(Block block);
     void syncBarrier(const Block& block);
 
-    // Submits `block` after `delay` (measured on the steady clock).
+    // Submits `block` after `delay` (measured on the steady clock); dropped when the
+    // queue is destroyed before then.
     void asyncAfter(std::chrono::steady_clock::duration delay, Block block);
 
 protected:

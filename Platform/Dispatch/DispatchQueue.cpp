@@ -1,0 +1,601 @@
+#include "Platform/Dispatch/DispatchQueue.hpp"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "Platform/Diagnostics/Fatal.hpp"
+#include "Platform/Threading/Mutex.hpp"
+
+namespace plimo {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Block = DispatchQueue::Block;
+
+// Holds a process-wide object that is never destroyed, so that code running during
+// static destruction (a logger flushing, a late timer) still finds it whole.
+template <typename T>
+class NoDestructor {
+public:
+    template <typename... Args>
+    explicit NoDestructor(Args&&... args) {
+        new (storage_) T(std::forward<Args>(args)...);
+    }
+    NoDestructor(const NoDestructor&) = delete;
+    NoDestructor& operator=(const NoDestructor&) = delete;
+
+    T& get() { return *std::launder(reinterpret_cast<T*>(storage_)); }
+
+private:
+    alignas(T) unsigned char storage_[sizeof(T)];
+};
+
+// An exception that escapes an asynchronous block has nobody to go to: it is a
+// programming error, reported with the queue's label before the program stops.
+void runBlock(const Block& block, const std::string& label) {
+    try {
+        block();
+    } catch (const std::exception& error) {
+        fatal("Uncaught exception in a block on queue \"" + label + "\": " + error.what());
+    } catch (...) {
+        fatal("Uncaught exception in a block on queue \"" + label + "\"");
+    }
+}
+
+// The kernel keeps 15 bytes of a thread name; cut at a character boundary so a
+// UTF-8 label never leaves half a character behind.
+void nameCallingThread(const std::string& label) {
+    std::size_t length = std::min<std::size_t>(label.size(), 15);
+    while (length > 0 && length < label.size() && (static_cast<unsigned char>(label[length]) & 0xC0) == 0x80) {
+        --length;
+    }
+    const std::string name = length == 0 ? std::string("queue") : label.substr(0, length);
+    pthread_setname_np(pthread_self(), name.c_str());
+}
+
+// Waits for a block handed to another thread, and carries its exception back.
+class Completion {
+public:
+    // A block that runs `block`, keeps what it throws and then wakes wait().
+    // Requires: this completion outlives the returned block's run.
+    Block wrap(const Block& block) {
+        return [this, &block] {
+            try {
+                block();
+            } catch (...) {
+                error_ = std::current_exception();
+            }
+            // Notify under the lock: the waiter destroys this object as soon as it
+            // sees `finished_`.
+            MutexLock lock(mutex_);
+            finished_ = true;
+            done_.notify_one();
+        };
+    }
+
+    // Waits for the wrapped block, then rethrows what it threw.
+    void wait() {
+        {
+            MutexLock lock(mutex_);
+            lock.wait(done_, [this]() PLIMO_NO_THREAD_SAFETY_ANALYSIS { return finished_; });
+        }
+        if (error_) {
+            std::rethrow_exception(error_);
+        }
+    }
+
+private:
+    Mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ PLIMO_GUARDED_BY(mutex_) = false;
+    std::exception_ptr error_;  // written before `finished_`, read after it
+};
+
+// The state of a serial or concurrent queue, shared by the queue object and its
+// threads. The threads co-own it so that a queue destroyed from one of its own
+// blocks can leave its remaining blocks to them and return at once.
+//
+// Threads start on demand, up to `width`, and then stay, asleep on `wake_` while
+// there is no work: an idle queue costs sleeping threads only, and a queue that
+// never gets work has none. Any thread; guarded by mutex_.
+class WorkState : public std::enable_shared_from_this<WorkState> {
+public:
+    WorkState(std::string label, std::size_t width) : label(std::move(label)), width(width) {}
+
+    void submit(Block block, bool barrier);
+
+    // A barrier submitted by a block of this concurrent queue and waited for. The
+    // calling block gives up its slot while it waits, since the barrier must wait
+    // for every running block, and takes a slot again afterwards.
+    // Requires: called from a block of this queue.
+    void barrierFromOwnBlock(const Block& block);
+
+    // Stops taking new threads, waits for the queued blocks and joins the threads;
+    // on one of this queue's own threads, returns at once instead (see above).
+    void close();
+
+    const std::string label;
+    const std::size_t width;  // 1 for a serial queue
+
+    // The queue object, or null once it is destroyed; read by current() and
+    // isCurrent() on this queue's threads without the lock.
+    std::atomic<DispatchQueue*> facade{nullptr};
+
+private:
+    struct Item {
+        Block block;
+        bool barrier = false;
+    };
+
+    void work();
+    bool canStart() const PLIMO_REQUIRES(mutex_);
+    void addThreadIfUseful() PLIMO_REQUIRES(mutex_);
+
+    Mutex mutex_;
+    std::condition_variable wake_;       // an item may have become startable, or the queue closed
+    std::condition_variable slotFreed_;  // for blocks resuming after barrierFromOwnBlock()
+    std::deque<Item> items_ PLIMO_GUARDED_BY(mutex_);
+    std::size_t running_ PLIMO_GUARDED_BY(mutex_) = 0;    // blocks holding a slot
+    std::size_t suspended_ PLIMO_GUARDED_BY(mutex_) = 0;  // blocks waiting in barrierFromOwnBlock()
+    std::size_t resuming_ PLIMO_GUARDED_BY(mutex_) = 0;   // ... and now waiting for their slot back
+    bool barrierRunning_ PLIMO_GUARDED_BY(mutex_) = false;
+    std::size_t idle_ PLIMO_GUARDED_BY(mutex_) = 0;  // threads asleep on wake_
+    bool closed_ PLIMO_GUARDED_BY(mutex_) = false;
+    std::vector<std::thread> threads_ PLIMO_GUARDED_BY(mutex_);
+};
+
+// The queue state whose thread this is; the thread co-owns it, so it stays valid.
+thread_local WorkState* tlsState = nullptr;
+
+bool WorkState::canStart() const {
+    if (items_.empty() || barrierRunning_) {
+        return false;
+    }
+    // A block resuming from barrierFromOwnBlock() counts as holding its slot, so
+    // it cannot be starved by the blocks behind it.
+    const std::size_t held = running_ + resuming_;
+    return items_.front().barrier ? held == 0 : held < width;
+}
+
+void WorkState::submit(Block block, bool barrier) {
+    bool wakeOne = false;
+    {
+        MutexLock lock(mutex_);
+        items_.push_back(Item{std::move(block), barrier});
+        wakeOne = idle_ > 0;
+        addThreadIfUseful();
+    }
+    // After unlocking, so the woken thread does not run straight into our lock.
+    if (wakeOne) {
+        wake_.notify_one();
+    }
+}
+
+void WorkState::addThreadIfUseful() {
+    // Suspended blocks keep their threads, so they do not count against the width.
+    if (closed_ || threads_.size() >= width + suspended_ || items_.size() <= idle_) {
+        return;
+    }
+    try {
+        threads_.emplace_back([self = shared_from_this()] { self->work(); });
+    } catch (const std::system_error& error) {
+        // Out of threads: the ones running take the work; with none, it would never run.
+        if (threads_.empty()) {
+            fatal("Cannot start a thread for queue \"" + label + "\": " + error.what());
+        }
+    }
+}
+
+void WorkState::work() {
+    tlsState = this;
+    nameCallingThread(label);
+    bool ranBarrier = false;
+    bool ranBlock = false;
+    for (;;) {
+        Item item;
+        {
+            MutexLock lock(mutex_);
+            if (ranBlock) {
+                --running_;
+                if (resuming_ > 0) {
+                    slotFreed_.notify_all();
+                }
+                if (ranBarrier) {
+                    barrierRunning_ = false;
+                    // Everything held back by the barrier may start now.
+                    if (!items_.empty()) {
+                        wake_.notify_all();
+                    }
+                }
+            }
+            if (!canStart()) {
+                ++idle_;
+                lock.wait(wake_, [this]() PLIMO_NO_THREAD_SAFETY_ANALYSIS {
+                    return canStart() || (closed_ && items_.empty());
+                });
+                --idle_;
+                if (!canStart()) {
+                    return;  // closed and drained
+                }
+            }
+            item = std::move(items_.front());
+            items_.pop_front();
+            ++running_;
+            barrierRunning_ = item.barrier;
+            ranBarrier = item.barrier;
+            ranBlock = true;
+        }
+        runBlock(item.block, label);
+    }
+}
+
+void WorkState::barrierFromOwnBlock(const Block& block) {
+    Completion completion;
+    {
+        MutexLock lock(mutex_);
+        --running_;
+        ++suspended_;
+        items_.push_back(Item{completion.wrap(block), true});
+        // Our slot is free now: a barrier at the front may be able to start.
+        wake_.notify_all();
+        addThreadIfUseful();
+    }
+    // Takes the slot back whether or not the barrier threw: the caller's block
+    // is still running and its end gives the slot up.
+    struct Resume {
+        WorkState& state;
+        ~Resume() {
+            MutexLock lock(state.mutex_);
+            --state.suspended_;
+            ++state.resuming_;
+            lock.wait(state.slotFreed_, [this]() PLIMO_NO_THREAD_SAFETY_ANALYSIS {
+                return !state.barrierRunning_ && state.running_ < state.width;
+            });
+            --state.resuming_;
+            ++state.running_;
+        }
+    } resume{*this};
+    completion.wait();
+}
+
+void WorkState::close() {
+    std::vector<std::thread> threads;
+    {
+        MutexLock lock(mutex_);
+        closed_ = true;
+        facade.store(nullptr, std::memory_order_release);
+        threads.swap(threads_);
+        wake_.notify_all();
+    }
+    if (tlsState == this) {
+        // Dropped by one of our own blocks: waiting here would wait for ourselves.
+        // The threads finish the queued blocks on their own and then end.
+        for (std::thread& thread : threads) {
+            thread.detach();
+        }
+        return;
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+}
+
+// A serial or concurrent queue: the object callers share, over its WorkState.
+class WorkQueue final : public DispatchQueue {
+public:
+    WorkQueue(std::string label, Kind kind, std::size_t width)
+        : DispatchQueue(label, kind), state_(std::make_shared<WorkState>(std::move(label), width)) {
+        state_->facade.store(this, std::memory_order_release);
+    }
+    ~WorkQueue() override { state_->close(); }
+
+    WorkQueue(const WorkQueue&) = delete;
+    WorkQueue& operator=(const WorkQueue&) = delete;
+
+private:
+    void submit(Block block, bool barrier) override { state_->submit(std::move(block), barrier); }
+
+    const std::shared_ptr<WorkState> state_;
+};
+
+// The main queue: a list of blocks that the main thread runs when it drains.
+class MainQueue final : public DispatchQueue {
+public:
+    MainQueue() : DispatchQueue("main", Kind::serial) {}
+
+    MainQueue(const MainQueue&) = delete;
+    MainQueue& operator=(const MainQueue&) = delete;
+
+    // The oldest queued block, or an empty one when none is queued.
+    Block take() {
+        MutexLock lock(mutex_);
+        if (items_.empty()) {
+            return {};
+        }
+        Block block = std::move(items_.front());
+        items_.pop_front();
+        return block;
+    }
+
+    // Sleeps until a block is queued or `deadline` passes.
+    void waitForWork(Clock::time_point deadline) {
+        MutexLock lock(mutex_);
+        lock.waitUntil(arrived_, deadline, [this]() PLIMO_NO_THREAD_SAFETY_ANALYSIS { return !items_.empty(); });
+    }
+
+    void setWaker(std::function<void()> waker) {
+        auto shared = waker ? std::make_shared<const std::function<void()>>(std::move(waker)) : nullptr;
+        MutexLock lock(mutex_);
+        waker_ = std::move(shared);
+    }
+
+private:
+    void submit(Block block, bool /*barrier*/) override {
+        std::shared_ptr<const std::function<void()>> waker;
+        {
+            MutexLock lock(mutex_);
+            items_.push_back(std::move(block));
+            waker = waker_;
+            arrived_.notify_all();
+        }
+        // Called outside the lock: the waker may post to an event loop that is
+        // itself draining this queue right now.
+        if (waker) {
+            (*waker)();
+        }
+    }
+
+    Mutex mutex_;
+    std::condition_variable arrived_;
+    std::deque<Block> items_ PLIMO_GUARDED_BY(mutex_);
+    std::shared_ptr<const std::function<void()>> waker_ PLIMO_GUARDED_BY(mutex_);
+};
+
+// Shared rather than static, so that timers and groups can hold it weakly like
+// any other queue; never destroyed, so late users during exit still find it.
+MainQueue& mainQueue() {
+    static NoDestructor<std::shared_ptr<MainQueue>> instance(std::make_shared<MainQueue>());
+    return *instance.get();
+}
+
+// Holds blocks submitted with a delay until they are due, on one sleeping thread
+// for the whole process. A block whose queue is gone by then is dropped.
+class DelayedSubmissions {
+public:
+    void schedule(Clock::time_point deadline, std::weak_ptr<DispatchQueue> queue, Block block) {
+        MutexLock lock(mutex_);
+        entries_.push_back(Entry{deadline, nextOrder_++, std::move(queue), std::move(block)});
+        std::push_heap(entries_.begin(), entries_.end(), Later{});
+        if (!started_) {
+            // Detached: the scheduler is never destroyed, and the thread must not
+            // hold up the process's exit.
+            std::thread([this] { run(); }).detach();
+            started_ = true;
+        }
+        if (entries_.front().order == nextOrder_ - 1) {
+            ++generation_;  // a new earliest deadline
+            changed_.notify_one();
+        }
+    }
+
+private:
+    struct Entry {
+        Clock::time_point deadline;
+        std::uint64_t order;  // keeps equal deadlines in submission order
+        std::weak_ptr<DispatchQueue> queue;
+        Block block;
+    };
+    struct Later {
+        bool operator()(const Entry& a, const Entry& b) const {
+            return a.deadline != b.deadline ? a.deadline > b.deadline : a.order > b.order;
+        }
+    };
+
+    void run() {
+        nameCallingThread("dispatch-after");
+        for (;;) {
+            std::vector<Entry> due;
+            {
+                MutexLock lock(mutex_);
+                lock.wait(changed_, [this]() PLIMO_NO_THREAD_SAFETY_ANALYSIS { return !entries_.empty(); });
+                const std::uint64_t seen = generation_;
+                // A copy: the heap may grow and move its entries while we sleep.
+                const Clock::time_point earliest = entries_.front().deadline;
+                lock.waitUntil(changed_, earliest,
+                               [&]() PLIMO_NO_THREAD_SAFETY_ANALYSIS { return generation_ != seen; });
+                const Clock::time_point now = Clock::now();
+                while (!entries_.empty() && entries_.front().deadline <= now) {
+                    std::pop_heap(entries_.begin(), entries_.end(), Later{});
+                    due.push_back(std::move(entries_.back()));
+                    entries_.pop_back();
+                }
+            }
+            for (Entry& entry : due) {
+                if (const std::shared_ptr<DispatchQueue> queue = entry.queue.lock()) {
+                    queue->async(std::move(entry.block));
+                }
+            }
+        }
+    }
+
+    Mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Entry> entries_ PLIMO_GUARDED_BY(mutex_);  // a heap, earliest first
+    std::uint64_t nextOrder_ PLIMO_GUARDED_BY(mutex_) = 0;
+    std::uint64_t generation_ PLIMO_GUARDED_BY(mutex_) = 0;
+    bool started_ PLIMO_GUARDED_BY(mutex_) = false;
+};
+
+DelayedSubmissions& delayedSubmissions() {
+    static NoDestructor<DelayedSubmissions> instance;
+    return instance.get();
+}
+
+}  // namespace
+
+DispatchQueue::DispatchQueue(std::string label, Kind kind) : label_(std::move(label)), kind_(kind) {}
+
+DispatchQueue::~DispatchQueue() = default;
+
+std::shared_ptr<DispatchQueue> DispatchQueue::make(std::string label, Kind kind, std::size_t maxConcurrent) {
+    std::size_t width = 1;
+    if (kind == Kind::concurrent) {
+        width = maxConcurrent != 0 ? maxConcurrent : std::max(1U, std::thread::hardware_concurrency());
+    }
+    return std::make_shared<WorkQueue>(std::move(label), kind, width);
+}
+
+DispatchQueue& DispatchQueue::main() { return mainQueue(); }
+
+DispatchQueue* DispatchQueue::current() {
+    if (isMainThread()) {
+        return &mainQueue();
+    }
+    return tlsState != nullptr ? tlsState->facade.load(std::memory_order_acquire) : nullptr;
+}
+
+bool DispatchQueue::isCurrent() const {
+    if (this == &mainQueue()) {
+        return isMainThread();
+    }
+    return tlsState != nullptr && tlsState->facade.load(std::memory_order_acquire) == this;
+}
+
+void DispatchQueue::async(Block block) {
+    if (!block) {
+        fatal("async() on queue \"" + label_ + "\" with an empty block");
+    }
+    submit(std::move(block), false);
+}
+
+void DispatchQueue::asyncBarrier(Block block) {
+    if (!block) {
+        fatal("asyncBarrier() on queue \"" + label_ + "\" with an empty block");
+    }
+    submit(std::move(block), true);
+}
+
+// Reaches the private submit() for the synchronous forms.
+class DispatchQueueImpl {
+public:
+    // Runs `block` on `queue` and waits for it; rethrows what it threw.
+    static void submitAndWait(DispatchQueue& queue, const Block& block, bool barrier) {
+        Completion completion;
+        queue.submit(completion.wrap(block), barrier);
+        completion.wait();
+    }
+};
+
+void DispatchQueue::sync(const Block& block) {
+    if (isCurrent()) {
+        // Serial: the queue is busy with the caller, so waiting would never end.
+        // Concurrent: blocks run side by side anyway, so running here is the same.
+        block();
+        return;
+    }
+    DispatchQueueImpl::submitAndWait(*this, block, false);
+}
+
+void DispatchQueue::syncBarrier(const Block& block) {
+    if (kind_ == Kind::serial) {
+        sync(block);
+        return;
+    }
+    if (isCurrent()) {
+        // Waiting for the earlier blocks would include waiting for the caller.
+        tlsState->barrierFromOwnBlock(block);
+        return;
+    }
+    DispatchQueueImpl::submitAndWait(*this, block, true);
+}
+
+void DispatchQueue::asyncAfter(std::chrono::steady_clock::duration delay, Block block) {
+    if (!block) {
+        fatal("asyncAfter() on queue \"" + label_ + "\" with an empty block");
+    }
+    if (delay <= std::chrono::steady_clock::duration::zero()) {
+        submit(std::move(block), false);
+        return;
+    }
+    delayedSubmissions().schedule(Clock::now() + delay, weak_from_this(), std::move(block));
+}
+
+bool isMainThread() {
+    thread_local const bool isMain = gettid() == getpid();
+    return isMain;
+}
+
+std::string currentThreadName() {
+    if (isMainThread()) {
+        return "main";
+    }
+    if (tlsState != nullptr) {
+        return tlsState->label;
+    }
+    char name[16] = {};
+    if (pthread_getname_np(pthread_self(), name, sizeof name) == 0) {
+        return name;
+    }
+    return {};
+}
+
+void runMain(DispatchQueue::Block block) {
+    if (isMainThread()) {
+        block();
+        return;
+    }
+    mainQueue().async(std::move(block));
+}
+
+void assertOnQueue(const DispatchQueue& queue) {
+    if (!queue.isCurrent()) {
+        fatal("Expected to run on queue \"" + queue.label() + "\", but running on \"" + currentThreadName() +
+              "\"");
+    }
+}
+
+void setMainQueueWaker(std::function<void()> waker) { mainQueue().setWaker(std::move(waker)); }
+
+std::size_t drainMainQueue() {
+    if (!isMainThread()) {
+        fatal("drainMainQueue() called off the main thread");
+    }
+    MainQueue& queue = mainQueue();
+    std::size_t ran = 0;
+    while (Block block = queue.take()) {
+        runBlock(block, queue.label());
+        ++ran;
+    }
+    return ran;
+}
+
+bool drainMainQueueUntil(const std::function<bool()>& predicate, std::chrono::steady_clock::duration timeout) {
+    const Clock::time_point deadline = Clock::now() + timeout;
+    // The predicate may also turn true through work on other threads that queues
+    // nothing here, so the wait wakes now and then to look again.
+    constexpr auto kLookAgain = std::chrono::milliseconds(2);
+    for (;;) {
+        drainMainQueue();
+        if (predicate()) {
+            return true;
+        }
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline) {
+            return false;
+        }
+        mainQueue().waitForWork(std::min(deadline, now + kLookAgain));
+    }
+}
+
+}  // namespace plimo
