@@ -1,0 +1,114 @@
+#include "PlimoCore/Utilities/RegexMatch.hpp"
+
+#include <memory>
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include "Platform/Diagnostics/Fatal.hpp"
+#include "PlimoCore/Logging/Logger.hpp"
+
+namespace plimo {
+namespace {
+
+struct CodeFree {
+    void operator()(pcre2_code* code) const { pcre2_code_free(code); }
+};
+
+struct MatchDataFree {
+    void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
+};
+
+std::string errorText(int code) {
+    PCRE2_UCHAR buffer[256];
+    if (pcre2_get_error_message(code, buffer, sizeof buffer) < 0) {
+        return "error " + std::to_string(code);
+    }
+    return reinterpret_cast<const char*>(buffer);
+}
+
+uint32_t compileFlags(const RegexOptions& options) {
+    uint32_t flags = PCRE2_UTF;
+    if (options.caseInsensitive) {
+        flags |= PCRE2_CASELESS;
+    }
+    if (options.ignoreMetacharacters) {
+        // A literal pattern takes no other options: there is nothing for them to change.
+        return flags | PCRE2_LITERAL;
+    }
+    flags |= PCRE2_UCP;
+    if (options.allowCommentsAndWhitespace) {
+        flags |= PCRE2_EXTENDED;
+    }
+    if (options.dotMatchesLineSeparators) {
+        flags |= PCRE2_DOTALL;
+    }
+    if (options.anchorsMatchLines) {
+        flags |= PCRE2_MULTILINE;
+    }
+    return flags;
+}
+
+}  // namespace
+
+std::optional<RegexMatch> firstRegexMatch(std::string_view text, std::string_view pattern, RegexOptions options,
+                                          std::optional<RegexRange> range) {
+    int errorCode = 0;
+    PCRE2_SIZE errorOffset = 0;
+    const std::unique_ptr<pcre2_code, CodeFree> code(
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), compileFlags(options),
+                      &errorCode, &errorOffset, nullptr));
+    if (!code) {
+        throw RegexError("invalid regular expression at offset " + std::to_string(errorOffset) + ": " +
+                         errorText(errorCode));
+    }
+
+    const RegexRange searched = range.value_or(RegexRange{0, text.size()});
+    if (searched.location > text.size() || searched.length > text.size() - searched.location) {
+        fatal("firstRegexMatch: range outside the text");
+    }
+    // An empty view may carry no pointer, which PCRE2 refuses even at length 0.
+    const std::string_view subject =
+        text.data() ? text.substr(searched.location, searched.length) : std::string_view("");
+
+    const std::unique_ptr<pcre2_match_data, MatchDataFree> data(
+        pcre2_match_data_create_from_pattern(code.get(), nullptr));
+    if (!data) {
+        throw std::bad_alloc();
+    }
+    const int result =
+        pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0, data.get(), nullptr);
+    if (result == PCRE2_ERROR_NOMATCH) {
+        return std::nullopt;
+    }
+    if (result < 0) {
+        // Ill-formed UTF-8 in the text, or a pattern that backtracks past the match limit.
+        log::warning("Regular expression match failed: " + errorText(result));
+        return std::nullopt;
+    }
+
+    const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(data.get());
+    const auto slice = [&](uint32_t group) -> std::optional<std::string_view> {
+        const PCRE2_SIZE start = offsets[2 * group];
+        const PCRE2_SIZE end = offsets[2 * group + 1];
+        if (start == PCRE2_UNSET || end == PCRE2_UNSET || end < start) {
+            return std::nullopt;
+        }
+        return subject.substr(start, end - start);
+    };
+    uint32_t groupCount = 0;
+    pcre2_pattern_info(code.get(), PCRE2_INFO_CAPTURECOUNT, &groupCount);
+
+    RegexMatch match;
+    match.match = slice(0).value_or(std::string_view());
+    // Groups past the highest one that took part are not reported at all.
+    const auto reported = static_cast<uint32_t>(result);
+    for (uint32_t group = 1; group <= groupCount && group < reported; ++group) {
+        if (const std::optional<std::string_view> captured = slice(group)) {
+            match.groups.push_back(*captured);
+        }
+    }
+    return match;
+}
+
+}  // namespace plimo

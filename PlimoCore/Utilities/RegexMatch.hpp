@@ -1,0 +1,52 @@
+// The first match of a regular expression in a text, with the groups that took
+// part in it. Patterns are PCRE2 (Perl-compatible) over Unicode text: "\w", "\d"
+// and case-insensitive matching follow Unicode properties. Stateless; any thread.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plimo {
+
+struct RegexOptions {
+    bool caseInsensitive = false;
+    bool allowCommentsAndWhitespace = false;  // blanks and "#" comments in the pattern are ignored
+    bool ignoreMetacharacters = false;        // the pattern is literal text
+    bool dotMatchesLineSeparators = false;
+    bool anchorsMatchLines = false;           // "^" and "$" match at every line
+};
+
+// A byte range of the searched text.
+struct RegexRange {
+    std::size_t location = 0;
+    std::size_t length = 0;
+};
+
+// Views into the searched text, valid as long as that text is.
+struct RegexMatch {
+    std::string_view match;
+    // In group order, only the groups that took part in the match: a group that did
+    // not is left out, so later groups move up one place.
+    std::vector<std::string_view> groups;
+};
+
+// Thrown for a pattern that does not compile; what() names the fault and its offset.
+class RegexError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The first match of `pattern` in `text`, searched within `range` (the whole text
+// when none is given) as if the text began and ended there. None when nothing
+// matches, and when `text` is not well-formed UTF-8. Throws RegexError when the
+// pattern is invalid.
+// Requires: `range` lies inside `text`.
+[[nodiscard]] std::optional<RegexMatch> firstRegexMatch(std::string_view text, std::string_view pattern,
+                                                        RegexOptions options = {},
+                                                        std::optional<RegexRange> range = std::nullopt);
+
+}  // namespace plimo

@@ -1,0 +1,199 @@
+#include "PlimoCore/Utilities/URLExtensions.hpp"
+
+#include <memory>
+#include <optional>
+#include <unordered_set>
+
+#include <curl/curl.h>
+
+#include "PlimoCore/Utilities/StringExtensions.hpp"
+
+namespace plimo {
+namespace {
+
+struct URLHandleCleanup {
+    void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
+};
+
+// Whether libcurl's parser takes `url` as an absolute URL (any scheme).
+bool isParsableURL(std::string_view url) {
+    if (url.find('\0') != std::string_view::npos) {
+        return false;  // curl reads a C string and would see only the part before the NUL
+    }
+    const std::unique_ptr<CURLU, URLHandleCleanup> handle(curl_url());
+    if (!handle) {
+        throw std::bad_alloc();
+    }
+    return curl_url_set(handle.get(), CURLUPART_URL, std::string(url).c_str(), CURLU_NON_SUPPORT_SCHEME) ==
+           CURLUE_OK;
+}
+
+// The text of a URL around its query. The query starts at the first "?" before the
+// first "#", which cannot occur in the scheme or the authority.
+struct URLParts {
+    std::string_view beforeQuery;
+    std::optional<std::string_view> query;  // without its "?"
+    std::string_view fragment;              // with its "#", or empty
+};
+
+std::optional<URLParts> decompose(std::string_view url) {
+    if (!isParsableURL(url)) {
+        return std::nullopt;
+    }
+    URLParts parts;
+    const std::size_t hash = url.find('#');
+    const std::string_view head = url.substr(0, hash);
+    if (hash != std::string_view::npos) {
+        parts.fragment = url.substr(hash);
+    }
+    const std::size_t question = head.find('?');
+    parts.beforeQuery = head.substr(0, question);
+    if (question != std::string_view::npos) {
+        parts.query = head.substr(question + 1);
+    }
+    return parts;
+}
+
+std::string compose(const URLParts& parts, std::string_view query) {
+    std::string url(parts.beforeQuery);
+    url += '?';
+    url += query;
+    url += parts.fragment;
+    return url;
+}
+
+// Splits `text` at every `separator`, empty pieces included.
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t found = text.find(separator, start);
+        pieces.push_back(text.substr(start, found - start));
+        if (found == std::string_view::npos) {
+            return pieces;
+        }
+        start = found + 1;
+    }
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+// Decodes %XX escapes; a "%" without two hexadecimal digits stays as it is. A "+"
+// stays a "+": query items are not form data.
+std::string percentDecoded(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+            result += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+        } else {
+            result += text[i];
+        }
+    }
+    return result;
+}
+
+bool staysUnencoded(unsigned char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+        return true;
+    }
+    return std::string_view("-._~/?:@!$'()*,").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+std::string encodedItems(const QueryParameters& parameters) {
+    std::string query;
+    for (const auto& [name, value] : parameters) {
+        if (!query.empty()) {
+            query += '&';
+        }
+        query += percentEncodedQueryComponent(name);
+        query += '=';
+        query += percentEncodedQueryComponent(value);
+    }
+    return query;
+}
+
+}  // namespace
+
+std::string percentEncodedQueryComponent(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string result;
+    result.reserve(text.size());
+    for (const char byte : text) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (staysUnencoded(c)) {
+            result += byte;
+        } else {
+            result += '%';
+            result += kHex[c >> 4];
+            result += kHex[c & 0x0F];
+        }
+    }
+    return result;
+}
+
+std::string addingQueryParameters(std::string_view url, const QueryParameters& parameters) {
+    const std::optional<URLParts> parts = decompose(url);
+    if (!parts) {
+        return std::string(url);
+    }
+    std::string query = encodedItems(parameters);
+    if (parts->query) {
+        std::unordered_set<std::string> replaced;
+        for (const auto& parameter : parameters) {
+            replaced.insert(parameter.first);
+        }
+        for (const std::string_view item : split(*parts->query, '&')) {
+            if (item.empty()) {
+                continue;  // "a=1&&b=2" holds no item between the two "&"
+            }
+            const std::string name = percentDecoded(item.substr(0, item.find('=')));
+            if (replaced.contains(name)) {
+                continue;
+            }
+            if (!query.empty()) {
+                query += '&';
+            }
+            query += item;  // kept as written, so its encoding does not change
+        }
+    }
+    return compose(*parts, query);
+}
+
+std::string replacingQueryParameters(std::string_view url, const QueryParameters& parameters) {
+    const std::optional<URLParts> parts = decompose(url);
+    if (!parts) {
+        return std::string(url);
+    }
+    return compose(*parts, encodedItems(parameters));
+}
+
+std::map<std::string, std::string> queryParameters(std::string_view url) {
+    std::map<std::string, std::string> result;
+    const std::optional<URLParts> parts = decompose(url);
+    if (!parts || !parts->query) {
+        return result;
+    }
+    for (const std::string_view item : split(*parts->query, '&')) {
+        const std::vector<std::string_view> pieces = split(item, '=');
+        if (pieces.size() != 2) {
+            continue;
+        }
+        result.insert_or_assign(lowercased(pieces[0]), std::string(pieces[1]));
+    }
+    return result;
+}
+
+}  // namespace plimo

@@ -1,0 +1,47 @@
+// Query parameters of URLs: adding parameters while keeping the others, replacing
+// them all, and reading a query back as a dictionary. Web links of kits, spaces and
+// the application, and the reader of the application's own links, use them.
+// Stateless; any thread.
+//
+// URLs are absolute URL texts ("https://host/path?query#fragment", "plimo://..."),
+// checked with libcurl's URL parser. Whatever that parser refuses comes back
+// unchanged (or, read, as no parameters): these operations never fail. Only the
+// query changes; every other part of the URL keeps its exact text.
+//
+// Names and values are percent-encoded as UTF-8. Left as they are: letters, digits,
+// "-", ".", "_", "~" and, being harmless in a query, "/", "?", ":", "@", "!", "$",
+// "'", "(", ")", "*", ",". Everything else is encoded, among it "&", "=", "#", "%",
+// ";", the space (%20) and "+" (%2B, because servers read a bare "+" as a space).
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace plimo {
+
+// Names and values, in the order they go into the query.
+using QueryParameters = std::vector<std::pair<std::string, std::string>>;
+
+// `url` with `parameters` first, in their order, then the URL's existing query
+// items whose names are none of theirs (compared exactly, after decoding), kept as
+// written. An empty list on a URL without a query gives an empty query: a
+// trailing "?".
+[[nodiscard]] std::string addingQueryParameters(std::string_view url, const QueryParameters& parameters);
+
+// `url` whose query holds exactly `parameters` (an empty query for an empty list).
+[[nodiscard]] std::string replacingQueryParameters(std::string_view url, const QueryParameters& parameters);
+
+// The query of `url` read as a dictionary: the undecoded query text split at "&",
+// each piece split at "="; a piece of exactly two parts gives the entry
+// lower-cased name -> value (still percent-encoded), a later one replacing an
+// earlier one of the same name. Other pieces ("flag", "x=1=2") are skipped. Empty
+// for a URL without a query.
+[[nodiscard]] std::map<std::string, std::string> queryParameters(std::string_view url);
+
+// `text` percent-encoded for a query name or value, by the rule above.
+[[nodiscard]] std::string percentEncodedQueryComponent(std::string_view text);
+
+}  // namespace plimo

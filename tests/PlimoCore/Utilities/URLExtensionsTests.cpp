@@ -1,0 +1,103 @@
+#include "PlimoCore/Utilities/URLExtensions.hpp"
+
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace plimo {
+namespace {
+
+using Dictionary = std::map<std::string, std::string>;
+
+TEST(AddingQueryParameters, PutsNewItemsFirstAndDropsTheItemsTheyReplace) {
+    EXPECT_EQ(addingQueryParameters("https://plimo.example/kit/1?a=1&modal=x", {{"modal", "share"}}),
+              "https://plimo.example/kit/1?modal=share&a=1");
+    // Every item with a replaced name goes, however often it repeats.
+    EXPECT_EQ(addingQueryParameters("https://plimo.example/?modal=x&a=1&modal=y", {{"modal", "share"}}),
+              "https://plimo.example/?modal=share&a=1");
+    EXPECT_EQ(addingQueryParameters("https://plimo.example/kit/1", {{"kit_token", "t"}}),
+              "https://plimo.example/kit/1?kit_token=t");
+}
+
+TEST(AddingQueryParameters, ComparesNamesExactlyAfterDecoding) {
+    EXPECT_EQ(addingQueryParameters("https://h.example/?Modal=x&a%20b=1", {{"modal", "m"}, {"a b", "2"}}),
+              "https://h.example/?modal=m&a%20b=2&Modal=x");
+}
+
+TEST(AddingQueryParameters, KeepsExistingItemsAsWrittenAndTheFragment) {
+    EXPECT_EQ(addingQueryParameters("https://h.example/p?q=a+b&flag&&x=%2F#section?not-query", {{"v", "2"}}),
+              "https://h.example/p?v=2&q=a+b&flag&x=%2F#section?not-query");
+}
+
+TEST(AddingQueryParameters, EmptyParametersOnAURLWithoutQueryGiveATrailingQuestionMark) {
+    EXPECT_EQ(addingQueryParameters("https://h.example/p", {}), "https://h.example/p?");
+    EXPECT_EQ(addingQueryParameters("https://h.example/p?a=1", {}), "https://h.example/p?a=1");
+}
+
+TEST(ReplacingQueryParameters, HoldsExactlyTheGivenParameters) {
+    EXPECT_EQ(replacingQueryParameters("https://h.example/p?a=1", {}), "https://h.example/p?");
+    EXPECT_EQ(replacingQueryParameters("https://h.example/p?a=1&b=2#top", {{"b", "3"}}),
+              "https://h.example/p?b=3#top");
+    // The publishing link: the query dropped, then one parameter added.
+    EXPECT_EQ(addingQueryParameters(replacingQueryParameters("https://h.example/k/1?x=9", {}), {{"modal", "release"}}),
+              "https://h.example/k/1?modal=release");
+}
+
+TEST(QueryParameters, PercentEncodesNamesAndValues) {
+    struct Case {
+        std::string value;
+        std::string encoded;
+    };
+    const Case cases[] = {
+        {"a+b", "a%2Bb"},                  // a bare "+" would reach the server as a space
+        {"a b", "a%20b"},
+        {"path/to?x", "path/to?x"},        // "/" and "?" are harmless in a query
+        {"x=1&y=2#z", "x%3D1%26y%3D2%23z"},  // would otherwise split or end the query
+        {"100%", "100%25"},
+        {"a;b", "a%3Bb"},
+        {"me@host:80", "me@host:80"},
+        {"-._~!$'()*,", "-._~!$'()*,"},
+        {"Café", "Caf%C3%A9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(percentEncodedQueryComponent(c.value), c.encoded);
+        EXPECT_EQ(replacingQueryParameters("https://h.example/", {{c.value, c.value}}),
+                  "https://h.example/?" + c.encoded + "=" + c.encoded);
+    }
+}
+
+TEST(QueryParameters, ReadsPiecesOfExactlyTwoPartsWithLowerCasedNames) {
+    EXPECT_EQ(queryParameters("plimo://open?Space=12&v=3&flag&x=1=2"), (Dictionary{{"space", "12"}, {"v", "3"}}));
+    EXPECT_EQ(queryParameters("https://h.example/p"), Dictionary{});
+    EXPECT_EQ(queryParameters("https://h.example/p?"), Dictionary{});
+    // Values stay percent-encoded; a later name wins.
+    EXPECT_EQ(queryParameters("https://h.example/?a=1&A=x%20y#f=9"), (Dictionary{{"a", "x%20y"}}));
+    EXPECT_EQ(queryParameters("https://h.example/?e=&=v"), (Dictionary{{"e", ""}, {"", "v"}}));
+}
+
+TEST(QueryParameters, RoundTripsWhatTheWritersEncode) {
+    const std::string url = addingQueryParameters("https://h.example/", {{"token", "a+b/c=d"}});
+    EXPECT_EQ(queryParameters(url), (Dictionary{{"token", "a%2Bb/c%3Dd"}}));
+}
+
+TEST(QueryParameters, UnparsableURLsComeBackUnchanged) {
+    const std::string unparsable[] = {"not a url", "/relative/path?x=1", "https://", std::string("https://h\0.example/", 20)};
+    for (const std::string& url : unparsable) {
+        SCOPED_TRACE(url);
+        EXPECT_EQ(addingQueryParameters(url, {{"a", "1"}}), url);
+        EXPECT_EQ(replacingQueryParameters(url, {{"a", "1"}}), url);
+        EXPECT_EQ(queryParameters(url), Dictionary{});
+    }
+}
+
+TEST(QueryParameters, OnlyTheQueryChanges) {
+    // No normalisation of the rest: case, a missing path and escapes stay as written.
+    EXPECT_EQ(addingQueryParameters("HTTPS://Plimo.Example?a=1", {{"b", "2"}}), "HTTPS://Plimo.Example?b=2&a=1");
+    EXPECT_EQ(addingQueryParameters("https://h.example/a%20b/../c", {{"b", "2"}}), "https://h.example/a%20b/../c?b=2");
+    EXPECT_EQ(addingQueryParameters("plimo://space/12", {{"v", "1"}}), "plimo://space/12?v=1");
+}
+
+}  // namespace
+}  // namespace plimo
