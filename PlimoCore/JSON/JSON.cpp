@@ -1,0 +1,251 @@
+#include "PlimoCore/JSON/JSON.hpp"
+
+#include <array>
+
+#include "Platform/Diagnostics/Fatal.hpp"
+#include "PlimoCore/Utilities/NumberExtensions.hpp"
+#include "PlimoCore/Utilities/NumberParsing.hpp"
+
+namespace plimo {
+namespace {
+
+// Unicode white space and line breaks in UTF-8: the tab to carriage-return
+// controls, the space, NEL, and the Unicode space, line and paragraph separators.
+constexpr std::array<std::string_view, 25> kWhiteSpace = {
+    "\t", "\n", "\v", "\f", "\r", " ",
+    "\xC2\x85",      // NEXT LINE
+    "\xC2\xA0",      // NO-BREAK SPACE
+    "\xE1\x9A\x80",  // OGHAM SPACE MARK
+    "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85",
+    "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",  // EN QUAD..HAIR SPACE
+    "\xE2\x80\xA8",  // LINE SEPARATOR
+    "\xE2\x80\xA9",  // PARAGRAPH SEPARATOR
+    "\xE2\x80\xAF",  // NARROW NO-BREAK SPACE
+    "\xE2\x81\x9F",  // MEDIUM MATHEMATICAL SPACE
+    "\xE3\x80\x80",  // IDEOGRAPHIC SPACE
+};
+
+// `text` without the white space and line breaks at either end.
+std::string_view trimmed(std::string_view text) {
+    bool trimmedSome = true;
+    while (!text.empty() && trimmedSome) {
+        trimmedSome = false;
+        for (const std::string_view space : kWhiteSpace) {
+            if (text.starts_with(space)) {
+                text.remove_prefix(space.size());
+                trimmedSome = true;
+            }
+            if (text.ends_with(space)) {
+                text.remove_suffix(space.size());
+                trimmedSome = true;
+            }
+        }
+    }
+    return text;
+}
+
+bool isTrueText(std::string_view text) {
+    if (text == "1") {
+        return true;
+    }
+    // Only ASCII letters lower-case to "true", so ASCII folding is exact here.
+    constexpr std::string_view kTrue = "true";
+    if (text.size() != kTrue.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+        if (c != kTrue[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+JSON::Kind classify(const nlohmann::json& value) {
+    switch (value.type()) {
+    case nlohmann::json::value_t::array: return JSON::Kind::array;
+    case nlohmann::json::value_t::object: return JSON::Kind::object;
+    case nlohmann::json::value_t::boolean:
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+    case nlohmann::json::value_t::number_float: return JSON::Kind::number;
+    case nlohmann::json::value_t::string: return JSON::Kind::string;
+    case nlohmann::json::value_t::null:
+    case nlohmann::json::value_t::binary:
+    case nlohmann::json::value_t::discarded: return JSON::Kind::null;
+    }
+    fatal("nlohmann::json value type out of range");
+}
+
+}  // namespace
+
+JSON::JSON(const nlohmann::json& value) : kind_(classify(value)) {
+    if (kind_ != Kind::null) {
+        value_ = value;
+    }
+}
+
+JSON::JSON(nlohmann::json&& value) : kind_(classify(value)) {
+    if (kind_ != Kind::null) {
+        value_ = std::move(value);
+    }
+}
+
+JSON JSON::field(const nlohmann::json& dictionary, std::string_view key) {
+    if (!dictionary.is_object()) {
+        return JSON();
+    }
+    const auto found = dictionary.find(key);
+    return found == dictionary.end() ? JSON() : JSON(*found);
+}
+
+JSON JSON::boolean(bool value) {
+    JSON json;
+    json.value_ = value;
+    json.kind_ = Kind::boolean;
+    return json;
+}
+
+const JSON::Object* JSON::objectPayload() const {
+    return kind_ == Kind::object ? value_.get_ptr<const Object*>() : nullptr;
+}
+
+const JSON::Array* JSON::arrayPayload() const {
+    return kind_ == Kind::array ? value_.get_ptr<const Array*>() : nullptr;
+}
+
+std::optional<Number> JSON::numberPayload() const {
+    if (kind_ != Kind::number) {
+        return std::nullopt;
+    }
+    switch (value_.type()) {
+    case nlohmann::json::value_t::boolean: return Number::boolean(value_.get<bool>());
+    case nlohmann::json::value_t::number_integer: return Number::integer(value_.get<std::int64_t>());
+    case nlohmann::json::value_t::number_unsigned: return Number::unsignedInteger(value_.get<std::uint64_t>());
+    case nlohmann::json::value_t::number_float: return Number::real(value_.get<double>());
+    default: fatal("a JSON number holds no number");
+    }
+}
+
+const std::string* JSON::stringPayload() const {
+    return kind_ == Kind::string ? value_.get_ptr<const std::string*>() : nullptr;
+}
+
+std::optional<bool> JSON::booleanPayload() const {
+    if (kind_ != Kind::boolean) {
+        return std::nullopt;
+    }
+    return value_.get<bool>();
+}
+
+std::optional<std::string> JSON::string() const {
+    switch (kind_) {
+    case Kind::number: return numberPayload()->description();
+    case Kind::string: return *stringPayload();
+    case Kind::boolean:
+    case Kind::object:
+    case Kind::array:
+    case Kind::null: return std::nullopt;
+    }
+    fatal("JSON kind out of range");
+}
+
+std::string JSON::stringValue() const {
+    switch (kind_) {
+    case Kind::number: return numberPayload()->stringValue();
+    case Kind::string: return *stringPayload();
+    case Kind::boolean: return value_.get<bool>() ? "true" : "false";
+    case Kind::object:
+    case Kind::array:
+    case Kind::null: return "";
+    }
+    fatal("JSON kind out of range");
+}
+
+bool JSON::boolValue() const {
+    switch (kind_) {
+    case Kind::number: return numberPayload()->boolValue();
+    case Kind::string: return isTrueText(*stringPayload());
+    case Kind::boolean: return value_.get<bool>();
+    case Kind::object:
+    case Kind::array:
+    case Kind::null: return false;
+    }
+    fatal("JSON kind out of range");
+}
+
+std::optional<Number> JSON::number() const {
+    switch (kind_) {
+    case Kind::number: return numberPayload();
+    case Kind::string: {
+        const std::optional<double> parsed = parseDouble(trimmed(*stringPayload()));
+        return parsed ? std::optional(Number::real(*parsed)) : std::nullopt;
+    }
+    case Kind::boolean: return Number::integer(value_.get<bool>() ? 1 : 0);
+    case Kind::object:
+    case Kind::array:
+    case Kind::null: return std::nullopt;
+    }
+    fatal("JSON kind out of range");
+}
+
+Number JSON::numberValue() const {
+    return Number::real(doubleValue());
+}
+
+float JSON::floatValue() const {
+    switch (kind_) {
+    case Kind::number: return numberPayload()->floatValue();
+    case Kind::string: return parseFloat(trimmed(*stringPayload())).value_or(0.0f);
+    case Kind::boolean: return value_.get<bool>() ? 1.0f : 0.0f;
+    case Kind::object:
+    case Kind::array:
+    case Kind::null: return 0.0f;
+    }
+    fatal("JSON kind out of range");
+}
+
+double JSON::cgFloatValue() const {
+    return static_cast<double>(floatValue());
+}
+
+double JSON::doubleValue() const {
+    switch (kind_) {
+    case Kind::number: return numberPayload()->doubleValue();
+    case Kind::string: return parseDouble(trimmed(*stringPayload())).value_or(0.0);
+    case Kind::boolean: return value_.get<bool>() ? 1.0 : 0.0;
+    case Kind::object:
+    case Kind::array:
+    case Kind::null: return 0.0;
+    }
+    fatal("JSON kind out of range");
+}
+
+std::int64_t JSON::intValue() const {
+    switch (kind_) {
+    case Kind::number: return numberPayload()->intValue();
+    case Kind::string: return parseInteger(trimmed(*stringPayload())).value_or(0);
+    case Kind::boolean: return value_.get<bool>() ? 1 : 0;
+    case Kind::object:
+    case Kind::array:
+    case Kind::null: return 0;
+    }
+    fatal("JSON kind out of range");
+}
+
+std::int16_t JSON::int16Value() const {
+    if (const std::optional<Number> payload = numberPayload()) {
+        return payload->int16Value();  // an unsigned beyond the 64-bit signed range still saturates high
+    }
+    return saturatingCast<std::int16_t>(intValue());
+}
+
+std::int32_t JSON::int32Value() const {
+    if (const std::optional<Number> payload = numberPayload()) {
+        return payload->int32Value();
+    }
+    return saturatingCast<std::int32_t>(intValue());
+}
+
+}  // namespace plimo
