@@ -15,7 +15,7 @@ void setFatalHandler(FatalHandler handler) {
     installedHandler.store(handler, std::memory_order_release);
 }
 
-void fatal(std::string_view message, std::source_location location) {
+void fatal(std::string_view message, SourceLocation location) {
     if (FatalHandler handler = installedHandler.load(std::memory_order_acquire)) {
         handler(message, location);
     }

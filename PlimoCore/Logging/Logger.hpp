@@ -4,7 +4,7 @@
 // `log::debug([&] { return "Fetched " + std::to_string(count); })`. A call below the
 // cached lowest level returns after one integer comparison; the deferred forms build
 // their text only after that check passes. The calling site is captured with
-// std::source_location.
+// SourceLocation.
 //
 // Any thread may log. Destinations and levels are set up at launch (setupLogs) and
 // re-tuned when debug mode changes (applyDebugMode).
@@ -14,11 +14,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
+
+#include "Platform/Diagnostics/SourceLocation.hpp"
 
 namespace plimo {
 
@@ -31,7 +32,7 @@ public:
     enum class Level : int { verbose = 0, debug = 1, info = 2, warning = 3, warningFailure = 4, error = 5 };
 
     using Extra = std::optional<nlohmann::json>;
-    using Location = std::source_location;
+    using Location = SourceLocation;
 
     Logger() = delete;
 
