@@ -1,65 +1,15 @@
 #include "PlimoCore/JSON/JSON.hpp"
 
-#include <array>
-
 #include "Platform/Diagnostics/Fatal.hpp"
 #include "PlimoCore/Utilities/NumberExtensions.hpp"
 #include "PlimoCore/Utilities/NumberParsing.hpp"
+#include "PlimoCore/Utilities/StringExtensions.hpp"
 
 namespace plimo {
 namespace {
 
-// Unicode white space and line breaks in UTF-8: the tab to carriage-return
-// controls, the space, NEL, and the Unicode space, line and paragraph separators.
-constexpr std::array<std::string_view, 25> kWhiteSpace = {
-    "\t", "\n", "\v", "\f", "\r", " ",
-    "\xC2\x85",      // NEXT LINE
-    "\xC2\xA0",      // NO-BREAK SPACE
-    "\xE1\x9A\x80",  // OGHAM SPACE MARK
-    "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85",
-    "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",  // EN QUAD..HAIR SPACE
-    "\xE2\x80\xA8",  // LINE SEPARATOR
-    "\xE2\x80\xA9",  // PARAGRAPH SEPARATOR
-    "\xE2\x80\xAF",  // NARROW NO-BREAK SPACE
-    "\xE2\x81\x9F",  // MEDIUM MATHEMATICAL SPACE
-    "\xE3\x80\x80",  // IDEOGRAPHIC SPACE
-};
-
-// `text` without the white space and line breaks at either end.
-std::string_view trimmed(std::string_view text) {
-    bool trimmedSome = true;
-    while (!text.empty() && trimmedSome) {
-        trimmedSome = false;
-        for (const std::string_view space : kWhiteSpace) {
-            if (text.starts_with(space)) {
-                text.remove_prefix(space.size());
-                trimmedSome = true;
-            }
-            if (text.ends_with(space)) {
-                text.remove_suffix(space.size());
-                trimmedSome = true;
-            }
-        }
-    }
-    return text;
-}
-
 bool isTrueText(std::string_view text) {
-    if (text == "1") {
-        return true;
-    }
-    // Only ASCII letters lower-case to "true", so ASCII folding is exact here.
-    constexpr std::string_view kTrue = "true";
-    if (text.size() != kTrue.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
-        if (c != kTrue[i]) {
-            return false;
-        }
-    }
-    return true;
+    return text == "1" || lowercased(text) == "true";
 }
 
 JSON::Kind classify(const nlohmann::json& value) {
@@ -179,7 +129,7 @@ std::optional<Number> JSON::number() const {
     switch (kind_) {
     case Kind::number: return numberPayload();
     case Kind::string: {
-        const std::optional<double> parsed = parseDouble(trimmed(*stringPayload()));
+        const std::optional<double> parsed = parseDouble(trimmingWhitespaceAndNewlines(*stringPayload()));
         return parsed ? std::optional(Number::real(*parsed)) : std::nullopt;
     }
     case Kind::boolean: return Number::integer(value_.get<bool>() ? 1 : 0);
@@ -197,7 +147,7 @@ Number JSON::numberValue() const {
 float JSON::floatValue() const {
     switch (kind_) {
     case Kind::number: return numberPayload()->floatValue();
-    case Kind::string: return parseFloat(trimmed(*stringPayload())).value_or(0.0f);
+    case Kind::string: return parseFloat(trimmingWhitespaceAndNewlines(*stringPayload())).value_or(0.0f);
     case Kind::boolean: return value_.get<bool>() ? 1.0f : 0.0f;
     case Kind::object:
     case Kind::array:
@@ -213,7 +163,7 @@ double JSON::cgFloatValue() const {
 double JSON::doubleValue() const {
     switch (kind_) {
     case Kind::number: return numberPayload()->doubleValue();
-    case Kind::string: return parseDouble(trimmed(*stringPayload())).value_or(0.0);
+    case Kind::string: return parseDouble(trimmingWhitespaceAndNewlines(*stringPayload())).value_or(0.0);
     case Kind::boolean: return value_.get<bool>() ? 1.0 : 0.0;
     case Kind::object:
     case Kind::array:
@@ -225,7 +175,7 @@ double JSON::doubleValue() const {
 std::int64_t JSON::intValue() const {
     switch (kind_) {
     case Kind::number: return numberPayload()->intValue();
-    case Kind::string: return parseInteger(trimmed(*stringPayload())).value_or(0);
+    case Kind::string: return parseInteger(trimmingWhitespaceAndNewlines(*stringPayload())).value_or(0);
     case Kind::boolean: return value_.get<bool>() ? 1 : 0;
     case Kind::object:
     case Kind::array:
