@@ -11,7 +11,7 @@
 #include "PlimoCore/JSON/CodableJSON.hpp"
 #include "PlimoCore/JSON/JSON.hpp"
 #include "PlimoCore/JSON/JSONError.hpp"
-#include "PlimoCore/JSON/JSONText.hpp"
+#include "PlimoCore/JSON/JSONSerialization.hpp"
 
 namespace {
 

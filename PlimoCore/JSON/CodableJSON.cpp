@@ -6,7 +6,7 @@
 
 #include "Platform/Diagnostics/Fatal.hpp"
 #include "PlimoCore/JSON/JSONError.hpp"
-#include "PlimoCore/JSON/JSONText.hpp"
+#include "PlimoCore/JSON/JSONSerialization.hpp"
 
 namespace plimo {
 namespace {

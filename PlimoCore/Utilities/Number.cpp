@@ -1,6 +1,7 @@
 #include "PlimoCore/Utilities/Number.hpp"
 
 #include <cmath>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -11,24 +12,28 @@
 namespace plimo {
 namespace {
 
-// Exact comparison of a double with a signed integer: converting the integer to
-// double would round values above 2^53 and call different numbers equal.
-bool equalsInteger(double real, std::int64_t integer) {
-    if (!std::isfinite(real) || std::trunc(real) != real) {
-        return false;
+// Exact order of a double and an integer: converting the integer to double
+// would round values above 2^53 and call different numbers equal.
+template <typename Integer>
+std::partial_ordering compareExactly(double real, Integer integer) {
+    // Bounds of the integer type as doubles; both are powers of two, so exact.
+    constexpr double lowest = static_cast<double>(std::numeric_limits<Integer>::lowest());
+    constexpr double highestPlusOne = static_cast<double>(std::numeric_limits<Integer>::max() / 2 + 1) * 2.0;
+    if (std::isnan(real)) {
+        return std::partial_ordering::unordered;
     }
-    // Integral doubles in [-2^63, 2^63) convert to int64 exactly.
-    if (real < -9223372036854775808.0 || real >= 9223372036854775808.0) {
-        return false;
+    if (real >= highestPlusOne) {
+        return std::partial_ordering::greater;
     }
-    return static_cast<std::int64_t>(real) == integer;
-}
-
-bool equalsUnsigned(double real, std::uint64_t integer) {
-    if (!std::isfinite(real) || std::trunc(real) != real || real < 0 || real >= 18446744073709551616.0) {
-        return false;
+    if (real < lowest) {
+        return std::partial_ordering::less;
     }
-    return static_cast<std::uint64_t>(real) == integer;
+    const double whole = std::trunc(real);
+    const auto wholeInteger = static_cast<Integer>(whole);
+    if (wholeInteger != integer) {
+        return wholeInteger <=> integer;
+    }
+    return real <=> whole;  // the fraction decides
 }
 
 }  // namespace
@@ -143,30 +148,45 @@ Number Number::subtracting(std::int64_t amount, std::int64_t minimum) const {
     return integer(difference < minimum ? minimum : difference);
 }
 
-bool operator==(const Number& a, const Number& b) {
+std::partial_ordering operator<=>(const Number& a, const Number& b) {
     using Kind = Number::Kind;
     // Booleans compare as the integers 1 and 0.
-    const auto asInteger = [](const Number& n) {
+    const auto withoutBoolean = [](const Number& n) {
         return n.kind_ == Kind::boolean ? Number::integer(n.value_.boolean ? 1 : 0) : n;
     };
-    const Number x = asInteger(a);
-    const Number y = asInteger(b);
-    if (x.kind_ == Kind::real && y.kind_ == Kind::real) {
-        return x.value_.real == y.value_.real;
+    const Number x = withoutBoolean(a);
+    const Number y = withoutBoolean(b);
+    switch (x.kind_) {
+    case Kind::real:
+        switch (y.kind_) {
+        case Kind::real: return x.value_.real <=> y.value_.real;
+        case Kind::integer: return compareExactly(x.value_.real, y.value_.integer);
+        case Kind::unsignedInteger: return compareExactly(x.value_.real, y.value_.unsignedInteger);
+        case Kind::boolean: break;
+        }
+        break;
+    case Kind::integer:
+        switch (y.kind_) {
+        case Kind::real: return 0 <=> compareExactly(y.value_.real, x.value_.integer);
+        case Kind::integer: return x.value_.integer <=> y.value_.integer;
+        case Kind::unsignedInteger:
+            return std::cmp_less(x.value_.integer, y.value_.unsignedInteger)    ? std::partial_ordering::less
+                   : std::cmp_equal(x.value_.integer, y.value_.unsignedInteger) ? std::partial_ordering::equivalent
+                                                                                 : std::partial_ordering::greater;
+        case Kind::boolean: break;
+        }
+        break;
+    case Kind::unsignedInteger:
+        switch (y.kind_) {
+        case Kind::real: return 0 <=> compareExactly(y.value_.real, x.value_.unsignedInteger);
+        case Kind::integer: return 0 <=> (y <=> x);
+        case Kind::unsignedInteger: return x.value_.unsignedInteger <=> y.value_.unsignedInteger;
+        case Kind::boolean: break;
+        }
+        break;
+    case Kind::boolean: break;
     }
-    if (x.kind_ == Kind::real || y.kind_ == Kind::real) {
-        const Number& real = x.kind_ == Kind::real ? x : y;
-        const Number& other = x.kind_ == Kind::real ? y : x;
-        return other.kind_ == Kind::integer ? equalsInteger(real.value_.real, other.value_.integer)
-                                            : equalsUnsigned(real.value_.real, other.value_.unsignedInteger);
-    }
-    if (x.kind_ == y.kind_) {
-        return x.kind_ == Kind::integer ? x.value_.integer == y.value_.integer
-                                        : x.value_.unsignedInteger == y.value_.unsignedInteger;
-    }
-    const Number& signedOne = x.kind_ == Kind::integer ? x : y;
-    const Number& unsignedOne = x.kind_ == Kind::integer ? y : x;
-    return std::cmp_equal(signedOne.value_.integer, unsignedOne.value_.unsignedInteger);
+    fatal("Number kind out of range");
 }
 
 }  // namespace plimo

@@ -5,6 +5,7 @@
 // A plain value; any thread.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <string>
 
@@ -47,9 +48,11 @@ public:
     // `minimum` when the difference is below it; saturated at the 64-bit range.
     Number subtracting(std::int64_t amount, std::int64_t minimum) const;
 
-    // Numeric equality across kinds, exact (3 equals 3.0, true equals 1,
-    // 2^53 + 1 does not equal the double 2^53); NaN equals nothing.
-    friend bool operator==(const Number& a, const Number& b);
+    // Numeric order across kinds, exact: 3 equals 3.0, true equals 1, and the
+    // integer 2^53 + 1 is above the double 2^53. NaN is unordered with
+    // everything, itself included, so sort keys must have it sanitised first.
+    friend std::partial_ordering operator<=>(const Number& a, const Number& b);
+    friend bool operator==(const Number& a, const Number& b) { return (a <=> b) == 0; }
 
 private:
     Kind kind_ = Kind::integer;

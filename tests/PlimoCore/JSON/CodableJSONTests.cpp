@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "PlimoCore/JSON/JSONError.hpp"
-#include "PlimoCore/JSON/JSONText.hpp"
+#include "PlimoCore/JSON/JSONSerialization.hpp"
 
 namespace plimo {
 namespace {

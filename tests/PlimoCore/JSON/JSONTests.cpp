@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "PlimoCore/JSON/JSONText.hpp"
+#include "PlimoCore/JSON/JSONSerialization.hpp"
 
 namespace plimo {
 namespace {

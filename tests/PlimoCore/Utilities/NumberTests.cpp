@@ -108,6 +108,44 @@ TEST(Number, EqualityIsNumericAndExactAcrossKinds) {
     }
 }
 
+TEST(Number, OrderIsNumericAndExactAcrossKinds) {
+    using std::partial_ordering;
+    struct Case {
+        Number a;
+        Number b;
+        partial_ordering order;
+        std::string_view why;
+    };
+    const Case cases[] = {
+        {Number::integer(2), Number::real(2.5), partial_ordering::less, "2 < 2.5"},
+        {Number::integer(-2), Number::real(-2.5), partial_ordering::greater, "-2 > -2.5"},
+        {Number::real(-0.5), Number::integer(0), partial_ordering::less, "-0.5 < 0"},
+        {Number::integer(9007199254740993), Number::real(9007199254740992.0), partial_ordering::greater,
+         "2^53 + 1 > 2^53"},
+        {Number::integer(kInt64Max), Number::real(9223372036854775808.0), partial_ordering::less,
+         "2^63 - 1 < 2^63"},
+        {Number::integer(kInt64Min), Number::real(-9223372036854775808.0), partial_ordering::equivalent,
+         "-2^63 is exact"},
+        {Number::integer(kInt64Min), Number::real(-1e300), partial_ordering::greater, "beyond the range"},
+        {Number::unsignedInteger(std::numeric_limits<std::uint64_t>::max()), Number::real(1.8446744073709552e19),
+         partial_ordering::less, "2^64 - 1 < 2^64"},
+        {Number::unsignedInteger(0), Number::real(-0.1), partial_ordering::greater, "0 > -0.1"},
+        {Number::unsignedInteger(1), Number::integer(-1), partial_ordering::greater, "1 > -1"},
+        {Number::boolean(true), Number::real(0.5), partial_ordering::greater, "true is 1"},
+        {Number::real(kInfinity), Number::integer(kInt64Max), partial_ordering::greater, "infinity is above"},
+        {Number::real(kNaN), Number::integer(0), partial_ordering::unordered, "NaN is unordered"},
+        {Number::unsignedInteger(3), Number::real(kNaN), partial_ordering::unordered, "NaN is unordered"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(c.a <=> c.b, c.order);
+        const partial_ordering reversed = c.order == partial_ordering::less      ? partial_ordering::greater
+                                          : c.order == partial_ordering::greater ? partial_ordering::less
+                                                                                 : c.order;
+        EXPECT_EQ(c.b <=> c.a, reversed);
+    }
+}
+
 TEST(Number, AddingAndSubtractingStepTheIntegerValue) {
     struct Case {
         Number result;

@@ -1,5 +1,5 @@
-// Reading and writing JSON text: the one place where the framework turns text
-// from outside into untyped JSON values (nlohmann::json) and back.
+// Reading and writing JSON text: turns text from outside into untyped JSON
+// values (nlohmann::json) and back, refusing what is not JSON on either side.
 #pragma once
 
 #include <nlohmann/json.hpp>

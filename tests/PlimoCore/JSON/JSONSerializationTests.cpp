@@ -1,4 +1,4 @@
-#include "PlimoCore/JSON/JSONText.hpp"
+#include "PlimoCore/JSON/JSONSerialization.hpp"
 
 #include <gtest/gtest.h>
 
