@@ -4,8 +4,7 @@
 #include <stdexcept>
 
 #include "Platform/Diagnostics/Fatal.hpp"
-#include "PlimoCore/Session/InternalError.hpp"
-#include "PlimoCore/Utilities/StringExtensions.hpp"
+#include "PlimoCore/JSON/JSONSerialization.hpp"
 
 namespace plimo {
 namespace {
@@ -47,10 +46,7 @@ std::string jsonData(const nlohmann::json& dictionary) {
 }
 
 nlohmann::json jsonDictionary(std::string_view text) {
-    if (!isValidUTF8(text)) {
-        throw InternalErrorException(InternalError::unknown);
-    }
-    nlohmann::json value = nlohmann::json::parse(text);
+    nlohmann::json value = readJSON(text);
     if (!value.is_object()) {
         return nlohmann::json::object();
     }

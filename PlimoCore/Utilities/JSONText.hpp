@@ -18,9 +18,8 @@ namespace plimo {
 [[nodiscard]] std::string jsonData(const nlohmann::json& dictionary);
 
 // The object that the JSON text `text` holds, or an empty object when its top level
-// is another kind of value. Throws InternalErrorException(InternalError::unknown)
-// when `text` is not well-formed UTF-8, and nlohmann::json::parse_error for text
-// that is not JSON.
+// is another kind of value. Throws JSONError for text that readJSON refuses
+// (malformed, ill-formed UTF-8, nested too deeply).
 [[nodiscard]] nlohmann::json jsonDictionary(std::string_view text);
 
 }  // namespace plimo

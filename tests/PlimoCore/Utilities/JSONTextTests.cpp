@@ -1,11 +1,12 @@
 #include "PlimoCore/Utilities/JSONText.hpp"
 
+#include <string>
 #include <limits>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 
-#include "PlimoCore/Session/InternalError.hpp"
+#include "PlimoCore/JSON/JSONError.hpp"
 
 namespace plimo {
 namespace {
@@ -37,14 +38,10 @@ TEST(JSONDictionary, ReadsAnObjectAndGivesEmptyForOtherTopLevels) {
 }
 
 TEST(JSONDictionary, ThrowsForMalformedTextAndIllFormedUTF8) {
-    EXPECT_THROW((void)jsonDictionary(R"({"a": )"), nlohmann::json::parse_error);
-    EXPECT_THROW((void)jsonDictionary(""), nlohmann::json::parse_error);
-    try {
-        (void)jsonDictionary("{\"a\": \"\xC3\"}");
-        FAIL() << "no exception";
-    } catch (const InternalErrorException& error) {
-        EXPECT_EQ(error.error(), InternalError::unknown);
-    }
+    EXPECT_THROW((void)jsonDictionary(R"({"a": )"), JSONError);
+    EXPECT_THROW((void)jsonDictionary(""), JSONError);
+    EXPECT_THROW((void)jsonDictionary("{\"a\": \"\xC3\"}"), JSONError);
+    EXPECT_THROW((void)jsonDictionary(std::string(10000, '[') + std::string(10000, ']')), JSONError);
 }
 
 TEST(JSONText, RoundTripsADictionary) {
