@@ -11,7 +11,7 @@ namespace plimo {
 
 struct DispatchGroup::State {
     struct Notification {
-        std::weak_ptr<DispatchQueue> queue;
+        DispatchQueue::WeakRef queue;
         DispatchQueue::Block block;
     };
 
@@ -34,9 +34,7 @@ struct DispatchGroup::State {
             ready.swap(notifications);
         }
         for (Notification& notification : ready) {
-            if (const std::shared_ptr<DispatchQueue> queue = notification.queue.lock()) {
-                queue->async(std::move(notification.block));
-            }
+            notification.queue.async(std::move(notification.block));  // dropped if the queue is gone
         }
     }
 
@@ -85,7 +83,7 @@ void DispatchGroup::notify(DispatchQueue& queue, DispatchQueue::Block block) {
     {
         MutexLock lock(state_->mutex);
         if (state_->count != 0) {
-            state_->notifications.push_back(State::Notification{queue.weak_from_this(), std::move(block)});
+            state_->notifications.push_back(State::Notification{queue.weakRef(), std::move(block)});
             return;
         }
     }

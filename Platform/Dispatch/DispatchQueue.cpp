@@ -18,6 +18,18 @@
 #include "Platform/Threading/Mutex.hpp"
 
 namespace plimo {
+
+// What a queue hands its blocks to. It may outlive the queue object (its threads,
+// WeakRefs and delayed blocks share it), and refuses blocks once the queue's
+// destruction has begun.
+class DispatchQueueSink {
+public:
+    virtual ~DispatchQueueSink() = default;
+
+    // Takes `block`; false, with `block` dropped, when the queue takes no more work.
+    virtual bool submit(DispatchQueue::Block block, bool barrier) = 0;
+};
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -102,27 +114,35 @@ private:
     std::exception_ptr error_;  // written before `finished_`, read after it
 };
 
+// How long an idle queue thread waits for work before it ends, in steady-clock ticks.
+std::atomic<Clock::rep> idleLifetimeTicks{std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(5)).count()};
+
+Clock::duration idleThreadLifetime() {
+    return Clock::duration(idleLifetimeTicks.load(std::memory_order_relaxed));
+}
+
 // The state of a serial or concurrent queue, shared by the queue object and its
 // threads. The threads co-own it so that a queue destroyed from one of its own
 // blocks can leave its remaining blocks to them and return at once.
 //
-// Threads start on demand, up to `width`, and then stay, asleep on `wake_` while
-// there is no work: an idle queue costs sleeping threads only, and a queue that
-// never gets work has none. Any thread; guarded by mutex_.
-class WorkState : public std::enable_shared_from_this<WorkState> {
+// Threads start on demand, up to `width`, sleep on `wake_` while there is no work
+// and end after idleThreadLifetime() without any: an idle queue costs nothing, and
+// a busy one does not pay for a thread per block. Any thread; guarded by mutex_.
+class WorkState final : public DispatchQueueSink, public std::enable_shared_from_this<WorkState> {
 public:
     WorkState(std::string label, std::size_t width) : label(std::move(label)), width(width) {}
 
-    void submit(Block block, bool barrier);
+    bool submit(Block block, bool barrier) override;
 
-    // A barrier submitted by a block of this concurrent queue and waited for. The
-    // calling block gives up its slot while it waits, since the barrier must wait
-    // for every running block, and takes a slot again afterwards.
+    // A barrier submitted by a block of this concurrent queue and waited for: it
+    // waits for the other running blocks, runs before the queued ones, and the
+    // calling block then goes on. The caller gives up its slot while it waits and
+    // takes it back before anything queued can start.
     // Requires: called from a block of this queue.
     void barrierFromOwnBlock(const Block& block);
 
-    // Stops taking new threads, waits for the queued blocks and joins the threads;
-    // on one of this queue's own threads, returns at once instead (see above).
+    // Refuses new blocks, waits for the queued ones and joins the threads; on one
+    // of this queue's own threads, returns at once instead (see above).
     void close();
 
     const std::string label;
@@ -136,10 +156,13 @@ private:
     struct Item {
         Block block;
         bool barrier = false;
+        bool fromOwnBlock = false;  // a barrier from barrierFromOwnBlock()
     };
 
     void work();
     bool canStart() const PLIMO_REQUIRES(mutex_);
+    // Ends the calling idle thread's service; false when it must stay.
+    bool retire() PLIMO_REQUIRES(mutex_);
     void addThreadIfUseful() PLIMO_REQUIRES(mutex_);
 
     Mutex mutex_;
@@ -165,13 +188,22 @@ bool WorkState::canStart() const {
     // A block resuming from barrierFromOwnBlock() counts as holding its slot, so
     // it cannot be starved by the blocks behind it.
     const std::size_t held = running_ + resuming_;
-    return items_.front().barrier ? held == 0 : held < width;
+    const Item& next = items_.front();
+    if (!next.barrier) {
+        return held < width;
+    }
+    // A suspended block has not finished, so an ordinary barrier waits for it too;
+    // the barrier that the block waits for must not.
+    return held == 0 && (next.fromOwnBlock || suspended_ == 0);
 }
 
-void WorkState::submit(Block block, bool barrier) {
+bool WorkState::submit(Block block, bool barrier) {
     bool wakeOne = false;
     {
         MutexLock lock(mutex_);
+        if (closed_) {
+            return false;
+        }
         items_.push_back(Item{std::move(block), barrier});
         wakeOne = idle_ > 0;
         addThreadIfUseful();
@@ -180,6 +212,7 @@ void WorkState::submit(Block block, bool barrier) {
     if (wakeOne) {
         wake_.notify_one();
     }
+    return true;
 }
 
 void WorkState::addThreadIfUseful() {
@@ -219,14 +252,19 @@ void WorkState::work() {
                     }
                 }
             }
-            if (!canStart()) {
+            while (!canStart()) {
+                if (closed_ && items_.empty()) {
+                    return;  // close() joins us
+                }
                 ++idle_;
-                lock.wait(wake_, [this]() PLIMO_NO_THREAD_SAFETY_ANALYSIS {
-                    return canStart() || (closed_ && items_.empty());
-                });
+                const bool woken =
+                    lock.waitUntil(wake_, Clock::now() + idleThreadLifetime(),
+                                   [this]() PLIMO_NO_THREAD_SAFETY_ANALYSIS {
+                                       return canStart() || (closed_ && items_.empty());
+                                   });
                 --idle_;
-                if (!canStart()) {
-                    return;  // closed and drained
+                if (!woken && retire()) {
+                    return;
                 }
             }
             item = std::move(items_.front());
@@ -235,9 +273,31 @@ void WorkState::work() {
             barrierRunning_ = item.barrier;
             ranBarrier = item.barrier;
             ranBlock = true;
+            // Threads that retired while a barrier held the rest back are missed
+            // now that the blocks behind it can run side by side again.
+            if (idle_ == 0 && canStart()) {
+                addThreadIfUseful();
+            }
         }
         runBlock(item.block, label);
     }
+}
+
+bool WorkState::retire() {
+    if (closed_) {
+        return false;  // close() has taken the threads and joins them
+    }
+    const auto self = std::find_if(threads_.begin(), threads_.end(), [](const std::thread& thread) {
+        return thread.get_id() == std::this_thread::get_id();
+    });
+    if (self == threads_.end()) {
+        return false;
+    }
+    // Nobody joins a retired thread: it has left every block behind and only
+    // unwinds now, holding nothing but its share of this state.
+    self->detach();
+    threads_.erase(self);
+    return true;
 }
 
 void WorkState::barrierFromOwnBlock(const Block& block) {
@@ -246,7 +306,9 @@ void WorkState::barrierFromOwnBlock(const Block& block) {
         MutexLock lock(mutex_);
         --running_;
         ++suspended_;
-        items_.push_back(Item{completion.wrap(block), true});
+        // Ahead of the queued blocks: a barrier among them waits for the caller,
+        // so the caller cannot wait for it in turn.
+        items_.push_front(Item{completion.wrap(block), true, true});
         // Our slot is free now: a barrier at the front may be able to start.
         wake_.notify_all();
         addThreadIfUseful();
@@ -294,8 +356,8 @@ void WorkState::close() {
 // A serial or concurrent queue: the object callers share, over its WorkState.
 class WorkQueue final : public DispatchQueue {
 public:
-    WorkQueue(std::string label, Kind kind, std::size_t width)
-        : DispatchQueue(label, kind), state_(std::make_shared<WorkState>(std::move(label), width)) {
+    WorkQueue(Kind kind, const std::shared_ptr<WorkState>& state)
+        : DispatchQueue(state->label, kind, state), state_(state) {
         state_->facade.store(this, std::memory_order_release);
     }
     ~WorkQueue() override { state_->close(); }
@@ -304,18 +366,27 @@ public:
     WorkQueue& operator=(const WorkQueue&) = delete;
 
 private:
-    void submit(Block block, bool barrier) override { state_->submit(std::move(block), barrier); }
-
     const std::shared_ptr<WorkState> state_;
 };
 
-// The main queue: a list of blocks that the main thread runs when it drains.
-class MainQueue final : public DispatchQueue {
+// The main queue's blocks, which the main thread runs when it drains. Never refuses.
+class MainSink final : public DispatchQueueSink {
 public:
-    MainQueue() : DispatchQueue("main", Kind::serial) {}
-
-    MainQueue(const MainQueue&) = delete;
-    MainQueue& operator=(const MainQueue&) = delete;
+    bool submit(Block block, bool /*barrier*/) override {
+        std::shared_ptr<const std::function<void()>> waker;
+        {
+            MutexLock lock(mutex_);
+            items_.push_back(std::move(block));
+            waker = waker_;
+            arrived_.notify_all();
+        }
+        // Called outside the lock: the waker may post to an event loop that is
+        // itself draining this queue right now.
+        if (waker) {
+            (*waker)();
+        }
+        return true;
+    }
 
     // The oldest queued block, or an empty one when none is queued.
     Block take() {
@@ -341,31 +412,31 @@ public:
     }
 
 private:
-    void submit(Block block, bool /*barrier*/) override {
-        std::shared_ptr<const std::function<void()>> waker;
-        {
-            MutexLock lock(mutex_);
-            items_.push_back(std::move(block));
-            waker = waker_;
-            arrived_.notify_all();
-        }
-        // Called outside the lock: the waker may post to an event loop that is
-        // itself draining this queue right now.
-        if (waker) {
-            (*waker)();
-        }
-    }
-
     Mutex mutex_;
     std::condition_variable arrived_;
     std::deque<Block> items_ PLIMO_GUARDED_BY(mutex_);
     std::shared_ptr<const std::function<void()>> waker_ PLIMO_GUARDED_BY(mutex_);
 };
 
-// Shared rather than static, so that timers and groups can hold it weakly like
-// any other queue; never destroyed, so late users during exit still find it.
+class MainQueue final : public DispatchQueue {
+public:
+    explicit MainQueue(const std::shared_ptr<MainSink>& sink)
+        : DispatchQueue("main", Kind::serial, sink), sink_(*sink) {}
+
+    MainQueue(const MainQueue&) = delete;
+    MainQueue& operator=(const MainQueue&) = delete;
+
+    MainSink& sink() { return sink_; }
+
+private:
+    MainSink& sink_;  // owned by the base
+};
+
+// Shared rather than static, so that weak_from_this() works on it as on any other
+// queue; never destroyed, so late users during exit still find it.
 MainQueue& mainQueue() {
-    static NoDestructor<std::shared_ptr<MainQueue>> instance(std::make_shared<MainQueue>());
+    static NoDestructor<std::shared_ptr<MainQueue>> instance(
+        std::make_shared<MainQueue>(std::make_shared<MainSink>()));
     return *instance.get();
 }
 
@@ -373,9 +444,9 @@ MainQueue& mainQueue() {
 // for the whole process. A block whose queue is gone by then is dropped.
 class DelayedSubmissions {
 public:
-    void schedule(Clock::time_point deadline, std::weak_ptr<DispatchQueue> queue, Block block) {
+    void schedule(Clock::time_point deadline, std::weak_ptr<DispatchQueueSink> sink, Block block) {
         MutexLock lock(mutex_);
-        entries_.push_back(Entry{deadline, nextOrder_++, std::move(queue), std::move(block)});
+        entries_.push_back(Entry{deadline, nextOrder_++, std::move(sink), std::move(block)});
         std::push_heap(entries_.begin(), entries_.end(), Later{});
         if (!started_) {
             // Detached: the scheduler is never destroyed, and the thread must not
@@ -393,7 +464,7 @@ private:
     struct Entry {
         Clock::time_point deadline;
         std::uint64_t order;  // keeps equal deadlines in submission order
-        std::weak_ptr<DispatchQueue> queue;
+        std::weak_ptr<DispatchQueueSink> sink;
         Block block;
     };
     struct Later {
@@ -421,9 +492,11 @@ private:
                     entries_.pop_back();
                 }
             }
+            // The sink, not the queue: owning the queue even for a moment could make
+            // this thread run its destructor, or keep it alive past its owner's release.
             for (Entry& entry : due) {
-                if (const std::shared_ptr<DispatchQueue> queue = entry.queue.lock()) {
-                    queue->async(std::move(entry.block));
+                if (const std::shared_ptr<DispatchQueueSink> sink = entry.sink.lock()) {
+                    sink->submit(std::move(entry.block), false);
                 }
             }
         }
@@ -444,7 +517,8 @@ DelayedSubmissions& delayedSubmissions() {
 
 }  // namespace
 
-DispatchQueue::DispatchQueue(std::string label, Kind kind) : label_(std::move(label)), kind_(kind) {}
+DispatchQueue::DispatchQueue(std::string label, Kind kind, std::shared_ptr<DispatchQueueSink> sink)
+    : label_(std::move(label)), kind_(kind), sink_(std::move(sink)) {}
 
 DispatchQueue::~DispatchQueue() = default;
 
@@ -453,7 +527,7 @@ std::shared_ptr<DispatchQueue> DispatchQueue::make(std::string label, Kind kind,
     if (kind == Kind::concurrent) {
         width = maxConcurrent != 0 ? maxConcurrent : std::max(1U, std::thread::hardware_concurrency());
     }
-    return std::make_shared<WorkQueue>(std::move(label), kind, width);
+    return std::make_shared<WorkQueue>(kind, std::make_shared<WorkState>(std::move(label), width));
 }
 
 DispatchQueue& DispatchQueue::main() { return mainQueue(); }
@@ -472,30 +546,47 @@ bool DispatchQueue::isCurrent() const {
     return tlsState != nullptr && tlsState->facade.load(std::memory_order_acquire) == this;
 }
 
-void DispatchQueue::async(Block block) {
+void DispatchQueue::async(Block block) { submit(std::move(block), false); }
+
+void DispatchQueue::asyncBarrier(Block block) { submit(std::move(block), true); }
+
+DispatchQueue::WeakRef DispatchQueue::weakRef() const { return WeakRef(sink_); }
+
+bool DispatchQueue::WeakRef::async(Block block) const {
     if (!block) {
-        fatal("async() on queue \"" + label_ + "\" with an empty block");
+        fatal("Empty block submitted through a DispatchQueue::WeakRef");
     }
-    submit(std::move(block), false);
+    const std::shared_ptr<DispatchQueueSink> sink = sink_.lock();
+    return sink != nullptr && sink->submit(std::move(block), false);
 }
 
-void DispatchQueue::asyncBarrier(Block block) {
+void DispatchQueue::WeakRef::asyncAfter(std::chrono::steady_clock::duration delay, Block block) const {
     if (!block) {
-        fatal("asyncBarrier() on queue \"" + label_ + "\" with an empty block");
+        fatal("Empty block submitted through a DispatchQueue::WeakRef");
     }
-    submit(std::move(block), true);
+    if (delay <= std::chrono::steady_clock::duration::zero()) {
+        async(std::move(block));
+        return;
+    }
+    delayedSubmissions().schedule(Clock::now() + delay, sink_, std::move(block));
 }
 
-// Reaches the private submit() for the synchronous forms.
-class DispatchQueueImpl {
-public:
-    // Runs `block` on `queue` and waits for it; rethrows what it threw.
-    static void submitAndWait(DispatchQueue& queue, const Block& block, bool barrier) {
-        Completion completion;
-        queue.submit(completion.wrap(block), barrier);
-        completion.wait();
+void DispatchQueue::submit(Block block, bool barrier) {
+    if (!block) {
+        fatal("Empty block submitted to queue \"" + label_ + "\"");
     }
-};
+    // Refused only while the queue is being destroyed: a block submitted that late
+    // is dropped, as it would be a moment later.
+    sink_->submit(std::move(block), barrier);
+}
+
+void DispatchQueue::submitAndWait(const Block& block, bool barrier) {
+    Completion completion;
+    if (!sink_->submit(completion.wrap(block), barrier)) {
+        fatal("Synchronous block submitted to queue \"" + label_ + "\" while it is being destroyed");
+    }
+    completion.wait();
+}
 
 void DispatchQueue::sync(const Block& block) {
     if (isCurrent()) {
@@ -504,7 +595,7 @@ void DispatchQueue::sync(const Block& block) {
         block();
         return;
     }
-    DispatchQueueImpl::submitAndWait(*this, block, false);
+    submitAndWait(block, false);
 }
 
 void DispatchQueue::syncBarrier(const Block& block) {
@@ -517,18 +608,11 @@ void DispatchQueue::syncBarrier(const Block& block) {
         tlsState->barrierFromOwnBlock(block);
         return;
     }
-    DispatchQueueImpl::submitAndWait(*this, block, true);
+    submitAndWait(block, true);
 }
 
 void DispatchQueue::asyncAfter(std::chrono::steady_clock::duration delay, Block block) {
-    if (!block) {
-        fatal("asyncAfter() on queue \"" + label_ + "\" with an empty block");
-    }
-    if (delay <= std::chrono::steady_clock::duration::zero()) {
-        submit(std::move(block), false);
-        return;
-    }
-    delayedSubmissions().schedule(Clock::now() + delay, weak_from_this(), std::move(block));
+    weakRef().asyncAfter(delay, std::move(block));
 }
 
 bool isMainThread() {
@@ -565,7 +649,11 @@ void assertOnQueue(const DispatchQueue& queue) {
     }
 }
 
-void setMainQueueWaker(std::function<void()> waker) { mainQueue().setWaker(std::move(waker)); }
+void setMainQueueWaker(std::function<void()> waker) { mainQueue().sink().setWaker(std::move(waker)); }
+
+void setIdleThreadLifetime(std::chrono::steady_clock::duration lifetime) {
+    idleLifetimeTicks.store(std::max(lifetime, Clock::duration::zero()).count(), std::memory_order_relaxed);
+}
 
 std::size_t drainMainQueue() {
     if (!isMainThread()) {
@@ -573,7 +661,7 @@ std::size_t drainMainQueue() {
     }
     MainQueue& queue = mainQueue();
     std::size_t ran = 0;
-    while (Block block = queue.take()) {
+    while (Block block = queue.sink().take()) {
         runBlock(block, queue.label());
         ++ran;
     }
@@ -594,7 +682,7 @@ bool drainMainQueueUntil(const std::function<bool()>& predicate, std::chrono::st
         if (now >= deadline) {
             return false;
         }
-        mainQueue().waitForWork(std::min(deadline, now + kLookAgain));
+        mainQueue().sink().waitForWork(std::min(deadline, now + kLookAgain));
     }
 }
 

@@ -7,18 +7,19 @@
 // application binds draining to its event loop, tests drain it by hand.
 //
 // Any thread may submit to any queue. A queue object has identity: it is created
-// through make() and shared. Destroying the last reference waits for the blocks
-// already queued, then joins the queue's threads, so that an owner destroying its
-// queue knows none of its blocks still runs. When a block of the queue itself drops
-// the last reference, the destructor cannot wait for itself: it returns at once and
-// the remaining blocks still run, with current() answering null.
+// through make() and shared. Destroying the last reference refuses new blocks, waits
+// for the blocks already queued, then joins the queue's threads, so that an owner
+// destroying its queue knows none of its blocks still runs. When a block of the
+// queue itself drops the last reference, the destructor cannot wait for itself: it
+// returns at once and the remaining blocks still run, with current() answering null.
 //
 // Threads start on demand (one for a serial queue, up to the bound for a concurrent
-// one) and then sleep on a condition variable while the queue is idle: a queue that
-// never gets work has no thread, an idle one costs its sleeping threads.
+// one), sleep on a condition variable while the queue is idle and end when it stays
+// idle for a while (setIdleThreadLifetime()): an idle queue costs no thread, and
+// many queues that each hold a little state stay cheap.
 //
-// Delayed blocks, timers and group notifications hold their queue weakly: when the
-// queue is destroyed first, they are dropped without running.
+// Delayed blocks, timers and group notifications hold their queue through a
+// WeakRef: when the queue is destroyed first, they are dropped without running.
 #pragma once
 
 #include <chrono>
@@ -28,8 +29,11 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 namespace plimo {
+
+class DispatchQueueSink;  // what a queue hands its blocks to; private to the queue
 
 class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
 public:
@@ -61,6 +65,26 @@ public:
 
     void async(Block block);
 
+    // Refers to a queue without keeping it alive. Unlike weak_from_this().lock(),
+    // submitting through it never makes the caller an owner, so it cannot stretch
+    // the queue's life past its real owner's release and slip a late block in.
+    class WeakRef {
+    public:
+        WeakRef() = default;  // refers to no queue
+
+        // Submits `block` while the queue takes work. False, with `block` dropped,
+        // once the queue is destroyed or its destruction has begun.
+        bool async(Block block) const;
+        // Submits `block` after `delay` on the same terms, judged when it is due.
+        void asyncAfter(std::chrono::steady_clock::duration delay, Block block) const;
+
+    private:
+        friend class DispatchQueue;
+        explicit WeakRef(std::weak_ptr<DispatchQueueSink> sink) : sink_(std::move(sink)) {}
+        std::weak_ptr<DispatchQueueSink> sink_;
+    };
+    WeakRef weakRef() const;
+
     // Runs `block` on the queue and waits for it; an exception thrown by the block
     // is rethrown here. Called from a block of this same queue it would wait forever
     // on a serial queue, so it runs the block inline instead (on a concurrent queue
@@ -83,8 +107,9 @@ public:
 
     // On a concurrent queue: waits for every earlier block, runs alone, then lets the
     // later blocks run. On a serial queue the same as async()/sync(). syncBarrier()
-    // from a block of the same concurrent queue suspends that block while the
-    // barrier waits and runs, so it does not wait for itself.
+    // from a block of the same concurrent queue would wait for that block itself;
+    // instead it suspends the caller, waits for the other running blocks, runs
+    // before the blocks still queued, and lets the caller go on: an exclusive section.
     void asyncBarrier(Block block);
     void syncBarrier(const Block& block);
 
@@ -93,14 +118,15 @@ public:
     void asyncAfter(std::chrono::steady_clock::duration delay, Block block);
 
 protected:
-    DispatchQueue(std::string label, Kind kind);
+    DispatchQueue(std::string label, Kind kind, std::shared_ptr<DispatchQueueSink> sink);
 
 private:
-    friend class DispatchQueueImpl;
-    virtual void submit(Block block, bool barrier) = 0;
+    void submit(Block block, bool barrier);
+    void submitAndWait(const Block& block, bool barrier);
 
     const std::string label_;
     const Kind kind_;
+    const std::shared_ptr<DispatchQueueSink> sink_;
 };
 
 // True on the process's main thread.
@@ -121,6 +147,10 @@ void assertOnQueue(const DispatchQueue& queue);
 // whenever the main queue receives work; it must arrange for drainMainQueue() to be
 // called on the main thread soon. Without a waker, work waits for a manual drain.
 void setMainQueueWaker(std::function<void()> waker);
+
+// How long an idle queue thread waits for new work before it ends (5 seconds unless
+// set). The next block starts a new thread. Any thread; affects every queue.
+void setIdleThreadLifetime(std::chrono::steady_clock::duration lifetime);
 
 // Runs the blocks queued on the main queue, including those they queue in turn,
 // until none is left. Requires: the main thread. Returns how many blocks ran.

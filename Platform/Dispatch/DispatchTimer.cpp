@@ -13,7 +13,7 @@ namespace plimo {
 struct DispatchTimer::State {
     using Clock = std::chrono::steady_clock;
 
-    State(std::weak_ptr<DispatchQueue> queue, Duration interval, bool repeats, DispatchQueue::Block handler)
+    State(DispatchQueue::WeakRef queue, Duration interval, bool repeats, DispatchQueue::Block handler)
         : queue(std::move(queue)),
           interval(interval),
           repeats(repeats),
@@ -22,11 +22,7 @@ struct DispatchTimer::State {
     // Schedules the firing due at `due`. The delayed block holds the state weakly:
     // a destroyed timer leaves only a block that does nothing.
     static void arm(const std::shared_ptr<State>& state, Clock::time_point due) {
-        const std::shared_ptr<DispatchQueue> queue = state->queue.lock();
-        if (!queue) {
-            return;  // the queue is gone, so the handler could never run
-        }
-        queue->asyncAfter(due - Clock::now(), [weak = std::weak_ptr<State>(state), due] {
+        state->queue.asyncAfter(due - Clock::now(), [weak = std::weak_ptr<State>(state), due] {
             if (const std::shared_ptr<State> live = weak.lock()) {
                 fire(live, due);
             }
@@ -61,7 +57,7 @@ struct DispatchTimer::State {
         arm(state, next);
     }
 
-    const std::weak_ptr<DispatchQueue> queue;
+    const DispatchQueue::WeakRef queue;  // a destroyed queue drops the firings
     const Duration interval;
     const bool repeats;
 
@@ -78,7 +74,7 @@ std::unique_ptr<DispatchTimer> DispatchTimer::once(Duration delay, DispatchQueue
     if (!handler) {
         fatal("DispatchTimer::once() with an empty handler");
     }
-    auto state = std::make_shared<State>(queue.weak_from_this(), delay, false, std::move(handler));
+    auto state = std::make_shared<State>(queue.weakRef(), delay, false, std::move(handler));
     State::arm(state, State::Clock::now() + delay);
     return std::unique_ptr<DispatchTimer>(new DispatchTimer(std::move(state)));
 }
@@ -91,7 +87,7 @@ std::unique_ptr<DispatchTimer> DispatchTimer::repeating(Duration interval, Dispa
     if (interval <= Duration::zero()) {
         fatal("DispatchTimer::repeating() needs a positive interval");
     }
-    auto state = std::make_shared<State>(queue.weak_from_this(), interval, true, std::move(handler));
+    auto state = std::make_shared<State>(queue.weakRef(), interval, true, std::move(handler));
     State::arm(state, State::Clock::now() + interval);
     return std::unique_ptr<DispatchTimer>(new DispatchTimer(std::move(state)));
 }

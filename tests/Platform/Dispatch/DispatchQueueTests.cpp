@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <latch>
 #include <stdexcept>
@@ -25,6 +27,32 @@ std::string kernelThreadName() {
     char name[16] = {};
     pthread_getname_np(pthread_self(), name, sizeof name);
     return name;
+}
+
+// How many threads of this process carry `name` in the kernel.
+int threadsNamed(const std::string& name) {
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// Polls `condition` until it holds or a hang is the only explanation left.
+template <typename Condition>
+bool eventually(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
 }
 
 // Counts blocks running at once and remembers the most ever seen.
@@ -210,6 +238,41 @@ TEST(DispatchQueueConcurrency, SyncFromOwnBlockRunsInline) {
     }
 }
 
+TEST(DispatchQueueConcurrency, SyncBarrierFromOwnBlockWaitsForOthersAndRunsAlone) {
+    constexpr int kWidth = 3;
+    auto queue = DispatchQueue::make("inner-barrier", DispatchQueue::Kind::concurrent, kWidth);
+    Overlap overlap;
+    std::atomic<int> barriers{0};
+    std::atomic<int> crowdedBarriers{0};
+    std::atomic<int> finished{0};
+    for (int i = 0; i < 60; ++i) {
+        queue->async([&, i] {
+            overlap.enter();
+            std::this_thread::yield();
+            if (i % 10 == 0) {
+                // Several blocks do this at once; none may wait for another forever.
+                overlap.leave();
+                queue->syncBarrier([&] {
+                    overlap.enter();
+                    if (overlap.active.load() != 1) {
+                        ++crowdedBarriers;
+                    }
+                    ++barriers;
+                    overlap.leave();
+                });
+                overlap.enter();
+            }
+            overlap.leave();
+            ++finished;
+        });
+    }
+    queue->syncBarrier([] {});
+    EXPECT_EQ(finished.load(), 60);
+    EXPECT_EQ(barriers.load(), 6);
+    EXPECT_EQ(crowdedBarriers.load(), 0);
+    EXPECT_LE(overlap.most.load(), kWidth);
+}
+
 TEST(DispatchQueueConcurrency, SyncExceptionFromOwnBlockStillReachesTheCaller) {
     auto queue = DispatchQueue::make("inline-throw");
     bool caught = false;
@@ -313,13 +376,34 @@ TEST(DispatchQueueConcurrency, BlockCanDropTheLastReferenceToItsOwnQueue) {
     }
 }
 
+TEST(DispatchQueueConcurrency, IdleThreadsEndAndWorkStartsNewOnes) {
+    setIdleThreadLifetime(1ms);
+    for (const DispatchQueue::Kind kind : {DispatchQueue::Kind::serial, DispatchQueue::Kind::concurrent}) {
+        const std::string label = kind == DispatchQueue::Kind::serial ? "idle-serial" : "idle-wide";
+        SCOPED_TRACE(label);
+        auto queue = DispatchQueue::make(label, kind, 4);
+        EXPECT_EQ(threadsNamed(label), 0);  // no work yet, no thread
+        std::atomic<int> ran{0};
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 0; i < 50; ++i) {
+                queue->async([&] { ++ran; });
+            }
+            queue->syncBarrier([] {});
+            EXPECT_TRUE(eventually([&] { return threadsNamed(label) == 0; }));
+        }
+        EXPECT_EQ(ran.load(), 150);
+    }
+    setIdleThreadLifetime(5s);
+}
+
 TEST(DispatchQueueConcurrency, AsyncAfterRunsWhenDueInDeadlineOrder) {
     auto queue = DispatchQueue::make("after");
     std::vector<int> order;
     std::promise<void> done;
     const auto start = std::chrono::steady_clock::now();
     std::chrono::steady_clock::duration firstAfter{};
-    queue->asyncAfter(40ms, [&] {
+    // Far enough apart that no pause between the two calls can swap them.
+    queue->asyncAfter(200ms, [&] {
         order.push_back(2);
         done.set_value();
     });
@@ -333,6 +417,29 @@ TEST(DispatchQueueConcurrency, AsyncAfterRunsWhenDueInDeadlineOrder) {
     queue->sync([] {});
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
     EXPECT_GE(firstAfter, 10ms);
+}
+
+TEST(DispatchQueueConcurrency, QueueBeingDestroyedRefusesNewBlocks) {
+    auto queue = DispatchQueue::make("closing");
+    const DispatchQueue::WeakRef weak = queue->weakRef();
+    std::promise<void> release;
+    queue->async([gate = release.get_future().share()] { gate.wait(); });
+    std::atomic<int> ran{0};
+    int accepted = 0;
+    std::thread submitter([&] {
+        // Accepted until the destructor begins; then the queue can be let go.
+        while (weak.async([&] { ++ran; })) {
+            ++accepted;
+            std::this_thread::yield();
+        }
+        release.set_value();
+    });
+    queue.reset();
+    submitter.join();
+    EXPECT_EQ(ran.load(), accepted);  // every accepted block ran before the destructor returned
+    EXPECT_FALSE(weak.async([] { ADD_FAILURE() << "ran on a destroyed queue"; }));
+    weak.asyncAfter(0ms, [] { ADD_FAILURE() << "ran on a destroyed queue"; });
+    EXPECT_FALSE(DispatchQueue::WeakRef().async([] {}));
 }
 
 TEST(DispatchQueueConcurrency, AsyncAfterDropsBlocksOfAQueueDestroyedFirst) {
