@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+// fontconfig keeps what it parses of its configuration for the life of the process,
+// and LeakSanitizer reports part of that as lost when the program ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     std::string pattern = (fs::temp_directory_path() / "plimo-test-XXXXXX").string();

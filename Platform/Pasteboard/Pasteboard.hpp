@@ -1,0 +1,48 @@
+// A pasteboard (clipboard) of typed items, as the framework writes and reads it.
+// The application supplies one over its toolkit's clipboard and maps the type
+// identifiers to MIME types; tests use MemoryPasteboard.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/Pasteboard/PasteboardItem.hpp"
+
+namespace plimo {
+
+// Where an implementation may be called is its own to say (a toolkit clipboard
+// usually lives on the main thread).
+class Pasteboard {
+public:
+    virtual ~Pasteboard() = default;
+
+    // Removes every item and starts a new generation of contents; returns the new
+    // change count.
+    virtual int clearContents() = 0;
+
+    // Appends `items` after the current ones. False when the pasteboard refused
+    // them, in which case nothing was added.
+    [[nodiscard]] virtual bool writeItems(std::vector<PasteboardItem> items) = 0;
+
+    // The items, in the order they were written.
+    virtual std::vector<PasteboardItem> items() const = 0;
+
+    // Counts each change of owner: every clearContents() raises it.
+    virtual int changeCount() const = 0;
+
+    // The text under `type` of the first item that offers it, or none.
+    std::optional<std::string> string(std::string_view type = kPasteboardTypeString) const;
+    // The bytes under `type` of the first item that offers it, or none.
+    std::optional<PasteboardItem::Data> data(std::string_view type) const;
+    // Clears the pasteboard and writes one item with `text` as plain text; false when refused.
+    [[nodiscard]] bool setString(std::string text);
+
+protected:
+    Pasteboard() = default;
+    Pasteboard(const Pasteboard&) = default;
+    Pasteboard& operator=(const Pasteboard&) = default;
+};
+
+}  // namespace plimo
