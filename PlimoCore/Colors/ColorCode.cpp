@@ -8,6 +8,7 @@
 #include <unicode/utf8.h>
 
 #include "Platform/Diagnostics/Fatal.hpp"
+
 #include "PlimoCore/Colors/ColorFormat.hpp"
 #include "PlimoCore/Utilities/DrawingTheme.hpp"
 #include "PlimoCore/Utilities/NumberFormat.hpp"
@@ -54,18 +55,24 @@ enum class Family {
 
 Family familyOf(CodeLanguage language) {
     switch (language) {
-    case CodeLanguage::IOSSwift:
-    case CodeLanguage::OSXSwift: return Family::swift;
-    case CodeLanguage::IOSObjC:
-    case CodeLanguage::OSXObjC: return Family::objectiveC;
-    case CodeLanguage::Sass:
-    case CodeLanguage::Less: return Family::styleSheet;
-    case CodeLanguage::AndroidResource: return Family::androidResource;
+        case CodeLanguage::IOSSwift:
+        case CodeLanguage::OSXSwift:
+            return Family::swift;
+        case CodeLanguage::IOSObjC:
+        case CodeLanguage::OSXObjC:
+            return Family::objectiveC;
+        case CodeLanguage::Sass:
+        case CodeLanguage::Less:
+            return Family::styleSheet;
+        case CodeLanguage::AndroidResource:
+            return Family::androidResource;
     }
     fatal("CodeLanguage value out of range");
 }
 
-bool isIOS(CodeLanguage language) { return language == CodeLanguage::IOSSwift || language == CodeLanguage::IOSObjC; }
+bool isIOS(CodeLanguage language) {
+    return language == CodeLanguage::IOSSwift || language == CodeLanguage::IOSObjC;
+}
 
 // Appends pieces of code, each in one of the four code text styles.
 class CodeWriter {
@@ -104,7 +111,7 @@ private:
 
 // The numbers every template writes, all from the colour's RGB components.
 struct CodeNumbers {
-    std::string red;    // 0...255, rounded half away from zero
+    std::string red;  // 0...255, rounded half away from zero
     std::string green;
     std::string blue;
     std::string alpha;  // two decimals, "1.00"
@@ -139,7 +146,8 @@ std::string identifierCharacters(std::string_view part) {
         UChar32 c = 0;
         U8_NEXT(bytes, index, length, c);
         if (c >= 0 && isIdentifierCharacter(c)) {
-            kept.append(part.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(index - start)));
+            kept.append(
+                part.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(index - start)));
         }
     }
     return kept;
@@ -163,7 +171,8 @@ std::vector<std::string> identifierParts(std::string_view name) {
 
 // The first letter upper-cased (title case, so "ß" gives "Ss"), the rest lower-cased.
 std::string capitalised(std::string_view word) {
-    icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(word.data(), static_cast<int32_t>(word.size())));
+    icu::UnicodeString text =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(word.data(), static_cast<int32_t>(word.size())));
     text.toTitle(nullptr, icu::Locale::getRoot());
     std::string result;
     text.toUTF8String(result);
@@ -174,23 +183,23 @@ std::string identifierFrom(std::string_view name, CodeLanguage language) {
     const std::vector<std::string> parts = identifierParts(name);
     std::string identifier;
     switch (familyOf(language)) {
-    case Family::styleSheet:
-    case Family::androidResource: {
-        const char separator = familyOf(language) == Family::styleSheet ? '-' : '_';
-        for (const std::string& part : parts) {
-            if (!identifier.empty()) {
-                identifier += separator;
+        case Family::styleSheet:
+        case Family::androidResource: {
+            const char separator = familyOf(language) == Family::styleSheet ? '-' : '_';
+            for (const std::string& part : parts) {
+                if (!identifier.empty()) {
+                    identifier += separator;
+                }
+                identifier += part;
             }
-            identifier += part;
+            return identifier;
         }
-        return identifier;
-    }
-    case Family::swift:
-    case Family::objectiveC:
-        for (const std::string& part : parts) {
-            identifier += identifier.empty() ? lowercased(part) : capitalised(part);
-        }
-        return identifier;
+        case Family::swift:
+        case Family::objectiveC:
+            for (const std::string& part : parts) {
+                identifier += identifier.empty() ? lowercased(part) : capitalised(part);
+            }
+            return identifier;
     }
     fatal("Code family out of range");
 }
@@ -227,9 +236,8 @@ StyledText objectiveCExpression(const CodeNumbers& numbers, CodeLanguage languag
 
 StyledText styleSheetCode(const ColorRecord& color, const CodeNumbers& numbers, CodeLanguage language) {
     const std::string sigil = language == CodeLanguage::Sass ? "$" : "@";
-    const std::string value = color.isTranslucent()
-                                  ? "rgba(" + componentString(color, ColorFormat::RGB) + ")"
-                                  : "#" + numbers.hex;
+    const std::string value =
+        color.isTranslucent() ? "rgba(" + componentString(color, ColorFormat::RGB) + ")" : "#" + numbers.hex;
     CodeWriter writer;
     writer.keyword(sigil + variableName(color, language)).plain(": ").value(value).plain(";");
     return writer.take();
@@ -256,7 +264,7 @@ constexpr double kSwiftVariableHeadIndent = 20.0;
 
 const std::array<CodeLanguage, 7>& allCodeLanguages() {
     static constexpr std::array<CodeLanguage, 7> languages{
-        CodeLanguage::IOSSwift, CodeLanguage::IOSObjC, CodeLanguage::OSXSwift, CodeLanguage::OSXObjC,
+        CodeLanguage::IOSSwift, CodeLanguage::IOSObjC, CodeLanguage::OSXSwift,        CodeLanguage::OSXObjC,
         CodeLanguage::Sass,     CodeLanguage::Less,    CodeLanguage::AndroidResource,
     };
     return languages;
@@ -304,13 +312,16 @@ StyledText colorCodeForLanguage(const ColorRecord& color, CodeLanguage language,
     const CodeNumbers numbers = numbersOf(color);
     const Family family = familyOf(language);
     switch (family) {
-    case Family::styleSheet: return styleSheetCode(color, numbers, language);
-    case Family::androidResource: return androidCode(color, numbers);
-    case Family::swift:
-    case Family::objectiveC: break;
+        case Family::styleSheet:
+            return styleSheetCode(color, numbers, language);
+        case Family::androidResource:
+            return androidCode(color, numbers);
+        case Family::swift:
+        case Family::objectiveC:
+            break;
     }
-    const StyledText expression =
-        family == Family::swift ? swiftExpression(numbers, language) : objectiveCExpression(numbers, language);
+    const StyledText expression = family == Family::swift ? swiftExpression(numbers, language)
+                                                          : objectiveCExpression(numbers, language);
     const bool function = contains(options, CodeOptions::Function);
     if (!function && !contains(options, CodeOptions::Variable)) {
         return expression;
@@ -324,8 +335,12 @@ StyledText colorCodeForLanguage(const ColorRecord& color, CodeLanguage language,
     }
     const std::string_view type = isIOS(language) ? "UIColor" : "NSColor";
     if (function) {
-        writer.plain("+ (").label(type).plain("*) " + identifier + " {\n").keyword("return ").code(expression).plain(
-            "\n}");
+        writer.plain("+ (")
+            .label(type)
+            .plain("*) " + identifier + " {\n")
+            .keyword("return ")
+            .code(expression)
+            .plain("\n}");
     } else {
         // The type keeps its trailing space and the star brings its own: two spaces.
         writer.label(std::string(type) + " ").plain(" *" + identifier + " = ").code(expression);
@@ -346,15 +361,17 @@ StyledText snippetForColors(std::span<const ColorRecord> colors, CodeLanguage la
     for (const ColorRecord& color : colors) {
         const StyledText code = colorCodeForLanguage(color, language, CodeOptions::Function);
         switch (family) {
-        case Family::swift:
-        case Family::objectiveC: writer.code(code).unstyled("\n"); break;
-        case Family::styleSheet:
-        case Family::androidResource:
-            if (!first) {
-                writer.unstyled("\n");
-            }
-            writer.code(code);
-            break;
+            case Family::swift:
+            case Family::objectiveC:
+                writer.code(code).unstyled("\n");
+                break;
+            case Family::styleSheet:
+            case Family::androidResource:
+                if (!first) {
+                    writer.unstyled("\n");
+                }
+                writer.code(code);
+                break;
         }
         first = false;
     }

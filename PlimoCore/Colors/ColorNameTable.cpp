@@ -1,6 +1,7 @@
 #include "PlimoCore/Colors/ColorNameTable.hpp"
 
 #include "Platform/Diagnostics/Fatal.hpp"
+
 #include "PlimoCore/Colors/XYZ.hpp"
 
 namespace plimo {

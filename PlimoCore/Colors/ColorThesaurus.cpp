@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "Platform/Diagnostics/Fatal.hpp"
+
 #include "PlimoCore/Utilities/NumberParsing.hpp"
 
 namespace plimo {
@@ -21,7 +22,8 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
     std::size_t start = 0;
     while (true) {
         const std::size_t end = text.find(separator, start);
-        parts.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        parts.push_back(
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
         if (end == std::string_view::npos) {
             return parts;
         }
@@ -93,7 +95,8 @@ const std::vector<ColorThesaurusRow>& colorThesaurusRows() {
 ColorNameTable ColorThesaurusNames() { return *sharedColorThesaurus(); }
 
 const std::shared_ptr<const ColorNameTable>& sharedColorThesaurus() {
-    static const std::shared_ptr<const ColorNameTable> table = std::make_shared<const ColorNameTable>(namedColors());
+    static const std::shared_ptr<const ColorNameTable> table =
+        std::make_shared<const ColorNameTable>(namedColors());
     return table;
 }
 

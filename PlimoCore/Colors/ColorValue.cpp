@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 
+#include "PlimoCore/Utilities/NumberExtensions.hpp"
 #include "PlimoCore/Utilities/NumberFormat.hpp"
 #include "PlimoCore/Utilities/NumberParsing.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
@@ -25,20 +25,7 @@ std::string hexByte(int byte) {
 
 }  // namespace
 
-std::int64_t roundHalfAway(double value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    const double rounded = std::round(value);
-    // 2^63 is exactly representable; anything at or beyond it does not fit.
-    if (rounded >= 9223372036854775808.0) {
-        return std::numeric_limits<std::int64_t>::max();
-    }
-    if (rounded < -9223372036854775808.0) {
-        return std::numeric_limits<std::int64_t>::min();
-    }
-    return static_cast<std::int64_t>(rounded);
-}
+std::int64_t roundHalfAway(double value) { return saturatingCast<std::int64_t>(std::round(value)); }
 
 int channelByte(double component) {
     return static_cast<int>(std::clamp<std::int64_t>(roundHalfAway(component * 255.0), 0, 255));
@@ -63,12 +50,18 @@ ColorValue ColorValue::fromHSB(double hue, double saturation, double brightness,
     const double q = v * (1.0 - saturation * f);
     const double t = v * (1.0 - saturation * (1.0 - f));
     switch (index) {
-    case 0: return ColorValue(v, t, p, alpha);
-    case 1: return ColorValue(q, v, p, alpha);
-    case 2: return ColorValue(p, v, t, alpha);
-    case 3: return ColorValue(p, q, v, alpha);
-    case 4: return ColorValue(t, p, v, alpha);
-    default: return ColorValue(v, p, q, alpha);
+        case 0:
+            return ColorValue(v, t, p, alpha);
+        case 1:
+            return ColorValue(q, v, p, alpha);
+        case 2:
+            return ColorValue(p, v, t, alpha);
+        case 3:
+            return ColorValue(p, q, v, alpha);
+        case 4:
+            return ColorValue(t, p, v, alpha);
+        default:
+            return ColorValue(v, p, q, alpha);
     }
 }
 
@@ -107,7 +100,8 @@ HSLComponents ColorValue::hslComponents() const {
     const double lightness = (max + min) * 0.5;
     double saturation = 0.0;
     if (max != min) {
-        saturation = lightness < 0.5 ? (max - min) / (2.0 * lightness) : (max - min) / (2.0 - 2.0 * lightness);
+        saturation =
+            lightness < 0.5 ? (max - min) / (2.0 * lightness) : (max - min) / (2.0 - 2.0 * lightness);
     }
     return {hsb.hue, saturation, lightness, hsb.alpha};
 }

@@ -94,7 +94,8 @@ private:
 };
 
 // `value` rounded to the nearest whole number, halves away from zero (2.5 gives 3,
-// -2.5 gives -3). Not a number gives 0; values beyond the 64-bit range saturate.
+// -2.5 gives -3). Finite values beyond the 64-bit range saturate; NaN and the
+// infinities give 0.
 std::int64_t roundHalfAway(double value);
 
 // A component (0...1) as a byte: times 255, rounded half away from zero, clamped

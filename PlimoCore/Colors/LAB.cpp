@@ -49,7 +49,8 @@ double LAB::distance(const LAB& other) const {
 }
 
 std::string LAB::description() const {
-    return "<LAB(l: " + formatShortest(l_) + ", a: " + formatShortest(a_) + ", b: " + formatShortest(b_) + ")>";
+    return "<LAB(l: " + formatShortest(l_) + ", a: " + formatShortest(a_) + ", b: " + formatShortest(b_) +
+           ")>";
 }
 
 }  // namespace plimo

@@ -27,9 +27,7 @@ RGBA::RGBA(double r, double g, double b, double a)
 
 ColorValue RGBA::color() const { return ColorValue(r_, g_, b_, a_); }
 
-double RGBA::distanceTo(const RGBA& other) const {
-    return LAB(XYZ(*this)).distance(LAB(XYZ(other)));
-}
+double RGBA::distanceTo(const RGBA& other) const { return LAB(XYZ(*this)).distance(LAB(XYZ(other))); }
 
 std::string RGBA::description() const {
     return "<RGBA(r: " + formatShortest(r_) + ", g: " + formatShortest(g_) + ", b: " + formatShortest(b_) +

@@ -28,7 +28,8 @@ XYZ::XYZ(const RGBA& rgb) {
 }
 
 std::string XYZ::description() const {
-    return "<XYZ(x: " + formatShortest(x_) + ", y: " + formatShortest(y_) + ", z: " + formatShortest(z_) + ")>";
+    return "<XYZ(x: " + formatShortest(x_) + ", y: " + formatShortest(y_) + ", z: " + formatShortest(z_) +
+           ")>";
 }
 
 }  // namespace plimo

@@ -1,5 +1,3 @@
-#include "Platform/Dispatch/DispatchGroup.hpp"
-
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -7,6 +5,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "Platform/Dispatch/DispatchGroup.hpp"
 
 namespace plimo {
 namespace {

@@ -1,7 +1,3 @@
-#include "Platform/Dispatch/DispatchQueue.hpp"
-
-#include <pthread.h>
-
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -14,6 +10,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+
+#include "Platform/Dispatch/DispatchQueue.hpp"
 
 namespace plimo {
 namespace {

@@ -1,11 +1,11 @@
-#include "Platform/Dispatch/DispatchTimer.hpp"
-
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#include "Platform/Dispatch/DispatchTimer.hpp"
 
 namespace plimo {
 namespace {

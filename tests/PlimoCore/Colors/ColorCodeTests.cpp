@@ -50,7 +50,8 @@ std::string markup(const StyledText& text) {
         } else if (style == codeValueAttributes()) {
             tag = 'v';
         }
-        result += std::string("[") + tag + ":" + text.text().substr(run.range.location, run.range.length) + "]";
+        result +=
+            std::string("[") + tag + ":" + text.text().substr(run.range.location, run.range.length) + "]";
     }
     return result;
 }
@@ -103,9 +104,10 @@ TEST(ColorCode, VariableNamesFollowTheLanguage) {
         {"Deep Sky Blue", CodeLanguage::AndroidResource, "Deep_Sky_Blue"},
         {"sky-blue 2", CodeLanguage::IOSSwift, "skyBlue2"},
         {"Red (light)", CodeLanguage::IOSSwift, "redLight"},
-        {"RED__light", CodeLanguage::IOSSwift, "redLight"},  // a run of separators gives empty parts
+        {"RED__light", CodeLanguage::IOSSwift, "redLight"},     // a run of separators gives empty parts
         {"été brûlant", CodeLanguage::OSXSwift, "étéBrûlant"},  // letters of any script
         {"straße groß", CodeLanguage::IOSSwift, "straßeGroß"},
+        {"x ßig", CodeLanguage::IOSSwift, "xSsig"},  // title case of ß
         {"100% pure", CodeLanguage::Sass, "100-pure"},
         {"!!!", CodeLanguage::Sass, ""},
     };
@@ -126,15 +128,17 @@ TEST(ColorCode, CodeNamePrefersTheNameOfAColourAsset) {
         std::string identifier;
     };
     const Case cases[] = {
-        {"colour asset, trimmed", withAsset(red(100, "Own"), "COLOR", "  Brand Red \n"), "Brand Red", "Brand-Red"},
+        {"colour asset, trimmed", withAsset(red(100, "Own"), "COLOR", "  Brand Red \n"), "Brand Red",
+         "Brand-Red"},
         {"colour asset with a blank name falls back to the own name",
          withAsset(red(100, "Own name"), "COLOR", "   "), std::nullopt, "Own-name"},
-        {"and then to the thesaurus", withAsset(red(100, " "), "COLOR", ""), std::nullopt, thesaurusIdentifier},
+        {"and then to the thesaurus", withAsset(red(100, " "), "COLOR", ""), std::nullopt,
+         thesaurusIdentifier},
         {"image asset: the blank own name as stored", withAsset(red(100, "  "), "PNG", "Logo"), "  ", ""},
         {"image asset without own name: the thesaurus", withAsset(red(100, std::nullopt), "PNG", "Logo"),
          std::nullopt, thesaurusIdentifier},
-        {"a type text in another case is not a colour asset", withAsset(red(100, "Own"), "color", "Logo"), "Own",
-         "Own"},
+        {"a type text in another case is not a colour asset", withAsset(red(100, "Own"), "color", "Logo"),
+         "Own", "Own"},
         {"no asset", red(100, "Plain"), "Plain", "Plain"},
     };
     for (const Case& c : cases) {
@@ -173,9 +177,10 @@ TEST(ColorCode, ExpressionsOfEveryLanguage) {
 }
 
 TEST(ColorCode, PiecesCarryTheirCodeStyles) {
-    EXPECT_EQ(markup(colorCodeForLanguage(red(), CodeLanguage::IOSSwift, CodeOptions::None)),
-              "[k:UIColor][p:(][l:red][p:: ][v:255][p:/][v:255.0][p:, ][l:green][p:: ][v:0][p:/][v:255.0][p:, ]"
-              "[l:blue][p:: ][v:0][p:/][v:255.0][p:, ][l:alpha][p:: ][v:1.00][p:)]");
+    EXPECT_EQ(
+        markup(colorCodeForLanguage(red(), CodeLanguage::IOSSwift, CodeOptions::None)),
+        "[k:UIColor][p:(][l:red][p:: ][v:255][p:/][v:255.0][p:, ][l:green][p:: ][v:0][p:/][v:255.0][p:, ]"
+        "[l:blue][p:: ][v:0][p:/][v:255.0][p:, ][l:alpha][p:: ][v:1.00][p:)]");
     EXPECT_EQ(markup(colorCodeForLanguage(red(), CodeLanguage::IOSObjC, CodeOptions::None)),
               "[p:[][k:UIColor ][l:colorWithRed][p:: ][v:255.0f][p:/][v:255.0f ][l:green][p:: ][v:0.0f][p:/]"
               "[v:255.0f ][l:blue][p:: ][v:0.0f][p:/][v:255.0f ][l:alpha][p:: ][v:1.00][p:];]");
@@ -187,7 +192,8 @@ TEST(ColorCode, PiecesCarryTheirCodeStyles) {
 
 TEST(ColorCode, DeclarationsWrapTheExpression) {
     const std::string swift = "UIColor(red: 255/255.0, green: 0/255.0, blue: 0/255.0, alpha: 1.00)";
-    const std::string objC = "[UIColor colorWithRed: 255.0f/255.0f green: 0.0f/255.0f blue: 0.0f/255.0f alpha: 1.00];";
+    const std::string objC =
+        "[UIColor colorWithRed: 255.0f/255.0f green: 0.0f/255.0f blue: 0.0f/255.0f alpha: 1.00];";
     struct Case {
         const char* label;
         CodeLanguage language;
@@ -196,15 +202,17 @@ TEST(ColorCode, DeclarationsWrapTheExpression) {
         const char* paragraph;
     };
     const Case cases[] = {
-        {"Swift member", CodeLanguage::IOSSwift, CodeOptions::Function, "\tstatic let signalRed = " + swift, "10/5"},
-        {"Swift variable", CodeLanguage::IOSSwift, CodeOptions::Variable, "\tlet signalRed = " + swift, "20/0"},
+        {"Swift member", CodeLanguage::IOSSwift, CodeOptions::Function, "\tstatic let signalRed = " + swift,
+         "10/5"},
+        {"Swift variable", CodeLanguage::IOSSwift, CodeOptions::Variable, "\tlet signalRed = " + swift,
+         "20/0"},
         {"Function wins", CodeLanguage::IOSSwift, CodeOptions::Function | CodeOptions::Variable,
          "\tstatic let signalRed = " + swift, "10/5"},
         {"Min is the bare expression", CodeLanguage::IOSSwift, CodeOptions::Min, swift, "none"},
         {"Objective-C method", CodeLanguage::IOSObjC, CodeOptions::Function,
          "+ (UIColor*) signalRed {\nreturn " + objC + "\n}", "10/5"},
-        {"Objective-C variable", CodeLanguage::IOSObjC, CodeOptions::Variable, "UIColor  *signalRed = " + objC,
-         "10/5"},
+        {"Objective-C variable", CodeLanguage::IOSObjC, CodeOptions::Variable,
+         "UIColor  *signalRed = " + objC, "10/5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -223,7 +231,8 @@ TEST(ColorCode, DeclarationsWrapTheExpression) {
 }
 
 TEST(ColorCode, NameWithoutLettersOrDigitsGivesAnEmptyIdentifier) {
-    EXPECT_EQ(colorCodeForLanguage(red(100, "%%"), CodeLanguage::Sass, CodeOptions::None).text(), "$: #FF0000;");
+    EXPECT_EQ(colorCodeForLanguage(red(100, "%%"), CodeLanguage::Sass, CodeOptions::None).text(),
+              "$: #FF0000;");
 }
 
 TEST(ColorCode, SnippetsFrameTheMembers) {
@@ -235,7 +244,8 @@ TEST(ColorCode, SnippetsFrameTheMembers) {
     EXPECT_EQ(std::count(swift.text().begin(), swift.text().end(), '\n') + 1, 5);
     EXPECT_EQ(swift.text().substr(0, 17), "struct MyColors {");
     EXPECT_EQ(swift.text().back(), '}');
-    EXPECT_NE(swift.text().find("\n\tstatic let leaf = UIColor(red: 0/255.0, green: 255/255.0"), std::string::npos);
+    EXPECT_NE(swift.text().find("\n\tstatic let leaf = UIColor(red: 0/255.0, green: 255/255.0"),
+              std::string::npos);
 
     const StyledText objC = snippetForColors(std::span(colors, 1), CodeLanguage::OSXObjC);
     EXPECT_EQ(objC.text().substr(0, 29), "@implementation MyColors \n + ");
@@ -277,7 +287,8 @@ TEST(DrawingTheme, CodeStylesShareOneElevenPointMonospacedFont) {
     EXPECT_EQ(themeCodeFont().pointSize, 11.0);
     EXPECT_FALSE(themeCodeFont().family.empty());
 
-    EXPECT_EQ(*codeKeywordAttributes().foregroundColor, (StyledText::Color{1.0, 97 / 255.0, 97 / 255.0, 1.0}));
+    EXPECT_EQ(*codeKeywordAttributes().foregroundColor,
+              (StyledText::Color{1.0, 97 / 255.0, 97 / 255.0, 1.0}));
     EXPECT_EQ(*codeIdentifierAttributes().foregroundColor,
               (StyledText::Color{43 / 255.0, 131 / 255.0, 159 / 255.0, 1.0}));
     EXPECT_EQ(*codePunctuationAttributes().foregroundColor, (StyledText::Color{0.6, 0.6, 0.6, 1.0}));

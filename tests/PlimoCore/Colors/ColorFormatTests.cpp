@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Pasteboard/MemoryPasteboard.hpp"
+
 #include "PlimoCore/Colors/ColorFormat.hpp"
 
 namespace plimo {
@@ -78,7 +79,8 @@ TEST(ColorFormat, RawValuesAreExact) {
     EXPECT_EQ(colorFormatFromRawValue("Hex"), std::nullopt);
     EXPECT_EQ(colorFormatFromRawValue("HEX"), std::nullopt);
     EXPECT_EQ(colorFormatFromRawValue("css"), std::nullopt);
-    for (const ColorFormat format : {ColorFormat::Hex, ColorFormat::RGB, ColorFormat::HSB, ColorFormat::HSL}) {
+    for (const ColorFormat format :
+         {ColorFormat::Hex, ColorFormat::RGB, ColorFormat::HSB, ColorFormat::HSL}) {
         EXPECT_EQ(colorFormatFromRawValue(rawValue(format)), format);
     }
     EXPECT_EQ(name(ColorFormat::Hex), "HEX");

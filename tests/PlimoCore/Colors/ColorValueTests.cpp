@@ -14,9 +14,7 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // "none", or the colour as its exact components, so a whole answer compares in one line.
-std::string answer(const std::optional<ColorValue>& color) {
-    return color ? color->hashID() : "none";
-}
+std::string answer(const std::optional<ColorValue>& color) { return color ? color->hashID() : "none"; }
 
 std::string answer(const std::optional<std::vector<ColorValue>>& colors) {
     if (!colors) {
@@ -62,10 +60,10 @@ TEST(ColorValue, FromRGBAReadsUnitScaleNumbers) {
     const Case cases[] = {
         {"rgb(1,0,0)", "1.0 0.0 0.0 1.0"},
         {"rgba(1, 0.5, 0, 0.25)", "1.0 0.5 0.0 0.25"},
-        {"rgba(1,,0,0)", "1.0 0.0 0.0 1.0"},         // the empty piece is dropped, alpha 1 added
+        {"rgba(1,,0,0)", "1.0 0.0 0.0 1.0"},            // the empty piece is dropped, alpha 1 added
         {"rgba(255, 0, 0, 0.5)", "255.0 0.0 0.0 0.5"},  // not divided by 255
-        {"RGBA(-1, 0, 0, 1)", "1.0 0.0 0.0 1.0"},      // the minus sign is dropped
-        {"rgba(1.2.3, 0, 0, 1)", "0.0 0.0 0.0 1.0"},   // a piece that is no number reads as 0
+        {"RGBA(-1, 0, 0, 1)", "1.0 0.0 0.0 1.0"},       // the minus sign is dropped
+        {"rgba(1.2.3, 0, 0, 1)", "0.0 0.0 0.0 1.0"},    // a piece that is no number reads as 0
         {"rgba(0.3, 0, 0, 1)", answer(ColorValue(static_cast<double>(0.3F), 0, 0, 1))},  // single precision
         {"1,0", "none"},
         {"rgba(1, 0, 0, 0.5, 1)", "none"},
@@ -86,7 +84,7 @@ TEST(ColorValue, AllFromHexReadsAPastedList) {
     const Case cases[] = {
         {"#FF0000, #00FF00;0000FF", "FF0000, 00FF00, 0000FF"},
         {"  #FF0000\n#zz, 00F ", "FF0000, 0000FF"},  // unreadable pieces are skipped
-        {"FF0000 #00FF00", "none"},                   // must start with "#"
+        {"FF0000 #00FF00", "none"},                  // must start with "#"
         {"# words without digits", "none"},
         {"", "none"},
     };
