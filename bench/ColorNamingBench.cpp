@@ -1,7 +1,7 @@
 // The cost of naming a colour against the cost of one CIE 1994 distance in LAB.
 // Naming converts the colour once and measures it against every thesaurus entry,
-// so one name should cost little more than 229 distances. Compare the time per
-// item of the two benchmarks (and the ratio printed by NameOfAColour).
+// so one name should cost little more than 229 distances: compare the time per
+// item of NameOfAColour with OneLabDistance and with DistancesToTheWholeThesaurus.
 #include <random>
 #include <vector>
 
@@ -46,6 +46,24 @@ void OneLabDistance(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(OneLabDistance);
+
+// The floor that naming stands on: one colour measured against every entry.
+void DistancesToTheWholeThesaurus(benchmark::State& state) {
+    const plimo::ColorNameTable table = plimo::ColorThesaurusNames();
+    const std::vector<plimo::RGBA>& colors = randomColors();
+    std::size_t index = 0;
+    for (auto _ : state) {
+        const plimo::LAB lab{plimo::XYZ(colors[index])};
+        double sum = 0.0;
+        for (const plimo::ColorNameTable::Entry& entry : table) {
+            sum += entry.lab.distance(lab);
+        }
+        benchmark::DoNotOptimize(sum);
+        index = (index + 1) % kColorCount;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(DistancesToTheWholeThesaurus);
 
 void NameOfAColour(benchmark::State& state) {
     (void)plimo::colorThesaurusRows();  // the one-time read of the table is not part of a name
