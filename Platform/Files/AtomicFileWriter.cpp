@@ -1,0 +1,137 @@
+#include "Platform/Files/AtomicFileWriter.hpp"
+
+#include <cerrno>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Platform/Diagnostics/Fatal.hpp"
+
+namespace plimo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A kernel's limit on one name is 255 bytes; the temporary name adds a dot and a
+// random suffix to (a prefix of) the target's name, which only helps someone who
+// finds a file left by a crash.
+constexpr std::size_t kNamePrefixLimit = 64;
+
+// Creates a new file under a random name made from `prefix`, as mkstemp does, but
+// with mode 0666 so that the kernel applies the process's umask as it does for
+// any new file (mkstemp would make it private to the owner).
+int createUniqueFile(const std::string& prefix, std::string& path) {
+    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 random(std::random_device{}());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = prefix;
+        std::uint64_t bits = random();
+        for (int i = 0; i < 10; ++i, bits /= 62) {
+            path += kAlphabet[bits % 62];
+        }
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+[[noreturn]] void throwError(int error, const char* what, const fs::path& path) {
+    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+}
+
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(fs::path target) : target_(std::move(target)) {
+    const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
+    std::string path;
+    fd_ = createUniqueFile((folder / ("." + target_.filename().string().substr(0, kNamePrefixLimit) + ".")).string(),
+                           path);
+    if (fd_ < 0) {
+        throwError(errno, "cannot create a temporary file", target_);
+    }
+    temporary_ = path;
+}
+
+AtomicFileWriter::~AtomicFileWriter() { discard(); }
+
+void AtomicFileWriter::write(std::span<const char> bytes) {
+    write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+void AtomicFileWriter::write(std::span<const std::uint8_t> bytes) {
+    if (fd_ < 0) {
+        fatal("AtomicFileWriter written after commit or discard");
+    }
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail(errno, "cannot write");
+        }
+        if (written == 0) {
+            fail(EIO, "cannot write");  // no progress and no error: give up rather than spin
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+}
+
+void AtomicFileWriter::commit() {
+    if (fd_ < 0) {
+        fatal("AtomicFileWriter committed after commit or discard");
+    }
+    struct stat existing {};
+    if (::lstat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+        ::fchmod(fd_, existing.st_mode & 07777) != 0) {
+        fail(errno, "cannot set permissions");
+    }
+    // Without the flush a crash right after the rename could leave an empty file
+    // where the old one was.
+    if (::fsync(fd_) != 0) {
+        fail(errno, "cannot flush");
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary_.c_str());
+        throwError(error, "cannot close", target_);
+    }
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary_.c_str());
+        throwError(error, "cannot replace", target_);
+    }
+    // Makes the rename itself durable. The new contents are already whole on disk,
+    // so a failure here loses nothing and is not worth failing the write for.
+    const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+}
+
+void AtomicFileWriter::discard() noexcept {
+    if (fd_ < 0) {
+        return;
+    }
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(temporary_.c_str());
+}
+
+void AtomicFileWriter::fail(int error, const char* what) {
+    discard();
+    throwError(error, what, target_);
+}
+
+}  // namespace plimo

@@ -1,0 +1,58 @@
+// Replaces a file as one step: readers and crashes see either the old contents
+// or the new, never a mix, and a failed write leaves the old file as it was.
+//
+// The bytes go to a hidden temporary file (a random name beginning with a dot and
+// the target's name) in the target's own folder (so the final
+// rename never crosses file systems); commit() flushes them to the disk and renames
+// the temporary file over the target. Nothing is deleted before that rename.
+//
+// One writer belongs to one thread at a time. Two writers of the same target may
+// run side by side: each commit replaces the file whole, the last one wins.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+namespace plimo {
+
+class AtomicFileWriter {
+public:
+    // Creates the temporary file beside `target`. The target's folder must exist.
+    // Throws std::filesystem::filesystem_error when the file cannot be created.
+    explicit AtomicFileWriter(std::filesystem::path target);
+
+    // Removes the temporary file unless commit() succeeded.
+    ~AtomicFileWriter();
+
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // Appends `bytes`. Throws std::filesystem::filesystem_error on any failure,
+    // a full disk included; the writer is then discarded.
+    // Requires: neither commit() nor discard() was called.
+    void write(std::span<const std::uint8_t> bytes);
+    void write(std::span<const char> bytes);
+
+    // Flushes the bytes to the disk and renames the temporary file over the target.
+    // A new file gets the permissions the process's umask allows; an existing
+    // regular file keeps its own. A symbolic link at the target is replaced, never
+    // followed. Throws std::filesystem::filesystem_error on failure, after which
+    // the temporary file is gone and the target is untouched.
+    // Requires: neither commit() nor discard() was called.
+    void commit();
+
+    // Removes the temporary file; the target is untouched. Safe to call twice.
+    void discard() noexcept;
+
+    const std::filesystem::path& target() const { return target_; }
+
+private:
+    void fail(int error, const char* what);
+
+    const std::filesystem::path target_;
+    std::filesystem::path temporary_;
+    int fd_ = -1;  // -1 once committed or discarded
+};
+
+}  // namespace plimo

@@ -1,0 +1,226 @@
+#include "Platform/Files/FileSystem.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include <fcntl.h>
+#include <gio/gio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Platform/Files/AtomicFileWriter.hpp"
+
+namespace plimo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Enough for every rule of the shared MIME database that looks at contents (the
+// deepest common ones, tar and ISO images, look a few hundred bytes in).
+constexpr std::size_t kSniffLength = 16 * 1024;
+constexpr std::size_t kCopyBufferSize = 128 * 1024;
+
+[[noreturn]] void throwError(int error, const char* what, const fs::path& path) {
+    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+}
+
+// Closes a descriptor when the scope ends.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Reads up to `limit` bytes (everything when limit is 0) from `fd` into `bytes`;
+// false with errno set on failure.
+bool readAll(int fd, std::vector<std::uint8_t>& bytes, std::size_t limit) {
+    // The size from fstat is only a hint: the file may change while it is read,
+    // and files under /proc report 0. One byte more than the hint lets the read
+    // that follows the last byte see the end without growing the buffer.
+    struct stat info {};
+    std::size_t capacity = 64 * 1024;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        capacity = static_cast<std::size_t>(info.st_size) + 1;
+    }
+    if (limit != 0) {
+        capacity = std::min(capacity, limit);
+    }
+    bytes.resize(capacity);
+    std::size_t filled = 0;
+    while (true) {
+        if (filled == bytes.size()) {
+            if (limit != 0 && filled >= limit) {
+                break;
+            }
+            bytes.resize(limit != 0 ? std::min(filled * 2, limit) : filled * 2);
+        }
+        const ssize_t count = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (count == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(count);
+    }
+    bytes.resize(filled);
+    return true;
+}
+
+struct GObjectUnref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+struct GFree {
+    void operator()(gchar* text) const { g_free(text); }
+};
+using OwnedText = std::unique_ptr<gchar, GFree>;
+
+std::errc errorCondition(const GError* error) {
+    if (error->domain != G_IO_ERROR) {
+        return std::errc::io_error;
+    }
+    switch (error->code) {
+    case G_IO_ERROR_NOT_FOUND: return std::errc::no_such_file_or_directory;
+    case G_IO_ERROR_PERMISSION_DENIED: return std::errc::permission_denied;
+    case G_IO_ERROR_NOT_SUPPORTED: return std::errc::not_supported;
+    case G_IO_ERROR_NO_SPACE: return std::errc::no_space_on_device;
+    case G_IO_ERROR_READ_ONLY: return std::errc::read_only_file_system;
+    default: return std::errc::io_error;
+    }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> readFile(const fs::path& path, std::error_code& error) {
+    error.clear();
+    std::vector<std::uint8_t> bytes;
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0 || !readAll(file.get(), bytes, 0)) {
+        error = std::error_code(errno, std::generic_category());
+        return {};
+    }
+    return bytes;
+}
+
+std::vector<std::uint8_t> readFile(const fs::path& path) {
+    std::error_code error;
+    std::vector<std::uint8_t> bytes = readFile(path, error);
+    if (error) {
+        throw fs::filesystem_error("cannot read", path, error);
+    }
+    return bytes;
+}
+
+void writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes) {
+    AtomicFileWriter writer(path);
+    writer.write(bytes);
+    writer.commit();
+}
+
+void writeFileAtomically(const fs::path& path, std::string_view bytes) {
+    AtomicFileWriter writer(path);
+    writer.write(std::span<const char>(bytes.data(), bytes.size()));
+    writer.commit();
+}
+
+void copyFileAtomically(const fs::path& source, const fs::path& target) {
+    const FileDescriptor input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (input.get() < 0) {
+        throwError(errno, "cannot open", source);
+    }
+    AtomicFileWriter writer(target);
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kCopyBufferSize);
+    while (true) {
+        const ssize_t count = ::read(input.get(), buffer.get(), kCopyBufferSize);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throwError(errno, "cannot read", source);  // the writer discards its file
+        }
+        if (count == 0) {
+            break;
+        }
+        writer.write(std::span<const std::uint8_t>(buffer.get(), static_cast<std::size_t>(count)));
+    }
+    writer.commit();
+}
+
+void moveFile(const fs::path& source, const fs::path& target) {
+    if (::rename(source.c_str(), target.c_str()) == 0) {
+        return;
+    }
+    if (errno != EXDEV) {
+        throwError(errno, "cannot move", source);
+    }
+    copyFileAtomically(source, target);
+    // The file is safe at its new place; a source that cannot be removed only
+    // takes space, so the move stands.
+    ::unlink(source.c_str());
+}
+
+void moveToTrash(const fs::path& path) {
+    const std::unique_ptr<GFile, GObjectUnref> file(g_file_new_for_path(path.c_str()));
+    GError* error = nullptr;
+    if (g_file_trash(file.get(), nullptr, &error)) {
+        return;
+    }
+    const std::errc condition = errorCondition(error);
+    const std::string message = std::string("cannot move to the Trash: ") + error->message;
+    g_error_free(error);
+    throw fs::filesystem_error(message, path, std::make_error_code(condition));
+}
+
+ContentTypeGuess guessContentType(std::span<const std::uint8_t> head, std::string_view nameHint) {
+    const std::string name(nameHint);
+    const gchar* const nameOrNull = name.empty() ? nullptr : name.c_str();
+    const guchar* const headOrNull = head.empty() ? nullptr : head.data();
+
+    // GIO lets a single matching file-name pattern win over the contents, so PNG
+    // bytes named "notes.txt" would be text. The contents are asked alone first;
+    // the name only refines a type the contents settled (a ".docx" is a zip) or
+    // decides when they did not.
+    gboolean uncertain = TRUE;
+    OwnedText contentType(headOrNull != nullptr ? g_content_type_guess(nullptr, headOrNull, head.size(), &uncertain)
+                                              : nullptr);
+    bool isUncertain = uncertain != FALSE || contentType.get() == nullptr;
+    if (!isUncertain && nameOrNull != nullptr) {
+        OwnedText byName(g_content_type_guess(nameOrNull, nullptr, 0, nullptr));
+        if (!g_content_type_is_unknown(byName.get()) && g_content_type_is_a(byName.get(), contentType.get())) {
+            contentType = std::move(byName);
+        }
+    } else if (isUncertain) {
+        contentType.reset(g_content_type_guess(nameOrNull, headOrNull, head.size(), nullptr));
+    }
+    // On Linux a content type is a media type already; the conversion only
+    // guards against a platform where it is not.
+    const OwnedText mimeType(g_content_type_get_mime_type(contentType.get()));
+    return {mimeType ? mimeType.get() : "application/octet-stream", isUncertain};
+}
+
+ContentTypeGuess guessContentType(const fs::path& path) {
+    std::vector<std::uint8_t> head;
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0 || !readAll(file.get(), head, kSniffLength)) {
+        ContentTypeGuess guess = guessContentType({}, path.filename().string());
+        guess.isUncertain = true;
+        return guess;
+    }
+    return guessContentType(head, path.filename().string());
+}
+
+}  // namespace plimo

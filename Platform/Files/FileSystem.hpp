@@ -1,0 +1,65 @@
+// File operations that the standard library lacks or gets wrong for us: whole-file
+// reads, writes that never destroy the old file, moves across file systems, the
+// user's Trash and file-type detection by content.
+//
+// Every function may be called from any thread. Failures throw
+// std::filesystem::filesystem_error carrying the path and the system's error code,
+// except where a form taking a std::error_code is offered.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace plimo {
+
+// The whole contents of the file at `path` (symbolic links followed).
+std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
+// The same, without throwing: on failure `error` is set and the result is empty.
+// A missing file gives std::errc::no_such_file_or_directory.
+std::vector<std::uint8_t> readFile(const std::filesystem::path& path, std::error_code& error);
+
+// Replaces the file at `path` with `bytes` as one step (see AtomicFileWriter):
+// the old file, if any, is never deleted first, and a failed write leaves it whole
+// and leaves no temporary file behind. The folder must exist.
+void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Copies the contents of the file `source` to `target` as writeFileAtomically()
+// does. `source` is untouched whatever happens.
+void copyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Moves `source` to `target`, replacing whatever file is there in one step. Within
+// one file system this is a rename; across file systems the contents are copied
+// as copyFileAtomically() does and `source` is then removed (if only that removal
+// fails, the move counts as done: `target` holds the file, `source` stays).
+// On failure `target` is untouched.
+void moveFile(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Moves the file or folder at `path` to the user's Trash (the freedesktop.org
+// Trash, through GIO), from where the user can restore it. A symbolic link is
+// trashed itself, not its target. Throws when there is nothing at `path` or the
+// Trash cannot take it (for example a file system without a Trash folder).
+void moveToTrash(const std::filesystem::path& path);
+
+// The media type of some contents, as the shared MIME database (through GIO)
+// reads it from their first bytes, with a file name as a hint.
+struct ContentTypeGuess {
+    std::string mimeType;  // "image/png"; "application/octet-stream" when nothing matched
+    bool isUncertain = false;  // the bytes did not settle it (the name alone, or nothing, decided)
+};
+
+// Guesses from `head` (the first bytes of the contents; a few kilobytes settle
+// every type the database knows by content) and `nameHint` (a file name or path,
+// or empty), contents winning over the name when they disagree.
+ContentTypeGuess guessContentType(std::span<const std::uint8_t> head, std::string_view nameHint = {});
+
+// Guesses for the file at `path`, reading its first bytes and using its name as
+// the hint. A file that cannot be read is guessed from its name alone (uncertain).
+ContentTypeGuess guessContentType(const std::filesystem::path& path);
+
+}  // namespace plimo
