@@ -25,7 +25,10 @@ constexpr std::size_t kMaxEntries = 8;
 
 const fs::path& workFolder() {
     static const fs::path folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "plimo-zipfuzz-XXXXXX").string();
+        // Memory-backed when possible: every extraction flushes its file to disk.
+        std::error_code error;
+        const fs::path base = fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        std::string pattern = (base / "plimo-zipfuzz-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
             std::abort();
         }

@@ -50,9 +50,11 @@ int createUniqueFile(const std::string& prefix, std::string& path) {
 
 AtomicFileWriter::AtomicFileWriter(fs::path target) : target_(std::move(target)) {
     const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
+    std::string prefix = (folder / ".").string();
+    prefix.append(target_.filename().string(), 0, kNamePrefixLimit);
+    prefix.push_back('.');
     std::string path;
-    fd_ = createUniqueFile((folder / ("." + target_.filename().string().substr(0, kNamePrefixLimit) + ".")).string(),
-                           path);
+    fd_ = createUniqueFile(prefix, path);
     if (fd_ < 0) {
         throwError(errno, "cannot create a temporary file", target_);
     }

@@ -33,4 +33,14 @@ std::string readFile(const std::filesystem::path& path) {
     return contents.str();
 }
 
+std::set<std::string> listTree(const std::filesystem::path& root) {
+    std::set<std::string> names;
+    std::error_code ignored;
+    for (auto item = std::filesystem::recursive_directory_iterator(root, ignored);
+         item != std::filesystem::recursive_directory_iterator(); ++item) {
+        names.insert(item->path().lexically_relative(root).string());
+    }
+    return names;
+}
+
 }  // namespace plimo::test

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace plimo::test {
@@ -24,5 +25,8 @@ private:
 void writeFile(const std::filesystem::path& path, const std::string& contents);
 // The whole file, or "" when it cannot be read.
 std::string readFile(const std::filesystem::path& path);
+// Every path below `root`, relative to it ("a", "a/b.txt"), sorted, so that a whole
+// folder tree compares in one line; empty when `root` does not exist.
+std::set<std::string> listTree(const std::filesystem::path& root);
 
 }  // namespace plimo::test

@@ -17,17 +17,10 @@ namespace plimo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::listTree;
 using test::readFile;
 using test::TempDir;
 using test::writeFile;
-
-std::set<std::string> listFolder(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& item : fs::directory_iterator(folder)) {
-        names.insert(item.path().filename().string());
-    }
-    return names;
-}
 
 std::errc errorOf(const std::function<void()>& call) {
     try {
@@ -64,7 +57,7 @@ TEST(WriteFileAtomically, CreatesAndReplacesFiles) {
     EXPECT_EQ(readFile(dir / "a.txt"), "second, longer");
     writeFileAtomically(dir / "a.txt", "");
     EXPECT_EQ(readFile(dir / "a.txt"), "");
-    EXPECT_EQ(listFolder(dir.path()), std::set<std::string>{"a.txt"});
+    EXPECT_EQ(listTree(dir.path()), std::set<std::string>{"a.txt"});
 }
 
 TEST(WriteFileAtomically, NewFilesFollowTheUmaskAndOldFilesKeepTheirMode) {
@@ -90,7 +83,7 @@ TEST(WriteFileAtomically, FailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
                   std::errc::file_too_large);
     }
     EXPECT_EQ(readFile(dir / "keep.txt"), "old contents");
-    EXPECT_EQ(listFolder(dir.path()), std::set<std::string>{"keep.txt"});
+    EXPECT_EQ(listTree(dir.path()), std::set<std::string>{"keep.txt"});
 }
 
 TEST(WriteFileAtomically, RefusedTargetsLeaveNothingBehind) {
@@ -101,7 +94,7 @@ TEST(WriteFileAtomically, RefusedTargetsLeaveNothingBehind) {
     // rename() does not put a file in place of a folder.
     EXPECT_EQ(errorOf([&] { writeFileAtomically(dir / "folder", "x"); }), std::errc::is_a_directory);
     EXPECT_TRUE(fs::is_directory(dir / "folder" / "inside"));
-    EXPECT_EQ(listFolder(dir.path()), std::set<std::string>{"folder"});
+    EXPECT_EQ(listTree(dir.path()), (std::set<std::string>{"folder", "folder/inside"}));
 }
 
 TEST(WriteFileAtomically, ReplacesASymbolicLinkInsteadOfFollowingIt) {
@@ -128,7 +121,7 @@ TEST(AtomicFileWriter, DiscardedOrUncommittedWritesChangeNothing) {
         writer.discard();
     }
     EXPECT_EQ(readFile(dir / "a.txt"), "old");
-    EXPECT_EQ(listFolder(dir.path()), std::set<std::string>{"a.txt"});
+    EXPECT_EQ(listTree(dir.path()), std::set<std::string>{"a.txt"});
 }
 
 TEST(AtomicFileWriter, LongTargetNamesStillGetATemporaryFile) {
@@ -170,7 +163,7 @@ TEST(CopyFileAtomically, CopiesAndKeepsTheSource) {
     EXPECT_EQ(errorOf([&] { copyFileAtomically(dir / "missing.txt", dir / "target.txt"); }),
               std::errc::no_such_file_or_directory);
     EXPECT_EQ(readFile(dir / "target.txt"), std::string(200'000, 's'));
-    EXPECT_EQ(listFolder(dir.path()), (std::set<std::string>{"source.txt", "target.txt"}));
+    EXPECT_EQ(listTree(dir.path()), (std::set<std::string>{"source.txt", "target.txt"}));
 }
 
 TEST(MoveFile, ReplacesTheTargetAndFailsWithoutTouchingIt) {

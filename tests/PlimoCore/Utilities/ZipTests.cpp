@@ -18,6 +18,7 @@ namespace plimo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::listTree;
 using test::readFile;
 using test::TempDir;
 using test::writeFile;
@@ -59,15 +60,6 @@ void makeArchive(const fs::path& path, const std::vector<FixtureEntry>& entries)
 }
 
 std::string toString(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
-
-// Every path below `root`, relative and sorted, so a whole tree compares in one line.
-std::set<std::string> listTree(const fs::path& root) {
-    std::set<std::string> names;
-    for (const auto& item : fs::recursive_directory_iterator(root)) {
-        names.insert(fs::relative(item.path(), root).string());
-    }
-    return names;
-}
 
 ZipArchiveError errorOf(const std::function<void()>& call) {
     try {

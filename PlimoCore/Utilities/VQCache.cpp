@@ -1,0 +1,277 @@
+#include "PlimoCore/Utilities/VQCache.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <source_location>
+#include <system_error>
+
+#include "Platform/Dispatch/DispatchGroup.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Files/FileSystem.hpp"
+#include "Platform/Threading/Mutex.hpp"
+#include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Session/InternalError.hpp"
+#include "PlimoCore/Utilities/MemoryCache.hpp"
+#include "PlimoCore/Utilities/StringExtensions.hpp"
+
+namespace plimo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Makes the folder that the key's file goes into (the root itself without a
+// key). A failure is left for the write that follows to report. Linux has no
+// system-wide flag that keeps a folder out of backups, so none is set.
+void createDirectoryIfNeeded(const fs::path& root, const std::string* key) {
+    const fs::path folder = key != nullptr ? (root / *key).parent_path() : root;
+    std::error_code ignored;
+    if (!fs::exists(folder, ignored)) {
+        fs::create_directories(folder, ignored);
+    }
+}
+
+std::size_t costOf(const VQCache::Object& object, const std::optional<VQCache::Bytes>& bytes) {
+    if (const auto* own = std::any_cast<VQCache::Bytes>(&object)) {
+        return own->size();
+    }
+    return bytes ? bytes->size() : 0;
+}
+
+}  // namespace
+
+struct VQCache::Impl {
+    explicit Impl(std::optional<fs::path> root, std::size_t memoryBudget)
+        : memory(memoryBudget),
+          writeQueue(DispatchQueue::make("VQCache", DispatchQueue::Kind::concurrent, kMaxConcurrentWrites)),
+          diskPath(std::move(root)) {}
+
+    std::optional<fs::path> root() const {
+        MutexLock lock(mutex);
+        return diskPath;
+    }
+
+    // Writes with `write`, which throws std::filesystem::filesystem_error; turns a
+    // failure into fileWriteError after logging it under the caller's name.
+    template <typename Write>
+    void writeSynchronously(const std::string& key, Write&& write, const std::source_location& caller) {
+        if (!isValidKey(key)) {
+            log::debug("err: invalid cache key", caller);
+            throw InternalErrorException(InternalError::fileWriteError);
+        }
+        const std::optional<fs::path> folder = root();
+        if (!folder) {
+            return;
+        }
+        createDirectoryIfNeeded(*folder, &key);
+        try {
+            write(*folder / key);
+        } catch (const fs::filesystem_error& error) {
+            log::debug(std::string("err: ") + error.what(), caller);
+            throw InternalErrorException(InternalError::fileWriteError);
+        }
+        // A memory entry would now answer reads with the contents just replaced.
+        memory.remove(key);
+    }
+
+    MemoryCache memory;
+    std::atomic<bool> clearToTrash{false};
+    const std::shared_ptr<DispatchQueue> writeQueue;
+    DispatchGroup writes;  // the background writes in flight
+
+    mutable Mutex mutex;
+    std::optional<fs::path> diskPath PLIMO_GUARDED_BY(mutex);
+    SerializationBlock serializationBlock PLIMO_GUARDED_BY(mutex);
+    DeserializationBlock deserializationBlock PLIMO_GUARDED_BY(mutex);
+};
+
+VQCache::VQCache(std::optional<fs::path> diskPath, std::size_t memoryBudget)
+    : impl_(std::make_unique<Impl>(std::move(diskPath), memoryBudget)) {}
+
+VQCache::~VQCache() = default;
+
+std::optional<fs::path> VQCache::diskPath() const { return impl_->root(); }
+
+void VQCache::setDiskPath(std::optional<fs::path> diskPath) {
+    {
+        MutexLock lock(impl_->mutex);
+        impl_->diskPath = diskPath;
+    }
+    if (diskPath) {
+        createDirectoryIfNeeded(*diskPath, nullptr);
+    }
+}
+
+void VQCache::setSerializationBlock(SerializationBlock block) {
+    MutexLock lock(impl_->mutex);
+    impl_->serializationBlock = std::move(block);
+}
+
+void VQCache::setDeserializationBlock(DeserializationBlock block) {
+    MutexLock lock(impl_->mutex);
+    impl_->deserializationBlock = std::move(block);
+}
+
+bool VQCache::clearToTrash() const { return impl_->clearToTrash.load(); }
+void VQCache::setClearToTrash(bool clearToTrash) { impl_->clearToTrash.store(clearToTrash); }
+
+std::size_t VQCache::memoryBudget() const { return impl_->memory.budget(); }
+void VQCache::setMemoryBudget(std::size_t budget) { impl_->memory.setBudget(budget); }
+
+void VQCache::setData(std::span<const std::uint8_t> bytes, const std::string& key) {
+    impl_->writeSynchronously(
+        key, [&](const fs::path& path) { writeFileAtomically(path, bytes); }, std::source_location::current());
+}
+
+void VQCache::setData(const fs::path& from, const std::string& key, bool move) {
+    impl_->writeSynchronously(key, [&](const fs::path& path) {
+        if (move) {
+            moveFile(from, path);
+        } else {
+            copyFileAtomically(from, path);
+        }
+    }, std::source_location::current());
+}
+
+void VQCache::setObject(Object object, const std::string& key, bool inMemory) {
+    if (!isValidKey(key)) {
+        log::warning("Cache refused an invalid key");
+        return;
+    }
+    SerializationBlock serialize;
+    std::optional<fs::path> folder;
+    {
+        MutexLock lock(impl_->mutex);
+        serialize = impl_->serializationBlock;
+        folder = impl_->diskPath;
+    }
+    std::optional<Bytes> bytes = serialize ? serialize(object) : std::nullopt;
+    if (!bytes) {
+        if (const auto* own = std::any_cast<Bytes>(&object)) {
+            bytes = *own;
+        }
+    }
+    if (inMemory) {
+        const std::size_t cost = costOf(object, bytes);
+        impl_->memory.set(key, std::move(object), cost);
+    }
+    if (!bytes || !folder) {
+        return;
+    }
+    // The block owns everything it needs and nothing of the cache, so a write
+    // lands even when the cache goes first.
+    impl_->writes.async(*impl_->writeQueue, [bytes = std::move(*bytes), key, folder = std::move(*folder)] {
+        createDirectoryIfNeeded(folder, &key);
+        const fs::path path = folder / key;
+        try {
+            writeFileAtomically(path, bytes);
+        } catch (const fs::filesystem_error& error) {
+            log::error("Cache Failed to write file: " + path.string() + " with error: " + error.what());
+        }
+    });
+}
+
+std::optional<VQCache::Bytes> VQCache::data(const std::string& key) const {
+    if (!isValidKey(key)) {
+        return std::nullopt;
+    }
+    if (const std::shared_ptr<const std::any> entry = impl_->memory.get(key)) {
+        if (const auto* bytes = std::any_cast<Bytes>(entry.get())) {
+            return *bytes;
+        }
+    }
+    const std::optional<fs::path> folder = impl_->root();
+    if (!folder) {
+        return std::nullopt;
+    }
+    std::error_code error;
+    Bytes bytes = readFile(*folder / key, error);
+    if (error) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::optional<VQCache::Object> VQCache::object(const std::string& key, bool inMemory) {
+    if (!isValidKey(key)) {
+        return std::nullopt;
+    }
+    if (const std::shared_ptr<const std::any> entry = impl_->memory.get(key)) {
+        return *entry;
+    }
+    std::optional<Bytes> bytes = data(key);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    DeserializationBlock deserialize;
+    {
+        MutexLock lock(impl_->mutex);
+        deserialize = impl_->deserializationBlock;
+    }
+    std::optional<Object> value = deserialize ? deserialize(*bytes) : std::nullopt;
+    const std::size_t cost = bytes->size();
+    if (!value) {
+        value = std::move(*bytes);
+    }
+    if (inMemory) {
+        impl_->memory.set(key, *value, cost);
+    }
+    return value;
+}
+
+void VQCache::remove(const std::string& key) {
+    if (!isValidKey(key)) {
+        return;  // could name nothing of ours
+    }
+    impl_->memory.remove(key);
+    const std::optional<fs::path> folder = impl_->root();
+    if (!folder) {
+        return;
+    }
+    // A missing file or an unavailable Trash leaves nothing to do about it: the
+    // key's entry is gone from memory, and a file that stays is still valid.
+    const fs::path path = *folder / key;
+    if (clearToTrash()) {
+        try {
+            moveToTrash(path);
+        } catch (const fs::filesystem_error&) {
+        }
+    } else {
+        std::error_code ignored;
+        fs::remove(path, ignored);
+    }
+}
+
+void VQCache::clear(bool memory, bool disk) {
+    if (memory) {
+        impl_->memory.removeAll();
+    }
+    const std::optional<fs::path> folder = impl_->root();
+    if (disk && folder) {
+        std::error_code ignored;  // whatever could not be deleted stays; the folder is made again below
+        fs::remove_all(*folder, ignored);
+        createDirectoryIfNeeded(*folder, nullptr);
+    }
+}
+
+void VQCache::waitForBackgroundWrites() { impl_->writes.wait(); }
+
+// With these checks the key's path stays below the folder by construction: no
+// component can climb out, and the key cannot restart from the root.
+bool VQCache::isValidKey(std::string_view key) {
+    if (isBlank(key) || key.front() == '/' || key.find('\0') != std::string_view::npos ||
+        key.find('\\') != std::string_view::npos) {
+        return false;
+    }
+    std::size_t start = 0;
+    while (start <= key.size()) {
+        const std::size_t end = std::min(key.find('/', start), key.size());
+        const std::string_view component = key.substr(start, end - start);
+        if (component.empty() || component == "." || component == "..") {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace plimo

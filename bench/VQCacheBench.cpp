@@ -1,0 +1,76 @@
+// Reading a 5 MB entry through VQCache::data() (key check, memory lookup, whole-file
+// read into fresh bytes) against the least a read can cost: open, fstat, read()
+// into a fresh buffer, close. The ratio of the two is the cache's own overhead.
+// Both read the same file, warm in the page cache.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "PlimoCore/Utilities/VQCache.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kEntrySize = 5 * 1000 * 1000;
+constexpr const char* kKey = "entry.bin";
+
+// A folder holding one 5 MB entry, made once for both benchmarks.
+const fs::path& cacheFolder() {
+    static const fs::path folder = [] {
+        std::string pattern = (fs::temp_directory_path() / "plimo-cachebench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::abort();
+        }
+        plimo::VQCache cache{fs::path(pattern)};
+        cache.setData(std::vector<std::uint8_t>(kEntrySize, 0x5a), kKey);
+        std::atexit([] { fs::remove_all(cacheFolder()); });
+        return fs::path(pattern);
+    }();
+    return folder;
+}
+
+void PlainRead(benchmark::State& state) {
+    const fs::path path = cacheFolder() / kKey;
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat info {};
+        ::fstat(fd, &info);
+        const auto size = static_cast<std::size_t>(info.st_size);
+        const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+        std::size_t filled = 0;
+        while (filled < size) {
+            const ssize_t count = ::read(fd, buffer.get() + filled, size - filled);
+            if (count <= 0) {
+                break;
+            }
+            filled += static_cast<std::size_t>(count);
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(buffer.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kEntrySize));
+}
+BENCHMARK(PlainRead);
+
+void VQCacheData(benchmark::State& state) {
+    plimo::VQCache cache(cacheFolder());
+    for (auto _ : state) {
+        std::optional<plimo::VQCache::Bytes> bytes = cache.data(kKey);
+        benchmark::DoNotOptimize(bytes->data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kEntrySize));
+}
+BENCHMARK(VQCacheData);
+
+}  // namespace
