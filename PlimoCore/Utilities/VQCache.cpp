@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <source_location>
 #include <system_error>
 
+#include "Platform/Diagnostics/SourceLocation.hpp"
 #include "Platform/Dispatch/DispatchGroup.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Files/FileSystem.hpp"
@@ -53,7 +53,7 @@ struct VQCache::Impl {
     // Writes with `write`, which throws std::filesystem::filesystem_error; turns a
     // failure into fileWriteError after logging it under the caller's name.
     template <typename Write>
-    void writeSynchronously(const std::string& key, Write&& write, const std::source_location& caller) {
+    void writeSynchronously(const std::string& key, Write&& write, const SourceLocation& caller) {
         if (!isValidKey(key)) {
             log::debug("err: invalid cache key", caller);
             throw InternalErrorException(InternalError::fileWriteError);
@@ -119,7 +119,7 @@ void VQCache::setMemoryBudget(std::size_t budget) { impl_->memory.setBudget(budg
 
 void VQCache::setData(std::span<const std::uint8_t> bytes, const std::string& key) {
     impl_->writeSynchronously(
-        key, [&](const fs::path& path) { writeFileAtomically(path, bytes); }, std::source_location::current());
+        key, [&](const fs::path& path) { writeFileAtomically(path, bytes); }, SourceLocation::current());
 }
 
 void VQCache::setData(const fs::path& from, const std::string& key, bool move) {
@@ -129,7 +129,7 @@ void VQCache::setData(const fs::path& from, const std::string& key, bool move) {
         } else {
             copyFileAtomically(from, path);
         }
-    }, std::source_location::current());
+    }, SourceLocation::current());
 }
 
 void VQCache::setObject(Object object, const std::string& key, bool inMemory) {
