@@ -56,12 +56,21 @@ void DispatchGroup::async(DispatchQueue& queue, DispatchQueue::Block block) {
     if (!block) {
         fatal("DispatchGroup::async() with an empty block");
     }
+    // Leaves when the block is let go rather than when it returns, so a block that
+    // a queue refuses (it is being destroyed) cannot hold the group open for ever.
+    // It holds the state, not the group: the group may be gone by then.
+    class Leaver {
+    public:
+        explicit Leaver(std::shared_ptr<State> state) : state_(std::move(state)) {}
+        ~Leaver() { state_->leave(); }
+        Leaver(const Leaver&) = delete;
+        Leaver& operator=(const Leaver&) = delete;
+
+    private:
+        const std::shared_ptr<State> state_;
+    };
     state_->enter();
-    // The block holds the state, not the group: the group may be gone by the time it ends.
-    queue.async([state = state_, block = std::move(block)] {
-        block();
-        state->leave();
-    });
+    queue.async([leaver = std::make_shared<const Leaver>(state_), block = std::move(block)] { block(); });
 }
 
 void DispatchGroup::wait() {

@@ -101,6 +101,27 @@ TEST(DispatchGroupConcurrency, GroupMayEndBeforeItsBlocks) {
     EXPECT_TRUE(ran.load());
 }
 
+TEST(DispatchGroupConcurrency, BlockRefusedByAQueueBeingDestroyedStillLeaves) {
+    auto queue = DispatchQueue::make("group-closing");
+    DispatchQueue& closing = *queue;
+    const DispatchQueue::WeakRef weak = queue->weakRef();
+    std::promise<void> release;
+    queue->async([gate = release.get_future().share()] { gate.wait(); });
+    DispatchGroup group;
+    std::atomic<bool> ran{false};
+    std::thread submitter([&] {
+        while (weak.async([] {})) {
+            std::this_thread::yield();  // until the destructor has begun
+        }
+        group.async(closing, [&] { ran = true; });  // refused: the destructor is waiting on the gate
+        release.set_value();
+    });
+    queue.reset();
+    submitter.join();
+    EXPECT_TRUE(group.waitFor(kPatience));
+    EXPECT_FALSE(ran.load());
+}
+
 TEST(DispatchGroupDeathTest, LeaveWithoutEnterStops) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     DispatchGroup group;

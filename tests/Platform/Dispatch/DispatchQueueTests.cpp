@@ -406,11 +406,11 @@ TEST(DispatchQueueConcurrency, AsyncAfterRunsWhenDueInDeadlineOrder) {
         order.push_back(2);
         done.set_value();
     });
+    queue->asyncAfter(-5ms, [&] { order.push_back(0); });  // already due: queued at once
     queue->asyncAfter(10ms, [&] {
         firstAfter = std::chrono::steady_clock::now() - start;
         order.push_back(1);
     });
-    queue->asyncAfter(-5ms, [&] { order.push_back(0); });  // already due: runs at once
     auto finished = done.get_future();
     ASSERT_EQ(finished.wait_for(kPatience), std::future_status::ready);
     queue->sync([] {});
