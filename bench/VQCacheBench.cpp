@@ -1,7 +1,9 @@
 // Reading a 5 MB entry through VQCache::data() (key check, memory lookup, whole-file
 // read into fresh bytes) against the least a read can cost: open, fstat, read()
 // into a fresh buffer, close. The ratio of the two is the cache's own overhead.
-// Both read the same file, warm in the page cache.
+// PlainReadIntoVector reads into a std::vector as the cache's bytes are, which
+// zero-fills it first: the share of the overhead that the value type costs.
+// All read the same file, warm in the page cache.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -38,29 +40,41 @@ const fs::path& cacheFolder() {
     return folder;
 }
 
-void PlainRead(benchmark::State& state) {
+// Reads the whole file into the buffer that `allocate(size)` gives.
+template <typename Allocate>
+void readWhole(benchmark::State& state, Allocate allocate) {
     const fs::path path = cacheFolder() / kKey;
     for (auto _ : state) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         struct stat info {};
         ::fstat(fd, &info);
         const auto size = static_cast<std::size_t>(info.st_size);
-        const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+        auto buffer = allocate(size);
+        std::uint8_t* const data = &buffer[0];
         std::size_t filled = 0;
         while (filled < size) {
-            const ssize_t count = ::read(fd, buffer.get() + filled, size - filled);
+            const ssize_t count = ::read(fd, data + filled, size - filled);
             if (count <= 0) {
                 break;
             }
             filled += static_cast<std::size_t>(count);
         }
         ::close(fd);
-        benchmark::DoNotOptimize(buffer.get());
+        benchmark::DoNotOptimize(data);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kEntrySize));
 }
+
+void PlainRead(benchmark::State& state) {
+    readWhole(state, [](std::size_t size) { return std::make_unique_for_overwrite<std::uint8_t[]>(size); });
+}
 BENCHMARK(PlainRead);
+
+void PlainReadIntoVector(benchmark::State& state) {
+    readWhole(state, [](std::size_t size) { return std::vector<std::uint8_t>(size); });
+}
+BENCHMARK(PlainReadIntoVector);
 
 void VQCacheData(benchmark::State& state) {
     plimo::VQCache cache(cacheFolder());
