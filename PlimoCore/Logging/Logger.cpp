@@ -1,32 +1,395 @@
-// Minimal body until the destinations land: nothing is registered, so every
-// level-checked call stops at the level check.
 #include "PlimoCore/Logging/Logger.hpp"
 
-#include <atomic>
+#include <pthread.h>
+
+#include <algorithm>
+#include <any>
+#include <array>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include <cxxabi.h>
+
+#include "Platform/Diagnostics/Fatal.hpp"
+#include "Platform/Dispatch/DispatchGroup.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Threading/Mutex.hpp"
+#include "PlimoCore/Logging/BaseDestination.hpp"
+#include "PlimoCore/Logging/ConsoleDestination.hpp"
+#include "PlimoCore/Logging/ErrorReportClient.hpp"
+#include "PlimoCore/Logging/ErrorReportDestination.hpp"
+#include "PlimoCore/Logging/FileDestination.hpp"
+#include "PlimoCore/Logging/LogRecord.hpp"
+#include "PlimoCore/Logging/LogRedaction.hpp"
+#include "PlimoCore/Session/Config.hpp"
+#include "PlimoCore/Session/SyncError.hpp"
 
 namespace plimo {
 namespace {
 
-constexpr int kNoDestination = 10;
-std::atomic<int> lowestLevel{kNoDestination};
-std::atomic<bool> synchronous{true};
+using Level = Logger::Level;
+using DestinationList = Logger::DestinationList;
+
+constexpr std::int64_t kStandardMaxFileLength = 5'000'000;
+constexpr int kStandardMaxMessageLength = 50'000;
+constexpr char kLogFileName[] = "log";
+// How long a stopping program waits for queued lines, then for a busy destination.
+constexpr auto kFatalDrainPatience = std::chrono::seconds(2);
+constexpr auto kFatalSendPatience = std::chrono::milliseconds(1000);
+
+constexpr std::array<std::string_view, 6> kLabels = {
+    "VERBOSE 🔔", "DEBUG 🐛", "INFO ℹ️", "WARNING ⚠️", "Condition Failed ⁉️", "ERROR ❌",
+};
+
+// The process-wide state of the logger. Logging threads read it without waiting
+// on each other: the list is an immutable snapshot that changes are made on a copy
+// of and swapped in under the mutex, and the flags are atomics.
+struct Registry {
+    Mutex mutex;  // serialises changes; readers hold it only to copy the snapshot pointer
+    std::shared_ptr<const DestinationList> destinations PLIMO_GUARDED_BY(mutex) =
+        std::make_shared<const DestinationList>();
+    std::atomic<bool> synchronous{true};
+    std::atomic<bool> debuggerAttached{isDebuggerConnected()};
+};
+
+Registry& registry() {
+    // Never destroyed: threads may still log while the program exits, and the
+    // destinations' queues must not be torn down under them.
+    alignas(Registry) static unsigned char storage[sizeof(Registry)];
+    static Registry* const instance = new (storage) Registry;
+    return *instance;
+}
+
+bool accepts(const BaseDestination& destination, Level level) {
+    return static_cast<int>(level) >= static_cast<int>(destination.minLevel());
+}
+
+int lowestLevelOf(const DestinationList& list) {
+    int lowest = Logger::kNoDestinationLevel;
+    for (const auto& destination : list) {
+        lowest = std::min(lowest, static_cast<int>(destination->minLevel()));
+    }
+    return lowest;
+}
+
+std::string demangledTypeName(const std::type_info& type) {
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                      &std::free);
+    return status == 0 && name ? name.get() : type.name();
+}
+
+nlohmann::json describeInfo(const InfoDictionary& info);
+
+// The values that error info dictionaries hold, as JSON; anything else by its type name.
+nlohmann::json describeAny(const std::any& value) {
+    if (const auto* text = std::any_cast<std::string>(&value)) {
+        return *text;
+    }
+    if (const auto* text = std::any_cast<const char*>(&value)) {
+        return *text ? nlohmann::json(*text) : nlohmann::json();
+    }
+    if (const auto* text = std::any_cast<std::string_view>(&value)) {
+        return std::string(*text);
+    }
+    if (const auto* flag = std::any_cast<bool>(&value)) {
+        return *flag;
+    }
+    if (const auto* number = std::any_cast<int>(&value)) {
+        return *number;
+    }
+    if (const auto* number = std::any_cast<long>(&value)) {
+        return *number;
+    }
+    if (const auto* number = std::any_cast<long long>(&value)) {
+        return *number;
+    }
+    if (const auto* number = std::any_cast<unsigned>(&value)) {
+        return *number;
+    }
+    if (const auto* number = std::any_cast<unsigned long>(&value)) {
+        return *number;
+    }
+    if (const auto* number = std::any_cast<unsigned long long>(&value)) {
+        return *number;
+    }
+    if (const auto* number = std::any_cast<double>(&value)) {
+        return *number;
+    }
+    if (const auto* number = std::any_cast<float>(&value)) {
+        return *number;
+    }
+    if (const auto* json = std::any_cast<nlohmann::json>(&value)) {
+        return *json;
+    }
+    if (const auto* nested = std::any_cast<InfoDictionary>(&value)) {
+        return describeInfo(*nested);
+    }
+    if (const auto* texts = std::any_cast<std::vector<std::string>>(&value)) {
+        return *texts;
+    }
+    if (const auto* error = std::any_cast<SyncError>(&value)) {
+        return "SyncError [" + std::string(syncErrorCodeName(error->code)) + "] " + error->message;
+    }
+    if (const auto* code = std::any_cast<SyncError::Code>(&value)) {
+        return std::string(syncErrorCodeName(*code));
+    }
+    if (!value.has_value()) {
+        return nullptr;
+    }
+    return "<" + demangledTypeName(value.type()) + ">";
+}
+
+nlohmann::json describeInfo(const InfoDictionary& info) {
+    nlohmann::json json = nlohmann::json::object();
+    for (const auto& [key, value] : info) {
+        json[key] = describeAny(value);
+    }
+    return json;
+}
+
+std::string_view trimmedWhitespace(std::string_view text) {
+    constexpr std::string_view kWhitespace = " \t\n\r\f\v";
+    const std::size_t begin = text.find_first_not_of(kWhitespace);
+    if (begin == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(begin, text.find_last_not_of(kWhitespace) - begin + 1);
+}
+
+// Writes a fatal error to the destinations before fatal() aborts: first lets them
+// write what was queued before it, then writes the line synchronously.
+void writeFatalLine(std::string_view message, const SourceLocation& location) {
+    // The dispatch layer or a destination may be what failed; a fatal error raised
+    // while this runs must not come back here.
+    thread_local bool writing = false;
+    if (writing) {
+        return;
+    }
+    writing = true;
+    const auto list = Logger::destinations();
+    {
+        DispatchGroup drained;
+        for (const auto& destination : *list) {
+            if (!destination->queue().isCurrent()) {
+                drained.async(destination->queue(), [] {});
+            }
+        }
+        (void)drained.waitFor(kFatalDrainPatience);  // a queue that stays busy loses only its queued lines
+    }
+    LogRecord record;
+    record.level = Level::error;
+    record.message = redactSecrets("Fatal error: " + std::string(message));
+    record.thread = Logger::threadName();
+    record.file = location.file_name();
+    record.function = location.function_name();
+    record.line = location.line();
+    for (const auto& destination : *list) {
+        if (accepts(*destination, record.level)) {
+            (void)destination->sendBeforeExit(record, kFatalSendPatience);  // best effort: the program stops next
+        }
+    }
+    writing = false;
+}
 
 }  // namespace
 
-bool Logger::passes(Level level) {
-    return static_cast<int>(level) >= lowestLevel.load(std::memory_order_relaxed);
+std::string_view Logger::label(Level level) {
+    const auto index = static_cast<std::size_t>(level);
+    return index < kLabels.size() ? kLabels[index] : std::string_view("UNKNOWN");
 }
 
-void Logger::deliver(Level, std::string, Extra, const Location&) {}
-void Logger::warn(bool, std::string_view, Location) {}
-void Logger::error(const SyncError&, Location) {}
-void Logger::addDestination(std::shared_ptr<BaseDestination>) {}
-void Logger::removeAllDestinations() {}
-std::size_t Logger::countDestinations() { return 0; }
-void Logger::setupLogs() {}
-void Logger::applyDebugMode(bool) {}
-bool Logger::flush(std::int64_t) { return true; }
-bool Logger::isSynchronous() { return synchronous.load(); }
-void Logger::setSynchronous(bool value) { synchronous.store(value); }
+std::optional<Logger::Level> Logger::levelFromRawValue(int rawValue) {
+    if (rawValue < static_cast<int>(Level::verbose) || rawValue > static_cast<int>(Level::error)) {
+        return std::nullopt;
+    }
+    return static_cast<Level>(rawValue);
+}
+
+void Logger::deliver(Level level, std::string message, Extra extra, const Location& location) {
+    const auto list = destinations();
+    const auto first = std::find_if(list->begin(), list->end(),
+                                    [level](const auto& destination) { return accepts(*destination, level); });
+    if (first == list->end() || message.empty()) {
+        return;
+    }
+    auto record = std::make_shared<LogRecord>();
+    record->level = level;
+    record->message = redactSecrets(message);
+    if (extra) {
+        record->extra = redactSecretsInJSON(std::move(*extra));
+    }
+    record->thread = threadName();
+    record->file = location.file_name();
+    record->function = location.function_name();
+    record->line = location.line();
+
+    const bool synchronous = isSynchronous();
+    std::shared_ptr<const LogRecord> shared = std::move(record);
+    for (auto it = first; it != list->end(); ++it) {
+        const std::shared_ptr<BaseDestination>& destination = *it;
+        if (!accepts(*destination, level)) {
+            continue;
+        }
+        if (synchronous) {
+            destination->send(*shared);
+        } else {
+            destination->queue().async([destination, shared] { destination->send(*shared); });
+        }
+    }
+}
+
+void Logger::warn(bool condition, std::string_view message, Location location) {
+    if (condition) {
+        deliver(Level::warningFailure, std::string(message), std::nullopt, location);
+    }
+}
+
+void Logger::error(const SyncError& error, Location location) {
+    std::string text = "SyncError [" + std::string(syncErrorCodeName(error.code)) + "] " + error.message;
+    // A lost connection is expected on a laptop; it must not reach the error reports.
+    const Level level = error.code == SyncError::Code::connectionFailed ? Level::warning : Level::error;
+    Extra extra;
+    if (error.info) {
+        extra = describeInfo(*error.info);
+    }
+    deliver(level, std::move(text), std::move(extra), location);
+}
+
+void Logger::addDestination(std::shared_ptr<BaseDestination> destination) {
+    if (!destination) {
+        fatal("Logger::addDestination was given no destination");
+    }
+    Registry& state = registry();
+    const MutexLock lock(state.mutex);
+    auto next = std::make_shared<DestinationList>(*state.destinations);
+    next->push_back(std::move(destination));
+    state.destinations = std::move(next);
+    lowestLevel_.store(lowestLevelOf(*state.destinations), std::memory_order_relaxed);
+}
+
+void Logger::removeAllDestinations() {
+    replaceDestinations(std::make_shared<const DestinationList>());
+}
+
+std::size_t Logger::countDestinations() {
+    return destinations()->size();
+}
+
+std::shared_ptr<const Logger::DestinationList> Logger::destinations() {
+    Registry& state = registry();
+    const MutexLock lock(state.mutex);
+    return state.destinations;
+}
+
+void Logger::replaceDestinations(std::shared_ptr<const DestinationList> next) {
+    Registry& state = registry();
+    std::shared_ptr<const DestinationList> previous;
+    {
+        const MutexLock lock(state.mutex);
+        previous = std::move(state.destinations);
+        state.destinations = std::move(next);
+        lowestLevel_.store(lowestLevelOf(*state.destinations), std::memory_order_relaxed);
+    }
+    // `previous` may hold the last references; destinations go away outside the lock.
+}
+
+void Logger::setupLogs() {
+    setupLogs(isDebuggerConnected());
+}
+
+void Logger::setupLogs(bool debuggerAttached) {
+    const std::shared_ptr<const Config> config = Config::current();
+    Registry& state = registry();
+    state.debuggerAttached.store(debuggerAttached);
+    setFatalHandler(&writeFatalLine);
+
+    auto list = std::make_shared<DestinationList>();
+    if (debuggerAttached) {
+        setSynchronous(true);
+        auto console = std::make_shared<ConsoleDestination>();
+        console->setMinLevel(Level::debug);
+        list->push_back(std::move(console));
+        replaceDestinations(std::move(list));
+        return;
+    }
+
+    setSynchronous(Config::isDebugMode());
+    auto file = std::make_shared<FileDestination>(config->contentDirectory() / kLogFileName);
+    file->setMaxFileLength(kStandardMaxFileLength);
+    file->setMaxMessageLength(kStandardMaxMessageLength);
+    file->setMinLevel(Level::info);
+    list->push_back(std::move(file));
+
+    // Error reports are optional: without a valid address the program runs on
+    // without them, and says so once in the log.
+    std::string reportsOff;
+    if (config->errorReportDSN.empty()) {
+        reportsOff = "no address is configured";
+    } else {
+        try {
+            auto client = std::make_shared<ErrorReportClient>(config->errorReportDSN);
+            list->push_back(std::make_shared<ErrorReportDestination>(std::move(client)));
+        } catch (const std::invalid_argument& problem) {
+            reportsOff = problem.what();
+        }
+    }
+    replaceDestinations(std::move(list));
+    if (!reportsOff.empty()) {
+        info("Error reports are off: " + reportsOff);
+    }
+}
+
+void Logger::applyDebugMode(bool debugMode) {
+    Registry& state = registry();
+    const MutexLock lock(state.mutex);
+    setSynchronous(debugMode || state.debuggerAttached.load());
+    for (const auto& destination : *state.destinations) {
+        if (dynamic_cast<FileDestination*>(destination.get()) != nullptr) {
+            destination->setMinLevel(debugMode ? Level::verbose : Level::info);
+        } else if (dynamic_cast<ConsoleDestination*>(destination.get()) != nullptr) {
+            destination->setMinLevel(debugMode ? Level::verbose : Level::debug);
+        }
+    }
+    lowestLevel_.store(lowestLevelOf(*state.destinations), std::memory_order_relaxed);
+}
+
+bool Logger::flush(std::int64_t seconds) {
+    const auto list = destinations();
+    if (list->empty()) {
+        return true;
+    }
+    // The longest wait that still fits the clock's nanoseconds.
+    constexpr std::int64_t kMaxSeconds = 9'223'372'036;
+    const auto timeout = std::chrono::seconds(std::clamp<std::int64_t>(seconds, 0, kMaxSeconds));
+    DispatchGroup group;
+    for (const auto& destination : *list) {
+        group.async(destination->queue(), [] {});
+    }
+    return group.waitFor(std::chrono::duration_cast<std::chrono::steady_clock::duration>(timeout));
+}
+
+bool Logger::isSynchronous() {
+    return registry().synchronous.load(std::memory_order_relaxed);
+}
+
+void Logger::setSynchronous(bool synchronous) {
+    registry().synchronous.store(synchronous, std::memory_order_relaxed);
+}
+
+std::string Logger::threadName() {
+    const std::string name = currentThreadName();
+    const std::string_view trimmed = trimmedWhitespace(name);
+    if (!trimmed.empty()) {
+        return std::string(trimmed);
+    }
+    char address[32];
+    std::snprintf(address, sizeof address, "0x%" PRIxPTR, static_cast<std::uintptr_t>(pthread_self()));
+    return address;
+}
 
 }  // namespace plimo

@@ -4,18 +4,27 @@
 // `log::debug([&] { return "Fetched " + std::to_string(count); })`. A call below the
 // cached lowest level returns after one integer comparison; the deferred forms build
 // their text only after that check passes. The calling site is captured with
-// SourceLocation.
+// SourceLocation (std::source_location where the library has it).
 //
-// Any thread may log. Destinations and levels are set up at launch (setupLogs) and
-// re-tuned when debug mode changes (applyDebugMode).
+// A call that passes the check becomes one LogRecord (message and extra value with
+// their secrets redacted, the calling thread's name, the calling site) and goes to
+// every registered destination whose minimum level it reaches: at once on the
+// calling thread when the logger is synchronous, otherwise queued on the
+// destination's own serial queue.
+//
+// Any thread may log. The destination list is an immutable snapshot replaced whole,
+// and the levels and the synchronous flag are atomics, so logging never races with
+// setupLogs, applyDebugMode or the registry calls.
 #pragma once
 
+#include <atomic>
 #include <concepts>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -33,6 +42,10 @@ public:
 
     using Extra = std::optional<nlohmann::json>;
     using Location = SourceLocation;
+    using DestinationList = std::vector<std::shared_ptr<BaseDestination>>;
+
+    // `lowestLevel()` while no destination is registered: above every level.
+    static constexpr int kNoDestinationLevel = 10;
 
     Logger() = delete;
 
@@ -42,6 +55,7 @@ public:
             deliver(Level::verbose, std::string(message()), std::nullopt, location);
         }
     }
+    // The condition is evaluated only after the level check passes.
     template <std::invocable F, std::invocable C>
     static void verbose(C&& condition, F&& message, Location location = Location::current()) {
         if (passes(Level::verbose) && condition()) {
@@ -75,30 +89,68 @@ public:
             deliver(Level::error, std::string(message), std::move(extra), location);
         }
     }
-    // Logs a failed condition at warningFailure; no early level check.
+    // Logs `message` unchanged at warningFailure when `condition` is true. There is
+    // no early level check: only each destination's minimum level filters it.
     static void warn(bool condition, std::string_view message, Location location = Location::current());
-    // Logs a SyncError: a warning for quiet codes (connection failures), otherwise an error.
+    // Logs "SyncError [<code name>] <message>" with the error's info as extra value:
+    // a warning for quiet codes (connectionFailed), otherwise an error. No early check.
     static void error(const SyncError& error, Location location = Location::current());
 
-    // Registry. addDestination and removeAllDestinations recompute the lowest level.
+    // The label that starts every line of `level`, e.g. "ERROR ❌".
+    static std::string_view label(Level level);
+    // The level of a raw value, or none outside 0...5.
+    static std::optional<Level> levelFromRawValue(int rawValue);
+
+    // Registry. Both changes recompute the lowest level from the destinations'
+    // minimum levels as they are at that moment; setting a registered destination's
+    // minimum level directly does not, until the next change or applyDebugMode.
     static void addDestination(std::shared_ptr<BaseDestination> destination);
     static void removeAllDestinations();
     static std::size_t countDestinations();
+    // The registered destinations, in registration order, as one consistent snapshot.
+    static std::shared_ptr<const DestinationList> destinations();
+    // The smallest minimum level raw value over the destinations, kNoDestinationLevel
+    // when there is none; calls below it return at once.
+    static int lowestLevel() { return lowestLevel_.load(std::memory_order_relaxed); }
 
-    // Installs the standard destinations. Requires: Config is installed.
+    // Replaces the destinations by the standard ones and installs a fatal-error
+    // handler that writes the fatal line to them before the program stops.
+    // With a debugger attached: synchronous, one console destination at debug.
+    // Otherwise: synchronous only in debug mode; the file "log" in the content
+    // directory at info (capped at 5,000,000 bytes); and, when Config::errorReportDSN
+    // holds a valid address, the error-report destination at error. A missing or
+    // invalid address leaves that destination out and logs one line about it.
+    // Requires: Config is installed (reading it earlier stops the program).
     static void setupLogs();
+    // setupLogs() as if a debugger were attached or not; setupLogs() passes
+    // isDebuggerConnected(). The choice also holds for later applyDebugMode calls.
+    static void setupLogs(bool debuggerAttached);
+
+    // Re-tunes the logger for debug mode on or off: synchronous when on (or with a
+    // debugger attached); file destinations at verbose or info, console destinations
+    // at verbose or debug; others keep their level. Then recomputes the lowest level.
     static void applyDebugMode(bool debugMode);
 
-    // Waits until every destination has written what was queued before the call;
-    // false when `seconds` ran out first.
+    // Waits until every destination's queue has run what was queued before the call,
+    // for at most `seconds` (negative counts as 0); false when the time ran out.
+    // Deliveries made synchronously are complete already.
     static bool flush(std::int64_t seconds);
 
     static bool isSynchronous();
     static void setSynchronous(bool synchronous);
 
+    // The calling thread's name as lines show it: "main" on the main thread, the
+    // running queue's label on a queue, otherwise the thread's own name, trimmed;
+    // a thread without one gives its id in hexadecimal.
+    static std::string threadName();
+
 private:
-    static bool passes(Level level);
+    static bool passes(Level level) { return static_cast<int>(level) >= lowestLevel(); }
     static void deliver(Level level, std::string message, Extra extra, const Location& location);
+    // Swaps in `next` and recomputes the lowest level from it.
+    static void replaceDestinations(std::shared_ptr<const DestinationList> next);
+
+    static inline std::atomic<int> lowestLevel_{kNoDestinationLevel};
 };
 
 // `log` names the logger itself, so a call reads `log::error(...)`.

@@ -5,6 +5,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "PlimoCore/Utilities/InfoExtendable.hpp"
 
@@ -59,6 +60,8 @@ public:
 
 // The code of a service error number; none for a number that is not a known code.
 std::optional<SyncError::Code> syncErrorCode(std::int64_t rawValue);
+// The code's name as declared ("connectionFailed"); "unknown" for a value outside the list.
+std::string_view syncErrorCodeName(SyncError::Code code);
 
 // The exception that carries a SyncError (or a bare code) where local work throws.
 class SyncErrorException : public std::exception {

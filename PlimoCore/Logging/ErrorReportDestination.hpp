@@ -1,0 +1,45 @@
+// Turns error-level log records into events for the error-report service.
+//
+// An event carries the short line "File @ line : message" (message cut to 100
+// characters), severity error whatever the record's level, the service environment
+// as server name and environment, "<bundle id>-<version>" as release, the build
+// number as distribution, the signed-in user when a session is open, the tag
+// "BundleID", and as extra data "file", "thread", "full_message" (the whole
+// message) and "user_info" (the record's extra value, when it has one).
+//
+// Sending happens on the client's own queue; a failed send prints one line on
+// standard output and the event is dropped.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "PlimoCore/Logging/BaseDestination.hpp"
+#include "PlimoCore/Logging/ErrorReportClient.hpp"
+
+namespace plimo {
+
+class ErrorReportDestination : public BaseDestination {
+public:
+    static constexpr int kDefaultMaxMessageLength = 100;
+
+    // A destination at error level, without line options, sending through `client`.
+    // Requires: Config is installed (the release text is read from it here).
+    explicit ErrorReportDestination(std::shared_ptr<ErrorReportClient> client);
+
+    // "File @ line : message", the message alone (no extra value) cut to
+    // maxMessageLength characters whenever that is above 0.
+    std::string formattedMessage(const LogRecord& record) const override;
+
+    // The event that write() hands the client for `record`.
+    ErrorReportEvent event(const LogRecord& record) const;
+
+protected:
+    void write(const LogRecord& record) override;
+
+private:
+    const std::shared_ptr<ErrorReportClient> client_;
+    const std::string release_;
+};
+
+}  // namespace plimo

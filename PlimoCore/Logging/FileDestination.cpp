@@ -1,0 +1,140 @@
+#include "PlimoCore/Logging/FileDestination.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "PlimoCore/Logging/LogRecord.hpp"
+
+namespace plimo {
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return fd_; }
+    // Closes now and answers whether the close succeeded: a deferred write error
+    // (a full disk on a network file system) shows only here.
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+bool readAllAt(int fd, char* buffer, std::size_t count, off_t offset) {
+    while (count > 0) {
+        const ssize_t read = ::pread(fd, buffer, count, offset);
+        if (read < 0 && errno == EINTR) {
+            continue;
+        }
+        if (read <= 0) {
+            if (read == 0) {
+                errno = EIO;  // the file shrank under us
+            }
+            return false;
+        }
+        buffer += read;
+        count -= static_cast<std::size_t>(read);
+        offset += read;
+    }
+    return true;
+}
+
+void reportWriteFailure(const std::filesystem::path& path, int error) {
+    std::string report = "could not write to file file://" + path.string() + ". " + std::strerror(error) + "\n";
+    std::fwrite(report.data(), 1, report.size(), stdout);
+    std::fflush(stdout);
+}
+
+// Replaces the file at `path` (open as `fd`, `size` bytes long) by the marker, its
+// last bytes and `line`, through a temporary file renamed over it. On failure the
+// old file stays as it was, and errno says why.
+bool rewriteTail(int fd, std::int64_t size, std::string_view line, const std::filesystem::path& path) {
+    const std::size_t kept =
+        size < static_cast<std::int64_t>(FileDestination::kKeptTailLength) ? static_cast<std::size_t>(size)
+                                                                              : FileDestination::kKeptTailLength;
+    std::string contents(FileDestination::kTruncationMarker);
+    contents.resize(contents.size() + kept);
+    if (!readAllAt(fd, contents.data() + FileDestination::kTruncationMarker.size(), kept,
+                   static_cast<off_t>(size - static_cast<std::int64_t>(kept)))) {
+        return false;
+    }
+    contents.append(line);
+
+    std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+    Descriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (out.get() < 0) {
+        return false;
+    }
+    if (!writeAll(out.get(), contents) || ::fsync(out.get()) != 0 || !out.close() ||
+        ::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+FileDestination::FileDestination(std::filesystem::path logFileURL, std::string identifier)
+    : BaseDestination(std::move(identifier)), logFileURL_(std::move(logFileURL)) {
+    setMaxMessageLength(kDefaultMaxMessageLength);
+}
+
+void FileDestination::write(const LogRecord& record) {
+    saveToFile(formattedMessage(record), logFileURL_);
+}
+
+bool FileDestination::saveToFile(std::string_view text, const std::filesystem::path& path) {
+    std::string line(text);
+    line += '\n';
+    Descriptor file(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+    struct stat status {};
+    if (file.get() < 0 || ::fstat(file.get(), &status) != 0) {
+        reportWriteFailure(path, errno);
+        return false;
+    }
+    const bool written = status.st_size < maxFileLength() ? writeAll(file.get(), line)
+                                                          : rewriteTail(file.get(), status.st_size, line, path);
+    if (!written) {
+        reportWriteFailure(path, errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace plimo

@@ -1,0 +1,55 @@
+// Appends log lines to a file and keeps the file's size bounded.
+//
+// Each delivery opens the file, learns its size from the open file, and appends the
+// line. Once the file has reached maxFileLength bytes, the next delivery replaces it
+// by the marker "TRUNCATED " and a line feed, the old file's last 5,000 bytes and
+// the new line: written to a temporary file beside it and renamed over it, so a
+// failure leaves the old log whole. The file is kept open only during a delivery,
+// so it may be moved or removed between lines; a missing file is created.
+//
+// A file that cannot be written gives one report line on standard output per lost
+// line ("could not write to file <url>. <reason>"); logging goes on.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "PlimoCore/Logging/BaseDestination.hpp"
+
+namespace plimo {
+
+class FileDestination : public BaseDestination {
+public:
+    static constexpr std::int64_t kDefaultMaxFileLength = 500'000;
+    static constexpr int kDefaultMaxMessageLength = 2'000;
+    static constexpr std::size_t kKeptTailLength = 5'000;
+    static constexpr std::string_view kTruncationMarker = "TRUNCATED \n";
+
+    // Writes to `logFileURL`, truncating at kDefaultMaxFileLength bytes, with
+    // messages capped at kDefaultMaxMessageLength characters.
+    explicit FileDestination(std::filesystem::path logFileURL, std::string identifier = {});
+
+    const std::filesystem::path& logFileURL() const { return logFileURL_; }
+
+    // Size in bytes at or above which the next line truncates the file. The size is
+    // taken before the line is added, so a file can exceed it by one line.
+    std::int64_t maxFileLength() const { return maxFileLength_.load(std::memory_order_relaxed); }
+    void setMaxFileLength(std::int64_t length) { maxFileLength_.store(length, std::memory_order_relaxed); }
+
+protected:
+    void write(const LogRecord& record) override;
+
+    // Adds `text` and a line feed to the file at `path`, truncating first when the
+    // file has reached maxFileLength. True when the line was written; false after
+    // printing the report line. Requires: runs under send(), like write().
+    bool saveToFile(std::string_view text, const std::filesystem::path& path);
+
+private:
+    const std::filesystem::path logFileURL_;
+    std::atomic<std::int64_t> maxFileLength_{kDefaultMaxFileLength};
+};
+
+}  // namespace plimo

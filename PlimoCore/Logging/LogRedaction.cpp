@@ -1,0 +1,200 @@
+#include "PlimoCore/Logging/LogRedaction.hpp"
+
+#include <array>
+#include <cstddef>
+
+namespace plimo {
+namespace {
+
+constexpr std::array<std::string_view, 5> kSecretKeys = {"token", "secret", "password", "access_token",
+                                                         "oauth_signature"};
+constexpr std::array<std::string_view, 4> kSecretSuffixes = {"_token", "_secret", "_password", "_signature"};
+
+char lowered(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalsIgnoringCase(std::string_view text, std::string_view lowerCase) {
+    if (text.size() != lowerCase.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (lowered(text[i]) != lowerCase[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isKeyChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+           c == '.';
+}
+
+bool isQuote(char c) {
+    return c == '"' || c == '\'';
+}
+
+bool endsUnquotedValue(char c) {
+    switch (c) {
+    case ' ': case '\t': case '\n': case '\r': case '\f': case '\v':
+    case '&': case ',': case ';': case '"': case '\'': case ')': case ']': case '}': case '\\':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The number of backslashes directly before position `end` (exclusive).
+std::size_t backslashesBefore(std::string_view text, std::size_t end, std::size_t floor) {
+    std::size_t count = 0;
+    while (end > floor && text[end - 1] == '\\') {
+        --end;
+        ++count;
+    }
+    return count;
+}
+
+// A quote closes a value opened at escape depth `depth` when the backslashes before
+// it make it that depth's quote: at depth 0 an even run (none, or escaped
+// backslashes), at depth 1 a run of 1, 5, 9, ... (one escaping backslash, plus
+// escaped backslashes that are themselves escaped).
+bool closesAtDepth(std::size_t backslashes, std::size_t depth) {
+    return depth == 0 ? backslashes % 2 == 0 : backslashes % 4 == 1;
+}
+
+struct KeyMatch {
+    bool secret = false;
+    char quote = 0;          // the quote around the key, 0 when unquoted
+    std::size_t depth = 0;   // how many backslashes escape the key's quotes
+};
+
+// Reads the key that ends just before `separator` (a '=' or ':'). A ':' only counts
+// after a quoted key, so prose such as "Token: expired" is left alone.
+KeyMatch keyBefore(std::string_view text, std::size_t separator) {
+    KeyMatch match;
+    std::size_t end = separator;
+    if (text[separator] == ':') {
+        while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t')) {
+            --end;
+        }
+    }
+    if (end > 0 && isQuote(text[end - 1])) {
+        match.quote = text[end - 1];
+        --end;
+        match.depth = backslashesBefore(text, end, 0);
+        if (match.depth > 1) {
+            return {};
+        }
+        end -= match.depth;
+    } else if (text[separator] == ':') {
+        return {};
+    }
+    std::size_t begin = end;
+    while (begin > 0 && isKeyChar(text[begin - 1])) {
+        --begin;
+    }
+    if (begin == end) {
+        return {};
+    }
+    if (match.quote != 0) {
+        // The opening quote must match the closing one, at the same depth.
+        if (begin < 1 + match.depth || text[begin - 1] != match.quote ||
+            backslashesBefore(text, begin - 1, 0) != match.depth) {
+            return {};
+        }
+    }
+    match.secret = isSecretKey(text.substr(begin, end - begin));
+    return match;
+}
+
+}  // namespace
+
+bool isSecretKey(std::string_view key) {
+    for (const std::string_view secret : kSecretKeys) {
+        if (equalsIgnoringCase(key, secret)) {
+            return true;
+        }
+    }
+    for (const std::string_view suffix : kSecretSuffixes) {
+        if (key.size() > suffix.size() && equalsIgnoringCase(key.substr(key.size() - suffix.size()), suffix)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string redactSecrets(std::string_view text) {
+    std::string result;
+    std::size_t copied = 0;  // text before this position is already in `result`
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c != '=' && c != ':') {
+            ++i;
+            continue;
+        }
+        const KeyMatch key = keyBefore(text, i);
+        if (!key.secret) {
+            ++i;
+            continue;
+        }
+        std::size_t valueBegin = i + 1;
+        if (c == ':') {
+            while (valueBegin < text.size() && (text[valueBegin] == ' ' || text[valueBegin] == '\t')) {
+                ++valueBegin;
+            }
+        }
+        // A quoted value: its quote sits behind as many backslashes as the key's.
+        std::size_t depth = 0;
+        while (valueBegin + depth < text.size() && text[valueBegin + depth] == '\\' && depth < 2) {
+            ++depth;
+        }
+        const bool quoted = depth <= 1 && valueBegin + depth < text.size() && isQuote(text[valueBegin + depth]);
+        std::size_t valueEnd = valueBegin;
+        if (quoted) {
+            const char quote = text[valueBegin + depth];
+            valueBegin += depth + 1;
+            valueEnd = text.size();
+            for (std::size_t j = valueBegin; j < text.size(); ++j) {
+                if (text[j] == quote && closesAtDepth(backslashesBefore(text, j, valueBegin), depth)) {
+                    valueEnd = j - depth;
+                    break;
+                }
+            }
+        } else {
+            while (valueEnd < text.size() && !endsUnquotedValue(text[valueEnd])) {
+                ++valueEnd;
+            }
+        }
+        if (valueEnd > valueBegin) {
+            result.append(text.substr(copied, valueBegin - copied));
+            result.append(kRedactedValue);
+            copied = valueEnd;
+        }
+        i = valueEnd > i ? valueEnd : i + 1;
+    }
+    if (copied == 0) {
+        return std::string(text);
+    }
+    result.append(text.substr(copied));
+    return result;
+}
+
+nlohmann::json redactSecretsInJSON(nlohmann::json value) {
+    if (value.is_object()) {
+        for (auto& [key, member] : value.items()) {
+            member = isSecretKey(key) ? nlohmann::json(kRedactedValue) : redactSecretsInJSON(std::move(member));
+        }
+    } else if (value.is_array()) {
+        for (auto& element : value) {
+            element = redactSecretsInJSON(std::move(element));
+        }
+    } else if (value.is_string()) {
+        // A value can itself hold a query string or JSON text with secrets in it.
+        value = redactSecrets(std::string_view(value.get_ref<const std::string&>()));
+    }
+    return value;
+}
+
+}  // namespace plimo

@@ -1,0 +1,152 @@
+#include "PlimoCore/Logging/FileDestination.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "PlimoCore/Logging/LogRecord.hpp"
+#include "tests/support/TempDir.hpp"
+
+namespace plimo {
+namespace {
+
+using test::readFile;
+using test::writeFile;
+
+constexpr std::string_view kMarker = "TRUNCATED \n";
+
+LogRecord record(std::string message) {
+    LogRecord result;
+    result.level = Logger::Level::info;
+    result.message = std::move(message);
+    result.thread = "main";
+    result.file = "Session.cpp";
+    result.line = 1;
+    return result;
+}
+
+// A file destination with bare lines ("INFO ℹ️ : <message>"), so tests know every byte.
+class FileDestinationTest : public testing::Test {
+protected:
+    FileDestinationTest() : destination_(folder_ / "log") { destination_.setOptions(0); }
+
+    std::filesystem::path path() const { return destination_.logFileURL(); }
+    static std::string lineOf(const std::string& message) { return "INFO ℹ️ : " + message + "\n"; }
+
+    // Sends `message`; returns what the destination printed on standard output.
+    std::string log(const std::string& message) {
+        testing::internal::CaptureStdout();
+        destination_.send(record(message));
+        return testing::internal::GetCapturedStdout();
+    }
+
+    test::TempDir folder_;
+    FileDestination destination_;
+};
+
+// Old contents of `size` bytes whose bytes tell their own position, so a kept tail
+// shows where it was cut.
+std::string contentsOfSize(std::size_t size) {
+    std::string contents;
+    contents.reserve(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        contents += static_cast<char>('a' + i % 26);
+    }
+    return contents;
+}
+
+TEST_F(FileDestinationTest, FirstLineCreatesTheFile) {
+    EXPECT_EQ(log("first"), "");
+    EXPECT_EQ(log("second"), "");
+    EXPECT_EQ(readFile(path()), lineOf("first") + lineOf("second"));
+}
+
+TEST_F(FileDestinationTest, TruncatesWhenTheSizeHasReachedTheCap) {
+    struct Case {
+        const char* name;
+        std::size_t oldSize;
+        std::int64_t cap;
+        bool truncated;
+    };
+    const Case cases[] = {
+        {"one byte short of the cap: appended, and the file passes the cap", 9'999, 10'000, false},
+        {"exactly the cap", 10'000, 10'000, true},
+        {"above the cap", 12'345, 10'000, true},
+        {"cap below the kept tail, file shorter than the tail", 150, 100, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string old = contentsOfSize(c.oldSize);
+        writeFile(path(), old);
+        destination_.setMaxFileLength(c.cap);
+        EXPECT_EQ(log("new line"), "");
+        const std::string expected =
+            c.truncated ? std::string(kMarker) + old.substr(old.size() - std::min<std::size_t>(old.size(), 5'000)) +
+                              lineOf("new line")
+                        : old + lineOf("new line");
+        EXPECT_EQ(readFile(path()), expected);
+    }
+}
+
+TEST_F(FileDestinationTest, TruncationLeavesNoTemporaryFileBehind) {
+    writeFile(path(), contentsOfSize(6'000));
+    destination_.setMaxFileLength(6'000);
+    log("after");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"log"});
+    EXPECT_EQ(std::filesystem::file_size(path()), kMarker.size() + 5'000 + lineOf("after").size());
+}
+
+TEST_F(FileDestinationTest, SmallCapRewritesEveryLineUntilTheFileOutgrowsTheTail) {
+    destination_.setMaxFileLength(100);
+    writeFile(path(), contentsOfSize(100));
+    std::string expected = contentsOfSize(100);
+    for (int i = 0; i < 3; ++i) {
+        log("line " + std::to_string(i));
+        expected = std::string(kMarker) + expected + lineOf("line " + std::to_string(i));
+        ASSERT_EQ(readFile(path()), expected) << "after line " << i;
+    }
+}
+
+TEST_F(FileDestinationTest, MissingFolderReportsEveryLostLine) {
+    FileDestination lost(folder_ / "missing" / "log");
+    lost.setOptions(0);
+    const std::string expected =
+        "could not write to file file://" + (folder_ / "missing" / "log").string() + ". No such file or directory\n";
+    for (int i = 0; i < 2; ++i) {
+        testing::internal::CaptureStdout();
+        lost.send(record("lost"));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "missing"));
+}
+
+TEST_F(FileDestinationTest, FailedTruncationKeepsTheOldLog) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "the superuser may write into a read-only folder";
+    }
+    const std::string old = contentsOfSize(200);
+    writeFile(path(), old);
+    destination_.setMaxFileLength(100);
+    // The log stays writable, but no temporary file can be made beside it.
+    ASSERT_EQ(::chmod(folder_.path().c_str(), 0500), 0);
+    const std::string printed = log("needs a rewrite");
+    ::chmod(folder_.path().c_str(), 0700);
+    EXPECT_TRUE(printed.starts_with("could not write to file file://" + path().string() + ". ")) << printed;
+    EXPECT_EQ(readFile(path()), old);
+}
+
+TEST_F(FileDestinationTest, LineOfAMultiByteMessageIsWrittenWhole) {
+    log("Größe 📏 ok");
+    EXPECT_EQ(readFile(path()), lineOf("Größe 📏 ok"));
+}
+
+}  // namespace
+}  // namespace plimo
