@@ -9,6 +9,7 @@
 #include <uuid/uuid.h>
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
+
 #include "PlimoCore/Logging/LogRecord.hpp"
 
 namespace plimo {
@@ -26,7 +27,8 @@ std::string newUUIDString() {
 icu::BreakIterator* characterIterator() {
     thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        std::unique_ptr<icu::BreakIterator> made(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
         return U_SUCCESS(status) ? std::move(made) : nullptr;
     }();
     return iterator.get();

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "Platform/Threading/Mutex.hpp"
+
 #include "PlimoCore/Logging/Logger.hpp"
 
 namespace plimo {

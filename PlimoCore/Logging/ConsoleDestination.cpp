@@ -5,9 +5,7 @@
 
 namespace plimo {
 
-ConsoleDestination::ConsoleDestination() {
-    setOptions(Options::standard & ~Options::date);
-}
+ConsoleDestination::ConsoleDestination() { setOptions(Options::standard & ~Options::date); }
 
 void ConsoleDestination::write(const LogRecord& record) {
     // One write per line, so lines from other writers of standard output cannot

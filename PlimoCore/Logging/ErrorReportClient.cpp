@@ -93,7 +93,8 @@ Endpoint parseDSN(std::string_view dsn) {
     const std::string path = urlPart(url.get(), CURLUPART_PATH).value_or("");
     const bool loopback = isLoopbackHost(host);
     if (scheme != "https" && !(scheme == "http" && loopback)) {
-        throw std::invalid_argument("the error-report address must use https (plain http only to the loopback)");
+        throw std::invalid_argument(
+            "the error-report address must use https (plain http only to the loopback)");
     }
     if (host.empty()) {
         throw std::invalid_argument("the error-report address has no host");
@@ -112,7 +113,8 @@ Endpoint parseDSN(std::string_view dsn) {
     }
     const std::string prefix = path.substr(0, slash);
     Endpoint endpoint;
-    endpoint.address = scheme + "://" + host + (port ? ":" + *port : "") + prefix + "/api/" + project + "/events";
+    endpoint.address =
+        scheme + "://" + host + (port ? ":" + *port : "") + prefix + "/api/" + project + "/events";
     endpoint.key = key;
     endpoint.loopback = loopback;
     return endpoint;
@@ -139,9 +141,7 @@ std::string utcTimestamp() {
     return std::string(text, length);
 }
 
-std::size_t discardBody(char*, std::size_t size, std::size_t count, void*) {
-    return size * count;
-}
+std::size_t discardBody(char*, std::size_t size, std::size_t count, void*) { return size * count; }
 
 }  // namespace
 
@@ -260,13 +260,14 @@ void ErrorReportClient::send(ErrorReportEvent event, Completion completion) {
         return;
     }
     std::string body = event.toJSON().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    impl_->queue->async([transport = impl_->transport, body = std::move(body), completion = std::move(completion)] {
-        std::optional<std::string> error = transport->post(body);
-        transport->pending.fetch_sub(1);
-        if (completion) {
-            completion(std::move(error));
-        }
-    });
+    impl_->queue->async(
+        [transport = impl_->transport, body = std::move(body), completion = std::move(completion)] {
+            std::optional<std::string> error = transport->post(body);
+            transport->pending.fetch_sub(1);
+            if (completion) {
+                completion(std::move(error));
+            }
+        });
 }
 
 }  // namespace plimo

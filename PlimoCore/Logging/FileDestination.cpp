@@ -1,13 +1,13 @@
 #include "PlimoCore/Logging/FileDestination.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "PlimoCore/Logging/LogRecord.hpp"
 
@@ -73,7 +73,8 @@ bool readAllAt(int fd, char* buffer, std::size_t count, off_t offset) {
 }
 
 void reportWriteFailure(const std::filesystem::path& path, int error) {
-    std::string report = "could not write to file file://" + path.string() + ". " + std::strerror(error) + "\n";
+    std::string report =
+        "could not write to file file://" + path.string() + ". " + std::strerror(error) + "\n";
     std::fwrite(report.data(), 1, report.size(), stdout);
     std::fflush(stdout);
 }
@@ -82,9 +83,9 @@ void reportWriteFailure(const std::filesystem::path& path, int error) {
 // last bytes and `line`, through a temporary file renamed over it. On failure the
 // old file stays as it was, and errno says why.
 bool rewriteTail(int fd, std::int64_t size, std::string_view line, const std::filesystem::path& path) {
-    const std::size_t kept =
-        size < static_cast<std::int64_t>(FileDestination::kKeptTailLength) ? static_cast<std::size_t>(size)
-                                                                              : FileDestination::kKeptTailLength;
+    const std::size_t kept = size < static_cast<std::int64_t>(FileDestination::kKeptTailLength)
+                                 ? static_cast<std::size_t>(size)
+                                 : FileDestination::kKeptTailLength;
     std::string contents(FileDestination::kTruncationMarker);
     contents.resize(contents.size() + kept);
     if (!readAllAt(fd, contents.data() + FileDestination::kTruncationMarker.size(), kept,
@@ -93,7 +94,9 @@ bool rewriteTail(int fd, std::int64_t size, std::string_view line, const std::fi
     }
     contents.append(line);
 
-    std::string temporary = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+    // A hidden name beside the log, so the rename stays on one file system.
+    std::string temporary = path.parent_path().string();
+    temporary.append("/.").append(path.filename().string()).append(".XXXXXX");
     Descriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
     if (out.get() < 0) {
         return false;
@@ -115,9 +118,7 @@ FileDestination::FileDestination(std::filesystem::path logFileURL, std::string i
     setMaxMessageLength(kDefaultMaxMessageLength);
 }
 
-void FileDestination::write(const LogRecord& record) {
-    saveToFile(formattedMessage(record), logFileURL_);
-}
+void FileDestination::write(const LogRecord& record) { saveToFile(formattedMessage(record), logFileURL_); }
 
 bool FileDestination::saveToFile(std::string_view text, const std::filesystem::path& path) {
     std::string line(text);
@@ -128,8 +129,9 @@ bool FileDestination::saveToFile(std::string_view text, const std::filesystem::p
         reportWriteFailure(path, errno);
         return false;
     }
-    const bool written = status.st_size < maxFileLength() ? writeAll(file.get(), line)
-                                                          : rewriteTail(file.get(), status.st_size, line, path);
+    const bool written = status.st_size < maxFileLength()
+                             ? writeAll(file.get(), line)
+                             : rewriteTail(file.get(), status.st_size, line, path);
     if (!written) {
         reportWriteFailure(path, errno);
         return false;

@@ -10,9 +10,7 @@ constexpr std::array<std::string_view, 5> kSecretKeys = {"token", "secret", "pas
                                                          "oauth_signature"};
 constexpr std::array<std::string_view, 4> kSecretSuffixes = {"_token", "_secret", "_password", "_signature"};
 
-char lowered(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char lowered(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equalsIgnoringCase(std::string_view text, std::string_view lowerCase) {
     if (text.size() != lowerCase.size()) {
@@ -27,22 +25,15 @@ bool equalsIgnoringCase(std::string_view text, std::string_view lowerCase) {
 }
 
 bool isKeyChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-           c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == '.';
 }
 
-bool isQuote(char c) {
-    return c == '"' || c == '\'';
-}
+bool isQuote(char c) { return c == '"' || c == '\''; }
 
 bool endsUnquotedValue(char c) {
-    switch (c) {
-    case ' ': case '\t': case '\n': case '\r': case '\f': case '\v':
-    case '&': case ',': case ';': case '"': case '\'': case ')': case ']': case '}': case '\\':
-        return true;
-    default:
-        return false;
-    }
+    constexpr std::string_view kValueEnds = " \t\n\r\f\v&,;\"')]}\\";
+    return kValueEnds.find(c) != std::string_view::npos;
 }
 
 // The number of backslashes directly before position `end` (exclusive).
@@ -65,8 +56,8 @@ bool closesAtDepth(std::size_t backslashes, std::size_t depth) {
 
 struct KeyMatch {
     bool secret = false;
-    char quote = 0;          // the quote around the key, 0 when unquoted
-    std::size_t depth = 0;   // how many backslashes escape the key's quotes
+    char quote = 0;         // the quote around the key, 0 when unquoted
+    std::size_t depth = 0;  // how many backslashes escape the key's quotes
 };
 
 // Reads the key that ends just before `separator` (a '=' or ':'). A ':' only counts
@@ -117,15 +108,19 @@ bool isSecretKey(std::string_view key) {
         }
     }
     for (const std::string_view suffix : kSecretSuffixes) {
-        if (key.size() > suffix.size() && equalsIgnoringCase(key.substr(key.size() - suffix.size()), suffix)) {
+        if (key.size() > suffix.size() &&
+            equalsIgnoringCase(key.substr(key.size() - suffix.size()), suffix)) {
             return true;
         }
     }
     return false;
 }
 
-std::string redactSecrets(std::string_view text) {
-    std::string result;
+namespace {
+
+// Writes `text` with its secret values redacted to `result` and answers true, or
+// answers false, leaving `result` alone, when `text` holds no secret value.
+bool redactInto(std::string_view text, std::string& result) {
     std::size_t copied = 0;  // text before this position is already in `result`
     std::size_t i = 0;
     while (i < text.size()) {
@@ -150,7 +145,8 @@ std::string redactSecrets(std::string_view text) {
         while (valueBegin + depth < text.size() && text[valueBegin + depth] == '\\' && depth < 2) {
             ++depth;
         }
-        const bool quoted = depth <= 1 && valueBegin + depth < text.size() && isQuote(text[valueBegin + depth]);
+        const bool quoted =
+            depth <= 1 && valueBegin + depth < text.size() && isQuote(text[valueBegin + depth]);
         std::size_t valueEnd = valueBegin;
         if (quoted) {
             const char quote = text[valueBegin + depth];
@@ -175,16 +171,31 @@ std::string redactSecrets(std::string_view text) {
         i = valueEnd > i ? valueEnd : i + 1;
     }
     if (copied == 0) {
-        return std::string(text);
+        return false;
     }
     result.append(text.substr(copied));
-    return result;
+    return true;
+}
+
+}  // namespace
+
+std::string redactSecrets(std::string_view text) {
+    std::string result;
+    return redactInto(text, result) ? result : std::string(text);
+}
+
+void redactSecretsInPlace(std::string& text) {
+    std::string result;
+    if (redactInto(text, result)) {
+        text = std::move(result);
+    }
 }
 
 nlohmann::json redactSecretsInJSON(nlohmann::json value) {
     if (value.is_object()) {
         for (auto& [key, member] : value.items()) {
-            member = isSecretKey(key) ? nlohmann::json(kRedactedValue) : redactSecretsInJSON(std::move(member));
+            member =
+                isSecretKey(key) ? nlohmann::json(kRedactedValue) : redactSecretsInJSON(std::move(member));
         }
     } else if (value.is_array()) {
         for (auto& element : value) {
@@ -192,7 +203,7 @@ nlohmann::json redactSecretsInJSON(nlohmann::json value) {
         }
     } else if (value.is_string()) {
         // A value can itself hold a query string or JSON text with secrets in it.
-        value = redactSecrets(std::string_view(value.get_ref<const std::string&>()));
+        redactSecretsInPlace(value.get_ref<std::string&>());
     }
     return value;
 }

@@ -33,5 +33,7 @@ inline constexpr std::string_view kRedactedValue = "[redacted]";
 // An unquoted value ends at whitespace or one of & , ; " ' ) ] }; a quoted value at
 // its closing quote. Text without secret keys comes back unchanged.
 [[nodiscard]] std::string redactSecrets(std::string_view text);
+// redactSecrets() on `text` itself; a text without secrets is not copied.
+void redactSecretsInPlace(std::string& text);
 
 }  // namespace plimo

@@ -1,7 +1,5 @@
 #include "PlimoCore/Logging/Logger.hpp"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <any>
 #include <array>
@@ -13,11 +11,13 @@
 #include <vector>
 
 #include <cxxabi.h>
+#include <pthread.h>
 
 #include "Platform/Diagnostics/Fatal.hpp"
 #include "Platform/Dispatch/DispatchGroup.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Threading/Mutex.hpp"
+
 #include "PlimoCore/Logging/BaseDestination.hpp"
 #include "PlimoCore/Logging/ConsoleDestination.hpp"
 #include "PlimoCore/Logging/ErrorReportClient.hpp"
@@ -78,8 +78,8 @@ int lowestLevelOf(const DestinationList& list) {
 
 std::string demangledTypeName(const std::type_info& type) {
     int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                      &std::free);
+    std::unique_ptr<char, decltype(&std::free)> name(
+        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
     return status == 0 && name ? name.get() : type.name();
 }
 
@@ -190,7 +190,8 @@ void writeFatalLine(std::string_view message, const SourceLocation& location) {
     record.line = location.line();
     for (const auto& destination : *list) {
         if (accepts(*destination, record.level)) {
-            (void)destination->sendBeforeExit(record, kFatalSendPatience);  // best effort: the program stops next
+            (void)destination->sendBeforeExit(record,
+                                              kFatalSendPatience);  // best effort: the program stops next
         }
     }
     writing = false;
@@ -210,35 +211,48 @@ std::optional<Logger::Level> Logger::levelFromRawValue(int rawValue) {
     return static_cast<Level>(rawValue);
 }
 
-void Logger::deliver(Level level, std::string message, Extra extra, const Location& location) {
+void Logger::deliver(Level level, std::string message, const Extra& extra, const Location& location) {
     const auto list = destinations();
-    const auto first = std::find_if(list->begin(), list->end(),
-                                    [level](const auto& destination) { return accepts(*destination, level); });
+    const auto first = std::find_if(list->begin(), list->end(), [level](const auto& destination) {
+        return accepts(*destination, level);
+    });
     if (first == list->end() || message.empty()) {
         return;
     }
-    auto record = std::make_shared<LogRecord>();
-    record->level = level;
-    record->message = redactSecrets(message);
+    LogRecord record;
+    record.level = level;
+    redactSecretsInPlace(message);
+    record.message = std::move(message);
     if (extra) {
-        record->extra = redactSecretsInJSON(std::move(*extra));
+        record.extra = redactSecretsInJSON(*extra);
     }
-    record->thread = threadName();
-    record->file = location.file_name();
-    record->function = location.function_name();
-    record->line = location.line();
+    record.thread = threadName();
+    record.file = location.file_name();
+    record.function = location.function_name();
+    record.line = location.line();
 
-    const bool synchronous = isSynchronous();
-    std::shared_ptr<const LogRecord> shared = std::move(record);
-    for (auto it = first; it != list->end(); ++it) {
-        const std::shared_ptr<BaseDestination>& destination = *it;
-        if (!accepts(*destination, level)) {
-            continue;
+    if (isSynchronous()) {
+        for (auto it = first; it != list->end(); ++it) {
+            if (accepts(**it, level)) {
+                (*it)->send(record);
+            }
         }
-        if (synchronous) {
-            destination->send(*shared);
-        } else {
-            destination->queue().async([destination, shared] { destination->send(*shared); });
+        return;
+    }
+    // Queued deliveries share one copy of the record; the usual single destination
+    // takes it whole, which saves the caller an allocation per call.
+    const bool onlyFirst = std::none_of(std::next(first), list->end(), [level](const auto& destination) {
+        return accepts(*destination, level);
+    });
+    if (onlyFirst) {
+        const std::shared_ptr<BaseDestination>& destination = *first;
+        destination->queue().async([destination, record = std::move(record)] { destination->send(record); });
+        return;
+    }
+    auto shared = std::make_shared<const LogRecord>(std::move(record));
+    for (auto it = first; it != list->end(); ++it) {
+        if (accepts(**it, level)) {
+            (*it)->queue().async([destination = *it, shared] { destination->send(*shared); });
         }
     }
 }
@@ -257,7 +271,7 @@ void Logger::error(const SyncError& error, Location location) {
     if (error.info) {
         extra = describeInfo(*error.info);
     }
-    deliver(level, std::move(text), std::move(extra), location);
+    deliver(level, std::move(text), extra, location);
 }
 
 void Logger::addDestination(std::shared_ptr<BaseDestination> destination) {
@@ -272,13 +286,9 @@ void Logger::addDestination(std::shared_ptr<BaseDestination> destination) {
     lowestLevel_.store(lowestLevelOf(*state.destinations), std::memory_order_relaxed);
 }
 
-void Logger::removeAllDestinations() {
-    replaceDestinations(std::make_shared<const DestinationList>());
-}
+void Logger::removeAllDestinations() { replaceDestinations(std::make_shared<const DestinationList>()); }
 
-std::size_t Logger::countDestinations() {
-    return destinations()->size();
-}
+std::size_t Logger::countDestinations() { return destinations()->size(); }
 
 std::shared_ptr<const Logger::DestinationList> Logger::destinations() {
     Registry& state = registry();
@@ -298,9 +308,7 @@ void Logger::replaceDestinations(std::shared_ptr<const DestinationList> next) {
     // `previous` may hold the last references; destinations go away outside the lock.
 }
 
-void Logger::setupLogs() {
-    setupLogs(isDebuggerConnected());
-}
+void Logger::setupLogs() { setupLogs(isDebuggerConnected()); }
 
 void Logger::setupLogs(bool debuggerAttached) {
     const std::shared_ptr<const Config> config = Config::current();
@@ -373,9 +381,7 @@ bool Logger::flush(std::int64_t seconds) {
     return group.waitFor(std::chrono::duration_cast<std::chrono::steady_clock::duration>(timeout));
 }
 
-bool Logger::isSynchronous() {
-    return registry().synchronous.load(std::memory_order_relaxed);
-}
+bool Logger::isSynchronous() { return registry().synchronous.load(std::memory_order_relaxed); }
 
 void Logger::setSynchronous(bool synchronous) {
     registry().synchronous.store(synchronous, std::memory_order_relaxed);

@@ -73,20 +73,22 @@ public:
             deliver(Level::debug, std::string(message), std::nullopt, location);
         }
     }
-    static void info(std::string_view message, Extra extra = std::nullopt, Location location = Location::current()) {
+    static void info(std::string_view message, const Extra& extra = std::nullopt,
+                     Location location = Location::current()) {
         if (passes(Level::info)) {
-            deliver(Level::info, std::string(message), std::move(extra), location);
+            deliver(Level::info, std::string(message), extra, location);
         }
     }
-    static void warning(std::string_view message, Extra extra = std::nullopt,
+    static void warning(std::string_view message, const Extra& extra = std::nullopt,
                         Location location = Location::current()) {
         if (passes(Level::warning)) {
-            deliver(Level::warning, std::string(message), std::move(extra), location);
+            deliver(Level::warning, std::string(message), extra, location);
         }
     }
-    static void error(std::string_view message, Extra extra = std::nullopt, Location location = Location::current()) {
+    static void error(std::string_view message, const Extra& extra = std::nullopt,
+                      Location location = Location::current()) {
         if (passes(Level::error)) {
-            deliver(Level::error, std::string(message), std::move(extra), location);
+            deliver(Level::error, std::string(message), extra, location);
         }
     }
     // Logs `message` unchanged at warningFailure when `condition` is true. There is
@@ -146,7 +148,7 @@ public:
 
 private:
     static bool passes(Level level) { return static_cast<int>(level) >= lowestLevel(); }
-    static void deliver(Level level, std::string message, Extra extra, const Location& location);
+    static void deliver(Level level, std::string message, const Extra& extra, const Location& location);
     // Swaps in `next` and recomputes the lowest level from it.
     static void replaceDestinations(std::shared_ptr<const DestinationList> next);
 

@@ -4,14 +4,15 @@
 #include <mutex>
 #include <thread>
 
-#include <httplib.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include "PlimoCore/Logging/ErrorReportClient.hpp"
 #include "PlimoCore/Logging/ErrorReportDestination.hpp"
 #include "PlimoCore/Logging/LogRecord.hpp"
 #include "PlimoCore/Session/Config.hpp"
 #include "PlimoCore/Session/Session.hpp"
+
 #include "tests/support/RecordingDestination.hpp"
 
 namespace plimo {
@@ -22,8 +23,11 @@ using Level = Logger::Level;
 constexpr std::string_view kKey = "0123456789abcdef0123456789ABCDEF";
 
 Config testConfig(std::string dsn = {}) {
-    Config config({.api = "http://127.0.0.1:9000", .www = "http://127.0.0.1:8080", .identifier = "com.plimoapp.plimo.local",
-                   .catalogName = "ErrorReportTests", .name = "local"},
+    Config config({.api = "http://127.0.0.1:9000",
+                   .www = "http://127.0.0.1:8080",
+                   .identifier = "com.plimoapp.plimo.local",
+                   .catalogName = "ErrorReportTests",
+                   .name = "local"},
                   {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "2.3", .buildNumber = 71},
                   "com.plimoapp.Plimo");
     config.errorReportDSN = std::move(dsn);
@@ -78,7 +82,9 @@ public:
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
-        server_.wait_until_ready();
+        while (!server_.is_running()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     ~ReportService() {
         server_.stop();
@@ -109,7 +115,8 @@ private:
 // Sends `event` and waits for the completion's answer.
 std::optional<std::string> sendAndWait(ErrorReportClient& client, ErrorReportEvent event) {
     std::promise<std::optional<std::string>> answer;
-    client.send(std::move(event), [&](std::optional<std::string> error) { answer.set_value(std::move(error)); });
+    client.send(std::move(event),
+                [&](std::optional<std::string> error) { answer.set_value(std::move(error)); });
     return answer.get_future().get();
 }
 
@@ -121,7 +128,8 @@ TEST(ErrorReportClient, AcceptsOnlyWellFormedAddresses) {
     };
     const Case cases[] = {
         {"https://" + key + "@reports.example.com/42", "https://reports.example.com/api/42/events"},
-        {"https://" + key + "@reports.example.com:8443/base/42", "https://reports.example.com:8443/base/api/42/events"},
+        {"https://" + key + "@reports.example.com:8443/base/42",
+         "https://reports.example.com:8443/base/api/42/events"},
         {"  https://" + key + "@reports.example.com/42\n", "https://reports.example.com/api/42/events"},
         {"http://" + key + "@127.0.0.1:9999/3", "http://127.0.0.1:9999/api/3/events"},
         {"http://" + key + "@localhost/3", "http://localhost/api/3/events"},
@@ -203,7 +211,8 @@ TEST(ErrorReportClient, ReportsRefusalsAndUnreachableServices) {
         ReportService gone;
         closedPort = gone.port();
     }
-    ErrorReportClient client("http://" + std::string(kKey) + "@127.0.0.1:" + std::to_string(closedPort) + "/7");
+    ErrorReportClient client("http://" + std::string(kKey) + "@127.0.0.1:" + std::to_string(closedPort) +
+                             "/7");
     const std::optional<std::string> error = sendAndWait(client, {});
     ASSERT_TRUE(error.has_value());
     EXPECT_FALSE(error->empty());
@@ -233,7 +242,8 @@ TEST(ErrorReportDestination, EventCarriesConfigurationSessionAndRecord) {
     EXPECT_EQ(first.distribution, "71");
     EXPECT_EQ(first.tags, (std::map<std::string, std::string>{{"BundleID", "com.plimoapp.Plimo"}}));
     EXPECT_FALSE(first.user.has_value()) << "no session, no user";
-    EXPECT_EQ(first.extra, (nlohmann::json{{"file", "Session"}, {"thread", "sync-queue"}, {"full_message", longMessage}}));
+    EXPECT_EQ(first.extra,
+              (nlohmann::json{{"file", "Session"}, {"thread", "sync-queue"}, {"full_message", longMessage}}));
 
     const ErrorReportEvent& second = client->events[1];
     ASSERT_TRUE(second.user.has_value());
@@ -254,7 +264,8 @@ TEST(ErrorReportDestination, FailedSendPrintsOneLine) {
     ErrorReportDestination destination(client);
     testing::internal::CaptureStdout();
     destination.send(record("Upload failed"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Sending the error report failed: the service answered HTTP 503\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Sending the error report failed: the service answered HTTP 503\n");
 }
 
 TEST(ErrorReportDestination, ErrorLevelLinesReachTheServiceThroughTheLogger) {

@@ -1,14 +1,13 @@
-#include "PlimoCore/Logging/FileDestination.hpp"
-
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <csignal>
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include "PlimoCore/Logging/FileDestination.hpp"
 #include "PlimoCore/Logging/LogRecord.hpp"
+
 #include "tests/support/TempDir.hpp"
 
 namespace plimo {
@@ -85,9 +84,10 @@ TEST_F(FileDestinationTest, TruncatesWhenTheSizeHasReachedTheCap) {
         destination_.setMaxFileLength(c.cap);
         EXPECT_EQ(log("new line"), "");
         const std::string expected =
-            c.truncated ? std::string(kMarker) + old.substr(old.size() - std::min<std::size_t>(old.size(), 5'000)) +
-                              lineOf("new line")
-                        : old + lineOf("new line");
+            c.truncated
+                ? std::string(kMarker) + old.substr(old.size() - std::min<std::size_t>(old.size(), 5'000)) +
+                      lineOf("new line")
+                : old + lineOf("new line");
         EXPECT_EQ(readFile(path()), expected);
     }
 }
@@ -118,8 +118,8 @@ TEST_F(FileDestinationTest, SmallCapRewritesEveryLineUntilTheFileOutgrowsTheTail
 TEST_F(FileDestinationTest, MissingFolderReportsEveryLostLine) {
     FileDestination lost(folder_ / "missing" / "log");
     lost.setOptions(0);
-    const std::string expected =
-        "could not write to file file://" + (folder_ / "missing" / "log").string() + ". No such file or directory\n";
+    const std::string expected = "could not write to file file://" + (folder_ / "missing" / "log").string() +
+                                 ". No such file or directory\n";
     for (int i = 0; i < 2; ++i) {
         testing::internal::CaptureStdout();
         lost.send(record("lost"));
@@ -129,18 +129,28 @@ TEST_F(FileDestinationTest, MissingFolderReportsEveryLostLine) {
 }
 
 TEST_F(FileDestinationTest, FailedTruncationKeepsTheOldLog) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "the superuser may write into a read-only folder";
-    }
-    const std::string old = contentsOfSize(200);
+    const std::string old = contentsOfSize(300);
     writeFile(path(), old);
     destination_.setMaxFileLength(100);
-    // The log stays writable, but no temporary file can be made beside it.
-    ASSERT_EQ(::chmod(folder_.path().c_str(), 0500), 0);
+    // A file-size limit below the rewritten contents makes the temporary file's
+    // write fail, as a full disk would; it holds for the superuser too.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 200;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
     const std::string printed = log("needs a rewrite");
-    ::chmod(folder_.path().c_str(), 0700);
-    EXPECT_TRUE(printed.starts_with("could not write to file file://" + path().string() + ". ")) << printed;
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(printed, "could not write to file file://" + path().string() + ". File too large\n");
     EXPECT_EQ(readFile(path()), old);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
+        ++files;
+    }
+    EXPECT_EQ(files, 1U) << "the temporary file is removed";
 }
 
 TEST_F(FileDestinationTest, LineOfAMultiByteMessageIsWrittenWhole) {

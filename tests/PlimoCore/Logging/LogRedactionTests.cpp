@@ -1,6 +1,6 @@
-#include "PlimoCore/Logging/LogRedaction.hpp"
-
 #include <gtest/gtest.h>
+
+#include "PlimoCore/Logging/LogRedaction.hpp"
 
 namespace plimo {
 namespace {
@@ -58,14 +58,17 @@ TEST(LogRedaction, TextFormsOfKeysAndValues) {
 TEST(LogRedaction, JsonValuesOfSecretKeysAtAnyDepth) {
     const nlohmann::json item = {
         {"uuid", "I1"},
-        {"asset", {{"token", "share-token"}, {"name", "Logo"}, {"colors", {{{"secret", 1}}, {{"hex", "FF0000"}}}}}},
+        {"asset",
+         {{"token", "share-token"}, {"name", "Logo"}, {"colors", {{{"secret", 1}}, {{"hex", "FF0000"}}}}}},
         {"links", {"https://x/?oauth_signature=abc", "plain"}},
         {"Password", {{"nested", "whole value goes"}}},
     };
     const nlohmann::json expected = {
         {"uuid", "I1"},
         {"asset",
-         {{"token", "[redacted]"}, {"name", "Logo"}, {"colors", {{{"secret", "[redacted]"}}, {{"hex", "FF0000"}}}}}},
+         {{"token", "[redacted]"},
+          {"name", "Logo"},
+          {"colors", {{{"secret", "[redacted]"}}, {{"hex", "FF0000"}}}}}},
         {"links", {"https://x/?oauth_signature=[redacted]", "plain"}},
         {"Password", "[redacted]"},
     };

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -8,6 +9,7 @@
 
 #include "PlimoCore/Logging/FileDestination.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
+
 #include "tests/support/RecordingDestination.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -151,7 +153,8 @@ TEST(LoggerConcurrency, RegistryChangesWhileOtherThreadsLog) {
     }
     std::vector<std::shared_ptr<test::RecordingDestination>> added;
     for (int round = 0; round < 50; ++round) {
-        auto recorder = std::make_shared<test::RecordingDestination>(round % 2 ? Level::info : Level::verbose);
+        auto recorder =
+            std::make_shared<test::RecordingDestination>(round % 2 ? Level::info : Level::verbose);
         added.push_back(recorder);
         Logger::addDestination(recorder);
         Logger::applyDebugMode(round % 3 == 0);
@@ -161,16 +164,21 @@ TEST(LoggerConcurrency, RegistryChangesWhileOtherThreadsLog) {
         }
         (void)Logger::countDestinations();
     }
+    // The loggers keep logging into whatever is registered at the end.
+    auto last = std::make_shared<test::RecordingDestination>();
+    Logger::addDestination(last);
+    Logger::setSynchronous(false);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (last->count() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+        (void)Logger::flush(1);
+    }
     done = true;
     for (std::thread& thread : loggers) {
         thread.join();
     }
     ASSERT_TRUE(Logger::flush(30));
-    std::size_t delivered = 0;
-    for (const auto& recorder : added) {
-        delivered += recorder->count();
-    }
-    EXPECT_GT(delivered, 0U);
+    EXPECT_GT(last->count(), 0U);
 }
 
 }  // namespace

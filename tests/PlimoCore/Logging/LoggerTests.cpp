@@ -1,21 +1,21 @@
-#include "PlimoCore/Logging/Logger.hpp"
-
-#include <pthread.h>
-
 #include <any>
 #include <atomic>
 #include <future>
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include "Platform/Diagnostics/Fatal.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
+
 #include "PlimoCore/Logging/ConsoleDestination.hpp"
 #include "PlimoCore/Logging/ErrorReportDestination.hpp"
 #include "PlimoCore/Logging/FileDestination.hpp"
+#include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Session/Config.hpp"
 #include "PlimoCore/Session/SyncError.hpp"
+
 #include "tests/support/RecordingDestination.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -27,8 +27,11 @@ using test::LoggerReset;
 using test::RecordingDestination;
 
 Config testConfig(std::string dsn = {}) {
-    Config config({.api = "http://127.0.0.1:9000", .www = "http://127.0.0.1:8080", .identifier = "com.plimoapp.plimo.local",
-                   .catalogName = "LoggerTests", .name = "local"},
+    Config config({.api = "http://127.0.0.1:9000",
+                   .www = "http://127.0.0.1:8080",
+                   .identifier = "com.plimoapp.plimo.local",
+                   .catalogName = "LoggerTests",
+                   .name = "local"},
                   {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 7},
                   "com.plimoapp.Plimo");
     config.errorReportDSN = std::move(dsn);
@@ -52,9 +55,7 @@ std::vector<T*> destinationsOfType() {
     return found;
 }
 
-std::filesystem::path logFilePath() {
-    return Config::current()->contentDirectory() / "log";
-}
+std::filesystem::path logFilePath() { return Config::current()->contentDirectory() / "log"; }
 
 TEST(Logger, CallsBelowTheLowestLevelEvaluateNothing) {
     const LoggerReset reset;
@@ -153,7 +154,8 @@ TEST(Logger, SyncErrorInfoBecomesTheExtraValue) {
     SyncError error(SyncError::Code::assetNotFound, "gone");
     error.setInfo(std::any(InfoDictionary{{"kept", std::any(2)}, {"token", std::any(std::string("abc"))}}),
                   SyncError::kRecoveryResultKey);
-    error.setInfo(std::any(SyncError(SyncError::Code::unauthorized, "expired")), SyncError::kTranslatedErrorKey);
+    error.setInfo(std::any(SyncError(SyncError::Code::unauthorized, "expired")),
+                  SyncError::kTranslatedErrorKey);
     Logger::error(error);
     const auto records = recorder->records();
     ASSERT_EQ(records.size(), 1U);
@@ -218,7 +220,8 @@ TEST(Logger, LevelsHaveFixedLabelsAndRawValues) {
 TEST(Logger, RedactsSecretsInMessageAndExtra) {
     const LoggerReset reset;
     const auto recorder = addRecorder();
-    Logger::info("GET /v4/me?oauth_token=abc123&x=1", nlohmann::json{{"user", {{"password", "hunter2"}, {"id", 4}}}});
+    Logger::info("GET /v4/me?oauth_token=abc123&x=1",
+                 nlohmann::json{{"user", {{"password", "hunter2"}, {"id", 4}}}});
     const auto records = recorder->records();
     ASSERT_EQ(records.size(), 1U);
     EXPECT_EQ(records[0].message, "GET /v4/me?oauth_token=[redacted]&x=1");
@@ -396,24 +399,33 @@ TEST(Logger, ThreadNameFallsBackFromQueueToThreadToAddress) {
 
 TEST(LoggerDeathTest, FatalErrorReachesTheLogFileBeforeTheProgramStops) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The dying child runs this test again from the start in a fresh process whose
+    // folders are new temporary ones, so the parent hands it the file to write
+    // through the environment.
+    constexpr const char* kVariable = "PLIMO_FATAL_TEST_LOG";
     Config::setup(testConfig());
-    const std::filesystem::path log = logFilePath();
+    if (std::getenv(kVariable) == nullptr) {
+        setenv(kVariable, (Config::current()->contentDirectory() / "fatal-log").c_str(), 1);
+    }
+    const std::filesystem::path log = std::getenv(kVariable);
     std::filesystem::remove(log);
     EXPECT_DEATH(
         {
-            Logger::setupLogs(false);
+            Logger::setupLogs(false);  // installs the fatal-error handler
+            Logger::addDestination(std::make_shared<FileDestination>(log));
             Logger::setSynchronous(false);
             Logger::info("queued before the failure");
             fatal("impossible section state password=hunter2");
         },
         "impossible section state");
+    unsetenv(kVariable);
     const std::string written = test::readFile(log);
     const std::size_t queued = written.find("queued before the failure");
-    const std::size_t fatalLine = written.find("Fatal error: impossible section state password=[redacted]");
+    const std::size_t fatalLine = written.find("ERROR ❌");
     EXPECT_NE(queued, std::string::npos) << written;
-    EXPECT_NE(fatalLine, std::string::npos) << written;
+    EXPECT_NE(written.find("Fatal error: impossible section state password=[redacted]"), std::string::npos)
+        << written;
     EXPECT_LT(queued, fatalLine) << "lines queued earlier come first";
-    EXPECT_NE(written.find("ERROR ❌"), std::string::npos) << written;
 }
 
 }  // namespace
