@@ -4,13 +4,12 @@
 #include <memory>
 #include <thread>
 
-#include <unicode/brkiter.h>
-#include <unicode/utext.h>
 #include <uuid/uuid.h>
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 
 #include "PlimoCore/Logging/LogRecord.hpp"
+#include "PlimoCore/Utilities/StringExtensions.hpp"
 
 namespace plimo {
 namespace {
@@ -21,17 +20,6 @@ std::string newUUIDString() {
     char text[37];
     uuid_unparse_upper(uuid, text);
     return text;
-}
-
-// Creating a break iterator loads ICU's rules, so each thread keeps its own.
-icu::BreakIterator* characterIterator() {
-    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> made(
-            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        return U_SUCCESS(status) ? std::move(made) : nullptr;
-    }();
-    return iterator.get();
 }
 
 }  // namespace
@@ -98,7 +86,7 @@ std::string BaseDestination::formattedMessage(const LogRecord& record) const {
     }
     const int cap = maxMessageLength();
     if (cap > 100) {
-        message = truncatedToCharacters(message, static_cast<std::size_t>(cap));
+        message = std::string(prefixGraphemes(message, static_cast<std::size_t>(cap)));
     }
     line += message;
     return line;
@@ -108,32 +96,6 @@ std::string_view logFileName(std::string_view path) {
     const std::size_t slash = path.rfind('/');
     std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     return name.substr(0, name.find('.'));
-}
-
-std::string truncatedToCharacters(std::string_view text, std::size_t count) {
-    // A character takes at least one byte, so a short text needs no counting.
-    if (text.size() <= count) {
-        return std::string(text);
-    }
-    icu::BreakIterator* iterator = characterIterator();
-    UErrorCode status = U_ZERO_ERROR;
-    UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-    if (iterator == nullptr || U_FAILURE(status)) {
-        utext_close(utext);
-        return std::string(text.substr(0, count));  // no ICU data: cut by bytes rather than not at all
-    }
-    iterator->setText(utext, status);
-    int32_t boundary = iterator->first();
-    for (std::size_t seen = 0; seen < count && boundary != icu::BreakIterator::DONE; ++seen) {
-        boundary = iterator->next();
-    }
-    // Detach the iterator from the text before the text goes away.
-    iterator->setText(icu::UnicodeString());
-    utext_close(utext);
-    if (boundary == icu::BreakIterator::DONE) {
-        return std::string(text);
-    }
-    return std::string(text.substr(0, static_cast<std::size_t>(boundary)));
 }
 
 std::string describeExtra(const nlohmann::json& extra) {

@@ -94,8 +94,6 @@ private:
 
 // The file name of a source path: its last "/" component, cut before its first ".".
 std::string_view logFileName(std::string_view path);
-// `text` cut to its first `count` user-perceived characters (grapheme clusters).
-std::string truncatedToCharacters(std::string_view text, std::size_t count);
 // The extra value as it follows a message: a string as itself, anything else as JSON.
 std::string describeExtra(const nlohmann::json& extra);
 // The current local date and time as "yyyy-MM-dd HH:mm".

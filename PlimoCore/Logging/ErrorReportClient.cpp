@@ -11,6 +11,8 @@
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 
+#include "PlimoCore/Utilities/StringExtensions.hpp"
+
 namespace plimo {
 namespace {
 
@@ -20,16 +22,6 @@ constexpr long kTransferTimeoutSeconds = 20;
 void initialiseCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
-        text.remove_suffix(1);
-    }
-    return text;
 }
 
 bool isAllDigits(std::string_view text) {
@@ -78,7 +70,7 @@ struct Endpoint {
 };
 
 Endpoint parseDSN(std::string_view dsn) {
-    const std::string text(trimmed(dsn));
+    const std::string text(trimmingWhitespaceAndNewlines(dsn));
     if (text.empty()) {
         throw std::invalid_argument("the error-report address is empty");
     }

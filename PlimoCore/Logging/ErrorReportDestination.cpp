@@ -5,6 +5,7 @@
 #include "PlimoCore/Logging/LogRecord.hpp"
 #include "PlimoCore/Session/Config.hpp"
 #include "PlimoCore/Session/Session.hpp"
+#include "PlimoCore/Utilities/StringExtensions.hpp"
 
 namespace plimo {
 namespace {
@@ -29,7 +30,7 @@ std::string ErrorReportDestination::formattedMessage(const LogRecord& record) co
     line += " @ ";
     line += std::to_string(record.line);
     line += " : ";
-    line += cap > 0 ? truncatedToCharacters(record.message, static_cast<std::size_t>(cap)) : record.message;
+    line += cap > 0 ? prefixGraphemes(record.message, static_cast<std::size_t>(cap)) : record.message;
     return line;
 }
 

@@ -12,7 +12,7 @@ constexpr std::array<std::string_view, 4> kSecretSuffixes = {"_token", "_secret"
 
 char lowered(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool equalsIgnoringCase(std::string_view text, std::string_view lowerCase) {
+bool asciiEqualsIgnoringCase(std::string_view text, std::string_view lowerCase) {
     if (text.size() != lowerCase.size()) {
         return false;
     }
@@ -103,13 +103,13 @@ KeyMatch keyBefore(std::string_view text, std::size_t separator) {
 
 bool isSecretKey(std::string_view key) {
     for (const std::string_view secret : kSecretKeys) {
-        if (equalsIgnoringCase(key, secret)) {
+        if (asciiEqualsIgnoringCase(key, secret)) {
             return true;
         }
     }
     for (const std::string_view suffix : kSecretSuffixes) {
         if (key.size() > suffix.size() &&
-            equalsIgnoringCase(key.substr(key.size() - suffix.size()), suffix)) {
+            asciiEqualsIgnoringCase(key.substr(key.size() - suffix.size()), suffix)) {
             return true;
         }
     }

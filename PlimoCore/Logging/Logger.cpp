@@ -27,6 +27,7 @@
 #include "PlimoCore/Logging/LogRedaction.hpp"
 #include "PlimoCore/Session/Config.hpp"
 #include "PlimoCore/Session/SyncError.hpp"
+#include "PlimoCore/Utilities/StringExtensions.hpp"
 
 namespace plimo {
 namespace {
@@ -150,15 +151,6 @@ nlohmann::json describeInfo(const InfoDictionary& info) {
         json[key] = describeAny(value);
     }
     return json;
-}
-
-std::string_view trimmedWhitespace(std::string_view text) {
-    constexpr std::string_view kWhitespace = " \t\n\r\f\v";
-    const std::size_t begin = text.find_first_not_of(kWhitespace);
-    if (begin == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(begin, text.find_last_not_of(kWhitespace) - begin + 1);
 }
 
 // Writes a fatal error to the destinations before fatal() aborts: first lets them
@@ -389,7 +381,7 @@ void Logger::setSynchronous(bool synchronous) {
 
 std::string Logger::threadName() {
     const std::string name = currentThreadName();
-    const std::string_view trimmed = trimmedWhitespace(name);
+    const std::string_view trimmed = trimmingWhitespaceAndNewlines(name);
     if (!trimmed.empty()) {
         return std::string(trimmed);
     }
