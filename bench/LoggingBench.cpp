@@ -86,25 +86,12 @@ void BM_BareQueueSubmissionOfAMessage(benchmark::State& state) {
 }
 BENCHMARK(BM_BareQueueSubmissionOfAMessage);
 
-// What the logging thread does besides enqueuing: level check, snapshot of the
-// destinations, redaction, thread name, record.
-void BM_LogSynchronouslyToADestinationThatWritesNothing(benchmark::State& state) {
+// Logs one line per iteration to a base destination, which accepts every record
+// and writes nothing, so only the logging thread's side is timed.
+void logToADestinationThatWritesNothing(benchmark::State& state, bool synchronous) {
     Logger::removeAllDestinations();
     Logger::addDestination(std::make_shared<BaseDestination>());
-    Logger::setSynchronous(true);
-    for (auto _ : state) {
-        Logger::info("Uploaded asset A1 of kit K1");
-    }
-    Logger::removeAllDestinations();
-}
-BENCHMARK(BM_LogSynchronouslyToADestinationThatWritesNothing);
-
-void BM_LogAsynchronously(benchmark::State& state) {
-    Logger::removeAllDestinations();
-    // The base destination accepts every record and writes nothing, so only the
-    // caller's side is timed.
-    Logger::addDestination(std::make_shared<BaseDestination>());
-    Logger::setSynchronous(false);
+    Logger::setSynchronous(synchronous);
     for (auto _ : state) {
         Logger::info("Uploaded asset A1 of kit K1");
     }
@@ -112,6 +99,15 @@ void BM_LogAsynchronously(benchmark::State& state) {
     Logger::setSynchronous(true);
     Logger::removeAllDestinations();
 }
+
+// What the logging thread does besides enqueuing: level check, snapshot of the
+// destinations, redaction, thread name, record.
+void BM_LogSynchronouslyToADestinationThatWritesNothing(benchmark::State& state) {
+    logToADestinationThatWritesNothing(state, true);
+}
+BENCHMARK(BM_LogSynchronouslyToADestinationThatWritesNothing);
+
+void BM_LogAsynchronously(benchmark::State& state) { logToADestinationThatWritesNothing(state, false); }
 BENCHMARK(BM_LogAsynchronously);
 
 constexpr int kLinesBetweenResets = 500;  // 500 lines of ~100 bytes keep a 4.9 MB log under its cap
@@ -143,17 +139,15 @@ std::filesystem::path logFileOfSize(const std::string& name, std::size_t size) {
     return path;
 }
 
-// Timed appends to a log that starts at state.range(0) bytes; every
+// Runs `append` once per iteration on a file of state.range(0) bytes; every
 // kLinesBetweenResets lines the file is cut back to that size, untimed.
-void BM_AppendToLogFile(benchmark::State& state) {
+template <typename Append>
+void appendRepeatedly(benchmark::State& state, const std::string& name, Append append) {
     const auto size = static_cast<std::size_t>(state.range(0));
-    const std::filesystem::path path = logFileOfSize("log-" + std::to_string(size), size);
-    FileDestination destination(path);
-    destination.setMaxFileLength(5'000'000);
-    const LogRecord record = benchRecord();
+    const std::filesystem::path path = logFileOfSize(name + "-" + std::to_string(size), size);
     int lines = 0;
     for (auto _ : state) {
-        destination.send(record);
+        append(path);
         if (++lines == kLinesBetweenResets) {
             state.PauseTiming();
             std::filesystem::resize_file(path, size);
@@ -162,29 +156,30 @@ void BM_AppendToLogFile(benchmark::State& state) {
         }
     }
 }
+
+void BM_AppendToLogFile(benchmark::State& state) {
+    std::unique_ptr<FileDestination> destination;
+    const LogRecord record = benchRecord();
+    appendRepeatedly(state, "log", [&](const std::filesystem::path& path) {
+        if (!destination) {
+            destination = std::make_unique<FileDestination>(path);
+            destination->setMaxFileLength(5'000'000);
+        }
+        destination->send(record);
+    });
+}
 BENCHMARK(BM_AppendToLogFile)->Arg(1'000)->Arg(4'900'000);
 
 // The same appends done with bare system calls: open, fstat, write, close.
 void BM_BareAppendToFile(benchmark::State& state) {
-    const auto size = static_cast<std::size_t>(state.range(0));
-    const std::filesystem::path path = logFileOfSize("bare-" + std::to_string(size), size);
-    const LogRecord record = benchRecord();
-    FileDestination formatter(path);
-    const std::string line = formatter.formattedMessage(record) + "\n";
-    int lines = 0;
-    for (auto _ : state) {
+    const std::string line = FileDestination("unused").formattedMessage(benchRecord()) + "\n";
+    appendRepeatedly(state, "bare", [&](const std::filesystem::path& path) {
         const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
         struct stat status {};
         ::fstat(fd, &status);
         benchmark::DoNotOptimize(::write(fd, line.data(), line.size()));
         ::close(fd);
-        if (++lines == kLinesBetweenResets) {
-            state.PauseTiming();
-            std::filesystem::resize_file(path, size);
-            lines = 0;
-            state.ResumeTiming();
-        }
-    }
+    });
 }
 BENCHMARK(BM_BareAppendToFile)->Arg(1'000)->Arg(4'900'000);
 
