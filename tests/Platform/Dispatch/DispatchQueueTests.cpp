@@ -445,12 +445,15 @@ TEST(DispatchQueueConcurrency, AsyncAfterDropsBlocksOfAQueueDestroyedFirst) {
     auto token = std::make_shared<int>(0);
     std::atomic<bool> ran{false};
     {
+        // The delay is long so that even a heavily loaded machine destroys the
+        // queue before the block falls due; a block that fell due first would be
+        // queued, and a destroyed queue rightly finishes what it has queued.
         auto doomed = DispatchQueue::make("after-doomed");
-        doomed->asyncAfter(5ms, [&ran, token] { ran = true; });
+        doomed->asyncAfter(200ms, [&ran, token] { ran = true; });
     }
     auto witness = DispatchQueue::make("after-witness");
     std::promise<void> done;
-    witness->asyncAfter(30ms, [&] { done.set_value(); });
+    witness->asyncAfter(250ms, [&] { done.set_value(); });
     ASSERT_EQ(done.get_future().wait_for(kPatience), std::future_status::ready);
     EXPECT_FALSE(ran.load());
     EXPECT_EQ(token.use_count(), 1);  // the dropped block let go of what it held
