@@ -1,0 +1,375 @@
+#include "Platform/Store/FetchExecutor.hpp"
+
+#include <algorithm>
+
+#include "Platform/Diagnostics/Fatal.hpp"
+#include "Platform/Store/ManagedObject.hpp"
+#include "Platform/Store/ObjectContextState.hpp"
+#include "Platform/Store/PersistentStore.hpp"
+
+namespace plimo {
+namespace {
+
+struct ResolvedSort {
+    std::size_t slot;
+    bool ascending;
+};
+
+std::vector<ResolvedSort> resolveSorts(const EntityDescription& entity, const std::vector<SortDescriptor>& sorts) {
+    std::vector<ResolvedSort> resolved;
+    for (const SortDescriptor& sort : sorts) {
+        const auto property = entity.property(sort.key);
+        if (!property || property->kind != EntityDescription::PropertyKind::attribute) {
+            fatal("Sort key " + entity.name() + "." + sort.key + " is no attribute");
+        }
+        resolved.push_back({property->index, sort.ascending});
+    }
+    return resolved;
+}
+
+std::string orderBy(const PersistentStore& store, const EntityDescription& entity,
+                    const std::vector<ResolvedSort>& sorts) {
+    if (sorts.empty()) {
+        return "";
+    }
+    std::string text = " ORDER BY ";
+    for (std::size_t i = 0; i < sorts.size(); ++i) {
+        text += (i == 0 ? "t0." : ", t0.") + store.sql(entity.index()).columns[sorts[i].slot] +
+                (sorts[i].ascending ? " ASC" : " DESC");
+    }
+    return text;
+}
+
+// The same order as the SQL above: missing values lowest, texts by bytes.
+void sortObjects(std::vector<std::shared_ptr<ManagedObject>>& objects, const std::vector<ResolvedSort>& sorts) {
+    if (sorts.empty()) {
+        return;
+    }
+    std::stable_sort(objects.begin(), objects.end(), [&](const auto& a, const auto& b) {
+        for (const ResolvedSort& sort : sorts) {
+            const auto order = compareForSort(a->valueAt(sort.slot), b->valueAt(sort.slot));
+            if (order != 0) {
+                return sort.ascending ? order < 0 : order > 0;
+            }
+        }
+        return false;
+    });
+}
+
+void bindAll(SqliteConnection::Statement& statement, const std::vector<Value>& parameters) {
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        statement.bind(static_cast<int>(i + 1), parameters[i]);
+    }
+}
+
+std::string whereClause(const std::vector<std::string>& conditions) {
+    std::string text;
+    for (const std::string& condition : conditions) {
+        text += (text.empty() ? " WHERE " : " AND ") + condition;
+    }
+    return text;
+}
+
+std::vector<Value> keyValues(const std::unordered_set<std::int64_t>& keys) {
+    std::vector<Value> values(keys.begin(), keys.end());
+    return values;
+}
+
+}  // namespace
+
+bool FetchExecutor::needsOverlay(const CompiledPredicate& predicate) const {
+    for (const std::uint32_t entity : predicate.involvedEntities()) {
+        if (state_.pendingCount(entity) > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::int64_t> FetchExecutor::selectKeys(const std::string& sql, const std::vector<Value>& parameters) {
+    std::vector<std::int64_t> keys;
+    auto statement = state_.connection->prepare(sql);
+    bindAll(statement, parameters);
+    while (statement.step()) {
+        if (!statement.isNull(0)) {
+            keys.push_back(statement.int64(0));
+        }
+    }
+    return keys;
+}
+
+FetchExecutor::Suspects FetchExecutor::suspects(const CompiledPredicate& predicate) {
+    const EntityDescription& entity = predicate.entity();
+    const PersistentStore& store = *state_.store;
+    Suspects result;
+    const ObjectContextState::Pending& own = state_.pending[entity.index()];
+    for (const auto* set : {&own.inserted, &own.updated, &own.deleted}) {
+        for (ManagedObject* object : *set) {
+            result.objects.push_back(object);
+            if (!object->objectID().isTemporaryID()) {
+                result.keys.insert(object->objectID().key());
+            }
+        }
+    }
+    // A row whose key path passes through a changed (or deleted) object may match
+    // differently now. Only committed chains matter: a row whose chain holds no
+    // changed object reaches the same values in memory as in SQL.
+    for (const auto& prefix : predicate.toOnePrefixes()) {
+        const ObjectContextState::Pending& far = state_.pending[prefix.back()->destinationIndex];
+        std::vector<Value> changed;
+        for (const auto* set : {&far.updated, &far.deleted}) {
+            for (ManagedObject* object : *set) {
+                changed.emplace_back(object->objectID().key());
+            }
+        }
+        if (changed.empty()) {
+            continue;
+        }
+        int aliases = 1;
+        std::vector<Value> parameters;
+        SqlBuilder builder(store, &aliases, &parameters);
+        const std::string alias = builder.aliasFor("t0", prefix, prefix.size());
+        const std::string list = builder.placeholders(changed);
+        const std::string sql = "SELECT t0.\"Z_PK\" FROM " + store.sql(entity.index()).table + " t0" +
+                                builder.joins() + " WHERE " + alias + ".\"Z_PK\" IN " + list;
+        for (const std::int64_t key : selectKeys(sql, parameters)) {
+            result.keys.insert(key);
+        }
+    }
+    // An owner's ANY condition changes with its members: those changed here, and
+    // those whose own key paths pass through changed objects.
+    for (const auto& any : predicate.anyConditions()) {
+        const Suspects members = suspects(*any.condition);
+        const EntityDescription& memberEntity = any.condition->entity();
+        const std::size_t inverseSlot = any.relationship->inverseSlot;
+        for (ManagedObject* member : members.objects) {
+            const Value& owner = member->valueAt(inverseSlot);
+            if (const ObjectID* id = owner.objectID()) {
+                if (id->isTemporaryID()) {
+                    if (const auto object = state_.registered(*id)) {
+                        result.objects.push_back(object.get());
+                    }
+                } else {
+                    result.keys.insert(id->key());
+                }
+            }
+        }
+        if (!members.keys.empty()) {
+            int aliases = 1;
+            std::vector<Value> parameters;
+            SqlBuilder builder(store, &aliases, &parameters);
+            const std::string list = builder.placeholders(keyValues(members.keys));
+            const std::string sql = "SELECT " + store.sql(memberEntity.index()).columns[inverseSlot] + " FROM " +
+                                    store.sql(memberEntity.index()).table + " WHERE \"Z_PK\" IN " + list;
+            for (const std::int64_t key : selectKeys(sql, parameters)) {
+                result.keys.insert(key);
+            }
+        }
+    }
+    return result;
+}
+
+std::vector<std::shared_ptr<ManagedObject>> FetchExecutor::matchingSuspects(const CompiledPredicate& predicate,
+                                                                            const Suspects& suspects) {
+    const EntityDescription& entity = predicate.entity();
+    std::vector<std::shared_ptr<ManagedObject>> candidates;
+    std::unordered_set<const ManagedObject*> seen;
+    auto consider = [&](std::shared_ptr<ManagedObject> object) {
+        if (object && !object->isDeleted() && seen.insert(object.get()).second) {
+            candidates.push_back(std::move(object));
+        }
+    };
+    // Saved rows by key, then unsaved objects in the order they were made, so that
+    // unsorted answers come in a stable order.
+    std::vector<std::int64_t> keys(suspects.keys.begin(), suspects.keys.end());
+    std::sort(keys.begin(), keys.end());
+    for (const std::int64_t key : keys) {
+        consider(state_.load(ObjectID(state_.store->identifier(), entity.index(), key)));
+    }
+    std::vector<ManagedObject*> unsaved;
+    for (ManagedObject* object : suspects.objects) {
+        if (object->objectID().isTemporaryID()) {
+            unsaved.push_back(object);
+        }
+    }
+    std::sort(unsaved.begin(), unsaved.end(),
+              [](const ManagedObject* a, const ManagedObject* b) { return a->objectID().key() > b->objectID().key(); });
+    for (ManagedObject* object : unsaved) {
+        consider(object->shared_from_this());
+    }
+    std::vector<std::shared_ptr<ManagedObject>> matches;
+    for (auto& candidate : candidates) {
+        if (predicate.evaluate(*candidate, state_)) {
+            matches.push_back(std::move(candidate));
+        }
+    }
+    return matches;
+}
+
+std::vector<std::shared_ptr<ManagedObject>> FetchExecutor::fetch(const FetchRequest& request) {
+    state_.assertOnQueue();
+    const EntityDescription& entity = state_.model.entityNamed(request.entityName);
+    const PersistentStore& store = *state_.store;
+    ObjectContextState::ReadScope scope(state_);
+    const CompiledPredicate predicate(request.predicate.value_or(Predicate()), entity, store, state_);
+    const std::vector<ResolvedSort> sorts = resolveSorts(entity, request.sortDescriptors);
+    const bool overlay = needsOverlay(predicate);
+    const Suspects changed = overlay ? suspects(predicate) : Suspects{};
+
+    int aliases = 1;
+    std::vector<Value> parameters;
+    SqlBuilder builder(store, &aliases, &parameters);
+    std::vector<std::string> conditions;
+    if (!predicate.isConstantTrue()) {
+        conditions.push_back(predicate.sql(builder, "t0"));
+    }
+    if (!changed.keys.empty()) {
+        conditions.push_back("t0.\"Z_PK\" NOT IN " + builder.placeholders(keyValues(changed.keys)));
+    }
+    std::string sql = "SELECT " + store.sql(entity.index()).selectColumns + " FROM " + store.sql(entity.index()).table +
+                      " t0" + builder.joins() + whereClause(conditions) + orderBy(store, entity, sorts);
+    if (!overlay) {
+        if (request.fetchLimit > 0) {
+            sql += " LIMIT ? OFFSET ?";
+            parameters.emplace_back(static_cast<std::int64_t>(request.fetchLimit));
+            parameters.emplace_back(static_cast<std::int64_t>(request.fetchOffset));
+        } else if (request.fetchOffset > 0) {
+            sql += " LIMIT -1 OFFSET ?";
+            parameters.emplace_back(static_cast<std::int64_t>(request.fetchOffset));
+        }
+    } else if (request.fetchLimit > 0) {
+        // Merged with the changed objects below; the page is cut after the merge.
+        sql += " LIMIT ?";
+        parameters.emplace_back(static_cast<std::int64_t>(request.fetchLimit + request.fetchOffset));
+    }
+
+    std::vector<std::shared_ptr<ManagedObject>> objects;
+    {
+        auto statement = state_.connection->prepare(sql);
+        bindAll(statement, parameters);
+        while (statement.step()) {
+            objects.push_back(state_.materialize(entity, statement));
+        }
+    }
+    if (!overlay) {
+        return objects;
+    }
+    for (auto& match : matchingSuspects(predicate, changed)) {
+        objects.push_back(std::move(match));
+    }
+    sortObjects(objects, sorts);
+    const std::size_t begin = std::min(request.fetchOffset, objects.size());
+    std::size_t end = objects.size();
+    if (request.fetchLimit > 0) {
+        end = std::min(end, begin + request.fetchLimit);
+    }
+    return std::vector<std::shared_ptr<ManagedObject>>(objects.begin() + static_cast<std::ptrdiff_t>(begin),
+                                                       objects.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+std::size_t FetchExecutor::count(const FetchRequest& request) {
+    state_.assertOnQueue();
+    const EntityDescription& entity = state_.model.entityNamed(request.entityName);
+    const PersistentStore& store = *state_.store;
+    ObjectContextState::ReadScope scope(state_);
+    const CompiledPredicate predicate(request.predicate.value_or(Predicate()), entity, store, state_);
+    const bool overlay = needsOverlay(predicate);
+    const Suspects changed = overlay ? suspects(predicate) : Suspects{};
+
+    int aliases = 1;
+    std::vector<Value> parameters;
+    SqlBuilder builder(store, &aliases, &parameters);
+    std::vector<std::string> conditions;
+    if (!predicate.isConstantTrue()) {
+        conditions.push_back(predicate.sql(builder, "t0"));
+    }
+    if (!changed.keys.empty()) {
+        conditions.push_back("t0.\"Z_PK\" NOT IN " + builder.placeholders(keyValues(changed.keys)));
+    }
+    const std::string sql = "SELECT count(*) FROM " + store.sql(entity.index()).table + " t0" + builder.joins() +
+                            whereClause(conditions);
+    std::size_t total = 0;
+    {
+        auto statement = state_.connection->prepare(sql);
+        bindAll(statement, parameters);
+        if (statement.step()) {
+            total = static_cast<std::size_t>(statement.int64(0));
+        }
+    }
+    if (overlay) {
+        total += matchingSuspects(predicate, changed).size();
+    }
+    const std::size_t begin = std::min(request.fetchOffset, total);
+    std::size_t counted = total - begin;
+    if (request.fetchLimit > 0) {
+        counted = std::min(counted, request.fetchLimit);
+    }
+    return counted;
+}
+
+std::vector<Dictionary> FetchExecutor::dictionaries(const FetchRequest& request) {
+    state_.assertOnQueue();
+    const EntityDescription& entity = state_.model.entityNamed(request.entityName);
+    const PersistentStore& store = *state_.store;
+    ObjectContextState::ReadScope scope(state_);
+    std::vector<ResolvedKeyPath> paths;
+    for (const ExpressionDescription& expression : request.propertiesToFetch) {
+        paths.push_back(ResolvedKeyPath::resolve(state_.model, entity, expression.keyPath));
+    }
+    const CompiledPredicate predicate(request.predicate.value_or(Predicate()), entity, store, state_);
+    std::vector<Dictionary> rows;
+    if (needsOverlay(predicate)) {
+        for (const auto& object : fetch(request)) {
+            Dictionary row;
+            for (std::size_t i = 0; i < paths.size(); ++i) {
+                row.emplace(request.propertiesToFetch[i].name, paths[i].valueFrom(*object, state_));
+            }
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+    int aliases = 1;
+    std::vector<Value> parameters;
+    SqlBuilder builder(store, &aliases, &parameters);
+    std::vector<std::string> columns;
+    for (const ResolvedKeyPath& path : paths) {
+        columns.push_back(builder.column("t0", path));
+    }
+    std::vector<std::string> conditions;
+    if (!predicate.isConstantTrue()) {
+        conditions.push_back(predicate.sql(builder, "t0"));
+    }
+    std::string selected;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        selected += (i == 0 ? "" : ", ") + columns[i];
+    }
+    std::string sql = "SELECT " + (selected.empty() ? std::string("1") : selected) + " FROM " +
+                      store.sql(entity.index()).table + " t0" + builder.joins() + whereClause(conditions) +
+                      orderBy(store, entity, resolveSorts(entity, request.sortDescriptors));
+    if (request.fetchLimit > 0 || request.fetchOffset > 0) {
+        sql += " LIMIT ? OFFSET ?";
+        parameters.emplace_back(request.fetchLimit > 0 ? static_cast<std::int64_t>(request.fetchLimit) : -1);
+        parameters.emplace_back(static_cast<std::int64_t>(request.fetchOffset));
+    }
+    auto statement = state_.connection->prepare(sql);
+    bindAll(statement, parameters);
+    while (statement.step()) {
+        Dictionary row;
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const ResolvedKeyPath& path = paths[i];
+            const int column = static_cast<int>(i);
+            Value value;
+            if (!path.isRelationship) {
+                value = statement.value(column, path.type);
+            } else if (!statement.isNull(column)) {
+                value = ObjectID(store.identifier(), path.entity->toOneAt(path.slot).destinationIndex,
+                                 statement.int64(column));
+            }
+            row.emplace(request.propertiesToFetch[i].name, std::move(value));
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+}  // namespace plimo

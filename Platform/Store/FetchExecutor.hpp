@@ -1,0 +1,46 @@
+// Runs the fetches and counts of one context: SQL on the store's committed rows,
+// with the context's unsaved changes applied on top. Not part of the store's
+// interface. Lives on the context's queue.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "Platform/Store/CompiledPredicate.hpp"
+#include "Platform/Store/FetchRequest.hpp"
+
+namespace plimo {
+
+class ManagedObject;
+class ObjectContextState;
+
+class FetchExecutor {
+public:
+    explicit FetchExecutor(ObjectContextState& state) : state_(state) {}
+
+    std::vector<std::shared_ptr<ManagedObject>> fetch(const FetchRequest& request);
+    std::size_t count(const FetchRequest& request);
+    std::vector<Dictionary> dictionaries(const FetchRequest& request);
+
+private:
+    // The objects whose answer may differ from what the committed rows say: this
+    // context's changed objects of the entity, the rows whose key paths pass through
+    // a changed object, and the owners of changed members of ANY conditions.
+    struct Suspects {
+        std::unordered_set<std::int64_t> keys;  // permanent row keys
+        std::vector<ManagedObject*> objects;    // changed objects, temporary IDs included
+    };
+
+    bool needsOverlay(const CompiledPredicate& predicate) const;
+    Suspects suspects(const CompiledPredicate& predicate);
+    // The suspects as objects that are not deleted and satisfy `predicate`.
+    std::vector<std::shared_ptr<ManagedObject>> matchingSuspects(const CompiledPredicate& predicate,
+                                                                 const Suspects& suspects);
+    std::vector<std::int64_t> selectKeys(const std::string& sql, const std::vector<Value>& parameters);
+
+    ObjectContextState& state_;
+};
+
+}  // namespace plimo

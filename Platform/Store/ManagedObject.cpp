@@ -1,0 +1,241 @@
+#include "Platform/Store/ManagedObject.hpp"
+
+#include <algorithm>
+
+#include "Platform/Diagnostics/Fatal.hpp"
+#include "Platform/Store/ObjectContext.hpp"
+#include "Platform/Store/ObjectContextState.hpp"
+#include "Platform/Store/PersistentStore.hpp"
+
+namespace plimo {
+namespace {
+
+// Brings a value to the form the attribute stores, so that values set in memory and
+// values read from the store compare alike. A value of the wrong kind is a
+// programming error.
+Value coerce(const EntityDescription& entity, std::size_t slot, Value value) {
+    if (value.isNull()) {
+        return value;
+    }
+    if (entity.isToOneSlot(slot)) {
+        const RelationshipDescription& relationship = entity.toOneAt(slot);
+        const ObjectID* id = value.objectID();
+        if (id == nullptr || id->entityIndex() != relationship.destinationIndex) {
+            fatal("Relationship " + entity.name() + "." + relationship.name + " set to " + value.description());
+        }
+        return value;
+    }
+    const AttributeDescription& attribute = entity.attributes()[slot];
+    auto wrongKind = [&]() -> Value {
+        fatal("Attribute " + entity.name() + "." + attribute.name + " set to " + value.description());
+    };
+    switch (attribute.type) {
+    case AttributeType::text: return value.text() ? value : wrongKind();
+    case AttributeType::integer: return value.isNumber() ? Value(value.toInt64()) : wrongKind();
+    case AttributeType::real: return value.isNumber() ? Value(value.toDouble()) : wrongKind();
+    case AttributeType::boolean: return value.isNumber() ? Value(value.toInt64() != 0) : wrongKind();
+    case AttributeType::date: return value.date() ? value : wrongKind();
+    case AttributeType::binary: return value.binary() ? value : wrongKind();
+    case AttributeType::stringMap: return value.stringMap() ? value : wrongKind();
+    }
+    return wrongKind();
+}
+
+// The same kind and contents: 1 and true are equal values, but writing true over 1
+// must still be a change of representation we can skip only when the kinds agree.
+bool sameValue(const Value& a, const Value& b) { return a.kind() == b.kind() && a == b; }
+
+}  // namespace
+
+ManagedObject::ManagedObject() = default;
+ManagedObject::~ManagedObject() = default;
+
+void ManagedObject::checkAccess() const {
+#ifndef NDEBUG
+    if (context_ != nullptr && !context_->isOnQueue()) {
+        fatal("A " + entity_->name() + " object was used off its context's queue");
+    }
+#endif
+}
+
+ChangedValues ManagedObject::changedValues() const {
+    checkAccess();
+    ChangedValues changes;
+    if (dirtyCount_ == 0) {
+        return changes;
+    }
+    for (std::size_t slot = 0; slot < dirty_.size(); ++slot) {
+        if (dirty_[slot]) {
+            changes.emplace(entity_->slotName(slot), values_[slot]);
+        }
+    }
+    return changes;
+}
+
+Value ManagedObject::value(std::string_view key) const { return valueAt(entity_->slot(key)); }
+
+void ManagedObject::setValue(std::string_view key, Value value) { setValueAt(entity_->slot(key), std::move(value)); }
+
+const Value& ManagedObject::valueAt(std::size_t slot) const {
+    checkAccess();
+    return values_.at(slot);
+}
+
+void ManagedObject::setValueAt(std::size_t slot, Value value) {
+    checkAccess();
+    if (slot >= values_.size()) {
+        fatal("Slot out of range on " + entity_->name());
+    }
+    if (deleted_ && context_ == nullptr) {
+        return;  // a deleted and saved object is a tombstone
+    }
+    Value coerced = coerce(*entity_, slot, std::move(value));
+    if (sameValue(values_[slot], coerced)) {
+        return;
+    }
+    if (entity_->isToOneSlot(slot) && context_ != nullptr) {
+        const Value old = values_[slot];
+        assign(slot, std::move(coerced), true);
+        context_->state().toOneChanged(*this, entity_->toOneAt(slot), old, values_[slot]);
+        return;
+    }
+    assign(slot, std::move(coerced), true);
+}
+
+void ManagedObject::assign(std::size_t slot, Value value, bool tracked) {
+    if (tracked) {
+        if (!inserted_ && !snapshot_) {
+            snapshot_ = std::make_unique<std::vector<Value>>(values_);
+        }
+        if (!dirty_[slot]) {
+            dirty_[slot] = true;
+            ++dirtyCount_;
+            if (context_ != nullptr) {
+                context_->state().objectBecameDirty(*this);
+            }
+        }
+    }
+    values_[slot] = std::move(value);
+}
+
+std::string ManagedObject::string(std::string_view key) const {
+    const Value& value = valueAt(entity_->slot(key));
+    return value.text() ? *value.text() : std::string();
+}
+
+std::optional<std::string> ManagedObject::optionalString(std::string_view key) const {
+    const Value& value = valueAt(entity_->slot(key));
+    return value.text() ? std::optional<std::string>(*value.text()) : std::nullopt;
+}
+
+std::int64_t ManagedObject::integer(std::string_view key) const { return valueAt(entity_->slot(key)).toInt64(); }
+
+std::optional<std::int64_t> ManagedObject::optionalInteger(std::string_view key) const {
+    const Value& value = valueAt(entity_->slot(key));
+    return value.isNumber() ? std::optional<std::int64_t>(value.toInt64()) : std::nullopt;
+}
+
+double ManagedObject::real(std::string_view key) const { return valueAt(entity_->slot(key)).toDouble(); }
+
+std::optional<double> ManagedObject::optionalReal(std::string_view key) const {
+    const Value& value = valueAt(entity_->slot(key));
+    return value.isNumber() ? std::optional<double>(value.toDouble()) : std::nullopt;
+}
+
+bool ManagedObject::boolean(std::string_view key) const { return valueAt(entity_->slot(key)).toInt64() != 0; }
+
+std::optional<Date> ManagedObject::date(std::string_view key) const {
+    const Value& value = valueAt(entity_->slot(key));
+    return value.date() ? std::optional<Date>(*value.date()) : std::nullopt;
+}
+
+std::optional<Binary> ManagedObject::binary(std::string_view key) const {
+    const Value& value = valueAt(entity_->slot(key));
+    return value.binary() ? std::optional<Binary>(*value.binary()) : std::nullopt;
+}
+
+std::optional<StringMap> ManagedObject::stringMap(std::string_view key) const {
+    const Value& value = valueAt(entity_->slot(key));
+    return value.stringMap() ? std::optional<StringMap>(*value.stringMap()) : std::nullopt;
+}
+
+std::shared_ptr<ManagedObject> ManagedObject::object(std::string_view key) const {
+    const std::size_t slot = entity_->slot(key);
+    if (!entity_->isToOneSlot(slot)) {
+        fatal(entity_->name() + "." + std::string(key) + " is not a to-one relationship");
+    }
+    const Value& value = valueAt(slot);
+    if (value.isNull() || context_ == nullptr) {
+        return nullptr;
+    }
+    return context_->state().load(*value.objectID());
+}
+
+void ManagedObject::setObject(std::string_view key, const std::shared_ptr<ManagedObject>& target) {
+    const std::size_t slot = entity_->slot(key);
+    if (!entity_->isToOneSlot(slot)) {
+        fatal(entity_->name() + "." + std::string(key) + " is not a to-one relationship");
+    }
+    if (target && target->context_ != context_) {
+        fatal("Relationship " + entity_->name() + "." + std::string(key) + " set to an object of another context");
+    }
+    setValueAt(slot, target ? Value(target->id_) : Value());
+}
+
+std::vector<std::shared_ptr<ManagedObject>> ManagedObject::objects(std::string_view key) const {
+    checkAccess();
+    const auto property = entity_->property(key);
+    if (!property || property->kind != EntityDescription::PropertyKind::toMany) {
+        fatal(entity_->name() + "." + std::string(key) + " is not a to-many relationship");
+    }
+    if (context_ == nullptr) {
+        return {};
+    }
+    ObjectContextState& state = context_->state();
+    const RelationshipDescription& relationship = entity_->toManys()[property->index];
+    ToManyCache& cache = toManyCaches_[property->index];
+    if (!cache.loaded || cache.generation != state.generation(relationship.destinationIndex)) {
+        const EntityDescription& destination = state.model.entity(relationship.destinationIndex);
+        FetchRequest request(destination.name(), equal(relationship.inverse, Value(id_)));
+        const auto members = context_->fetch(request);
+        cache.members.clear();
+        cache.members.reserve(members.size());
+        for (const auto& member : members) {
+            cache.members.push_back(member->id_);
+        }
+        cache.loaded = true;
+        cache.generation = state.generation(relationship.destinationIndex);
+        return members;
+    }
+    std::vector<std::shared_ptr<ManagedObject>> members;
+    members.reserve(cache.members.size());
+    for (const ObjectID& id : cache.members) {
+        if (auto member = state.load(id)) {
+            members.push_back(std::move(member));
+        }
+    }
+    return members;
+}
+
+void ManagedObject::addObject(std::string_view key, const std::shared_ptr<ManagedObject>& member) {
+    const auto property = entity_->property(key);
+    if (!property || property->kind != EntityDescription::PropertyKind::toMany || !member) {
+        fatal(entity_->name() + "." + std::string(key) + " is not a to-many relationship");
+    }
+    const RelationshipDescription& relationship = entity_->toManys()[property->index];
+    member->setObject(relationship.inverse, shared_from_this());
+}
+
+void ManagedObject::removeObject(std::string_view key, const std::shared_ptr<ManagedObject>& member) {
+    const auto property = entity_->property(key);
+    if (!property || property->kind != EntityDescription::PropertyKind::toMany || !member) {
+        fatal(entity_->name() + "." + std::string(key) + " is not a to-many relationship");
+    }
+    const RelationshipDescription& relationship = entity_->toManys()[property->index];
+    const Value& current = member->valueAt(relationship.inverseSlot);
+    if (current.objectID() && *current.objectID() == id_) {
+        member->setObject(relationship.inverse, nullptr);
+    }
+}
+
+}  // namespace plimo

@@ -1,0 +1,166 @@
+#include "Platform/Store/Model.hpp"
+
+#include <set>
+
+#include "Platform/Diagnostics/Fatal.hpp"
+#include "Platform/Store/ManagedObject.hpp"
+
+namespace plimo {
+namespace {
+
+bool isReservedName(std::string_view name) { return name.empty() || name.starts_with("Z_"); }
+
+}  // namespace
+
+EntityDescription::EntityDescription(std::string name, std::uint32_t index, Factory factory)
+    : name_(std::move(name)), index_(index), factory_(std::move(factory)) {}
+
+EntityDescription& EntityDescription::attribute(std::string name, AttributeType type, Value defaultValue) {
+    attributes_.push_back({std::move(name), type, std::move(defaultValue)});
+    return *this;
+}
+
+EntityDescription& EntityDescription::toOne(std::string name, std::string destination, std::string inverse) {
+    RelationshipDescription relationship;
+    relationship.name = std::move(name);
+    relationship.destination = std::move(destination);
+    relationship.inverse = std::move(inverse);
+    toOnes_.push_back(std::move(relationship));
+    return *this;
+}
+
+EntityDescription& EntityDescription::toMany(std::string name, std::string destination, std::string inverse,
+                                             DeleteRule deleteRule) {
+    RelationshipDescription relationship;
+    relationship.name = std::move(name);
+    relationship.destination = std::move(destination);
+    relationship.inverse = std::move(inverse);
+    relationship.toMany = true;
+    relationship.deleteRule = deleteRule;
+    toManys_.push_back(std::move(relationship));
+    return *this;
+}
+
+EntityDescription& EntityDescription::index(std::vector<std::string> keys, bool unique) {
+    indexes_.push_back({std::move(keys), unique});
+    return *this;
+}
+
+const std::string& EntityDescription::slotName(std::size_t slot) const {
+    return slot < attributes_.size() ? attributes_[slot].name : toOnes_[slot - attributes_.size()].name;
+}
+
+std::optional<EntityDescription::Property> EntityDescription::property(std::string_view name) const {
+    const auto found = properties_.find(std::string(name));
+    if (found == properties_.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+std::size_t EntityDescription::slot(std::string_view name) const {
+    const auto found = properties_.find(std::string(name));
+    if (found == properties_.end() || found->second.kind == PropertyKind::toMany) {
+        fatal("Entity " + name_ + " has no attribute or to-one relationship named " + std::string(name));
+    }
+    return found->second.index;
+}
+
+std::shared_ptr<ManagedObject> EntityDescription::makeObject() const {
+    return factory_ ? factory_() : std::make_shared<ManagedObject>();
+}
+
+Model::Model(int version) : version_(version) {}
+
+EntityDescription& Model::entity(std::string name, EntityDescription::Factory factory) {
+    if (finalized_) {
+        fatal("An entity was added to a finalised model");
+    }
+    entities_.push_back(std::make_unique<EntityDescription>(std::move(name), static_cast<std::uint32_t>(entities_.size()),
+                                                            std::move(factory)));
+    return *entities_.back();
+}
+
+const EntityDescription* Model::findEntity(std::string_view name) const {
+    for (const auto& entity : entities_) {
+        if (entity->name() == name) {
+            return entity.get();
+        }
+    }
+    return nullptr;
+}
+
+const EntityDescription& Model::entityNamed(std::string_view name) const {
+    const EntityDescription* entity = findEntity(name);
+    if (entity == nullptr) {
+        fatal("The model has no entity named " + std::string(name));
+    }
+    return *entity;
+}
+
+void Model::finalize() {
+    if (finalized_) {
+        return;
+    }
+    std::set<std::string> entityNames;
+    for (const auto& entity : entities_) {
+        if (isReservedName(entity->name_) || !entityNames.insert(entity->name_).second) {
+            fatal("Model entity name is reserved or used twice: " + entity->name_);
+        }
+        entity->properties_.clear();
+        auto add = [&](const std::string& name, EntityDescription::PropertyKind kind, std::size_t index) {
+            if (isReservedName(name) || name.find('.') != std::string::npos ||
+                !entity->properties_.emplace(name, EntityDescription::Property{kind, index}).second) {
+                fatal("Property name of " + entity->name_ + " is reserved or used twice: " + name);
+            }
+        };
+        for (std::size_t i = 0; i < entity->attributes_.size(); ++i) {
+            add(entity->attributes_[i].name, EntityDescription::PropertyKind::attribute, i);
+        }
+        for (std::size_t i = 0; i < entity->toOnes_.size(); ++i) {
+            add(entity->toOnes_[i].name, EntityDescription::PropertyKind::toOne, entity->attributes_.size() + i);
+        }
+        for (std::size_t i = 0; i < entity->toManys_.size(); ++i) {
+            add(entity->toManys_[i].name, EntityDescription::PropertyKind::toMany, i);
+        }
+    }
+    for (const auto& entity : entities_) {
+        auto resolve = [&](RelationshipDescription& relationship) {
+            const EntityDescription* destination = findEntity(relationship.destination);
+            if (destination == nullptr) {
+                fatal("Relationship " + entity->name_ + "." + relationship.name + " names an unknown entity");
+            }
+            relationship.destinationIndex = destination->index_;
+            const auto inverse = destination->property(relationship.inverse);
+            const auto wanted = relationship.toMany ? EntityDescription::PropertyKind::toOne
+                                                    : EntityDescription::PropertyKind::toMany;
+            if (!inverse || inverse->kind != wanted) {
+                fatal("Relationship " + entity->name_ + "." + relationship.name +
+                      " needs an inverse of the other cardinality on " + destination->name_);
+            }
+            const RelationshipDescription& back =
+                relationship.toMany ? destination->toOneAt(inverse->index) : destination->toManys_[inverse->index];
+            if (back.inverse != relationship.name || back.destination != entity->name_) {
+                fatal("Relationship " + entity->name_ + "." + relationship.name + " and its inverse disagree");
+            }
+            relationship.inverseSlot = inverse->index;
+        };
+        for (auto& relationship : entity->toOnes_) {
+            resolve(relationship);
+        }
+        for (auto& relationship : entity->toManys_) {
+            resolve(relationship);
+        }
+        for (const IndexDescription& index : entity->indexes_) {
+            for (const std::string& key : index.keys) {
+                const auto property = entity->property(key);
+                if (!property || property->kind == EntityDescription::PropertyKind::toMany) {
+                    fatal("Index of " + entity->name_ + " names an unknown key " + key);
+                }
+            }
+        }
+    }
+    finalized_ = true;
+}
+
+}  // namespace plimo

@@ -1,0 +1,144 @@
+// The description of what a store holds: entities with typed attributes, to-one and
+// to-many relationships between them, indexes, and the model's version number.
+//
+// A model is built once, finalised, and then shared read-only by every store and
+// context that uses it (any thread). Every to-many relationship has a to-one inverse
+// on the other side: the row of the "many" side holds the key of its owner.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "Platform/Store/Value.hpp"
+
+namespace plimo {
+
+class ManagedObject;
+
+enum class AttributeType { text, integer, real, boolean, date, binary, stringMap };
+
+// What deleting an object does to the objects of one of its to-many relationships.
+enum class DeleteRule {
+    nullify,  // they stay, their to-one back to the deleted object is cleared
+    cascade,  // they are deleted with it
+};
+
+struct AttributeDescription {
+    std::string name;
+    AttributeType type = AttributeType::text;
+    // The value a newly inserted object starts with; null for none.
+    Value defaultValue;
+};
+
+struct RelationshipDescription {
+    std::string name;
+    std::string destination;  // entity name
+    std::string inverse;      // name of the relationship on the destination that points back
+    bool toMany = false;
+    DeleteRule deleteRule = DeleteRule::nullify;  // consulted for to-many relationships
+
+    // Filled by Model::finalize().
+    std::uint32_t destinationIndex = 0;
+    std::size_t inverseSlot = 0;  // for a to-many: the slot of the to-one inverse on the destination
+};
+
+struct IndexDescription {
+    std::vector<std::string> keys;
+    bool unique = false;
+};
+
+// One entity. Its stored properties occupy "slots": the attributes first, in
+// declaration order, then the to-one relationships. To-many relationships have no
+// slot: they are the rows of the destination whose to-one inverse names the object.
+class EntityDescription {
+public:
+    using Factory = std::function<std::shared_ptr<ManagedObject>()>;
+
+    enum class PropertyKind { attribute, toOne, toMany };
+    struct Property {
+        PropertyKind kind;
+        std::size_t index;  // slot for attributes and to-ones, position in toManys() for to-manys
+    };
+
+    EntityDescription(std::string name, std::uint32_t index, Factory factory);
+
+    // Declaration, before Model::finalize().
+    EntityDescription& attribute(std::string name, AttributeType type, Value defaultValue = {});
+    EntityDescription& toOne(std::string name, std::string destination, std::string inverse);
+    EntityDescription& toMany(std::string name, std::string destination, std::string inverse,
+                              DeleteRule deleteRule = DeleteRule::nullify);
+    EntityDescription& index(std::vector<std::string> keys, bool unique = false);
+
+    const std::string& name() const { return name_; }
+    std::uint32_t index() const { return index_; }
+    const std::vector<AttributeDescription>& attributes() const { return attributes_; }
+    const std::vector<RelationshipDescription>& toOnes() const { return toOnes_; }
+    const std::vector<RelationshipDescription>& toManys() const { return toManys_; }
+    const std::vector<IndexDescription>& indexes() const { return indexes_; }
+
+    std::size_t slotCount() const { return attributes_.size() + toOnes_.size(); }
+    bool isToOneSlot(std::size_t slot) const { return slot >= attributes_.size(); }
+    // The name stored in `slot` (an attribute or a to-one relationship).
+    const std::string& slotName(std::size_t slot) const;
+    // The to-one relationship stored in `slot`. Requires: isToOneSlot(slot).
+    const RelationshipDescription& toOneAt(std::size_t slot) const { return toOnes_[slot - attributes_.size()]; }
+
+    // The property named `name`, or none.
+    std::optional<Property> property(std::string_view name) const;
+    // The slot of the attribute or to-one named `name`; stops the program when there
+    // is none (a misspelt key is a programming error).
+    std::size_t slot(std::string_view name) const;
+
+    std::shared_ptr<ManagedObject> makeObject() const;
+
+private:
+    friend class Model;
+
+    std::string name_;
+    std::uint32_t index_;
+    Factory factory_;
+    std::vector<AttributeDescription> attributes_;
+    std::vector<RelationshipDescription> toOnes_;
+    std::vector<RelationshipDescription> toManys_;
+    std::vector<IndexDescription> indexes_;
+    std::unordered_map<std::string, Property> properties_;  // complete after finalize()
+};
+
+class Model {
+public:
+    explicit Model(int version);
+    Model(const Model&) = delete;
+    Model& operator=(const Model&) = delete;
+
+    // Adds an entity; `factory` makes the objects of its class (a plain
+    // ManagedObject when empty). Requires: not finalised.
+    EntityDescription& entity(std::string name, EntityDescription::Factory factory = {});
+
+    // Resolves destinations and inverses and checks the model. An inconsistent
+    // model (unknown destination, missing or mismatched inverse, duplicate names,
+    // reserved names) is a programming error and stops the program.
+    void finalize();
+    bool isFinalized() const { return finalized_; }
+
+    int version() const { return version_; }
+    const std::vector<std::unique_ptr<EntityDescription>>& entities() const { return entities_; }
+    const EntityDescription& entity(std::uint32_t index) const { return *entities_.at(index); }
+    // The entity named `name`, or nullptr.
+    const EntityDescription* findEntity(std::string_view name) const;
+    // The entity named `name`; stops the program when there is none.
+    const EntityDescription& entityNamed(std::string_view name) const;
+
+private:
+    const int version_;
+    bool finalized_ = false;
+    std::vector<std::unique_ptr<EntityDescription>> entities_;
+};
+
+}  // namespace plimo

@@ -1,0 +1,286 @@
+#include "Platform/Store/ObjectContextState.hpp"
+
+#include <algorithm>
+
+#include "Platform/Diagnostics/Fatal.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Store/PersistentStore.hpp"
+
+namespace plimo {
+
+ObjectContextState::ReadScope::ReadScope(ObjectContextState& state) : state_(state) {
+    if (state_.readDepth++ > 0 || state_.connection->inTransaction()) {
+        return;  // inside an outer read, or inside the save's own transaction and locks
+    }
+    began_ = true;
+    if (state_.store->isInMemory()) {
+        state_.store->memoryAccessMutex().lock();
+    }
+    try {
+        state_.connection->execute("BEGIN");
+    } catch (...) {
+        if (state_.store->isInMemory()) {
+            state_.store->memoryAccessMutex().unlock();
+        }
+        --state_.readDepth;
+        throw;
+    }
+}
+
+ObjectContextState::ReadScope::~ReadScope() {
+    --state_.readDepth;
+    if (!began_) {
+        return;
+    }
+    try {
+        state_.connection->execute("COMMIT");
+    } catch (const StoreError&) {
+        // A read transaction has nothing to lose: end it however SQLite lets us.
+        if (state_.connection->inTransaction()) {
+            try {
+                state_.connection->execute("ROLLBACK");
+            } catch (const StoreError&) {
+            }
+        }
+    }
+    if (state_.store->isInMemory()) {
+        state_.store->memoryAccessMutex().unlock();
+    }
+}
+
+ObjectContextState::ObjectContextState(ObjectContext& owner, std::shared_ptr<PersistentStore> store,
+                                       ObjectContext::ConcurrencyType type, std::string label)
+    : owner(owner), store(std::move(store)), model(this->store->model()), type(type) {
+    if (type == ObjectContext::ConcurrencyType::mainQueue) {
+        queue = &DispatchQueue::main();
+    } else {
+        ownQueue = DispatchQueue::make(std::move(label));
+        queue = ownQueue.get();
+    }
+    connection = this->store->openConnection();
+    const std::size_t entities = model.entities().size();
+    registry.resize(entities);
+    pending.resize(entities);
+    generations.assign(entities, 1);
+}
+
+ObjectContextState::~ObjectContextState() = default;
+
+void ObjectContextState::assertOnQueue() const {
+#ifndef NDEBUG
+    if (!owner.isOnQueue()) {
+        fatal("A context was used off its queue");
+    }
+#endif
+}
+
+std::shared_ptr<ManagedObject> ObjectContextState::registered(const ObjectID& id) const {
+    if (id.isNull() || id.storeIdentifier() != store->identifier() || id.entityIndex() >= registry.size()) {
+        return nullptr;
+    }
+    const auto& objects = registry[id.entityIndex()];
+    auto found = objects.find(id.key());
+    if (found == objects.end() && id.isTemporaryID()) {
+        if (const auto permanent = store->permanentKey(id.key())) {
+            found = objects.find(*permanent);
+        }
+    }
+    return found == objects.end() ? nullptr : found->second;
+}
+
+void ObjectContextState::registerObject(const std::shared_ptr<ManagedObject>& object) {
+    registry[object->id_.entityIndex()].emplace(object->id_.key(), object);
+}
+
+void ObjectContextState::detach(ManagedObject& object) {
+    const std::uint32_t entity = object.id_.entityIndex();
+    Pending& entityPending = pending[entity];
+    entityPending.inserted.erase(&object);
+    entityPending.updated.erase(&object);
+    entityPending.deleted.erase(&object);
+    object.context_ = nullptr;
+    // Last: the registry may hold the last reference to the object.
+    registry[entity].erase(object.id_.key());
+}
+
+void ObjectContextState::detachAll() {
+    std::vector<std::shared_ptr<ManagedObject>> all;
+    for (auto& objects : registry) {
+        for (auto& [key, object] : objects) {
+            all.push_back(object);
+        }
+    }
+    for (const auto& object : all) {
+        object->willTurnIntoFault();
+    }
+    for (const auto& object : all) {
+        object->context_ = nullptr;
+    }
+    for (auto& objects : registry) {
+        objects.clear();
+    }
+    for (auto& entityPending : pending) {
+        entityPending = {};
+    }
+    for (auto& generation : generations) {
+        ++generation;
+    }
+    unprocessedInserted.clear();
+    unprocessedUpdated.clear();
+    unprocessedDeleted.clear();
+    unprocessedMarks.clear();
+}
+
+ObjectID ObjectContextState::resolve(const ObjectID& id) const {
+    if (id.isNull() || id.storeIdentifier() != store->identifier() || id.entityIndex() >= registry.size()) {
+        throw StoreError(StoreError::Code::foreignObject, "The object ID belongs to another store");
+    }
+    if (id.isTemporaryID()) {
+        if (const auto permanent = store->permanentKey(id.key())) {
+            return ObjectID(id.storeIdentifier(), id.entityIndex(), *permanent);
+        }
+    }
+    return id;
+}
+
+std::shared_ptr<ManagedObject> ObjectContextState::load(const ObjectID& id) {
+    if (auto object = registered(id)) {
+        return object;
+    }
+    const ObjectID resolved = resolve(id);
+    if (resolved.isTemporaryID()) {
+        return nullptr;  // an unsaved object of another context: no row to read
+    }
+    const EntityDescription& entity = model.entity(resolved.entityIndex());
+    ReadScope scope(*this);
+    auto statement = connection->prepare(store->sql(entity.index()).selectRow);
+    statement.bindInt64(1, resolved.key());
+    if (!statement.step()) {
+        return nullptr;
+    }
+    return materialize(entity, statement);
+}
+
+std::shared_ptr<ManagedObject> ObjectContextState::materialize(const EntityDescription& entity,
+                                                               const SqliteConnection::Statement& row) {
+    const std::int64_t key = row.int64(0);
+    auto& objects = registry[entity.index()];
+    if (const auto found = objects.find(key); found != objects.end()) {
+        return found->second;
+    }
+    std::shared_ptr<ManagedObject> object = entity.makeObject();
+    object->entity_ = &entity;
+    object->context_ = &owner;
+    object->id_ = ObjectID(store->identifier(), entity.index(), key);
+    object->rowVersion_ = row.int64(1);
+    const std::size_t slots = entity.slotCount();
+    object->values_.resize(slots);
+    object->dirty_.assign(slots, false);
+    object->toManyCaches_.resize(entity.toManys().size());
+    const std::size_t attributes = entity.attributes().size();
+    for (std::size_t slot = 0; slot < attributes; ++slot) {
+        object->values_[slot] = row.value(static_cast<int>(slot + 2), entity.attributes()[slot].type);
+    }
+    for (std::size_t slot = attributes; slot < slots; ++slot) {
+        const int column = static_cast<int>(slot + 2);
+        if (!row.isNull(column)) {
+            object->values_[slot] =
+                ObjectID(store->identifier(), entity.toOneAt(slot).destinationIndex, row.int64(column));
+        }
+    }
+    objects.emplace(key, object);
+    object->awakeFromFetch();
+    return object;
+}
+
+bool ObjectContextState::readRow(const ManagedObject& object, std::vector<Value>& values, std::int64_t& version) {
+    if (object.id_.isTemporaryID()) {
+        return false;
+    }
+    const EntityDescription& entity = *object.entity_;
+    ReadScope scope(*this);
+    auto row = connection->prepare(store->sql(entity.index()).selectRow);
+    row.bindInt64(1, object.id_.key());
+    if (!row.step()) {
+        return false;
+    }
+    version = row.int64(1);
+    values.assign(entity.slotCount(), Value());
+    for (std::size_t slot = 0; slot < entity.slotCount(); ++slot) {
+        const int column = static_cast<int>(slot + 2);
+        if (entity.isToOneSlot(slot)) {
+            if (!row.isNull(column)) {
+                values[slot] = ObjectID(store->identifier(), entity.toOneAt(slot).destinationIndex, row.int64(column));
+            }
+        } else {
+            values[slot] = row.value(column, entity.attributes()[slot].type);
+        }
+    }
+    return true;
+}
+
+void ObjectContextState::objectBecameDirty(ManagedObject& object) {
+    if (object.inserted_ || object.deleted_) {
+        return;  // already pending as an insert or a delete
+    }
+    if (pending[object.id_.entityIndex()].updated.insert(&object).second && unprocessedMarks.insert(&object).second) {
+        unprocessedUpdated.push_back(object.shared_from_this());
+        scheduleProcessing();
+    }
+}
+
+void ObjectContextState::toOneChanged(ManagedObject& object, const RelationshipDescription& relationship,
+                                      const Value& oldTarget, const Value& newTarget) {
+    // Keep the cached to-many of the old and the new target in step, when loaded.
+    auto adjust = [&](const Value& target, bool add) {
+        const ObjectID* id = target.objectID();
+        if (id == nullptr) {
+            return;
+        }
+        const auto owner = registered(*id);
+        if (!owner) {
+            return;
+        }
+        ManagedObject::ToManyCache& cache = owner->toManyCaches_[relationship.inverseSlot];
+        if (!cache.loaded || cache.generation != generations[object.id_.entityIndex()]) {
+            return;
+        }
+        auto& members = cache.members;
+        const auto position = std::find(members.begin(), members.end(), object.id_);
+        if (add && position == members.end()) {
+            members.push_back(object.id_);
+        } else if (!add && position != members.end()) {
+            members.erase(position);
+        }
+    };
+    adjust(oldTarget, false);
+    adjust(newTarget, true);
+}
+
+std::size_t ObjectContextState::pendingCount(std::uint32_t entityIndex) const {
+    const Pending& entityPending = pending[entityIndex];
+    return entityPending.inserted.size() + entityPending.updated.size() + entityPending.deleted.size();
+}
+
+void ObjectContextState::scheduleProcessing() {
+    if (processingScheduled) {
+        return;
+    }
+    processingScheduled = true;
+    queue->async([weak = std::weak_ptr<ObjectContext>(owner.weak_from_this())] {
+        if (const auto context = weak.lock()) {
+            context->performAndWait([&] { context->processPendingChanges(); });
+        }
+    });
+}
+
+bool ObjectContextState::hasChanges() const {
+    for (const Pending& entityPending : pending) {
+        if (!entityPending.empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace plimo

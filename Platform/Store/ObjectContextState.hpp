@@ -1,0 +1,112 @@
+// The inside of an ObjectContext, shared by the store's own classes (objects, fetch,
+// save). Not part of the store's interface. Lives on the context's queue.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "Platform/Store/ContextNotification.hpp"
+#include "Platform/Store/ObjectContext.hpp"
+#include "Platform/Store/ObserverList.hpp"
+#include "Platform/Store/SqliteConnection.hpp"
+
+namespace plimo {
+
+class DispatchQueue;
+class PersistentStore;
+
+class ObjectContextState {
+public:
+    // The objects of one entity with unsaved changes. Every one is registered, so
+    // plain pointers stay valid while they are listed here.
+    struct Pending {
+        std::unordered_set<ManagedObject*> inserted;
+        std::unordered_set<ManagedObject*> updated;
+        std::unordered_set<ManagedObject*> deleted;
+        bool empty() const { return inserted.empty() && updated.empty() && deleted.empty(); }
+    };
+
+    // Keeps one read transaction (and, for an in-memory store, the store's access
+    // lock) open across the statements of one fetch, so they see one state of the
+    // store. Nests.
+    class ReadScope {
+    public:
+        explicit ReadScope(ObjectContextState& state);
+        ~ReadScope();
+        ReadScope(const ReadScope&) = delete;
+        ReadScope& operator=(const ReadScope&) = delete;
+
+    private:
+        ObjectContextState& state_;
+        bool began_ = false;  // this scope opened the transaction (a save may hold one already)
+    };
+
+    ObjectContextState(ObjectContext& owner, std::shared_ptr<PersistentStore> store,
+                       ObjectContext::ConcurrencyType type, std::string label);
+    ~ObjectContextState();
+
+    void assertOnQueue() const;
+
+    // Registration.
+    std::shared_ptr<ManagedObject> registered(const ObjectID& id) const;
+    void registerObject(const std::shared_ptr<ManagedObject>& object);
+    // Removes the object from the context: no longer registered or pending, no context.
+    void detach(ManagedObject& object);
+    // Calls willTurnIntoFault() on every object and detaches them all.
+    void detachAll();
+
+    // The ID to look up for `id`: permanent once a temporary ID's object was saved.
+    // Throws StoreError(foreignObject) for an ID of another store.
+    ObjectID resolve(const ObjectID& id) const;
+    // The registered object, or the row read from the store; nullptr when the row is gone.
+    std::shared_ptr<ManagedObject> load(const ObjectID& id);
+    // The object of the current row of `statement`, whose columns are the entity's
+    // selectColumns: the registered instance (left as it is) or a new one.
+    std::shared_ptr<ManagedObject> materialize(const EntityDescription& entity, const SqliteConnection::Statement& row);
+    // Reads the row of `object` into slot values and its version; false when the row is gone.
+    bool readRow(const ManagedObject& object, std::vector<Value>& values, std::int64_t& version);
+
+    // Change tracking, called by the objects.
+    void objectBecameDirty(ManagedObject& object);
+    void toOneChanged(ManagedObject& object, const RelationshipDescription& relationship, const Value& oldTarget,
+                      const Value& newTarget);
+    std::size_t pendingCount(std::uint32_t entityIndex) const;
+    void scheduleProcessing();
+    bool hasChanges() const;
+
+    std::uint64_t generation(std::uint32_t entityIndex) const { return generations[entityIndex]; }
+    void bumpGeneration(std::uint32_t entityIndex) { ++generations[entityIndex]; }
+
+    ObjectContext& owner;
+    const std::shared_ptr<PersistentStore> store;
+    const Model& model;
+    const ObjectContext::ConcurrencyType type;
+    std::shared_ptr<DispatchQueue> ownQueue;  // the private queue; none for the main queue
+    DispatchQueue* queue = nullptr;
+    std::unique_ptr<SqliteConnection> connection;
+
+    std::vector<std::unordered_map<std::int64_t, std::shared_ptr<ManagedObject>>> registry;  // by entity
+    std::vector<Pending> pending;                                                           // by entity
+    std::vector<std::uint64_t> generations;  // by entity: bumped when cached to-manys onto it may be stale
+
+    // Changes not yet told to objects-did-change observers.
+    std::vector<std::shared_ptr<ManagedObject>> unprocessedInserted;
+    std::vector<std::shared_ptr<ManagedObject>> unprocessedUpdated;
+    std::vector<std::shared_ptr<ManagedObject>> unprocessedDeleted;
+    std::unordered_set<const ManagedObject*> unprocessedMarks;
+    bool processingScheduled = false;
+
+    ObserverList<const ObjectsChangedNotification&> objectsDidChangeObservers;
+    ObserverList<ObjectContext&> willSaveObservers;
+    ObserverList<const SaveNotification&> didSaveObservers;
+
+    int readDepth = 0;
+    bool saving = false;
+};
+
+}  // namespace plimo

@@ -1,0 +1,317 @@
+#include "Platform/Store/PersistentStore.hpp"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <set>
+#include <system_error>
+
+#include "Platform/Diagnostics/Fatal.hpp"
+#include "Platform/Store/SqliteConnection.hpp"
+#include "Platform/Store/StoreError.hpp"
+
+namespace plimo {
+namespace {
+
+// Long enough for another process's checkpoint or save; a save that still cannot
+// get the lock fails with StoreError(busy) and keeps its changes.
+constexpr int kBusyTimeoutMilliseconds = 10000;
+
+std::atomic<std::uint64_t> nextStoreIdentifier{1};
+
+const char* columnType(AttributeType type) {
+    switch (type) {
+    case AttributeType::text:
+    case AttributeType::stringMap: return "TEXT";
+    case AttributeType::integer:
+    case AttributeType::boolean:
+    case AttributeType::date: return "INTEGER";
+    case AttributeType::real: return "REAL";
+    case AttributeType::binary: return "BLOB";
+    }
+    return "";
+}
+
+std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        text += (i == 0 ? "" : separator) + parts[i];
+    }
+    return text;
+}
+
+void runBackup(sqlite3* source, const std::filesystem::path& destination) {
+    // Copy into a temporary file beside the destination, then rename over it.
+    const std::filesystem::path temporary =
+        destination.parent_path() / (destination.filename().string() + ".tmp-" + std::to_string(::getpid()));
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    sqlite3* target = nullptr;
+    int result = sqlite3_open_v2(temporary.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (result == SQLITE_OK) {
+        sqlite3_busy_timeout(target, kBusyTimeoutMilliseconds);
+        sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
+        if (backup == nullptr) {
+            result = sqlite3_extended_errcode(target);
+        } else {
+            do {
+                result = sqlite3_backup_step(backup, -1);
+                if (result == SQLITE_BUSY || result == SQLITE_LOCKED) {
+                    sqlite3_sleep(10);
+                }
+            } while (result == SQLITE_OK || result == SQLITE_BUSY || result == SQLITE_LOCKED);
+            const int finish = sqlite3_backup_finish(backup);
+            result = result == SQLITE_DONE ? finish : result;
+        }
+    }
+    const std::string message = target ? sqlite3_errmsg(target) : sqlite3_errstr(result);
+    // The copy keeps the rollback journal of a plain file: it stands alone, no WAL beside it.
+    if (result == SQLITE_OK) {
+        result = sqlite3_exec(target, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close_v2(target);
+    if (result != SQLITE_OK) {
+        std::filesystem::remove(temporary, ignored);
+        throw StoreError(StoreError::Code::sqlite, "Store copy failed: " + message, result);
+    }
+    std::filesystem::rename(temporary, destination, ignored);
+    if (ignored) {
+        std::filesystem::remove(temporary, ignored);
+        throw StoreError(StoreError::Code::sqlite, "Store copy could not replace " + destination.string());
+    }
+}
+
+}  // namespace
+
+std::string quoteIdentifier(std::string_view name) {
+    std::string quoted = "\"";
+    for (const char c : name) {
+        quoted += c;
+        if (c == '"') {
+            quoted += '"';
+        }
+    }
+    return quoted + "\"";
+}
+
+PersistentStore::PersistentStore(std::shared_ptr<const Model> model, std::filesystem::path path, bool inMemory)
+    : model_(std::move(model)),
+      path_(std::move(path)),
+      inMemory_(inMemory),
+      identifier_(nextStoreIdentifier.fetch_add(1)) {
+    if (!model_ || !model_->isFinalized()) {
+        fatal("A store needs a finalised model");
+    }
+    for (const auto& entity : model_->entities()) {
+        EntitySql sql;
+        sql.table = quoteIdentifier(entity->name());
+        std::vector<std::string> insertColumns = {"\"Z_PK\"", "\"Z_OPT\""};
+        std::vector<std::string> selected = {"t0.\"Z_PK\"", "t0.\"Z_OPT\""};
+        for (std::size_t slot = 0; slot < entity->slotCount(); ++slot) {
+            sql.columns.push_back(quoteIdentifier(entity->slotName(slot)));
+            insertColumns.push_back(sql.columns.back());
+            selected.push_back("t0." + sql.columns.back());
+        }
+        sql.selectColumns = joined(selected, ", ");
+        std::vector<std::string> placeholders(insertColumns.size(), "?");
+        sql.insert = "INSERT INTO " + sql.table + " (" + joined(insertColumns, ", ") + ") VALUES (" +
+                     joined(placeholders, ", ") + ")";
+        sql.deleteRow = "DELETE FROM " + sql.table + " WHERE \"Z_PK\" = ? AND \"Z_OPT\" = ?";
+        sql.selectRow = "SELECT " + sql.selectColumns + " FROM " + sql.table + " t0 WHERE t0.\"Z_PK\" = ?";
+        sql_.push_back(std::move(sql));
+    }
+}
+
+PersistentStore::~PersistentStore() = default;
+
+std::string PersistentStore::uri() const {
+    if (inMemory_) {
+        return "file:plimo-memory-" + std::to_string(identifier_) + "?mode=memory&cache=shared";
+    }
+    // Percent-encode what an SQLite URI treats specially, so any file name works.
+    std::string uri = "file:";
+    for (const unsigned char c : path_.string()) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x20) {
+            static const char* digits = "0123456789ABCDEF";
+            uri += '%';
+            uri += digits[c >> 4];
+            uri += digits[c & 15];
+        } else {
+            uri += static_cast<char>(c);
+        }
+    }
+    return uri;
+}
+
+std::unique_ptr<SqliteConnection> PersistentStore::openConnection() const {
+    auto connection = std::make_unique<SqliteConnection>(uri(), false, kBusyTimeoutMilliseconds);
+    if (!inMemory_) {
+        // WAL keeps the file whole when the process dies mid-save; NORMAL syncing is
+        // enough under WAL for that (only a power loss may drop the last commits).
+        connection->execute("PRAGMA synchronous=NORMAL");
+    }
+    return connection;
+}
+
+std::shared_ptr<PersistentStore> PersistentStore::open(std::shared_ptr<const Model> model,
+                                                       const std::filesystem::path& path) {
+    std::shared_ptr<PersistentStore> store(new PersistentStore(std::move(model), path, false));
+    store->anchor_ = std::make_unique<SqliteConnection>(store->uri(), true, kBusyTimeoutMilliseconds);
+    store->prepareSchema();
+    return store;
+}
+
+std::shared_ptr<PersistentStore> PersistentStore::openInMemory(std::shared_ptr<const Model> model) {
+    std::shared_ptr<PersistentStore> store(new PersistentStore(std::move(model), {}, true));
+    store->anchor_ = std::make_unique<SqliteConnection>(store->uri(), true, kBusyTimeoutMilliseconds);
+    store->prepareSchema();
+    return store;
+}
+
+void PersistentStore::prepareSchema() {
+    SqliteConnection& db = *anchor_;
+    if (!inMemory_) {
+        auto mode = db.prepare("PRAGMA journal_mode=WAL");
+        if (!mode.step() || mode.text(0) != "wal") {
+            throw StoreError(StoreError::Code::cannotOpen, "Store cannot use the WAL journal: " + path_.string());
+        }
+    }
+    db.execute("BEGIN IMMEDIATE");
+    try {
+        int version = 0;
+        int tables = 0;
+        {
+            auto statement = db.prepare("PRAGMA user_version");
+            if (statement.step()) {
+                version = static_cast<int>(statement.int64(0));
+            }
+        }
+        {
+            auto statement = db.prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table'");
+            if (statement.step()) {
+                tables = static_cast<int>(statement.int64(0));
+            }
+        }
+        if (version == 0 && tables == 0) {
+            for (const auto& entity : model_->entities()) {
+                const EntitySql& sql = sql_[entity->index()];
+                std::vector<std::string> columns = {"\"Z_PK\" INTEGER PRIMARY KEY", "\"Z_OPT\" INTEGER NOT NULL"};
+                for (std::size_t slot = 0; slot < entity->slotCount(); ++slot) {
+                    const char* type =
+                        entity->isToOneSlot(slot) ? "INTEGER" : columnType(entity->attributes()[slot].type);
+                    columns.push_back(sql.columns[slot] + " " + type);
+                }
+                db.execute("CREATE TABLE " + sql.table + " (" + joined(columns, ", ") + ")");
+                std::set<std::string> leadingKeys;
+                for (const IndexDescription& index : entity->indexes()) {
+                    std::vector<std::string> keys;
+                    for (const std::string& key : index.keys) {
+                        keys.push_back(quoteIdentifier(key));
+                    }
+                    leadingKeys.insert(index.keys.front());
+                    db.execute(std::string(index.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") +
+                               quoteIdentifier(entity->name() + "_" + joined(index.keys, "_")) + " ON " + sql.table +
+                               " (" + joined(keys, ", ") + ")");
+                }
+                // Every to-one key is searched when its to-many side loads.
+                for (const RelationshipDescription& relationship : entity->toOnes()) {
+                    if (!leadingKeys.contains(relationship.name)) {
+                        db.execute("CREATE INDEX " + quoteIdentifier(entity->name() + "_" + relationship.name) +
+                                   " ON " + sql.table + " (" + quoteIdentifier(relationship.name) + ")");
+                    }
+                }
+            }
+            db.execute("CREATE TABLE \"Z_PRIMARYKEY\" (\"Z_ENTITY\" TEXT PRIMARY KEY, \"Z_MAX\" INTEGER NOT NULL)");
+            db.execute("PRAGMA user_version = " + std::to_string(model_->version()));
+        } else if (version == 0) {
+            throw StoreError(StoreError::Code::cannotOpen, "The file holds tables of another program");
+        } else if (version != model_->version()) {
+            throw StoreError(StoreError::Code::incompatibleModel,
+                             "The store has model version " + std::to_string(version) + ", not " +
+                                 std::to_string(model_->version()));
+        }
+        db.execute("COMMIT");
+    } catch (...) {
+        if (db.inTransaction()) {
+            db.execute("ROLLBACK");
+        }
+        throw;
+    }
+}
+
+std::optional<int> PersistentStore::modelVersionOfFile(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        return std::nullopt;
+    }
+    sqlite3* db = nullptr;
+    int result = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    int version = 0;
+    if (result == SQLITE_OK) {
+        sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
+        sqlite3_stmt* statement = nullptr;
+        result = sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr);
+        if (result == SQLITE_OK) {
+            result = sqlite3_step(statement);
+            if (result == SQLITE_ROW) {
+                version = sqlite3_column_int(statement, 0);
+                result = SQLITE_OK;
+            }
+        }
+        sqlite3_finalize(statement);
+    }
+    const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(result);
+    sqlite3_close_v2(db);
+    if (result != SQLITE_OK) {
+        throw StoreError(StoreError::Code::cannotOpen, "Cannot read the store file " + path.string() + ": " + message,
+                         result);
+    }
+    return version;
+}
+
+void PersistentStore::copyStoreFile(const std::filesystem::path& source, const std::filesystem::path& destination) {
+    sqlite3* db = nullptr;
+    const int result = sqlite3_open_v2(source.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (result != SQLITE_OK) {
+        const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(result);
+        sqlite3_close_v2(db);
+        throw StoreError(StoreError::Code::cannotOpen, "Cannot open " + source.string() + ": " + message, result);
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
+    try {
+        runBackup(db, destination);
+    } catch (...) {
+        sqlite3_close_v2(db);
+        throw;
+    }
+    sqlite3_close_v2(db);
+}
+
+void PersistentStore::backup(const std::filesystem::path& destination) const {
+    const auto connection = openConnection();
+    if (inMemory_) {
+        // The shared cache would make the copy fail while a context writes.
+        MutexLock lock(memoryAccessMutex_);
+        runBackup(connection->handle(), destination);
+        return;
+    }
+    runBackup(connection->handle(), destination);
+}
+
+void PersistentStore::recordPermanentKeys(const std::vector<std::pair<std::int64_t, std::int64_t>>& keys) {
+    MutexLock lock(aliasMutex_);
+    for (const auto& [temporary, permanent] : keys) {
+        permanentKeys_[temporary] = permanent;
+    }
+}
+
+std::optional<std::int64_t> PersistentStore::permanentKey(std::int64_t temporaryKey) const {
+    MutexLock lock(aliasMutex_);
+    const auto found = permanentKeys_.find(temporaryKey);
+    if (found == permanentKeys_.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+}  // namespace plimo

@@ -1,0 +1,113 @@
+// One store: an SQLite file (or an in-memory database) that holds the objects of a
+// model, one table per entity. Contexts read and write it through connections of
+// their own; the store serialises their saves, hands out temporary object keys and
+// remembers which permanent key each saved temporary key became.
+//
+// The file uses the WAL journal, so readers never wait for a writer; the model's
+// version is the file's `PRAGMA user_version`. Any thread; shared by the contexts
+// that work on it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Platform/Store/Model.hpp"
+#include "Platform/Threading/Mutex.hpp"
+
+namespace plimo {
+
+class SqliteConnection;
+
+class PersistentStore {
+public:
+    // The SQL texts of one entity, made once.
+    struct EntitySql {
+        std::string table;          // the quoted table name
+        std::vector<std::string> columns;  // quoted column names, by slot
+        std::string selectColumns;  // Z_PK, Z_OPT and every slot of alias t0, in that order
+        std::string insert;         // all columns, Z_PK first
+        std::string deleteRow;      // by Z_PK and Z_OPT
+        std::string selectRow;      // selectColumns by Z_PK
+    };
+
+    // Opens the store file at `path`, creating it with the model's tables when it
+    // does not exist or is empty. Throws StoreError: cannotOpen when the file cannot
+    // be opened or is no store of ours, incompatibleModel when it was written with
+    // another model version (it must be migrated first).
+    // Requires: `model` is finalised.
+    static std::shared_ptr<PersistentStore> open(std::shared_ptr<const Model> model, const std::filesystem::path& path);
+    // A store that lives in memory only, gone with its last connection.
+    static std::shared_ptr<PersistentStore> openInMemory(std::shared_ptr<const Model> model);
+
+    // The model version recorded in the store file at `path` without opening it as a
+    // store: none when there is no file, 0 for an empty file. Throws
+    // StoreError(cannotOpen) when the file is unreadable or no SQLite database.
+    static std::optional<int> modelVersionOfFile(const std::filesystem::path& path);
+
+    // Writes a consistent copy of the store file at `source` to `destination`, even
+    // while others write to it (SQLite's online backup). The copy replaces
+    // `destination` in one step; a failure leaves whatever was there. Throws StoreError.
+    static void copyStoreFile(const std::filesystem::path& source, const std::filesystem::path& destination);
+
+    ~PersistentStore();
+    PersistentStore(const PersistentStore&) = delete;
+    PersistentStore& operator=(const PersistentStore&) = delete;
+
+    // Writes a consistent copy of this store to `destination`, as copyStoreFile().
+    void backup(const std::filesystem::path& destination) const;
+
+    const Model& model() const { return *model_; }
+    const std::shared_ptr<const Model>& sharedModel() const { return model_; }
+    // Unique within the process and never reused: object IDs carry it.
+    std::uint64_t identifier() const { return identifier_; }
+    bool isInMemory() const { return inMemory_; }
+    const std::filesystem::path& path() const { return path_; }
+    const EntitySql& sql(std::uint32_t entityIndex) const { return sql_[entityIndex]; }
+
+    // A new connection to this store, for one context.
+    std::unique_ptr<SqliteConnection> openConnection() const;
+
+    // A fresh temporary key (negative, never handed out twice by this store).
+    std::int64_t nextTemporaryKey() { return nextTemporaryKey_.fetch_sub(1, std::memory_order_relaxed); }
+    // Records which permanent key each temporary key became in a save.
+    void recordPermanentKeys(const std::vector<std::pair<std::int64_t, std::int64_t>>& temporaryToPermanent);
+    // The permanent key that `temporaryKey` became, or none while it is unsaved.
+    std::optional<std::int64_t> permanentKey(std::int64_t temporaryKey) const;
+
+    // Held for the whole of a save, so the saves of this store's contexts never
+    // wait on each other inside SQLite.
+    Mutex& saveMutex() { return saveMutex_; }
+    // An in-memory database shares one cache between its connections, where a
+    // reader would fail rather than wait while another connection writes: there
+    // every read and every save holds this lock. File stores need no such lock.
+    Mutex& memoryAccessMutex() const { return memoryAccessMutex_; }
+
+private:
+    PersistentStore(std::shared_ptr<const Model> model, std::filesystem::path path, bool inMemory);
+    void prepareSchema();
+    std::string uri() const;
+
+    const std::shared_ptr<const Model> model_;
+    const std::filesystem::path path_;
+    const bool inMemory_;
+    const std::uint64_t identifier_;
+    std::vector<EntitySql> sql_;
+    std::unique_ptr<SqliteConnection> anchor_;  // keeps an in-memory database alive; makes the schema
+
+    std::atomic<std::int64_t> nextTemporaryKey_{-1};
+    Mutex saveMutex_;
+    mutable Mutex memoryAccessMutex_;
+    mutable Mutex aliasMutex_;
+    std::unordered_map<std::int64_t, std::int64_t> permanentKeys_ PLIMO_GUARDED_BY(aliasMutex_);
+};
+
+// Quotes an SQL identifier ("group" stays a column name, not a keyword).
+std::string quoteIdentifier(std::string_view name);
+
+}  // namespace plimo

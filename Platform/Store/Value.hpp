@@ -1,0 +1,89 @@
+// The value of one stored property: nothing, a Boolean, a 64-bit integer, a double,
+// a text, a date, bytes, a map of texts, or the ID of a related object.
+//
+// Dates are microsecond time points. Null is a value of its own: an optional number
+// that is absent differs from 0. Intentionally copyable.
+#pragma once
+
+#include <chrono>
+#include <compare>
+#include <concepts>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "Platform/Store/ObjectID.hpp"
+
+namespace plimo {
+
+using Date = std::chrono::sys_time<std::chrono::microseconds>;
+using Binary = std::vector<std::uint8_t>;
+using StringMap = std::map<std::string, std::string>;
+
+class Value {
+public:
+    enum class Kind { null, boolean, integer, real, text, date, binary, stringMap, objectID };
+
+    Value() = default;
+    Value(std::nullptr_t) {}  // NOLINT: implicit by design, as are the ones below
+    Value(bool value) : storage_(value) {}
+    template <std::integral I>
+        requires(!std::same_as<I, bool>)
+    Value(I value) : storage_(static_cast<std::int64_t>(value)) {}
+    Value(double value) : storage_(value) {}
+    Value(float value) : storage_(static_cast<double>(value)) {}
+    Value(std::string value) : storage_(std::move(value)) {}
+    Value(std::string_view value) : storage_(std::string(value)) {}
+    Value(const char* value) : storage_(std::string(value)) {}
+    Value(Date value) : storage_(value) {}
+    Value(Binary value) : storage_(std::move(value)) {}
+    Value(StringMap value) : storage_(std::move(value)) {}
+    Value(ObjectID value) : storage_(value) {}
+
+    Kind kind() const { return static_cast<Kind>(storage_.index()); }
+    bool isNull() const { return storage_.index() == 0; }
+    // True for Booleans, integers and doubles, which compare with each other by value.
+    bool isNumber() const {
+        const Kind k = kind();
+        return k == Kind::boolean || k == Kind::integer || k == Kind::real;
+    }
+
+    // Each returns nullptr when the value is of another kind.
+    const bool* boolean() const { return std::get_if<bool>(&storage_); }
+    const std::int64_t* integer() const { return std::get_if<std::int64_t>(&storage_); }
+    const double* real() const { return std::get_if<double>(&storage_); }
+    const std::string* text() const { return std::get_if<std::string>(&storage_); }
+    const Date* date() const { return std::get_if<Date>(&storage_); }
+    const Binary* binary() const { return std::get_if<Binary>(&storage_); }
+    const StringMap* stringMap() const { return std::get_if<StringMap>(&storage_); }
+    const ObjectID* objectID() const { return std::get_if<ObjectID>(&storage_); }
+
+    // A number as a 64-bit integer (a double is truncated toward zero, saturating;
+    // NaN gives 0) or as a double; 0 for every other kind.
+    std::int64_t toInt64() const;
+    double toDouble() const;
+
+    // Values of the same kind are equal when their contents are; numbers compare by
+    // value across their kinds (true == 1 == 1.0). Null equals only null.
+    friend bool operator==(const Value& a, const Value& b);
+
+    // Total order for sorting: null first, then numbers by value, texts by bytes,
+    // dates, bytes, maps and IDs; values of different kinds order by kind.
+    friend std::weak_ordering compareForSort(const Value& a, const Value& b);
+
+    // A short readable form for logs and test messages ("null", "42", "\"text\"").
+    std::string description() const;
+
+private:
+    std::variant<std::monostate, bool, std::int64_t, double, std::string, Date, Binary, StringMap, ObjectID>
+        storage_;
+};
+
+// Microseconds since 1970 and back, the form dates take in the store file.
+inline std::int64_t toMicroseconds(Date date) { return date.time_since_epoch().count(); }
+inline Date dateFromMicroseconds(std::int64_t microseconds) { return Date(std::chrono::microseconds(microseconds)); }
+
+}  // namespace plimo

@@ -1,0 +1,292 @@
+#include "Platform/Store/ObjectContext.hpp"
+
+#include <gtest/gtest.h>
+
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Store/PersistentStore.hpp"
+#include "tests/Platform/Store/StoreTestModel.hpp"
+
+namespace plimo::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+using ObjectContextTest = StoreTest;
+
+TEST_F(ObjectContextTest, EveryAttributeTypeSurvivesASaveAndAFreshRead) {
+    const Date created = dateFromMicroseconds(1'700'000'000'123'456);
+    auto object = insert(*context, "Item",
+                         {{"id", "A"},
+                          {"name", "Ünïcode ✓"},
+                          {"count", std::int64_t{9'007'199'254'740'993}},
+                          {"optionalCount", 0},
+                          {"score", 0.1},
+                          {"flag", true},
+                          {"createdAt", created},
+                          {"data", Binary{}},
+                          {"media", StringMap{{"cover", "https://x/y.png"}, {"", "\"quoted\""}}}});
+    auto absent = insert(*context, "Item", {{"id", "B"}});
+    context->save();
+
+    auto reader = makeContext();
+    auto read = reader->existingObject(object->objectID());
+    EXPECT_EQ(read->string("name"), "Ünïcode ✓");
+    EXPECT_EQ(read->integer("count"), 9'007'199'254'740'993);
+    EXPECT_EQ(read->optionalInteger("optionalCount"), std::optional<std::int64_t>(0));  // 0, not absent
+    EXPECT_EQ(read->optionalReal("score"), std::optional<double>(0.1));
+    EXPECT_TRUE(read->boolean("flag"));
+    EXPECT_EQ(read->date("createdAt"), created);
+    EXPECT_EQ(read->binary("data"), std::optional<Binary>(Binary{}));  // empty bytes, not absent
+    EXPECT_EQ(read->stringMap("media"), (StringMap{{"cover", "https://x/y.png"}, {"", "\"quoted\""}}));
+
+    auto empty = reader->existingObject(absent->objectID());
+    EXPECT_EQ(empty->optionalInteger("optionalCount"), std::nullopt);  // absent, not 0
+    EXPECT_EQ(empty->integer("count"), 0);                              // the attribute's default
+    EXPECT_EQ(empty->string("status"), "active");
+    EXPECT_EQ(empty->optionalString("name"), std::nullopt);
+    EXPECT_EQ(empty->binary("data"), std::nullopt);
+    EXPECT_EQ(empty->stringMap("media"), std::nullopt);
+}
+
+TEST_F(ObjectContextTest, AnInsertedObjectKeepsItsInstanceWhenItsIDBecomesPermanent) {
+    auto object = item("one");
+    const ObjectID temporary = object->objectID();
+    EXPECT_TRUE(object->hasTemporaryID());
+    EXPECT_TRUE(object->isInserted());
+    context->save();
+
+    EXPECT_FALSE(object->hasTemporaryID());
+    EXPECT_FALSE(object->isInserted());
+    EXPECT_NE(object->objectID(), temporary);
+    // The temporary ID still finds the saved object, here and in another context.
+    EXPECT_EQ(context->existingObject(temporary), object);
+    auto other = makeContext();
+    EXPECT_EQ(other->existingObject(temporary)->objectID(), object->objectID());
+}
+
+TEST_F(ObjectContextTest, OneInstancePerRowPerContext) {
+    auto object = item("one");
+    context->save();
+    const auto fetched = context->fetch(FetchRequest("Item"));
+    ASSERT_EQ(fetched.size(), 1U);
+    EXPECT_EQ(fetched.front(), object);
+
+    auto other = makeContext();
+    const auto first = other->fetch(FetchRequest("Item")).front();
+    EXPECT_NE(first, object);
+    EXPECT_EQ(other->existingObject(object->objectID()), first);
+}
+
+TEST_F(ObjectContextTest, IDsOfAnotherStoreAreRefused) {
+    auto object = item("one");
+    context->save();
+    auto otherStore = PersistentStore::openInMemory(storeTestModel());
+    auto stranger = ObjectContext::make(otherStore, ObjectContext::ConcurrencyType::mainQueue);
+    try {
+        (void)stranger->existingObject(object->objectID());
+        FAIL() << "a foreign ID was accepted";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.code(), StoreError::Code::foreignObject);
+    }
+    EXPECT_EQ(stranger->registeredObject(object->objectID()), nullptr);
+    EXPECT_THROW((void)stranger->fetch(FetchRequest("Item", equal("section", object->objectID()))), StoreError);
+}
+
+TEST_F(ObjectContextTest, AMissingRowIsObjectNotFound) {
+    auto object = item("one");
+    context->save();
+    const ObjectID id = object->objectID();
+    context->deleteObject(*object);
+    context->save();
+    try {
+        (void)makeContext()->existingObject(id);
+        FAIL() << "a deleted row was found";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.code(), StoreError::Code::objectNotFound);
+    }
+}
+
+TEST_F(ObjectContextTest, InversesFollowAToOneBeforeAnySave) {
+    auto left = section("left");
+    auto right = section("right");
+    context->save();
+    EXPECT_TRUE(left->objects("items").empty());  // loads (and caches) the to-many
+
+    auto moving = item("moving", left);
+    EXPECT_EQ(names(left->objects("items")), "moving");
+    moving->setObject("section", right);
+    EXPECT_TRUE(left->objects("items").empty());
+    EXPECT_EQ(names(right->objects("items")), "moving");
+
+    left->addObject("items", moving);
+    EXPECT_EQ(moving->object("section"), left);
+    left->removeObject("items", moving);
+    EXPECT_EQ(moving->object("section"), nullptr);
+    EXPECT_TRUE(left->objects("items").empty());
+}
+
+TEST_F(ObjectContextTest, ToManyLoadsLazilyWithUnsavedChanges) {
+    auto owner = section("owner");
+    item("a", owner);
+    item("b", owner);
+    context->save();
+
+    auto reader = makeContext();
+    auto readOwner = reader->existingObject(owner->objectID());
+    auto readItems = readOwner->objects("items");
+    EXPECT_EQ(readItems.size(), 2U);
+    reader->deleteObject(*readItems.front());
+    auto extra = insert(*reader, "Item", {{"name", "c"}});
+    extra->setObject("section", readOwner);
+    EXPECT_EQ(readOwner->objects("items").size(), 2U);
+}
+
+TEST_F(ObjectContextTest, ChangeStateOfObjects) {
+    auto object = item("one");
+    EXPECT_TRUE(object->isInserted());
+    EXPECT_TRUE(context->hasChanges());
+    EXPECT_EQ(object->changedValues().count("name"), 1U);
+    context->save();
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_FALSE(object->hasChanges());
+    EXPECT_TRUE(object->changedValues().empty());
+
+    object->setValue("name", "one");  // the same value is no change
+    EXPECT_FALSE(object->isUpdated());
+    object->setValue("count", 3);
+    EXPECT_TRUE(object->isUpdated());
+    EXPECT_EQ(object->changedValues(), (ChangedValues{{"count", Value(3)}}));
+    ASSERT_EQ(context->updatedObjects().size(), 1U);
+
+    context->deleteObject(*object);
+    EXPECT_TRUE(object->isDeleted());
+    EXPECT_FALSE(object->isValid());
+    EXPECT_EQ(context->deletedObjects().size(), 1U);
+    EXPECT_TRUE(context->updatedObjects().empty());
+    context->save();
+    EXPECT_EQ(object->managedObjectContext(), nullptr);
+    EXPECT_FALSE(object->isValid());
+}
+
+TEST_F(ObjectContextTest, DeletingAnUnsavedObjectLeavesNothingToSave) {
+    auto object = item("draft");
+    context->deleteObject(*object);
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_EQ(object->managedObjectContext(), nullptr);
+    EXPECT_TRUE(context->fetch(FetchRequest("Item")).empty());
+}
+
+TEST_F(ObjectContextTest, DeleteRulesCascadeAndNullify) {
+    auto asset = insert(*context, "Asset", {{"name", "asset"}});
+    auto red = insert(*context, "Color", {{"name", "red"}});
+    red->setObject("asset", asset);
+    auto placed = item("placed");
+    placed->setObject("asset", asset);
+    context->save();
+
+    context->deleteObject(*asset);
+    EXPECT_TRUE(red->isDeleted());                   // colours go with their asset
+    EXPECT_FALSE(placed->isDeleted());               // items stay,
+    EXPECT_EQ(placed->object("asset"), nullptr);     // without the asset
+    EXPECT_TRUE(placed->isUpdated());
+    context->save();
+
+    auto reader = makeContext();
+    EXPECT_EQ(reader->count(FetchRequest("Color")), 0U);
+    EXPECT_EQ(names(reader->fetch(FetchRequest("Item", isNil("asset")))), "placed");
+}
+
+TEST_F(ObjectContextTest, HooksRunAtTheirMoments) {
+    auto object = std::dynamic_pointer_cast<HookedObject>(item("hooked"));
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->hooks, std::vector<std::string>{"awakeFromInsert"});
+    context->save();
+    EXPECT_EQ(object->hooks, (std::vector<std::string>{"awakeFromInsert", "willSave", "didSave"}));
+
+    auto reader = makeContext();
+    auto read = std::dynamic_pointer_cast<HookedObject>(reader->existingObject(object->objectID()));
+    EXPECT_EQ(read->hooks, std::vector<std::string>{"awakeFromFetch"});
+
+    // didSave() of a deleted object runs after the commit: the row is gone by then.
+    bool rowGoneAtDidSave = false;
+    object->onDidSave = [&](HookedObject&) {
+        rowGoneAtDidSave = makeContext()->count(FetchRequest("Item")) == 0;
+    };
+    object->hooks.clear();
+    context->deleteObject(*object);
+    context->save();
+    EXPECT_EQ(object->hooks, (std::vector<std::string>{"prepareForDeletion", "willSave", "didSave"}));
+    EXPECT_TRUE(rowGoneAtDidSave);
+}
+
+TEST_F(ObjectContextTest, RefreshDropsOrKeepsPendingChanges) {
+    auto object = item("one");
+    context->save();
+    object->setValue("name", "changed");
+    object->setValue("count", 5);
+    context->refresh(*object, false);
+    EXPECT_EQ(object->string("name"), "one");
+    EXPECT_EQ(object->integer("count"), 0);
+    EXPECT_FALSE(context->hasChanges());
+
+    auto writer = makeContext();
+    auto copy = writer->existingObject(object->objectID());
+    copy->setValue("count", 7);
+    writer->save();
+    object->setValue("name", "mine");
+    context->refresh(*object, true);
+    EXPECT_EQ(object->integer("count"), 7);
+    EXPECT_EQ(object->string("name"), "mine");
+    EXPECT_EQ(object->changedValues(), (ChangedValues{{"name", Value("mine")}}));
+    context->save();  // the refreshed version is current: no conflict
+}
+
+TEST_F(ObjectContextTest, ResetForgetsEverything) {
+    auto saved = item("saved");
+    context->save();
+    auto unsaved = item("unsaved");
+    std::weak_ptr<ManagedObject> weak = unsaved;
+    context->reset();
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_EQ(saved->managedObjectContext(), nullptr);
+    unsaved.reset();
+    EXPECT_TRUE(weak.expired());  // the context held the only strong reference
+    EXPECT_EQ(names(context->fetch(FetchRequest("Item"))), "saved");
+}
+
+TEST_F(ObjectContextTest, ObjectsDidChangeReportsWhatChangedSinceLastTime) {
+    std::vector<std::string> reports;
+    auto token = context->onObjectsDidChange([&](const ObjectsChangedNotification& changed) {
+        reports.push_back(std::to_string(changed.inserted.size()) + "/" + std::to_string(changed.updated.size()) +
+                          "/" + std::to_string(changed.deleted.size()));
+    });
+    auto object = item("one");
+    drainMainQueue();  // processing runs by itself on the context's queue
+    EXPECT_EQ(reports, std::vector<std::string>{"1/0/0"});
+    context->save();
+    object->setValue("count", 1);
+    object->setValue("count", 2);
+    context->processPendingChanges();
+    EXPECT_EQ(reports, (std::vector<std::string>{"1/0/0", "0/1/0"}));
+    token.cancel();
+    context->deleteObject(*object);
+    context->processPendingChanges();
+    EXPECT_EQ(reports.size(), 2U);  // a cancelled observer hears nothing
+}
+
+TEST(ObjectContextCurrent, IsTheContextWhoseQueueRuns) {
+    auto store = PersistentStore::openInMemory(storeTestModel());
+    auto main = ObjectContext::make(store, ObjectContext::ConcurrencyType::mainQueue);
+    auto background = ObjectContext::make(store, ObjectContext::ConcurrencyType::privateQueue, "Background");
+    EXPECT_EQ(ObjectContext::current(), main.get());
+    ObjectContext* seen = nullptr;
+    background->performAndWait([&] { seen = ObjectContext::current(); });
+    EXPECT_EQ(seen, background.get());
+    // performAndWait on the same queue runs inline rather than waiting on itself.
+    bool inner = false;
+    background->performAndWait([&] { background->performAndWait([&] { inner = background->isOnQueue(); }); });
+    EXPECT_TRUE(inner);
+}
+
+}  // namespace
+}  // namespace plimo::test

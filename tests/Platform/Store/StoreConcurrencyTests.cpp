@@ -1,0 +1,101 @@
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Store/ObjectContext.hpp"
+#include "Platform/Store/PersistentStore.hpp"
+#include "tests/Platform/Store/StoreTestModel.hpp"
+
+namespace plimo::test {
+namespace {
+
+using Concurrency = ObjectContext::ConcurrencyType;
+
+// A background context saves batches while the main context reads; the main context
+// then merges each save on its own queue.
+void saveWhileReading(const std::shared_ptr<PersistentStore>& store) {
+    auto main = ObjectContext::make(store, Concurrency::mainQueue);
+    auto background = ObjectContext::make(store, Concurrency::privateQueue, "StoreConcurrencyBackground");
+    std::atomic<int> merged{0};
+    auto token = background->onDidSave([&, weakMain = std::weak_ptr<ObjectContext>(main)](const SaveNotification& saved) {
+        if (auto target = weakMain.lock()) {
+            target->perform([target, saved, &merged] {
+                target->mergeChanges(saved);
+                ++merged;
+            });
+        }
+    });
+    constexpr int kBatches = 20;
+    for (int batch = 0; batch < kBatches; ++batch) {
+        background->perform([&background, batch] {
+            for (int i = 0; i < 10; ++i) {
+                auto item = background->insertNewObject("Item");
+                item->setValue("count", batch);
+            }
+            background->save();
+        });
+        (void)main->count(FetchRequest("Item", equal("count", batch)));
+    }
+    ASSERT_TRUE(drainMainQueueUntil([&] { return merged == kBatches; }, std::chrono::seconds(20)));
+    EXPECT_EQ(main->count(FetchRequest("Item")), 10U * kBatches);
+    background->performAndWait([&] { EXPECT_FALSE(background->hasChanges()); });
+}
+
+TEST(StoreConcurrency, ABackgroundSaveReachesTheMainContextOnAFileStore) {
+    TempDir folder;
+    saveWhileReading(PersistentStore::open(storeTestModel(), folder / "store.sqlite"));
+}
+
+TEST(StoreConcurrency, ABackgroundSaveReachesTheMainContextInMemory) {
+    saveWhileReading(PersistentStore::openInMemory(storeTestModel()));
+}
+
+TEST(StoreConcurrency, ContextsSavingAtOnceLoseNothing) {
+    TempDir folder;
+    auto store = PersistentStore::open(storeTestModel(), folder / "store.sqlite");
+    std::vector<std::shared_ptr<ObjectContext>> contexts;
+    for (int i = 0; i < 3; ++i) {
+        contexts.push_back(ObjectContext::make(store, Concurrency::privateQueue, "StoreConcurrencyWriter"));
+    }
+    for (auto& writer : contexts) {
+        for (int batch = 0; batch < 10; ++batch) {
+            writer->perform([writer] {
+                for (int i = 0; i < 5; ++i) {
+                    writer->insertNewObject("Item");
+                }
+                writer->save();
+            });
+        }
+    }
+    std::set<std::int64_t> keys;
+    for (auto& writer : contexts) {
+        writer->performAndWait([&] {
+            for (const auto& item : writer->fetch(FetchRequest("Item"))) {
+                keys.insert(item->objectID().key());
+            }
+        });
+    }
+    EXPECT_EQ(keys.size(), 150U);
+}
+
+TEST(StoreConcurrencyDeathTest, AnObjectUsedOffItsQueueStopsTheProgram) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "the check exists in debug builds";
+#else
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_DEATH(
+        {
+            auto store = PersistentStore::openInMemory(storeTestModel());
+            auto main = ObjectContext::make(store, Concurrency::mainQueue);
+            auto item = main->insertNewObject("Item");
+            std::thread([&] { (void)item->string("name"); }).join();
+        },
+        "off its context's queue");
+#endif
+}
+
+}  // namespace
+}  // namespace plimo::test

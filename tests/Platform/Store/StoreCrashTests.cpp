@@ -1,0 +1,139 @@
+// A process killed in the middle of a save leaves a store that opens with the last
+// committed state. The child is this test program itself, started again with a
+// filter that runs only the saving loop below, so nothing of the parent's threads or
+// locks is inherited.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <random>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "Platform/Store/ObjectContext.hpp"
+#include "Platform/Store/PersistentStore.hpp"
+#include "tests/Platform/Store/StoreTestModel.hpp"
+
+extern char** environ;
+
+namespace plimo::test {
+namespace {
+
+constexpr const char* kChildVariable = "PLIMO_STORE_CRASH_CHILD";
+constexpr int kBatchSize = 40;
+
+// Runs only in the child: saves batches of items forever, each batch in one save.
+TEST(StoreCrashChild, SavesUntilKilled) {
+    const char* path = std::getenv(kChildVariable);
+    if (path == nullptr) {
+        GTEST_SKIP() << "runs only as the child of StoreCrash";
+    }
+    auto store = PersistentStore::open(storeTestModel(), path);
+    auto context = ObjectContext::make(store, ObjectContext::ConcurrencyType::mainQueue);
+    for (std::int64_t batch = 0;; ++batch) {
+        for (int i = 0; i < kBatchSize; ++i) {
+            auto item = context->insertNewObject("Item");
+            item->setValue("count", batch);
+            item->setValue("name", std::string(200, 'x'));
+        }
+        context->save();
+        context->reset();
+    }
+}
+
+pid_t startChild(const std::filesystem::path& store) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        environment.emplace_back(*entry);
+    }
+    environment.push_back(std::string(kChildVariable) + "=" + store.string());
+    std::vector<char*> envp;
+    for (auto& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    std::string program = "/proc/self/exe";
+    std::string filter = "--gtest_filter=StoreCrashChild.SavesUntilKilled";
+    char* argv[] = {program.data(), filter.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int result = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return result == 0 ? child : -1;
+}
+
+std::int64_t committedRows(const std::filesystem::path& path) {
+    sqlite3* db = nullptr;
+    std::int64_t rows = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM \"Item\"", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            rows = sqlite3_column_int64(statement, 0);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close_v2(db);
+    return rows;
+}
+
+std::string integrity(const std::filesystem::path& path) {
+    sqlite3* db = nullptr;
+    std::string result;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close_v2(db);
+    return result;
+}
+
+TEST(StoreCrash, AKilledSaveLeavesTheLastCommittedState) {
+    TempDir folder;
+    const auto path = folder / "user_crash.sqlite";
+    std::minstd_rand random(20240607);
+    std::int64_t lastSeen = 0;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const pid_t child = startChild(path);
+        ASSERT_GT(child, 0);
+        // Wait until the child has committed more, then kill it at an arbitrary moment
+        // of its loop, most likely inside a save.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline && committedRows(path) < lastSeen + 4 * kBatchSize) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself";
+
+        EXPECT_EQ(integrity(path), "ok");
+        auto store = PersistentStore::open(storeTestModel(), path);
+        auto context = ObjectContext::make(store, ObjectContext::ConcurrencyType::mainQueue);
+        const std::size_t rows = context->count(FetchRequest("Item"));
+        EXPECT_EQ(rows % kBatchSize, 0U) << "a save was half written";
+        EXPECT_GE(static_cast<std::int64_t>(rows), lastSeen + 4 * kBatchSize);
+        lastSeen = static_cast<std::int64_t>(rows);
+        // The reopened store takes new saves.
+        context->insertNewObject("Item");
+        context->deleteObject(*context->insertedObjects().front());
+        context->save();
+    }
+}
+
+}  // namespace
+}  // namespace plimo::test
