@@ -206,18 +206,13 @@ std::vector<std::shared_ptr<ManagedObject>> FetchExecutor::matchingSuspects(cons
     return matches;
 }
 
-std::vector<std::shared_ptr<ManagedObject>> FetchExecutor::fetch(const FetchRequest& request) {
-    state_.assertOnQueue();
-    const EntityDescription& entity = state_.model.entityNamed(request.entityName);
-    const PersistentStore& store = *state_.store;
-    ObjectContextState::ReadScope scope(state_);
-    const CompiledPredicate predicate(request.predicate.value_or(Predicate()), entity, store, state_);
-    const std::vector<ResolvedSort> sorts = resolveSorts(entity, request.sortDescriptors);
-    const bool overlay = needsOverlay(predicate);
-    const Suspects changed = overlay ? suspects(predicate) : Suspects{};
-
+FetchExecutor::Query::Query(FetchExecutor& executor, const FetchRequest& request)
+    : predicate(request.predicate.value_or(Predicate()), executor.state_.model.entityNamed(request.entityName),
+                *executor.state_.store, executor.state_),
+      overlay(executor.needsOverlay(predicate)),
+      changed(overlay ? executor.suspects(predicate) : Suspects{}) {
+    const PersistentStore& store = *executor.state_.store;
     int aliases = 1;
-    std::vector<Value> parameters;
     SqlBuilder builder(store, &aliases, &parameters);
     std::vector<std::string> conditions;
     if (!predicate.isConstantTrue()) {
@@ -226,8 +221,21 @@ std::vector<std::shared_ptr<ManagedObject>> FetchExecutor::fetch(const FetchRequ
     if (!changed.keys.empty()) {
         conditions.push_back("t0.\"Z_PK\" NOT IN " + builder.placeholders(keyValues(changed.keys)));
     }
-    std::string sql = "SELECT " + store.sql(entity.index()).selectColumns + " FROM " + store.sql(entity.index()).table +
-                      " t0" + builder.joins() + whereClause(conditions) + orderBy(store, entity, sorts);
+    from = " FROM " + store.sql(predicate.entity().index()).table + " t0" + builder.joins() + whereClause(conditions);
+}
+
+std::vector<std::shared_ptr<ManagedObject>> FetchExecutor::fetch(const FetchRequest& request) {
+    state_.assertOnQueue();
+    const EntityDescription& entity = state_.model.entityNamed(request.entityName);
+    const PersistentStore& store = *state_.store;
+    ObjectContextState::ReadScope scope(state_);
+    Query query(*this, request);
+    const CompiledPredicate& predicate = query.predicate;
+    const bool overlay = query.overlay;
+    const Suspects& changed = query.changed;
+    std::vector<Value>& parameters = query.parameters;
+    const std::vector<ResolvedSort> sorts = resolveSorts(entity, request.sortDescriptors);
+    std::string sql = "SELECT " + store.sql(entity.index()).selectColumns + query.from + orderBy(store, entity, sorts);
     if (!overlay) {
         if (request.fetchLimit > 0) {
             sql += " LIMIT ? OFFSET ?";
@@ -269,35 +277,18 @@ std::vector<std::shared_ptr<ManagedObject>> FetchExecutor::fetch(const FetchRequ
 
 std::size_t FetchExecutor::count(const FetchRequest& request) {
     state_.assertOnQueue();
-    const EntityDescription& entity = state_.model.entityNamed(request.entityName);
-    const PersistentStore& store = *state_.store;
     ObjectContextState::ReadScope scope(state_);
-    const CompiledPredicate predicate(request.predicate.value_or(Predicate()), entity, store, state_);
-    const bool overlay = needsOverlay(predicate);
-    const Suspects changed = overlay ? suspects(predicate) : Suspects{};
-
-    int aliases = 1;
-    std::vector<Value> parameters;
-    SqlBuilder builder(store, &aliases, &parameters);
-    std::vector<std::string> conditions;
-    if (!predicate.isConstantTrue()) {
-        conditions.push_back(predicate.sql(builder, "t0"));
-    }
-    if (!changed.keys.empty()) {
-        conditions.push_back("t0.\"Z_PK\" NOT IN " + builder.placeholders(keyValues(changed.keys)));
-    }
-    const std::string sql = "SELECT count(*) FROM " + store.sql(entity.index()).table + " t0" + builder.joins() +
-                            whereClause(conditions);
+    Query query(*this, request);
     std::size_t total = 0;
     {
-        auto statement = state_.connection->prepare(sql);
-        bindAll(statement, parameters);
+        auto statement = state_.connection->prepare("SELECT count(*)" + query.from);
+        bindAll(statement, query.parameters);
         if (statement.step()) {
             total = static_cast<std::size_t>(statement.int64(0));
         }
     }
-    if (overlay) {
-        total += matchingSuspects(predicate, changed).size();
+    if (query.overlay) {
+        total += matchingSuspects(query.predicate, query.changed).size();
     }
     const std::size_t begin = std::min(request.fetchOffset, total);
     std::size_t counted = total - begin;

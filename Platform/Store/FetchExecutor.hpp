@@ -33,6 +33,18 @@ private:
         std::vector<ManagedObject*> objects;    // changed objects, temporary IDs included
     };
 
+    // The FROM and WHERE of a request's query: the committed rows that match, minus
+    // the suspects, which are tested in memory.
+    struct Query {
+        Query(FetchExecutor& executor, const FetchRequest& request);
+
+        CompiledPredicate predicate;
+        bool overlay;       // some objects the answer depends on have unsaved changes
+        Suspects changed;
+        std::vector<Value> parameters;
+        std::string from;   // " FROM ... WHERE ..."
+    };
+
     bool needsOverlay(const CompiledPredicate& predicate) const;
     Suspects suspects(const CompiledPredicate& predicate);
     // The suspects as objects that are not deleted and satisfy `predicate`.

@@ -46,7 +46,9 @@ struct RelationshipDescription {
 
     // Filled by Model::finalize().
     std::uint32_t destinationIndex = 0;
-    std::size_t inverseSlot = 0;  // for a to-many: the slot of the to-one inverse on the destination
+    // For a to-many: the slot of its to-one inverse on the destination. For a to-one:
+    // the position of its to-many inverse in the destination's toManys().
+    std::size_t inverseSlot = 0;
 };
 
 struct IndexDescription {

@@ -54,9 +54,8 @@ std::string foldText(std::string_view text, bool caseInsensitive, bool removeDia
             i += U16_LENGTH(c);
         }
         value = stripped;
-    } else {
-        value = nfc->normalize(value, status);
     }
+    value = nfc->normalize(value, status);
     if (U_FAILURE(status)) {
         return std::string(text);
     }

@@ -10,8 +10,8 @@ namespace plimo {
 
 // Folds UTF-8 `text` for caseless (and, with `removeDiacritics`, accentless)
 // matching: canonical decomposition, full Unicode case folding when
-// `caseInsensitive`, then, with `removeDiacritics`, every nonspacing mark dropped;
-// without it the result is recomposed, so "e" never matches inside "é". Invalid
+// `caseInsensitive`, every nonspacing mark dropped with `removeDiacritics`, and
+// the result recomposed (NFC), so "e" never matches inside a kept "é". Invalid
 // UTF-8 sequences become U+FFFD.
 std::string foldText(std::string_view text, bool caseInsensitive, bool removeDiacritics);
 

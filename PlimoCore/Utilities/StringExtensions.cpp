@@ -11,6 +11,7 @@
 #include <unicode/utf8.h>
 
 #include "Platform/Diagnostics/Fatal.hpp"
+#include "Platform/Store/TextFolding.hpp"
 
 namespace plimo {
 namespace {
@@ -144,37 +145,8 @@ std::string_view trimmingWhitespaceAndNewlines(std::string_view text) {
 bool isBlank(std::string_view text) { return trimmingWhitespaceAndNewlines(text).empty(); }
 
 std::string folded(std::string_view text, FoldOptions options) {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status)) {
-        fatal("ICU normalizers could not be loaded");
-    }
-    icu::UnicodeString value = nfd->normalize(
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), checkedLength(text))), status);
-    if (options.caseInsensitive) {
-        // Folding can compose nothing new, but it can produce characters with
-        // decompositions, so decompose again before marks are removed.
-        value = nfd->normalize(value.foldCase(U_FOLD_CASE_DEFAULT), status);
-    }
-    if (options.diacriticInsensitive) {
-        icu::UnicodeString stripped;
-        for (int32_t i = 0; i < value.length();) {
-            const UChar32 c = value.char32At(i);
-            if (u_charType(c) != U_NON_SPACING_MARK) {
-                stripped.append(c);
-            }
-            i += U16_LENGTH(c);
-        }
-        value = std::move(stripped);
-    }
-    value = nfc->normalize(value, status);
-    if (U_FAILURE(status)) {
-        fatal("ICU normalization failed");
-    }
-    std::string result;
-    value.toUTF8String(result);
-    return result;
+    // One folding for the whole program: the store's searches use the same one.
+    return foldText(text, options.caseInsensitive, options.diacriticInsensitive);
 }
 
 std::size_t graphemeCount(std::string_view text) {
