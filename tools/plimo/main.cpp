@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Session/Config.hpp"
 
 namespace {
@@ -22,10 +23,13 @@ plimo::Config productionConfig() {
 int main(int argc, char** argv) {
     const std::string_view command = argc > 1 ? argv[1] : "info";
     plimo::Config::setup(productionConfig());
+    plimo::Logger::setupLogs();
     if (command == "info") {
         const auto config = plimo::Config::current();
         std::printf("Plimo %s (%s)\n", config->host().version.c_str(), config->service().name.c_str());
         std::printf("content directory: %s\n", config->contentDirectory().c_str());
+        plimo::log::info("Started the command-line front");
+        plimo::Logger::flush(2);
         return 0;
     }
     std::fprintf(stderr, "usage: plimo [info]\n");
