@@ -7,6 +7,7 @@
 #include "Platform/Diagnostics/Fatal.hpp"
 
 #include "PlimoCore/Utilities/NumberParsing.hpp"
+#include "PlimoCore/Utilities/StringExtensions.hpp"
 
 namespace plimo {
 
@@ -16,20 +17,6 @@ extern const std::string_view kColorThesaurusData;
 namespace {
 
 constexpr std::size_t kColumnCount = 5;
-
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = text.find(separator, start);
-        parts.push_back(
-            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (end == std::string_view::npos) {
-            return parts;
-        }
-        start = end + 1;
-    }
-}
 
 int level(std::string_view text, std::string_view line) {
     const std::optional<std::int64_t> value = parseInteger(text);

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "PlimoCore/Utilities/NumberFormat.hpp"
 
@@ -33,6 +34,10 @@ std::string_view trimmingWhitespaceAndNewlines(std::string_view text);
 
 // Whether `text` is empty after trimming white space and line breaks.
 bool isBlank(std::string_view text);
+
+// `text` cut at every `separator`, empty pieces included: "a,,b" gives "a", "", "b",
+// and "" gives one empty piece. Views into `text`.
+std::vector<std::string_view> split(std::string_view text, char separator);
 
 struct FoldOptions {
     bool caseInsensitive = true;       // full case folding: "Straße" and "STRASSE" fold alike

@@ -51,12 +51,15 @@ public:
 
     // A font request. A PostScript name (such as "Menlo-Regular") names one face and
     // wins over the family; with neither, the text uses the application's UI font.
-    // Sizes are in points, not pixels.
+    // `file`, when set, is a font file that holds the named face although it is not
+    // installed (the font file of a text-style asset): the application loads it
+    // before it looks the face up. Sizes are in points, not pixels.
     struct Font {
         std::string postScriptName;
         std::string family;
         double pointSize = 13;
         FontWeight weight = FontWeight::regular;
+        std::string file;
 
         static Font system(double pointSize, FontWeight weight = FontWeight::regular);
         static Font named(std::string postScriptName, double pointSize);

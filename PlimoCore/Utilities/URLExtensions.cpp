@@ -62,20 +62,6 @@ std::string compose(const URLParts& parts, std::string_view query) {
     return url;
 }
 
-// Splits `text` at every `separator`, empty pieces included.
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t found = text.find(separator, start);
-        pieces.push_back(text.substr(start, found - start));
-        if (found == std::string_view::npos) {
-            return pieces;
-        }
-        start = found + 1;
-    }
-}
-
 int hexValue(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';

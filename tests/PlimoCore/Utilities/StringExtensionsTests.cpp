@@ -3,6 +3,8 @@
 #include <clocale>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +79,14 @@ TEST(TrimmingWhitespaceAndNewlines, RemovesUnicodeWhiteSpaceAtBothEnds) {
 TEST(TrimmingWhitespaceAndNewlines, StopsAtIllFormedBytes) {
     const std::string text = " \xC3 ";
     EXPECT_EQ(trimmingWhitespaceAndNewlines(text), "\xC3");
+}
+
+TEST(Split, KeepsEmptyPieces) {
+    using Pieces = std::vector<std::string_view>;
+    EXPECT_EQ(split("a,,b", ','), (Pieces{"a", "", "b"}));
+    EXPECT_EQ(split(",a,", ','), (Pieces{"", "a", ""}));
+    EXPECT_EQ(split("", ','), (Pieces{""}));
+    EXPECT_EQ(split("abc", ','), (Pieces{"abc"}));
 }
 
 TEST(Folded, IgnoresCaseAndDiacriticsAsAsked) {
