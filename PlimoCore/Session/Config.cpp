@@ -1,19 +1,23 @@
 #include "PlimoCore/Session/Config.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
 #include <system_error>
 
+#include "Platform/Defaults/UserDefaults.hpp"
 #include "Platform/Diagnostics/Fatal.hpp"
+#include "Platform/Threading/Mutex.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Session/ConfigError.hpp"
+#include "PlimoCore/JSON/JSON.hpp"
 
 namespace plimo {
 namespace {
 
-std::mutex installedMutex;
-std::shared_ptr<const Config> installed;  // guarded by installedMutex
+Mutex installedMutex;
+std::shared_ptr<const Config> installed PLIMO_GUARDED_BY(installedMutex);
 std::atomic<bool> debugMode{false};
 
 std::filesystem::path environmentFolder(const char* variable, const char* fallbackUnderHome) {
@@ -24,7 +28,112 @@ std::filesystem::path environmentFolder(const char* variable, const char* fallba
     return std::filesystem::path(home && home[0] == '/' ? home : "/tmp") / fallbackUnderHome;
 }
 
+// A base address from the settings when it is usable, else the built-in one. Plain
+// HTTP would carry passwords and tokens in the clear, so it is only taken for
+// loopback hosts.
+std::string serviceAddress(const std::string& serviceName, const char* kind, const std::string& fallback) {
+    const std::string key = "service-" + serviceName + "-" + kind;
+    const std::optional<std::string> configured = Config::settings()->string(key);
+    if (!configured) {
+        return fallback;
+    }
+    std::string value = *configured;
+    while (value.ends_with('/')) {
+        value.pop_back();
+    }
+    const std::optional<URLComponents> parsed = URLComponents::parse(value);
+    if (!parsed || !(parsed->path.empty() && parsed->query.empty())) {
+        log::warning("Ignoring the setting " + key + ": not a base address");
+        return fallback;
+    }
+    if (parsed->scheme != "https" && !parsed->isLoopback()) {
+        log::warning("Ignoring the setting " + key + ": plain HTTP is only allowed to this machine");
+        return fallback;
+    }
+    return value;
+}
+
+Config::Service makeService(const char* name, const char* identifier, const char* catalogName,
+                            const char* defaultAPI, const char* defaultWWW) {
+    return {.api = serviceAddress(name, "api", defaultAPI),
+            .www = serviceAddress(name, "www", defaultWWW),
+            .identifier = identifier,
+            .catalogName = catalogName,
+            .name = name};
+}
+
+std::string requiredText(const nlohmann::json& info, const char* key) {
+    const auto found = info.find(key);
+    if (found == info.end() || !found->is_string()) {
+        fatal(std::string("The application's info lacks the text ") + key);
+    }
+    return found->get<std::string>();
+}
+
+std::filesystem::path createdDirectory(const std::filesystem::path& directory) {
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (error || !std::filesystem::is_directory(directory)) {
+        log::error("Cannot create the folder " + directory.string() + ": " +
+                   (error ? error.message() : std::string("a file is in the way")));
+        throw ConfigErrorException(ConfigError::catalogInvalid);
+    }
+    return directory;
+}
+
 }  // namespace
+
+struct Config::Changing {
+    Mutex mutex;
+    AppInfo appInfo PLIMO_GUARDED_BY(mutex);
+    std::optional<std::chrono::system_clock::time_point> lastRefresh PLIMO_GUARDED_BY(mutex);
+};
+
+Config::Service Config::Service::production() {
+    return makeService("production", "com.plimoapp.plimo", "Catalog", "https://api.plimoapp.com",
+                       "https://plimoapp.com");
+}
+
+Config::Service Config::Service::staging() {
+    return makeService("staging", "com.plimoapp.plimo.staging", "Staging", "https://api.staging.plimoapp.com",
+                       "https://staging.plimoapp.com");
+}
+
+Config::Service Config::Service::test() {
+    return makeService("test", "com.plimoapp.plimo.test", "Test", "https://api.test.plimoapp.com",
+                       "https://test.plimoapp.com");
+}
+
+Config::Service Config::Service::local() {
+    return makeService("local", "com.plimoapp.plimo.local", "Dev", "http://127.0.0.1:9000", "http://127.0.0.1:8080");
+}
+
+std::optional<Config::Service> Config::Service::named(const std::string& name) {
+    if (name == "production") {
+        return production();
+    }
+    if (name == "staging") {
+        return staging();
+    }
+    if (name == "test") {
+        return test();
+    }
+    if (name == "local") {
+        return local();
+    }
+    return std::nullopt;
+}
+
+Config::Host Config::Host::fromInfo(const nlohmann::json& info) {
+    return {.name = requiredText(info, "CFBundleName"),
+            .bundleID = requiredText(info, "CFBundleIdentifier"),
+            .version = requiredText(info, "CFBundleShortVersionString"),
+            .buildNumber = JSON::field(info, "CFBundleVersion").intValue()};
+}
+
+Config::AppInfo Config::AppInfo::fromJSON(const nlohmann::json& object) {
+    return {.minimumBuild = JSON::field(object, "minimum_osx_build").intValue()};
+}
 
 Config::Config(Service service, Host host, std::string catalogContainer, std::vector<Feature> features,
                std::string infoFile)
@@ -32,7 +141,41 @@ Config::Config(Service service, Host host, std::string catalogContainer, std::ve
       host_(std::move(host)),
       catalogContainer_(std::move(catalogContainer)),
       features_(std::move(features)),
-      infoFileName_(std::move(infoFile)) {}
+      infoFileName_(std::move(infoFile)),
+      changing_(std::make_shared<Changing>()) {
+    errorReportDSN = settings()->string("error-report-dsn").value_or("");
+    if (!host_.bundleID.empty()) {
+        const std::optional<nlohmann::json> cached =
+            UserDefaults::suite(host_.bundleID)->dictionary(service_.identifier + "_info");
+        if (cached) {
+            const MutexLock lock(changing_->mutex);
+            changing_->appInfo = AppInfo::fromJSON(*cached);
+        }
+    }
+}
+
+Config Config::make(Flavour flavour, Service service, Host host) {
+    switch (flavour) {
+    case Flavour::release:
+        return Config(std::move(service), std::move(host), "com.plimoapp.Plimo", {Feature::fonts}, "info");
+    case Flavour::alpha:
+        return Config(std::move(service), std::move(host), "com.plimoapp.Plimo.alpha",
+                      {Feature::fonts, Feature::textStyles}, "info");
+    case Flavour::beta:
+        return Config(std::move(service), std::move(host), "com.plimoapp.Plimo", {Feature::fonts}, "info-beta");
+    }
+    fatal("Flavour value out of range");
+}
+
+Config::Flavour Config::flavourForBundleID(const std::string& bundleID) {
+    if (bundleID == "com.plimoapp.Plimo.alpha") {
+        return Flavour::alpha;
+    }
+    if (bundleID == "com.plimoapp.Plimo.beta") {
+        return Flavour::beta;
+    }
+    return Flavour::release;
+}
 
 std::shared_ptr<const Config> Config::current() {
     std::shared_ptr<const Config> config = currentIfInstalled();
@@ -43,14 +186,22 @@ std::shared_ptr<const Config> Config::current() {
 }
 
 std::shared_ptr<const Config> Config::currentIfInstalled() {
-    const std::lock_guard lock(installedMutex);
+    const MutexLock lock(installedMutex);
     return installed;
 }
 
 void Config::setup(Config config) {
     auto next = std::make_shared<const Config>(std::move(config));
-    const std::lock_guard lock(installedMutex);
-    installed = std::move(next);
+    std::shared_ptr<const Config> previous;
+    {
+        const MutexLock lock(installedMutex);
+        previous = std::exchange(installed, std::move(next));
+    }
+    // `previous` is released here, outside the lock.
+}
+
+void Config::test(Config config) {
+    setup(std::move(config));
 }
 
 bool Config::isDebugMode() {
@@ -62,26 +213,105 @@ void Config::setDebugMode(bool enabled) {
     Logger::applyDebugMode(enabled);
 }
 
+std::string Config::appName() {
+    return current()->host().name;
+}
+
+std::int64_t Config::buildNumber() {
+    return current()->host().buildNumber;
+}
+
+std::string Config::bundleID() {
+    return current()->host().bundleID;
+}
+
+bool Config::has(Feature feature) {
+    const std::vector<Feature>& features = current()->features();
+    return std::find(features.begin(), features.end(), feature) != features.end();
+}
+
 std::filesystem::path Config::applicationSupportURL() {
     return environmentFolder("XDG_DATA_HOME", ".local/share");
 }
 
-std::filesystem::path Config::contentDirectory() const {
-    std::filesystem::path directory = applicationSupportURL() / catalogContainer_ / service_.catalogName;
-    std::error_code error;
-    std::filesystem::create_directories(directory, error);
-    if (error) {
-        fatal("Cannot create the content directory " + directory.string() + ": " + error.message());
+std::shared_ptr<UserDefaults> Config::settings() {
+    return UserDefaults::suite(kSettingsSuite);
+}
+
+std::shared_ptr<UserDefaults> Config::standardDefaults() {
+    return UserDefaults::suite(bundleID());
+}
+
+std::string Config::oauthConsumerKey() {
+    return settings()->string("oauth-consumer-key").value_or("");
+}
+
+std::string Config::oauthConsumerSecret() {
+    return settings()->string("oauth-consumer-secret").value_or("");
+}
+
+std::string Config::reporterAppSecret() {
+    const std::string bundle = bundleID();
+    if (bundle != "com.plimoapp.Plimo" && bundle != "com.plimoapp.Plimo.alpha" && bundle != "com.plimoapp.Plimo.beta") {
+        return "";
     }
-    return directory;
+    const std::optional<nlohmann::json> secrets = settings()->dictionary("reporter-app-secrets");
+    if (!secrets) {
+        return "";
+    }
+    const auto found = secrets->find(bundle);
+    return found != secrets->end() && found->is_string() ? found->get<std::string>() : "";
+}
+
+Config::AppInfo Config::appInfo() const {
+    const MutexLock lock(changing_->mutex);
+    return changing_->appInfo;
+}
+
+void Config::setAppInfo(AppInfo info) const {
+    const MutexLock lock(changing_->mutex);
+    changing_->appInfo = info;
+}
+
+std::optional<std::chrono::system_clock::time_point> Config::lastRefresh() const {
+    const MutexLock lock(changing_->mutex);
+    return changing_->lastRefresh;
+}
+
+void Config::setLastRefresh(std::chrono::system_clock::time_point when) const {
+    const MutexLock lock(changing_->mutex);
+    changing_->lastRefresh = when;
+}
+
+std::filesystem::path Config::contentDirectory() const {
+    return createdDirectory(applicationSupportURL() / catalogContainer_ / service_.catalogName);
+}
+
+std::filesystem::path Config::assetDirectory() const {
+    return createdDirectory(contentDirectory() / "assets");
+}
+
+std::filesystem::path Config::cacheDirectory() const {
+    return createdDirectory(contentDirectory() / "caches");
+}
+
+std::filesystem::path Config::userFontDirectory() const {
+    return createdDirectory(applicationSupportURL() / "fonts" / "Plimo");
 }
 
 std::string Config::wwwURL() const {
-    const std::string& www = service_.www;
-    if (!(www.starts_with("https://") || www.starts_with("http://")) || www.find(' ') != std::string::npos) {
-        fatal("The service's web address is not an address: " + www);
+    if (!URLComponents::parse(service_.www)) {
+        fatal("The service's web address is not an address: " + service_.www);
     }
-    return www;
+    return service_.www;
+}
+
+URLComponents Config::apiComponents() const {
+    std::optional<URLComponents> components = URLComponents::parse(service_.api);
+    if (!components) {
+        fatal("The service's API address is not an address: " + service_.api);
+    }
+    return *components;
 }
 
 bool isDebuggerConnected() {

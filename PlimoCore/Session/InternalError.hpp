@@ -1,10 +1,14 @@
-// Local failures of the framework: plain values without payload or text of their own.
+// Local failures of the framework (file handling, import, edit actions): plain
+// values without payload or text of their own, thrown as InternalErrorException.
 #pragma once
 
 #include <exception>
+#include <string_view>
+#include <system_error>
 
 namespace plimo {
 
+// Declaration order is the case number, which is also the platform error code.
 enum class InternalError {
     unknown,
     invalidFile,
@@ -18,6 +22,15 @@ enum class InternalError {
     invalidAssetDimensions,
 };
 
+// The case name ("fileWriteError").
+std::string_view caseName(InternalError error);
+
+// An InternalError as a platform error: the error code is its case number.
+const std::error_category& internalErrorCategory();
+inline std::error_code make_error_code(InternalError error) {
+    return {static_cast<int>(error), internalErrorCategory()};
+}
+
 // The exception that carries an InternalError where local work throws.
 class InternalErrorException : public std::exception {
 public:
@@ -30,3 +43,6 @@ private:
 };
 
 }  // namespace plimo
+
+template <>
+struct std::is_error_code_enum<plimo::InternalError> : std::true_type {};

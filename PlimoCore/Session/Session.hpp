@@ -1,10 +1,14 @@
 // The signed-in user's session. Only the members that the foundation needs exist
-// so far: which session is open, and whose it is.
+// so far: which session is open, whose it is, and the credentials that sign the
+// requests made for it.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "Platform/Threading/Mutex.hpp"
+#include "PlimoCore/Session/AccessToken.hpp"
 
 namespace plimo {
 
@@ -22,9 +26,16 @@ public:
     const std::string& accountID() const { return accountID_; }
     const std::optional<std::string>& email() const { return email_; }
 
+    // The credentials issued at login; none until then. Any thread.
+    std::optional<AccessToken> accessToken() const;
+    void setAccessToken(std::optional<AccessToken> token);
+
 private:
     const std::string accountID_;
     const std::optional<std::string> email_;
+
+    mutable Mutex mutex_;
+    std::optional<AccessToken> accessToken_ PLIMO_GUARDED_BY(mutex_);
 };
 
 }  // namespace plimo

@@ -1,0 +1,77 @@
+// Suites of user settings in place of the original platform's user defaults.
+//
+// A suite is one JSON object kept in a file named after the suite ("<suite>.json")
+// under $XDG_CONFIG_HOME (~/.config when unset). It is read on first use; every
+// change is written to the file at once, through a temporary file in the same
+// folder that replaces the old one, so an interrupted write never leaves a broken
+// file. The file is readable by its owner only: deployments keep keys in it.
+//
+// Any thread may use a suite; its values are guarded by mutex_.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Threading/Mutex.hpp"
+
+namespace plimo {
+
+class UserDefaults {
+public:
+    // The suite of that name, made on first use and shared by the whole process.
+    // Requires: `name` is a plain file name (no "/" and not "." or "..").
+    static std::shared_ptr<UserDefaults> suite(const std::string& name);
+
+    // A suite kept in `file`, not shared with anyone else; for tools and tests.
+    explicit UserDefaults(std::filesystem::path file);
+
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
+
+    // The value under `key`, or none.
+    std::optional<nlohmann::json> object(const std::string& key) const;
+    // The text under `key`; none when absent or not text.
+    std::optional<std::string> string(const std::string& key) const;
+    // The number under `key`: numbers as they are, Booleans as 1 or 0, text holding
+    // a decimal number read in the C locale; 0 for anything else and when absent.
+    double doubleValue(const std::string& key) const;
+    // The object under `key`, or none when absent or not an object.
+    std::optional<nlohmann::json> dictionary(const std::string& key) const;
+
+    // Stores `value` under `key` and writes the suite's file. Throws
+    // std::system_error when the file cannot be written; the suite then keeps its
+    // previous value.
+    void set(const std::string& key, nlohmann::json value);
+    // Removes `key` (nothing when absent) and writes the file; throws as set().
+    void remove(const std::string& key);
+
+    // Reads the file again, dropping the values read before.
+    void reload();
+
+    // What was wrong with the file when it was last read ("" when nothing was).
+    // A file that is not a JSON object is kept aside as "<file>.corrupt" before the
+    // next write replaces it, so its contents are never lost.
+    std::string readProblem() const;
+
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    void load() PLIMO_REQUIRES(mutex_);
+    void write(const nlohmann::json& values) PLIMO_REQUIRES(mutex_);
+
+    const std::filesystem::path file_;
+
+    mutable Mutex mutex_;
+    nlohmann::json values_ PLIMO_GUARDED_BY(mutex_) = nlohmann::json::object();
+    std::string readProblem_ PLIMO_GUARDED_BY(mutex_);
+    bool keepBrokenFile_ PLIMO_GUARDED_BY(mutex_) = false;
+};
+
+// $XDG_CONFIG_HOME, or ~/.config when it is unset or not absolute.
+std::filesystem::path userConfigDirectory();
+
+}  // namespace plimo

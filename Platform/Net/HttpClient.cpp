@@ -1,0 +1,444 @@
+#include "Platform/Net/HttpClient.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <map>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include <curl/curl.h>
+
+#include "Platform/Diagnostics/Fatal.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Net/URLComponents.hpp"
+#include "Platform/Threading/Mutex.hpp"
+
+namespace plimo {
+namespace {
+
+void initialiseCurlOnce() {
+    static const bool initialised = [] {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            fatal("libcurl cannot be initialised");
+        }
+        return true;
+    }();
+    (void)initialised;
+}
+
+TransportError::Kind kindOf(CURLcode code, long osErrno) {
+    switch (code) {
+    case CURLE_COULDNT_CONNECT:
+        return osErrno == ENETUNREACH || osErrno == ENETDOWN ? TransportError::Kind::notConnected
+                                                             : TransportError::Kind::cannotConnect;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return TransportError::Kind::cannotFindHost;
+    case CURLE_OPERATION_TIMEDOUT:
+        return TransportError::Kind::timedOut;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+        return TransportError::Kind::connectionLost;
+    case CURLE_READ_ERROR:
+    case CURLE_WRITE_ERROR:
+        return TransportError::Kind::fileError;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return TransportError::Kind::cancelled;
+    default:
+        return TransportError::Kind::other;
+    }
+}
+
+std::string trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
+        text.remove_suffix(1);
+    }
+    return std::string(text);
+}
+
+// One transfer, owned by the transfer thread from the moment it is added.
+struct Transfer {
+    HttpClient::TransferID id = 0;
+    HttpRequest request;
+    HttpClient::Completion completion;
+    HttpClient::ProgressHandler progress;
+
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    char errorText[CURL_ERROR_SIZE] = {};
+    std::FILE* upload = nullptr;
+    int downloadDescriptor = -1;
+    bool fileFailed = false;
+
+    HttpResponse response;
+    HttpClient::Progress lastProgress;
+    std::shared_ptr<DispatchQueue> delivery;
+
+    ~Transfer() {
+        if (easy != nullptr) {
+            curl_easy_cleanup(easy);
+        }
+        curl_slist_free_all(headerList);
+        if (upload != nullptr) {
+            std::fclose(upload);
+        }
+        if (downloadDescriptor >= 0) {
+            ::close(downloadDescriptor);
+        }
+    }
+};
+
+std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* context) {
+    auto* transfer = static_cast<Transfer*>(context);
+    const std::size_t bytes = size * count;
+    if (transfer->downloadDescriptor < 0) {
+        transfer->response.body->append(data, bytes);
+        return bytes;
+    }
+    std::size_t written = 0;
+    while (written < bytes) {
+        const ssize_t result = ::write(transfer->downloadDescriptor, data + written, bytes - written);
+        if (result < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            transfer->fileFailed = true;
+            return 0;  // curl then ends the transfer with a write error
+        }
+        written += static_cast<std::size_t>(result);
+    }
+    return bytes;
+}
+
+std::size_t readBody(char* buffer, std::size_t size, std::size_t count, void* context) {
+    auto* transfer = static_cast<Transfer*>(context);
+    const std::size_t read = std::fread(buffer, 1, size * count, transfer->upload);
+    if (read == 0 && std::ferror(transfer->upload)) {
+        transfer->fileFailed = true;
+        return CURL_READFUNC_ABORT;
+    }
+    return read;
+}
+
+std::size_t readHeader(char* data, std::size_t size, std::size_t count, void* context) {
+    auto* transfer = static_cast<Transfer*>(context);
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        transfer->response.headers.clear();  // a new answer, e.g. after "100 Continue"
+    } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
+        transfer->response.headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+    }
+    return size * count;
+}
+
+int reportProgress(void* context, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal,
+                   curl_off_t uploaded) {
+    auto* transfer = static_cast<Transfer*>(context);
+    HttpClient::Progress progress{.bytesSent = uploaded,
+                                  .bytesExpectedToSend = uploadTotal > 0 ? uploadTotal : -1,
+                                  .bytesReceived = downloaded,
+                                  .bytesExpectedToReceive = downloadTotal > 0 ? downloadTotal : -1};
+    const HttpClient::Progress& last = transfer->lastProgress;
+    if (progress.bytesSent == last.bytesSent && progress.bytesReceived == last.bytesReceived &&
+        progress.bytesExpectedToSend == last.bytesExpectedToSend &&
+        progress.bytesExpectedToReceive == last.bytesExpectedToReceive) {
+        return 0;
+    }
+    transfer->lastProgress = progress;
+    transfer->delivery->async([handler = transfer->progress, progress] { handler(progress); });
+    return 0;
+}
+
+}  // namespace
+
+struct HttpClient::Impl {
+    explicit Impl(std::shared_ptr<DispatchQueue> queue) : delivery(std::move(queue)) {
+        initialiseCurlOnce();
+        multi = curl_multi_init();
+        if (multi == nullptr) {
+            fatal("libcurl cannot make a multi handle");
+        }
+        thread = std::thread([this] { run(); });
+    }
+
+    ~Impl() {
+        {
+            const MutexLock lock(mutex);
+            stopping = true;
+        }
+        curl_multi_wakeup(multi);
+        thread.join();
+        curl_multi_cleanup(multi);
+    }
+
+    void wake() { curl_multi_wakeup(multi); }
+
+    void run();
+    void start(std::unique_ptr<Transfer> transfer);
+    bool configure(Transfer& transfer);
+    void finish(std::unique_ptr<Transfer> transfer, std::optional<TransportError> error);
+    void finishFromCurl(CURL* easy, CURLcode code);
+
+    const std::shared_ptr<DispatchQueue> delivery;
+    CURLM* multi = nullptr;
+    std::atomic<TransferID> nextID{1};
+    std::thread thread;
+
+    Mutex mutex;
+    std::vector<std::unique_ptr<Transfer>> pending PLIMO_GUARDED_BY(mutex);
+    std::vector<TransferID> cancellations PLIMO_GUARDED_BY(mutex);
+    bool stopping PLIMO_GUARDED_BY(mutex) = false;
+
+    // Owned and touched by the transfer thread only.
+    std::map<TransferID, std::unique_ptr<Transfer>> active;
+};
+
+void HttpClient::Impl::run() {
+    pthread_setname_np(pthread_self(), "HttpClient");
+    while (true) {
+        std::vector<std::unique_ptr<Transfer>> added;
+        std::vector<TransferID> cancelled;
+        bool stop = false;
+        {
+            const MutexLock lock(mutex);
+            added.swap(pending);
+            cancelled.swap(cancellations);
+            stop = stopping;
+        }
+        for (std::unique_ptr<Transfer>& transfer : added) {
+            if (std::find(cancelled.begin(), cancelled.end(), transfer->id) != cancelled.end() || stop) {
+                finish(std::move(transfer), TransportError{TransportError::Kind::cancelled, 0, "cancelled"});
+            } else {
+                start(std::move(transfer));
+            }
+        }
+        for (const TransferID id : cancelled) {
+            const auto found = active.find(id);
+            if (found != active.end()) {
+                std::unique_ptr<Transfer> transfer = std::move(found->second);
+                active.erase(found);
+                curl_multi_remove_handle(multi, transfer->easy);
+                finish(std::move(transfer), TransportError{TransportError::Kind::cancelled, 0, "cancelled"});
+            }
+        }
+        if (stop) {
+            while (!active.empty()) {
+                std::unique_ptr<Transfer> transfer = std::move(active.begin()->second);
+                active.erase(active.begin());
+                curl_multi_remove_handle(multi, transfer->easy);
+                finish(std::move(transfer), TransportError{TransportError::Kind::cancelled, 0, "cancelled"});
+            }
+            return;
+        }
+
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int remaining = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &remaining)) {
+            if (message->msg == CURLMSG_DONE) {
+                finishFromCurl(message->easy_handle, message->data.result);
+            }
+        }
+        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+}
+
+void HttpClient::Impl::start(std::unique_ptr<Transfer> transfer) {
+    const std::optional<URLComponents> url = URLComponents::parse(transfer->request.url);
+    if (!url) {
+        finish(std::move(transfer), TransportError{TransportError::Kind::other, 0, "not an http(s) address"});
+        return;
+    }
+    if (url->scheme != "https" && !url->isLoopback()) {
+        finish(std::move(transfer),
+               TransportError{TransportError::Kind::insecureAddress, 0,
+                              "plain HTTP is only allowed to this machine; use https"});
+        return;
+    }
+    if (!configure(*transfer)) {
+        finish(std::move(transfer), TransportError{TransportError::Kind::fileError, 0, "cannot open the transfer's file"});
+        return;
+    }
+    if (curl_multi_add_handle(multi, transfer->easy) != CURLM_OK) {
+        finish(std::move(transfer), TransportError{TransportError::Kind::other, 0, "libcurl refused the transfer"});
+        return;
+    }
+    const TransferID id = transfer->id;
+    active.emplace(id, std::move(transfer));
+}
+
+bool HttpClient::Impl::configure(Transfer& transfer) {
+    const HttpRequest& request = transfer.request;
+    if (request.downloadFolder) {
+        std::string pattern = (*request.downloadFolder / "download-XXXXXX").string();
+        transfer.downloadDescriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (transfer.downloadDescriptor < 0) {
+            return false;
+        }
+        transfer.response.downloadedFile = pattern;
+    } else {
+        transfer.response.body.emplace();
+    }
+    std::int64_t uploadSize = 0;
+    if (request.bodyFile) {
+        transfer.upload = std::fopen(request.bodyFile->c_str(), "rbe");
+        std::error_code sizeError;
+        uploadSize = static_cast<std::int64_t>(std::filesystem::file_size(*request.bodyFile, sizeError));
+        if (transfer.upload == nullptr || sizeError) {
+            return false;
+        }
+    }
+
+    CURL* easy = curl_easy_init();
+    if (easy == nullptr) {
+        return false;
+    }
+    transfer.easy = easy;
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText);
+
+    // An idle time-out, not a total one: a large transfer that keeps moving is fine.
+    const auto timeoutMs = std::max<long>(1, static_cast<long>(request.timeout.count()));
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max<long>(1, (timeoutMs + 999) / 1000));
+
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, readHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    if (transfer.progress) {
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, reportProgress);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+    }
+
+    for (const auto& [name, value] : request.headers) {
+        transfer.headerList = curl_slist_append(transfer.headerList, (name + ": " + value).c_str());
+    }
+    // No "Expect: 100-continue" round trip before bodies.
+    transfer.headerList = curl_slist_append(transfer.headerList, "Expect:");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headerList);
+
+    const std::string& method = request.method;
+    if (request.bodyFile) {
+        curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(easy, CURLOPT_READFUNCTION, readBody);
+        curl_easy_setopt(easy, CURLOPT_READDATA, &transfer);
+        curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(uploadSize));
+        if (method != "PUT") {
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+        }
+    } else if (method == "GET" && request.body.empty()) {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else if (method == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (!request.body.empty() || method == "POST") {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
+        if (method != "POST") {
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+        }
+    } else {
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+    return true;
+}
+
+void HttpClient::Impl::finishFromCurl(CURL* easy, CURLcode code) {
+    Transfer* raw = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_PRIVATE, &raw);
+    const auto found = active.find(raw->id);
+    std::unique_ptr<Transfer> transfer = std::move(found->second);
+    active.erase(found);
+    curl_multi_remove_handle(multi, easy);
+
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &transfer->response.status);
+    if (code == CURLE_OK) {
+        finish(std::move(transfer), std::nullopt);
+        return;
+    }
+    long osErrno = 0;
+    curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
+    TransportError error{kindOf(code, osErrno), static_cast<int>(code),
+                         transfer->errorText[0] != '\0' ? transfer->errorText : curl_easy_strerror(code)};
+    if (transfer->fileFailed) {
+        error.kind = TransportError::Kind::fileError;
+    }
+    finish(std::move(transfer), std::move(error));
+}
+
+void HttpClient::Impl::finish(std::unique_ptr<Transfer> transfer, std::optional<TransportError> error) {
+    if (transfer->downloadDescriptor >= 0) {
+        ::close(std::exchange(transfer->downloadDescriptor, -1));
+    }
+    HttpResponse response = std::move(transfer->response);
+    response.url = transfer->request.url;
+    if (error) {
+        response.body.reset();  // a failed transfer has no answer to read
+        response.error = std::move(error);
+    }
+    transfer->delivery->async(
+        [completion = std::move(transfer->completion), response = std::move(response)]() mutable {
+            const std::optional<std::filesystem::path> downloaded = response.downloadedFile;
+            completion(std::move(response));
+            if (downloaded) {
+                std::error_code ignored;  // already moved away by the completion, or left for us
+                std::filesystem::remove(*downloaded, ignored);
+            }
+        });
+}
+
+HttpClient& HttpClient::shared() {
+    static HttpClient client;
+    return client;
+}
+
+HttpClient::HttpClient(std::shared_ptr<DispatchQueue> delivery)
+    : impl_(std::make_unique<Impl>(delivery ? std::move(delivery) : DispatchQueue::make("HttpClientDelivery"))) {}
+
+HttpClient::~HttpClient() = default;
+
+HttpClient::TransferID HttpClient::send(HttpRequest request, Completion completion, ProgressHandler progress) {
+    auto transfer = std::make_unique<Transfer>();
+    transfer->id = impl_->nextID.fetch_add(1);
+    transfer->request = std::move(request);
+    transfer->completion = std::move(completion);
+    transfer->progress = std::move(progress);
+    transfer->delivery = impl_->delivery;
+    const TransferID id = transfer->id;
+    {
+        const MutexLock lock(impl_->mutex);
+        impl_->pending.push_back(std::move(transfer));
+    }
+    impl_->wake();
+    return id;
+}
+
+void HttpClient::cancel(TransferID id) {
+    {
+        const MutexLock lock(impl_->mutex);
+        impl_->cancellations.push_back(id);
+    }
+    impl_->wake();
+}
+
+}  // namespace plimo

@@ -1,0 +1,66 @@
+// Sends HTTP requests with libcurl on one transfer thread of its own (one curl
+// multi handle, so connections to the same host are reused).
+//
+// Bodies may be streamed from a file and answers streamed into a temporary file,
+// so memory does not grow with the size of what is transferred. Certificate
+// verification is always on; plain HTTP is refused for any host that is not this
+// machine; redirects are not followed (a signed request must not carry its
+// authorisation elsewhere).
+//
+// Any thread may call send() and cancel(). Each completion runs exactly once, and
+// progress reports run before it, on the client's delivery queue (a serial queue,
+// never the transfer thread), so a slow completion cannot stall other transfers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "Platform/Net/HttpRequest.hpp"
+#include "Platform/Net/HttpResponse.hpp"
+
+namespace plimo {
+
+class DispatchQueue;
+
+class HttpClient {
+public:
+    // Bytes moved so far and expected in all; an expected count is -1 when unknown.
+    struct Progress {
+        std::int64_t bytesSent = 0;
+        std::int64_t bytesExpectedToSend = -1;
+        std::int64_t bytesReceived = 0;
+        std::int64_t bytesExpectedToReceive = -1;
+    };
+
+    using Completion = std::function<void(HttpResponse)>;
+    using ProgressHandler = std::function<void(const Progress&)>;
+    using TransferID = std::uint64_t;
+
+    // The process's shared client, made on first use.
+    static HttpClient& shared();
+
+    // A client that delivers on `delivery`, or on a serial queue of its own when null.
+    explicit HttpClient(std::shared_ptr<DispatchQueue> delivery = nullptr);
+    // Cancels the transfers in flight (their completions still run) and stops the
+    // transfer thread.
+    ~HttpClient();
+
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Starts `request`. A transport failure (no connection, refused address, time-out,
+    // cancellation) arrives as a response with `error` set; an HTTP error status is an
+    // ordinary answer at this level. `progress`, when given, hears of every change in
+    // the byte counts.
+    TransferID send(HttpRequest request, Completion completion, ProgressHandler progress = {});
+
+    // Ends the transfer as cancelled; nothing when it has already ended.
+    void cancel(TransferID id);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace plimo

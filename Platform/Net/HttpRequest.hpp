@@ -1,0 +1,43 @@
+// One HTTP request as the transport sends it.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace plimo {
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// The value of the header `name` (compared without regard to case), or none.
+std::optional<std::string> headerValue(const HttpHeaders& headers, std::string_view name);
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;  // absolute http(s) address; plain http only to loopback hosts
+    HttpHeaders headers;
+
+    // The body, sent from memory; ignored when bodyFile is set.
+    std::string body;
+    // A body streamed from this file, whose size at the start is announced.
+    std::optional<std::filesystem::path> bodyFile;
+
+    // When set, the answer's body is streamed into a new temporary file in this
+    // folder instead of memory (see HttpResponse::downloadedFile).
+    std::optional<std::filesystem::path> downloadFolder;
+
+    // Connection set-up, and any stretch without a byte moving either way, longer
+    // than this ends the transfer as timed out. A large transfer that keeps moving
+    // is never cut off.
+    std::chrono::milliseconds timeout{30'000};
+
+    // Replaces every header of that name (compared without regard to case).
+    void setHeader(const std::string& name, std::string value);
+    std::optional<std::string> header(std::string_view name) const { return headerValue(headers, name); }
+};
+
+}  // namespace plimo

@@ -1,0 +1,78 @@
+// A unit of work that an OperationQueue runs once every operation it depends on
+// has finished, whatever their outcome.
+//
+// Operations are asynchronous: start() begins the work and may return before it
+// ends; the subclass reports the end by making isFinished() true and then calling
+// notifyFinished(). A cancelled operation counts as ready at once, so its queue
+// starts it and it can end. Operations are owned through std::shared_ptr (the queue
+// holds them until they finish). Any thread.
+#pragma once
+
+#include <atomic>
+#include <concepts>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Threading/Mutex.hpp"
+
+namespace plimo {
+
+class Operation : public std::enable_shared_from_this<Operation> {
+public:
+    Operation() = default;
+    virtual ~Operation();
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+
+    // Begins the work; called once by the queue, on one of its threads.
+    virtual void start() = 0;
+    // Marks the operation cancelled; its queue then starts it even if dependencies
+    // are unfinished, and the subclass ends it.
+    virtual void cancel();
+
+    bool isCancelled() const { return cancelled_.load(std::memory_order_acquire); }
+    virtual bool isExecuting() const = 0;
+    virtual bool isFinished() const = 0;
+    // True when every dependency has finished.
+    bool isReady() const;
+
+    // Requires: called before the operation is added to a queue.
+    void addDependency(std::shared_ptr<Operation> operation);
+    std::vector<std::shared_ptr<Operation>> dependencies() const;
+
+    virtual std::string debugDescription() const;
+
+    // Calls `listener` (on the thread that makes the change) whenever the operation
+    // is cancelled or finishes; at once when it has already finished. Listeners are
+    // dropped after the finish. For queues.
+    void addChangeListener(std::function<void()> listener);
+
+protected:
+    // Subclasses call this after isFinished() has become true.
+    void notifyFinished();
+    // Sets the cancelled flag without telling anyone (for subclasses that end the
+    // operation themselves right after and then call notifyFinished()).
+    void markCancelled() { cancelled_.store(true, std::memory_order_release); }
+
+private:
+    std::atomic<bool> cancelled_{false};
+
+    mutable Mutex mutex_;
+    std::vector<std::shared_ptr<Operation>> dependencies_ PLIMO_GUARDED_BY(mutex_);
+    std::vector<std::function<void()>> listeners_ PLIMO_GUARDED_BY(mutex_);
+    bool finishNotified_ PLIMO_GUARDED_BY(mutex_) = false;
+};
+
+// Makes each operation of `operations` after the first depend on the one before it;
+// a list of zero or one operation is left unchanged.
+template <typename T>
+    requires std::derived_from<T, Operation>
+void chainDependencies(const std::vector<std::shared_ptr<T>>& operations) {
+    for (std::size_t i = 1; i < operations.size(); ++i) {
+        operations[i]->addDependency(operations[i - 1]);
+    }
+}
+
+}  // namespace plimo

@@ -1,0 +1,270 @@
+#include "PlimoCore/Requests/Request.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <strings.h>
+
+#include "Platform/Crypto/Random.hpp"
+#include "Platform/Defaults/UserDefaults.hpp"
+#include "Platform/Diagnostics/Fatal.hpp"
+#include "Platform/Net/OAuth1Signer.hpp"
+#include "Platform/Net/PercentEncoding.hpp"
+#include "Platform/Net/URLComponents.hpp"
+#include "PlimoCore/DeviceInfo.hpp"
+#include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Requests/ResponseHandler.hpp"
+#include "PlimoCore/Session/Config.hpp"
+#include "PlimoCore/Session/Session.hpp"
+
+namespace plimo {
+namespace {
+
+constexpr double kMinimumTimeout = 30;
+constexpr double kMaximumTimeout = 180;
+constexpr std::chrono::seconds kBasicTimeout{30};
+constexpr std::chrono::seconds kFormTimeout{60};
+
+// NaN means "no override"; an atomic double keeps the hot path lock-free.
+std::atomic<double> timeoutOverride{std::nan("")};
+
+std::chrono::milliseconds milliseconds(double seconds) {
+    return std::chrono::milliseconds(static_cast<std::int64_t>(std::llround(seconds * 1000)));
+}
+
+// A parameter value as text: strings as they are, Booleans as "true"/"false",
+// numbers in their JSON form, null as "", arrays and objects as compact JSON.
+std::string parameterText(const nlohmann::json& value) {
+    if (value.is_string()) {
+        return value.get<std::string>();
+    }
+    if (value.is_null()) {
+        return "";
+    }
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// The entries of a parameter object, in key order.
+QueryItems queryItems(const nlohmann::json& params) {
+    QueryItems items;
+    if (!params.is_object()) {
+        return items;
+    }
+    for (const auto& [key, value] : params.items()) {
+        items.emplace_back(key, parameterText(value));
+    }
+    return items;
+}
+
+void checkRoute(const std::string& route) {
+    if (!route.starts_with('/')) {
+        fatal("A route must be a whole path beginning with \"/\": " + route);
+    }
+}
+
+}  // namespace
+
+Request& Request::sharedManager() {
+    static Request manager;
+    return manager;
+}
+
+void Request::updateServerClock(double serverSeconds) {
+    const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    serverOffset_.store(serverSeconds - now, std::memory_order_relaxed);
+}
+
+std::chrono::system_clock::time_point Request::serverDate() {
+    const auto offset = std::chrono::duration<double>(sharedManager().serverOffset());
+    return std::chrono::system_clock::now() +
+           std::chrono::duration_cast<std::chrono::system_clock::duration>(offset);
+}
+
+double Request::requestTimeout(const UserDefaults& settings) {
+    const double value = settings.doubleValue("request-timeout");
+    if (std::isnan(value)) {
+        return kMinimumTimeout;
+    }
+    return std::clamp(value, kMinimumTimeout, kMaximumTimeout);
+}
+
+double Request::requestTimeout() {
+    const double override = timeoutOverride.load(std::memory_order_relaxed);
+    if (!std::isnan(override)) {
+        return override;
+    }
+    static const double timeout = requestTimeout(*Config::settings());
+    return timeout;
+}
+
+void Request::overrideRequestTimeout(std::optional<double> seconds) {
+    timeoutOverride.store(seconds ? *seconds : std::nan(""), std::memory_order_relaxed);
+}
+
+Request::Headers Request::appHeaders() {
+    const std::shared_ptr<const Config> config = Config::current();
+    Headers headers = {
+        {"x-plimo-app-bundle-id", config->host().bundleID},
+        {"x-plimo-app-service-id", config->service().name},
+        {"x-plimo-app-platform", DeviceInfo::platformDescription()},
+    };
+    if (config->host().buildNumber != 0) {
+        headers["x-plimo-app-version"] = std::to_string(config->host().buildNumber);
+    }
+    return headers;
+}
+
+std::optional<HttpRequest> Request::signedURLRequest(const std::shared_ptr<Session>& session, HTTPMethod method,
+                                                     const std::string& route,
+                                                     const std::optional<nlohmann::json>& params,
+                                                     const std::optional<Headers>& headers) {
+    checkRoute(route);
+    // A request made for a session carries that session's credentials or none: a
+    // quick switch of user must never send one user's changes with another's token.
+    const std::shared_ptr<Session> signer = session ? session : Session::current();
+    const std::optional<AccessToken> token = signer ? signer->accessToken() : std::nullopt;
+    if (!token) {
+        return std::nullopt;
+    }
+
+    Headers merged = headers.value_or(Headers{});
+    for (auto& [name, value] : appHeaders()) {
+        // App headers win over caller headers of the same name, whatever their case.
+        std::erase_if(merged, [&](const auto& entry) { return strcasecmp(entry.first.c_str(), name.c_str()) == 0; });
+        merged[name] = value;
+    }
+
+    const std::shared_ptr<const Config> config = Config::current();
+    URLComponents url = config->apiComponents();
+    url.path = route;
+    url.query.clear();
+
+    HttpRequest request;
+    request.method = std::string(rawValue(method));
+    QueryItems signedParameters;
+    if (method == HTTPMethod::GET) {
+        signedParameters = params ? queryItems(*params) : QueryItems{};
+        url.query = formEncode(signedParameters);
+    } else if (params) {
+        request.body = params->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        merged["Content-Type"] = "application/json";
+    }
+    request.url = url.origin() + route + (url.query.empty() ? "" : "?" + url.query);
+
+    const OAuth1Signer signerOfRequest({.consumerKey = Config::oauthConsumerKey(),
+                                        .consumerSecret = Config::oauthConsumerSecret(),
+                                        .token = token->token,
+                                        .tokenSecret = token->secret});
+    const auto timestamp = std::llround(
+        std::chrono::duration<double>(serverDate().time_since_epoch()).count());
+    merged["Authorization"] =
+        signerOfRequest.authorizationHeader(request.method, url, signedParameters, timestamp, randomNonce());
+
+    for (auto& [name, value] : merged) {
+        request.headers.emplace_back(name, std::move(value));
+    }
+    request.timeout = milliseconds(requestTimeout());
+    return request;
+}
+
+void Request::executeSecureRequest(const std::shared_ptr<Session>& session, HTTPMethod method,
+                                   const std::string& route, const std::optional<nlohmann::json>& params,
+                                   const std::optional<Headers>& headers, Completion completion) {
+    std::optional<HttpRequest> request = signedURLRequest(session, method, route, params, headers);
+    if (!request) {
+        completion(SyncError(SyncError::Code::unauthorized, "You must be logged in to do this"));
+        return;
+    }
+    send(std::move(*request), std::move(completion));
+}
+
+HttpClient::TransferID Request::send(HttpRequest request, Completion completion) {
+    return HttpClient::shared().send(std::move(request), [completion = std::move(completion)](HttpResponse response) {
+        handleResponse(response, completion);
+    });
+}
+
+void Request::basicRequest(HTTPMethod method, const std::optional<std::string>& host, const std::string& route,
+                           const std::string& contentType, const std::optional<nlohmann::json>& params,
+                           Completion completion) {
+    std::string urlText = (host ? *host : Config::current()->service().api) + route;
+    log::verbose([&] { return "Basic Request [" + std::string(rawValue(method)) + "] " + urlText; });
+
+    HttpRequest request;
+    request.method = std::string(rawValue(method));
+    request.timeout = kBasicTimeout;
+    request.setHeader("Content-Type", contentType);
+    for (auto& [name, value] : appHeaders()) {
+        request.setHeader(name, std::move(value));
+    }
+    if (params && method == HTTPMethod::GET) {
+        // Encoded, so that a value holding "&", "=" or "#" cannot change the request.
+        const std::string query = formEncode(queryItems(*params));
+        if (!query.empty()) {
+            urlText += "?" + query;
+        }
+    } else if (params) {
+        try {
+            request.body = params->dump();
+        } catch (const nlohmann::json::exception&) {
+            completion(SyncError(SyncError::Code::invalidParams, "Unable to parse query params"));
+            return;
+        }
+        // The body is JSON whatever type the caller named; a strict server would
+        // otherwise misread it.
+        request.setHeader("Content-Type", "application/json");
+    }
+    if (!URLComponents::parse(urlText)) {
+        completion(SyncError(SyncError::Code::invalidParams, "Unable to create query from params"));
+        return;
+    }
+    request.url = std::move(urlText);
+    send(std::move(request), std::move(completion));
+}
+
+std::optional<HttpRequest> Request::authRequest(const std::string& path, const nlohmann::json& params) {
+    const std::shared_ptr<const Config> config = Config::current();
+    std::string base = config->service().www;
+    while (base.ends_with('/')) {
+        base.pop_back();
+    }
+    const std::string url = base + (path.starts_with('/') ? path : "/" + path);
+    if (!URLComponents::parse(url) || !params.is_object()) {
+        log::error("Error encoding request " + std::string(URLComponents::parse(url) ? "parameters are not an object"
+                                                                                      : "address is not valid"));
+        return std::nullopt;
+    }
+    HttpRequest request;
+    request.method = "POST";
+    request.url = url;
+    request.timeout = kFormTimeout;
+    request.body = formEncode(queryItems(params));
+    request.setHeader("Content-Type", "application/x-www-form-urlencoded");
+    if (config->host().buildNumber != 0) {
+        request.setHeader("x-plimo-app-version", std::to_string(config->host().buildNumber));
+    }
+    request.setHeader("x-plimo-app-bundle-id", config->host().bundleID);
+    return request;
+}
+
+HttpClient::TransferID Request::upload(HttpRequest request, const std::filesystem::path& file,
+                                       HttpClient::ProgressHandler progress, TransferCompletion completion) {
+    request.bodyFile = file;
+    request.body.clear();
+    if (!request.header("Content-Type")) {
+        request.setHeader("Content-Type", "application/octet-stream");
+    }
+    return HttpClient::shared().send(std::move(request), std::move(completion), std::move(progress));
+}
+
+HttpClient::TransferID Request::download(HttpRequest request, const std::filesystem::path& folder,
+                                         HttpClient::ProgressHandler progress, TransferCompletion completion) {
+    request.downloadFolder = folder;
+    return HttpClient::shared().send(std::move(request), std::move(completion), std::move(progress));
+}
+
+void Request::cancel(HttpClient::TransferID id) {
+    HttpClient::shared().cancel(id);
+}
+
+}  // namespace plimo

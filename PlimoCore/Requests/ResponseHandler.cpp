@@ -1,0 +1,141 @@
+#include "PlimoCore/Requests/ResponseHandler.hpp"
+
+#include <string>
+
+#include <curl/curl.h>
+
+#include "Platform/Net/URLComponents.hpp"
+#include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Requests/Request.hpp"
+
+namespace plimo {
+namespace {
+
+constexpr const char* kProcessingError = "There was a problem processing your request.";
+
+// The address without its query: queries may carry access tokens, which never
+// reach the log.
+std::string loggableURL(const std::string& url) {
+    const std::optional<URLComponents> components = URLComponents::parse(url);
+    if (!components) {
+        return "Unknown URL";
+    }
+    return components->origin() + components->path;
+}
+
+bool isValidUTF8(std::string_view text) {
+    try {
+        (void)nlohmann::json(std::string(text)).dump();
+        return true;
+    } catch (const nlohmann::json::type_error&) {
+        return false;
+    }
+}
+
+SyncError processingError(std::string_view body) {
+    SyncError error(SyncError::Code::serverError, kProcessingError);
+    error.setInfo(std::any(isValidUTF8(body) ? std::string(body) : std::string("nil")), SyncError::kStringKey);
+    return error;
+}
+
+// The member's value when it is a JSON integer; texts and fractions do not count.
+std::optional<double> integerClock(const nlohmann::json& object) {
+    const auto found = object.find("server_clock");
+    if (found == object.end() || !found->is_number_integer()) {
+        return std::nullopt;
+    }
+    return found->get<double>();
+}
+
+// The names of an object's members, for log lines that must not carry values.
+std::string keysOf(const nlohmann::json& object) {
+    std::string keys = "{";
+    for (const auto& [key, value] : object.items()) {
+        keys += (keys.size() > 1 ? ", " : "") + key;
+    }
+    return keys + "}";
+}
+
+}  // namespace
+
+void handleResponse(const HttpResponse& response, const std::function<void(Result<nlohmann::json>)>& completion) {
+    const std::string prefix = "URL Response: " + (response.url.empty() ? "Unknown URL" : loggableURL(response.url)) + "\n";
+    if (response.body) {
+        Result<nlohmann::json> result = decodeJSON(*response.body);
+        if (const SyncError* error = result.error()) {
+            log::warning(prefix + ": " + error->logDescription());
+            completion(std::move(result));
+            return;
+        }
+        const nlohmann::json& object = *result.value();
+        log::verbose([&] { return prefix + "status " + std::to_string(response.status) + ", result " + keysOf(object); });
+        if (const std::optional<double> clock = integerClock(object)) {
+            Request::sharedManager().updateServerClock(*clock);
+        } else if (const std::optional<std::string> date = response.header("Date")) {
+            // curl_getdate reads the IMF-fixdate form whatever the process locale is.
+            const time_t seconds = curl_getdate(date->c_str(), nullptr);
+            if (seconds != -1) {
+                Request::sharedManager().updateServerClock(static_cast<double>(seconds));
+            }
+        }
+        completion(std::move(result));
+        return;
+    }
+    if (response.error) {
+        log::warning(prefix + response.error->message);
+    }
+    SyncError error(SyncError::Code::connectionFailed,
+                    "Unable to connect to the server. Check your connection and try again.");
+    if (response.error) {
+        error.setTranslatedError(std::any(*response.error));
+    }
+    completion(std::move(error));
+}
+
+Result<nlohmann::json> decodeJSON(std::string_view body) {
+    nlohmann::json parsed;
+    try {
+        parsed = nlohmann::json::parse(body);
+    } catch (const nlohmann::json::parse_error& failure) {
+        log::error("JSON serialization failed [" + std::to_string(failure.id) + "]",
+                   nlohmann::json{{"response_bytes", body.size()}});
+        return processingError(body);
+    }
+    if (!parsed.is_object()) {
+        log::error("JSON serialization failed [incompatible type]", nlohmann::json{{"response_bytes", body.size()}});
+        return processingError(body);
+    }
+    if (const std::optional<double> clock = integerClock(parsed)) {
+        Request::sharedManager().updateServerClock(*clock);
+    }
+    return parseJSON(parsed);
+}
+
+Result<nlohmann::json> parseJSON(const nlohmann::json& envelope) {
+    const auto success = envelope.is_object() ? envelope.find("success") : envelope.end();
+    if (!envelope.is_object() || success == envelope.end() || !success->is_boolean()) {
+        log::error("Server response does not contain success: " + (envelope.is_object() ? keysOf(envelope) : "?"));
+        return SyncError(SyncError::Code::serverError, "Invalid response. did not contain success");
+    }
+    if (const auto error = envelope.find("error"); error != envelope.end() && error->is_object()) {
+        nlohmann::json raw = *error;
+        const auto code = raw.find("code");
+        const SyncError::Code errorCode = syncErrorCodeFrom(code == raw.end() ? nullptr : &*code);
+        const auto message = raw.find("message");
+        std::string text = message != raw.end() && message->is_string() ? message->get<std::string>()
+                                                                         : "An unexpected error occured";
+        InfoDictionary info;
+        if (const auto recovery = raw.find("recovery"); recovery != raw.end()) {
+            info[SyncError::kRecoveryResultKey] = std::any(nlohmann::json(*recovery));
+            raw.erase("recovery");
+        }
+        info[SyncError::kJSONErrorKey] = std::any(std::move(raw));
+        return SyncError(errorCode, std::move(text), std::move(info));
+    }
+    if (const auto result = envelope.find("result"); result != envelope.end() && result->is_object()) {
+        return *result;
+    }
+    return SyncError(SyncError::Code::serverError, "An empty response was received from the server.");
+}
+
+}  // namespace plimo
