@@ -1,0 +1,200 @@
+#include "Platform/Net/HttpClient.hpp"
+
+#include <arpa/inet.h>
+#include <future>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "Platform/Crypto/Digest.hpp"
+#include "tests/support/TempDir.hpp"
+#include "tests/support/cloud/CloudStandIn.hpp"
+
+namespace plimo {
+namespace {
+
+using namespace std::chrono_literals;
+using test::CloudStandIn;
+
+// Sends `request` and waits (boundedly) for its completion.
+HttpResponse sendAndWait(HttpClient& client, HttpRequest request, HttpClient::ProgressHandler progress = {}) {
+    auto promise = std::make_shared<std::promise<HttpResponse>>();
+    std::future<HttpResponse> future = promise->get_future();
+    client.send(
+        std::move(request), [promise](HttpResponse response) { promise->set_value(std::move(response)); },
+        std::move(progress));
+    if (future.wait_for(30s) != std::future_status::ready) {
+        ADD_FAILURE() << "no completion";
+        return {};
+    }
+    return future.get();
+}
+
+// A port on 127.0.0.1 that nothing listens on.
+int closedPort() {
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(socket);
+    return ntohs(address.sin_port);
+}
+
+class HttpClientTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        cloud_ = std::make_unique<CloudStandIn>();
+        cloud_->start();
+    }
+    static void TearDownTestSuite() { cloud_.reset(); }
+    void TearDown() override { cloud_->clearFaults(); }
+
+    static HttpRequest get(const std::string& path) {
+        HttpRequest request;
+        request.url = cloud_->baseURL() + path;
+        return request;
+    }
+
+    static inline std::unique_ptr<CloudStandIn> cloud_;
+    HttpClient client_;
+};
+
+TEST_F(HttpClientTest, AnswerCarriesStatusHeadersAndBody) {
+    const HttpResponse response = sendAndWait(client_, get("/v4/app-info"));
+    EXPECT_FALSE(response.error);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_TRUE(response.header("date"));
+    ASSERT_TRUE(response.body);
+    EXPECT_EQ(nlohmann::json::parse(*response.body)["success"], true);
+}
+
+TEST_F(HttpClientTest, ErrorStatusesAndOddBodiesAreOrdinaryAnswers) {
+    cloud_->injectFault("GET", "/v4/app-info", CloudStandIn::errorEnvelope(401, "no"));
+    HttpResponse response = sendAndWait(client_, get("/v4/app-info"));
+    EXPECT_FALSE(response.error);
+    EXPECT_EQ(response.status, 401);
+
+    cloud_->injectFault("GET", "/v4/app-info", CloudStandIn::emptyBody());
+    response = sendAndWait(client_, get("/v4/app-info"));
+    ASSERT_TRUE(response.body) << "an empty answer is still an answer";
+    EXPECT_EQ(*response.body, "");
+
+    cloud_->injectFault("GET", "/v4/app-info", CloudStandIn::chunked());
+    response = sendAndWait(client_, get("/v4/app-info"));
+    ASSERT_TRUE(response.body);
+    EXPECT_EQ(nlohmann::json::parse(*response.body)["success"], true) << "chunks are put back together";
+}
+
+TEST_F(HttpClientTest, TransportFailuresAreClassified) {
+    cloud_->injectFault("GET", "/v4/app-info", CloudStandIn::closeConnection());
+    HttpResponse response = sendAndWait(client_, get("/v4/app-info"));
+    ASSERT_TRUE(response.error);
+    EXPECT_EQ(response.error->kind, TransportError::Kind::connectionLost);
+    EXPECT_FALSE(response.body) << "a broken answer is no answer";
+
+    HttpRequest refused;
+    refused.url = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
+    response = sendAndWait(client_, refused);
+    ASSERT_TRUE(response.error);
+    EXPECT_EQ(response.error->kind, TransportError::Kind::cannotConnect);
+    EXPECT_TRUE(response.error->isConnectionFailure());
+}
+
+TEST_F(HttpClientTest, SilenceLongerThanTheTimeoutEndsTheTransfer) {
+    cloud_->injectFault("GET", "/v4/app-info", CloudStandIn::delayed(4s));
+    HttpRequest request = get("/v4/app-info");
+    request.timeout = 1s;
+    const HttpResponse response = sendAndWait(client_, request);
+    ASSERT_TRUE(response.error);
+    EXPECT_EQ(response.error->kind, TransportError::Kind::timedOut);
+}
+
+TEST_F(HttpClientTest, PlainHttpToAnotherMachineIsNeverSent) {
+    HttpRequest request;
+    request.url = "http://example.com/v4/me";
+    const HttpResponse response = sendAndWait(client_, request);
+    ASSERT_TRUE(response.error);
+    EXPECT_EQ(response.error->kind, TransportError::Kind::insecureAddress);
+}
+
+TEST_F(HttpClientTest, CancelEndsATransferInFlight) {
+    cloud_->injectFault("GET", "/v4/app-info", CloudStandIn::delayed(10s));
+    auto promise = std::make_shared<std::promise<HttpResponse>>();
+    std::future<HttpResponse> future = promise->get_future();
+    const HttpClient::TransferID id =
+        client_.send(get("/v4/app-info"), [promise](HttpResponse response) { promise->set_value(std::move(response)); });
+    client_.cancel(id);
+    ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
+    const HttpResponse response = future.get();
+    ASSERT_TRUE(response.error);
+    EXPECT_EQ(response.error->kind, TransportError::Kind::cancelled);
+    client_.cancel(id);  // after the end: nothing
+}
+
+TEST_F(HttpClientTest, UploadsFromAndDownloadsToFilesWithProgress) {
+    test::TempDir folder;
+    std::string bytes(3 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>((i * 131) ^ (i >> 9));
+    }
+    test::writeFile(folder / "upload.bin", bytes);
+
+    HttpRequest upload;
+    upload.method = "POST";
+    upload.url = cloud_->baseURL() + "/test/blob";
+    upload.bodyFile = folder / "upload.bin";
+    upload.setHeader("Content-Type", "application/octet-stream");
+    // Progress reports arrive on the serial delivery queue before the completion.
+    std::vector<HttpClient::Progress> reports;
+    HttpResponse response = sendAndWait(client_, upload, [&](const HttpClient::Progress& p) { reports.push_back(p); });
+    ASSERT_FALSE(response.error) << response.error->message;
+    EXPECT_EQ(cloud_->blobSHA1(), hexString(sha1(bytes)));
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().bytesSent, static_cast<std::int64_t>(bytes.size()));
+    EXPECT_EQ(reports.back().bytesExpectedToSend, static_cast<std::int64_t>(bytes.size()));
+    for (std::size_t i = 1; i < reports.size(); ++i) {
+        EXPECT_GE(reports[i].bytesSent, reports[i - 1].bytesSent);
+    }
+
+    HttpRequest download = get("/test/blob");
+    download.downloadFolder = folder.path();
+    std::string digest;
+    std::optional<std::filesystem::path> temporary;
+    auto promise = std::make_shared<std::promise<void>>();
+    client_.send(download, [&, promise](HttpResponse answer) {
+        EXPECT_FALSE(answer.body);
+        temporary = answer.downloadedFile;
+        if (answer.downloadedFile) {
+            digest = hexString(Digest::ofFile(Digest::Algorithm::sha1, *answer.downloadedFile));
+        }
+        promise->set_value();
+    });
+    ASSERT_EQ(promise->get_future().wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(digest, hexString(sha1(bytes)));
+    ASSERT_TRUE(temporary);
+    EXPECT_TRUE(temporary->parent_path() == folder.path());
+    // The client removes the temporary file once the completion has returned.
+    for (int attempt = 0; attempt < 200 && std::filesystem::exists(*temporary); ++attempt) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_FALSE(std::filesystem::exists(*temporary));
+}
+
+TEST_F(HttpClientTest, AMissingBodyFileFailsWithoutSending) {
+    HttpRequest upload;
+    upload.method = "POST";
+    upload.url = cloud_->baseURL() + "/test/blob";
+    upload.bodyFile = "/nonexistent/plimo/upload.bin";
+    const HttpResponse response = sendAndWait(client_, upload);
+    ASSERT_TRUE(response.error);
+    EXPECT_EQ(response.error->kind, TransportError::Kind::fileError);
+}
+
+}  // namespace
+}  // namespace plimo

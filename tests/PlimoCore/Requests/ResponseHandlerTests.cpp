@@ -1,0 +1,196 @@
+#include "PlimoCore/Requests/ResponseHandler.hpp"
+
+#include <chrono>
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "PlimoCore/Requests/Request.hpp"
+
+namespace plimo {
+namespace {
+
+using Code = SyncError::Code;
+
+double nowSeconds() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::string imfDate(std::int64_t seconds) {
+    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const auto time = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    gmtime_r(&time, &parts);
+    char text[64];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[parts.tm_wday], parts.tm_mday,
+                  kMonths[parts.tm_mon], parts.tm_year + 1900, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    return text;
+}
+
+Result<nlohmann::json> handled(const HttpResponse& response) {
+    std::optional<Result<nlohmann::json>> outcome;
+    int calls = 0;
+    handleResponse(response, [&](Result<nlohmann::json> result) {
+        ++calls;
+        outcome.emplace(std::move(result));
+    });
+    EXPECT_EQ(calls, 1) << "the completion runs exactly once, before the handler returns";
+    return outcome ? std::move(*outcome) : Result<nlohmann::json>(SyncError(Code::unknown, "no call"));
+}
+
+HttpResponse answer(std::string body, HttpHeaders headers = {}) {
+    HttpResponse response;
+    response.url = "http://127.0.0.1:9000/v4/me?token=secret";
+    response.status = 200;
+    response.body = std::move(body);
+    response.headers = std::move(headers);
+    return response;
+}
+
+TEST(ResponseEnvelope, Table) {
+    struct Case {
+        const char* name;
+        const char* envelope;
+        std::optional<Code> error;  // none: success
+        const char* message;
+    };
+    const Case cases[] = {
+        {"success with result", R"({"success":true,"result":{"a":1}})", std::nullopt, ""},
+        {"success false, result, no error", R"({"success":false,"result":{"a":1}})", std::nullopt, ""},
+        {"success true but an error object", R"({"success":true,"error":{"code":403,"message":"no"},"result":{}})",
+         Code::permissionDenied, "no"},
+        {"null error is ignored", R"({"success":false,"error":null,"result":{"a":1}})", std::nullopt, ""},
+        {"null result counts as missing", R"({"success":true,"result":null})", Code::serverError,
+         "An empty response was received from the server."},
+        {"error without code", R"({"success":false,"error":{"message":"Try later"}})", Code::none, "Try later"},
+        {"error without message", R"({"success":false,"error":{"code":"5101"}})", Code::userAlreadyExists,
+         "An unexpected error occured"},
+        {"success not Boolean", R"({"success":"true","result":{}})", Code::serverError,
+         "Invalid response. did not contain success"},
+        {"success missing", R"({"result":{}})", Code::serverError, "Invalid response. did not contain success"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result<nlohmann::json> result = parseJSON(nlohmann::json::parse(c.envelope));
+        if (!c.error) {
+            ASSERT_TRUE(result.ok());
+            EXPECT_EQ((*result.value())["a"], 1);
+            continue;
+        }
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error()->code, *c.error);
+        EXPECT_EQ(result.error()->message, c.message);
+    }
+}
+
+TEST(ResponseEnvelope, RecoveryMovesOutOfTheRawError) {
+    const Result<nlohmann::json> result = parseJSON(nlohmann::json::parse(
+        R"({"success":false,"error":{"code":1100,"message":"Kit gone","recovery":{"space_kit":{"status":"deleted"}}}})"));
+    ASSERT_FALSE(result.ok());
+    const SyncError& error = *result.error();
+    EXPECT_EQ(error.code, Code::kitNotFound);
+    ASSERT_TRUE(error.recoveryResult());
+    EXPECT_EQ((*error.recoveryResult())["space_kit"]["status"], "deleted");
+    ASSERT_TRUE(error.rawError());
+    EXPECT_FALSE(error.rawError()->contains("recovery"));
+    EXPECT_EQ((*error.rawError())["code"], 1100);
+}
+
+TEST(ResponseEnvelope, BodiesThatAreNotEnvelopes) {
+    struct Case {
+        const char* name;
+        std::string body;
+        const char* stringInfo;
+    };
+    const Case cases[] = {
+        {"HTML error page", "<html><body>502 Bad Gateway</body></html>", "<html><body>502 Bad Gateway</body></html>"},
+        {"top-level array", "[1,2]", "[1,2]"},
+        {"zero-length body", "", ""},
+        {"not UTF-8", std::string("\xff\xfe{", 3), "nil"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result<nlohmann::json> result = handled(answer(c.body));
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error()->code, Code::serverError);
+        EXPECT_EQ(result.error()->message, "There was a problem processing your request.");
+        const std::optional<std::any> text = result.error()->getInfo(SyncError::kStringKey);
+        ASSERT_TRUE(text);
+        EXPECT_EQ(std::any_cast<std::string>(*text), c.stringInfo);
+    }
+}
+
+TEST(ResponseHandling, NoBodyIsAConnectionFailure) {
+    HttpResponse nothing;
+    Result<nlohmann::json> result = handled(nothing);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error()->code, Code::connectionFailed);
+    EXPECT_EQ(result.error()->message, "Unable to connect to the server. Check your connection and try again.");
+    EXPECT_FALSE(result.error()->translatedError());
+
+    HttpResponse refused;
+    refused.error = TransportError{TransportError::Kind::cannotConnect, 7, "Connection refused"};
+    result = handled(refused);
+    ASSERT_FALSE(result.ok());
+    ASSERT_TRUE(result.error()->translatedError());
+    EXPECT_EQ(std::any_cast<TransportError>(*result.error()->translatedError()).kind,
+              TransportError::Kind::cannotConnect);
+}
+
+TEST(ResponseHandling, TheStatusCodeIsNeverConsulted) {
+    HttpResponse unauthorized = answer(R"({"success":true,"result":{"ok":1}})");
+    unauthorized.status = 401;
+    EXPECT_TRUE(handled(unauthorized).ok());
+}
+
+TEST(ServerClock, StartsAtTheLocalTime) {
+    const auto difference = Request::serverDate() - std::chrono::system_clock::now();
+    EXPECT_LT(std::chrono::abs(difference), std::chrono::seconds(1));
+}
+
+TEST(ServerClock, TheHandlersUpdateRunsAfterTheTopLevelOne) {
+    Request& manager = Request::sharedManager();
+    const auto now = static_cast<std::int64_t>(nowSeconds());
+
+    // Top-level clock only, no Date header: the offset comes from it, with the local
+    // clock's fraction.
+    EXPECT_TRUE(handled(answer(nlohmann::json{{"success", true}, {"result", nlohmann::json::object()}, {"server_clock", now + 10}}.dump())).ok());
+    EXPECT_NEAR(manager.serverOffset(), 10, 2);
+
+    // The same answer with a Date header and no clock in the result: the header wins.
+    EXPECT_TRUE(handled(answer(nlohmann::json{{"success", true}, {"result", nlohmann::json::object()}, {"server_clock", now + 10}}.dump(),
+                               {{"Date", imfDate(now - 100)}}))
+                    .ok());
+    EXPECT_NEAR(manager.serverOffset(), -100, 2);
+
+    // A clock in the result wins over the header.
+    EXPECT_TRUE(handled(answer(nlohmann::json{{"success", true}, {"result", {{"server_clock", now + 50}}}}.dump(),
+                               {{"Date", imfDate(now - 100)}}))
+                    .ok());
+    EXPECT_NEAR(manager.serverOffset(), 50, 2);
+    EXPECT_NEAR(std::chrono::duration<double>(Request::serverDate().time_since_epoch()).count(), nowSeconds() + 50, 2);
+
+    // A clock given as text is ignored; a failed envelope keeps the top-level clock.
+    EXPECT_TRUE(handled(answer(nlohmann::json{{"success", true}, {"result", {{"server_clock", "1"}}}}.dump())).ok());
+    EXPECT_NEAR(manager.serverOffset(), 50, 2);
+    EXPECT_FALSE(handled(answer(nlohmann::json{{"success", false}, {"error", {{"code", 1}}}, {"server_clock", now - 7}}
+                                    .dump(),
+                                {{"Date", imfDate(now + 500)}}))
+                     .ok());
+    EXPECT_NEAR(manager.serverOffset(), -7, 2);
+}
+
+TEST(ServerClock, TheDateHeaderIsReadWhateverTheLocale) {
+    // A user's locale with other day and month names must not stop the header from
+    // being read.
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    const auto now = static_cast<std::int64_t>(nowSeconds());
+    EXPECT_TRUE(handled(answer(R"({"success":true,"result":{}})", {{"Date", imfDate(now + 300)}})).ok());
+    std::setlocale(LC_ALL, "C");
+    EXPECT_NEAR(Request::sharedManager().serverOffset(), 300, 2);
+}
+
+}  // namespace
+}  // namespace plimo

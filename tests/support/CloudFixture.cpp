@@ -1,0 +1,69 @@
+#include "tests/support/CloudFixture.hpp"
+
+#include <future>
+
+#include <gtest/gtest.h>
+
+#include "Platform/Defaults/UserDefaults.hpp"
+#include "PlimoCore/Session/Config.hpp"
+
+namespace plimo::test {
+
+CloudFixture::CloudFixture(std::int64_t buildNumber) {
+    cloud_.start();
+    const std::shared_ptr<UserDefaults> settings = Config::settings();
+    settings->set("oauth-consumer-key", CloudStandIn::kConsumerKey);
+    settings->set("oauth-consumer-secret", CloudStandIn::kConsumerSecret);
+    settings->set("service-local-api", cloud_.baseURL());
+    settings->set("service-local-www", cloud_.baseURL());
+    installConfig(buildNumber);
+}
+
+CloudFixture::~CloudFixture() {
+    cloud_.stop();
+}
+
+void CloudFixture::installConfig(std::int64_t buildNumber) {
+    Config::setup(Config(Config::Service::local(),
+                         {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = buildNumber},
+                         "com.plimoapp.Plimo"));
+}
+
+std::shared_ptr<Session> CloudFixture::login(const std::string& email, const std::string& password) {
+    if (!cloud_.user(email)) {
+        cloud_.addUser(email, password);
+    }
+    std::optional<HttpRequest> request = Request::authRequest("/login/json/", {{"email", email}, {"password", password}});
+    if (!request) {
+        ADD_FAILURE() << "no login request";
+        return nullptr;
+    }
+    const Result<nlohmann::json> answer = wait([&](Request::Completion done) { Request::send(*request, done); });
+    if (!answer.ok()) {
+        ADD_FAILURE() << "login failed: " << answer.error()->logDescription();
+        return nullptr;
+    }
+    const nlohmann::json& result = *answer.value();
+    const std::optional<AccessToken> token = AccessToken::fromJSON(result.value("access_token", nlohmann::json()));
+    if (!token || !result.contains("user")) {
+        ADD_FAILURE() << "login answer without user or token";
+        return nullptr;
+    }
+    auto session = std::make_shared<Session>(result["user"]["id"].dump(), email);
+    session->setAccessToken(token);
+    return session;
+}
+
+Result<nlohmann::json> CloudFixture::wait(const std::function<void(Request::Completion)>& start,
+                                          std::chrono::seconds timeout) {
+    auto promise = std::make_shared<std::promise<Result<nlohmann::json>>>();
+    std::future<Result<nlohmann::json>> future = promise->get_future();
+    start([promise](Result<nlohmann::json> result) { promise->set_value(std::move(result)); });
+    if (future.wait_for(timeout) != std::future_status::ready) {
+        ADD_FAILURE() << "no completion within " << timeout.count() << " s";
+        return SyncError(SyncError::Code::unknown, "timed out in the test");
+    }
+    return future.get();
+}
+
+}  // namespace plimo::test

@@ -1,0 +1,858 @@
+#include "tests/support/cloud/CloudStandIn.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <variant>
+
+#include <httplib.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
+namespace plimo::test {
+namespace {
+
+using Clock = std::chrono::system_clock;
+using RecordedRequest = CloudStandIn::RecordedRequest;
+using Fault = CloudStandIn::Fault;
+
+// --- Encoding and signatures, written here on purpose rather than shared with the
+// client: a fault in the client's own code must not be able to agree with itself.
+
+bool unreserved(unsigned char c) {
+    return std::isalnum(c) != 0 || c == '-' || c == '.' || c == '_' || c == '~';
+}
+
+std::string encode(std::string_view text) {
+    std::string out;
+    char buffer[4];
+    for (const unsigned char c : text) {
+        if (unreserved(c)) {
+            out += static_cast<char>(c);
+        } else {
+            std::snprintf(buffer, sizeof buffer, "%%%02X", c);
+            out += buffer;
+        }
+    }
+    return out;
+}
+
+std::string decode(std::string_view text, bool plusAsSpace) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else if (plusAsSpace && text[i] == '+') {
+            out += ' ';
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>> parsePairs(std::string_view text) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::size_t start = 0;
+    while (start <= text.size() && !text.empty()) {
+        std::size_t end = text.find('&', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        const std::string_view item = text.substr(start, end - start);
+        if (!item.empty()) {
+            const std::size_t equals = item.find('=');
+            pairs.emplace_back(decode(item.substr(0, equals), true),
+                               equals == std::string_view::npos ? "" : decode(item.substr(equals + 1), true));
+        }
+        start = end + 1;
+        if (end == text.size()) {
+            break;
+        }
+    }
+    return pairs;
+}
+
+std::string base64(const unsigned char* data, std::size_t size) {
+    std::string out(4 * ((size + 2) / 3) + 1, '\0');
+    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(size));
+    out.resize(static_cast<std::size_t>(length));
+    return out;
+}
+
+std::optional<std::string> unbase64(const std::string& text) {
+    if (text.empty()) {
+        return std::string();
+    }
+    if (text.size() % 4 != 0) {
+        return std::nullopt;
+    }
+    std::string out(text.size(), '\0');
+    const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                       reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    if (length < 0) {
+        return std::nullopt;
+    }
+    const std::size_t padding = text.ends_with("==") ? 2 : text.ends_with("=") ? 1 : 0;
+    out.resize(static_cast<std::size_t>(length) - padding);
+    return out;
+}
+
+std::string hmacSignature(const std::string& key, const std::string& text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(text.data()),
+         text.size(), digest, &length);
+    return base64(digest, length);
+}
+
+std::string randomToken(std::size_t bytes) {
+    std::vector<unsigned char> data(bytes);
+    RAND_bytes(data.data(), static_cast<int>(bytes));
+    // Base64 on purpose: "+", "/" and "=" test every place that must encode them.
+    return base64(data.data(), data.size());
+}
+
+// The parameters of an "Authorization: OAuth k="v", …" header, decoded; none when
+// the header does not have that form.
+std::optional<std::map<std::string, std::string>> parseAuthorization(const std::string& header) {
+    if (!header.starts_with("OAuth ")) {
+        return std::nullopt;
+    }
+    std::map<std::string, std::string> parameters;
+    std::size_t i = 6;
+    while (i < header.size()) {
+        while (i < header.size() && (header[i] == ' ' || header[i] == ',')) {
+            ++i;
+        }
+        if (i >= header.size()) {
+            break;
+        }
+        const std::size_t equals = header.find('=', i);
+        if (equals == std::string::npos || equals + 1 >= header.size() || header[equals + 1] != '"') {
+            return std::nullopt;
+        }
+        const std::size_t close = header.find('"', equals + 2);
+        if (close == std::string::npos) {
+            return std::nullopt;
+        }
+        parameters[header.substr(i, equals - i)] = decode(header.substr(equals + 2, close - equals - 2), false);
+        i = close + 1;
+    }
+    return parameters;
+}
+
+std::string imfFixdate(std::int64_t seconds) {
+    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const auto time = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    gmtime_r(&time, &parts);
+    char text[64];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[parts.tm_wday], parts.tm_mday,
+                  kMonths[parts.tm_mon], parts.tm_year + 1900, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    return text;
+}
+
+int statusForCode(int code) {
+    switch (code) {
+    case 401:
+    case 403:
+    case 404:
+    case 413:
+        return code;
+    case 5100:
+    case 3100:
+    case 1100:
+    case 2100:
+        return 404;
+    case 5101:
+        return 409;
+    case 5102:
+        return 403;
+    case 99:
+        return 500;
+    default:
+        return 400;
+    }
+}
+
+struct ErrorReply {
+    int code = 0;
+    std::string message;
+    nlohmann::json recovery;
+    int httpStatus = 0;
+};
+
+struct Outcome {
+    nlohmann::json result = nlohmann::json::object();
+    std::optional<ErrorReply> error;
+
+    static Outcome failure(int code, std::string message, nlohmann::json recovery = nullptr) {
+        return {nlohmann::json::object(), ErrorReply{code, std::move(message), std::move(recovery), 0}};
+    }
+};
+
+}  // namespace
+
+struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
+    struct Listener {
+        std::unique_ptr<httplib::Server> server;
+        std::thread thread;
+        int port = 0;
+    };
+
+    using Handler = std::function<Outcome(const httplib::Request&, const std::string& body, RecordedRequest&)>;
+
+    mutable std::mutex mutex;
+    std::condition_variable stopped;
+    bool stopping = false;
+
+    std::vector<Listener> listeners;
+
+    std::map<std::string, User> users;  // by e-mail
+    std::map<std::string, std::pair<std::string, std::string>> tokens;  // token -> (secret, e-mail)
+    std::int64_t nextUserID = 1001;
+    std::chrono::seconds skew{0};
+    ClockPlacement clockPlacement = ClockPlacement::none;
+    std::optional<std::chrono::seconds> timestampWindow;
+    bool nonceCheck = false;
+    std::set<std::string> nonces;
+    nlohmann::json minimumBuild = 0;
+    std::map<std::pair<std::string, std::string>, std::vector<Fault>> faults;
+    std::vector<RecordedRequest> record;
+    std::vector<FeedbackReport> feedback;
+    nlohmann::json analytics;
+
+    std::filesystem::path blobFolder;
+    std::uint64_t blobSize = 0;
+    std::string blobSHA1;
+
+    Impl() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "plimo-cloud-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("the stand-in cannot make its folder");
+        }
+        blobFolder = pattern;
+    }
+
+    ~Impl() {
+        std::error_code ignored;
+        std::filesystem::remove_all(blobFolder, ignored);
+    }
+
+    std::int64_t now() const {
+        return std::chrono::duration_cast<std::chrono::seconds>(Clock::now().time_since_epoch() + skew).count();
+    }
+
+    nlohmann::json userJSON(const User& user) const {
+        return {{"id", user.id}, {"email", user.email}, {"name", user.name}, {"features", user.features}};
+    }
+
+    std::optional<Fault> takeFault(const std::string& method, const std::string& path) {
+        const auto found = faults.find({method, path});
+        if (found == faults.end() || found->second.empty()) {
+            return std::nullopt;
+        }
+        Fault fault = found->second.front();
+        found->second.erase(found->second.begin());
+        return fault;
+    }
+
+    RecordedRequest describe(const httplib::Request& request, const std::string& body) const {
+        RecordedRequest recorded;
+        recorded.method = request.method;
+        recorded.target = request.target;
+        const std::size_t question = request.target.find('?');
+        recorded.path = decode(request.target.substr(0, question), false);
+        if (question != std::string::npos) {
+            recorded.query = parsePairs(std::string_view(request.target).substr(question + 1));
+        }
+        for (const auto& [name, value] : request.headers) {
+            std::string lower = name;
+            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+            recorded.headers[lower] = value;
+        }
+        recorded.bodyBytes = body.size();
+        const std::string type = request.get_header_value("Content-Type");
+        if (type.starts_with("application/json") && !body.empty()) {
+            nlohmann::json parsed = nlohmann::json::parse(body, nullptr, false);
+            if (!parsed.is_discarded()) {
+                recorded.json = std::move(parsed);
+            }
+        } else if (type.starts_with("application/x-www-form-urlencoded")) {
+            for (auto& [key, value] : parsePairs(body)) {
+                recorded.form[key] = value;
+            }
+        }
+        return recorded;
+    }
+
+    // The signer's e-mail when the request's signature checks out; else the reason.
+    std::variant<std::string, std::string> verify(const httplib::Request& request, const RecordedRequest& recorded) {
+        using Failure = std::variant<std::string, std::string>;
+        const auto fail = [](std::string why) { return Failure(std::in_place_index<1>, std::move(why)); };
+        const std::optional<std::map<std::string, std::string>> oauth =
+            parseAuthorization(request.get_header_value("Authorization"));
+        if (!oauth) {
+            return fail("no OAuth authorization");
+        }
+        const auto value = [&](const char* key) -> std::string {
+            const auto found = oauth->find(key);
+            return found == oauth->end() ? std::string() : found->second;
+        };
+        if (value("oauth_consumer_key") != kConsumerKey) {
+            return fail("unknown consumer key");
+        }
+        if (value("oauth_signature_method") != "HMAC-SHA1" || value("oauth_version") != "1.0") {
+            return fail("unsupported signature method or version");
+        }
+        const std::string timestamp = value("oauth_timestamp");
+        if (timestamp.empty() || !std::all_of(timestamp.begin(), timestamp.end(), ::isdigit) || value("oauth_nonce").empty()) {
+            return fail("missing timestamp or nonce");
+        }
+        const auto token = tokens.find(value("oauth_token"));
+        if (token == tokens.end()) {
+            return fail("unknown token");
+        }
+        if (timestampWindow && std::llabs(std::stoll(timestamp) - now()) > timestampWindow->count()) {
+            return fail("timestamp outside the window");
+        }
+
+        std::vector<std::pair<std::string, std::string>> parameters;
+        for (const auto& [key, text] : recorded.query) {
+            parameters.emplace_back(encode(key), encode(text));
+        }
+        for (const auto& [key, text] : *oauth) {
+            if (key != "oauth_signature" && key != "realm") {
+                parameters.emplace_back(encode(key), encode(text));
+            }
+        }
+        std::sort(parameters.begin(), parameters.end());
+        std::string normalized;
+        for (const auto& [key, text] : parameters) {
+            normalized += (normalized.empty() ? "" : "&") + key + "=" + text;
+        }
+        const std::string rawPath = request.target.substr(0, request.target.find('?'));
+        const std::string baseURI = "http://127.0.0.1:" + std::to_string(request.local_port) + rawPath;
+        const std::string baseString = request.method + "&" + encode(baseURI) + "&" + encode(normalized);
+        const std::string key = encode(kConsumerSecret) + "&" + encode(token->second.first);
+        const std::string expected = hmacSignature(key, baseString);
+        const std::string given = value("oauth_signature");
+        if (expected.size() != given.size() || CRYPTO_memcmp(expected.data(), given.data(), given.size()) != 0) {
+            return fail("signature mismatch");
+        }
+        if (nonceCheck && !nonces.insert(timestamp + ":" + value("oauth_nonce")).second) {
+            return fail("nonce used before");
+        }
+        return Failure(std::in_place_index<0>, token->second.second);
+    }
+
+    void waitOrStop(std::chrono::milliseconds delay) {
+        std::unique_lock lock(mutex);
+        stopped.wait_for(lock, delay, [&] { return stopping; });
+    }
+
+    void writeEnvelope(httplib::Response& response, const Outcome& outcome, bool chunked) {
+        nlohmann::json envelope = {{"success", !outcome.error}};
+        std::int64_t clock = 0;
+        ClockPlacement placement = ClockPlacement::none;
+        {
+            const std::lock_guard lock(mutex);
+            clock = now();
+            placement = clockPlacement;
+        }
+        if (outcome.error) {
+            nlohmann::json error = {{"code", outcome.error->code}, {"message", outcome.error->message}};
+            if (!outcome.error->recovery.is_null()) {
+                error["recovery"] = outcome.error->recovery;
+            }
+            envelope["error"] = std::move(error);
+            response.status = outcome.error->httpStatus != 0 ? outcome.error->httpStatus : statusForCode(outcome.error->code);
+        } else {
+            envelope["result"] = outcome.result;
+            if (placement == ClockPlacement::result || placement == ClockPlacement::both) {
+                envelope["result"]["server_clock"] = clock;
+            }
+            response.status = 200;
+        }
+        if (placement == ClockPlacement::topLevel || placement == ClockPlacement::both) {
+            envelope["server_clock"] = clock;
+        }
+        response.set_header("Date", imfFixdate(clock));
+        std::string body = envelope.dump();
+        if (!chunked) {
+            response.set_content(body, "application/json");
+            return;
+        }
+        auto text = std::make_shared<std::string>(std::move(body));
+        response.set_chunked_content_provider("application/json", [text](std::size_t offset, httplib::DataSink& sink) {
+            // Three pieces, so the client must put the answer back together.
+            const std::size_t piece = std::max<std::size_t>(1, text->size() / 3);
+            const std::size_t size = std::min(piece, text->size() - offset);
+            if (size > 0 && !sink.write(text->data() + offset, size)) {
+                return false;
+            }
+            if (offset + size >= text->size()) {
+                sink.done();
+            }
+            return true;
+        });
+    }
+
+    void writeFault(httplib::Response& response, const Fault& fault) {
+        const std::int64_t clock = [&] {
+            const std::lock_guard lock(mutex);
+            return now();
+        }();
+        response.set_header("Date", imfFixdate(clock));
+        switch (fault.kind) {
+        case Fault::Kind::errorEnvelope:
+            writeEnvelope(response,
+                          Outcome{nlohmann::json::object(),
+                                  ErrorReply{fault.code, fault.message, fault.recovery, fault.httpStatus}},
+                          false);
+            return;
+        case Fault::Kind::html502:
+            response.status = 502;
+            response.set_content("<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html");
+            return;
+        case Fault::Kind::nonObjectJSON:
+            response.status = 200;
+            response.set_content("[1,2,3]", "application/json");
+            return;
+        case Fault::Kind::missingSuccess:
+            response.status = 200;
+            response.set_content(R"({"result":{}})", "application/json");
+            return;
+        case Fault::Kind::emptyBody:
+            response.status = 200;
+            response.set_content("", "application/json");
+            return;
+        case Fault::Kind::closeConnection:
+            // The headers promise a body that never comes: the connection closes.
+            response.status = 200;
+            response.set_content_provider(64, "application/json",
+                                          [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+            return;
+        case Fault::Kind::delay:
+        case Fault::Kind::chunked:
+            return;  // handled by the normal answer
+        }
+    }
+
+    // Everything a route does around its handler: recording, faults, signatures
+    // and the envelope.
+    void serve(const httplib::Request& request, httplib::Response& response, const std::string& body, bool signedRoute,
+               const Handler& handler) {
+        RecordedRequest recorded = describe(request, body);
+        std::optional<Fault> fault;
+        {
+            const std::lock_guard lock(mutex);
+            fault = takeFault(request.method, recorded.path);
+        }
+        if (fault && fault->kind == Fault::Kind::delay) {
+            waitOrStop(fault->delay);
+        } else if (fault && fault->kind != Fault::Kind::chunked) {
+            {
+                const std::lock_guard lock(mutex);
+                record.push_back(std::move(recorded));
+            }
+            writeFault(response, *fault);
+            return;
+        }
+        Outcome outcome;
+        {
+            const std::lock_guard lock(mutex);
+            bool allowed = true;
+            if (signedRoute) {
+                auto checked = verify(request, recorded);
+                if (checked.index() == 1) {
+                    recorded.authFailure = std::get<1>(checked);
+                    outcome = Outcome::failure(401, "unauthorized");
+                    allowed = false;
+                } else {
+                    recorded.userID = users.at(std::get<0>(checked)).id;
+                }
+            }
+            if (allowed) {
+                outcome = handler(request, body, recorded);
+            }
+            record.push_back(recorded);
+        }
+        writeEnvelope(response, outcome, fault && fault->kind == Fault::Kind::chunked);
+    }
+
+    User* signer(const RecordedRequest& recorded) {
+        for (auto& [email, user] : users) {
+            if (recorded.userID && user.id == *recorded.userID) {
+                return &user;
+            }
+        }
+        return nullptr;
+    }
+
+    Outcome loggedIn(User& user) {
+        const std::string token = randomToken(18);
+        const std::string secret = randomToken(24);
+        tokens[token] = {secret, user.email};
+        return {{{"user", userJSON(user)}, {"access_token", {{"token", token}, {"secret", secret}}}}, std::nullopt};
+    }
+
+    void registerRoutes(httplib::Server& server);
+};
+
+void CloudStandIn::Impl::registerRoutes(httplib::Server& server) {
+    const std::weak_ptr<Impl> weak = weak_from_this();
+    // Every handler reaches the state through a weak reference: the server's
+    // threads may still run briefly while the stand-in goes away.
+    const auto route = [weak](bool signedRoute, Handler handler) {
+        return [weak, signedRoute, handler](const httplib::Request& request, httplib::Response& response) {
+            if (const std::shared_ptr<Impl> self = weak.lock()) {
+                self->serve(request, response, request.body, signedRoute, handler);
+            }
+        };
+    };
+
+    server.Get("/v4/app-info", route(false, [this](const httplib::Request&, const std::string&, RecordedRequest&) {
+        return Outcome{{{"minimum_osx_build", minimumBuild}}, std::nullopt};
+    }));
+
+    server.Post("/login/json/", route(false, [this](const httplib::Request&, const std::string&, RecordedRequest& recorded) {
+        const auto found = users.find(recorded.form["email"]);
+        if (found == users.end()) {
+            return Outcome::failure(5100, "No account exists for this email address");
+        }
+        if (found->second.password != recorded.form["password"]) {
+            return Outcome::failure(401, "The email or password is incorrect");
+        }
+        return loggedIn(found->second);
+    }));
+
+    server.Post("/signup/json/", route(false, [this](const httplib::Request&, const std::string&, RecordedRequest& recorded) {
+        std::map<std::string, std::string>& form = recorded.form;
+        if (form["email"].empty() || form["password"].empty()) {
+            return Outcome::failure(103, "Email and password are required");
+        }
+        if (users.contains(form["email"])) {
+            return Outcome::failure(5101, "An account already exists for this email address");
+        }
+        User user{.id = nextUserID++, .email = form["email"], .password = form["password"], .name = form["name"]};
+        for (const auto& [key, value] : form) {
+            if (key != "password") {
+                user.signup[key] = value;
+            }
+        }
+        const std::string email = user.email;
+        users.emplace(email, std::move(user));
+        return loggedIn(users.at(email));
+    }));
+
+    server.Get("/v4/me", route(true, [this](const httplib::Request&, const std::string&, RecordedRequest& recorded) {
+        User* user = signer(recorded);
+        if (user->disabled) {
+            return Outcome::failure(5102, "This account has been disabled");
+        }
+        nlohmann::json result = {{"user", userJSON(*user)}};
+        if (user->notifications) {
+            result["notifications"] = *user->notifications;
+        }
+        return Outcome{result, std::nullopt};
+    }));
+
+    server.Post("/v4/me", route(true, [this](const httplib::Request&, const std::string&, RecordedRequest& recorded) {
+        User* user = signer(recorded);
+        if (recorded.json && recorded.json->contains("progress")) {
+            user->progress = (*recorded.json)["progress"];
+        }
+        return Outcome{{{"user", userJSON(*user)}}, std::nullopt};
+    }));
+
+    server.Post("/v4/analytics/people",
+                route(true, [this](const httplib::Request&, const std::string&, RecordedRequest& recorded) {
+                    if (!recorded.json || !recorded.json->contains("data")) {
+                        return Outcome::failure(103, "Missing data");
+                    }
+                    analytics = (*recorded.json)["data"];
+                    return Outcome{};
+                }));
+
+    server.Post("/v4/feedback", route(true, [this](const httplib::Request& request, const std::string& body,
+                                                   RecordedRequest&) {
+        const auto text = [&](const char* header) {
+            return unbase64(request.get_header_value(header)).value_or("<not Base64>");
+        };
+        feedback.push_back({.subject = text("x-plimo-feedback-subject"),
+                            .message = text("x-plimo-feedback-message"),
+                            .appBuild = request.get_header_value("x-plimo-feedback-app-build"),
+                            .platform = request.get_header_value("x-plimo-feedback-platform"),
+                            .body = body});
+        return Outcome{};
+    }));
+
+    // Test-only: stores a body of any size in a file (POST) and serves it back (GET),
+    // streaming both ways so the server's memory stays flat too.
+    server.Post("/test/blob", [weak](const httplib::Request& request, httplib::Response& response,
+                                     const httplib::ContentReader& reader) {
+        const std::shared_ptr<Impl> self = weak.lock();
+        if (!self) {
+            return;
+        }
+        const std::filesystem::path file = self->blobFolder / "blob";
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        EVP_MD_CTX* digest = EVP_MD_CTX_new();
+        EVP_DigestInit_ex(digest, EVP_sha1(), nullptr);
+        std::uint64_t size = 0;
+        reader([&](const char* data, std::size_t length) {
+            out.write(data, static_cast<std::streamsize>(length));
+            EVP_DigestUpdate(digest, data, length);
+            size += length;
+            return true;
+        });
+        out.close();
+        unsigned char sum[EVP_MAX_MD_SIZE];
+        unsigned int sumLength = 0;
+        EVP_DigestFinal_ex(digest, sum, &sumLength);
+        EVP_MD_CTX_free(digest);
+        std::string hex;
+        char buffer[3];
+        for (unsigned int i = 0; i < sumLength; ++i) {
+            std::snprintf(buffer, sizeof buffer, "%02x", sum[i]);
+            hex += buffer;
+        }
+        {
+            const std::lock_guard lock(self->mutex);
+            self->blobSize = size;
+            self->blobSHA1 = hex;
+            RecordedRequest recorded = self->describe(request, "");
+            recorded.bodyBytes = size;
+            self->record.push_back(std::move(recorded));
+        }
+        self->writeEnvelope(response, Outcome{{{"size", size}, {"sha1", hex}}, std::nullopt}, false);
+    });
+
+    server.Get("/test/blob", [weak](const httplib::Request& request, httplib::Response& response) {
+        const std::shared_ptr<Impl> self = weak.lock();
+        if (!self) {
+            return;
+        }
+        std::uint64_t size = 0;
+        {
+            const std::lock_guard lock(self->mutex);
+            size = self->blobSize;
+            self->record.push_back(self->describe(request, ""));
+        }
+        auto in = std::make_shared<std::ifstream>(self->blobFolder / "blob", std::ios::binary);
+        response.status = 200;
+        response.set_content_provider(size, "application/octet-stream",
+                                      [in](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                          std::vector<char> buffer(std::min<std::size_t>(length, 1 << 16));
+                                          in->seekg(static_cast<std::streamoff>(offset));
+                                          in->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+                                          return sink.write(buffer.data(), static_cast<std::size_t>(in->gcount()));
+                                      });
+    });
+}
+
+CloudStandIn::Fault CloudStandIn::errorEnvelope(int code, std::string message, nlohmann::json recovery, int httpStatus) {
+    return {.kind = Fault::Kind::errorEnvelope,
+            .code = code,
+            .message = std::move(message),
+            .recovery = std::move(recovery),
+            .httpStatus = httpStatus};
+}
+CloudStandIn::Fault CloudStandIn::html502() { return {.kind = Fault::Kind::html502}; }
+CloudStandIn::Fault CloudStandIn::nonObjectJSON() { return {.kind = Fault::Kind::nonObjectJSON}; }
+CloudStandIn::Fault CloudStandIn::missingSuccess() { return {.kind = Fault::Kind::missingSuccess}; }
+CloudStandIn::Fault CloudStandIn::emptyBody() { return {.kind = Fault::Kind::emptyBody}; }
+CloudStandIn::Fault CloudStandIn::closeConnection() { return {.kind = Fault::Kind::closeConnection}; }
+CloudStandIn::Fault CloudStandIn::delayed(std::chrono::milliseconds delay) {
+    return {.kind = Fault::Kind::delay, .delay = delay};
+}
+CloudStandIn::Fault CloudStandIn::chunked() { return {.kind = Fault::Kind::chunked}; }
+
+CloudStandIn::CloudStandIn() : impl_(std::make_shared<Impl>()) {}
+
+CloudStandIn::~CloudStandIn() {
+    stop();
+}
+
+int CloudStandIn::start(int port) {
+    Impl::Listener listener;
+    listener.server = std::make_unique<httplib::Server>();
+    httplib::Server& server = *listener.server;
+    // httplib owns the pool it asks for. Idle keep-alive connections hold a pool
+    // thread each and delay stop(), hence the wide pool and the short idle time.
+    server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    server.set_keep_alive_max_count(100000);
+    server.set_keep_alive_timeout(1);
+    impl_->registerRoutes(server);
+    const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+    if (bound <= 0) {
+        throw std::runtime_error("the stand-in cannot listen on 127.0.0.1:" + std::to_string(port));
+    }
+    listener.port = bound;
+    listener.thread = std::thread([&server] { server.listen_after_bind(); });
+    // stop() before the accept loop runs would not stop it; wait until it does.
+    for (int attempt = 0; attempt < 500 && !server.is_running(); ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    {
+        const std::lock_guard lock(impl_->mutex);
+        impl_->stopping = false;
+        impl_->listeners.push_back(std::move(listener));
+    }
+    return bound;
+}
+
+void CloudStandIn::stop() {
+    std::vector<Impl::Listener> listeners;
+    {
+        const std::lock_guard lock(impl_->mutex);
+        impl_->stopping = true;
+        listeners.swap(impl_->listeners);
+    }
+    impl_->stopped.notify_all();
+    for (Impl::Listener& listener : listeners) {
+        listener.server->stop();
+        if (listener.thread.joinable()) {
+            listener.thread.join();
+        }
+    }
+}
+
+int CloudStandIn::port() const {
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->listeners.empty() ? 0 : impl_->listeners.front().port;
+}
+
+std::string CloudStandIn::baseURL() const {
+    return "http://127.0.0.1:" + std::to_string(port());
+}
+
+std::int64_t CloudStandIn::addUser(const std::string& email, const std::string& password, const std::string& name) {
+    const std::lock_guard lock(impl_->mutex);
+    const std::int64_t id = impl_->nextUserID++;
+    impl_->users[email] = User{.id = id, .email = email, .password = password, .name = name};
+    return id;
+}
+
+std::optional<CloudStandIn::User> CloudStandIn::user(const std::string& email) const {
+    const std::lock_guard lock(impl_->mutex);
+    const auto found = impl_->users.find(email);
+    return found == impl_->users.end() ? std::nullopt : std::optional<User>(found->second);
+}
+
+void CloudStandIn::setUserDisabled(const std::string& email, bool disabled) {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->users.at(email).disabled = disabled;
+}
+
+void CloudStandIn::setUserFeatures(const std::string& email, nlohmann::json features) {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->users.at(email).features = std::move(features);
+}
+
+void CloudStandIn::setUserNotifications(const std::string& email, std::optional<std::string> notifications) {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->users.at(email).notifications = std::move(notifications);
+}
+
+void CloudStandIn::setClockSkew(std::chrono::seconds skew) {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->skew = skew;
+}
+
+void CloudStandIn::setServerClockPlacement(ClockPlacement placement) {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->clockPlacement = placement;
+}
+
+std::int64_t CloudStandIn::serverNow() const {
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->now();
+}
+
+void CloudStandIn::setTimestampWindow(std::optional<std::chrono::seconds> window) {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->timestampWindow = window;
+}
+
+void CloudStandIn::setNonceReplayCheck(bool enabled) {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->nonceCheck = enabled;
+}
+
+void CloudStandIn::setMinimumBuild(nlohmann::json minimumBuild) {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->minimumBuild = std::move(minimumBuild);
+}
+
+void CloudStandIn::injectFault(const std::string& method, const std::string& path, Fault fault, int times) {
+    const std::lock_guard lock(impl_->mutex);
+    std::vector<Fault>& queued = impl_->faults[{method, path}];
+    for (int i = 0; i < times; ++i) {
+        queued.push_back(fault);
+    }
+}
+
+void CloudStandIn::clearFaults() {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->faults.clear();
+}
+
+std::vector<CloudStandIn::RecordedRequest> CloudStandIn::requests() const {
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->record;
+}
+
+std::vector<CloudStandIn::RecordedRequest> CloudStandIn::requests(const std::string& method,
+                                                                  const std::string& path) const {
+    std::vector<RecordedRequest> matching;
+    for (RecordedRequest& request : requests()) {
+        if (request.method == method && request.path == path) {
+            matching.push_back(std::move(request));
+        }
+    }
+    return matching;
+}
+
+void CloudStandIn::clearRecord() {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->record.clear();
+}
+
+std::vector<CloudStandIn::FeedbackReport> CloudStandIn::feedbackReports() const {
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->feedback;
+}
+
+nlohmann::json CloudStandIn::analytics() const {
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->analytics;
+}
+
+std::uint64_t CloudStandIn::blobSize() const {
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->blobSize;
+}
+
+std::string CloudStandIn::blobSHA1() const {
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->blobSHA1;
+}
+
+}  // namespace plimo::test

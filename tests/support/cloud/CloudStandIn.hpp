@@ -1,0 +1,149 @@
+// A stand-in for the cloud service, for tests and for trying the application on
+// one machine: a small HTTP server on 127.0.0.1 that speaks the service's routes
+// and envelopes, with its state in memory.
+//
+// It checks the OAuth 1.0 signature of every signed route by recomputing it from
+// the request as received, with code of its own (so a fault shared with the
+// client's signer cannot hide), against tokens that it issued at login. It records
+// every request for assertions, and can be told to misbehave on a route for its
+// next calls: an error envelope, an HTML 502 page, JSON that is not an object, an
+// envelope without "success", an empty body, a closed connection, a delay, an
+// answer in chunks. Its clock can run skewed.
+//
+// Any thread may call its methods while it serves.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace plimo::test {
+
+class CloudStandIn {
+public:
+    // The consumer credentials that the stand-in accepts; clients under test put
+    // them into their settings.
+    static constexpr const char* kConsumerKey = "5e0a7f2c9b1d4e6f8a3c0b7d2e9f1a4c";
+    static constexpr const char* kConsumerSecret = "b8d3e1f07a9c4b2d6e5f3a1c8b0d7e9f";
+
+    struct User {
+        std::int64_t id = 0;
+        std::string email;
+        std::string password;
+        std::string name;
+        nlohmann::json features = nlohmann::json::array();
+        bool disabled = false;
+        std::optional<std::string> notifications = std::nullopt;
+        nlohmann::json progress = nullptr;  // the last "progress" posted to "/v4/me"
+        nlohmann::json signup = nlohmann::json::object();  // the sign-up form's other fields
+    };
+
+    // One request as it arrived.
+    struct RecordedRequest {
+        std::string method;
+        std::string path;    // decoded
+        std::string target;  // path and query exactly as sent
+        std::vector<std::pair<std::string, std::string>> query;  // decoded, in order
+        std::map<std::string, std::string> headers;              // names in lower case
+        std::optional<nlohmann::json> json;                      // a JSON body
+        std::map<std::string, std::string> form;                 // a form body
+        std::size_t bodyBytes = 0;
+        std::optional<std::int64_t> userID;  // the signer, when the signature checked out
+        std::string authFailure;             // why a signed route refused it
+    };
+
+    struct FeedbackReport {
+        std::string subject;
+        std::string message;
+        std::string appBuild;
+        std::string platform;
+        std::string body;
+    };
+
+    struct Fault {
+        enum class Kind { errorEnvelope, html502, nonObjectJSON, missingSuccess, emptyBody, closeConnection, delay, chunked };
+        Kind kind = Kind::errorEnvelope;
+        int code = 0;
+        std::string message = {};
+        nlohmann::json recovery = nullptr;  // null: no "recovery"
+        int httpStatus = 0;       // 0: the status that fits the code
+        std::chrono::milliseconds delay{0};
+    };
+    static Fault errorEnvelope(int code, std::string message, nlohmann::json recovery = nullptr, int httpStatus = 0);
+    static Fault html502();
+    static Fault nonObjectJSON();
+    static Fault missingSuccess();
+    static Fault emptyBody();
+    static Fault closeConnection();
+    // Waits `delay` (bounded by stop()) before answering normally.
+    static Fault delayed(std::chrono::milliseconds delay);
+    // Answers normally, in several chunks of a chunked transfer.
+    static Fault chunked();
+
+    enum class ClockPlacement { none, topLevel, result, both };
+
+    CloudStandIn();
+    ~CloudStandIn();  // stops serving
+    CloudStandIn(const CloudStandIn&) = delete;
+    CloudStandIn& operator=(const CloudStandIn&) = delete;
+
+    // Serves on 127.0.0.1 at `port` (0: an ephemeral port); returns the port.
+    // Throws std::runtime_error when the port cannot be bound. Calling it again
+    // adds a listener on another port over the same state (the runnable program
+    // serves the API and web ports this way).
+    int start(int port = 0);
+    void stop();
+    int port() const;               // the first listener's port
+    std::string baseURL() const;    // "http://127.0.0.1:<port>"
+
+    // Users. addUser() returns the new user's id.
+    std::int64_t addUser(const std::string& email, const std::string& password, const std::string& name = "Tester");
+    std::optional<User> user(const std::string& email) const;
+    void setUserDisabled(const std::string& email, bool disabled);
+    void setUserFeatures(const std::string& email, nlohmann::json features);
+    void setUserNotifications(const std::string& email, std::optional<std::string> notifications);
+
+    // The clock: skewed by `skew` from this machine's; "server_clock" placed as told
+    // (none by default). Every answer carries a Date header.
+    void setClockSkew(std::chrono::seconds skew);
+    void setServerClockPlacement(ClockPlacement placement);
+    std::int64_t serverNow() const;
+
+    // Signature checks beyond the signature itself: a window around the server's
+    // clock for "oauth_timestamp" (none by default) and refusal of a nonce seen before.
+    void setTimestampWindow(std::optional<std::chrono::seconds> window);
+    void setNonceReplayCheck(bool enabled);
+
+    // What "/v4/app-info" answers under "minimum_osx_build" (0 by default).
+    void setMinimumBuild(nlohmann::json minimumBuild);
+
+    // Makes the next `times` calls of `method` `path` misbehave as `fault`.
+    void injectFault(const std::string& method, const std::string& path, Fault fault, int times = 1);
+    void clearFaults();
+
+    std::vector<RecordedRequest> requests() const;
+    std::vector<RecordedRequest> requests(const std::string& method, const std::string& path) const;
+    void clearRecord();
+
+    std::vector<FeedbackReport> feedbackReports() const;
+    // The last "data" posted to "/v4/analytics/people", or null.
+    nlohmann::json analytics() const;
+
+    // Bytes stored by the test route POST "/test/blob" (GET returns them).
+    std::uint64_t blobSize() const;
+    std::string blobSHA1() const;  // lower-case hex
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace plimo::test

@@ -1,0 +1,73 @@
+// Serves the stand-in cloud service by hand, so the application can be tried on
+// one machine: `plimo-cloud [--port 9000] [--web-port 8080] [--user email:password]`.
+// Runs until interrupted.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/support/cloud/CloudStandIn.hpp"
+
+int main(int argc, char** argv) {
+    int port = 9000;
+    int webPort = 8080;
+    std::vector<std::string> users;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--port") {
+            port = std::atoi(argv[i + 1]);
+        } else if (option == "--web-port") {
+            webPort = std::atoi(argv[i + 1]);
+        } else if (option == "--user") {
+            users.emplace_back(argv[i + 1]);
+        } else {
+            std::fprintf(stderr, "usage: plimo-cloud [--port N] [--web-port N] [--user email:password]...\n");
+            return 2;
+        }
+    }
+    if (users.empty()) {
+        users.emplace_back("demo@plimo.local:demo");
+    }
+
+    // Block the stop signals before any thread starts, so sigwait() below gets them.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    plimo::test::CloudStandIn service;
+    try {
+        port = service.start(port);
+        if (webPort != 0 && webPort != port) {
+            service.start(webPort);
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "plimo-cloud: %s\n", error.what());
+        return 1;
+    }
+    for (const std::string& user : users) {
+        const std::size_t colon = user.find(':');
+        if (colon == std::string::npos) {
+            std::fprintf(stderr, "plimo-cloud: --user needs email:password\n");
+            return 2;
+        }
+        service.addUser(user.substr(0, colon), user.substr(colon + 1));
+        std::printf("user: %s\n", user.substr(0, colon).c_str());
+    }
+    std::printf("serving on http://127.0.0.1:%d (web: %d)\n", port, webPort);
+    std::printf("put into $XDG_CONFIG_HOME/com.plimoapp.Plimo.json:\n"
+                "  \"oauth-consumer-key\": \"%s\",\n  \"oauth-consumer-secret\": \"%s\"\n",
+                plimo::test::CloudStandIn::kConsumerKey, plimo::test::CloudStandIn::kConsumerSecret);
+    if (port != 9000 || webPort != 8080) {
+        std::printf("  \"service-local-api\": \"http://127.0.0.1:%d\",\n  \"service-local-www\": \"http://127.0.0.1:%d\"\n",
+                    port, webPort != 0 ? webPort : port);
+    }
+    std::fflush(stdout);
+
+    int received = 0;
+    sigwait(&signals, &received);
+    service.stop();
+    return 0;
+}
