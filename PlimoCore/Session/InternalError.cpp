@@ -1,38 +1,26 @@
 #include "PlimoCore/Session/InternalError.hpp"
 
-#include <array>
-#include <string>
+#include "PlimoCore/Session/CaseNumberCategory.hpp"
 
 namespace plimo {
 namespace {
 
-constexpr std::array<std::string_view, 10> kNames = {
-    "unknown",         "invalidFile",       "localAssetFileRemoved", "unsupportedFileTypeSketch",
-    "unsupportedFileTypeAI", "unsupportedFileTypePSD", "resourceImmutable", "fileWriteError",
-    "fileTooBig",      "invalidAssetDimensions",
-};
-
-class InternalErrorCategory : public std::error_category {
-public:
-    const char* name() const noexcept override { return "plimo.InternalError"; }
-    std::string message(int value) const override {
-        if (value < 0 || static_cast<std::size_t>(value) >= kNames.size()) {
-            return "unknown internal error " + std::to_string(value);
-        }
-        return std::string(kNames[static_cast<std::size_t>(value)]);
-    }
-};
+const CaseNumberCategory<10>& category() {
+    static const CaseNumberCategory<10> instance(
+        "plimo.InternalError",
+        {"unknown", "invalidFile", "localAssetFileRemoved", "unsupportedFileTypeSketch", "unsupportedFileTypeAI",
+         "unsupportedFileTypePSD", "resourceImmutable", "fileWriteError", "fileTooBig", "invalidAssetDimensions"});
+    return instance;
+}
 
 }  // namespace
 
 std::string_view caseName(InternalError error) {
-    const auto index = static_cast<std::size_t>(error);
-    return index < kNames.size() ? kNames[index] : "unknown";
+    return category().caseName(static_cast<int>(error));
 }
 
 const std::error_category& internalErrorCategory() {
-    static const InternalErrorCategory category;
-    return category;
+    return category();
 }
 
 }  // namespace plimo

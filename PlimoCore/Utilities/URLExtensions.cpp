@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include "Platform/Net/PercentEncoding.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 
 namespace plimo {
@@ -62,35 +63,6 @@ std::string compose(const URLParts& parts, std::string_view query) {
     return url;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
-// Decodes %XX escapes; a "%" without two hexadecimal digits stays as it is. A "+"
-// stays a "+": query items are not form data.
-std::string percentDecoded(std::string_view text) {
-    std::string result;
-    result.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            result += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            result += text[i];
-        }
-    }
-    return result;
-}
-
 bool staysUnencoded(unsigned char c) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
         return true;
@@ -145,7 +117,7 @@ std::string addingQueryParameters(std::string_view url, const QueryParameters& p
             if (item.empty()) {
                 continue;  // "a=1&&b=2" holds no item between the two "&"
             }
-            const std::string name = percentDecoded(item.substr(0, item.find('=')));
+            const std::string name = percentDecode(item.substr(0, item.find('=')));
             if (replaced.contains(name)) {
                 continue;
             }

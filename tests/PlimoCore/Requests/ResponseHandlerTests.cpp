@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "PlimoCore/Requests/Request.hpp"
+#include "tests/support/cloud/CloudStandIn.hpp"
 
 namespace plimo {
 namespace {
@@ -17,16 +18,7 @@ double nowSeconds() {
 }
 
 std::string imfDate(std::int64_t seconds) {
-    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const auto time = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-    gmtime_r(&time, &parts);
-    char text[64];
-    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[parts.tm_wday], parts.tm_mday,
-                  kMonths[parts.tm_mon], parts.tm_year + 1900, parts.tm_hour, parts.tm_min, parts.tm_sec);
-    return text;
+    return test::CloudStandIn::httpDate(seconds);
 }
 
 Result<nlohmann::json> handled(const HttpResponse& response) {

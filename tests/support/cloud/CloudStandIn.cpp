@@ -154,19 +154,6 @@ std::optional<std::map<std::string, std::string>> parseAuthorization(const std::
     return parameters;
 }
 
-std::string imfFixdate(std::int64_t seconds) {
-    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const auto time = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-    gmtime_r(&time, &parts);
-    char text[64];
-    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[parts.tm_wday], parts.tm_mday,
-                  kMonths[parts.tm_mon], parts.tm_year + 1900, parts.tm_hour, parts.tm_min, parts.tm_sec);
-    return text;
-}
-
 int statusForCode(int code) {
     switch (code) {
     case 401:
@@ -392,7 +379,7 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
         if (placement == ClockPlacement::topLevel || placement == ClockPlacement::both) {
             envelope["server_clock"] = clock;
         }
-        response.set_header("Date", imfFixdate(clock));
+        response.set_header("Date", CloudStandIn::httpDate(clock));
         std::string body = envelope.dump();
         if (!chunked) {
             response.set_content(body, "application/json");
@@ -418,7 +405,7 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
             const std::lock_guard lock(mutex);
             return now();
         }();
-        response.set_header("Date", imfFixdate(clock));
+        response.set_header("Date", CloudStandIn::httpDate(clock));
         switch (fault.kind) {
         case Fault::Kind::errorEnvelope:
             writeEnvelope(response,
@@ -665,6 +652,19 @@ void CloudStandIn::Impl::registerRoutes(httplib::Server& server) {
                                           return sink.write(buffer.data(), static_cast<std::size_t>(in->gcount()));
                                       });
     });
+}
+
+std::string CloudStandIn::httpDate(std::int64_t seconds) {
+    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const auto time = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    gmtime_r(&time, &parts);
+    char text[64];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[parts.tm_wday], parts.tm_mday,
+                  kMonths[parts.tm_mon], parts.tm_year + 1900, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    return text;
 }
 
 CloudStandIn::Fault CloudStandIn::errorEnvelope(int code, std::string message, nlohmann::json recovery, int httpStatus) {

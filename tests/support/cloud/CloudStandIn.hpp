@@ -115,6 +115,8 @@ public:
     void setClockSkew(std::chrono::seconds skew);
     void setServerClockPlacement(ClockPlacement placement);
     std::int64_t serverNow() const;
+    // `seconds` since 1970 in the IMF-fixdate form of the Date header.
+    static std::string httpDate(std::int64_t seconds);
 
     // Signature checks beyond the signature itself: a window around the server's
     // clock for "oauth_timestamp" (none by default) and refusal of a nonce seen before.

@@ -1,0 +1,196 @@
+// The cloud client against the stand-in service on loopback.
+//
+// SignedGets: 1,000 signed GETs of a small answer through the client (signing,
+// the transfer thread, the delivery queue, the envelope), against BareCurlGets:
+// the same requests with bare libcurl on one reused handle, replaying one signed
+// request as it was made (no signing, no envelope, the same work for the server).
+// The ratio of the two is the client's own cost.
+//
+// StreamedTransfer: a 200 MB upload and download through the transport's file
+// streaming, with the peak memory growth of the whole process (client and the
+// in-process stand-in) as a counter; it must stay far below the file's size.
+#include <fstream>
+#include <future>
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include "Platform/Defaults/UserDefaults.hpp"
+#include "Platform/Net/HttpClient.hpp"
+#include "PlimoCore/Requests/Request.hpp"
+#include "PlimoCore/Session/Config.hpp"
+#include "PlimoCore/Session/Session.hpp"
+#include "tests/support/cloud/CloudStandIn.hpp"
+
+namespace {
+
+using plimo::test::CloudStandIn;
+using namespace std::chrono_literals;
+
+constexpr int kRequests = 1000;
+
+// A stand-in, the configuration pointing at it, and a signed-in session.
+struct Environment {
+    Environment() {
+        char pattern[] = "/tmp/plimo-bench-XXXXXX";
+        folder = mkdtemp(pattern);
+        setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+        cloud.start();
+        const auto settings = plimo::Config::settings();
+        settings->set("oauth-consumer-key", CloudStandIn::kConsumerKey);
+        settings->set("oauth-consumer-secret", CloudStandIn::kConsumerSecret);
+        settings->set("service-local-api", cloud.baseURL());
+        settings->set("service-local-www", cloud.baseURL());
+        plimo::Config::setup(plimo::Config(plimo::Config::Service::local(),
+                                           {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1", .buildNumber = 1},
+                                           "com.plimoapp.Plimo"));
+        cloud.addUser("bench@example.com", "secret");
+        const std::optional<plimo::HttpRequest> login =
+            plimo::Request::authRequest("/login/json/", {{"email", "bench@example.com"}, {"password", "secret"}});
+        const plimo::Result<nlohmann::json> answer = wait([&](plimo::Request::Completion done) {
+            plimo::Request::send(*login, std::move(done));
+        });
+        session = std::make_shared<plimo::Session>("bench", std::nullopt);
+        session->setAccessToken(plimo::AccessToken::fromJSON((*answer.value())["access_token"]));
+    }
+
+    ~Environment() {
+        cloud.stop();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    static plimo::Result<nlohmann::json> wait(const std::function<void(plimo::Request::Completion)>& start) {
+        auto promise = std::make_shared<std::promise<plimo::Result<nlohmann::json>>>();
+        auto future = promise->get_future();
+        start([promise](plimo::Result<nlohmann::json> result) { promise->set_value(std::move(result)); });
+        return future.get();
+    }
+
+    std::filesystem::path folder;
+    CloudStandIn cloud;
+    std::shared_ptr<plimo::Session> session;
+};
+
+Environment& environment() {
+    static Environment instance;
+    return instance;
+}
+
+void SignedGets(benchmark::State& state) {
+    Environment& env = environment();
+    for (auto _ : state) {
+        for (int i = 0; i < kRequests; ++i) {
+            const plimo::Result<nlohmann::json> me = Environment::wait([&](plimo::Request::Completion done) {
+                plimo::Request::executeSecureRequest(env.session, plimo::HTTPMethod::GET, "/v4/me", std::nullopt,
+                                                     std::nullopt, std::move(done));
+            });
+            if (!me.ok()) {
+                state.SkipWithError("a signed request failed");
+                return;
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRequests);
+}
+BENCHMARK(SignedGets)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+std::size_t collect(char* data, std::size_t size, std::size_t count, void* body) {
+    static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+}
+
+void BareCurlGets(benchmark::State& state) {
+    Environment& env = environment();
+    const std::optional<plimo::HttpRequest> request =
+        plimo::Request::signedURLRequest(env.session, plimo::HTTPMethod::GET, "/v4/me");
+    CURL* curl = curl_easy_init();
+    curl_slist* headers = nullptr;
+    for (const auto& [name, value] : request->headers) {
+        headers = curl_slist_append(headers, (name + ": " + value).c_str());
+    }
+    std::string body;
+    curl_easy_setopt(curl, CURLOPT_URL, request->url.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    for (auto _ : state) {
+        for (int i = 0; i < kRequests; ++i) {
+            body.clear();
+            if (curl_easy_perform(curl) != CURLE_OK) {
+                state.SkipWithError("a bare request failed");
+                break;
+            }
+            benchmark::DoNotOptimize(body.data());
+        }
+    }
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    state.SetItemsProcessed(state.iterations() * kRequests);
+}
+BENCHMARK(BareCurlGets)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Kilobytes of a field of /proc/self/status ("VmHWM", "VmRSS").
+long statusKilobytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with(field + ":")) {
+            return std::stol(line.substr(field.size() + 1));
+        }
+    }
+    return 0;
+}
+
+plimo::HttpResponse transfer(plimo::HttpRequest request) {
+    auto promise = std::make_shared<std::promise<plimo::HttpResponse>>();
+    auto future = promise->get_future();
+    plimo::HttpClient::shared().send(std::move(request), [promise](plimo::HttpResponse response) {
+        promise->set_value(std::move(response));
+    });
+    return future.get();
+}
+
+void StreamedTransfer(benchmark::State& state) {
+    Environment& env = environment();
+    const std::filesystem::path file = env.folder / "upload.bin";
+    {
+        std::ofstream out(file, std::ios::binary);
+        std::string block(1 << 20, '\0');
+        for (std::size_t i = 0; i < block.size(); ++i) {
+            block[i] = static_cast<char>(i * 31);
+        }
+        for (int i = 0; i < 200; ++i) {
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        }
+    }
+    double growthMB = 0;
+    for (auto _ : state) {
+        // Reset the peak to the current size, so VmHWM measures this transfer only.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long baseline = statusKilobytes("VmRSS");
+
+        plimo::HttpRequest upload;
+        upload.method = "POST";
+        upload.url = env.cloud.baseURL() + "/test/blob";
+        upload.bodyFile = file;
+        upload.setHeader("Content-Type", "application/octet-stream");
+        const plimo::HttpResponse sent = transfer(upload);
+
+        plimo::HttpRequest download;
+        download.url = env.cloud.baseURL() + "/test/blob";
+        download.downloadFolder = env.folder;
+        const plimo::HttpResponse received = transfer(download);
+        if (sent.error || received.error || env.cloud.blobSize() != 200u << 20) {
+            state.SkipWithError("a transfer failed");
+            return;
+        }
+        growthMB = std::max(growthMB, static_cast<double>(statusKilobytes("VmHWM") - baseline) / 1024);
+    }
+    state.counters["peak_growth_MB"] = growthMB;
+    state.SetBytesProcessed(state.iterations() * 2 * (200 << 20));
+}
+BENCHMARK(StreamedTransfer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+}  // namespace
