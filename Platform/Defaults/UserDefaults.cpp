@@ -1,14 +1,17 @@
 #include "Platform/Defaults/UserDefaults.hpp"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <system_error>
 
 #include "Platform/Diagnostics/Fatal.hpp"
-#include "Platform/Files/AtomicFile.hpp"
+#include "Platform/Files/FileSystem.hpp"
 
 namespace plimo {
 namespace {
@@ -63,6 +66,9 @@ void UserDefaults::load() {
     }
     std::ostringstream text;
     text << in.rdbuf();
+    if (text.str().find_first_not_of(" \t\r\n") == std::string::npos) {
+        return;  // an empty file (a first write cut short) holds no settings
+    }
     nlohmann::json parsed = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
     if (parsed.is_discarded()) {
         readProblem_ = "the settings file " + file_.string() + " is not valid JSON";
@@ -150,11 +156,24 @@ void UserDefaults::write(const nlohmann::json& values) {
     if (keepBrokenFile_) {
         std::filesystem::path aside = file_;
         aside += ".corrupt";
-        std::filesystem::rename(file_, aside);  // throws filesystem_error (a system_error)
+        std::error_code error;
+        std::filesystem::rename(file_, aside, error);
+        if (error && error != std::errc::no_such_file_or_directory) {
+            throw std::filesystem::filesystem_error("keep the broken settings file aside", file_, aside, error);
+        }
         keepBrokenFile_ = false;
     }
-    // Owner-only: deployments keep service keys in these files.
-    writeFileAtomically(file_, values.dump(2) + "\n", 0600);
+    std::filesystem::create_directories(file_.parent_path());
+    // Owner-only: deployments keep service keys in these files. The atomic write
+    // keeps the permissions of the file it replaces, so a new file starts as 0600.
+    const int created = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (created >= 0) {
+        ::close(created);
+    } else if (errno != EEXIST) {
+        throw std::filesystem::filesystem_error("create the settings file", file_,
+                                                std::error_code(errno, std::generic_category()));
+    }
+    writeFileAtomically(file_, values.dump(2) + "\n");
 }
 
 }  // namespace plimo

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include "Platform/Net/URLComponents.hpp"
+#include "PlimoCore/Logging/LogRedaction.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Requests/Request.hpp"
 
@@ -47,6 +48,19 @@ std::optional<double> integerClock(const nlohmann::json& object) {
     return found->get<double>();
 }
 
+// Logged bodies are cut to this many bytes: never whole.
+constexpr std::size_t kLoggedBodyBytes = 1024;
+
+// The answers of these routes hold the user's credentials: never logged at all.
+bool isCredentialRoute(const std::string& url) {
+    const std::optional<URLComponents> components = URLComponents::parse(url);
+    return components && (components->path == "/login/json/" || components->path == "/signup/json/");
+}
+
+nlohmann::json loggableBody(std::string_view body) {
+    return {{"response", redactSecrets(body.substr(0, kLoggedBodyBytes))}, {"bytes", body.size()}};
+}
+
 // The names of an object's members, for log lines that must not carry values.
 std::string keysOf(const nlohmann::json& object) {
     std::string keys = "{";
@@ -68,7 +82,11 @@ void handleResponse(const HttpResponse& response, const std::function<void(Resul
             return;
         }
         const nlohmann::json& object = *result.value();
-        log::verbose([&] { return prefix + "status " + std::to_string(response.status) + ", result " + keysOf(object); });
+        log::verbose([&] {
+            return prefix + (isCredentialRoute(response.url)
+                                 ? std::string("(result not logged)")
+                                 : redactSecretsInJSON(object).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        });
         if (const std::optional<double> clock = integerClock(object)) {
             Request::sharedManager().updateServerClock(*clock);
         } else if (const std::optional<std::string> date = response.header("Date")) {
@@ -97,12 +115,11 @@ Result<nlohmann::json> decodeJSON(std::string_view body) {
     try {
         parsed = nlohmann::json::parse(body);
     } catch (const nlohmann::json::parse_error& failure) {
-        log::error("JSON serialization failed [" + std::to_string(failure.id) + "]",
-                   nlohmann::json{{"response_bytes", body.size()}});
+        log::error("JSON serialization failed [" + std::to_string(failure.id) + "]", loggableBody(body));
         return processingError(body);
     }
     if (!parsed.is_object()) {
-        log::error("JSON serialization failed [incompatible type]", nlohmann::json{{"response_bytes", body.size()}});
+        log::error("JSON serialization failed [incompatible type]", loggableBody(body));
         return processingError(body);
     }
     if (const std::optional<double> clock = integerClock(parsed)) {

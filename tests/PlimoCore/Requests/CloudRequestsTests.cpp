@@ -10,6 +10,7 @@
 #include "PlimoCore/Requests/ResponseHandler.hpp"
 #include "PlimoCore/Session/Config.hpp"
 #include "tests/support/CloudFixture.hpp"
+#include "tests/support/RecordingDestination.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace plimo {
@@ -236,6 +237,25 @@ TEST_F(CloudRequestsTest, FeedbackUploadsTheLogFileAsItsBody) {
     EXPECT_EQ(reports[0].body, log);
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back(), static_cast<std::int64_t>(log.size()));
+}
+
+TEST_F(CloudRequestsTest, CredentialsNeverReachTheLog) {
+    const test::LoggerReset reset;
+    const auto recording = std::make_shared<test::RecordingDestination>(Logger::Level::verbose);
+    Logger::addDestination(recording);
+    const std::shared_ptr<Session> session = fixture_.login("kim@example.com");
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(secure(session, HTTPMethod::GET, "/v4/me", nlohmann::json{{"token", "sync-token-value"}}).ok());
+    (void)Logger::flush(10);
+
+    bool loggedMe = false;
+    for (const std::string& line : recording->lines()) {
+        EXPECT_EQ(line.find(session->accessToken()->token), std::string::npos) << line;
+        EXPECT_EQ(line.find(session->accessToken()->secret), std::string::npos) << line;
+        EXPECT_EQ(line.find("sync-token-value"), std::string::npos) << "queries stay out of the log: " << line;
+        loggedMe = loggedMe || line.find("kim@example.com") != std::string::npos;
+    }
+    EXPECT_TRUE(loggedMe) << "other answers are logged, redacted";
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST(SyncErrorCode, DefaultMessagesAndRecoverability) {
 
     for (const Code code : {Code::permissionDenied, Code::deprecatedAction, Code::assetLimitExceeded,
                             Code::assetReferenceDenied, Code::fileTooBig}) {
-        EXPECT_TRUE(isRecoverable(code)) << caseName(code);
+        EXPECT_TRUE(isRecoverable(code)) << syncErrorCodeName(code);
     }
     EXPECT_FALSE(isRecoverable(Code::unauthorized));
     EXPECT_FALSE(isRecoverable(Code::appVersionExpired));
