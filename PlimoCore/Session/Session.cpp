@@ -2,6 +2,10 @@
 
 #include <mutex>
 
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Store/ObjectContext.hpp"
+#include "PlimoCore/Session/ManagedObjectContext.hpp"
+
 namespace plimo {
 namespace {
 
@@ -10,10 +14,21 @@ std::shared_ptr<Session> currentSession;  // guarded by currentMutex
 
 }  // namespace
 
-Session::Session(std::string accountID, std::optional<std::string> email)
-    : accountID_(std::move(accountID)), email_(std::move(email)) {}
+Session::Session(std::string accountID, std::optional<std::string> email,
+                 std::shared_ptr<ManagedObjectContext> managedContext)
+    : accountID_(std::move(accountID)), email_(std::move(email)), managedContext_(std::move(managedContext)) {}
 
 Session::~Session() = default;
+
+std::optional<AccessToken> Session::accessToken() const {
+    const MutexLock lock(mutex_);
+    return accessToken_;
+}
+
+void Session::setAccessToken(std::optional<AccessToken> token) {
+    const MutexLock lock(mutex_);
+    accessToken_ = std::move(token);
+}
 
 std::optional<AccessToken> Session::accessToken() const {
     const MutexLock lock(mutex_);
@@ -33,6 +48,46 @@ std::shared_ptr<Session> Session::current() {
 void Session::setCurrent(std::shared_ptr<Session> session) {
     const std::lock_guard lock(currentMutex);
     currentSession = std::move(session);
+}
+
+std::shared_ptr<ObjectContext> Session::mainMOC() const {
+    return managedContext_ ? managedContext_->mainContext() : nullptr;
+}
+
+std::shared_ptr<ObjectContext> Session::backgroundMOC() const {
+    return managedContext_ ? managedContext_->backgroundContext() : nullptr;
+}
+
+std::shared_ptr<ObjectContext> Session::currentMOC() const {
+    if (!managedContext_) {
+        return nullptr;
+    }
+    const ObjectContext* running = ObjectContext::current();
+    if (running == managedContext_->backgroundContext().get()) {
+        return managedContext_->backgroundContext();
+    }
+    if (running == managedContext_->mainContext().get() || isMainThread()) {
+        return managedContext_->mainContext();
+    }
+    return managedContext_->backgroundContext();
+}
+
+void Session::saveMainMOC() {
+    if (managedContext_) {
+        managedContext_->saveMainContext();
+    }
+}
+
+void Session::saveBackgroundMOC() {
+    if (managedContext_) {
+        managedContext_->saveBackgroundContext();
+    }
+}
+
+void Session::saveCurrentMOC() {
+    if (managedContext_) {
+        managedContext_->saveCurrentContext();
+    }
 }
 
 }  // namespace plimo

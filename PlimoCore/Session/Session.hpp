@@ -1,6 +1,6 @@
-// The signed-in user's session. Only the members that the foundation needs exist
-// so far: which session is open, whose it is, and the credentials that sign the
-// requests made for it.
+// The signed-in user's session. Only the members that the framework needs so far
+// exist: which session is open, whose it is, the credentials that sign the requests
+// made for it, and its store with its two contexts.
 #pragma once
 
 #include <memory>
@@ -12,9 +12,15 @@
 
 namespace plimo {
 
+class ManagedObjectContext;
+class ObjectContext;
+
 class Session {
 public:
-    Session(std::string accountID, std::optional<std::string> email);
+    // A session of `accountID`. `managedContext` is its store stack; a session
+    // without one has no contexts (every fetch through it finds nothing).
+    Session(std::string accountID, std::optional<std::string> email,
+            std::shared_ptr<ManagedObjectContext> managedContext = nullptr);
     virtual ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -30,9 +36,26 @@ public:
     std::optional<AccessToken> accessToken() const;
     void setAccessToken(std::optional<AccessToken> token);
 
+    // The store stack; nullptr for a session without a store. Any thread.
+    const std::shared_ptr<ManagedObjectContext>& managedContext() const { return managedContext_; }
+    // The main-queue context, for everything the user sees.
+    std::shared_ptr<ObjectContext> mainMOC() const;
+    // The background context, for sync, imports and the local HTTP API.
+    std::shared_ptr<ObjectContext> backgroundMOC() const;
+    // The context of the calling thread: the one whose queue it runs on (the main
+    // context on the main thread); elsewhere the background context, which such a
+    // caller must only use inside its perform().
+    std::shared_ptr<ObjectContext> currentMOC() const;
+
+    // Forward to the stack's saves (no-ops without a store).
+    void saveMainMOC();
+    void saveBackgroundMOC();
+    void saveCurrentMOC();
+
 private:
     const std::string accountID_;
     const std::optional<std::string> email_;
+    const std::shared_ptr<ManagedObjectContext> managedContext_;
 
     mutable Mutex mutex_;
     std::optional<AccessToken> accessToken_ PLIMO_GUARDED_BY(mutex_);

@@ -1,0 +1,81 @@
+#include "PlimoCore/Models/General/ContextSaving.hpp"
+
+#include <execinfo.h>
+
+#include <cstdlib>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Store/ObjectContext.hpp"
+#include "PlimoCore/Logging/Logger.hpp"
+
+namespace plimo {
+namespace {
+
+nlohmann::json callStack() {
+    void* frames[64];
+    const int count = backtrace(frames, 64);
+    nlohmann::json symbols = nlohmann::json::array();
+    if (char** names = backtrace_symbols(frames, count)) {
+        for (int i = 0; i < count; ++i) {
+            symbols.push_back(names[i]);
+        }
+        std::free(names);
+    }
+    return symbols;
+}
+
+// Identifiers only: a conflict's values may hold personal data.
+nlohmann::json describeConflicts(const std::vector<SaveConflict>& conflicts) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const SaveConflict& conflict : conflicts) {
+        nlohmann::json entry = {{"cachedVersion", conflict.cachedVersion}, {"storeVersion", conflict.storeVersion}};
+        if (conflict.object) {
+            entry["entity"] = conflict.object->entity().name();
+            entry["row"] = conflict.object->objectID().key();
+        }
+        list.push_back(std::move(entry));
+    }
+    return list;
+}
+
+}  // namespace
+
+bool saveResolvingConflicts(ObjectContext& context, const SaveLogTexts& texts) {
+    try {
+        context.save();
+        return true;
+    } catch (const StoreError& error) {
+        if (error.code() != StoreError::Code::conflict) {
+            log::error(texts.unresolved(error), texts.withErrorAndStack
+                                                    ? Logger::Extra(nlohmann::json{{"error", error.what()}, {"stack", callStack()}})
+                                                    : std::nullopt);
+            return false;
+        }
+        nlohmann::json extra = {{"conflicts", describeConflicts(error.conflicts())}};
+        if (texts.withErrorAndStack) {
+            extra["error"] = error.what();
+            extra["stack"] = callStack();
+        }
+        log::error(texts.conflict, std::move(extra));
+        if (error.conflicts().empty()) {
+            return false;
+        }
+        try {
+            context.overwriteConflicts(error.conflicts());
+            log::info("Overwrite merge sucess");
+            context.save();
+            return true;
+        } catch (const StoreError& second) {
+            log::error(std::string("Overwrite Merge Failed: ") + second.what());
+            return false;
+        }
+    } catch (const std::exception& error) {
+        // Not a store failure (memory, a hook's exception): report it like one, the
+        // changes stay for the next save.
+        log::error(std::string("Save failed: ") + error.what());
+        return false;
+    }
+}
+
+}  // namespace plimo

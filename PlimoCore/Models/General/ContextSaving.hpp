@@ -1,0 +1,28 @@
+// Saving a context the way the framework always does: when the save meets rows that
+// changed elsewhere, the conflicts are settled once with the overwrite resolution
+// (the context's own changes win) and the save is tried one more time. Failures are
+// logged, never thrown; the unsaved changes then stay in the context for the next
+// save. Runs on the context's queue.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace plimo {
+
+class ObjectContext;
+class StoreError;
+
+// The log lines of one kind of save (their wording differs between callers).
+struct SaveLogTexts {
+    std::string_view conflict;  // error line of a save that met conflicts
+    bool withErrorAndStack;     // whether the error lines carry the error and call stack as extra data
+    // The error line of a failure without conflicts.
+    std::function<std::string(const StoreError&)> unresolved;
+};
+
+// Saves `context` with one conflict recovery. Returns whether its changes are stored.
+bool saveResolvingConflicts(ObjectContext& context, const SaveLogTexts& texts);
+
+}  // namespace plimo

@@ -1,0 +1,51 @@
+// The key/value store: small per-user texts (preferences, sync tokens, app usage)
+// kept in the user's store as "Meta" rows, one text value under a group and a key.
+// Meta rows are local only: never synced, no id, status or dates.
+//
+// One row per group and key: the store refuses a second (a unique index), and
+// set() updates the row it finds. Operations without a context use the current
+// session's context for the calling thread and do nothing without a session. Rows
+// live on their context's queue.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/Store/ManagedObject.hpp"
+#include "PlimoCore/Models/General/MetaKey.hpp"
+
+namespace plimo {
+
+class ObjectContext;
+
+class Meta : public ManagedObject {
+public:
+    static constexpr std::string_view entityName = "Meta";
+
+    // Absent texts read as "".
+    std::string group() const { return string("group"); }
+    std::string key() const { return string("key"); }
+    std::string value() const { return string("value"); }
+    void setGroup(std::string_view group) { setValue("group", group); }
+    void setKey(std::string_view key) { setValue("key", key); }
+    void setValue(std::string_view value) { ManagedObject::setValue("value", value); }
+    using ManagedObject::setValue;
+
+    // The row of `key` in `group`, or nullptr (also when the fetch fails).
+    static std::shared_ptr<Meta> fetch(MetaKey key, MetaGroup group, ObjectContext* moc = nullptr);
+    // The rows of `group`, in the store's order; empty when the fetch fails.
+    static std::vector<std::shared_ptr<Meta>> fetchGroup(MetaGroup group, ObjectContext* moc = nullptr);
+    // Key text → value text of `group`; a later row of the same key wins.
+    static std::map<std::string, std::string> metaForGroup(MetaGroup group, ObjectContext* moc = nullptr);
+    // Stores `value` under `key` in `group`: in the existing row, else in a new one.
+    // With `save`, saves the row's context (conflicts settled, failures logged).
+    // Returns the row; nullptr without a context, or when the look-up failed (logged;
+    // nothing is inserted then, so a failed look-up never makes a second row).
+    static std::shared_ptr<Meta> set(std::string_view value, MetaKey key, MetaGroup group,
+                                     ObjectContext* moc = nullptr, bool save = false);
+};
+
+}  // namespace plimo

@@ -1,0 +1,103 @@
+#include "PlimoCore/Models/General/PMObject.hpp"
+
+#include "PlimoCore/JSON/JSON.hpp"
+#include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Models/General/ContextSaving.hpp"
+#include "PlimoCore/Models/General/ServerDate.hpp"
+#include "PlimoCore/Session/Session.hpp"
+
+namespace plimo {
+
+ObjectContext* PMObject::resolveContext(ObjectContext* moc) {
+    if (moc != nullptr) {
+        return moc;
+    }
+    const auto session = Session::current();
+    return session ? session->currentMOC().get() : nullptr;
+}
+
+std::vector<std::shared_ptr<ManagedObject>> PMObject::fetchObjects(std::string_view entity,
+                                                                   const std::optional<Predicate>& predicate,
+                                                                   const std::vector<SortDescriptor>& sort, int limit,
+                                                                   int offset, ObjectContext* moc) {
+    ObjectContext* context = resolveContext(moc);
+    if (context == nullptr) {
+        return {};
+    }
+    FetchRequest request{std::string(entity), predicate};
+    request.sortDescriptors = sort;
+    request.fetchLimit = limit > 0 ? static_cast<std::size_t>(limit) : 0;
+    request.fetchOffset = offset > 0 ? static_cast<std::size_t>(offset) : 0;
+    try {
+        return context->fetch(request);
+    } catch (const StoreError& error) {
+        log::error(std::string("Fetch err: ") + error.what());
+        return {};
+    }
+}
+
+std::shared_ptr<ManagedObject> PMObject::fetchObjectByID(std::string_view entity, const std::string& id,
+                                                         ObjectContext* moc) {
+    ObjectContext* context = resolveContext(moc);
+    if (context == nullptr) {
+        return nullptr;
+    }
+    FetchRequest request{std::string(entity), equal("id", id)};
+    request.fetchLimit = 1;
+    try {
+        const auto objects = context->fetch(request);
+        return objects.empty() ? nullptr : objects.front();
+    } catch (const StoreError&) {
+        return nullptr;
+    }
+}
+
+std::size_t PMObject::countObjects(std::string_view entity, const std::optional<Predicate>& predicate,
+                                   ObjectContext* moc) {
+    ObjectContext* context = resolveContext(moc);
+    if (context == nullptr) {
+        return 0;
+    }
+    return _count(*context, FetchRequest{std::string(entity), predicate});
+}
+
+std::size_t _count(ObjectContext& context, const FetchRequest& request) {
+    try {
+        return context.count(request);
+    } catch (const StoreError& error) {
+        log::error("Count error", nlohmann::json(error.what()));
+        return 0;
+    }
+}
+
+std::optional<Date> PMObject::date(const nlohmann::json& value) {
+    if (!value.is_string()) {
+        return std::nullopt;
+    }
+    const auto& text = value.get_ref<const std::string&>();
+    if (auto date = parseServerDate(text)) {
+        return date;
+    }
+    log::error("Failed to parse date from string: " + text);
+    return std::nullopt;
+}
+
+std::optional<Date> PMObject::date(const JSON& value) { return date(value.untypedValue()); }
+
+std::optional<Date> PMObject::optionalDate(const JSON& value) { return date(value.untypedValue()); }
+
+void save(ManagedObject& object) {
+    if (!object.hasChanges()) {
+        return;
+    }
+    ObjectContext* context = object.managedObjectContext();
+    if (context == nullptr || !context->hasChanges()) {
+        return;
+    }
+    static const SaveLogTexts texts{"MOC Conflicts", false, [](const StoreError& error) {
+                                        return std::string("Unresolved object save error: ") + error.what();
+                                    }};
+    (void)saveResolvingConflicts(*context, texts);
+}
+
+}  // namespace plimo

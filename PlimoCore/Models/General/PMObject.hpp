@@ -1,0 +1,118 @@
+// The base of every synced catalog entity (Asset, Item, Section, ScopeKit, Scope,
+// KitVersion, Account, ScopeMember, KitMember) and the generic fetches they share.
+//
+// A subclass names its entity with `static constexpr std::string_view entityName`;
+// the fetches are templates over the subclass (`PMObject::_query<Scope>(...)`), so
+// asking them of PMObject itself does not compile. Each fetch works on the context
+// it is given or, without one, on the current session's context for the calling
+// thread (none without a session: an empty answer, nothing logged). Objects live on
+// their context's queue.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Store/FetchRequest.hpp"
+#include "Platform/Store/ObjectContext.hpp"
+#include "Platform/Store/Predicate.hpp"
+#include "Platform/Store/Value.hpp"
+#include "PlimoCore/JSON/JSON.hpp"
+#include "PlimoCore/Models/General/ObservableManagedObject.hpp"
+
+namespace plimo {
+
+class PMObject : public ObservableManagedObject {
+public:
+    // The objects of T's entity matching `predicate` (none: all), in `sort` order, at
+    // most `limit` (0 or less: no limit). Empty without a context, after a failed
+    // fetch (logged "Fetch err: ..."), or when an object is not a T.
+    template <typename T>
+    static std::vector<std::shared_ptr<T>> _query(const std::optional<Predicate>& predicate,
+                                                  const std::vector<SortDescriptor>& sortDescriptors = {},
+                                                  int limit = 0, ObjectContext* moc = nullptr) {
+        return castAll<T>(fetchObjects(entityOf<T>(), predicate, sortDescriptors, limit, 0, moc));
+    }
+
+    // The same fetch from `offset` on, as plain managed objects for the caller to cast.
+    template <typename T>
+    static std::vector<std::shared_ptr<ManagedObject>> lightQuery(const std::optional<Predicate>& predicate,
+                                                                  const std::vector<SortDescriptor>& sort, int limit,
+                                                                  int offset, ObjectContext* moc = nullptr) {
+        return fetchObjects(entityOf<T>(), predicate, sort, limit, offset, moc);
+    }
+
+    // The object of T's entity whose "id" is `id` (the first one found), or nullptr.
+    // A failed fetch gives nullptr without a log line.
+    template <typename T>
+    static std::shared_ptr<T> fetchByID(const std::string& id, ObjectContext* moc = nullptr) {
+        return std::dynamic_pointer_cast<T>(fetchObjectByID(entityOf<T>(), id, moc));
+    }
+
+    // How many objects of T's entity match `predicate`, loading none; 0 without a
+    // context or after a failed count (logged "Count error").
+    template <typename T>
+    static std::size_t count(const std::optional<Predicate>& predicate, ObjectContext* moc = nullptr) {
+        return countObjects(entityOf<T>(), predicate, moc);
+    }
+
+    // A server date text read by the four server formats; none for a value that is
+    // not text (silently) or text in no format (logged "Failed to parse date from
+    // string: " and the text).
+    static std::optional<Date> date(const nlohmann::json& value);
+    static std::optional<Date> date(const JSON& value);
+    static std::optional<Date> optionalDate(const nlohmann::json& value) { return date(value); }
+    static std::optional<Date> optionalDate(const JSON& value);
+
+    // The context a fetch without one uses: the current session's for this thread.
+    static ObjectContext* resolveContext(ObjectContext* moc);
+
+private:
+    template <typename T>
+    static std::string_view entityOf() {
+        static_assert(std::is_base_of_v<PMObject, T> && !std::is_same_v<T, PMObject>,
+                      "fetches are asked of a catalog subclass, which names its entity");
+        return T::entityName;
+    }
+
+    template <typename T>
+    static std::vector<std::shared_ptr<T>> castAll(const std::vector<std::shared_ptr<ManagedObject>>& objects) {
+        std::vector<std::shared_ptr<T>> typed;
+        typed.reserve(objects.size());
+        for (const auto& object : objects) {
+            auto cast = std::dynamic_pointer_cast<T>(object);
+            if (!cast) {
+                return {};
+            }
+            typed.push_back(std::move(cast));
+        }
+        return typed;
+    }
+
+    static std::vector<std::shared_ptr<ManagedObject>> fetchObjects(std::string_view entity,
+                                                                    const std::optional<Predicate>& predicate,
+                                                                    const std::vector<SortDescriptor>& sort, int limit,
+                                                                    int offset, ObjectContext* moc);
+    static std::shared_ptr<ManagedObject> fetchObjectByID(std::string_view entity, const std::string& id,
+                                                          ObjectContext* moc);
+    static std::size_t countObjects(std::string_view entity, const std::optional<Predicate>& predicate,
+                                    ObjectContext* moc);
+};
+
+// The number of objects `request` would fetch in `context`, loading none; 0 after a
+// failure, which is logged "Count error".
+std::size_t _count(ObjectContext& context, const FetchRequest& request);
+
+// Saves the context of `object` when the object has changes (an unchanged object
+// never saves its context, whatever else changed there). A save that meets
+// conflicts is settled once with the overwrite resolution and tried again; failures
+// are logged, never thrown, and the changes stay pending.
+void save(ManagedObject& object);
+
+}  // namespace plimo

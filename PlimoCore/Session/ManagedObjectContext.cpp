@@ -1,0 +1,173 @@
+#include "PlimoCore/Session/ManagedObjectContext.hpp"
+
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Store/PersistentStore.hpp"
+#include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Models/General/ContextSaving.hpp"
+#include "PlimoCore/Models/General/ObservableManagedObject.hpp"
+
+namespace plimo {
+namespace {
+
+const SaveLogTexts& stackSaveTexts() {
+    static const SaveLogTexts texts{"MOC Conflict", true, [](const StoreError& error) {
+                                        const int code = error.sqliteCode() != 0 ? error.sqliteCode()
+                                                                                 : static_cast<int>(error.code());
+                                        return "Unresolved bgmoc error [" + std::to_string(code) + "]";
+                                    }};
+    return texts;
+}
+
+}  // namespace
+
+ManagedObjectContext::ManagedObjectContext(std::filesystem::path url, std::shared_ptr<PersistentStore> store)
+    : url_(std::move(url)), store_(std::move(store)) {}
+
+std::shared_ptr<ManagedObjectContext> ManagedObjectContext::make(const std::filesystem::path& storeURL,
+                                                                 StoreType storeType,
+                                                                 std::shared_ptr<const Model> model) {
+    auto store = storeType == StoreType::sqlite ? PersistentStore::open(std::move(model), storeURL)
+                                                : PersistentStore::openInMemory(std::move(model));
+    std::shared_ptr<ManagedObjectContext> stack(new ManagedObjectContext(storeURL, store));
+    stack->mainContext_ = ObjectContext::make(store, ObjectContext::ConcurrencyType::mainQueue, "MainContext");
+    stack->backgroundContext_ =
+        ObjectContext::make(store, ObjectContext::ConcurrencyType::privateQueue, "BackgroundContext");
+    const std::weak_ptr<ManagedObjectContext> weak = stack;
+    stack->observations_.push_back(stack->mainContext_->onDidSave([weak](const SaveNotification& notification) {
+        if (const auto self = weak.lock()) {
+            self->mainContextDidSave(notification);
+        }
+    }));
+    stack->observations_.push_back(
+        stack->mainContext_->onObjectsDidChange([weak](const ObjectsChangedNotification& notification) {
+            if (const auto self = weak.lock()) {
+                self->mainContextDidChange(notification);
+            }
+        }));
+    stack->observations_.push_back(stack->backgroundContext_->onWillSave([weak](ObjectContext& context) {
+        if (const auto self = weak.lock()) {
+            self->backgroundContextWillSave(context);
+        }
+    }));
+    stack->observations_.push_back(stack->backgroundContext_->onDidSave([weak](const SaveNotification& notification) {
+        if (const auto self = weak.lock()) {
+            self->backgroundContextDidSave(notification);
+        }
+    }));
+    return stack;
+}
+
+ManagedObjectContext::~ManagedObjectContext() = default;
+
+void ManagedObjectContext::setDelegate(std::weak_ptr<ManagedObjectContextDelegate> delegate) {
+    MutexLock lock(delegateMutex_);
+    delegate_ = std::move(delegate);
+}
+
+std::shared_ptr<ManagedObjectContextDelegate> ManagedObjectContext::delegate() const {
+    MutexLock lock(delegateMutex_);
+    return delegate_.lock();
+}
+
+void ManagedObjectContext::saveMainContext() {
+    if (mainContext_->hasChanges()) {
+        (void)saveResolvingConflicts(*mainContext_, stackSaveTexts());
+    }
+}
+
+void ManagedObjectContext::saveBackgroundContext() {
+    if (backgroundContext_->hasChanges()) {
+        (void)saveResolvingConflicts(*backgroundContext_, stackSaveTexts());
+    }
+}
+
+void ManagedObjectContext::saveCurrentContext() {
+    if (isMainThread()) {
+        saveMainContext();
+        return;
+    }
+    backgroundContext_->performAndWait([weak = weak_from_this()] {
+        if (const auto self = weak.lock()) {
+            self->saveBackgroundContext();
+        }
+    });
+}
+
+void ManagedObjectContext::mainContextDidChange(const ObjectsChangedNotification& notification) {
+    if (const auto target = delegate()) {
+        target->mainContextEvent(*mainContext_, ContextEventKind::objectsChanged);
+    }
+    if (notification.updated.empty()) {
+        return;
+    }
+    mainContext_->performAndWait([&] {
+        for (const auto& object : notification.updated) {
+            auto* observable = dynamic_cast<ObservableManagedObject*>(object.get());
+            if (observable == nullptr) {
+                continue;
+            }
+            const ChangedValues changes = object->changedValues();
+            if (!changes.empty()) {
+                observable->notifyObservers(changes);
+            }
+        }
+    });
+}
+
+void ManagedObjectContext::mainContextDidSave(const SaveNotification& notification) {
+    backgroundContext_->perform([background = backgroundContext_, notification] {
+        background->mergeChanges(notification);
+        // The main context's save wins: a background copy drops its own pending edits.
+        for (const SavedChange& change : notification.updated) {
+            if (const auto object = background->registeredObject(change.objectID); object && !object->isFault()) {
+                background->refresh(*object, false);
+            }
+        }
+    });
+    if (const auto target = delegate()) {
+        target->mainContextEvent(*mainContext_, ContextEventKind::saved);
+    }
+}
+
+void ManagedObjectContext::backgroundContextWillSave(ObjectContext& context) {
+    for (const auto& object : context.updatedObjects()) {
+        if (dynamic_cast<ObservableManagedObject*>(object.get()) != nullptr) {
+            backgroundChanges_.emplace_back(object->objectID(), object->changedValues());
+        }
+    }
+}
+
+void ManagedObjectContext::backgroundContextDidSave(const SaveNotification& notification) {
+    auto captured = std::exchange(backgroundChanges_, {});
+    mainContext_->perform([main = mainContext_, notification, captured = std::move(captured)] {
+        main->mergeChanges(notification);
+        for (const auto& [id, changes] : captured) {
+            std::shared_ptr<ManagedObject> object;
+            try {
+                object = main->existingObject(id);
+            } catch (const StoreError&) {
+                continue;  // gone meanwhile: nobody to tell
+            }
+            if (auto* observable = dynamic_cast<ObservableManagedObject*>(object.get())) {
+                observable->notifyObservers(changes);
+            }
+        }
+    });
+    if (const auto target = delegate()) {
+        target->backgroundContextEvent(*backgroundContext_, ContextEventKind::saved);
+    }
+}
+
+void ManagedObjectContext::invalidate() {
+    observations_.clear();
+    mainContext_->performAndWait([this] { saveMainContext(); });
+    for (const auto& object : mainContext_->registeredObjects()) {
+        if (auto* observable = dynamic_cast<ObservableManagedObject*>(object.get())) {
+            observable->removeObservers();
+        }
+    }
+    mainContext_->performAndWait([this] { mainContext_->reset(); });
+    backgroundContext_->performAndWait([this] { backgroundContext_->reset(); });
+}
+
+}  // namespace plimo

@@ -1,0 +1,187 @@
+#include "PlimoCore/Session/ManagedObjectContext.hpp"
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "PlimoCore/Models/General/Meta.hpp"
+#include "PlimoCore/Models/General/ObservableManagedObject.hpp"
+#include "tests/support/RecordingDestination.hpp"
+#include "tests/support/SessionFixture.hpp"
+
+namespace plimo::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class RecordingObserver : public ManagedObjectObserver {
+public:
+    void observedObject(ObservableManagedObject& object, const ChangedValues& changes) override {
+        EXPECT_TRUE(isMainThread());
+        told.push_back(changes);
+        objectChangesWhenTold = object.changedValues();
+    }
+    std::vector<ChangedValues> told;
+    ChangedValues objectChangesWhenTold;
+};
+
+class RecordingDelegate : public ManagedObjectContextDelegate {
+public:
+    void mainContextEvent(ObjectContext&, ContextEventKind kind) override {
+        events.push_back(kind == ContextEventKind::saved ? "main saved" : "main changed");
+    }
+    void backgroundContextEvent(ObjectContext&, ContextEventKind kind) override {
+        const std::lock_guard lock(mutex);
+        backgroundEvents.push_back(kind == ContextEventKind::saved ? "background saved" : "background changed");
+    }
+    std::vector<std::string> events;
+    std::mutex mutex;
+    std::vector<std::string> backgroundEvents;
+};
+
+class ManagedObjectContextTest : public SessionFixture {
+protected:
+    ManagedObjectContextTest() {
+        section = std::dynamic_pointer_cast<ObservableManagedObject>(
+            insert(main(), "Section", {{"id", "S1"}, {"name", "first"}}));
+        main().save();
+        drainMainQueue();
+    }
+
+    // The background copy of `section`, read on its queue.
+    std::shared_ptr<ManagedObject> backgroundCopy() {
+        std::shared_ptr<ManagedObject> copy;
+        background().performAndWait([&] { copy = background().existingObject(section->objectID()); });
+        return copy;
+    }
+
+    LoggerReset loggerReset;
+    std::shared_ptr<RecordingDestination> logged = std::make_shared<RecordingDestination>();
+    std::shared_ptr<ObservableManagedObject> section;
+};
+
+TEST_F(ManagedObjectContextTest, SavingWithoutChangesDoesNothing) {
+    Logger::addDestination(logged);
+    auto delegate = std::make_shared<RecordingDelegate>();
+    stack->setDelegate(delegate);
+    stack->saveMainContext();
+    drainMainQueue();
+    EXPECT_EQ(logged->count(), 0U);
+    EXPECT_TRUE(delegate->events.empty());
+}
+
+TEST_F(ManagedObjectContextTest, AConflictIsOverwrittenOnceWithTheValuesInMemory) {
+    auto copy = backgroundCopy();
+    background().performAndWait([&] {
+        copy->setValue("name", "background");
+        background().save();  // straight to the store: no merge into main yet
+    });
+    Logger::addDestination(logged);
+    section->setValue("name", "main");
+    stack->saveMainContext();
+    EXPECT_FALSE(main().hasChanges());
+    EXPECT_EQ(logged->messages(), (std::vector<std::string>{"MOC Conflict", "Overwrite merge sucess"}));
+    const auto extra = logged->records().front().extra;
+    ASSERT_TRUE(extra.has_value());
+    EXPECT_TRUE(extra->contains("stack"));
+    EXPECT_EQ((*extra)["conflicts"].size(), 1U);
+    background().performAndWait([&] {
+        background().refresh(*copy, false);
+        EXPECT_EQ(copy->string("name"), "main");
+    });
+}
+
+TEST_F(ManagedObjectContextTest, AFailureWithoutConflictsIsLoggedWithItsCodeAndKeptPending) {
+    Meta::set("1", PreferenceKey::displayScale, MetaGroup::Preferences, &main(), true);
+    auto duplicate = main().insertNewObject<Meta>("Meta");
+    duplicate->setGroup("Preferences");
+    duplicate->setKey("grid_column_count");
+    Logger::addDestination(logged);
+    stack->saveMainContext();
+    EXPECT_EQ(logged->messages(), std::vector<std::string>{"Unresolved bgmoc error [2067]"});
+    EXPECT_TRUE(main().hasChanges());
+}
+
+TEST_F(ManagedObjectContextTest, MainChangesReachObserversBeforeAndTheBackgroundAfterTheSave) {
+    auto observer = std::make_shared<RecordingObserver>();
+    section->addObserver(observer, {"name"});
+    auto delegate = std::make_shared<RecordingDelegate>();
+    stack->setDelegate(delegate);
+    auto copy = backgroundCopy();
+    background().performAndWait([&] { copy->setValue("displayOrder", 7); });  // a pending background edit
+
+    section->setValue("name", "renamed");
+    drainMainQueue();  // the main context processes its changes
+    ASSERT_EQ(observer->told.size(), 1U);
+    EXPECT_EQ(observer->told[0], (ChangedValues{{"name", Value("renamed")}}));
+    EXPECT_EQ(delegate->events, std::vector<std::string>{"main changed"});
+
+    stack->saveMainContext();
+    EXPECT_EQ(delegate->events.back(), "main saved");
+    background().performAndWait([&] {
+        EXPECT_EQ(copy->string("name"), "renamed");
+        EXPECT_EQ(copy->real("displayOrder"), 0.0);  // the main save wins over pending background edits
+        EXPECT_FALSE(copy->hasChanges());
+    });
+}
+
+// The same fixture, for the suites that the thread sanitizer runs.
+using ManagedObjectContextConcurrency = ManagedObjectContextTest;
+
+TEST_F(ManagedObjectContextConcurrency, BackgroundSavesReachMainObserversAfterTheMerge) {
+    auto observer = std::make_shared<RecordingObserver>();
+    section->addObserver(observer, {"name"});
+    auto delegate = std::make_shared<RecordingDelegate>();
+    stack->setDelegate(delegate);
+
+    auto backgroundContext = session->backgroundMOC();
+    const ObjectID id = section->objectID();
+    backgroundContext->perform([this, backgroundContext, id] {
+        auto copy = backgroundContext->existingObject(id);
+        copy->setValue("name", "from sync");
+        copy->setValue("displayOrder", 3);
+        stack->saveBackgroundContext();
+    });
+    ASSERT_TRUE(drainMainQueueUntil([&] { return !observer->told.empty(); }, 10s));
+    EXPECT_EQ(observer->told[0], (ChangedValues{{"displayOrder", Value(3.0)}, {"name", Value("from sync")}}));
+    EXPECT_TRUE(observer->objectChangesWhenTold.empty());  // merged values are no changes of main
+    EXPECT_EQ(section->string("name"), "from sync");
+    const std::lock_guard lock(delegate->mutex);
+    EXPECT_EQ(delegate->backgroundEvents, std::vector<std::string>{"background saved"});
+}
+
+TEST_F(ManagedObjectContextConcurrency, SaveCurrentContextOffMainWaitsForTheBackgroundSave) {
+    std::atomic<bool> savedBeforeReturn{false};
+    std::thread worker([&] {
+        auto background = session->backgroundMOC();
+        background->performAndWait([&] {
+            EXPECT_EQ(session->currentMOC(), background);
+            background->insertNewObject("Section")->setValue("id", "from worker");
+        });
+        session->saveCurrentMOC();
+        background->performAndWait([&] { savedBeforeReturn = !background->hasChanges(); });
+    });
+    worker.join();
+    EXPECT_TRUE(savedBeforeReturn);
+    EXPECT_EQ(session->currentMOC(), session->mainMOC());  // on the main thread
+}
+
+TEST_F(ManagedObjectContextTest, InvalidateKeepsMainEditsAndLosesBackgroundEdits) {
+    auto observer = std::make_shared<RecordingObserver>();
+    section->addObserver(observer, {"name"});
+    section->setValue("name", "kept");
+    auto copy = backgroundCopy();
+    background().performAndWait([&] { copy->setValue("displayOrder", 9); });
+    stack->invalidate();
+    EXPECT_EQ(section->observerCount(), 0U);
+    EXPECT_EQ(section->managedObjectContext(), nullptr);
+    auto reader = ObjectContext::make(stack->store(), ObjectContext::ConcurrencyType::mainQueue);
+    auto stored = reader->existingObject(section->objectID());
+    EXPECT_EQ(stored->string("name"), "kept");
+    EXPECT_EQ(stored->real("displayOrder"), 0.0);
+}
+
+}  // namespace
+}  // namespace plimo::test
