@@ -30,15 +30,6 @@ void Session::setAccessToken(std::optional<AccessToken> token) {
     accessToken_ = std::move(token);
 }
 
-std::optional<AccessToken> Session::accessToken() const {
-    const MutexLock lock(mutex_);
-    return accessToken_;
-}
-
-void Session::setAccessToken(std::optional<AccessToken> token) {
-    const MutexLock lock(mutex_);
-    accessToken_ = std::move(token);
-}
 
 std::shared_ptr<Session> Session::current() {
     const std::lock_guard lock(currentMutex);

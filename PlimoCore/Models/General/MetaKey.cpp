@@ -34,7 +34,7 @@ constexpr RawValueTable<SyncTokenKey, 4> syncTokenKeys({{
     {SyncTokenKey::kitMembers, "project_permission_sync_token"},
 }});
 
-constexpr RawValueTable<AppUsageKey, 1> appUsageKeys({{
+constexpr RawValueTable<AppUsageKey, 1> appUsageKeys(std::array<RawValueTable<AppUsageKey, 1>::Entry, 1>{{
     {AppUsageKey::AppVersion, "app_version"},
 }});
 

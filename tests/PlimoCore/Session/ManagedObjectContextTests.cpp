@@ -144,7 +144,13 @@ TEST_F(ManagedObjectContextConcurrency, BackgroundSavesReachMainObserversAfterTh
         copy->setValue("displayOrder", 3);
         stack->saveBackgroundContext();
     });
-    ASSERT_TRUE(drainMainQueueUntil([&] { return !observer->told.empty(); }, 10s));
+    // The delegate hears on the background queue, independently of the main queue.
+    ASSERT_TRUE(drainMainQueueUntil(
+        [&] {
+            const std::lock_guard lock(delegate->mutex);
+            return !observer->told.empty() && !delegate->backgroundEvents.empty();
+        },
+        10s));
     EXPECT_EQ(observer->told[0], (ChangedValues{{"displayOrder", Value(3.0)}, {"name", Value("from sync")}}));
     EXPECT_TRUE(observer->objectChangesWhenTold.empty());  // merged values are no changes of main
     EXPECT_EQ(section->string("name"), "from sync");
