@@ -144,7 +144,7 @@ std::optional<double> ManagedObject::optionalReal(std::string_view key) const {
 
 bool ManagedObject::boolean(std::string_view key) const { return valueAt(entity_->slot(key)).toInt64() != 0; }
 
-std::optional<Date> ManagedObject::date(std::string_view key) const {
+std::optional<Date> ManagedObject::dateValue(std::string_view key) const {
     const Value& value = valueAt(entity_->slot(key));
     return value.date() ? std::optional<Date>(*value.date()) : std::nullopt;
 }

@@ -75,7 +75,7 @@ public:
     double real(std::string_view key) const;
     std::optional<double> optionalReal(std::string_view key) const;
     bool boolean(std::string_view key) const;
-    std::optional<Date> date(std::string_view key) const;
+    std::optional<Date> dateValue(std::string_view key) const;
     std::optional<Binary> binary(std::string_view key) const;
     std::optional<StringMap> stringMap(std::string_view key) const;
 

@@ -33,6 +33,7 @@ public:
     void setKey(std::string_view key) { setValue("key", key); }
     void setValue(std::string_view value) { ManagedObject::setValue("value", value); }
     using ManagedObject::setValue;
+    using ManagedObject::value;
 
     // The row of `key` in `group`, or nullptr (also when the fetch fails).
     static std::shared_ptr<Meta> fetch(MetaKey key, MetaGroup group, ObjectContext* moc = nullptr);

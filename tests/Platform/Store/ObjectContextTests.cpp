@@ -35,7 +35,7 @@ TEST_F(ObjectContextTest, EveryAttributeTypeSurvivesASaveAndAFreshRead) {
     EXPECT_EQ(read->optionalInteger("optionalCount"), std::optional<std::int64_t>(0));  // 0, not absent
     EXPECT_EQ(read->optionalReal("score"), std::optional<double>(0.1));
     EXPECT_TRUE(read->boolean("flag"));
-    EXPECT_EQ(read->date("createdAt"), created);
+    EXPECT_EQ(read->dateValue("createdAt"), created);
     EXPECT_EQ(read->binary("data"), std::optional<Binary>(Binary{}));  // empty bytes, not absent
     EXPECT_EQ(read->stringMap("media"), (StringMap{{"cover", "https://x/y.png"}, {"", "\"quoted\""}}));
 
