@@ -152,6 +152,32 @@ plimo::HttpResponse transfer(plimo::HttpRequest request) {
     return future.get();
 }
 
+// The split of SignedGets: the transport alone (one pre-signed request sent again
+// and again), and the signing alone.
+void TransportOnlyGets(benchmark::State& state) {
+    Environment& env = environment();
+    const std::optional<plimo::HttpRequest> request =
+        plimo::Request::signedURLRequest(env.session, plimo::HTTPMethod::GET, "/v4/me");
+    for (auto _ : state) {
+        for (int i = 0; i < kRequests; ++i) {
+            benchmark::DoNotOptimize(transfer(*request));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRequests);
+}
+BENCHMARK(TransportOnlyGets)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void SigningOnly(benchmark::State& state) {
+    Environment& env = environment();
+    for (auto _ : state) {
+        for (int i = 0; i < kRequests; ++i) {
+            benchmark::DoNotOptimize(plimo::Request::signedURLRequest(env.session, plimo::HTTPMethod::GET, "/v4/me"));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRequests);
+}
+BENCHMARK(SigningOnly)->Unit(benchmark::kMillisecond);
+
 void StreamedTransfer(benchmark::State& state) {
     Environment& env = environment();
     const std::filesystem::path file = env.folder / "upload.bin";

@@ -180,6 +180,9 @@ struct HttpClient::Impl {
         }
         curl_multi_wakeup(multi);
         thread.join();
+        for (CURL* easy : idleHandles) {
+            curl_easy_cleanup(easy);
+        }
         curl_multi_cleanup(multi);
     }
 
@@ -203,6 +206,10 @@ struct HttpClient::Impl {
 
     // Owned and touched by the transfer thread only.
     std::map<TransferID, std::unique_ptr<Transfer>> active;
+    // Handles of ended transfers, reset and kept for the next ones: making a handle
+    // afresh for every request costs more than the request itself on loopback.
+    std::vector<CURL*> idleHandles;
+    static constexpr std::size_t kMaxIdleHandles = 16;
 };
 
 void HttpClient::Impl::run() {
@@ -301,7 +308,14 @@ bool HttpClient::Impl::configure(Transfer& transfer) {
         }
     }
 
-    CURL* easy = curl_easy_init();
+    CURL* easy = nullptr;
+    if (!idleHandles.empty()) {
+        easy = idleHandles.back();
+        idleHandles.pop_back();
+        curl_easy_reset(easy);
+    } else {
+        easy = curl_easy_init();
+    }
     if (easy == nullptr) {
         return false;
     }
@@ -387,6 +401,9 @@ void HttpClient::Impl::finishFromCurl(CURL* easy, CURLcode code) {
 }
 
 void HttpClient::Impl::finish(std::unique_ptr<Transfer> transfer, std::optional<TransportError> error) {
+    if (transfer->easy != nullptr && idleHandles.size() < kMaxIdleHandles) {
+        idleHandles.push_back(std::exchange(transfer->easy, nullptr));
+    }
     if (transfer->downloadDescriptor >= 0) {
         ::close(std::exchange(transfer->downloadDescriptor, -1));
     }

@@ -699,6 +699,8 @@ int CloudStandIn::start(int port) {
     server.new_task_queue = [] { return new httplib::ThreadPool(32); };
     server.set_keep_alive_max_count(100000);
     server.set_keep_alive_timeout(1);
+    // Small answers go out whole at once, not held back for the client's ACK.
+    server.set_tcp_nodelay(true);
     impl_->registerRoutes(server);
     const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
     if (bound <= 0) {
