@@ -51,7 +51,7 @@ const std::string& EntityDescription::slotName(std::size_t slot) const {
 }
 
 std::optional<EntityDescription::Property> EntityDescription::property(std::string_view name) const {
-    const auto found = properties_.find(std::string(name));
+    const auto found = properties_.find(name);
     if (found == properties_.end()) {
         return std::nullopt;
     }
@@ -59,7 +59,7 @@ std::optional<EntityDescription::Property> EntityDescription::property(std::stri
 }
 
 std::size_t EntityDescription::slot(std::string_view name) const {
-    const auto found = properties_.find(std::string(name));
+    const auto found = properties_.find(name);
     if (found == properties_.end() || found->second.kind == PropertyKind::toMany) {
         fatal("Entity " + name_ + " has no attribute or to-one relationship named " + std::string(name));
     }

@@ -110,7 +110,12 @@ private:
     std::vector<RelationshipDescription> toOnes_;
     std::vector<RelationshipDescription> toManys_;
     std::vector<IndexDescription> indexes_;
-    std::unordered_map<std::string, Property> properties_;  // complete after finalize()
+    // Looked up by string_view without making a string.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    std::unordered_map<std::string, Property, NameHash, std::equal_to<>> properties_;  // complete after finalize()
 };
 
 class Model {

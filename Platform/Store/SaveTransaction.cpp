@@ -233,9 +233,11 @@ SaveNotification SaveTransaction::run() {
         const std::uint32_t entity = object->objectID().entityIndex();
         const std::int64_t key = permanentKeys.at(object->objectID().key());
         auto owned = object->shared_from_this();
-        state.registry[entity].erase(object->objectID().key());
+        // Re-key the identity map entry in place, without a new allocation per object.
+        auto entry = state.registry[entity].extract(object->objectID().key());
+        entry.key() = key;
+        state.registry[entity].insert(std::move(entry));
         object->id_ = ObjectID(store.identifier(), entity, key);
-        state.registry[entity].emplace(key, owned);
         object->rowVersion_ = 1;
         object->inserted_ = false;
         notification.inserted.push_back(object->id_);
