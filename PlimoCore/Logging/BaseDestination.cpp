@@ -4,25 +4,13 @@
 #include <memory>
 #include <thread>
 
-#include <uuid/uuid.h>
-
 #include "Platform/Dispatch/DispatchQueue.hpp"
 
 #include "PlimoCore/Logging/LogRecord.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
+#include "PlimoCore/Utilities/UUID.hpp"
 
 namespace plimo {
-namespace {
-
-std::string newUUIDString() {
-    uuid_t uuid;
-    uuid_generate(uuid);
-    char text[37];
-    uuid_unparse_upper(uuid, text);
-    return text;
-}
-
-}  // namespace
 
 BaseDestination::BaseDestination(std::string identifier)
     : identifier_(identifier.empty() ? newUUIDString() : std::move(identifier)),

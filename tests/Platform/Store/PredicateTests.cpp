@@ -218,3 +218,17 @@ INSTANTIATE_TEST_SUITE_P(BothPaths, PredicateTest, testing::Values(Evaluation::s
 
 }  // namespace
 }  // namespace plimo::test
+
+namespace plimo::test {
+namespace {
+
+TEST(PredicateAnd, PutsTheReceiverAfterTheOthers) {
+    const Predicate receiver = equal("status", "active");
+    EXPECT_EQ(receiver.and_(equal("count", 1)).description(), "(status == \"active\" AND count == 1)");
+    EXPECT_EQ(receiver.and_(std::vector<Predicate>{equal("a", 1), equal("b", 2)}).description(),
+              "(a == 1 AND b == 2 AND status == \"active\")");
+    EXPECT_EQ(receiver.and_(std::vector<Predicate>{}).description(), "(status == \"active\")");
+}
+
+}  // namespace
+}  // namespace plimo::test
