@@ -1,6 +1,9 @@
 #include "PlimoCore/Models/ModelDefinition.hpp"
 
 #include "Platform/Store/Model.hpp"
+#include "PlimoCore/Models/Accounts/Account.hpp"
+#include "PlimoCore/Models/Accounts/Scope.hpp"
+#include "PlimoCore/Models/Accounts/ScopeMember.hpp"
 #include "PlimoCore/Models/General/Meta.hpp"
 #include "PlimoCore/Models/General/PMObject.hpp"
 
@@ -121,7 +124,7 @@ void defineCatalog(Model& model) {
 }
 
 void defineSpacesAndKits(Model& model) {
-    model.entity("Scope", makeCatalogObject)
+    model.entity(std::string(Scope::entityName), [] { return std::make_shared<Scope>(); })
         .attribute("id", Type::text)
         .attribute("uuid", Type::text)
         .attribute("name", Type::text, "")
@@ -147,7 +150,7 @@ void defineSpacesAndKits(Model& model) {
         .index({"id"})
         .index({"uuid"});
 
-    model.entity("ScopeMember", makeCatalogObject)
+    model.entity(std::string(ScopeMember::entityName), [] { return std::make_shared<ScopeMember>(); })
         .attribute("role", Type::text, "")
         .attribute("status", Type::text, "")
         .attribute("permissions", Type::text, "")
@@ -155,7 +158,7 @@ void defineSpacesAndKits(Model& model) {
         .toOne("account", "Account", "scopes")
         .index({"scope", "account"});
 
-    model.entity("Account", makeCatalogObject)
+    model.entity(std::string(Account::entityName), [] { return std::make_shared<Account>(); })
         .attribute("id", Type::text)
         .attribute("name", Type::text, "")
         .attribute("avatarURL", Type::text)

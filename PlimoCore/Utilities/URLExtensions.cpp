@@ -16,18 +16,38 @@ struct URLHandleCleanup {
     void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
 };
 
-// Whether libcurl's parser takes `url` as an absolute URL (any scheme).
-bool isParsableURL(std::string_view url) {
+struct CurlStringFree {
+    void operator()(char* text) const { curl_free(text); }
+};
+using CurlString = std::unique_ptr<char, CurlStringFree>;
+
+// libcurl's parse of `url` as an absolute URL (with `flags`), or nullptr.
+std::unique_ptr<CURLU, URLHandleCleanup> parsedURL(std::string_view url, unsigned int flags) {
     if (url.find('\0') != std::string_view::npos) {
-        return false;  // curl reads a C string and would see only the part before the NUL
+        return nullptr;  // curl reads a C string and would see only the part before the NUL
     }
-    const std::unique_ptr<CURLU, URLHandleCleanup> handle(curl_url());
+    std::unique_ptr<CURLU, URLHandleCleanup> handle(curl_url());
     if (!handle) {
         throw std::bad_alloc();
     }
-    return curl_url_set(handle.get(), CURLUPART_URL, std::string(url).c_str(), CURLU_NON_SUPPORT_SCHEME) ==
-           CURLUE_OK;
+    if (curl_url_set(handle.get(), CURLUPART_URL, std::string(url).c_str(), flags) != CURLUE_OK) {
+        return nullptr;
+    }
+    return handle;
 }
+
+// The part `part` of a parsed URL as written (still percent-encoded), or none.
+std::optional<std::string> urlPart(CURLU* handle, CURLUPart part, unsigned int flags = 0) {
+    char* text = nullptr;
+    if (curl_url_get(handle, part, &text, flags) != CURLUE_OK || text == nullptr) {
+        return std::nullopt;
+    }
+    const CurlString owned(text);
+    return std::string(owned.get());
+}
+
+// Whether libcurl's parser takes `url` as an absolute URL (any scheme).
+bool isParsableURL(std::string_view url) { return parsedURL(url, CURLU_NON_SUPPORT_SCHEME) != nullptr; }
 
 // The text of a URL around its query. The query starts at the first "?" before the
 // first "#", which cannot occur in the scheme or the authority.
@@ -152,6 +172,39 @@ std::map<std::string, std::string> queryParameters(std::string_view url) {
         result.insert_or_assign(lowercased(pieces[0]), std::string(pieces[1]));
     }
     return result;
+}
+
+std::string appendingPathComponent(std::string_view url, std::string_view component) {
+    const std::optional<URLParts> parts = decompose(url);
+    if (!parts) {
+        return std::string(url);
+    }
+    // The path ends where the query or fragment begins, so appending to the text
+    // before them keeps every other part exactly as written.
+    std::string result(parts->beforeQuery);
+    if (result.empty() || result.back() != '/') {
+        result += '/';
+    }
+    result += pathSegment(component);
+    if (parts->query) {
+        result += '?';
+        result += *parts->query;
+    }
+    result += parts->fragment;
+    return result;
+}
+
+std::optional<std::string> remoteResourceURL(std::string_view text) {
+    const auto handle = parsedURL(text, 0);
+    if (!handle) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> scheme = urlPart(handle.get(), CURLUPART_SCHEME);
+    const std::optional<std::string> host = urlPart(handle.get(), CURLUPART_HOST);
+    if (!scheme || (*scheme != "https" && *scheme != "http") || !host || host->empty()) {
+        return std::nullopt;
+    }
+    return std::string(text);
 }
 
 }  // namespace plimo

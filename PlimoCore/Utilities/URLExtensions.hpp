@@ -15,6 +15,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,5 +44,16 @@ using QueryParameters = std::vector<std::pair<std::string, std::string>>;
 
 // `text` percent-encoded for a query name or value, by the rule above.
 [[nodiscard]] std::string percentEncodedQueryComponent(std::string_view text);
+
+// `url` with `component` appended to its path as exactly one segment: every byte
+// but letters, digits, "-", ".", "_" and "~" is percent-encoded, and so are the
+// dot segments "." and "..", so an identifier holding "/", "?", "#" or ".." cannot
+// change which page the address names. Query and fragment stay as they are.
+[[nodiscard]] std::string appendingPathComponent(std::string_view url, std::string_view component);
+
+// `text` when it is an absolute http or https URL with a host, as the address of a
+// remote image may be; none for any other scheme (file:, data:, javascript:, ...),
+// a relative reference or text that is no URL.
+[[nodiscard]] std::optional<std::string> remoteResourceURL(std::string_view text);
 
 }  // namespace plimo

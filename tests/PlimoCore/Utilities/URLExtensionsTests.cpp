@@ -99,5 +99,66 @@ TEST(QueryParameters, OnlyTheQueryChanges) {
     EXPECT_EQ(addingQueryParameters("plimo://space/12", {{"v", "1"}}), "plimo://space/12?v=1");
 }
 
+TEST(AppendingPathComponent, AddsOneEncodedSegmentAndKeepsQueryAndFragment) {
+    struct Case {
+        const char* url;
+        const char* component;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"https://plimo.example", "space", "https://plimo.example/space"},
+        {"https://plimo.example/", "space", "https://plimo.example/space"},
+        {"https://plimo.example/space/", "abc", "https://plimo.example/space/abc"},
+        {"https://plimo.example/space?x=1#top", "abc", "https://plimo.example/space/abc?x=1#top"},
+        // An identifier cannot add segments, climb out of the path, or start a query or fragment.
+        {"https://plimo.example/space", "a/b", "https://plimo.example/space/a%2Fb"},
+        {"https://plimo.example/space", "..", "https://plimo.example/space/%2E%2E"},
+        {"https://plimo.example/space", ".", "https://plimo.example/space/%2E"},
+        {"https://plimo.example/space", "x?modal=1#y", "https://plimo.example/space/x%3Fmodal%3D1%23y"},
+        {"https://plimo.example/space", "50% off", "https://plimo.example/space/50%25%20off"},
+        {"https://plimo.example/space", "Café", "https://plimo.example/space/Caf%C3%A9"},
+        {"https://plimo.example/space", "3F2504E0-4F89", "https://plimo.example/space/3F2504E0-4F89"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.url) + " + " + c.component);
+        EXPECT_EQ(appendingPathComponent(c.url, c.component), c.result);
+    }
+}
+
+TEST(AppendingPathComponent, GivesBackWhatIsNoURL) {
+    EXPECT_EQ(appendingPathComponent("not a url", "x"), "not a url");
+    EXPECT_EQ(appendingPathComponent("", "x"), "");
+}
+
+TEST(RemoteResourceURL, AcceptsOnlyHttpAndHttpsWithAHost) {
+    struct Case {
+        const char* text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"https://cdn.example.com/a.png", true},
+        {"HTTP://cdn.example.com/a.png?s=64", true},
+        {"https://cdn.example.com:8443/a.png#x", true},
+        {"file:///etc/passwd", false},
+        {"file://host/etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"data:image/png;base64,AAAA", false},
+        {"ftp://cdn.example.com/a.png", false},
+        {"//cdn.example.com/a.png", false},
+        {"/avatars/a.png", false},
+        {" https://cdn.example.com/a.png", false},
+        {"https://", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<std::string> url = remoteResourceURL(c.text);
+        EXPECT_EQ(url.has_value(), c.accepted);
+        if (url) {
+            EXPECT_EQ(*url, c.text);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace plimo

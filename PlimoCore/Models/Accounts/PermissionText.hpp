@@ -1,0 +1,34 @@
+// The stored form of a permission list, as spaces, kits and memberships keep it:
+// the permission words joined by single commas, no spaces ("view,change_own_status").
+//
+// A word is granted only when one piece of the text, cut at every comma, is exactly
+// the word: nothing is trimmed and case matters, so "view, edit" does not grant
+// "edit", "EDIT" grants nothing, and "edit" never matches "edit_content".
+// Stateless; any thread.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plimo {
+
+// Whether `permissions` grants `word` by the rule above. The empty text grants nothing.
+bool permissionTextGrants(std::string_view permissions, std::string_view word);
+
+// The stored form of a list of permission values: their raw values (found through
+// `rawValue(permission)`) joined by "," in list order, repeats kept; "" for none.
+template <typename Permission>
+std::string joinedRawValues(const std::vector<Permission>& permissions) {
+    std::string text;
+    for (std::size_t i = 0; i < permissions.size(); ++i) {
+        if (i > 0) {
+            text += ',';
+        }
+        text += rawValue(permissions[i]);
+    }
+    return text;
+}
+
+}  // namespace plimo

@@ -1,0 +1,189 @@
+// A space: the shared workspace of a team, in which kits live and to which accounts
+// belong as members. The user's store holds one row per space received from the
+// cloud service or created on this machine. A row carries the space's own data as
+// the service reports it (name, avatar, counts, theme, status) and the signed-in
+// user's access to it (role, join status, permissions).
+//
+// A space created here keeps its UUID text as id until the service's id arrives;
+// hasUpdates with syncError 0 puts it into the next push. A space whose status or
+// access status is not "active" drops out of every query below.
+//
+// Lives on its context's queue, like every managed object; the theme cache is
+// per-object state read and written only there.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/Store/FetchRequest.hpp"
+#include "Platform/Store/Predicate.hpp"
+#include "Platform/Store/Value.hpp"
+#include "PlimoCore/Models/Accounts/ScopeRole.hpp"
+#include "PlimoCore/Models/General/LifecycleStatus.hpp"
+#include "PlimoCore/Models/General/PMObject.hpp"
+#include "PlimoCore/Models/General/WebAccessible.hpp"
+#include "PlimoCore/Session/SyncError.hpp"
+
+namespace plimo {
+
+class ObjectContext;
+class ScopeMember;
+
+class Scope : public PMObject, public WebConfigurable, public Joinable {
+public:
+    using Role = ScopeRole;
+    using Permission = ScopePermission;
+    // A space theme: text keys to plain JSON values.
+    using Theme = nlohmann::json::object_t;
+
+    static constexpr std::string_view entityName = "Scope";
+    // The image resource shown for a space without an avatar.
+    static constexpr std::string_view defaultAvatar = "placeholder_space";
+
+    // --- Stored values
+
+    std::string id() const { return string("id"); }
+    void setId(std::string_view id) { setValue("id", id); }
+    // The client's identifier, sent in pushes; equal to id for a space made here.
+    std::string uuid() const { return string("uuid"); }
+    void setUuid(std::string_view uuid) { setValue("uuid", uuid); }
+    std::string name() const { return string("name"); }
+    void setName(std::string_view name) { setValue("name", name); }
+    std::optional<std::string> avatarURL() const { return optionalString("avatarURL"); }
+    void setAvatarURL(const std::optional<std::string>& url);
+    // "active" for a usable space.
+    std::string status() const { return string("status"); }
+    void setStatus(std::string_view status) { setValue("status", status); }
+    // The user's space permission words joined by ",".
+    std::string permissions() const { return string("permissions"); }
+    void setPermissions(std::string_view permissions) { setValue("permissions", permissions); }
+    // The user's join status word ("active" or "revoked") and role word.
+    std::string accessStatus() const { return string("accessStatus"); }
+    void setAccessStatus(std::string_view status) { setValue("accessStatus", status); }
+    std::string accessRole() const { return string("accessRole"); }
+    void setAccessRole(std::string_view role) { setValue("accessRole", role); }
+
+    // Counts as the service reports them; count_kits also rises by one for each kit
+    // created in the space here.
+    std::int64_t count_assets() const { return integer("count_assets"); }
+    void setCount_assets(std::int64_t count) { setValue("count_assets", count); }
+    std::int64_t count_members() const { return integer("count_members"); }
+    void setCount_members(std::int64_t count) { setValue("count_members", count); }
+    std::int64_t count_invitations() const { return integer("count_invitations"); }
+    void setCount_invitations(std::int64_t count) { setValue("count_invitations", count); }
+    std::int64_t count_kits() const { return integer("count_kits"); }
+    void setCount_kits(std::int64_t count) { setValue("count_kits", count); }
+    std::int64_t count_storage() const { return integer("count_storage"); }
+    void setCount_storage(std::int64_t count) { setValue("count_storage", count); }
+
+    // The theme's stored JSON text; use theme() rather than these.
+    std::optional<Binary> themeData() const { return binary("themeData"); }
+    void setThemeData(const std::optional<Binary>& data);
+
+    std::optional<Date> createdAt() const { return dateAt("createdAt"); }
+    void setCreatedAt(Date date) { setValue("createdAt", date); }
+    // The time of the last local change, on the service's clock.
+    std::optional<Date> updatedAt() const { return dateAt("updatedAt"); }
+    void setUpdatedAt(Date date) { setValue("updatedAt", date); }
+    // When server data was last applied (local clock); none for a space never received.
+    std::optional<Date> lastSync() const { return dateAt("lastSync"); }
+    void setLastSync(const std::optional<Date>& date);
+    // Local changes wait for the push.
+    bool hasUpdates() const { return boolean("hasUpdates"); }
+    void setHasUpdates(bool value) { setValue("hasUpdates", value); }
+    // The service's error number of the last refused push; 0 for none.
+    std::int64_t syncError() const { return integer("syncError"); }
+    void setSyncError(std::int64_t code) { setValue("syncError", code); }
+    // When the user last worked in the space.
+    std::optional<Date> lastUsed() const { return dateAt("lastUsed"); }
+    void setLastUsed(const std::optional<Date>& date);
+
+    std::vector<std::shared_ptr<ScopeMember>> members() const;
+
+    // --- Queries. Without a context they use the current session's context for the
+    // calling thread and find nothing without a session.
+
+    // The space whose id is `id`, or nullptr.
+    static std::shared_ptr<Scope> fetch(const std::string& id, ObjectContext* moc = nullptr);
+    // The spaces matching `predicate`, in `sort` order, at most `limit` (0: all).
+    static std::vector<std::shared_ptr<Scope>> query(const std::optional<Predicate>& predicate,
+                                                     const std::vector<SortDescriptor>& sort = {},
+                                                     int limit = 0, ObjectContext* moc = nullptr);
+    // The active spaces with active access, by name.
+    static std::vector<std::shared_ptr<Scope>> all();
+    // Those of all() that grant `permission`, by the same whole-word rule as can():
+    // "edit" never selects a space that grants only "edit_content".
+    static std::vector<std::shared_ptr<Scope>> with(Permission permission);
+    // The active space used last: by lastUsed, newest first, spaces never used after
+    // every used one, ties by name; nullptr when there is none.
+    static std::shared_ptr<Scope> lastUsedScope();
+
+    // Creates a space named `name` (trimmed of white space and line breaks) in `moc`,
+    // or without one in the current session's context for this thread: a new UUID
+    // text as id and uuid, status and access "active", role "owner" with the owner's
+    // default permissions, createdAt and updatedAt now on the service's clock, and
+    // hasUpdates, so the next push sends it. Gives the signed-in user's account its
+    // owner membership. Returns nullptr, creating nothing, for a blank name or
+    // without a context. The caller saves and asks for the push.
+    static std::shared_ptr<Scope> create(std::string_view name, ObjectContext* moc = nullptr);
+
+    // --- Derived values
+
+    // active only for the access word "active"; revoked for every other text.
+    JoinStatus joinStatus() const;
+    // The role the access word names exactly; guest for any other text.
+    Role role() const;
+    // Whether the permission text grants `permission`: one piece of it, cut at ",",
+    // is exactly the permission's word (no trimming, case matters).
+    bool can(Permission permission) const;
+    // The signed-in user's membership of this space, or nullptr (also without a session).
+    std::shared_ptr<ScopeMember> access() const;
+    // The first member whose role word is "owner", or nullptr.
+    std::shared_ptr<ScopeMember> owner() const;
+    // The code of syncError; unknown for a number no code has. Setting stores the
+    // code's number.
+    SyncError::Code syncErrorCode() const;
+    void setSyncErrorCode(SyncError::Code code);
+    // The avatar address when it is an http or https URL; none otherwise.
+    std::optional<std::string> _avatarURL() const;
+
+    // The theme, decoded from themeData once and then cached until the object's
+    // values are refreshed; none when nothing is stored or the stored text is not a
+    // JSON object (a decoding failure is logged and tried again on the next read).
+    std::optional<Theme> theme() const;
+    // Stores `theme` as JSON text; none or an empty theme clears it. A theme that
+    // cannot be written as JSON is logged and changes nothing. Does not mark the
+    // space modified.
+    void setTheme(const std::optional<Theme>& theme);
+
+    // Web pages under the configured service's web base: "space", then `path` when
+    // given, then the id, each one path segment. Require an installed Config.
+    std::string webURL(std::optional<std::string_view> path) const;
+    std::string webURL() const override { return webURL(std::nullopt); }
+    std::string settingsURL() const override { return webURL("settings"); }
+    std::string memberURL() const override { return webURL("members"); }
+    // memberURL() with the query item modal=invite.
+    std::string inviteURL() const override;
+
+    // Creates or refreshes the signed-in user's membership row from this space's
+    // access values (permissions, join status, role word); creates it only when the
+    // user's Account row exists. Touches no change flag and saves nothing; does
+    // nothing without a session or a context.
+    void updateAccessMember();
+
+protected:
+    void willTurnIntoFault() override;
+
+private:
+    std::optional<Date> dateAt(std::string_view key) const;
+
+    mutable std::optional<Theme> theme_;  // decoded themeData; empty until read or set
+};
+
+}  // namespace plimo
