@@ -1,7 +1,5 @@
 #include "PlimoCore/Models/Accounts/Scope.hpp"
 
-#include <chrono>
-
 #include "Platform/Store/ObjectContext.hpp"
 #include "PlimoCore/JSON/CodableJSON.hpp"
 #include "PlimoCore/JSON/JSONError.hpp"
@@ -10,7 +8,6 @@
 #include "PlimoCore/Models/Accounts/PermissionText.hpp"
 #include "PlimoCore/Models/Accounts/ScopeMember.hpp"
 #include "PlimoCore/Models/Accounts/SessionOfObject.hpp"
-#include "PlimoCore/Requests/Request.hpp"
 #include "PlimoCore/Session/Config.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
@@ -44,12 +41,6 @@ void Scope::setThemeData(const std::optional<Binary>& data) {
 void Scope::setLastSync(const std::optional<Date>& date) { setValue("lastSync", optionalValue(date)); }
 
 void Scope::setLastUsed(const std::optional<Date>& date) { setValue("lastUsed", optionalValue(date)); }
-
-std::optional<Date> Scope::dateAt(std::string_view key) const {
-    const Value stored = value(key);
-    const Date* date = stored.date();
-    return date ? std::optional<Date>(*date) : std::nullopt;
-}
 
 std::vector<std::shared_ptr<ScopeMember>> Scope::members() const { return objects<ScopeMember>("members"); }
 
@@ -102,7 +93,7 @@ std::shared_ptr<Scope> Scope::create(std::string_view name, ObjectContext* moc) 
     scope->setAccessRole(rawValue(Role::owner));
     scope->setAccessStatus(rawValue(JoinStatus::active));
     scope->setPermissions(rawValues(plimo::permissions(Role::owner)));
-    const Date now = std::chrono::floor<std::chrono::microseconds>(Request::serverDate());
+    const Date now = serverNow();
     scope->setCreatedAt(now);
     scope->setUpdatedAt(now);
     scope->setHasUpdates(true);

@@ -27,6 +27,7 @@
 #include "PlimoCore/Models/Accounts/ScopeRole.hpp"
 #include "PlimoCore/Models/General/LifecycleStatus.hpp"
 #include "PlimoCore/Models/General/PMObject.hpp"
+#include "PlimoCore/Models/General/UpdateRules.hpp"
 #include "PlimoCore/Models/General/WebAccessible.hpp"
 #include "PlimoCore/Session/SyncError.hpp"
 
@@ -35,7 +36,9 @@ namespace plimo {
 class ObjectContext;
 class ScopeMember;
 
-class Scope : public PMObject, public WebConfigurable, public Joinable {
+// updatedAt (the time of the last local change, on the service's clock) and
+// hasUpdates (local changes wait for the push) come with Updatable.
+class Scope : public PMObject, public Updatable<Scope>, public WebConfigurable, public Joinable {
 public:
     using Role = ScopeRole;
     using Permission = ScopePermission;
@@ -86,22 +89,16 @@ public:
     std::optional<Binary> themeData() const { return binary("themeData"); }
     void setThemeData(const std::optional<Binary>& data);
 
-    std::optional<Date> createdAt() const { return dateAt("createdAt"); }
+    std::optional<Date> createdAt() const { return dateValue("createdAt"); }
     void setCreatedAt(Date date) { setValue("createdAt", date); }
-    // The time of the last local change, on the service's clock.
-    std::optional<Date> updatedAt() const { return dateAt("updatedAt"); }
-    void setUpdatedAt(Date date) { setValue("updatedAt", date); }
     // When server data was last applied (local clock); none for a space never received.
-    std::optional<Date> lastSync() const { return dateAt("lastSync"); }
+    std::optional<Date> lastSync() const { return dateValue("lastSync"); }
     void setLastSync(const std::optional<Date>& date);
-    // Local changes wait for the push.
-    bool hasUpdates() const { return boolean("hasUpdates"); }
-    void setHasUpdates(bool value) { setValue("hasUpdates", value); }
     // The service's error number of the last refused push; 0 for none.
     std::int64_t syncError() const { return integer("syncError"); }
     void setSyncError(std::int64_t code) { setValue("syncError", code); }
     // When the user last worked in the space.
-    std::optional<Date> lastUsed() const { return dateAt("lastUsed"); }
+    std::optional<Date> lastUsed() const { return dateValue("lastUsed"); }
     void setLastUsed(const std::optional<Date>& date);
 
     std::vector<std::shared_ptr<ScopeMember>> members() const;
@@ -181,8 +178,6 @@ protected:
     void willTurnIntoFault() override;
 
 private:
-    std::optional<Date> dateAt(std::string_view key) const;
-
     mutable std::optional<Theme> theme_;  // decoded themeData; empty until read or set
 };
 
