@@ -146,6 +146,18 @@ TEST_F(ScopeTest, CreatingASpaceMakesTheUserItsOwner) {
     EXPECT_NE(Scope::create("Design team")->id(), scope->id());
 }
 
+TEST_F(ScopeTest, WithoutAContextASpaceIsCreatedInTheCallersContext) {
+    background().performAndWait([&] {
+        Account::insertOrUpdate({{"id", session->accountID()}}, &background());
+        const auto scope = Scope::create("Team");
+        ASSERT_NE(scope, nullptr);
+        EXPECT_EQ(scope->managedObjectContext(), &background());
+        ASSERT_NE(scope->access(), nullptr);
+        EXPECT_EQ(scope->access()->managedObjectContext(), &background());
+    });
+    EXPECT_FALSE(main().hasChanges());
+}
+
 TEST_F(ScopeTest, ABlankNameOrNoContextCreatesNothing) {
     signedInAccount();
     main().save();
