@@ -4,6 +4,9 @@
 #include "PlimoCore/Models/Accounts/Account.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
 #include "PlimoCore/Models/Accounts/ScopeMember.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Models/Catalog/AssetMeta.hpp"
+#include "PlimoCore/Models/Catalog/Color.hpp"
 #include "PlimoCore/Models/General/Meta.hpp"
 #include "PlimoCore/Models/General/PMObject.hpp"
 
@@ -17,7 +20,7 @@ using Type = AttributeType;
 std::shared_ptr<ManagedObject> makeCatalogObject() { return std::make_shared<PMObject>(); }
 
 void defineCatalog(Model& model) {
-    model.entity("Asset", makeCatalogObject)
+    model.entity(std::string(Asset::entityName), [] { return std::make_shared<Asset>(); })
         .attribute("id", Type::text)
         .attribute("sourceID", Type::text)
         .attribute("name", Type::text, "")
@@ -49,14 +52,14 @@ void defineCatalog(Model& model) {
         .index({"fileHash"})
         .index({"scopeID"});
 
-    model.entity("AssetMeta")
+    model.entity(std::string(AssetMeta::entityName), [] { return std::make_shared<AssetMeta>(); })
         .attribute("key", Type::text, "")
         .attribute("data", Type::binary)
         .attribute("stringValue", Type::text)
         .toOne("asset", "Asset", "metaValues")
         .index({"key", "stringValue"});
 
-    model.entity("Color")
+    model.entity(std::string(Color::entityName), [] { return std::make_shared<Color>(); })
         .attribute("name", Type::text)
         .attribute("hue", Type::real, 0.0)
         .attribute("saturation", Type::real, 0.0)

@@ -1,0 +1,260 @@
+#include "PlimoCore/Models/Catalog/Asset.hpp"
+
+#include <utility>
+
+#include "Platform/Store/ObjectContext.hpp"
+#include "PlimoCore/Models/Catalog/Color.hpp"
+#include "PlimoCore/Models/Content/TextStyleFont.hpp"
+#include "PlimoCore/Session/ConfigError.hpp"
+#include "PlimoCore/Utilities/NumberFormat.hpp"
+
+namespace plimo {
+namespace {
+
+bool isNull(const nlohmann::json& value) { return CodableJSON::fromValue(value).kind() == CodableJSON::Kind::null; }
+
+}  // namespace
+
+std::vector<std::shared_ptr<Color>> Asset::colors() const { return objects<Color>("colors"); }
+
+SyncError::Code Asset::syncErrorCode() const {
+    return plimo::syncErrorCode(syncError()).value_or(SyncError::Code::unknown);
+}
+
+void Asset::setSyncErrorCode(SyncError::Code code) { setValue("syncError", static_cast<std::int64_t>(code)); }
+
+std::string Asset::debugDescription() const {
+    // The record's identity and kind only: the share token and the user's texts stay out.
+    std::string text = "<Asset row " + std::to_string(objectID().key()) + " id: " + id() + " type: " + type() +
+                       " fileID: " + fileID().value_or("nil") + ">";
+    for (const auto& entry : metaValues()) {
+        const CodableJSON value = entry->jsonValue();
+        text += "\n" + entry->key() + " : " + (value.kind() == CodableJSON::Kind::null ? "nil" : value.anyValue().dump());
+    }
+    for (const auto& color : colors()) {
+        text += "\n<Color row " + std::to_string(color->objectID().key()) + " hue: " + formatShortest(color->hue()) +
+                " saturation: " + formatShortest(color->saturation()) +
+                " brightness: " + formatShortest(color->brightness()) + " alpha: " + formatShortest(color->alpha()) +
+                ">";
+    }
+    return text;
+}
+
+// --- Lifecycle
+
+void Asset::willSave() {
+    if (!isDeleted() && !isDownloaded() && !hasFile()) {
+        setIsDownloaded(true);
+    }
+}
+
+void Asset::prepareForDeletion() {
+    pendingFileRemoval_.reset();
+    // The file goes only after the deletion is committed: a failed or abandoned save
+    // must not leave a surviving asset without its file.
+    const std::optional<std::string> id = fileID();
+    ObjectContext* context = managedObjectContext();
+    if (!id || context == nullptr || !isDownloaded() || !hasDownloadableContent()) {
+        return;
+    }
+    try {
+        if (const auto path = fileURL()) {
+            pendingFileRemoval_ = FileRemoval{*id, *path, context->weak_from_this()};
+        }
+    } catch (const ConfigErrorException&) {
+        // No asset directory, so no file to remove.
+    }
+}
+
+void Asset::didSave() {
+    if (!isDeleted() || !pendingFileRemoval_) {
+        return;
+    }
+    const FileRemoval removal = *std::exchange(pendingFileRemoval_, std::nullopt);
+    const std::shared_ptr<ObjectContext> context = removal.context.lock();
+    if (!context || isFileShared(*context, removal.fileID, nullptr)) {
+        return;  // without the context nobody can tell whether the file is shared
+    }
+    clearCaches();
+    std::error_code ignored;  // a file already gone is what we wanted
+    std::filesystem::remove(removal.path, ignored);
+}
+
+void Asset::willTurnIntoFault() {
+    meta_.reset();
+    styleAttributes_.reset();
+}
+
+// --- Meta entries
+
+void Asset::fillMetaCache() const {
+    if (meta_) {
+        bool current = true;
+        for (const auto& [key, entry] : *meta_) {
+            current = current && entry->isValid();
+        }
+        if (current) {
+            return;
+        }
+    }
+    // An entry deleted behind the cache's back (by a merge) leaves it; rebuild.
+    std::map<std::string, std::shared_ptr<AssetMeta>> entries;
+    for (auto& entry : metaValues()) {
+        entries[entry->key()] = std::move(entry);
+    }
+    meta_ = std::move(entries);
+}
+
+const std::map<std::string, std::shared_ptr<AssetMeta>>& Asset::meta() const {
+    fillMetaCache();
+    return *meta_;
+}
+
+nlohmann::json Asset::metaValue(AssetMeta::Key key) const { return metaValue(rawValue(key)); }
+
+nlohmann::json Asset::metaValue(std::string_view key) const {
+    const auto& entries = meta();
+    const auto found = entries.find(std::string(key));
+    return found == entries.end() ? nlohmann::json() : found->second->jsonValue().anyValue();
+}
+
+void Asset::metaKeyChanged(std::string_view key) {
+    if (key == rawValue(AssetMeta::Key::sketchStyleAttributes)) {
+        styleAttributes_.reset();
+    }
+}
+
+void Asset::setMetaValue(const nlohmann::json& value, std::string_view key) {
+    fillMetaCache();
+    const std::string name(key);
+    metaKeyChanged(key);
+    if (const auto found = meta_->find(name); found != meta_->end()) {
+        const auto stored = found->second->setValue(value);
+        if (stored) {
+            found->second = stored;
+        } else {
+            meta_->erase(found);
+        }
+        return;
+    }
+    if (isNull(value)) {
+        return;
+    }
+    if (auto stored = AssetMeta::set(value, key, *this)) {
+        (*meta_)[name] = std::move(stored);
+    } else {
+        meta_->erase(name);
+    }
+}
+
+void Asset::mergeMetaValue(const std::string& key, const nlohmann::json& value,
+                           const std::shared_ptr<AssetMeta>& existing) {
+    metaKeyChanged(key);
+    std::shared_ptr<AssetMeta> stored;
+    if (existing) {
+        stored = existing->setValue(value);
+    } else if (managedObjectContext() != nullptr) {
+        stored = AssetMeta::set(value, key, *this);
+    }
+    if (stored) {
+        (*meta_)[key] = std::move(stored);
+    } else {
+        meta_->erase(key);
+    }
+}
+
+void Asset::setMeta(const nlohmann::json::object_t& meta) {
+    fillMetaCache();
+    const auto cached = *meta_;
+    for (const auto& [key, value] : meta) {
+        const auto found = cached.find(key);
+        mergeMetaValue(key, value, found == cached.end() ? nullptr : found->second);
+    }
+}
+
+void Asset::updateMeta(const nlohmann::json::object_t& meta) {
+    fillMetaCache();
+    auto old = std::exchange(*meta_, {});
+    styleAttributes_.reset();
+    for (const auto& [key, value] : meta) {
+        std::shared_ptr<AssetMeta> existing;
+        if (const auto found = old.find(key); found != old.end()) {
+            existing = std::move(found->second);
+            old.erase(found);
+        }
+        mergeMetaValue(key, value, existing);
+    }
+    for (const auto& [key, entry] : old) {
+        if (ObjectContext* context = entry->managedObjectContext()) {
+            context->deleteObject(*entry);
+        }
+    }
+}
+
+// --- Content read from the meta entries
+
+const std::optional<StyleAttributes>& Asset::sketchStyleAttributes() const {
+    if (!styleAttributes_) {
+        styleAttributes_ = styleAttributesFromMetaValue(metaValue(AssetMeta::Key::sketchStyleAttributes));
+    }
+    return styleAttributes_;
+}
+
+std::optional<TextStyle> Asset::textStyle() const {
+    return textStyleFromMetaValue(metaValue(AssetMeta::Key::textStyle));
+}
+
+std::optional<FontDescription> Asset::fontDescription() const {
+    return fontDescriptionFromMetaValue(metaValue(AssetMeta::Key::font));
+}
+
+void Asset::addTextStyle() {
+    if (type() != rawValue(AssetType::textStyle) || !metaValue(AssetMeta::Key::textStyle).is_null()) {
+        return;
+    }
+    setMetaValue(nlohmann::json::object(), AssetMeta::Key::textStyle);
+    markModified();
+}
+
+namespace {
+
+TextStyleAssetValues textStyleValues(const Asset& asset) {
+    TextStyleAssetValues values;
+    values.id = asset.id();
+    values.type = asset.type();
+    values.textStyle = asset.textStyle();
+    values.fontDescription = asset.fontDescription();
+    values.isDownloaded = asset.isDownloaded();
+    if (values.isDownloaded && values.fontDescription) {
+        try {
+            values.fileURL = asset.fileURL().value_or(std::filesystem::path());
+        } catch (const ConfigErrorException&) {
+            // No asset directory: the font can only come from the installed fonts.
+        }
+    }
+    return values;
+}
+
+}  // namespace
+
+StyledText::Font Asset::font(std::optional<double> size) {
+    AssetFont found = resolveAssetFont(textStyleValues(*this), size);
+    if (found.fileMissing) {
+        setIsDownloaded(false);
+    }
+    return std::move(found.font);
+}
+
+std::optional<StyledText> Asset::fontPreview(std::string_view text) {
+    AssetFontPreview preview = plimo::fontPreview(textStyleValues(*this), text);
+    if (preview.fileMissing) {
+        setIsDownloaded(false);
+    }
+    return std::move(preview.text);
+}
+
+std::string Asset::previewText() { return plimo::previewText(); }
+
+void Asset::setPreviewText(std::string text) { plimo::setPreviewText(std::move(text)); }
+
+}  // namespace plimo

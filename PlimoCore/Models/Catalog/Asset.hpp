@@ -1,0 +1,273 @@
+// One stored design asset (an image or vector file, a PDF, a Sketch layer, symbol or
+// style, a colour or a text style), shared by the items that place it in the
+// sections of kit versions. It holds what those placements share: name, notes,
+// tags, type, size, the identity and hash of its file, its colours and its meta
+// entries. Stored as entity "Asset" and synced with the cloud service.
+//
+// The members are defined by concern: the entity and its meta entries in
+// Asset.cpp, the file on disk in AssetFileHandling.cpp, the display properties in
+// AssetDisplay.cpp.
+//
+// The object keeps two caches, its meta entries by key and its decoded style
+// attributes; both are dropped when the object turns into a fault and rebuilt on
+// next use. Nothing here marks the asset changed unless its comment says so: edits
+// that must reach the server call markModified().
+//
+// Lives on its context's queue (the main queue for the session's main context, the
+// background context's queue otherwise); so do its caches, which need no lock.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "PlimoCore/Models/Catalog/AssetMeta.hpp"
+#include "PlimoCore/Models/Content/FontDescription.hpp"
+#include "PlimoCore/Models/Content/StyleAttributes.hpp"
+#include "PlimoCore/Models/Content/TextStyle.hpp"
+#include "PlimoCore/Models/General/AssetType.hpp"
+#include "PlimoCore/Models/General/ContentType.hpp"
+#include "PlimoCore/Models/General/PMObject.hpp"
+#include "PlimoCore/Models/General/UpdateRules.hpp"
+#include "PlimoCore/Session/SyncError.hpp"
+#include "PlimoCore/Utilities/Geometry.hpp"
+#include "PlimoCore/Utilities/StyledText.hpp"
+
+namespace plimo {
+
+class Color;
+
+class Asset : public PMObject, public Updatable<Asset> {
+public:
+    static constexpr std::string_view entityName = "Asset";
+
+    // --- Attributes. `id` and `scopeID` are set at insertion and never change.
+
+    std::string id() const { return string("id"); }
+    void setID(std::string_view id) { setValue("id", id); }
+    std::string scopeID() const { return string("scopeID"); }  // the space's id
+    void setScopeID(std::string_view id) { setValue("scopeID", id); }
+    std::optional<std::string> sourceID() const { return optionalString("sourceID"); }
+    void setSourceID(const std::optional<std::string>& id) { setOptional("sourceID", id); }
+    std::string name() const { return string("name"); }
+    void setName(std::string_view name) { setValue("name", name); }
+    std::optional<std::string> notes() const { return optionalString("notes"); }
+    void setNotes(const std::optional<std::string>& notes) { setOptional("notes", notes); }
+    // The tags joined by commas; keywordArray() splits them.
+    std::optional<std::string> keywords() const { return optionalString("keywords"); }
+    void setKeywords(const std::optional<std::string>& keywords) { setOptional("keywords", keywords); }
+    // The raw value of the asset's AssetType ("PNG", "COLOR"); see assetType().
+    std::string type() const { return string("type"); }
+    void setType(std::string_view type) { setValue("type", type); }
+    // The file is in the asset directory (or the asset has none).
+    bool isDownloaded() const { return boolean("isDownloaded"); }
+    void setIsDownloaded(bool value) { setValue("isDownloaded", value); }
+    // The content's size, kept at 32-bit precision.
+    float width() const { return static_cast<float>(real("width")); }
+    void setWidth(float width) { setValue("width", width); }
+    float height() const { return static_cast<float>(real("height")); }
+    void setHeight(float height) { setValue("height", height); }
+    std::int64_t fileSize() const { return integer("fileSize"); }  // bytes
+    void setFileSize(std::int64_t bytes) { setValue("fileSize", bytes); }
+    // The service's identifier of the file; see fileKey().
+    std::optional<std::string> fileID() const { return optionalString("fileID"); }
+    // Stores the identifier and nothing else; updateFileID() also moves the file.
+    void setFileID(const std::optional<std::string>& id) { setOptional("fileID", id); }
+    // The content hash of the file (of a colour asset: its colour's hash); "" until known.
+    std::string fileHash() const { return string("fileHash"); }
+    void setFileHash(std::string_view hash) { setValue("fileHash", hash); }
+    std::optional<std::string> createdBy() const { return optionalString("createdBy"); }
+    void setCreatedBy(const std::optional<std::string>& id) { setOptional("createdBy", id); }
+    // The share token, the last path component of an item's web link.
+    std::optional<std::string> accessToken() const { return optionalString("accessToken"); }
+    void setAccessToken(const std::optional<std::string>& token) { setOptional("accessToken", token); }
+    std::optional<Date> createdAt() const { return dateValue("createdAt"); }
+    void setCreatedAt(Date date) { setValue("createdAt", date); }
+    std::optional<Date> fileUpdatedAt() const { return dateValue("fileUpdatedAt"); }
+    void setFileUpdatedAt(std::optional<Date> date) { setValue("fileUpdatedAt", date ? Value(*date) : Value()); }
+    // The file was made or replaced here and not yet sent.
+    bool isFileNew() const { return boolean("isFileNew"); }
+    void setIsFileNew(bool value) { setValue("isFileNew", value); }
+    std::optional<Date> lastSync() const { return dateValue("lastSync"); }
+    void setLastSync(std::optional<Date> date) { setValue("lastSync", date ? Value(*date) : Value()); }
+    // How many items use the asset, as the service counts them; none until known.
+    std::optional<std::int64_t> globalItemCount() const { return optionalInteger("globalItemCount"); }
+    void setGlobalItemCount(std::optional<std::int64_t> count) {
+        setValue("globalItemCount", count ? Value(*count) : Value());
+    }
+    // The service's error number of the last failed sync; 0 for none.
+    std::int64_t syncError() const { return integer("syncError"); }
+
+    std::vector<std::shared_ptr<Color>> colors() const;
+    std::vector<std::shared_ptr<AssetMeta>> metaValues() const { return objects<AssetMeta>("metaValues"); }
+    // The items that place the asset.
+    std::vector<std::shared_ptr<ManagedObject>> items() const { return objects("items"); }
+
+    // syncError as a code: 0 or none is `none`, a number that is no code `unknown`.
+    // The setter stores the code's number and does not mark the asset changed.
+    SyncError::Code syncErrorCode() const;
+    void setSyncErrorCode(SyncError::Code code);
+
+    // The standard description of the object, then one line per meta entry
+    // ("key : value", "nil" for none) and one per colour. Leaves out the share token.
+    std::string debugDescription() const;
+
+    // --- Meta entries. None of these marks the asset changed.
+
+    // The entries by key, from the cache (filled from metaValues on first use; of two
+    // entries with one key the later in set order stays).
+    const std::map<std::string, std::shared_ptr<AssetMeta>>& meta() const;
+    // The value under `key` as an untyped value; null when there is no entry.
+    nlohmann::json metaValue(AssetMeta::Key key) const;
+    nlohmann::json metaValue(std::string_view key) const;
+    // Stores `value` under `key`: in the entry of the key, else in a new one; a null
+    // value deletes the entry. Keeps the cache in step.
+    void setMetaValue(const nlohmann::json& value, std::string_view key);
+    void setMetaValue(const nlohmann::json& value, AssetMeta::Key key) { setMetaValue(value, rawValue(key)); }
+    // Merges `meta` into the entries key by key, as setMetaValue does; entries of
+    // other keys stay. Without a context, keys without a cached entry are dropped.
+    void setMeta(const nlohmann::json::object_t& meta);
+    // Makes the entries equal to `meta`: its keys are written as setMeta does, and the
+    // entries of keys it does not name (or names with null) are deleted.
+    void updateMeta(const nlohmann::json::object_t& meta);
+
+    // --- Content of text styles and design-tool styles, read from the meta entries.
+
+    // The style attributes of "sketch_style_attributes", decoded once and kept until
+    // the entry is written through this asset or the object turns into a fault; none
+    // (and tried again next time) while there is no such dictionary.
+    const std::optional<StyleAttributes>& sketchStyleAttributes() const;
+    // The text style of "text_style" / the font of "font"; none unless a dictionary reads.
+    std::optional<TextStyle> textStyle() const;
+    std::optional<FontDescription> fontDescription() const;
+    // Gives a text-style asset ("TEXT_STYLE") without a "text_style" entry an empty
+    // one and marks the asset changed; otherwise does nothing.
+    void addTextStyle();
+    // The asset's font at `size` (else its text style's size, else 13 points): the
+    // installed face named by the font description, else the face in the asset's
+    // file, else the system font. Clears isDownloaded when the file was needed and
+    // is missing.
+    StyledText::Font font(std::optional<double> size = std::nullopt);
+    // The preview of a text-style asset (none for other types): `text` in its text
+    // style, or, without one, its font's display name or previewText() in its font.
+    // Clears isDownloaded as font() does.
+    std::optional<StyledText> fontPreview(std::string_view text);
+    // The text of previews without text style or font; settable by the application.
+    static std::string previewText();
+    static void setPreviewText(std::string text);
+
+    // --- The file on disk (AssetFileHandling.cpp).
+
+    // fileID, else id. Names the stored file, its cached renderings and transfers.
+    std::string fileKey() const;
+    // The kind of the asset's content: from its type, and for a text style from its
+    // font description's file extension (styleOnly without a readable one).
+    ContentType contentType() const;
+    // Where the stored file lies: the asset directory of the current configuration
+    // and the file key, a full stop and the content type's extension. None when the
+    // file key is not a safe file name (see isSafeFileKey). Throws
+    // ConfigErrorException when the asset directory cannot be created.
+    std::optional<std::filesystem::path> fileURL() const;
+    // Whether the asset has a file at all (not colours; text styles only with a
+    // readable font description), one that can be downloaded (also not unknown
+    // types), and one that may be replaced by another file (image types and text
+    // styles).
+    bool hasFile() const;
+    bool hasDownloadableContent() const;
+    bool isFileReplacable() const;
+
+    // Drops the asset's cached renderings and temporary copies. The image store keeps
+    // none yet, so there is nothing to drop.
+    void clearCaches();
+    // When the asset is downloaded and has downloadable content: clears the caches,
+    // deletes the stored file (a failure is ignored) and clears isDownloaded.
+    void removeFile();
+    // removeFile(), unless no fileID is set, the asset has no context, or another
+    // asset of its context has the same fileID. A count that fails counts as shared:
+    // the file stays (logged).
+    void removeFileIfOnlyReference();
+    // Sets fileID to `newFileID` and brings the stored file along: moved to the new
+    // name, or copied when another asset still uses the old name; a file that already
+    // stands at the new name is kept, and the old one then goes only when nothing else
+    // uses it. Failed file operations are logged and leave the files as they were.
+    // An identifier that is not a safe file name is refused (logged), fileID unchanged.
+    void updateFileID(const std::string& newFileID);
+
+    // --- Display properties (AssetDisplay.cpp); all computed on each call.
+
+    // The file size as a byte-count text ("Zero KB", "12 KB", "1.5 MB").
+    std::string storageUsage() const;
+    Size dimensions() const { return {width(), height()}; }
+    // "640x480" (whole numbers, fractions dropped); "" for colours.
+    std::string dimensionDescription() const;
+    // The type read from `type`; unknown when it is not a known raw value.
+    AssetType assetType() const;
+    // "PNG (640x480)", "Color", "Text Style" or "Font", "Layer Style", "Unknown".
+    std::string typeAndSize() const;
+    // The tags: `keywords` trimmed and split at ","; the parts untrimmed, empty ones kept.
+    std::vector<std::string> keywordArray() const;
+    // Stores the tags that are not blank (each as given), without repeats ignoring
+    // case, joined by ","; marks the asset changed.
+    void setKeywordArray(const std::vector<std::string>& tags);
+    // Whether the preview fills its frame: colours do; elongated assets (the shorter
+    // side at most half the longer) do not; otherwise JPG and GIF do.
+    bool cover() const;
+    // The rectangle in which content of `contentSize` is drawn inside `bounds`: the
+    // whole bounds when covering content at least as large; otherwise the content at
+    // its own size when it fits inside the bounds less `inset` on each side, else
+    // fitted into them with its aspect ratio; centred on the bounds, the origin
+    // rounded and the size rounded down. Content of 0 x 0 gives the bounds.
+    static Rect displayRect(const Size& contentSize, const Rect& bounds, double inset, bool cover);
+    // displayRect of the asset's dimensions with inset 8 and `cover` / with `inset`
+    // and no cover. An asset of unknown type is drawn as 200 x 200 content with
+    // inset 16 and no cover, whatever is asked.
+    Rect displayRect(const Rect& bounds, bool cover) const;
+    Rect displayRectWithInset(const Rect& bounds, double inset) const;
+    Rect displayRectInBounds(const Rect& bounds) const { return displayRect(bounds, cover()); }
+    // One of the asset's colours (the sets have no order), or nullptr.
+    std::shared_ptr<Color> primaryColor() const;
+
+protected:
+    // Colours and font-less text styles have no file, so they are stored as downloaded.
+    void willSave() override;
+    // Remembers the file the asset leaves behind; didSave() removes it once the
+    // deletion has committed and when no other asset uses it.
+    void prepareForDeletion() override;
+    void didSave() override;
+    void willTurnIntoFault() override;
+
+private:
+    // What a deleted asset's file removal needs, taken before the deletion cuts the
+    // asset's relationships.
+    struct FileRemoval {
+        std::string fileID;
+        std::filesystem::path path;
+        std::weak_ptr<ObjectContext> context;
+    };
+
+    void setOptional(std::string_view key, const std::optional<std::string>& value) {
+        setValue(key, value ? Value(*value) : Value());
+    }
+    // Fills meta_ from metaValues when it is unset or names an entry that is gone.
+    void fillMetaCache() const;
+    void metaKeyChanged(std::string_view key);
+    // Writes one key of setMeta()/updateMeta(): into `existing` when given, else into
+    // the store's entry or a new one; keeps the cache in step.
+    void mergeMetaValue(const std::string& key, const nlohmann::json& value, const std::shared_ptr<AssetMeta>& existing);
+    // Whether an asset of `context` other than `except` keeps its file under
+    // `fileKey`. A failed count is logged and answers true, so the file stays.
+    static bool isFileShared(ObjectContext& context, const std::string& fileKey, const Asset* except);
+
+    mutable std::optional<std::map<std::string, std::shared_ptr<AssetMeta>>> meta_;
+    mutable std::optional<StyleAttributes> styleAttributes_;
+    std::optional<FileRemoval> pendingFileRemoval_;
+};
+
+}  // namespace plimo
