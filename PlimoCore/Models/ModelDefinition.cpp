@@ -57,7 +57,8 @@ void defineCatalog(Model& model) {
         .attribute("data", Type::binary)
         .attribute("stringValue", Type::text)
         .toOne("asset", "Asset", "metaValues")
-        .index({"key", "stringValue"});
+        .index({"key", "stringValue"})
+        .index({"asset", "key"});
 
     model.entity(std::string(Color::entityName), [] { return std::make_shared<Color>(); })
         .attribute("name", Type::text)
@@ -66,7 +67,8 @@ void defineCatalog(Model& model) {
         .attribute("brightness", Type::real, 0.0)
         .attribute("alpha", Type::real, 100.0)
         .attribute("coverage", Type::real)
-        .toOne("asset", "Asset", "colors");
+        .toOne("asset", "Asset", "colors")
+        .index({"asset"});
 
     model.entity("Item", makeCatalogObject)
         .attribute("id", Type::text)
