@@ -1,5 +1,7 @@
 #include "PlimoCore/Models/Accounts/PermissionText.hpp"
 
+#include <set>
+
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 
 namespace plimo {
@@ -14,6 +16,47 @@ bool permissionTextGrants(std::string_view permissions, std::string_view word) {
         }
     }
     return false;
+}
+
+std::optional<std::vector<std::string>> permissionWordList(const nlohmann::json* list) {
+    if (list == nullptr || !list->is_array()) {
+        return std::nullopt;
+    }
+    std::vector<std::string> words;
+    words.reserve(list->size());
+    for (const nlohmann::json& word : *list) {
+        if (!word.is_string()) {
+            return std::nullopt;
+        }
+        words.push_back(word.get<std::string>());
+    }
+    return words;
+}
+
+std::string joinedPermissionWords(const std::vector<std::string>& words) {
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) {
+            text += ',';
+        }
+        text += words[i];
+    }
+    return text;
+}
+
+bool samePermissionWords(std::string_view permissions, const std::vector<std::string>& words) {
+    // Compared as stored: the list as it would be written, cut again at every comma.
+    const auto wordSet = [](std::string_view text) {
+        std::set<std::string_view> set;
+        for (const std::string_view piece : split(text, ',')) {
+            if (!piece.empty()) {
+                set.insert(piece);
+            }
+        }
+        return set;
+    };
+    const std::string joined = joinedPermissionWords(words);
+    return wordSet(permissions) == wordSet(joined);
 }
 
 }  // namespace plimo

@@ -8,14 +8,29 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace plimo {
 
 // Whether `permissions` grants `word` by the rule above. The empty text grants nothing.
 bool permissionTextGrants(std::string_view permissions, std::string_view word);
+
+// The words of a permission list as the service sends it: `list` when it is an
+// array holding only texts (an empty array included); none for anything else, a
+// missing value (nullptr) included.
+std::optional<std::vector<std::string>> permissionWordList(const nlohmann::json* list);
+
+// The stored form of a list of permission words: joined by "," in list order.
+std::string joinedPermissionWords(const std::vector<std::string>& words);
+
+// Whether the stored text `permissions` and the list `words` grant the same words:
+// order, repeats and empty pieces do not count.
+bool samePermissionWords(std::string_view permissions, const std::vector<std::string>& words);
 
 // The stored form of a list of permission values: their raw values (found through
 // `rawValue(permission)`) joined by "," in list order, repeats kept; "" for none.
