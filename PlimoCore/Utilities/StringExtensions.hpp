@@ -39,6 +39,9 @@ bool isBlank(std::string_view text);
 // and "" gives one empty piece. Views into `text`.
 std::vector<std::string_view> split(std::string_view text, char separator);
 
+// `pieces` joined with `separator` between neighbours; "" for none.
+std::string joined(const std::vector<std::string>& pieces, std::string_view separator);
+
 struct FoldOptions {
     bool caseInsensitive = true;       // full case folding: "Straße" and "STRASSE" fold alike
     bool diacriticInsensitive = true;  // marks removed: "Café" and "Cafe" fold alike

@@ -31,17 +31,6 @@ bool holds(const std::vector<std::string>& entries, std::string_view entry) {
     return std::find(entries.begin(), entries.end(), entry) != entries.end();
 }
 
-std::string joined(const std::vector<std::string>& entries) {
-    std::string text;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (i > 0) {
-            text += ',';
-        }
-        text += entries[i];
-    }
-    return text;
-}
-
 void sendProgress(const std::shared_ptr<Session>& session, const std::string& progress) {
     // The completion runs on the transport's queue: it touches no managed object.
     Request::executeSecureRequest(session, HTTPMethod::POST, "/v4/me", nlohmann::json{{"progress", progress}},
@@ -109,7 +98,7 @@ void Account::update(const nlohmann::json& json, bool /*force*/) {
             united.push_back(std::move(entry));
         }
     }
-    setAppProgress(joined(united));
+    setAppProgress(joined(united, ","));
 }
 
 std::shared_ptr<Account> Account::fetch(const std::string& id, ObjectContext* moc) {
@@ -148,7 +137,7 @@ void Account::addProgress(const std::vector<AppProgress>& steps) {
     if (entries.size() == storedCount) {
         return;
     }
-    const std::string progress = joined(entries);
+    const std::string progress = joined(entries, ",");
     setAppProgress(progress);
     plimo::save(*this);
 

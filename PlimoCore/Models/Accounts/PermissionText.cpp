@@ -33,16 +33,7 @@ std::optional<std::vector<std::string>> permissionWordList(const nlohmann::json*
     return words;
 }
 
-std::string joinedPermissionWords(const std::vector<std::string>& words) {
-    std::string text;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i > 0) {
-            text += ',';
-        }
-        text += words[i];
-    }
-    return text;
-}
+std::string joinedPermissionWords(const std::vector<std::string>& words) { return joined(words, ","); }
 
 bool samePermissionWords(std::string_view permissions, const std::vector<std::string>& words) {
     // Compared as stored: the list as it would be written, cut again at every comma.

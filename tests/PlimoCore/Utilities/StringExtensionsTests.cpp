@@ -89,6 +89,12 @@ TEST(Split, KeepsEmptyPieces) {
     EXPECT_EQ(split("abc", ','), (Pieces{"abc"}));
 }
 
+TEST(Joined, PutsTheSeparatorOnlyBetweenPieces) {
+    EXPECT_EQ(joined({}, ","), "");
+    EXPECT_EQ(joined({"a"}, ","), "a");
+    EXPECT_EQ(joined({"a", "", "b"}, ", "), "a, , b");
+}
+
 TEST(Folded, IgnoresCaseAndDiacriticsAsAsked) {
     EXPECT_EQ(folded("Café Logo"), folded("CAFE LOGO"));
     EXPECT_EQ(folded("Straße"), folded("STRASSE"));
