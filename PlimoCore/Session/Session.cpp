@@ -4,6 +4,7 @@
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Store/ObjectContext.hpp"
+
 #include "PlimoCore/Session/ManagedObjectContext.hpp"
 
 namespace plimo {
@@ -12,11 +13,18 @@ namespace {
 std::mutex currentMutex;
 std::shared_ptr<Session> currentSession;  // guarded by currentMutex
 
+ObserverList<const std::shared_ptr<Session>&>& currentObservers() {
+    static ObserverList<const std::shared_ptr<Session>&> observers;
+    return observers;
+}
+
 }  // namespace
 
 Session::Session(std::string accountID, std::optional<std::string> email,
                  std::shared_ptr<ManagedObjectContext> managedContext)
-    : accountID_(std::move(accountID)), email_(std::move(email)), managedContext_(std::move(managedContext)) {}
+    : accountID_(std::move(accountID)),
+      email_(std::move(email)),
+      managedContext_(std::move(managedContext)) {}
 
 Session::~Session() = default;
 
@@ -30,15 +38,24 @@ void Session::setAccessToken(std::optional<AccessToken> token) {
     accessToken_ = std::move(token);
 }
 
-
 std::shared_ptr<Session> Session::current() {
     const std::lock_guard lock(currentMutex);
     return currentSession;
 }
 
 void Session::setCurrent(std::shared_ptr<Session> session) {
-    const std::lock_guard lock(currentMutex);
-    currentSession = std::move(session);
+    {
+        const std::lock_guard lock(currentMutex);
+        if (currentSession == session) {
+            return;
+        }
+        currentSession = session;
+    }
+    currentObservers().notify(session);
+}
+
+ObservationToken Session::observeCurrent(std::function<void(const std::shared_ptr<Session>&)> callback) {
+    return currentObservers().add(std::move(callback));
 }
 
 std::shared_ptr<ObjectContext> Session::mainMOC() const {
@@ -79,6 +96,24 @@ void Session::saveCurrentMOC() {
     if (managedContext_) {
         managedContext_->saveCurrentContext();
     }
+}
+
+void Session::push() {
+    saveMainMOC();
+    std::shared_ptr<const PushHandler> handler;
+    {
+        const MutexLock lock(mutex_);
+        handler = pushHandler_;
+    }
+    if (handler && *handler) {
+        (*handler)(*this);
+    }
+}
+
+void Session::setPushHandler(PushHandler handler) {
+    auto shared = std::make_shared<const PushHandler>(std::move(handler));
+    const MutexLock lock(mutex_);
+    pushHandler_ = std::move(shared);
 }
 
 }  // namespace plimo

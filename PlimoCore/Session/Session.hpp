@@ -3,11 +3,14 @@
 // made for it, and its store with its two contexts.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "Platform/Store/ObserverList.hpp"
 #include "Platform/Threading/Mutex.hpp"
+
 #include "PlimoCore/Session/AccessToken.hpp"
 
 namespace plimo {
@@ -27,7 +30,13 @@ public:
 
     // The one open session, or nullptr. Any thread.
     static std::shared_ptr<Session> current();
+    // Makes `session` (nullptr: none) the open one. When that changes which session is
+    // open, the current-session observers are told, on the calling thread.
     static void setCurrent(std::shared_ptr<Session> session);
+    // Registers `callback` for every change of the open session (to another one or to
+    // none, as when a session closes); it receives the new one. Stays registered while
+    // the token lives. Callbacks run outside every lock of the session.
+    static ObservationToken observeCurrent(std::function<void(const std::shared_ptr<Session>&)> callback);
 
     const std::string& accountID() const { return accountID_; }
     const std::optional<std::string>& email() const { return email_; }
@@ -52,6 +61,15 @@ public:
     void saveBackgroundMOC();
     void saveCurrentMOC();
 
+    // Sends the local changes soon: saves the main context, then hands the request to
+    // the push handler, which schedules the push. Returns at once; never fails.
+    // Requires: the main thread.
+    void push();
+    // What push() calls after its save; the sync engine installs it. Without one, a
+    // push only saves. Any thread.
+    using PushHandler = std::function<void(Session&)>;
+    void setPushHandler(PushHandler handler);
+
 private:
     const std::string accountID_;
     const std::optional<std::string> email_;
@@ -59,6 +77,7 @@ private:
 
     mutable Mutex mutex_;
     std::optional<AccessToken> accessToken_ PLIMO_GUARDED_BY(mutex_);
+    std::shared_ptr<const PushHandler> pushHandler_ PLIMO_GUARDED_BY(mutex_);
 };
 
 }  // namespace plimo
