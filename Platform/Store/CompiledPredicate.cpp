@@ -141,6 +141,9 @@ struct CompiledPredicate::Node {
     std::unordered_set<ObjectID> objects;  // selfIn
     int foldFlags = 0;
     std::vector<Node> children;
+    ResolvedKeyPath otherPath;  // keyPathComparison
+    std::vector<const RelationshipDescription*> anyHops;  // to-ones before the to-many
+    std::vector<std::size_t> anyHopSlots;
     const RelationshipDescription* anyRelationship = nullptr;
     std::unique_ptr<CompiledPredicate> anyCondition;
 };
@@ -222,6 +225,18 @@ CompiledPredicate::CompiledPredicate(const Predicate& predicate, const EntityDes
             addPrefixes(node.path);
             break;
         }
+        case Kind::keyPathComparison: {
+            node.path = ResolvedKeyPath::resolve(model, entity, in.keyPath);
+            node.otherPath = ResolvedKeyPath::resolve(model, entity, in.otherKeyPath);
+            node.op = in.op;
+            if (node.path.isRelationship || node.otherPath.isRelationship) {
+                fatal("Predicate compares the relationship " + describePath(entity, in.keyPath) + " or " +
+                      describePath(entity, in.otherKeyPath) + " with another key path");
+            }
+            addPrefixes(node.path);
+            addPrefixes(node.otherPath);
+            break;
+        }
         case Kind::isNil:
             node.path = ResolvedKeyPath::resolve(model, entity, in.keyPath);
             addPrefixes(node.path);
@@ -264,11 +279,29 @@ CompiledPredicate::CompiledPredicate(const Predicate& predicate, const EntityDes
             break;
         }
         case Kind::any: {
-            const auto property = entity.property(in.keyPath);
+            // To-ones up to the last dot lead to the entity that owns the to-many.
+            const EntityDescription* owner = &entity;
+            std::string relationship = in.keyPath;
+            if (const std::size_t dot = in.keyPath.rfind('.'); dot != std::string::npos) {
+                const ResolvedKeyPath hops = ResolvedKeyPath::resolve(model, entity, in.keyPath.substr(0, dot));
+                if (!hops.isRelationship) {
+                    fatal("ANY goes through an attribute: " + describePath(entity, in.keyPath));
+                }
+                node.anyHops = hops.hops;
+                node.anyHopSlots = hops.hopSlots;
+                node.anyHops.push_back(&hops.entity->toOneAt(hops.slot));
+                node.anyHopSlots.push_back(hops.slot);
+                owner = &model.entity(node.anyHops.back()->destinationIndex);
+                relationship = in.keyPath.substr(dot + 1);
+                ResolvedKeyPath prefix = hops;
+                prefix.hops = node.anyHops;
+                addPrefixes(prefix);
+            }
+            const auto property = owner->property(relationship);
             if (!property || property->kind != EntityDescription::PropertyKind::toMany) {
                 fatal("ANY needs a to-many relationship: " + describePath(entity, in.keyPath));
             }
-            node.anyRelationship = &entity.toManys()[property->index];
+            node.anyRelationship = &owner->toManys()[property->index];
             node.anyCondition = std::make_unique<CompiledPredicate>(
                 in.children.front(), model.entity(node.anyRelationship->destinationIndex), store, state);
             for (const std::uint32_t involved : node.anyCondition->involved_) {
@@ -298,7 +331,7 @@ std::vector<CompiledPredicate::AnyCondition> CompiledPredicate::anyConditions() 
     std::vector<AnyCondition> conditions;
     std::function<void(const Node&)> walk = [&](const Node& node) {
         if (node.kind == Kind::any) {
-            conditions.push_back({node.anyRelationship, node.anyCondition.get()});
+            conditions.push_back({node.anyHops, node.anyRelationship, node.anyCondition.get()});
         }
         for (const Node& child : node.children) {
             walk(child);
@@ -331,6 +364,19 @@ std::string CompiledPredicate::sql(SqlBuilder& builder, const std::string& rootA
             }
             return "0";
         }
+        case Kind::keyPathComparison: {
+            const std::string left = builder.column(rootAlias, node.path);
+            const std::string right = builder.column(rootAlias, node.otherPath);
+            switch (node.op) {
+            case ComparisonOperator::equal: return twoValued(left + " = " + right);
+            case ComparisonOperator::notEqual: return "COALESCE(" + left + " = " + right + ", 0) = 0";
+            case ComparisonOperator::less: return twoValued(left + " < " + right);
+            case ComparisonOperator::lessOrEqual: return twoValued(left + " <= " + right);
+            case ComparisonOperator::greater: return twoValued(left + " > " + right);
+            case ComparisonOperator::greaterOrEqual: return twoValued(left + " >= " + right);
+            }
+            return "0";
+        }
         case Kind::isNil: return builder.column(rootAlias, node.path) + " IS NULL";
         case Kind::in: {
             if (node.values.empty()) {
@@ -356,9 +402,10 @@ std::string CompiledPredicate::sql(SqlBuilder& builder, const std::string& rootA
             SqlBuilder inner(builder.store(), builder.aliasCounter(), builder.parameters());
             const std::string alias = inner.newAlias();
             const std::string condition = node.anyCondition->sql(inner, alias);
+            const std::string owner = builder.aliasFor(rootAlias, node.anyHops, node.anyHops.size());
             return "EXISTS (SELECT 1 FROM " + builder.store().sql(relationship.destinationIndex).table + " " + alias +
                    inner.joins() + " WHERE " + alias + "." + quoteIdentifier(relationship.inverse) + " = " +
-                   rootAlias + ".\"Z_PK\" AND (" + condition + "))";
+                   owner + ".\"Z_PK\" AND (" + condition + "))";
         }
         case Kind::conjunction:
         case Kind::disjunction: {
@@ -405,6 +452,20 @@ bool CompiledPredicate::evaluate(ManagedObject& object, ObjectContextState& stat
             default: return false;
             }
         }
+        case Kind::keyPathComparison: {
+            const Value left = node.path.valueFrom(object, state);
+            const Value right = node.otherPath.valueFrom(object, state);
+            const bool bothPresent = !left.isNull() && !right.isNull();
+            switch (node.op) {
+            case ComparisonOperator::equal: return bothPresent && left == right;
+            case ComparisonOperator::notEqual: return !(bothPresent && left == right);
+            case ComparisonOperator::less: return bothPresent && compareForSort(left, right) < 0;
+            case ComparisonOperator::lessOrEqual: return bothPresent && compareForSort(left, right) <= 0;
+            case ComparisonOperator::greater: return bothPresent && compareForSort(left, right) > 0;
+            case ComparisonOperator::greaterOrEqual: return bothPresent && compareForSort(left, right) >= 0;
+            }
+            return false;
+        }
         case Kind::isNil: return node.path.valueFrom(object, state).isNull();
         case Kind::in: {
             const Value value = node.path.valueFrom(object, state);
@@ -428,7 +489,20 @@ bool CompiledPredicate::evaluate(ManagedObject& object, ObjectContextState& stat
             return folded.find(*node.value.text()) != std::string::npos;
         }
         case Kind::any: {
-            for (const auto& member : object.objects(node.anyRelationship->name)) {
+            ManagedObject* owner = &object;
+            std::shared_ptr<ManagedObject> holder;
+            for (const std::size_t slot : node.anyHopSlots) {
+                const Value& target = owner->valueAt(slot);
+                if (target.isNull()) {
+                    return false;
+                }
+                holder = state.load(*target.objectID());
+                if (!holder) {
+                    return false;
+                }
+                owner = holder.get();
+            }
+            for (const auto& member : owner->objects(node.anyRelationship->name)) {
                 if (node.anyCondition->evaluate(*member, state)) {
                     return true;
                 }

@@ -81,6 +81,8 @@ public:
     // every prefix of every path, e.g. [kit] and [kit, scope] for "kit.scope.id".
     const std::vector<std::vector<const RelationshipDescription*>>& toOnePrefixes() const { return prefixes_; }
     struct AnyCondition {
+        // The to-ones from this entity to the owner of the to-many (often none).
+        std::vector<const RelationshipDescription*> hops;
         const RelationshipDescription* relationship;  // the to-many
         const CompiledPredicate* condition;           // on its destination
     };

@@ -142,16 +142,22 @@ FetchExecutor::Suspects FetchExecutor::suspects(const CompiledPredicate& predica
         const Suspects members = suspects(*any.condition);
         const EntityDescription& memberEntity = any.condition->entity();
         const std::size_t inverseSlot = any.relationship->inverseSlot;
+        // With to-ones before the to-many the owners are objects on the way, and the
+        // suspects are the rows that reach them.
+        const bool direct = any.hops.empty();
+        std::unordered_set<std::int64_t> ownerKeys;
         for (ManagedObject* member : members.objects) {
             const Value& owner = member->valueAt(inverseSlot);
             if (const ObjectID* id = owner.objectID()) {
-                if (id->isTemporaryID()) {
+                if (!id->isTemporaryID()) {
+                    (direct ? result.keys : ownerKeys).insert(id->key());
+                } else if (direct) {
                     if (const auto object = state_.registered(*id)) {
                         result.objects.push_back(object.get());
                     }
-                } else {
-                    result.keys.insert(id->key());
                 }
+                // An unsaved owner on the way is reachable only from changed rows,
+                // which are suspects of their own.
             }
         }
         if (!members.keys.empty()) {
@@ -161,6 +167,18 @@ FetchExecutor::Suspects FetchExecutor::suspects(const CompiledPredicate& predica
             const std::string list = builder.placeholders(keyValues(members.keys));
             const std::string sql = "SELECT " + store.sql(memberEntity.index()).columns[inverseSlot] + " FROM " +
                                     store.sql(memberEntity.index()).table + " WHERE \"Z_PK\" IN " + list;
+            for (const std::int64_t key : selectKeys(sql, parameters)) {
+                (direct ? result.keys : ownerKeys).insert(key);
+            }
+        }
+        if (!ownerKeys.empty()) {
+            int aliases = 1;
+            std::vector<Value> parameters;
+            SqlBuilder builder(store, &aliases, &parameters);
+            const std::string alias = builder.aliasFor("t0", any.hops, any.hops.size());
+            const std::string list = builder.placeholders(keyValues(ownerKeys));
+            const std::string sql = "SELECT t0.\"Z_PK\" FROM " + store.sql(entity.index()).table + " t0" +
+                                    builder.joins() + " WHERE " + alias + ".\"Z_PK\" IN " + list;
             for (const std::int64_t key : selectKeys(sql, parameters)) {
                 result.keys.insert(key);
             }

@@ -30,6 +30,7 @@ std::string describe(const Predicate::Node& node) {
     case Kind::constant: return (node.value.boolean() && *node.value.boolean()) ? "TRUEPREDICATE" : "FALSEPREDICATE";
     case Kind::comparison:
         return node.keyPath + " " + operatorText(node.op) + " " + node.value.description();
+    case Kind::keyPathComparison: return node.keyPath + " " + operatorText(node.op) + " " + node.otherKeyPath;
     case Kind::isNil: return node.keyPath + " == nil";
     case Kind::in: return node.keyPath + " IN " + listText(node.values);
     case Kind::selfIn: return "SELF IN " + listText(node.values);
@@ -108,6 +109,15 @@ Predicate compare(std::string_view keyPath, ComparisonOperator op, Value value) 
     node.keyPath = keyPath;
     node.op = op;
     node.value = std::move(value);
+    return Predicate::make(std::move(node));
+}
+
+Predicate compareKeyPaths(std::string_view keyPath, ComparisonOperator op, std::string_view otherKeyPath) {
+    Predicate::Node node;
+    node.kind = Kind::keyPathComparison;
+    node.keyPath = keyPath;
+    node.op = op;
+    node.otherKeyPath = otherKeyPath;
     return Predicate::make(std::move(node));
 }
 

@@ -40,9 +40,22 @@ struct StringOptions {
 class Predicate {
 public:
     struct Node {
-        enum class Kind { constant, comparison, isNil, in, selfIn, contains, any, conjunction, disjunction, negation };
+        enum class Kind {
+            constant,
+            comparison,
+            keyPathComparison,
+            isNil,
+            in,
+            selfIn,
+            contains,
+            any,
+            conjunction,
+            disjunction,
+            negation,
+        };
         Kind kind = Kind::constant;
-        std::string keyPath;             // comparison, isNil, in, contains, any
+        std::string keyPath;             // comparison, keyPathComparison, isNil, in, contains, any
+        std::string otherKeyPath;        // keyPathComparison: the right-hand side
         ComparisonOperator op = ComparisonOperator::equal;
         Value value;                     // comparison operand; constant: its truth (bool)
         std::vector<Value> values;       // in: the list; selfIn: ObjectIDs
@@ -97,6 +110,11 @@ inline Predicate greaterOrEqual(std::string_view keyPath, Value value) {
     return compare(keyPath, ComparisonOperator::greaterOrEqual, std::move(value));
 }
 
+// The value at `keyPath` op the value at `otherKeyPath` of the same object
+// ("asset.width < asset.height"). A missing value on either side makes every
+// operator but notEqual false (and notEqual true): two missing values are not equal.
+Predicate compareKeyPaths(std::string_view keyPath, ComparisonOperator op, std::string_view otherKeyPath);
+
 Predicate isNil(std::string_view keyPath);
 Predicate isNotNil(std::string_view keyPath);
 
@@ -110,6 +128,8 @@ Predicate contains(std::string_view keyPath, std::string text, StringOptions opt
 
 // Some object of the to-many relationship `relationship` satisfies `condition`
 // (which is written relative to the destination entity), all of it for one object.
+// The relationship may be reached through to-ones ("asset.colors"); an absent
+// object on the way has no members.
 Predicate any(std::string_view relationship, Predicate condition);
 
 Predicate andAll(std::vector<Predicate> predicates);

@@ -211,6 +211,56 @@ TEST_P(PredicateTest, AnyLooksForOneMemberThatSatisfiesEverything) {
     EXPECT_EQ(reader_->count(FetchRequest("Asset", !any("items", truePredicate()))), 1U);
 }
 
+TEST_P(PredicateTest, KeyPathsCompareWithEachOther) {
+    struct Case {
+        const char* name;
+        Predicate predicate;
+        std::string expected;
+    };
+    const Case cases[] = {
+        // Only two items have a score: Café logo (count 5, score 1.5), cafeteria (10, 2.5).
+        {"count > score", compareKeyPaths("count", ComparisonOperator::greater, "score"), "Café logo, cafeteria"},
+        {"count < score", compareKeyPaths("count", ComparisonOperator::less, "score"), ""},
+        {"count == score (a missing score equals nothing)", compareKeyPaths("count", ComparisonOperator::equal, "score"),
+         ""},
+        {"optionalCount == score (two missing values are not equal)",
+         compareKeyPaths("optionalCount", ComparisonOperator::equal, "score"), ""},
+        {"count != score", compareKeyPaths("count", ComparisonOperator::notEqual, "score"), everyone},
+        {"NOT count > score", !compareKeyPaths("count", ComparisonOperator::greater, "score"),
+         "'; DROP TABLE Item; --, 50% off, CAFE LOGO, E\xCC\x81" "cole, Logo, eclipse, under_score, Éclair"},
+        {"name >= section.name", compareKeyPaths("name", ComparisonOperator::greaterOrEqual, "section.name"),
+         "cafeteria"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(matchingNames(c.predicate), c.expected);
+    }
+}
+
+TEST_P(PredicateTest, AnyReachesItsToManyThroughToOnes) {
+    EXPECT_EQ(matchingNames(any("asset.colors", equal("name", "red"))), "Café logo");
+    EXPECT_EQ(matchingNames(any("section.items", equal("status", "deleted"))), "cafeteria");
+    EXPECT_EQ(matchingNames(any("section.kit.sections", equal("name", "Main"))), "CAFE LOGO, Café logo");
+    // Without an asset there is no colour, so the negation holds for those items.
+    EXPECT_EQ(matchingNames(!any("asset.colors", truePredicate()) && isNotNil("asset")), "cafeteria");
+}
+
+TEST_F(StoreTest, AnyThroughToOnesSeesUnsavedMembers) {
+    auto asset = insert(*context, "Asset", {{"name", "Plain"}});
+    auto item = insert(*context, "Item", {{"name", "Placed"}});
+    item->setObject("asset", asset);
+    context->save();
+    const Predicate blue = any("asset.colors", equal("name", "blue"));
+    EXPECT_EQ(context->count(FetchRequest("Item", blue)), 0U);
+    auto color = insert(*context, "Color", {{"name", "blue"}});
+    color->setObject("asset", asset);
+    EXPECT_EQ(context->count(FetchRequest("Item", blue)), 1U);
+    context->save();
+    EXPECT_EQ(makeContext()->count(FetchRequest("Item", blue)), 1U);
+    color->setValue("name", "navy");  // a saved member changes; its owner's rows are suspects
+    EXPECT_EQ(context->count(FetchRequest("Item", blue)), 0U);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPaths, PredicateTest, testing::Values(Evaluation::sql, Evaluation::inMemory),
                          [](const testing::TestParamInfo<Evaluation>& info) {
                              return info.param == Evaluation::sql ? "Sql" : "InMemory";
