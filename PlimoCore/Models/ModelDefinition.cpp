@@ -2,11 +2,15 @@
 
 #include "Platform/Store/Model.hpp"
 #include "PlimoCore/Models/Accounts/Account.hpp"
+#include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
+#include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Accounts/ScopeMember.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/AssetMeta.hpp"
 #include "PlimoCore/Models/Catalog/Color.hpp"
+#include "PlimoCore/Models/Catalog/Item.hpp"
+#include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Models/General/Meta.hpp"
 #include "PlimoCore/Models/General/PMObject.hpp"
 
@@ -70,7 +74,7 @@ void defineCatalog(Model& model) {
         .toOne("asset", "Asset", "colors")
         .index({"asset"});
 
-    model.entity("Item", makeCatalogObject)
+    model.entity(std::string(Item::entityName), [] { return std::make_shared<Item>(); })
         .attribute("id", Type::text)
         .attribute("kitID", Type::text)
         .attribute("versionNumber", Type::integer, 0)
@@ -101,7 +105,7 @@ void defineCatalog(Model& model) {
         .index({"kitID", "versionNumber"})
         .index({"sectionID", "kitID", "versionNumber"});
 
-    model.entity("Section", makeCatalogObject)
+    model.entity(std::string(Section::entityName), [] { return std::make_shared<Section>(); })
         .attribute("id", Type::text)
         .attribute("name", Type::text, "")
         .attribute("displayOrder", Type::real, 0.0)
@@ -174,7 +178,7 @@ void defineSpacesAndKits(Model& model) {
         .toMany("scopes", "ScopeMember", "account")
         .index({"id"});
 
-    model.entity("ScopeKit", makeCatalogObject)
+    model.entity(std::string(ScopeKit::entityName), [] { return std::make_shared<ScopeKit>(); })
         .attribute("name", Type::text, "")
         .attribute("media", Type::stringMap)
         .attribute("permissions", Type::text, "")
@@ -207,7 +211,7 @@ void defineSpacesAndKits(Model& model) {
         .toOne("account", "Account", "kits")
         .index({"kit", "account"});
 
-    model.entity("KitVersion", makeCatalogObject)
+    model.entity(std::string(KitVersion::entityName), [] { return std::make_shared<KitVersion>(); })
         .attribute("kitID", Type::text)
         .attribute("versionNumber", Type::integer, 0)
         .attribute("versionIdentifier", Type::text, "")

@@ -6,7 +6,8 @@
 //
 // The members are defined by concern: the entity and its meta entries in
 // Asset.cpp, the file on disk in AssetFileHandling.cpp, the display properties in
-// AssetDisplay.cpp.
+// AssetDisplay.cpp, the service's record and the upload description in
+// AssetJSON.cpp, fetches, import look-ups and placements in AssetQueries.cpp.
 //
 // The object keeps two caches, its meta entries by key and its decoded style
 // attributes; both are dropped when the object turns into a fault and rebuilt on
@@ -43,6 +44,8 @@
 namespace plimo {
 
 class Color;
+class Item;
+class KitVersion;
 
 class Asset : public PMObject, public Updatable<Asset> {
 public:
@@ -233,6 +236,60 @@ public:
     Rect displayRectInBounds(const Rect& bounds) const { return displayRect(bounds, cover()); }
     // One of the asset's colours (the sets have no order), or nullptr.
     std::shared_ptr<Color> primaryColor() const;
+
+    // --- The service's record and the upload description (AssetJSON.cpp).
+
+    // Finds the asset of a service record by its "uuid" (in `moc` or the current
+    // context) and applies the record without force, or makes the asset from a record
+    // with a "space_id" and applies it with force; `force` itself is not used. Returns
+    // the asset, or nullptr when the record was refused: no "uuid", a "type" that is
+    // no text, an identifier ("uuid", "file_id") that is not a safe file key, or a new
+    // asset without a space. The refusals but the first are logged.
+    static std::shared_ptr<Asset> insertOrUpdate(const nlohmann::json& record, ObjectContext* moc, bool force);
+    // Applies a service record. The name, notes and tags (with updatedAt and
+    // hasUpdates) are taken only when the record wins over local changes; the
+    // colours, file fields, meta entries, token, counts and creators always. A file
+    // replaced here and not yet uploaded is kept unless `force`: a record of another
+    // file then leaves the file fields as they are.
+    void update(const nlohmann::json& record, bool force);
+    // The description of the asset that its pushes and file uploads send, with the
+    // push payload of its original item while its file is new or it was never synced.
+    nlohmann::json uploadInfo() const;
+    // {"x-plimo-asset-meta": the Base64 of the compact JSON text of uploadInfo()}.
+    std::map<std::string, std::string> uploadMetaHeader() const;
+
+    // --- Look-ups and placements (AssetQueries.cpp). Without a context: the current
+    // session's for the calling thread, none without a session.
+
+    // The assets matching `predicate` (none: all), in `sort` order, at most `limit`
+    // (0 or less: no limit); empty after a failed fetch (logged "Fetch err: ...").
+    static std::vector<std::shared_ptr<Asset>> query(const std::optional<Predicate>& predicate,
+                                                     const std::vector<SortDescriptor>& sort = {}, int limit = 0,
+                                                     ObjectContext* moc = nullptr);
+    static std::shared_ptr<Asset> fetch(const std::string& id, ObjectContext* moc = nullptr);
+    static std::shared_ptr<Asset> fetch(const ObjectID& objectID, ObjectContext* in = nullptr);
+    // The items of `version`, active ones before trashed ones, whose asset is of
+    // `type` and carries the plug-in identifier `externalID`; none when there is none.
+    static std::optional<std::vector<std::shared_ptr<Item>>> bundleMatches(AssetType type,
+                                                                            const std::string& externalID,
+                                                                            KitVersion& version);
+    // The live or trashed draft items of the space `scopeID` whose asset's file has
+    // `fileHash`, in kits the user may edit; none for a blank hash, a type other than
+    // the image and document types, without a session, or when nothing matches.
+    static std::optional<std::vector<std::shared_ptr<Item>>> dataMatches(AssetType type,
+                                                                          const std::optional<std::string>& fileHash,
+                                                                          const std::string& scopeID);
+    // The active draft items of `version`'s kit whose asset is of `type` and named
+    // `name` ignoring case; none for a blank name, a type other than the image and
+    // document types, a version in no context, or when nothing matches.
+    static std::optional<std::vector<std::shared_ptr<Item>>> nameMatches(AssetType type,
+                                                                          const std::optional<std::string>& name,
+                                                                          KitVersion& version);
+    // The item the asset's file travels under: of the items placing it, the most
+    // recently created active one, else a deleted, else a trashed one; nullptr without.
+    std::shared_ptr<Item> originalItem() const;
+    // Adds `delta` to globalItemCount (none counts as 0), never below 0.
+    void adjustItemCount(std::int64_t delta);
 
 protected:
     // Colours and font-less text styles have no file, so they are stored as downloaded.

@@ -1,0 +1,177 @@
+// Fetches of assets, the look-ups that import makes before it adds something, and
+// the asset's placements.
+#include "PlimoCore/Models/Accounts/KitVersion.hpp"
+#include "PlimoCore/Models/Accounts/ScopeKit.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Models/Catalog/Item.hpp"
+#include "PlimoCore/Models/Catalog/ServerRecord.hpp"
+#include "PlimoCore/Session/Session.hpp"
+#include "PlimoCore/Utilities/StringExtensions.hpp"
+
+namespace plimo {
+namespace {
+
+// The content look-ups consider only files of these types: images and documents.
+bool isImageOrDocument(AssetType type) {
+    switch (type) {
+    case AssetType::svg:
+    case AssetType::pdf:
+    case AssetType::eps:
+    case AssetType::png:
+    case AssetType::jpg:
+    case AssetType::gif:
+    case AssetType::tiff: return true;
+    default: return false;
+    }
+}
+
+std::optional<std::vector<std::shared_ptr<Item>>> noneWhenEmpty(std::vector<std::shared_ptr<Item>> items) {
+    if (items.empty()) {
+        return std::nullopt;
+    }
+    return items;
+}
+
+std::vector<std::shared_ptr<Item>> asItems(const std::vector<std::shared_ptr<ManagedObject>>& objects) {
+    std::vector<std::shared_ptr<Item>> items;
+    items.reserve(objects.size());
+    for (const auto& object : objects) {
+        if (auto item = std::dynamic_pointer_cast<Item>(object)) {
+            items.push_back(std::move(item));
+        }
+    }
+    return items;
+}
+
+// The items whose asset carries the plug-in identifier `externalID`.
+Predicate taggedWithExternalID(const std::string& externalID) {
+    return any("asset.metaValues", equal("key", "external_id") && equal("stringValue", externalID));
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<Asset>> Asset::query(const std::optional<Predicate>& predicate,
+                                                 const std::vector<SortDescriptor>& sort, int limit,
+                                                 ObjectContext* moc) {
+    return _query<Asset>(predicate, sort, limit, moc);
+}
+
+std::shared_ptr<Asset> Asset::fetch(const std::string& id, ObjectContext* moc) {
+    const auto found = query(equal("id", id), {}, 1, moc);
+    return found.empty() ? nullptr : found.front();
+}
+
+std::shared_ptr<Asset> Asset::fetch(const ObjectID& objectID, ObjectContext* in) {
+    ObjectContext* context = resolveContext(in);
+    if (context == nullptr) {
+        return nullptr;
+    }
+    try {
+        return std::dynamic_pointer_cast<Asset>(context->existingObject(objectID));
+    } catch (const StoreError&) {
+        return nullptr;  // gone, or of another store: not an asset of this one
+    }
+}
+
+std::shared_ptr<Item> Item::fetch(const KitVersion& in, const std::string& externalID) {
+    ObjectContext* context = in.managedObjectContext();
+    if (context == nullptr) {
+        return nullptr;
+    }
+    const Predicate placed = equal("version", in.objectID()) && equal("status", "active");
+    const auto found = query(placed && taggedWithExternalID(externalID), {}, 1, context);
+    return found.empty() ? nullptr : found.front();
+}
+
+std::optional<std::vector<std::shared_ptr<Item>>> Asset::bundleMatches(AssetType type, const std::string& externalID,
+                                                                        KitVersion& version) {
+    ObjectContext* context = version.managedObjectContext();
+    if (context == nullptr) {
+        return std::nullopt;
+    }
+    const Predicate placed = equal("version", version.objectID()) && equal("asset.type", rawValue(type)) &&
+                             isIn("status", {"active", "trashed"});
+    // "active" sorts before "trashed".
+    return noneWhenEmpty(
+        asItems(lightQuery<Item>(placed && taggedWithExternalID(externalID), {{"status", true}}, 0, 0, context)));
+}
+
+std::optional<std::vector<std::shared_ptr<Item>>> Asset::dataMatches(AssetType type,
+                                                                      const std::optional<std::string>& fileHash,
+                                                                      const std::string& scopeID) {
+    if (!isImageOrDocument(type)) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> hash = trimmedNonEmpty(fileHash);
+    if (!hash) {
+        return std::nullopt;
+    }
+    const auto session = Session::current();
+    if (!session) {
+        return std::nullopt;
+    }
+    const auto context = session->currentMOC();
+    const Predicate sameFile = equal("asset.fileHash", *hash) && equal("versionNumber", 0) &&
+                               isIn("status", {"active", "trashed"}) && equal("version.scopeID", scopeID);
+    std::vector<std::shared_ptr<Item>> editable;
+    for (auto& item : Item::query(sameFile, {}, 0, context.get())) {
+        const auto version = item->version();
+        if (!version) {
+            continue;
+        }
+        const auto kit = ScopeKit::fetch(version->kitID(), version->scopeID(), version->managedObjectContext());
+        if (kit && kit->status() == "active" && kit->can(KitPermission::editContent)) {
+            editable.push_back(std::move(item));
+        }
+    }
+    return noneWhenEmpty(std::move(editable));
+}
+
+std::optional<std::vector<std::shared_ptr<Item>>> Asset::nameMatches(AssetType type,
+                                                                      const std::optional<std::string>& name,
+                                                                      KitVersion& version) {
+    if (!isImageOrDocument(type)) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> trimmed = trimmedNonEmpty(name);
+    if (!trimmed) {
+        return std::nullopt;
+    }
+    ObjectContext* context = version.managedObjectContext();
+    if (context == nullptr) {
+        return std::nullopt;
+    }
+    // The store compares the name by containment, ignoring case, which narrows the
+    // rows down; equality ignoring case is then checked on those few, with the same
+    // case folding.
+    constexpr StringOptions ignoringCase{true, false};
+    const Predicate draftItems = equal("kitID", version.kitID()) && equal("versionNumber", 0) &&
+                                 equal("status", "active") && equal("asset.type", rawValue(type)) &&
+                                 contains("asset.name", *trimmed, ignoringCase);
+    const FoldOptions fold{true, false};
+    const std::string wanted = folded(*trimmed, fold);
+    std::vector<std::shared_ptr<Item>> matches;
+    for (auto& item : asItems(lightQuery<Item>(draftItems, {}, 0, 0, context))) {
+        const auto asset = item->asset();
+        if (asset && folded(asset->name(), fold) == wanted) {
+            matches.push_back(std::move(item));
+        }
+    }
+    return noneWhenEmpty(std::move(matches));
+}
+
+std::shared_ptr<Item> Asset::originalItem() const {
+    ObjectContext* context = managedObjectContext();
+    if (context == nullptr) {
+        return nullptr;
+    }
+    // Status words sort as text: "active" before "deleted" before "trashed".
+    const auto found = Item::query(equal("assetID", id()), {{"status", true}, {"createdAt", false}}, 1, context);
+    return found.empty() ? nullptr : found.front();
+}
+
+void Asset::adjustItemCount(std::int64_t delta) {
+    setGlobalItemCount(adjustedCount(globalItemCount().value_or(0), delta));
+}
+
+}  // namespace plimo

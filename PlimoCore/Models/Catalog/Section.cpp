@@ -1,0 +1,281 @@
+#include "PlimoCore/Models/Catalog/Section.hpp"
+
+#include <cmath>
+
+#include "PlimoCore/JSON/JSON.hpp"
+#include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Models/Accounts/KitVersion.hpp"
+#include "PlimoCore/Models/Accounts/SessionOfObject.hpp"
+#include "PlimoCore/Models/Catalog/Item.hpp"
+#include "PlimoCore/Models/Catalog/ItemType.hpp"
+#include "PlimoCore/Models/Catalog/ServerRecord.hpp"
+#include "PlimoCore/Session/Session.hpp"
+#include "PlimoCore/Session/SyncError.hpp"
+#include "PlimoCore/Utilities/StringExtensions.hpp"
+#include "PlimoCore/Utilities/UUID.hpp"
+
+namespace plimo {
+namespace {
+
+// The items that carry this section's id. Released versions repeat the draft's
+// section ids, so the kit and the version number are part of the match.
+Predicate itemsNamingSection(const Section& section) {
+    return equal("sectionID", section.id()) && equal("kitID", section.kitID()) &&
+           equal("versionNumber", section.versionNumber());
+}
+
+// The whole-number part of an order, as the push and new orders use it; NaN gives 0.
+std::int64_t wholeOrder(double order) { return Value(order).toInt64(); }
+
+}  // namespace
+
+std::shared_ptr<KitVersion> Section::version() const { return object<KitVersion>("version"); }
+
+void Section::setVersion(const std::shared_ptr<KitVersion>& version) { setObject("version", version); }
+
+std::vector<std::shared_ptr<Item>> Section::items() const { return objects<Item>("items"); }
+
+TrashStatus Section::trashStatus() const { return trashStatusFromRawValue(status()).value_or(TrashStatus::active); }
+
+std::string Section::displayName() const {
+    const std::string stored = name();
+    const std::string_view trimmed = trimmingWhitespaceAndNewlines(stored);
+    return trimmed.empty() ? std::string(placeholderName) : std::string(trimmed);
+}
+
+std::string Section::scopeID() const {
+    const auto owner = version();
+    return owner ? owner->scopeID() : std::string();
+}
+
+std::vector<std::shared_ptr<Item>> Section::activeItems() const {
+    return Item::query(equal("section", objectID()) && equal("status", "active"), Item::defaultSortDescriptors(), 0,
+                       managedObjectContext());
+}
+
+std::shared_ptr<Item> Section::lastActiveItem() const {
+    const auto found = Item::query(equal("section", objectID()) && equal("status", "active"),
+                                   {{"displayOrder", false}}, 1, managedObjectContext());
+    return found.empty() ? nullptr : found.front();
+}
+
+std::shared_ptr<Section> Section::fetch(const std::string& id, std::int64_t version, ObjectContext* moc) {
+    const auto found = _query<Section>(equal("id", id) && equal("versionNumber", version), {}, 1, moc);
+    return found.empty() ? nullptr : found.front();
+}
+
+std::optional<std::string> Section::kitIDFor(const std::string& id) {
+    const auto found = _query<Section>(equal("id", id));
+    if (found.empty()) {
+        return std::nullopt;
+    }
+    const auto owner = found.front()->version();
+    return owner ? std::optional<std::string>(owner->kitID()) : std::nullopt;
+}
+
+std::shared_ptr<Section> Section::insertOrUpdate(const nlohmann::json& record, ObjectContext* moc, bool force) {
+    ObjectContext* context = resolveContext(moc);
+    if (context == nullptr) {
+        log::error("Unable to read a section record without a context", record);
+        return nullptr;
+    }
+    const std::optional<std::string> id = trimmedNonEmpty(JSON::field(record, "uuid").string());
+    const std::optional<std::int64_t> versionNumber = recordVersionNumber(record);
+    if (!id || !versionNumber) {
+        log::error("Section record without a usable uuid or version", record);
+        return nullptr;
+    }
+    if (!isValidRecordIdentifier(*id)) {
+        log::error("Refusing section record with an unusable uuid: " + *id);
+        return nullptr;
+    }
+    if (auto existing = fetch(*id, *versionNumber, context)) {
+        existing->update(record, force);
+        return existing;
+    }
+    const JSON status = JSON::field(record, "status");
+    if (status.stringPayload() == nullptr || *status.stringPayload() == rawValue(TrashStatus::deleted)) {
+        return nullptr;
+    }
+    const std::optional<std::string> kitID = trimmedNonEmpty(JSON::field(record, "kit_uuid").string());
+    const auto version = kitID ? KitVersion::fetch(*kitID, *versionNumber, context) : nullptr;
+    if (!version) {
+        log::error("Attempt to insert section but the version is not available");
+        return nullptr;
+    }
+    auto section = context->insertNewObject<Section>(entityName);
+    section->setID(*id);
+    section->setKitID(*kitID);
+    section->setVersion(version);
+    section->setVersionNumber(*versionNumber);
+    // The creation time until the record's "date_added" says otherwise.
+    section->setCreatedAt(serverNow());
+    // Items can arrive before their section; they wait with its id and no section.
+    for (const auto& item : Item::query(itemsNamingSection(*section) && isNil("section"), {}, 0, context)) {
+        item->setSection(section);
+    }
+    section->update(record, force);
+    return section;
+}
+
+void Section::update(const nlohmann::json& record, bool force) {
+    const std::optional<std::string> creator = JSON::field(record, "creator_id").string();
+    if (creator != createdBy()) {
+        setCreatedBy(creator);
+    }
+    const JSON counts = JSON::field(record, "counts");
+    if (counts.kind() == JSON::Kind::object) {
+        const std::int64_t previous = count_assets();
+        std::int64_t received = adjustedCount(JSON::field(counts.untypedValue(), "assets").numberValue().intValue(), 0);
+        if (!hasTemporaryID() && previous != received) {
+            // The service does not know the asset items made here yet.
+            ObjectContext* context = managedObjectContext();
+            const std::size_t unsynced =
+                context == nullptr
+                    ? 0
+                    : PMObject::count<Item>(itemsNamingSection(*this) && equal("type", rawValue(ItemType::asset)) &&
+                                                isNil("lastSync") && equal("status", "active"),
+                                            context);
+            received = adjustedCount(received, static_cast<std::int64_t>(unsynced));
+        }
+        setCount_assets(received);
+    }
+    const bool hadSyncError = syncError() != 0;
+    if (!_updateIfNeeded(record, force)) {
+        return;
+    }
+    const std::string newName = JSON::field(record, "name").stringValue();
+    if (newName != name()) {
+        setName(newName);
+    }
+    const double order = finiteDoubleValue(JSON::field(record, "display_order"));
+    if (order != displayOrder()) {
+        setDisplayOrder(order);
+    }
+    ObjectContext* context = managedObjectContext();
+    if (context == nullptr) {
+        return;
+    }
+    if (hadSyncError) {
+        // The record cleared the section's sync error, so its items may be pushed
+        // again. Loaded through the context rather than written behind it, so items
+        // already in memory see the change too.
+        for (const auto& item : Item::query(itemsNamingSection(*this) && notEqual("syncError", 0), {}, 0, context)) {
+            item->setSyncError(0);
+        }
+    }
+    if (trashStatus() == TrashStatus::deleted) {
+        for (const auto& item : Item::query(equal("section", objectID()) && isIn("status", {"active", "trashed"}), {},
+                                            0, context)) {
+            item->setSection(nullptr);
+            item->setSectionID(std::nullopt);
+            item->setTrashStatus(TrashStatus::trashed);
+        }
+    }
+}
+
+nlohmann::json Section::pushPayload() const {
+    return nlohmann::json{
+        {"uuid", id()},
+        {"kit_uuid", kitID()},
+        {"name", name()},
+        {"status", status()},
+        {"display_order", wholeOrder(displayOrder())},
+        {"date_updated", secondsSince1970(updatedAt())},
+        {"date_added", secondsSince1970(createdAt())},
+    };
+}
+
+void Section::adjustAssetCount(std::int64_t delta) {
+    if (const auto owner = version()) {
+        owner->adjustAssetCount(delta);
+    }
+    setCount_assets(adjustedCount(count_assets(), delta));
+}
+
+bool Section::deletePermanently() {
+    if (managedObjectContext() == nullptr) {
+        return false;
+    }
+    if (trashStatus() == TrashStatus::deleted) {
+        return true;
+    }
+    if (trashStatus() == TrashStatus::active) {
+        if (const auto owner = version()) {
+            owner->adjustGroupCount(-1);
+        }
+    }
+    setTrashStatus(TrashStatus::deleted);
+    markModified();
+    return true;
+}
+
+void Section::deleteRecovered() {
+    for (const auto& item : items()) {
+        item->setSection(nullptr);
+        item->setSectionID(std::nullopt);
+        const std::string word = item->status();
+        if (word != rawValue(TrashStatus::deleted) && word != rawValue(TrashStatus::trashed) && !item->lastSync()) {
+            item->moveToTrash();
+        }
+    }
+    if (ObjectContext* context = managedObjectContext()) {
+        context->deleteObject(*this);
+    }
+}
+
+std::shared_ptr<Section> Section::duplicate(KitVersion& version) const {
+    ObjectContext* context = version.managedObjectContext();
+    if (context == nullptr) {
+        return nullptr;
+    }
+    auto copy = context->insertNewObject<Section>(entityName);
+    copy->setID(newUUIDString());
+    copy->setVersionNumber(0);
+    copy->setKitID(version.kitID());
+    copy->setVersion(std::static_pointer_cast<KitVersion>(version.shared_from_this()));
+    double order = 0;
+    if (const auto last = version.lastActiveSection()) {
+        order = static_cast<double>(Number::integer(wholeOrder(last->displayOrder())).adding(1).intValue());
+    } else if (version.count_groups() > 0) {
+        order = static_cast<double>(adjustedCount(version.count_groups(), 5));
+    }
+    copy->setDisplayOrder(order);
+    const auto session = sessionOfObject(*copy);
+    copy->setCreatedBy(session ? std::optional<std::string>(session->accountID()) : std::nullopt);
+    copy->setHasUpdates(true);
+    copy->setTrashStatus(TrashStatus::active);
+    copy->setSyncError(0);
+    copy->setName(name());
+    const Date now = serverNow();
+    copy->setCreatedAt(now);
+    copy->setUpdatedAt(now);
+    return copy;
+}
+
+void Section::orphanItems() {
+    ObjectContext* context = managedObjectContext();
+    if (context == nullptr) {
+        return;
+    }
+    const bool refusedForPermission = syncError() == static_cast<std::int64_t>(SyncError::Code::permissionDenied);
+    for (const auto& object : lightQuery<Item>(equal("section", objectID()), {}, 0, 0, context)) {
+        const auto item = std::dynamic_pointer_cast<Item>(object);
+        if (!item) {
+            continue;
+        }
+        if (!item->lastSync()) {
+            if (refusedForPermission) {
+                item->setSyncError(syncError());
+            }
+            continue;
+        }
+        item->setSection(nullptr);
+        item->setSectionID(std::nullopt);
+        if (isTextItem(item->itemType())) {
+            item->setTrashStatus(TrashStatus::trashed);
+        }
+    }
+}
+
+}  // namespace plimo
