@@ -1,19 +1,15 @@
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 
 #include <algorithm>
-#include <limits>
 
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
+#include "PlimoCore/Utilities/NumberExtensions.hpp"
 
 namespace plimo {
 
 std::int64_t adjustedCount(std::int64_t current, std::int64_t delta) {
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(current, delta, &sum)) {
-        sum = delta > 0 ? std::numeric_limits<std::int64_t>::max() : 0;
-    }
-    return std::max<std::int64_t>(sum, 0);
+    return std::max<std::int64_t>(saturatingAdd(current, delta), 0);
 }
 
 void KitVersion::adjustAssetCount(std::int64_t delta) { setCount_assets(adjustedCount(count_assets(), delta)); }

@@ -12,6 +12,7 @@
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/ServerRecord.hpp"
 #include "PlimoCore/Utilities/JSONText.hpp"
+#include "PlimoCore/Utilities/NumberExtensions.hpp"
 #include "PlimoCore/Utilities/NumberFormat.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 
@@ -131,7 +132,7 @@ void Asset::update(const nlohmann::json& record, bool force) {
     const nlohmann::json* token = recordField(record, "token");
     setAccessToken(token && token->is_string() ? std::optional<std::string>(token->get<std::string>()) : std::nullopt);
     if (const nlohmann::json* count = recordField(record, "count"); count && count->is_object()) {
-        const std::int64_t items = Value(JSON::field(*count, "items").doubleValue()).toInt64();
+        const std::int64_t items = saturatingCast<std::int64_t>(JSON::field(*count, "items").doubleValue());
         if (globalItemCount() != items) {
             setGlobalItemCount(items);
         }
@@ -205,7 +206,7 @@ void Asset::update(const nlohmann::json& record, bool force) {
             setIsFileNew(false);
             setFileUpdatedAt(fileTime);
             setType(JSON::field(record, "type").stringValue());
-            const std::int64_t size = Value(JSON::field(record, "size").doubleValue()).toInt64();
+            const std::int64_t size = saturatingCast<std::int64_t>(JSON::field(record, "size").doubleValue());
             if (size != fileSize()) {
                 setFileSize(size);
             }

@@ -62,15 +62,7 @@ std::shared_ptr<Asset> Asset::fetch(const std::string& id, ObjectContext* moc) {
 }
 
 std::shared_ptr<Asset> Asset::fetch(const ObjectID& objectID, ObjectContext* in) {
-    ObjectContext* context = resolveContext(in);
-    if (context == nullptr) {
-        return nullptr;
-    }
-    try {
-        return std::dynamic_pointer_cast<Asset>(context->existingObject(objectID));
-    } catch (const StoreError&) {
-        return nullptr;  // gone, or of another store: not an asset of this one
-    }
+    return fetchExisting<Asset>(objectID, in);
 }
 
 std::shared_ptr<Item> Item::fetch(const KitVersion& in, const std::string& externalID) {

@@ -3,12 +3,11 @@
 #include <cmath>
 
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
-#include "PlimoCore/Models/Accounts/SessionOfObject.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
+#include "PlimoCore/Models/Catalog/ServerRecord.hpp"
 #include "PlimoCore/Session/Config.hpp"
 #include "PlimoCore/Session/InternalError.hpp"
-#include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Utilities/URLExtensions.hpp"
 #include "PlimoCore/Utilities/UUID.hpp"
 
@@ -209,14 +208,7 @@ std::shared_ptr<Item> Item::duplicate(const std::shared_ptr<Section>& section) c
         copy->setSection(this->section());
         copy->setSectionID(sectionID());
     }
-    const auto session = sessionOfObject(*copy);
-    copy->setCreatedBy(session ? std::optional<std::string>(session->accountID()) : std::nullopt);
-    copy->setHasUpdates(true);
-    copy->setTrashStatus(TrashStatus::active);
-    copy->setSyncError(0);
-    const Date now = serverNow();
-    copy->setCreatedAt(now);
-    copy->setUpdatedAt(now);
+    markMadeHere(*copy);
     return copy;
 }
 

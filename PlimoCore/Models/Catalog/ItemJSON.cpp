@@ -7,6 +7,7 @@
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Models/Catalog/ServerRecord.hpp"
+#include "PlimoCore/Utilities/NumberExtensions.hpp"
 
 namespace plimo {
 namespace {
@@ -103,7 +104,7 @@ void Item::update(const nlohmann::json& record, bool force) {
             const nlohmann::json& data = *dataField;
             applyOptional(trimmedString(data, "content"), content(),
                           [this](const std::optional<std::string>& value) { setContent(value); });
-            const std::int64_t size = Value(finiteDoubleValue(JSON::field(data, "display_size"))).toInt64();
+            const std::int64_t size = saturatingCast<std::int64_t>(finiteDoubleValue(JSON::field(data, "display_size")));
             if (size != displaySize()) {
                 setDisplaySize(size);
             }
@@ -132,7 +133,7 @@ nlohmann::json Item::pushPayload() const {
         {"kit_uuid", kitID()},
         {"status", status()},
         {"type", type()},
-        {"display_order", Value(displayOrder()).toInt64()},
+        {"display_order", saturatingCast<std::int64_t>(displayOrder())},
         {"date_updated", secondsSince1970(updatedAt())},
         {"date_added", secondsSince1970(createdAt())},
     };

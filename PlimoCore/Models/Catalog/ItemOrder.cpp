@@ -1,32 +1,19 @@
 // Display-order slots for items placed into a section.
 #include <algorithm>
-#include <limits>
 
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
+#include "PlimoCore/Utilities/NumberExtensions.hpp"
 
 namespace plimo {
 namespace {
 
 // Orders are plain integers here; a server order far outside the 64-bit range (or
-// NaN) must not overflow the arithmetic, so every step saturates.
-std::int64_t plus(std::int64_t a, std::int64_t b) {
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) {
-        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-    }
-    return sum;
-}
+// NaN) must not overflow the arithmetic, so every step saturates. `n` is small.
+std::int64_t plus(std::int64_t a, std::int64_t b) { return saturatingAdd(a, b); }
+std::int64_t times(std::int64_t factor, std::int64_t n) { return saturatingCast<std::int64_t>(static_cast<double>(factor) * static_cast<double>(n)); }
 
-std::int64_t times(std::int64_t a, std::int64_t b) {
-    std::int64_t product = 0;
-    if (__builtin_mul_overflow(a, b, &product)) {
-        return (a < 0) != (b < 0) ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
-    }
-    return product;
-}
-
-std::int64_t wholeOrder(double order) { return Value(order).toInt64(); }
+std::int64_t wholeOrder(double order) { return saturatingCast<std::int64_t>(order); }
 
 void moveTo(Item& item, std::int64_t order) {
     item.setDisplayOrder(static_cast<double>(order));

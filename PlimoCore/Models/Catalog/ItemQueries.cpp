@@ -40,15 +40,7 @@ std::shared_ptr<Item> Item::fetch(const Predicate& where, ObjectContext* moc) {
 }
 
 std::shared_ptr<Item> Item::fetch(const ObjectID& objectID, ObjectContext* in) {
-    ObjectContext* context = resolveContext(in);
-    if (context == nullptr) {
-        return nullptr;
-    }
-    try {
-        return std::dynamic_pointer_cast<Item>(context->existingObject(objectID));
-    } catch (const StoreError&) {
-        return nullptr;  // gone, or of another store: not an item of this one
-    }
+    return fetchExisting<Item>(objectID, in);
 }
 
 std::optional<std::string> Item::kitIDFor(const std::string& itemID) {

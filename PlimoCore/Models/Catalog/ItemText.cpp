@@ -7,12 +7,11 @@
 #include <unicode/utf8.h>
 
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
-#include "PlimoCore/Models/Accounts/SessionOfObject.hpp"
 #include "PlimoCore/Models/Catalog/InlineNoteMarkdown.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
+#include "PlimoCore/Models/Catalog/ServerRecord.hpp"
 #include "PlimoCore/Session/InternalError.hpp"
-#include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Utilities/DrawingTheme.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 #include "PlimoCore/Utilities/TextExtensions.hpp"
@@ -74,15 +73,8 @@ std::shared_ptr<Item> Item::makeTextItem(const std::optional<std::string>& text,
     item->setVersionNumber(0);
     item->setContent(trimmedOr(text, inlineNoteDefault));
     item->setKitID(version.kitID());
-    const auto session = sessionOfObject(*item);
-    item->setCreatedBy(session ? std::optional<std::string>(session->accountID()) : std::nullopt);
-    item->setHasUpdates(true);
     item->setItemType(ItemType::inlineNote);
-    item->setTrashStatus(TrashStatus::active);
-    item->setSyncError(0);
-    const Date now = serverNow();
-    item->setCreatedAt(now);
-    item->setUpdatedAt(now);
+    markMadeHere(*item);
     return item;
 }
 

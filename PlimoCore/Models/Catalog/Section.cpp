@@ -5,12 +5,11 @@
 #include "PlimoCore/JSON/JSON.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
-#include "PlimoCore/Models/Accounts/SessionOfObject.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/ItemType.hpp"
 #include "PlimoCore/Models/Catalog/ServerRecord.hpp"
-#include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Session/SyncError.hpp"
+#include "PlimoCore/Utilities/NumberExtensions.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 #include "PlimoCore/Utilities/UUID.hpp"
 
@@ -25,7 +24,7 @@ Predicate itemsNamingSection(const Section& section) {
 }
 
 // The whole-number part of an order, as the push and new orders use it; NaN gives 0.
-std::int64_t wholeOrder(double order) { return Value(order).toInt64(); }
+std::int64_t wholeOrder(double order) { return saturatingCast<std::int64_t>(order); }
 
 }  // namespace
 
@@ -229,27 +228,21 @@ std::shared_ptr<Section> Section::duplicate(KitVersion& version) const {
     if (context == nullptr) {
         return nullptr;
     }
+    // Placed before the copy exists, which would otherwise count as the last section.
+    double order = 0;
+    if (const auto last = version.lastActiveSection()) {
+        order = static_cast<double>(saturatingAdd(wholeOrder(last->displayOrder()), 1));
+    } else if (version.count_groups() > 0) {
+        order = static_cast<double>(adjustedCount(version.count_groups(), 5));
+    }
     auto copy = context->insertNewObject<Section>(entityName);
     copy->setID(newUUIDString());
     copy->setVersionNumber(0);
     copy->setKitID(version.kitID());
     copy->setVersion(std::static_pointer_cast<KitVersion>(version.shared_from_this()));
-    double order = 0;
-    if (const auto last = version.lastActiveSection()) {
-        order = static_cast<double>(Number::integer(wholeOrder(last->displayOrder())).adding(1).intValue());
-    } else if (version.count_groups() > 0) {
-        order = static_cast<double>(adjustedCount(version.count_groups(), 5));
-    }
     copy->setDisplayOrder(order);
-    const auto session = sessionOfObject(*copy);
-    copy->setCreatedBy(session ? std::optional<std::string>(session->accountID()) : std::nullopt);
-    copy->setHasUpdates(true);
-    copy->setTrashStatus(TrashStatus::active);
-    copy->setSyncError(0);
     copy->setName(name());
-    const Date now = serverNow();
-    copy->setCreatedAt(now);
-    copy->setUpdatedAt(now);
+    markMadeHere(*copy);
     return copy;
 }
 

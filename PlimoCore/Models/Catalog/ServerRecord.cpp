@@ -2,7 +2,11 @@
 
 #include <cmath>
 
+#include "Platform/Store/ManagedObject.hpp"
+#include "PlimoCore/Models/Accounts/SessionOfObject.hpp"
 #include "PlimoCore/Models/Catalog/AssetFileHandling.hpp"
+#include "PlimoCore/Models/General/UpdateRules.hpp"
+#include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 
 namespace plimo {
@@ -52,6 +56,17 @@ double secondsSince1970(const std::optional<Date>& date) {
         return 0.0;
     }
     return static_cast<double>(toMicroseconds(*date)) / 1e6;
+}
+
+void markMadeHere(ManagedObject& object) {
+    const auto session = sessionOfObject(object);
+    object.setValue("createdBy", session ? Value(session->accountID()) : Value());
+    object.setValue("hasUpdates", true);
+    object.setValue("status", "active");
+    object.setValue("syncError", 0);
+    const Date now = serverNow();
+    object.setValue("createdAt", now);
+    object.setValue("updatedAt", now);
 }
 
 }  // namespace plimo

@@ -15,6 +15,8 @@
 
 namespace plimo {
 
+class ManagedObject;
+
 // The value under `key` of `record` when `record` is an object that has it, without
 // copying it; nullptr otherwise.
 const nlohmann::json* recordField(const nlohmann::json& record, std::string_view key);
@@ -38,5 +40,11 @@ double finiteDoubleValue(const JSON& value);
 
 // `date` as seconds since 1970 with fraction, as payloads send dates; 0 for none.
 double secondsSince1970(const std::optional<Date>& date);
+
+// What an item or section made on this machine starts with before its first push:
+// created by the signed-in account of its store's session (none without one), a
+// local change to push, "active", no sync error, created and changed now on the
+// service's clock. Requires: `object` has those attributes.
+void markMadeHere(ManagedObject& object);
 
 }  // namespace plimo

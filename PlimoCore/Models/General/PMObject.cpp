@@ -52,6 +52,18 @@ std::shared_ptr<ManagedObject> PMObject::fetchObjectByID(std::string_view entity
     }
 }
 
+std::shared_ptr<ManagedObject> PMObject::existingObject(const ObjectID& objectID, ObjectContext* moc) {
+    ObjectContext* context = resolveContext(moc);
+    if (context == nullptr) {
+        return nullptr;
+    }
+    try {
+        return context->existingObject(objectID);
+    } catch (const StoreError&) {
+        return nullptr;
+    }
+}
+
 std::size_t PMObject::countObjects(std::string_view entity, const std::optional<Predicate>& predicate,
                                    ObjectContext* moc) {
     ObjectContext* context = resolveContext(moc);

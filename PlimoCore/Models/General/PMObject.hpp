@@ -55,6 +55,14 @@ public:
         return std::dynamic_pointer_cast<T>(fetchObjectByID(entityOf<T>(), id, moc));
     }
 
+    // The object with `objectID` when it is a T, from `moc` or the current context;
+    // nullptr when there is no such row, the ID names another entity or store, or
+    // there is no context (nothing logged).
+    template <typename T>
+    static std::shared_ptr<T> fetchExisting(const ObjectID& objectID, ObjectContext* moc = nullptr) {
+        return std::dynamic_pointer_cast<T>(existingObject(objectID, moc));
+    }
+
     // How many objects of T's entity match `predicate`, loading none; 0 without a
     // context or after a failed count (logged "Count error").
     template <typename T>
@@ -101,6 +109,7 @@ private:
                                                                     int offset, ObjectContext* moc);
     static std::shared_ptr<ManagedObject> fetchObjectByID(std::string_view entity, const std::string& id,
                                                           ObjectContext* moc);
+    static std::shared_ptr<ManagedObject> existingObject(const ObjectID& objectID, ObjectContext* moc);
     static std::size_t countObjects(std::string_view entity, const std::optional<Predicate>& predicate,
                                     ObjectContext* moc);
 };

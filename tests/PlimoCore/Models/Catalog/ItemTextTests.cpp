@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include "PlimoCore/Models/Catalog/InlineNoteMarkdown.hpp"
+#include "PlimoCore/Models/Catalog/Item.hpp"
+#include "PlimoCore/Session/InternalError.hpp"
+#include "PlimoCore/Utilities/DrawingTheme.hpp"
+#include "tests/support/KitFixture.hpp"
+
+namespace plimo::test {
+namespace {
+
+using ItemTextTest = KitFixture;
+
+// The runs of `text` that carry a link, as "text -> url".
+std::vector<std::string> links(const StyledText& text) {
+    std::vector<std::string> found;
+    for (const auto& run : text.runs()) {
+        if (run.attributes.link) {
+            found.push_back(text.text().substr(run.range.location, run.range.length) + " -> " + *run.attributes.link);
+        }
+    }
+    return found;
+}
+
+TEST_F(ItemTextTest, NewTextItemsTakeTheirTextOrADefault) {
+    auto section = makeSection(*draft, "G1");
+    const auto note = Item::createTextItem(std::string("  Remember  "), *draft);
+    EXPECT_EQ(note->content(), "Remember");
+    EXPECT_EQ(note->itemType(), ItemType::inlineNote);
+    EXPECT_EQ(note->section(), nullptr);
+    EXPECT_TRUE(note->hasUpdates());
+    EXPECT_EQ(note->createdBy(), "42");
+    EXPECT_EQ(note->id().size(), 36U);
+    EXPECT_EQ(Item::createTextItem(std::nullopt, *draft)->content(), "Add a note...");
+
+    const auto heading = Item::heading(std::string("   "), *section);
+    EXPECT_EQ(heading->content(), "Heading");
+    EXPECT_EQ(heading->itemType(), ItemType::heading);
+    EXPECT_EQ(heading->section(), section);
+    EXPECT_EQ(heading->sectionID(), "G1");
+    EXPECT_EQ(heading->displayOrder(), 0);
+    const auto second = Item::inlineNote(std::nullopt, *section);
+    EXPECT_EQ(second->content(), "Add a note...");
+    EXPECT_EQ(second->displayOrder(), 10);
+    const auto first = Item::heading(std::string("Top"), *section, heading);
+    EXPECT_EQ(first->content(), "Top");
+    EXPECT_LT(first->displayOrder(), heading->displayOrder());
+}
+
+TEST_F(ItemTextTest, TextItemsAreMadeOnlyInTheDraft) {
+    auto released = makeVersion("K1", 3);
+    auto section = makeSection(*released, "G1");
+    const std::size_t before = PMObject::count<Item>(std::nullopt, &main());
+    EXPECT_THROW(Item::createTextItem(std::string("x"), *released), SyncErrorException);
+    EXPECT_THROW(Item::inlineNote(std::string("x"), *section), SyncErrorException);
+    EXPECT_EQ(PMObject::count<Item>(std::nullopt, &main()), before);
+    main().reset();  // the fixture's objects go with the context
+    EXPECT_THROW(Item::createTextItem(std::string("x"), *draft), InternalErrorException);
+}
+
+TEST_F(ItemTextTest, EmptyTextItemsShowAPlaceholder) {
+    auto heading = makeItem(*draft, "H", ItemType::heading);
+    const StyledText shown = heading->attributedString();
+    EXPECT_EQ(shown.text(), "Header");
+    const auto font = shown.allAttributes().font;
+    ASSERT_TRUE(font.has_value());
+    EXPECT_EQ(font->pointSize, 24);
+    EXPECT_EQ(font->weight, StyledText::FontWeight::bold);
+    EXPECT_EQ(shown.allAttributes().foregroundColor, themeDarkTextColor());
+
+    auto note = makeItem(*draft, "N", ItemType::inlineNote);
+    note->setContent("\n\n");
+    EXPECT_EQ(note->attributedString().text(), "Add text here...");
+    EXPECT_EQ(note->attributedString().allAttributes().font->pointSize, 13);
+    EXPECT_EQ(note->currentContent(), std::nullopt);
+    note->setEditingContent("x");
+    EXPECT_EQ(note->currentContent(), "x");
+    EXPECT_EQ(note->attributedString().text(), "x");
+}
+
+TEST_F(ItemTextTest, CommittingTheTypedText) {
+    struct Case {
+        const char* name;
+        ItemType type;
+        std::optional<std::string> stored;
+        std::string typed;
+        bool result;
+        std::optional<std::string> storedAfter;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"a heading collapses its white space", ItemType::heading, "Old", "  Big \t news\nto day ", true,
+         "Big news to day", true},
+        {"a note keeps its lines", ItemType::inlineNote, "Old", "line one\nline two", false, "line one\nline two",
+         true},
+        {"the same text stores nothing", ItemType::inlineNote, "Same", "Same", false, "Same", false},
+        {"a leading space is trimmed", ItemType::inlineNote, "Old", " New", true, "New", true},
+        {"a trimmed text equal to the stored one", ItemType::inlineNote, "Same", "Same  ", true, "Same", false},
+        {"no stored text counts as different", ItemType::heading, std::nullopt, "Title", false, "Title", true},
+        {"a heading of Unicode spaces", ItemType::heading, "Old", "A\xC2\xA0\xE2\x80\x83" "B", true, "A B", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto item = makeItem(*draft, c.name, c.type);
+        item->setContent(c.stored);
+        item->setHasUpdates(false);
+        item->setEditingContent(c.typed);
+        const StyledText& cached = item->attributedString();
+        EXPECT_EQ(cached.text(), c.typed);
+        EXPECT_EQ(item->commitEditingContent(), c.result);
+        EXPECT_EQ(item->content(), c.storedAfter);
+        EXPECT_EQ(item->hasUpdates(), c.marked);
+        // A true result drops the display text built from what was typed.
+        EXPECT_EQ(item->attributedString().text(), c.result ? *c.storedAfter : c.typed);
+    }
+}
+
+TEST_F(ItemTextTest, CommittingBlankTextTrashesTheItem) {
+    auto note = makeItem(*draft, "N", ItemType::inlineNote);
+    note->setContent("Keep");
+    EXPECT_FALSE(note->commitEditingContent());  // nothing being edited
+    note->setEditingContent(" \n ");
+    EXPECT_FALSE(note->commitEditingContent());
+    EXPECT_EQ(note->status(), "trashed");
+    EXPECT_EQ(note->content(), "Keep");
+
+    auto released = makeVersion("K1", 1);
+    auto fixed = makeItem(*released, "R", ItemType::inlineNote);
+    fixed->setContent("Old");
+    fixed->setEditingContent("");
+    EXPECT_FALSE(fixed->commitEditingContent());
+    EXPECT_EQ(fixed->status(), "active");  // a released version's item is not trashed
+    EXPECT_EQ(fixed->content(), "Old");
+}
+
+TEST_F(ItemTextTest, RawTextShowsTheSourceAndIsNeverKept) {
+    auto note = makeItem(*draft, "N", ItemType::inlineNote);
+    note->setContent("1. one\n2. two");
+    EXPECT_EQ(note->rawAttributedString().text(), "1. one\n2. two");
+    EXPECT_EQ(note->attributedString().text(), "1. one\n2. two");
+    note->setContent("changed");
+    EXPECT_EQ(note->rawAttributedString().text(), "changed");
+    EXPECT_EQ(note->attributedString().text(), "1. one\n2. two");  // the server's change keeps the cache
+}
+
+TEST_F(ItemTextTest, NotesLinkOnlyWebAndMailAddresses) {
+    auto note = makeItem(*draft, "N", ItemType::inlineNote);
+    note->setContent("See https://plimo.example/a and [me](javascript:alert(1)) or file:///etc/passwd, "
+                     "mail x@y.example");
+    EXPECT_EQ(links(note->attributedString()),
+              (std::vector<std::string>{"https://plimo.example/a -> https://plimo.example/a",
+                                        "x@y.example -> mailto:x@y.example"}));
+    EXPECT_EQ(note->attributedString().text(), *note->content());  // link syntax stays text
+
+    auto heading = makeItem(*draft, "H", ItemType::heading);
+    heading->setContent("https://plimo.example");
+    EXPECT_TRUE(links(heading->attributedString()).empty());
+}
+
+TEST(InlineNoteMarkdown, RendersListsAndRulesAndKeepsEverythingElse) {
+    StyledText::Attributes base;
+    base.font = StyledText::Font::system(13);
+    struct Case {
+        const char* name;
+        std::string source;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"an ordered list", "1. one\n2. two", "1. one\n2. two"},
+        {"an ordered list numbered from its start", "3) c\n7) d", "3. c\n4. d"},
+        {"an unordered list", "- a\n* b\n+ c", "• a\n• b\n• c"},
+        {"a nested list", "- a\n  - b\n    1. c\n- d", "• a\n◦ b\n1. c\n• d"},
+        {"a rule", "above\n\n***\nbelow", "above\n\n────────────────────────\nbelow"},
+        {"a rule of spaced dashes right after text", "text\n- - -", "text\n────────────────────────"},
+        {"paragraphs and line breaks", "one\ntwo\n\n\nthree", "one\ntwo\n\nthree"},
+        {"headings, emphasis and code stay text", "# Title\n*em* `code` <b>", "# Title\n*em* `code` <b>"},
+        {"link definitions stay text", "[a]: http://x.example\n[a]", "[a]: http://x.example\n[a]"},
+        {"a marker needs a space", "-dash\n1.5 apples", "-dash\n1.5 apples"},
+        {"an item goes on after it", "- a\ncontinued\n\n  more\n\nafter", "• a\ncontinued\n\nmore\n\nafter"},
+        {"an empty item", "-", "• "},
+        {"Windows line ends", "- a\r\n- b", "• a\n• b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(renderInlineNoteMarkdown(c.source, base).text(), c.shown);
+    }
+}
+
+TEST(InlineNoteMarkdown, IndentsListItemsByDepth) {
+    const StyledText text = renderInlineNoteMarkdown("- a\n  - b", {});
+    const auto outer = text.attributesAt(0).paragraphStyle;
+    const auto inner = text.attributesAt(text.text().find('b')).paragraphStyle;
+    ASSERT_TRUE(outer && inner);
+    EXPECT_EQ(outer->firstLineHeadIndent, 0);
+    EXPECT_GT(outer->headIndent, 0);
+    EXPECT_GT(inner->firstLineHeadIndent, outer->firstLineHeadIndent);
+    const StyledText rule = renderInlineNoteMarkdown("---", {});
+    EXPECT_EQ(rule.allAttributes().foregroundColor, themeMediumTextColor());
+}
+
+}  // namespace
+}  // namespace plimo::test
