@@ -1,7 +1,7 @@
 // A process killed in the middle of a save leaves a store that opens with the last
 // committed state. The child is this test program itself, started again with a
-// filter that runs only the saving loop below, so nothing of the parent's threads or
-// locks is inherited.
+// variable that sends it into the saving loop below before main(), so nothing of the
+// parent's threads or locks is inherited.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -28,11 +28,7 @@ constexpr const char* kChildVariable = "PLIMO_STORE_CRASH_CHILD";
 constexpr int kBatchSize = 40;
 
 // Runs only in the child: saves batches of items forever, each batch in one save.
-TEST(StoreCrashChild, SavesUntilKilled) {
-    const char* path = std::getenv(kChildVariable);
-    if (path == nullptr) {
-        GTEST_SKIP() << "runs only as the child of StoreCrash";
-    }
+[[noreturn]] void saveUntilKilled(const char* path) {
     auto store = PersistentStore::open(storeTestModel(), path);
     auto context = ObjectContext::make(store, ObjectContext::ConcurrencyType::mainQueue);
     for (std::int64_t batch = 0;; ++batch) {
@@ -46,6 +42,14 @@ TEST(StoreCrashChild, SavesUntilKilled) {
     }
 }
 
+// The child is recognised before main() runs, so it never lists or runs the tests.
+[[maybe_unused]] const bool kRunsAsCrashChild = [] {
+    if (const char* path = std::getenv(kChildVariable)) {
+        saveUntilKilled(path);
+    }
+    return false;
+}();
+
 pid_t startChild(const std::filesystem::path& store) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -58,8 +62,7 @@ pid_t startChild(const std::filesystem::path& store) {
     }
     envp.push_back(nullptr);
     std::string program = "/proc/self/exe";
-    std::string filter = "--gtest_filter=StoreCrashChild.SavesUntilKilled";
-    char* argv[] = {program.data(), filter.data(), nullptr};
+    char* argv[] = {program.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
