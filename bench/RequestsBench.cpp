@@ -1,10 +1,13 @@
 // The cloud client against the stand-in service on loopback.
 //
 // SignedGets: 1,000 signed GETs of a small answer through the client (signing,
-// the transfer thread, the delivery queue, the envelope), against BareCurlGets:
-// the same requests with bare libcurl on one reused handle, replaying one signed
+// the transfer thread, the envelope), one after the other, each completion
+// delivered onto the caller's own queue (here the main queue, drained while the
+// caller waits, as an application's event loop does), against BareCurlGets: the
+// same requests with bare libcurl on one reused handle, replaying one signed
 // request as it was made (no signing, no envelope, the same work for the server).
-// The ratio of the two is the client's own cost.
+// The ratio of the two is the client's own cost. TransportOnlyGets and
+// SigningOnly split it.
 //
 // StreamedTransfer: a 200 MB upload and download through the transport's file
 // streaming, with the peak memory growth of the whole process (client and the
@@ -16,6 +19,7 @@
 #include <curl/curl.h>
 
 #include "Platform/Defaults/UserDefaults.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Net/HttpClient.hpp"
 #include "PlimoCore/Requests/Request.hpp"
 #include "PlimoCore/Session/Config.hpp"
@@ -78,15 +82,31 @@ Environment& environment() {
     return instance;
 }
 
+// Starts an operation whose completion is delivered on the main queue, and drains
+// that queue on this (main) thread until the answer is in.
+template <typename Answer, typename Start>
+std::optional<Answer> awaitOnMainQueue(Start start) {
+    auto answer = std::make_shared<std::optional<Answer>>();
+    start([answer](Answer value) { answer->emplace(std::move(value)); });
+    plimo::drainMainQueueUntil([&answer] { return answer->has_value(); }, std::chrono::seconds(60));
+    return std::move(*answer);
+}
+
+std::shared_ptr<plimo::DispatchQueue> mainQueue() {
+    return plimo::DispatchQueue::main().shared_from_this();
+}
+
 void SignedGets(benchmark::State& state) {
     Environment& env = environment();
+    const std::shared_ptr<plimo::DispatchQueue> queue = mainQueue();
     for (auto _ : state) {
         for (int i = 0; i < kRequests; ++i) {
-            const plimo::Result<nlohmann::json> me = Environment::wait([&](plimo::Request::Completion done) {
-                plimo::Request::executeSecureRequest(env.session, plimo::HTTPMethod::GET, "/v4/me", std::nullopt,
-                                                     std::nullopt, std::move(done));
-            });
-            if (!me.ok()) {
+            const std::optional<plimo::Result<nlohmann::json>> me =
+                awaitOnMainQueue<plimo::Result<nlohmann::json>>([&](plimo::Request::Completion done) {
+                    plimo::Request::executeSecureRequest(env.session, plimo::HTTPMethod::GET, "/v4/me", std::nullopt,
+                                                         std::nullopt, std::move(done), queue);
+                });
+            if (!me || !me->ok()) {
                 state.SkipWithError("a signed request failed");
                 return;
             }
@@ -158,9 +178,17 @@ void TransportOnlyGets(benchmark::State& state) {
     Environment& env = environment();
     const std::optional<plimo::HttpRequest> request =
         plimo::Request::signedURLRequest(env.session, plimo::HTTPMethod::GET, "/v4/me");
+    const std::shared_ptr<plimo::DispatchQueue> queue = mainQueue();
     for (auto _ : state) {
         for (int i = 0; i < kRequests; ++i) {
-            benchmark::DoNotOptimize(transfer(*request));
+            const std::optional<plimo::HttpResponse> response =
+                awaitOnMainQueue<plimo::HttpResponse>([&](plimo::HttpClient::Completion done) {
+                    plimo::HttpClient::shared().send(*request, std::move(done), {}, queue);
+                });
+            if (!response || response->status != 200) {
+                state.SkipWithError("a transfer failed");
+                return;
+            }
         }
     }
     state.SetItemsProcessed(state.iterations() * kRequests);

@@ -345,8 +345,10 @@ bool HttpClient::Impl::configure(Transfer& transfer) {
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
     }
 
+    std::string line;
     for (const auto& [name, value] : request.headers) {
-        transfer.headerList = curl_slist_append(transfer.headerList, (name + ": " + value).c_str());
+        line.assign(name).append(": ").append(value);
+        transfer.headerList = curl_slist_append(transfer.headerList, line.c_str());
     }
     // No "Expect: 100-continue" round trip before bodies.
     transfer.headerList = curl_slist_append(transfer.headerList, "Expect:");
@@ -434,13 +436,18 @@ HttpClient::HttpClient(std::shared_ptr<DispatchQueue> delivery)
 
 HttpClient::~HttpClient() = default;
 
-HttpClient::TransferID HttpClient::send(HttpRequest request, Completion completion, ProgressHandler progress) {
+HttpClient::TransferID HttpClient::send(HttpRequest request, Completion completion, ProgressHandler progress,
+                                       std::shared_ptr<DispatchQueue> deliverOn) {
+    if (deliverOn && deliverOn->kind() != DispatchQueue::Kind::serial) {
+        // Progress must reach the caller before the completion, one at a time.
+        fatal("HttpClient delivers only on a serial queue, not on " + deliverOn->label());
+    }
     auto transfer = std::make_unique<Transfer>();
     transfer->id = impl_->nextID.fetch_add(1);
     transfer->request = std::move(request);
     transfer->completion = std::move(completion);
     transfer->progress = std::move(progress);
-    transfer->delivery = impl_->delivery;
+    transfer->delivery = deliverOn ? std::move(deliverOn) : impl_->delivery;
     const TransferID id = transfer->id;
     {
         const MutexLock lock(impl_->mutex);

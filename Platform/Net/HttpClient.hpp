@@ -8,8 +8,10 @@
 // authorisation elsewhere).
 //
 // Any thread may call send() and cancel(). Each completion runs exactly once, and
-// progress reports run before it, on the client's delivery queue (a serial queue,
-// never the transfer thread), so a slow completion cannot stall other transfers.
+// progress reports run before it, on a serial queue and never on the transfer
+// thread, so a slow completion cannot stall other transfers: the queue the caller
+// names for that transfer, else the client's delivery queue. Naming one's own queue
+// saves a hop from the delivery queue to it.
 #pragma once
 
 #include <cstdint>
@@ -52,8 +54,11 @@ public:
     // Starts `request`. A transport failure (no connection, refused address, time-out,
     // cancellation) arrives as a response with `error` set; an HTTP error status is an
     // ordinary answer at this level. `progress`, when given, hears of every change in
-    // the byte counts.
-    TransferID send(HttpRequest request, Completion completion, ProgressHandler progress = {});
+    // the byte counts. Both run on `deliverOn` when given, else on the client's
+    // delivery queue.
+    // Requires: `deliverOn` is null or a serial queue.
+    TransferID send(HttpRequest request, Completion completion, ProgressHandler progress = {},
+                    std::shared_ptr<DispatchQueue> deliverOn = nullptr);
 
     // Ends the transfer as cancelled; nothing when it has already ended.
     void cancel(TransferID id);

@@ -4,10 +4,11 @@
 // case, the port only when it is not the scheme's default, the path as sent) and
 // the sorted, encoded parameters: the query or form parameters of the request plus
 // the protocol's own "oauth_" parameters. A JSON body is not a parameter and is not
-// signed. A value type; any thread.
+// signed. A value type (copies share the prepared key); any thread.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,11 +22,19 @@ struct OAuth1Credentials {
     std::string consumerSecret;
     std::string token;        // empty: no token (its parameter is then left out)
     std::string tokenSecret;
+
+    bool operator==(const OAuth1Credentials&) const = default;
 };
+
+class HmacSha1Key;
 
 class OAuth1Signer {
 public:
-    explicit OAuth1Signer(OAuth1Credentials credentials) : credentials_(std::move(credentials)) {}
+    // Prepares the signing key once; signing many requests with one signer is
+    // cheaper than making a signer per request.
+    explicit OAuth1Signer(OAuth1Credentials credentials);
+
+    const OAuth1Credentials& credentials() const { return credentials_; }
 
     // The value of the Authorization header for a request of `method` to `url`
     // whose query or form parameters (decoded) are `parameters`:
@@ -49,6 +58,10 @@ public:
 
 private:
     OAuth1Credentials credentials_;
+    // Percent-encoded once, as every signature and header needs them.
+    std::string encodedConsumerKey_;
+    std::string encodedToken_;
+    std::shared_ptr<const HmacSha1Key> key_;
 };
 
 }  // namespace plimo

@@ -1,12 +1,20 @@
 #include "Platform/Net/PercentEncoding.hpp"
 
+#include <array>
+
 namespace plimo {
 namespace {
 
-bool isUnreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~';
-}
+// Unreserved bytes map to themselves, every other byte to 0.
+constexpr std::array<char, 256> kUnreserved = [] {
+    std::array<char, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '.' || c == '_' || c == '~';
+        table[static_cast<std::size_t>(c)] = unreserved ? static_cast<char>(c) : '\0';
+    }
+    return table;
+}();
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') {
@@ -23,19 +31,29 @@ int hexValue(char c) {
 
 }  // namespace
 
-std::string percentEncode(std::string_view text) {
+void appendPercentEncoded(std::string& out, std::string_view text) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string result;
-    result.reserve(text.size());
-    for (const unsigned char c : text) {
-        if (isUnreserved(c)) {
-            result += static_cast<char>(c);
+    // Sized for the worst case and trimmed after: signing encodes every request's
+    // parameters twice, and growing byte by byte showed in its profile.
+    const std::size_t start = out.size();
+    out.resize(start + 3 * text.size());
+    char* next = out.data() + start;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (const char same = kUnreserved[byte]; same != '\0') {
+            *next++ = same;
         } else {
-            result += '%';
-            result += kDigits[c >> 4];
-            result += kDigits[c & 0x0f];
+            *next++ = '%';
+            *next++ = kDigits[byte >> 4];
+            *next++ = kDigits[byte & 0x0f];
         }
     }
+    out.resize(static_cast<std::size_t>(next - out.data()));
+}
+
+std::string percentEncode(std::string_view text) {
+    std::string result;
+    appendPercentEncoded(result, text);
     return result;
 }
 
@@ -74,9 +92,9 @@ std::string formEncode(const QueryItems& items) {
         if (!result.empty()) {
             result += '&';
         }
-        result += percentEncode(key);
+        appendPercentEncoded(result, key);
         result += '=';
-        result += percentEncode(value);
+        appendPercentEncoded(result, value);
     }
     return result;
 }

@@ -14,6 +14,8 @@ using QueryItems = std::vector<std::pair<std::string, std::string>>;
 
 // Every byte outside the unreserved set as "%XX" (upper-case hex).
 std::string percentEncode(std::string_view text);
+// The same, appended to `out`.
+void appendPercentEncoded(std::string& out, std::string_view text);
 
 // `id` encoded to stand as exactly one path segment: "/", "?", "#" and "%" are
 // encoded, and so are the dots of "." and "..", which would otherwise move the path.

@@ -11,6 +11,7 @@
 #include "Platform/Net/OAuth1Signer.hpp"
 #include "Platform/Net/PercentEncoding.hpp"
 #include "Platform/Net/URLComponents.hpp"
+#include "Platform/Threading/Mutex.hpp"
 #include "PlimoCore/DeviceInfo.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Requests/ResponseHandler.hpp"
@@ -54,6 +55,63 @@ QueryItems queryItems(const nlohmann::json& params) {
         items.emplace_back(key, parameterText(value));
     }
     return items;
+}
+
+// Sets `name` to `value`, replacing a header of that name whatever its case.
+void replaceHeader(Request::Headers& headers, const std::string& name, std::string value) {
+    std::erase_if(headers, [&](const auto& entry) { return strcasecmp(entry.first.c_str(), name.c_str()) == 0; });
+    headers[name] = std::move(value);
+}
+
+// What every signed request takes from the installed Config, worked out again
+// only when another Config is installed.
+struct SigningBase {
+    std::shared_ptr<const Config> config;
+    Request::Headers appHeaders;
+    URLComponents api;
+};
+
+// The signer of the latest credentials, made again only when they change: its
+// prepared key then serves every request of the session.
+struct SigningCache {
+    Mutex mutex;
+    std::shared_ptr<const SigningBase> base PLIMO_GUARDED_BY(mutex);
+    std::shared_ptr<const OAuth1Signer> signer PLIMO_GUARDED_BY(mutex);
+};
+
+SigningCache& signingCache() {
+    static SigningCache cache;
+    return cache;
+}
+
+std::shared_ptr<const SigningBase> signingBase() {
+    std::shared_ptr<const Config> config = Config::current();
+    SigningCache& cache = signingCache();
+    {
+        const MutexLock lock(cache.mutex);
+        if (cache.base && cache.base->config == config) {
+            return cache.base;
+        }
+    }
+    auto base = std::make_shared<const SigningBase>(
+        SigningBase{.config = config, .appHeaders = Request::appHeaders(), .api = config->apiComponents()});
+    const MutexLock lock(cache.mutex);
+    cache.base = base;
+    return base;
+}
+
+std::shared_ptr<const OAuth1Signer> signerFor(OAuth1Credentials credentials) {
+    SigningCache& cache = signingCache();
+    {
+        const MutexLock lock(cache.mutex);
+        if (cache.signer && cache.signer->credentials() == credentials) {
+            return cache.signer;
+        }
+    }
+    auto signer = std::make_shared<const OAuth1Signer>(std::move(credentials));
+    const MutexLock lock(cache.mutex);
+    cache.signer = signer;
+    return signer;
 }
 
 void checkRoute(const std::string& route) {
@@ -127,15 +185,14 @@ std::optional<HttpRequest> Request::signedURLRequest(const std::shared_ptr<Sessi
         return std::nullopt;
     }
 
+    const std::shared_ptr<const SigningBase> base = signingBase();
     Headers merged = headers.value_or(Headers{});
-    for (auto& [name, value] : appHeaders()) {
-        // App headers win over caller headers of the same name, whatever their case.
-        std::erase_if(merged, [&](const auto& entry) { return strcasecmp(entry.first.c_str(), name.c_str()) == 0; });
-        merged[name] = value;
+    for (const auto& [name, value] : base->appHeaders) {
+        // App headers win over caller headers of the same name.
+        replaceHeader(merged, name, value);
     }
 
-    const std::shared_ptr<const Config> config = Config::current();
-    URLComponents url = config->apiComponents();
+    URLComponents url = base->api;
     url.path = route;
     url.query.clear();
 
@@ -147,19 +204,20 @@ std::optional<HttpRequest> Request::signedURLRequest(const std::shared_ptr<Sessi
         url.query = formEncode(signedParameters);
     } else if (params) {
         request.body = params->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        merged["Content-Type"] = "application/json";
+        replaceHeader(merged, "Content-Type", "application/json");
     }
     request.url = url.origin() + route + (url.query.empty() ? "" : "?" + url.query);
 
-    const OAuth1Signer signerOfRequest({.consumerKey = Config::oauthConsumerKey(),
-                                        .consumerSecret = Config::oauthConsumerSecret(),
-                                        .token = token->token,
-                                        .tokenSecret = token->secret});
+    const std::shared_ptr<const OAuth1Signer> signerOfRequest = signerFor({.consumerKey = Config::oauthConsumerKey(),
+                                                                           .consumerSecret = Config::oauthConsumerSecret(),
+                                                                           .token = token->token,
+                                                                           .tokenSecret = token->secret});
     const auto timestamp = std::llround(
         std::chrono::duration<double>(serverDate().time_since_epoch()).count());
-    merged["Authorization"] =
-        signerOfRequest.authorizationHeader(request.method, url, signedParameters, timestamp, randomNonce());
+    replaceHeader(merged, "Authorization",
+                  signerOfRequest->authorizationHeader(request.method, url, signedParameters, timestamp, randomNonce()));
 
+    request.headers.reserve(merged.size());
     for (auto& [name, value] : merged) {
         request.headers.emplace_back(name, std::move(value));
     }
@@ -169,19 +227,22 @@ std::optional<HttpRequest> Request::signedURLRequest(const std::shared_ptr<Sessi
 
 void Request::executeSecureRequest(const std::shared_ptr<Session>& session, HTTPMethod method,
                                    const std::string& route, const std::optional<nlohmann::json>& params,
-                                   const std::optional<Headers>& headers, Completion completion) {
+                                   const std::optional<Headers>& headers, Completion completion,
+                                   std::shared_ptr<DispatchQueue> deliverOn) {
     std::optional<HttpRequest> request = signedURLRequest(session, method, route, params, headers);
     if (!request) {
         completion(SyncError(SyncError::Code::unauthorized, "You must be logged in to do this"));
         return;
     }
-    send(std::move(*request), std::move(completion));
+    send(std::move(*request), std::move(completion), std::move(deliverOn));
 }
 
-HttpClient::TransferID Request::send(HttpRequest request, Completion completion) {
-    return HttpClient::shared().send(std::move(request), [completion = std::move(completion)](HttpResponse response) {
-        handleResponse(response, completion);
-    });
+HttpClient::TransferID Request::send(HttpRequest request, Completion completion,
+                                     std::shared_ptr<DispatchQueue> deliverOn) {
+    return HttpClient::shared().send(
+        std::move(request),
+        [completion = std::move(completion)](HttpResponse response) { handleResponse(response, completion); }, {},
+        std::move(deliverOn));
 }
 
 void Request::basicRequest(HTTPMethod method, const std::optional<std::string>& host, const std::string& route,

@@ -13,9 +13,10 @@
 // with the envelope's "result" object or a SyncError. The client never retries.
 //
 // Every operation may be called on any thread and returns without waiting for the
-// network. Completions run on the transport's delivery queue, except the early
-// failures of executeSecureRequest() and basicRequest(), which run on the calling
-// thread before the call returns.
+// network. Completions run on the serial queue the caller names (where it takes
+// one), else on the transport's delivery queue, except the early failures of
+// executeSecureRequest() and basicRequest(), which run on the calling thread
+// before the call returns.
 #pragma once
 
 #include <atomic>
@@ -85,13 +86,17 @@ public:
 
     // Makes the signed request and sends it. Without one the completion runs at
     // once, on the calling thread, with unauthorized "You must be logged in to do
-    // this", and nothing goes on the network.
+    // this", and nothing goes on the network. Otherwise the answer is handled and
+    // the completion runs on `deliverOn` (a serial queue) when given.
     static void executeSecureRequest(const std::shared_ptr<Session>& session, HTTPMethod method,
                                      const std::string& route, const std::optional<nlohmann::json>& params,
-                                     const std::optional<Headers>& headers, Completion completion);
+                                     const std::optional<Headers>& headers, Completion completion,
+                                     std::shared_ptr<DispatchQueue> deliverOn = nullptr);
 
-    // Sends `request`; its answer goes through the response handler to `completion`.
-    static HttpClient::TransferID send(HttpRequest request, Completion completion);
+    // Sends `request`; its answer goes through the response handler to `completion`,
+    // both on `deliverOn` (a serial queue) when given.
+    static HttpClient::TransferID send(HttpRequest request, Completion completion,
+                                       std::shared_ptr<DispatchQueue> deliverOn = nullptr);
 
     // An unsigned request to `host` (scheme and host, default: the API base address)
     // followed by `route`. GET params travel percent-encoded in the query; other

@@ -70,28 +70,59 @@ std::string keysOf(const nlohmann::json& object) {
     return keys + "}";
 }
 
+// The seconds of an HTTP date, or -1. The Date header changes once a second while
+// answers come far more often, so the last one read is kept (per thread: the
+// handler runs on whichever queue delivers).
+time_t secondsOfHTTPDate(const std::string& text) {
+    thread_local std::string lastText;
+    thread_local time_t lastSeconds = -1;
+    if (text != lastText) {
+        // curl_getdate reads the IMF-fixdate form whatever the process locale is.
+        lastSeconds = curl_getdate(text.c_str(), nullptr);
+        lastText = text;
+    }
+    return lastSeconds;
+}
+
+// parseJSON() for an envelope that is no longer needed: the usual success hands
+// its result over without copying it.
+Result<nlohmann::json> takeEnvelope(nlohmann::json&& envelope) {
+    if (envelope.is_object()) {
+        const auto success = envelope.find("success");
+        const auto error = envelope.find("error");
+        const auto result = envelope.find("result");
+        if (success != envelope.end() && success->is_boolean() && (error == envelope.end() || !error->is_object()) &&
+            result != envelope.end() && result->is_object()) {
+            return std::move(*result);
+        }
+    }
+    return parseJSON(envelope);
+}
+
 }  // namespace
 
 void handleResponse(const HttpResponse& response, const std::function<void(Result<nlohmann::json>)>& completion) {
-    const std::string prefix = "URL Response: " + (response.url.empty() ? "Unknown URL" : loggableURL(response.url)) + "\n";
+    // Only made when a line is written.
+    const auto prefix = [&response] {
+        return "URL Response: " + (response.url.empty() ? "Unknown URL" : loggableURL(response.url)) + "\n";
+    };
     if (response.body) {
         Result<nlohmann::json> result = decodeJSON(*response.body);
         if (const SyncError* error = result.error()) {
-            log::warning(prefix + ": " + error->logDescription());
+            log::warning(prefix() + ": " + error->logDescription());
             completion(std::move(result));
             return;
         }
         const nlohmann::json& object = *result.value();
         log::verbose([&] {
-            return prefix + (isCredentialRoute(response.url)
-                                 ? std::string("(result not logged)")
-                                 : redactSecretsInJSON(object).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+            return prefix() + (isCredentialRoute(response.url)
+                                   ? std::string("(result not logged)")
+                                   : redactSecretsInJSON(object).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
         });
         if (const std::optional<double> clock = integerClock(object)) {
             Request::sharedManager().updateServerClock(*clock);
         } else if (const std::optional<std::string> date = response.header("Date")) {
-            // curl_getdate reads the IMF-fixdate form whatever the process locale is.
-            const time_t seconds = curl_getdate(date->c_str(), nullptr);
+            const time_t seconds = secondsOfHTTPDate(*date);
             if (seconds != -1) {
                 Request::sharedManager().updateServerClock(static_cast<double>(seconds));
             }
@@ -100,7 +131,7 @@ void handleResponse(const HttpResponse& response, const std::function<void(Resul
         return;
     }
     if (response.error) {
-        log::warning(prefix + response.error->message);
+        log::warning(prefix() + response.error->message);
     }
     SyncError error(SyncError::Code::connectionFailed,
                     "Unable to connect to the server. Check your connection and try again.");
@@ -125,7 +156,7 @@ Result<nlohmann::json> decodeJSON(std::string_view body) {
     if (const std::optional<double> clock = integerClock(parsed)) {
         Request::sharedManager().updateServerClock(*clock);
     }
-    return parseJSON(parsed);
+    return takeEnvelope(std::move(parsed));
 }
 
 Result<nlohmann::json> parseJSON(const nlohmann::json& envelope) {

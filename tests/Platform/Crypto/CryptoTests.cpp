@@ -1,3 +1,6 @@
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -35,6 +38,34 @@ TEST(Hmac, RFC2202Vectors) {
     EXPECT_EQ(hmacSha1("", "").size(), 20u);
 }
 
+TEST(Hmac, APreparedKeyGivesTheDigestsOfTheOneShotForm) {
+    struct Case {
+        const char* name;
+        std::string key;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"RFC 2202 case 1", std::string(20, '\x0b'), "Hi There"},
+        {"RFC 2202 case 2", "Jefe", "what do ya want for nothing?"},
+        {"RFC 2202 case 3", std::string(20, '\xaa'), std::string(50, '\xdd')},
+        {"a key longer than a block is hashed first", std::string(80, '\xaa'),
+         "Test Using Larger Than Block-Size Key - Hash Key First"},
+        {"empty key and message", "", ""},
+        {"a message of many blocks", "k&s", std::string(1000, 'm')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HmacSha1Key key(c.key);
+        const std::string expected = hmacSha1(c.key, c.message);
+        for (int time = 0; time < 2; ++time) {  // the prepared state is not used up
+            const HmacSha1Key::Digest digest = key.authenticate(c.message);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(digest.data()), digest.size()), expected);
+        }
+    }
+    EXPECT_EQ(hexString(hmacSha1(std::string(80, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First")),
+              "aa4ae5e15272d00e95705637ce8a3b55ed402112");
+}
+
 TEST(Base64, RoundTripsAndRefusesMalformedText) {
     for (const std::string& bytes : std::vector<std::string>{"", "f", "fo", "foo", "foob", "fooba", "foobar", std::string("\0\xff\x10", 3)}) {
         SCOPED_TRACE(bytes);
@@ -53,6 +84,41 @@ TEST(Random, NoncesAreHexAndDiffer) {
     EXPECT_EQ(first.size(), 32u);
     EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos);
     EXPECT_NE(first, randomNonce());
+}
+
+TEST(Random, NoncesStayDistinctOverManyDraws) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string nonce = randomNonce();
+        ASSERT_EQ(nonce.size(), 32u);
+        ASSERT_TRUE(seen.insert(nonce).second) << "repeated after " << i << " draws";
+    }
+}
+
+// Nonces are drawn from the generator in batches; a forked child must not hand out
+// the ones its parent has drawn and not used yet.
+TEST(Random, AForkedChildNeverRepeatsItsParentsNonces) {
+    (void)randomNonce();  // the parent now holds drawn, unused nonces
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string nonce = randomNonce();
+        const bool written = ::write(channel[1], nonce.data(), nonce.size()) == static_cast<ssize_t>(nonce.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(channel[1]);
+    std::string childNonce(32, '\0');
+    const ssize_t read = ::read(channel[0], childNonce.data(), childNonce.size());
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_EQ(read, 32);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int i = 0; i < 64; ++i) {
+        EXPECT_NE(randomNonce(), childNonce);
+    }
 }
 
 }  // namespace

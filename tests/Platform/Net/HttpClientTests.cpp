@@ -1,5 +1,6 @@
 #include "Platform/Net/HttpClient.hpp"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <future>
 #include <netinet/in.h>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Crypto/Digest.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "tests/support/TempDir.hpp"
 #include "tests/support/cloud/CloudStandIn.hpp"
 
@@ -184,6 +186,53 @@ TEST_F(HttpClientTest, UploadsFromAndDownloadsToFilesWithProgress) {
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_FALSE(std::filesystem::exists(*temporary));
+}
+
+// A caller that names its own queue gets progress and completion there directly,
+// in order; others get them on the client's delivery queue, never on the caller's.
+TEST_F(HttpClientTest, DeliversOnTheQueueTheCallerNames) {
+    test::TempDir folder;
+    test::writeFile(folder / "upload.bin", std::string(256 * 1024, 'x'));
+    const std::shared_ptr<DispatchQueue> callers = DispatchQueue::make("CallerQueue");
+    HttpRequest upload;
+    upload.method = "POST";
+    upload.url = cloud_->baseURL() + "/test/blob";
+    upload.bodyFile = folder / "upload.bin";
+
+    std::vector<std::string> events;  // touched on the caller's queue only
+    auto done = std::make_shared<std::promise<void>>();
+    client_.send(
+        upload,
+        [&, done](HttpResponse response) {
+            EXPECT_TRUE(callers->isCurrent());
+            EXPECT_FALSE(response.error);
+            events.push_back("completion");
+            done->set_value();
+        },
+        [&](const HttpClient::Progress&) {
+            EXPECT_TRUE(callers->isCurrent());
+            events.push_back("progress");
+        },
+        callers);
+    ASSERT_EQ(done->get_future().wait_for(30s), std::future_status::ready);
+    callers->sync([&] {
+        ASSERT_GE(events.size(), 2u);
+        EXPECT_EQ(events.back(), "completion");
+        EXPECT_EQ(std::count(events.begin(), events.end(), "completion"), 1);
+    });
+
+    auto elsewhere = std::make_shared<std::promise<bool>>();
+    client_.send(get("/v4/app-info"), [&, elsewhere](HttpResponse) {
+        elsewhere->set_value(callers->isCurrent() || DispatchQueue::current() == nullptr);
+    });
+    std::future<bool> onCallers = elsewhere->get_future();
+    ASSERT_EQ(onCallers.wait_for(30s), std::future_status::ready);
+    EXPECT_FALSE(onCallers.get()) << "a completion without a named queue runs on the delivery queue";
+}
+
+TEST_F(HttpClientTest, AConcurrentQueueCannotReceiveCompletions) {
+    const std::shared_ptr<DispatchQueue> pool = DispatchQueue::make("Pool", DispatchQueue::Kind::concurrent);
+    EXPECT_DEATH(client_.send(get("/v4/app-info"), [](HttpResponse) {}, {}, pool), "serial queue");
 }
 
 TEST_F(HttpClientTest, AMissingBodyFileFailsWithoutSending) {

@@ -1,5 +1,7 @@
 #include "Platform/Net/OAuth1Signer.hpp"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace plimo {
@@ -91,6 +93,57 @@ TEST(OAuth1Signer, AuthorizationHeaderOfTheCommunityExample) {
               "OAuth oauth_consumer_key=\"dpf43f3p2l4k3l03\", oauth_nonce=\"kllo9940pd9333jh\", "
               "oauth_signature=\"tR3%2BTy81lMeYAr%2FFid0kMTYa%2FWM%3D\", oauth_signature_method=\"HMAC-SHA1\", "
               "oauth_timestamp=\"1191242096\", oauth_token=\"nnch734d00sl2jdk\", oauth_version=\"1.0\"");
+}
+
+// The header is built in one pass for speed; it must carry exactly the signature
+// that the documented steps give, whatever the parameters hold.
+TEST(OAuth1Signer, HeaderCarriesTheSignatureOfTheSteps) {
+    struct Case {
+        const char* name;
+        const char* method;
+        const char* address;
+        QueryItems parameters;
+        OAuth1Credentials credentials;
+        std::string nonce;
+    };
+    const OAuth1Credentials plain{.consumerKey = "ck", .consumerSecret = "cs", .token = "tk", .tokenSecret = "ts"};
+    const Case cases[] = {
+        {"no parameters", "GET", "http://127.0.0.1:9000/v4/me", {}, plain, "0123456789abcdef0123456789abcdef"},
+        {"reserved characters, in names too", "GET", "https://api.example.com/v4/sync/kits",
+         {{"query", "Ann & Bob = 100%"}, {"to ken", "a+b/c="}, {"t", "☃"}, {"empty", ""}}, plain, "n"},
+        {"repeated names sort by value", "GET", "https://api.example.com/search",
+         {{"a", "z"}, {"a", "b"}, {"a", "%"}, {"oauth_zzz", "1"}, {"b", "1"}}, plain, "n"},
+        {"lower-case method, default port, encoded path", "delete", "HTTPS://API.Example.COM:443/v4/items/a%2Fb",
+         {}, plain, "n"},
+        {"no token, secrets that need encoding", "POST", "http://localhost:8080/login/json/", {{"x", "y"}},
+         {.consumerKey = "key with space", .consumerSecret = "s+/&=", .token = "", .tokenSecret = ""}, "n"},
+        {"a token and a nonce that need encoding", "GET", "https://api.example.com/v4/me", {},
+         {.consumerKey = "ck", .consumerSecret = "cs", .token = "t+/=", .tokenSecret = "s e&c"}, "a b/c"},
+    };
+    constexpr std::int64_t kTimestamp = 1767225600;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OAuth1Signer signer(c.credentials);
+        const URLComponents address = url(c.address);
+        const std::string header = signer.authorizationHeader(c.method, address, c.parameters, kTimestamp, c.nonce);
+
+        const std::string expected = OAuth1Signer::signature(
+            OAuth1Signer::signatureBaseString(c.method, address,
+                                              concatenated(c.parameters, signer.protocolParameters(kTimestamp, c.nonce))),
+            OAuth1Signer::signingKey(c.credentials.consumerSecret, c.credentials.tokenSecret));
+        // The protocol parameters are listed in name order, so sorting the
+        // expected list gives the header's order.
+        QueryItems ordered = concatenated(signer.protocolParameters(kTimestamp, c.nonce), {{"oauth_signature", expected}});
+        std::sort(ordered.begin(), ordered.end());
+        std::string expectedHeader = "OAuth ";
+        for (std::size_t i = 0; i < ordered.size(); ++i) {
+            expectedHeader += (i > 0 ? ", " : "") + ordered[i].first + "=\"" + percentEncode(ordered[i].second) + "\"";
+        }
+        EXPECT_EQ(header, expectedHeader);
+        // A copy of the signer shares its key and signs alike.
+        const OAuth1Signer copy = signer;
+        EXPECT_EQ(copy.authorizationHeader(c.method, address, c.parameters, kTimestamp, c.nonce), header);
+    }
 }
 
 TEST(OAuth1Signer, BaseURIKeepsOnlyNonDefaultPorts) {

@@ -48,6 +48,17 @@ TEST(PercentEncoding, LeavesOnlyUnreservedCharacters) {
     EXPECT_EQ(percentEncode("Dogs, Cats & Mice"), "Dogs%2C%20Cats%20%26%20Mice");
     EXPECT_EQ(percentEncode("☃"), "%E2%98%83");
     EXPECT_EQ(percentEncode("a-b.c_d~e"), "a-b.c_d~e");
+    std::string out = "k=";
+    appendPercentEncoded(out, "a b");
+    EXPECT_EQ(out, "k=a%20b");
+    // Every byte: unreserved ones as they are, the rest as three characters.
+    std::string bytes;
+    for (int c = 0; c < 256; ++c) {
+        bytes += static_cast<char>(c);
+    }
+    const std::string encoded = percentEncode(bytes);
+    EXPECT_EQ(encoded.size(), 66 + 3 * (256 - 66));
+    EXPECT_EQ(percentDecode(encoded), bytes);
 }
 
 TEST(PercentEncoding, AnIdStaysOnePathSegment) {

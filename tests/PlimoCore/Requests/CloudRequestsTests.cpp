@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Crypto/Base64.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Net/PercentEncoding.hpp"
 #include "PlimoCore/DeviceInfo.hpp"
 #include "PlimoCore/Requests/Request.hpp"
@@ -58,6 +59,22 @@ TEST_F(CloudRequestsTest, LoginThenSignedRequestsAreAccepted) {
     EXPECT_EQ(recorded.headers.at("x-plimo-app-service-id"), "local");
     EXPECT_EQ(recorded.headers.at("x-plimo-app-platform"), DeviceInfo::platformDescription());
     EXPECT_EQ(recorded.headers.at("x-plimo-app-version"), "42");
+}
+
+TEST_F(CloudRequestsTest, AnswersAreHandledOnTheQueueTheCallerNames) {
+    const std::shared_ptr<Session> session = fixture_.login("queue@example.com");
+    ASSERT_TRUE(session);
+    const std::shared_ptr<DispatchQueue> callers = DispatchQueue::make("CallerQueue");
+    const Result<nlohmann::json> me = CloudFixture::wait([&](Request::Completion done) {
+        Request::executeSecureRequest(session, HTTPMethod::GET, "/v4/me", std::nullopt, std::nullopt,
+                                      [callers, done = std::move(done)](Result<nlohmann::json> result) {
+                                          EXPECT_TRUE(callers->isCurrent());
+                                          done(std::move(result));
+                                      },
+                                      callers);
+    });
+    ASSERT_TRUE(me.ok()) << me.error()->logDescription();
+    EXPECT_EQ((*me.value())["user"]["email"], "queue@example.com");
 }
 
 TEST_F(CloudRequestsTest, ParametersThatNeedEncodingStillSign) {

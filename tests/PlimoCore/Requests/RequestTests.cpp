@@ -1,5 +1,7 @@
 #include "PlimoCore/Requests/Request.hpp"
 
+#include <algorithm>
+#include <strings.h>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -144,6 +146,52 @@ TEST_F(RequestTest, SignedPostSendsParametersAsJSON) {
     EXPECT_EQ(request->url, "http://127.0.0.1:45678/v4/me");
     EXPECT_EQ(nlohmann::json::parse(request->body), (nlohmann::json{{"progress", {{"a", 1}}}}));
     EXPECT_EQ(request->header("content-type"), "application/json");
+}
+
+// Signing keeps what it can from one request to the next; each request must still
+// carry the token, consumer key and app headers in force when it is made.
+TEST_F(RequestTest, EachRequestSignsWithTheCredentialsAndConfigOfItsTime) {
+    const auto ann = sessionWithToken("1", AccessToken{"ann-token", "ann-secret"});
+    const auto bob = sessionWithToken("2", AccessToken{"bob-token", "bob-secret"});
+    const auto authorization = [](const std::shared_ptr<Session>& session) {
+        const std::optional<HttpRequest> request = Request::signedURLRequest(session, HTTPMethod::GET, "/v4/me");
+        return request ? request->header("Authorization").value_or("") : "";
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(oauthParameter(authorization(ann), "oauth_token"), "ann-token");
+        EXPECT_EQ(oauthParameter(authorization(bob), "oauth_token"), "bob-token");
+    }
+    bob->setAccessToken(AccessToken{"bob-new-token", "bob-secret"});
+    EXPECT_EQ(oauthParameter(authorization(bob), "oauth_token"), "bob-new-token");
+
+    Config::settings()->set("oauth-consumer-key", "fedcba9876543210fedcba9876543210");
+    EXPECT_EQ(oauthParameter(authorization(ann), "oauth_consumer_key"), "fedcba9876543210fedcba9876543210");
+
+    install(7);
+    const std::optional<HttpRequest> request = Request::signedURLRequest(ann, HTTPMethod::GET, "/v4/me");
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->header("x-plimo-app-version"), "7");
+    install(0);
+    EXPECT_FALSE(Request::signedURLRequest(ann, HTTPMethod::GET, "/v4/me")->header("x-plimo-app-version"));
+}
+
+// The client's own Authorization and Content-Type replace a caller's, whatever
+// the case of the caller's names: a request never carries two of either.
+TEST_F(RequestTest, ClientHeadersReplaceCallerHeadersOfAnyCase) {
+    const auto session = sessionWithToken("1", AccessToken{"t", "s"});
+    const std::optional<HttpRequest> request =
+        Request::signedURLRequest(session, HTTPMethod::POST, "/v4/feedback", nlohmann::json{{"a", 1}},
+                                  Request::Headers{{"authorization", "OAuth forged"}, {"CONTENT-TYPE", "text/plain"}});
+    ASSERT_TRUE(request);
+    for (const char* name : {"authorization", "content-type"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(std::count_if(request->headers.begin(), request->headers.end(),
+                                [&](const auto& header) { return strcasecmp(header.first.c_str(), name) == 0; }),
+                  1);
+    }
+    EXPECT_EQ(request->header("content-type"), "application/json");
+    EXPECT_NE(request->header("authorization"), "OAuth forged");
 }
 
 TEST_F(RequestTest, NoTokenCompletesAtOnceOnTheCallingThread) {

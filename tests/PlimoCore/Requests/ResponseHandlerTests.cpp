@@ -184,5 +184,24 @@ TEST(ServerClock, TheDateHeaderIsReadWhateverTheLocale) {
     EXPECT_NEAR(Request::sharedManager().serverOffset(), 300, 2);
 }
 
+// The last Date read is kept for the answers that follow; a new one, an unreadable
+// one or a return to an earlier one must each be read afresh.
+TEST(ServerClock, EveryDateHeaderCountsInTurn) {
+    const auto now = static_cast<std::int64_t>(nowSeconds());
+    struct Step {
+        std::string date;
+        double expectedOffset;
+    };
+    const Step steps[] = {
+        {imfDate(now + 20), 20}, {imfDate(now + 20), 20},  {imfDate(now - 30), -30},
+        {"not a date", -30},     {imfDate(now + 20), 20},  {"not a date", 20},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.date);
+        EXPECT_TRUE(handled(answer(R"({"success":true,"result":{}})", {{"Date", step.date}})).ok());
+        EXPECT_NEAR(Request::sharedManager().serverOffset(), step.expectedOffset, 2);
+    }
+}
+
 }  // namespace
 }  // namespace plimo
