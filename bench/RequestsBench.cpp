@@ -7,11 +7,14 @@
 // same requests with bare libcurl on one reused handle, replaying one signed
 // request as it was made (no signing, no envelope, the same work for the server).
 // The ratio of the two is the client's own cost. TransportOnlyGets and
-// SigningOnly split it.
+// SigningOnly split it. The counter process_cpu_us_per_request is the CPU time of
+// the whole process (client and stand-in) per request: on a busy machine it shows
+// the work apart from the scheduling delays in the wall time.
 //
 // StreamedTransfer: a 200 MB upload and download through the transport's file
 // streaming, with the peak memory growth of the whole process (client and the
 // in-process stand-in) as a counter; it must stay far below the file's size.
+#include <ctime>
 #include <fstream>
 #include <future>
 
@@ -82,6 +85,21 @@ Environment& environment() {
     return instance;
 }
 
+// CPU time of the whole process (client threads and the in-process stand-in), in
+// microseconds. Per request, it measures the work done apart from the scheduling
+// delays that a loaded machine adds to the wall time.
+double processCPUMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+// Sets the per-request process CPU counter from the time at the start of the run.
+void countProcessCPU(benchmark::State& state, double startMicroseconds) {
+    const double requests = static_cast<double>(state.iterations()) * kRequests;
+    state.counters["process_cpu_us_per_request"] = (processCPUMicroseconds() - startMicroseconds) / requests;
+}
+
 // Starts an operation whose completion is delivered on the main queue, and drains
 // that queue on this (main) thread until the answer is in.
 template <typename Answer, typename Start>
@@ -99,6 +117,7 @@ std::shared_ptr<plimo::DispatchQueue> mainQueue() {
 void SignedGets(benchmark::State& state) {
     Environment& env = environment();
     const std::shared_ptr<plimo::DispatchQueue> queue = mainQueue();
+    const double cpuStart = processCPUMicroseconds();
     for (auto _ : state) {
         for (int i = 0; i < kRequests; ++i) {
             const std::optional<plimo::Result<nlohmann::json>> me =
@@ -112,6 +131,7 @@ void SignedGets(benchmark::State& state) {
             }
         }
     }
+    countProcessCPU(state, cpuStart);
     state.SetItemsProcessed(state.iterations() * kRequests);
 }
 BENCHMARK(SignedGets)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -135,6 +155,7 @@ void BareCurlGets(benchmark::State& state) {
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    const double cpuStart = processCPUMicroseconds();
     for (auto _ : state) {
         for (int i = 0; i < kRequests; ++i) {
             body.clear();
@@ -147,6 +168,7 @@ void BareCurlGets(benchmark::State& state) {
     }
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
+    countProcessCPU(state, cpuStart);
     state.SetItemsProcessed(state.iterations() * kRequests);
 }
 BENCHMARK(BareCurlGets)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -179,6 +201,7 @@ void TransportOnlyGets(benchmark::State& state) {
     const std::optional<plimo::HttpRequest> request =
         plimo::Request::signedURLRequest(env.session, plimo::HTTPMethod::GET, "/v4/me");
     const std::shared_ptr<plimo::DispatchQueue> queue = mainQueue();
+    const double cpuStart = processCPUMicroseconds();
     for (auto _ : state) {
         for (int i = 0; i < kRequests; ++i) {
             const std::optional<plimo::HttpResponse> response =
@@ -191,6 +214,7 @@ void TransportOnlyGets(benchmark::State& state) {
             }
         }
     }
+    countProcessCPU(state, cpuStart);
     state.SetItemsProcessed(state.iterations() * kRequests);
 }
 BENCHMARK(TransportOnlyGets)->Unit(benchmark::kMillisecond)->UseRealTime();
