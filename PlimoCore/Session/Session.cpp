@@ -110,6 +110,12 @@ void Session::push() {
     }
 }
 
+void Session::pushCurrent() {
+    if (const std::shared_ptr<Session> session = current()) {
+        session->push();
+    }
+}
+
 void Session::setPushHandler(PushHandler handler) {
     auto shared = std::make_shared<const PushHandler>(std::move(handler));
     const MutexLock lock(mutex_);

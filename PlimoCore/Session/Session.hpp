@@ -65,6 +65,8 @@ public:
     // the push handler, which schedules the push. Returns at once; never fails.
     // Requires: the main thread.
     void push();
+    // push() of the open session; nothing without one. Requires: the main thread.
+    static void pushCurrent();
     // What push() calls after its save; the sync engine installs it. Without one, a
     // push only saves. Any thread.
     using PushHandler = std::function<void(Session&)>;

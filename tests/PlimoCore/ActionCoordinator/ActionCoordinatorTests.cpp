@@ -127,13 +127,20 @@ TEST_F(ActionCoordinatorTest, StateTableThroughRunsUndosAndRedos) {
         std::string state;
     };
     const std::vector<Step> steps = {
-        {"run A", "U- | Undo A | Redo"},  {"run B", "U- | Undo B | Redo"},  {"run C", "U- | Undo C | Redo"},
-        {"undo", "UR | Undo B | Redo C"}, {"undo", "UR | Undo A | Redo B"}, {"redo", "UR | Undo B | Redo C"},
-        {"undo", "UR | Undo A | Redo B"}, {"undo", "-R | Undo | Redo A"},  // everything undone: the oldest is
-                                                                           // next to redo
+        {"run A", "U- | Undo A | Redo"},
+        {"run B", "U- | Undo B | Redo"},
+        {"run C", "U- | Undo C | Redo"},
+        {"undo", "UR | Undo B | Redo C"},
+        {"undo", "UR | Undo A | Redo B"},
+        {"redo", "UR | Undo B | Redo C"},
+        {"undo", "UR | Undo A | Redo B"},
+        {"undo", "-R | Undo | Redo A"},  // everything undone: the oldest is
+                                         // next to redo
         {"undo", "-R | Undo | Redo A"},  // nothing left to undo: a warning only
-        {"redo", "UR | Undo A | Redo B"}, {"run D", "U- | Undo D | Redo"},  // the undone B and C are gone
-        {"undo", "UR | Undo A | Redo D"}, {"undo", "-R | Undo | Redo A"},
+        {"redo", "UR | Undo A | Redo B"},
+        {"run D", "U- | Undo D | Redo"},  // the undone B and C are gone
+        {"undo", "UR | Undo A | Redo D"},
+        {"undo", "-R | Undo | Redo A"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what + " -> " + step.state);
@@ -293,7 +300,9 @@ TEST_F(ActionCoordinatorTest, ChangeOrCloseOfTheSessionEmptiesTheStack) {
     Session::setCurrent(previous);
 }
 
-TEST_F(ActionCoordinatorTest, SessionChangeOnAnotherThreadEmptiesTheStackOnTheMainQueue) {
+using ActionCoordinatorConcurrency = ActionCoordinatorTest;
+
+TEST_F(ActionCoordinatorConcurrency, SessionChangeOnAnotherThreadEmptiesTheStackOnTheMainQueue) {
     const auto previous = Session::current();
     run("A");
     std::thread([] { Session::setCurrent(std::make_shared<Session>("3", std::nullopt)); }).join();

@@ -1,0 +1,28 @@
+#include "PlimoCore/ActionCoordinator/EditableAsset.hpp"
+
+#include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Models/Catalog/Item.hpp"
+#include "PlimoCore/Session/InternalError.hpp"
+#include "PlimoCore/Session/SyncError.hpp"
+
+namespace plimo {
+
+std::shared_ptr<Asset> editableAsset(const ObjectID& itemID, bool requireViewable) {
+    const std::shared_ptr<Item> item = Item::fetch(itemID);
+    if (!item) {
+        throw InternalErrorException(InternalError::unknown);
+    }
+    if (requireViewable && !viewable(item->trashStatus())) {
+        throw InternalErrorException(InternalError::unknown);
+    }
+    std::shared_ptr<Asset> asset = item->asset();
+    if (!asset) {
+        throw InternalErrorException(InternalError::unknown);
+    }
+    if (!item->canEdit()) {
+        throw SyncErrorException(SyncError::Code::permissionDenied);
+    }
+    return asset;
+}
+
+}  // namespace plimo
