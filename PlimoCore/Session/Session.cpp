@@ -122,4 +122,21 @@ void Session::setPushHandler(PushHandler handler) {
     pushHandler_ = std::move(shared);
 }
 
+void Session::queueUpload(const Item& item) {
+    std::shared_ptr<const UploadHandler> handler;
+    {
+        const MutexLock lock(mutex_);
+        handler = uploadHandler_;
+    }
+    if (handler && *handler) {
+        (*handler)(*this, item);
+    }
+}
+
+void Session::setUploadHandler(UploadHandler handler) {
+    auto shared = std::make_shared<const UploadHandler>(std::move(handler));
+    const MutexLock lock(mutex_);
+    uploadHandler_ = std::move(shared);
+}
+
 }  // namespace plimo

@@ -15,6 +15,7 @@
 
 namespace plimo {
 
+class Item;
 class ManagedObjectContext;
 class ObjectContext;
 
@@ -72,6 +73,14 @@ public:
     using PushHandler = std::function<void(Session&)>;
     void setPushHandler(PushHandler handler);
 
+    // Asks for the upload of the file of `item`'s asset: hands the item to the upload
+    // handler, which schedules the transfer. Without one (the upload queue installs
+    // it), nothing is scheduled. Requires: runs on the queue of the item's context.
+    void queueUpload(const Item& item);
+    // What queueUpload() calls. Any thread.
+    using UploadHandler = std::function<void(Session&, const Item&)>;
+    void setUploadHandler(UploadHandler handler);
+
 private:
     const std::string accountID_;
     const std::optional<std::string> email_;
@@ -80,6 +89,7 @@ private:
     mutable Mutex mutex_;
     std::optional<AccessToken> accessToken_ PLIMO_GUARDED_BY(mutex_);
     std::shared_ptr<const PushHandler> pushHandler_ PLIMO_GUARDED_BY(mutex_);
+    std::shared_ptr<const UploadHandler> uploadHandler_ PLIMO_GUARDED_BY(mutex_);
 };
 
 }  // namespace plimo
