@@ -429,11 +429,22 @@ std::string CompiledPredicate::sql(SqlBuilder& builder, const std::string& rootA
 }
 
 bool CompiledPredicate::evaluate(ManagedObject& object, ObjectContextState& state) const {
-    std::function<bool(const Node&)> test = [&](const Node& node) -> bool {
+    // Fetches test every unsaved object of a large page this way, so the test copies
+    // nothing it can read in place: a generic lambda recurses without the allocation
+    // of a std::function, and values at paths without hops are not copied.
+    Value scratch;
+    const auto valueAt = [&](const ResolvedKeyPath& path) -> const Value& {
+        if (path.hopSlots.empty()) {
+            return object.valueAt(path.slot);
+        }
+        scratch = path.valueFrom(object, state);
+        return scratch;
+    };
+    const auto test = [&](const auto& self, const Node& node) -> bool {
         switch (node.kind) {
         case Kind::constant: return node.truth;
         case Kind::comparison: {
-            const Value value = node.path.valueFrom(object, state);
+            const Value& value = valueAt(node.path);
             if (node.op == ComparisonOperator::notEqual) {
                 return !(value == node.value);
             }
@@ -466,9 +477,9 @@ bool CompiledPredicate::evaluate(ManagedObject& object, ObjectContextState& stat
             }
             return false;
         }
-        case Kind::isNil: return node.path.valueFrom(object, state).isNull();
+        case Kind::isNil: return valueAt(node.path).isNull();
         case Kind::in: {
-            const Value value = node.path.valueFrom(object, state);
+            const Value& value = valueAt(node.path);
             if (value.isNull()) {
                 return false;
             }
@@ -477,7 +488,7 @@ bool CompiledPredicate::evaluate(ManagedObject& object, ObjectContextState& stat
         }
         case Kind::selfIn: return node.objects.contains(object.objectID());
         case Kind::contains: {
-            const Value value = node.path.valueFrom(object, state);
+            const Value& value = valueAt(node.path);
             const std::string* text = value.text();
             if (text == nullptr) {
                 return false;
@@ -510,14 +521,24 @@ bool CompiledPredicate::evaluate(ManagedObject& object, ObjectContextState& stat
             return false;
         }
         case Kind::conjunction:
-            return std::all_of(node.children.begin(), node.children.end(), test);
+            for (const Node& child : node.children) {
+                if (!self(self, child)) {
+                    return false;
+                }
+            }
+            return true;
         case Kind::disjunction:
-            return std::any_of(node.children.begin(), node.children.end(), test);
-        case Kind::negation: return !test(node.children.front());
+            for (const Node& child : node.children) {
+                if (self(self, child)) {
+                    return true;
+                }
+            }
+            return false;
+        case Kind::negation: return !self(self, node.children.front());
         }
         return false;
     };
-    return test(*root_);
+    return test(test, *root_);
 }
 
 }  // namespace plimo

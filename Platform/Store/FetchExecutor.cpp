@@ -190,11 +190,11 @@ FetchExecutor::Suspects FetchExecutor::suspects(const CompiledPredicate& predica
 std::vector<std::shared_ptr<ManagedObject>> FetchExecutor::matchingSuspects(const CompiledPredicate& predicate,
                                                                             const Suspects& suspects) {
     const EntityDescription& entity = predicate.entity();
-    std::vector<std::shared_ptr<ManagedObject>> candidates;
+    std::vector<std::shared_ptr<ManagedObject>> matches;
     std::unordered_set<const ManagedObject*> seen;
-    auto consider = [&](std::shared_ptr<ManagedObject> object) {
-        if (object && !object->isDeleted() && seen.insert(object.get()).second) {
-            candidates.push_back(std::move(object));
+    auto take = [&](std::shared_ptr<ManagedObject> object) {
+        if (seen.insert(object.get()).second) {
+            matches.push_back(std::move(object));
         }
     };
     // Saved rows by key, then unsaved objects in the order they were made, so that
@@ -202,24 +202,23 @@ std::vector<std::shared_ptr<ManagedObject>> FetchExecutor::matchingSuspects(cons
     std::vector<std::int64_t> keys(suspects.keys.begin(), suspects.keys.end());
     std::sort(keys.begin(), keys.end());
     for (const std::int64_t key : keys) {
-        consider(state_.load(ObjectID(state_.store->identifier(), entity.index(), key)));
+        std::shared_ptr<ManagedObject> object = state_.load(ObjectID(state_.store->identifier(), entity.index(), key));
+        if (object && !object->isDeleted() && predicate.evaluate(*object, state_)) {
+            take(std::move(object));
+        }
     }
+    // A page of inserts leaves thousands of unsaved objects, of which a look-up wants
+    // one: test each before ordering, so only the matches are sorted and held.
     std::vector<ManagedObject*> unsaved;
     for (ManagedObject* object : suspects.objects) {
-        if (object->objectID().isTemporaryID()) {
+        if (object->objectID().isTemporaryID() && !object->isDeleted() && predicate.evaluate(*object, state_)) {
             unsaved.push_back(object);
         }
     }
     std::sort(unsaved.begin(), unsaved.end(),
               [](const ManagedObject* a, const ManagedObject* b) { return a->objectID().key() > b->objectID().key(); });
     for (ManagedObject* object : unsaved) {
-        consider(object->shared_from_this());
-    }
-    std::vector<std::shared_ptr<ManagedObject>> matches;
-    for (auto& candidate : candidates) {
-        if (predicate.evaluate(*candidate, state_)) {
-            matches.push_back(std::move(candidate));
-        }
+        take(object->shared_from_this());
     }
     return matches;
 }

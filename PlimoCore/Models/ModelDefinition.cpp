@@ -2,6 +2,7 @@
 
 #include "Platform/Store/Model.hpp"
 #include "PlimoCore/Models/Accounts/Account.hpp"
+#include "PlimoCore/Models/Accounts/KitMember.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
@@ -12,16 +13,11 @@
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Models/General/Meta.hpp"
-#include "PlimoCore/Models/General/PMObject.hpp"
 
 namespace plimo {
 namespace {
 
 using Type = AttributeType;
-
-// The synced entities get their own classes as their issues bring them; until then
-// their objects are plain catalog objects.
-std::shared_ptr<ManagedObject> makeCatalogObject() { return std::make_shared<PMObject>(); }
 
 void defineCatalog(Model& model) {
     model.entity(std::string(Asset::entityName), [] { return std::make_shared<Asset>(); })
@@ -201,7 +197,7 @@ void defineSpacesAndKits(Model& model) {
         .index({"scope", "kitID"})
         .index({"kitID"});
 
-    model.entity("KitMember", makeCatalogObject)
+    model.entity(std::string(KitMember::entityName), [] { return std::make_shared<KitMember>(); })
         .attribute("role", Type::text, "")
         .attribute("permissions", Type::text, "")
         .attribute("status", Type::text, "revoked")

@@ -1,14 +1,17 @@
 // Operations on collections that the framework and the application share: lists
 // of strings compared ignoring case (tags and keywords above all), a membership
-// test of a sequence against a set, and merging of dictionaries. Stateless; they
+// test of a sequence against a set, merging of dictionaries, and ordering by a key
+// computed once per element. Stateless; they
 // touch only their arguments.
 #pragma once
 
+#include <algorithm>
 #include <concepts>
 #include <ranges>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "PlimoCore/Utilities/StringExtensions.hpp"
@@ -100,6 +103,27 @@ void merge(Map& receiver, const Map& other) {
     for (const auto& [key, value] : other) {
         receiver.insert_or_assign(key, value);
     }
+}
+
+// `elements` in ascending order of `key(element)` (compared with <), elements of
+// equal keys in their former order. Each key is computed once, which matters when
+// it is dear (a folded or lower-cased name).
+template <typename T, typename KeyFunction>
+std::vector<T> sortedByKey(std::vector<T> elements, KeyFunction key) {
+    using Key = std::decay_t<std::invoke_result_t<KeyFunction&, const T&>>;
+    std::vector<std::pair<Key, T>> keyed;
+    keyed.reserve(elements.size());
+    for (T& element : elements) {
+        Key computed = key(std::as_const(element));
+        keyed.emplace_back(std::move(computed), std::move(element));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<T> sorted;
+    sorted.reserve(keyed.size());
+    for (auto& entry : keyed) {
+        sorted.push_back(std::move(entry.second));
+    }
+    return sorted;
 }
 
 }  // namespace plimo

@@ -9,6 +9,7 @@
 #include "PlimoCore/JSON/JSONError.hpp"
 #include "PlimoCore/JSON/JSONSerialization.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Models/Catalog/ServerRecord.hpp"
 #include "PlimoCore/Models/General/PMObject.hpp"
 #include "PlimoCore/Utilities/URLExtensions.hpp"
 
@@ -18,15 +19,6 @@ namespace {
 // Seconds from 1970 to the stored form's epoch, 1 January 2001 UTC.
 constexpr std::int64_t kReferenceDateOffset = 978307200;
 constexpr double kMicrosecondsPerSecond = 1e6;
-
-// The member `key` of `object` when it is an object itself.
-const nlohmann::json* objectMember(const nlohmann::json& object, std::string_view key) {
-    if (!object.is_object()) {
-        return nullptr;
-    }
-    const auto found = object.find(key);
-    return found != object.end() && found->is_object() ? &*found : nullptr;
-}
 
 double secondsSinceReferenceDate(Date date) {
     const std::int64_t micros = toMicroseconds(date) - kReferenceDateOffset * 1'000'000;
@@ -57,8 +49,8 @@ const std::string& requiredText(const nlohmann::json& object, const char* key) {
 }  // namespace
 
 std::optional<Purchase> Purchase::fromJSON(const nlohmann::json& kit) {
-    const nlohmann::json* purchase = objectMember(kit, "purchase");
-    const nlohmann::json* publisher = objectMember(kit, "publisher");
+    const nlohmann::json* purchase = recordObject(kit, "purchase");
+    const nlohmann::json* publisher = recordObject(kit, "publisher");
     if (purchase == nullptr || publisher == nullptr) {
         return std::nullopt;
     }

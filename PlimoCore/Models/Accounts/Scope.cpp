@@ -1,15 +1,19 @@
 #include "PlimoCore/Models/Accounts/Scope.hpp"
 
+#include <algorithm>
+
 #include "Platform/Store/ObjectContext.hpp"
 #include "PlimoCore/JSON/CodableJSON.hpp"
 #include "PlimoCore/JSON/JSONError.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Accounts/Account.hpp"
 #include "PlimoCore/Models/Accounts/PermissionText.hpp"
+#include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Accounts/ScopeMember.hpp"
 #include "PlimoCore/Models/Accounts/SessionOfObject.hpp"
 #include "PlimoCore/Session/Config.hpp"
 #include "PlimoCore/Session/Session.hpp"
+#include "PlimoCore/Utilities/CollectionExtensions.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 #include "PlimoCore/Utilities/URLExtensions.hpp"
 #include "PlimoCore/Utilities/UUID.hpp"
@@ -212,6 +216,30 @@ void Scope::updateAccessMember() {
     member->setPermissions(permissions());
     member->setStatus(rawValue(joinStatus()));
     member->setRole(accessRole());
+}
+
+std::vector<std::shared_ptr<ScopeKit>> Scope::activeKits() const {
+    ObjectContext* context = managedObjectContext();
+    if (context == nullptr) {
+        return {};
+    }
+    return sortedByKey(_query<ScopeKit>(equal("scope", objectID()) && activeAndAccessible(), byName(), 0, context),
+                       [](const std::shared_ptr<ScopeKit>& kit) { return lowercased(kit->name()); });
+}
+
+std::pair<bool, std::vector<std::shared_ptr<ScopeKit>>> Scope::kitsWithEditContentPermission() const {
+    const bool canCreate = can(Permission::createKit);
+    ObjectContext* context = managedObjectContext();
+    if (context == nullptr) {
+        return {canCreate, {}};
+    }
+    const std::string editContent(rawValue(ScopeKit::Permission::editContent));
+    auto kits = _query<ScopeKit>(
+        activeAndAccessible() && equal("scope", objectID()) && contains("permissions", editContent), {}, 0, context);
+    std::erase_if(kits, [](const auto& kit) { return !kit->can(ScopeKit::Permission::editContent); });
+    // Plain byte order of the names: upper case sorts before lower case.
+    std::stable_sort(kits.begin(), kits.end(), [](const auto& a, const auto& b) { return a->name() < b->name(); });
+    return {canCreate, kits};
 }
 
 }  // namespace plimo

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -34,6 +35,7 @@
 namespace plimo {
 
 class ObjectContext;
+class ScopeKit;
 class ScopeMember;
 
 // updatedAt (the time of the last local change, on the service's clock) and
@@ -173,6 +175,36 @@ public:
     // user's Account row exists. Touches no change flag and saves nothing; does
     // nothing without a session or a context.
     void updateAccessMember();
+
+    // --- Kit lists, fetched in the space's own context (empty without one)
+
+    // The space's active kits with active access, by lower-cased name.
+    std::vector<std::shared_ptr<ScopeKit>> activeKits() const;
+    // Whether the space lets the user create kits, and the space's active kits with
+    // active access that grant "edit_content" (as a whole word), by name with upper
+    // case before lower case.
+    std::pair<bool, std::vector<std::shared_ptr<ScopeKit>>> kitsWithEditContentPermission() const;
+
+    // --- The service's space objects (ScopeJSON.cpp)
+
+    // Applies the space object `json` ("uuid" and "id" required, as texts or numbers)
+    // to the space with that id; else to the space made here whose id is still that
+    // uuid, which takes the service's id (its kit versions follow); else to a new
+    // space, revoked with the limited role until its access says otherwise. Works in
+    // `moc`, or without one in the current session's context for this thread.
+    // Returns the space, or nullptr. Nothing is saved.
+    static std::shared_ptr<Scope> insertOrUpdate(const nlohmann::json& json, ObjectContext* moc = nullptr);
+    // Applies a space object: the service's values always win and clear hasUpdates.
+    // Name, avatar, counts, theme, status and the user's access, each falling back
+    // as its reading does; the user's membership row is refreshed afterwards.
+    void update(const nlohmann::json& json);
+    // Stores the service's permission list; the same words in another order change
+    // nothing. Gaining or losing "create_kit" releases (hasUpdates, no sync error) or
+    // holds back (403) the space's kit versions that never reached the service.
+    void updatePermissions(const std::vector<std::string>& permissions);
+    // The body the push of spaces sends: uuid, name, updatedAt as seconds since 1970
+    // ("timestamp") and status.
+    nlohmann::json pushJSON() const;
 
 protected:
     void willTurnIntoFault() override;

@@ -3,47 +3,15 @@
 #include "Platform/Store/ObjectContext.hpp"
 #include "PlimoCore/JSON/JSON.hpp"
 #include "PlimoCore/Models/Accounts/Account.hpp"
+#include "PlimoCore/Models/Accounts/KitMember.hpp"
+#include "PlimoCore/Models/Accounts/PermissionText.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
+#include "PlimoCore/Models/Accounts/ScopeKit.hpp"
+#include "PlimoCore/Models/Catalog/ServerRecord.hpp"
+#include "PlimoCore/Utilities/CollectionExtensions.hpp"
+#include "PlimoCore/Utilities/StringExtensions.hpp"
 
 namespace plimo {
-namespace {
-
-// The value under `key` when `json` is an object and that value is one too.
-const nlohmann::json* objectField(const nlohmann::json& json, std::string_view key) {
-    if (!json.is_object()) {
-        return nullptr;
-    }
-    const auto found = json.find(key);
-    return found != json.end() && found->is_object() ? &*found : nullptr;
-}
-
-// The permission words of a record joined by ","; "" unless the value is an
-// array holding only texts.
-std::string permissionText(const nlohmann::json& json) {
-    if (!json.is_object()) {
-        return "";
-    }
-    const auto found = json.find("permissions");
-    const nlohmann::json* list = found != json.end() ? &*found : nullptr;
-    if (list == nullptr || !list->is_array()) {
-        return "";
-    }
-    std::string text;
-    for (std::size_t i = 0; i < list->size(); ++i) {
-        const nlohmann::json& word = (*list)[i];
-        if (!word.is_string()) {
-            return "";
-        }
-        if (i > 0) {
-            text += ',';
-        }
-        text += word.get_ref<const std::string&>();
-    }
-    return text;
-}
-
-}  // namespace
-
 std::shared_ptr<Scope> ScopeMember::scope() const { return object<Scope>("scope"); }
 
 void ScopeMember::setScope(const std::shared_ptr<Scope>& scope) { setObject("scope", scope); }
@@ -68,7 +36,7 @@ std::shared_ptr<ScopeMember> ScopeMember::insertOrUpdate(const nlohmann::json& j
     if (context == nullptr) {
         return nullptr;
     }
-    const nlohmann::json* user = objectField(json, "user");
+    const nlohmann::json* user = recordObject(json, "user");
     if (user == nullptr) {
         return nullptr;
     }
@@ -99,8 +67,9 @@ std::shared_ptr<ScopeMember> ScopeMember::insertOrUpdate(const nlohmann::json& j
 void ScopeMember::update(const nlohmann::json& json) {
     setRole(JSON::field(json, "role").stringValue());
     setStatus(JSON::field(json, "status").stringValue());
-    setPermissions(permissionText(json));
-    if (const nlohmann::json* user = objectField(json, "user")) {
+    setPermissions(joinedPermissionWords(
+        permissionWordList(recordField(json, "permissions")).value_or(std::vector<std::string>{})));
+    if (const nlohmann::json* user = recordObject(json, "user")) {
         if (const std::shared_ptr<Account> member = account()) {
             member->update(*user);
         }
@@ -119,6 +88,23 @@ std::shared_ptr<ScopeMember> ScopeMember::fetch(const std::string& accountID, co
     const auto members =
         _query<ScopeMember>(equal("scope", scope.objectID()) && equal("account.id", accountID), {}, 0, moc);
     return members.empty() ? nullptr : members.front();
+}
+
+std::vector<std::shared_ptr<KitMember>> ScopeMember::joinedKits() const {
+    ObjectContext* context = managedObjectContext();
+    const std::shared_ptr<Account> memberAccount = account();
+    const std::shared_ptr<Scope> memberScope = scope();
+    if (context == nullptr || !memberAccount || !memberScope) {
+        return {};
+    }
+    const Predicate joined = equal("account", memberAccount->objectID()) && equal("kit.scope", memberScope->objectID()) &&
+                             equal("kit.status", "active") && equal("status", "active");
+    // Folded for case only: "alpha", "Beta", "gamma".
+    return sortedByKey(_query<KitMember>(joined.and_(equal("kit.accessStatus", "active")), {}, 0, context),
+                       [](const std::shared_ptr<KitMember>& membership) {
+                           const std::shared_ptr<ScopeKit> kit = membership->kit();
+                           return folded(kit ? kit->name() : std::string(), {.diacriticInsensitive = false});
+                       });
 }
 
 }  // namespace plimo

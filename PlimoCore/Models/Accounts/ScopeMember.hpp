@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -24,6 +25,7 @@
 namespace plimo {
 
 class Account;
+class KitMember;
 class ObjectContext;
 class Scope;
 
@@ -82,6 +84,11 @@ public:
     // The member of `scope` with the account id `accountID`, or nullptr.
     static std::shared_ptr<ScopeMember> fetch(const std::string& accountID, const Scope& scope,
                                               ObjectContext* moc = nullptr);
+
+    // The member's active memberships of the active kits of its space that the
+    // signed-in user can still open, by kit name ignoring case; from the member's
+    // own context (empty without one).
+    std::vector<std::shared_ptr<KitMember>> joinedKits() const;
 };
 
 }  // namespace plimo

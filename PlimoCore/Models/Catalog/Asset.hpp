@@ -290,6 +290,20 @@ public:
     std::shared_ptr<Item> originalItem() const;
     // Adds `delta` to globalItemCount (none counts as 0), never below 0.
     void adjustItemCount(std::int64_t delta);
+    // How many items use the asset: the service's count when it has one other than 0,
+    // else the active items of the asset's own context that place it.
+    std::int64_t activeReferenceCount() const;
+    // Whether the user may open some version that places the asset.
+    bool isViewable() const;
+    // Whether some placement is still shown (active or trashed).
+    bool hasActiveItems() const;
+    // The asset's placement in `version` (that very object): an active one, else the
+    // last trashed one found; nullptr when there is neither.
+    std::shared_ptr<Item> item(const KitVersion& version) const;
+    // Whether the asset may be placed into `version` by reference rather than as a
+    // copy: the version is of the asset's space and some draft of that space that
+    // places the asset (live or trashed) belongs to a kit granting "edit_content".
+    bool canCreateReference(const KitVersion& version) const;
 
 protected:
     // Colours and font-less text styles have no file, so they are stored as downloaded.

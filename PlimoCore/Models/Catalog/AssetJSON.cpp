@@ -144,7 +144,7 @@ void Asset::update(const nlohmann::json& record, bool force) {
     const std::optional<Date> incoming = dateUpdated ? PMObject::date(*dateUpdated) : std::nullopt;
     const std::optional<Date> local = updatedAt();
     if (incoming && (force || hasTemporaryID() || !hasUpdates() || !local ||
-                     *incoming + std::chrono::milliseconds(1) > *local)) {
+                     serverDateWins(*incoming, *local))) {
         setHasUpdates(false);
         setUpdatedAt(*incoming);
         const nlohmann::json* newName = recordField(record, "name");

@@ -166,4 +166,74 @@ void Asset::adjustItemCount(std::int64_t delta) {
     setGlobalItemCount(adjustedCount(globalItemCount().value_or(0), delta));
 }
 
+std::int64_t Asset::activeReferenceCount() const {
+    if (const std::optional<std::int64_t> global = globalItemCount(); global && *global != 0) {
+        return *global;
+    }
+    ObjectContext* context = managedObjectContext();
+    if (context == nullptr) {
+        return 0;
+    }
+    return static_cast<std::int64_t>(
+        count<Item>(equal("status", rawValue(TrashStatus::active)) && equal("assetID", id()), context));
+}
+
+bool Asset::isViewable() const {
+    for (const auto& placement : objects<Item>("items")) {
+        if (const std::shared_ptr<KitVersion> version = placement->version(); version && version->isAccessible()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Asset::hasActiveItems() const {
+    for (const auto& placement : objects<Item>("items")) {
+        if (viewable(trashStatusFromRawValue(placement->status()).value_or(TrashStatus::active))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::shared_ptr<Item> Asset::item(const KitVersion& version) const {
+    std::shared_ptr<Item> trashed;
+    for (auto& placement : objects<Item>("items")) {
+        if (placement->version().get() != &version) {
+            continue;
+        }
+        switch (trashStatusFromRawValue(placement->status()).value_or(TrashStatus::active)) {
+        case TrashStatus::active: return placement;
+        case TrashStatus::trashed: trashed = std::move(placement); break;
+        case TrashStatus::deleted: break;
+        }
+    }
+    return trashed;
+}
+
+bool Asset::canCreateReference(const KitVersion& version) const {
+    if (version.scopeID() != scopeID()) {
+        return false;
+    }
+    ObjectContext* context = managedObjectContext();
+    if (context == nullptr) {
+        return false;
+    }
+    const auto drafts = Item::query(equal("asset", objectID()) && equal("versionNumber", 0) &&
+                                        equal("version.scopeID", scopeID()) &&
+                                        isIn("status", {rawValue(TrashStatus::active), rawValue(TrashStatus::trashed)}),
+                                    {}, 0, context);
+    for (const auto& placement : drafts) {
+        const std::shared_ptr<KitVersion> draft = placement->version();
+        if (!draft) {
+            continue;
+        }
+        const auto kit = ScopeKit::fetch(draft->kitID(), draft->scopeID(), draft->managedObjectContext());
+        if (kit && kit->can(ScopeKit::Permission::editContent)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace plimo

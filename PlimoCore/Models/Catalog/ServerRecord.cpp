@@ -19,6 +19,16 @@ const nlohmann::json* recordField(const nlohmann::json& record, std::string_view
     return found == record.end() ? nullptr : &*found;
 }
 
+const nlohmann::json* recordObject(const nlohmann::json& record, std::string_view key) {
+    const nlohmann::json* value = recordField(record, key);
+    return value != nullptr && value->is_object() ? value : nullptr;
+}
+
+const std::string* recordText(const nlohmann::json& record, std::string_view key) {
+    const nlohmann::json* value = recordField(record, key);
+    return value != nullptr && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
+}
+
 bool isValidRecordIdentifier(std::string_view identifier) { return isSafeFileKey(identifier); }
 
 std::optional<std::string> trimmedNonEmpty(const std::optional<std::string>& text) {
@@ -33,14 +43,18 @@ std::optional<std::string> trimmedNonEmpty(const std::optional<std::string>& tex
 }
 
 std::optional<std::int64_t> recordVersionNumber(const nlohmann::json& record) {
-    const std::optional<Number> number = JSON::field(record, "version").number();
+    return wholeNumber(JSON::field(record, "version"));
+}
+
+std::optional<std::int64_t> wholeNumber(const JSON& value) {
+    const std::optional<Number> number = value.number();
     if (!number) {
         return std::nullopt;
     }
-    const double value = number->doubleValue();
+    const double real = number->doubleValue();
     // 2^63 is the first double beyond the 64-bit range.
-    if (!std::isfinite(value) || std::trunc(value) != value || value < -9223372036854775808.0 ||
-        value >= 9223372036854775808.0) {
+    if (!std::isfinite(real) || std::trunc(real) != real || real < -9223372036854775808.0 ||
+        real >= 9223372036854775808.0) {
         return std::nullopt;
     }
     return number->intValue();

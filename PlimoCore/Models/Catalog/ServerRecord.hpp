@@ -20,6 +20,10 @@ class ManagedObject;
 // The value under `key` of `record` when `record` is an object that has it, without
 // copying it; nullptr otherwise.
 const nlohmann::json* recordField(const nlohmann::json& record, std::string_view key);
+// The same when that value is an object, or a string (for a string, its text);
+// nullptr otherwise.
+const nlohmann::json* recordObject(const nlohmann::json& record, std::string_view key);
+const std::string* recordText(const nlohmann::json& record, std::string_view key);
 
 // Whether a record's "uuid" or "file_id" may be used: 1 to 128 characters of A-Z,
 // a-z, 0-9, ".", "_" and "-", the first a letter or a digit: the rule of the names of
@@ -33,6 +37,10 @@ std::optional<std::string> trimmedNonEmpty(const std::optional<std::string>& tex
 // The record's "version" read as a number (a numeric text or a Boolean counts):
 // none when it is missing, unreadable, not a whole number or beyond the 64-bit range.
 std::optional<std::int64_t> recordVersionNumber(const nlohmann::json& record);
+
+// `value` read as a number (a numeric text or a Boolean counts) when that number is
+// whole and within the 64-bit range; none otherwise.
+std::optional<std::int64_t> wholeNumber(const JSON& value);
 
 // A display order or size as the readers store it: the value's doubleValue, with a
 // value that is not finite (NaN from the text "nan", infinities) read as 0.

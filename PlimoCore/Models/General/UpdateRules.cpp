@@ -38,8 +38,7 @@ bool applyUpdateRule(ManagedObject& object, std::string_view entityName, const n
     const nlohmann::json& statusField = field(serverObject, "status");
     const std::string status = statusField.is_string() ? statusField.get<std::string>() : std::string();
     const std::optional<Date> localDate = object.dateValue("updatedAt");
-    // Equal dates, and a server date up to a millisecond older, count as newer.
-    const bool serverIsNewer = !localDate || *serverDate + std::chrono::milliseconds(1) > *localDate;
+    const bool serverIsNewer = !localDate || serverDateWins(*serverDate, *localDate);
     const bool apply = force || object.hasTemporaryID() || !object.boolean("hasUpdates") || serverIsNewer ||
                        status == "deleted";
     if (!apply) {

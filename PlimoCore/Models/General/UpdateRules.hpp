@@ -8,6 +8,7 @@
 // They run on the queue of the object's context.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,13 @@ namespace plimo {
 Date serverNow();
 // The local clock, to the microsecond.
 Date localNow();
+
+// Whether the service's copy dated `serverDate` replaces a local change made at
+// `localDate`: it does unless it is older by a millisecond or more, so equal dates
+// (and the rounding of the service's clock) never keep a stale local value.
+inline bool serverDateWins(Date serverDate, Date localDate) {
+    return serverDate + std::chrono::milliseconds(1) > localDate;
+}
 
 // The general update rule, on any object with createdAt, updatedAt, hasUpdates,
 // lastSync, syncError and status attributes; `entityName` is for the log line.

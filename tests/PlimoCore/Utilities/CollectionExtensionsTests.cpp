@@ -61,5 +61,17 @@ TEST(Merge, TheOtherDictionaryWins) {
     EXPECT_EQ(receiver, (std::map<std::string, int>{{"a", 1}, {"b", 3}, {"c", 4}}));
 }
 
+TEST(SortedByKey, ComputesEachKeyOnceAndKeepsTiesInOrder) {
+    int computed = 0;
+    const std::vector<std::string> sorted =
+        sortedByKey(std::vector<std::string>{"bob", "Al", "bea", "al"}, [&computed](const std::string& name) {
+            ++computed;
+            return lowercased(name).substr(0, 1);
+        });
+    EXPECT_EQ(sorted, (std::vector<std::string>{"Al", "al", "bob", "bea"}));
+    EXPECT_EQ(computed, 4);
+    EXPECT_TRUE(sortedByKey(std::vector<int>{}, [](int value) { return value; }).empty());
+}
+
 }  // namespace
 }  // namespace plimo
