@@ -428,6 +428,18 @@ std::string CompiledPredicate::sql(SqlBuilder& builder, const std::string& rootA
     return write(*root_, false);
 }
 
+bool CompiledPredicate::quicklyExcludes(const ManagedObject& object) const {
+    const auto failsEquality = [&](const Node& node) {
+        // With no hops the slot's value is the key path's value, as evaluate() reads it.
+        return node.kind == Kind::comparison && node.op == ComparisonOperator::equal && node.path.hops.empty() &&
+               !(object.valueAt(node.path.slot) == node.value);
+    };
+    if (root_->kind != Kind::conjunction) {
+        return failsEquality(*root_);
+    }
+    return std::any_of(root_->children.begin(), root_->children.end(), failsEquality);
+}
+
 bool CompiledPredicate::evaluate(ManagedObject& object, ObjectContextState& state) const {
     // Fetches test every unsaved object of a large page this way, so the test copies
     // nothing it can read in place: a generic lambda recurses without the allocation

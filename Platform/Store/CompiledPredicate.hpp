@@ -76,6 +76,10 @@ public:
     std::string sql(SqlBuilder& builder, const std::string& rootAlias) const;
     // Whether `object` satisfies the predicate with its current values.
     bool evaluate(ManagedObject& object, ObjectContextState& state) const;
+    // A cheap test that answers true only where evaluate() answers false: an equality
+    // on one of the object's own slots, at the top or among the top conjuncts, that
+    // its current value fails. Lets a fetch pass over most unsaved objects quickly.
+    bool quicklyExcludes(const ManagedObject& object) const;
 
     // The distinct to-one hop sequences of the key paths outside ANY conditions:
     // every prefix of every path, e.g. [kit] and [kit, scope] for "kit.scope.id".

@@ -103,7 +103,18 @@ FetchExecutor::Suspects FetchExecutor::suspects(const CompiledPredicate& predica
     const PersistentStore& store = *state_.store;
     Suspects result;
     const ObjectContextState::Pending& own = state_.pending[entity.index()];
-    for (const auto* set : {&own.inserted, &own.updated, &own.deleted}) {
+    // An inserted object has no row for the SQL answer to drop, so one that cannot
+    // match needs no test at all; with many unsaved inserts (a page of records being
+    // read) this keeps each fetch from testing all of them.
+    for (ManagedObject* object : own.inserted) {
+        if (!object->objectID().isTemporaryID()) {
+            result.keys.insert(object->objectID().key());
+        } else if (predicate.quicklyExcludes(*object)) {
+            continue;
+        }
+        result.objects.push_back(object);
+    }
+    for (const auto* set : {&own.updated, &own.deleted}) {
         for (ManagedObject* object : *set) {
             result.objects.push_back(object);
             if (!object->objectID().isTemporaryID()) {

@@ -115,6 +115,13 @@ std::shared_ptr<ManagedObject> ObjectContext::insertNewObject(std::string_view e
     object->values_.resize(entity.slotCount());
     object->dirty_.assign(entity.slotCount(), false);
     object->toManyCaches_.resize(entity.toManys().size());
+    // A new object has no members yet, and every later change of membership in this
+    // context keeps a loaded cache in step; a save or merge (new generation) reloads
+    // it. So its to-manys need no fetch to start with.
+    for (std::size_t i = 0; i < entity.toManys().size(); ++i) {
+        object->toManyCaches_[i].loaded = true;
+        object->toManyCaches_[i].generation = state_->generation(entity.toManys()[i].destinationIndex);
+    }
     object->inserted_ = true;
     state_->registerObject(object);
     state_->pending[entity.index()].inserted.insert(object.get());

@@ -153,7 +153,13 @@ void Asset::mergeMetaValue(const std::string& key, const nlohmann::json& value,
     std::shared_ptr<AssetMeta> stored;
     if (existing) {
         stored = existing->setValue(value);
-    } else if (managedObjectContext() != nullptr) {
+    } else if (ObjectContext* context = managedObjectContext(); context != nullptr && hasTemporaryID()) {
+        // An asset never saved has its entries only here, all of them in the cache
+        // just filled: there is no stored entry to look for.
+        if (!isNull(value)) {
+            stored = AssetMeta::insert(*context, key, *this, value);
+        }
+    } else if (context != nullptr) {
         stored = AssetMeta::set(value, key, *this);
     }
     if (stored) {

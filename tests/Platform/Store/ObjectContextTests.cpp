@@ -141,6 +141,33 @@ TEST_F(ObjectContextTest, ToManyLoadsLazilyWithUnsavedChanges) {
     EXPECT_EQ(readOwner->objects("items").size(), 2U);
 }
 
+TEST_F(ObjectContextTest, ANewObjectKnowsItsMembersWithoutAFetch) {
+    auto owner = section("new");
+    auto other = section("other");
+    auto a = item("a", owner);
+    auto b = item("b", owner);
+    EXPECT_EQ(names(owner->objects("items")), "a, b");
+    b->setObject("section", other);
+    context->deleteObject(*a);
+    EXPECT_TRUE(owner->objects("items").empty());
+    EXPECT_EQ(names(other->objects("items")), "b");
+    item("c", owner);
+    context->save();  // permanent IDs: the cache reloads from the store
+    EXPECT_EQ(names(owner->objects("items")), "c");
+
+    // Another context's save of a member reaches a new owner through the merge.
+    auto fresh = section("fresh");
+    auto writer = makeContext();
+    plimo::SaveNotification saved;
+    auto token = writer->onDidSave([&](const plimo::SaveNotification& notification) { saved = notification; });
+    context->save();
+    auto moved = writer->existingObject(b->objectID());
+    moved->setObject("section", writer->existingObject(fresh->objectID()));
+    writer->save();
+    context->mergeChanges(saved);
+    EXPECT_EQ(names(fresh->objects("items")), "b");
+}
+
 TEST_F(ObjectContextTest, ChangeStateOfObjects) {
     auto object = item("one");
     EXPECT_TRUE(object->isInserted());

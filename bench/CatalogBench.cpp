@@ -1,0 +1,544 @@
+// The catalog's readers of service records and its local search against the same
+// work done with nlohmann-json and raw sqlite3 statements, in one run. Each Catalog*
+// benchmark has a Raw* twin; the ratio of their times is the catalog's overhead:
+//   ApplyAssetPage   a page of 1,000 asset records (two colours and two meta entries
+//                    each) read into an empty store and saved (target: within 3x)
+//   ApplyItemPage    a page of 1,000 item records, each with its nested asset, read
+//                    into a store that holds their kit version and sections, and
+//                    saved (target: within 3x)
+//   Search/<form>    the in-kit search over 20,000 items, 10,000 assets and 30,000
+//                    meta entries for "logo", "logo blue", "-draft", "type:png" and
+//                    "orientation:portrait", the matching items read whole (reported)
+// The raw twins look each record's objects up as the readers do (by id), insert the
+// rows with prepared statements, and search with one SQL query of the same shape
+// (LIKE for the case-insensitive containment the store folds in Unicode).
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "Platform/Store/ObjectContext.hpp"
+#include "Platform/Store/PersistentStore.hpp"
+#include "PlimoCore/Models/Accounts/KitVersion.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Models/Catalog/Color.hpp"
+#include "PlimoCore/Models/Catalog/Item.hpp"
+#include "PlimoCore/Models/Catalog/Section.hpp"
+#include "PlimoCore/Models/ModelDefinition.hpp"
+
+namespace {
+
+using nlohmann::json;
+using plimo::ObjectContext;
+using plimo::PersistentStore;
+
+constexpr int kPage = 1'000;
+constexpr int kSearchAssets = 10'000;
+constexpr int kSearchItems = 20'000;
+
+class BenchFolder {
+public:
+    BenchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "plimo-catalog-bench-XXXXXX").string();
+        path = mkdtemp(pattern.data());
+    }
+    ~BenchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::filesystem::path path;
+};
+
+const std::filesystem::path& benchFolder() {
+    static const BenchFolder folder;
+    return folder.path;
+}
+
+// Identifiers as the service makes them, random-looking from the first character
+// (the look-ups compare them), fixed per `i` and `kind`.
+std::string uuid(int i, char kind) {
+    std::uint64_t bits = static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(kind);
+    bits ^= bits >> 29;
+    char text[40];
+    std::snprintf(text, sizeof text, "%08X-%04X-4%03X-8%03X-%c%011d", static_cast<unsigned>(bits >> 32),
+                  static_cast<unsigned>((bits >> 16) & 0xFFFF), static_cast<unsigned>(bits & 0xFFF),
+                  static_cast<unsigned>((bits >> 12) & 0xFFF), kind, i);
+    return text;
+}
+
+json assetRecord(int i) {
+    return {{"uuid", uuid(i, 'A')},
+            {"type", "PNG"},
+            {"space_id", "S1"},
+            {"name", "Logo " + std::to_string(i)},
+            {"notes", "Use on white"},
+            {"keywords", "brand,mark"},
+            {"uploader_id", "U1"},
+            {"token", "tok" + std::to_string(i)},
+            {"count", {{"items", 1}}},
+            {"file_id", uuid(i, 'F')},
+            {"file_hash", "hash" + std::to_string(i)},
+            {"size", 2048 + i},
+            {"dimensions", "640x480"},
+            {"date_added", "2020-09-13 12:00:00.000000"},
+            {"date_updated", "2020-09-13 12:26:40.000000"},
+            {"colors", json::array({{{"name", "Red"}, {"hue", 0}, {"saturation", 100}, {"brightness", 100}},
+                                    {{"name", "Sea"}, {"hue", 200}, {"saturation", 50}, {"brightness", 80}}})},
+            {"meta", {{"external_id", "ext" + std::to_string(i)}, {"sketch_pathname", "icons/logo"}}}};
+}
+
+const std::string& assetPageText() {
+    static const std::string text = [] {
+        json page = json::array();
+        for (int i = 0; i < kPage; ++i) {
+            page.push_back(assetRecord(i));
+        }
+        return page.dump();
+    }();
+    return text;
+}
+
+const std::string& itemPageText() {
+    static const std::string text = [] {
+        json page = json::array();
+        for (int i = 0; i < kPage; ++i) {
+            json asset = assetRecord(i);
+            asset.erase("colors");
+            page.push_back({{"uuid", uuid(i, 'I')},
+                            {"version", 0},
+                            {"kit_uuid", "K1"},
+                            {"type", "asset"},
+                            {"status", "active"},
+                            {"asset_uuid", asset["uuid"]},
+                            {"section_uuid", "G" + std::to_string(i % 10)},
+                            {"display_order", i * 10},
+                            {"date_added", "2020-09-13 12:00:00.000000"},
+                            {"date_updated", "2020-09-13 12:26:40.000000"},
+                            {"data", {{"display_size", 2}}},
+                            {"asset", std::move(asset)}});
+        }
+        return page.dump();
+    }();
+    return text;
+}
+
+sqlite3* openRaw(const std::filesystem::path& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    return db;
+}
+
+// A new store file of the current model holding kit K1's draft and its sections
+// G0...G9, made through the store.
+std::filesystem::path freshStore(const std::string& name) {
+    const auto path = benchFolder() / name;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::filesystem::remove(path.string() + suffix);
+    }
+    auto store = PersistentStore::open(plimo::currentModel(), path);
+    auto context = ObjectContext::make(store, ObjectContext::ConcurrencyType::mainQueue, "CatalogBench");
+    auto version = context->insertNewObject<plimo::KitVersion>(plimo::KitVersion::entityName);
+    version->setKitID("K1");
+    version->setScopeID("S1");
+    for (int s = 0; s < 10; ++s) {
+        auto section = context->insertNewObject<plimo::Section>(plimo::Section::entityName);
+        section->setID("G" + std::to_string(s));
+        section->setKitID("K1");
+        section->setVersion(version);
+    }
+    context->save();
+    return path;
+}
+
+void bindText(sqlite3_stmt* statement, int index, const std::string& text) {
+    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+std::string textOf(const json& value, const char* key) {
+    const auto found = value.find(key);
+    return found != value.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+// The prepared statements of the raw twins.
+struct RawStatements {
+    explicit RawStatements(sqlite3* db) : db(db) {
+        prepare(&findAsset, "SELECT \"Z_PK\" FROM \"Asset\" WHERE \"id\" = ? LIMIT 1");
+        prepare(&insertAsset,
+                "INSERT INTO \"Asset\" (\"Z_PK\", \"Z_OPT\", \"id\", \"scopeID\", \"type\", \"name\", \"notes\", "
+                "\"keywords\", \"createdBy\", \"accessToken\", \"globalItemCount\", \"fileID\", \"fileHash\", "
+                "\"fileSize\", \"width\", \"height\", \"createdAt\", \"updatedAt\", \"lastSync\", \"isDownloaded\", "
+                "\"isFileNew\", \"hasUpdates\", \"syncError\") VALUES (?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                "?, ?, ?, ?, 0, 0, 0, 0)");
+        prepare(&insertColor,
+                "INSERT INTO \"Color\" (\"Z_PK\", \"Z_OPT\", \"name\", \"hue\", \"saturation\", \"brightness\", "
+                "\"alpha\", \"coverage\", \"asset\") VALUES (?, 1, ?, ?, ?, ?, 100, 0, ?)");
+        prepare(&insertMeta,
+                "INSERT INTO \"AssetMeta\" (\"Z_PK\", \"Z_OPT\", \"key\", \"stringValue\", \"asset\") "
+                "VALUES (?, 1, ?, ?, ?)");
+        prepare(&findItem, "SELECT \"Z_PK\" FROM \"Item\" WHERE \"id\" = ? AND \"versionNumber\" = ? LIMIT 1");
+        prepare(&findVersion,
+                "SELECT \"Z_PK\" FROM \"KitVersion\" WHERE \"kitID\" = ? AND \"versionNumber\" = ? LIMIT 1");
+        prepare(&findSection,
+                "SELECT \"Z_PK\" FROM \"Section\" WHERE \"id\" = ? AND \"versionNumber\" = ? LIMIT 1");
+        prepare(&insertItem,
+                "INSERT INTO \"Item\" (\"Z_PK\", \"Z_OPT\", \"id\", \"kitID\", \"versionNumber\", \"type\", "
+                "\"status\", \"assetID\", \"sectionID\", \"displayOrder\", \"displaySize\", \"createdAt\", "
+                "\"updatedAt\", \"lastSync\", \"hasUpdates\", \"syncError\", \"version\", \"section\", \"asset\") "
+                "VALUES (?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?, ?)");
+    }
+    ~RawStatements() {
+        for (sqlite3_stmt* statement : all) {
+            sqlite3_finalize(statement);
+        }
+    }
+
+    void prepare(sqlite3_stmt** statement, const char* sql) {
+        sqlite3_prepare_v2(db, sql, -1, statement, nullptr);
+        all.push_back(*statement);
+    }
+    static std::int64_t lookUp(sqlite3_stmt* statement) {
+        const std::int64_t key = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+        sqlite3_reset(statement);
+        return key;
+    }
+
+    // What the asset reader writes for a new asset: its row, colours and meta rows.
+    std::int64_t writeAsset(const json& record) {
+        bindText(findAsset, 1, textOf(record, "uuid"));
+        if (const std::int64_t existing = lookUp(findAsset)) {
+            return existing;
+        }
+        const std::int64_t key = ++assetKey;
+        sqlite3_bind_int64(insertAsset, 1, key);
+        int column = 2;
+        for (const char* field : {"uuid", "space_id", "type", "name", "notes", "keywords", "uploader_id", "token"}) {
+            bindText(insertAsset, column++, textOf(record, field));
+        }
+        sqlite3_bind_int64(insertAsset, column++, record.at("count").at("items").get<std::int64_t>());
+        bindText(insertAsset, column++, textOf(record, "file_id"));
+        bindText(insertAsset, column++, textOf(record, "file_hash"));
+        sqlite3_bind_int64(insertAsset, column++, record.at("size").get<std::int64_t>());
+        const std::string dimensions = textOf(record, "dimensions");
+        const std::size_t x = dimensions.find('x');
+        sqlite3_bind_double(insertAsset, column++, std::stod(dimensions.substr(0, x)));
+        sqlite3_bind_double(insertAsset, column++, std::stod(dimensions.substr(x + 1)));
+        for (int dates = 0; dates < 3; ++dates) {
+            sqlite3_bind_int64(insertAsset, column++, 1'600'000'000'000'000);
+        }
+        sqlite3_step(insertAsset);
+        sqlite3_reset(insertAsset);
+        if (const auto colors = record.find("colors"); colors != record.end()) {
+            for (const json& color : *colors) {
+                sqlite3_bind_int64(insertColor, 1, ++colorKey);
+                bindText(insertColor, 2, textOf(color, "name"));
+                sqlite3_bind_double(insertColor, 3, color.value("hue", 0.0));
+                sqlite3_bind_double(insertColor, 4, color.value("saturation", 0.0));
+                sqlite3_bind_double(insertColor, 5, color.value("brightness", 0.0));
+                sqlite3_bind_int64(insertColor, 6, key);
+                sqlite3_step(insertColor);
+                sqlite3_reset(insertColor);
+            }
+        }
+        for (const auto& [metaKey, value] : record.at("meta").items()) {
+            sqlite3_bind_int64(insertMeta, 1, ++metaKeyCounter);
+            bindText(insertMeta, 2, metaKey);
+            bindText(insertMeta, 3, value.get<std::string>());
+            sqlite3_bind_int64(insertMeta, 4, key);
+            sqlite3_step(insertMeta);
+            sqlite3_reset(insertMeta);
+        }
+        return key;
+    }
+
+    void writeItem(const json& record) {
+        const std::string id = textOf(record, "uuid");
+        const std::int64_t number = record.at("version").get<std::int64_t>();
+        bindText(findItem, 1, id);
+        sqlite3_bind_int64(findItem, 2, number);
+        if (lookUp(findItem) != 0) {
+            return;
+        }
+        bindText(findVersion, 1, textOf(record, "kit_uuid"));
+        sqlite3_bind_int64(findVersion, 2, number);
+        const std::int64_t version = lookUp(findVersion);
+        const std::string sectionID = textOf(record, "section_uuid");
+        bindText(findSection, 1, sectionID);
+        sqlite3_bind_int64(findSection, 2, number);
+        const std::int64_t section = lookUp(findSection);
+        const std::int64_t asset = writeAsset(record.at("asset"));
+        sqlite3_bind_int64(insertItem, 1, ++itemKey);
+        bindText(insertItem, 2, id);
+        bindText(insertItem, 3, textOf(record, "kit_uuid"));
+        sqlite3_bind_int64(insertItem, 4, number);
+        bindText(insertItem, 5, textOf(record, "type"));
+        bindText(insertItem, 6, textOf(record, "status"));
+        bindText(insertItem, 7, textOf(record, "asset_uuid"));
+        bindText(insertItem, 8, sectionID);
+        sqlite3_bind_double(insertItem, 9, record.at("display_order").get<double>());
+        sqlite3_bind_int64(insertItem, 10, record.at("data").at("display_size").get<std::int64_t>());
+        for (int column = 11; column <= 13; ++column) {
+            sqlite3_bind_int64(insertItem, column, 1'600'000'000'000'000);
+        }
+        sqlite3_bind_int64(insertItem, 14, version);
+        sqlite3_bind_int64(insertItem, 15, section);
+        sqlite3_bind_int64(insertItem, 16, asset);
+        sqlite3_step(insertItem);
+        sqlite3_reset(insertItem);
+    }
+
+    sqlite3* db;
+    std::vector<sqlite3_stmt*> all;
+    sqlite3_stmt* findAsset = nullptr;
+    sqlite3_stmt* insertAsset = nullptr;
+    sqlite3_stmt* insertColor = nullptr;
+    sqlite3_stmt* insertMeta = nullptr;
+    sqlite3_stmt* findItem = nullptr;
+    sqlite3_stmt* findVersion = nullptr;
+    sqlite3_stmt* findSection = nullptr;
+    sqlite3_stmt* insertItem = nullptr;
+    std::int64_t assetKey = 0;
+    std::int64_t colorKey = 0;
+    std::int64_t metaKeyCounter = 0;
+    std::int64_t itemKey = 0;
+};
+
+// --- A page of 1,000 asset records
+
+void RawApplyAssetPage(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto path = freshStore("raw-assets.sqlite");
+        sqlite3* db = openRaw(path);
+        state.ResumeTiming();
+        {
+            RawStatements raw(db);
+            const json page = json::parse(assetPageText());
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            for (const json& record : page) {
+                raw.writeAsset(record);
+            }
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        }
+        state.PauseTiming();
+        sqlite3_close_v2(db);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kPage);
+}
+
+void CatalogApplyAssetPage(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = PersistentStore::open(plimo::currentModel(), freshStore("catalog-assets.sqlite"));
+        auto context = ObjectContext::make(store, ObjectContext::ConcurrencyType::mainQueue, "CatalogBench");
+        state.ResumeTiming();
+        const json page = json::parse(assetPageText());
+        for (const json& record : page) {
+            benchmark::DoNotOptimize(plimo::Asset::insertOrUpdate(record, context.get(), false));
+        }
+        context->save();
+        state.PauseTiming();
+        context.reset();
+        store.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kPage);
+}
+
+// --- A pull page of 1,000 items with their assets
+
+void RawApplyItemPage(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto path = freshStore("raw-items.sqlite");
+        sqlite3* db = openRaw(path);
+        state.ResumeTiming();
+        {
+            RawStatements raw(db);
+            const json page = json::parse(itemPageText());
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            for (const json& record : page) {
+                raw.writeItem(record);
+            }
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        }
+        state.PauseTiming();
+        sqlite3_close_v2(db);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kPage);
+}
+
+void CatalogApplyItemPage(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = PersistentStore::open(plimo::currentModel(), freshStore("catalog-items.sqlite"));
+        auto context = ObjectContext::make(store, ObjectContext::ConcurrencyType::mainQueue, "CatalogBench");
+        state.ResumeTiming();
+        const json page = json::parse(itemPageText());
+        for (const json& record : page) {
+            benchmark::DoNotOptimize(plimo::Item::insertOrUpdate(record, context.get(), false));
+        }
+        context->save();
+        state.PauseTiming();
+        context.reset();
+        store.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kPage);
+}
+
+// --- The in-kit search
+
+// 10,000 assets with three meta entries each (half with a colour), placed by 20,000
+// items: one active draft item per asset, and one more in the trash or in another
+// version.
+const std::filesystem::path& searchStore() {
+    static const std::filesystem::path path = [] {
+        const auto made = freshStore("search.sqlite");
+        auto store = PersistentStore::open(plimo::currentModel(), made);
+        auto context = ObjectContext::make(store, ObjectContext::ConcurrencyType::mainQueue, "CatalogBench");
+        const auto draft = plimo::KitVersion::fetch("K1", 0, context.get());
+        auto released = context->insertNewObject<plimo::KitVersion>(plimo::KitVersion::entityName);
+        released->setKitID("K1");
+        released->setVersionNumber(1);
+        const char* words[] = {"logo", "icon", "poster", "banner", "draft", "mark", "badge", "symbol"};
+        const char* types[] = {"PNG", "SVG", "JPG", "PDF"};
+        for (int i = 0; i < kSearchAssets; ++i) {
+            auto asset = context->insertNewObject<plimo::Asset>(plimo::Asset::entityName);
+            asset->setID(uuid(i, 'A'));
+            asset->setScopeID("S1");
+            asset->setName(std::string(words[i % 8]) + " " + words[(i / 8) % 8] + " " + std::to_string(i));
+            asset->setKeywords(std::string(words[(i / 3) % 8]) + ",brand");
+            asset->setType(types[i % 4]);
+            asset->setWidth(static_cast<float>(100 + (i * 37) % 400));
+            asset->setHeight(static_cast<float>(100 + (i * 53) % 400));
+            asset->setMeta({{"external_id", "ext" + std::to_string(i)},
+                            {"sketch_pathname", "icons/" + std::to_string(i)},
+                            {"embedded_cuts", "PNG,SVG"}});
+            if (i % 2 == 0) {
+                auto color = context->insertNewObject<plimo::Color>(plimo::Color::entityName);
+                color->setName(std::string(i % 4 == 0 ? "Blue" : "Red"));
+                color->setAsset(asset);
+            }
+            for (int copy = 0; copy < kSearchItems / kSearchAssets; ++copy) {
+                auto item = context->insertNewObject<plimo::Item>(plimo::Item::entityName);
+                item->setID(uuid(i * 2 + copy, 'I'));
+                item->setKitID("K1");
+                item->setType("asset");
+                item->setAsset(asset);
+                item->setVersion(copy == 0 || i % 3 == 0 ? draft : released);
+                item->setStatus(copy == 0 ? "active" : "trashed");
+                item->setDisplayOrder(i);
+            }
+        }
+        context->save();
+        return made;
+    }();
+    return path;
+}
+
+// The raw query of each search form: LIKE patterns, one per "?" of the form.
+struct SearchForm {
+    const char* text;
+    std::vector<std::string> parameters;
+};
+
+const std::string kMatch =
+    "(t1.\"name\" LIKE ? ESCAPE '\\' OR t1.\"keywords\" LIKE ? ESCAPE '\\' OR EXISTS (SELECT 1 FROM \"Color\" c "
+    "WHERE c.\"asset\" = t1.\"Z_PK\" AND c.\"name\" LIKE ? ESCAPE '\\'))";
+
+const std::vector<SearchForm>& searchForms() {
+    static const std::vector<SearchForm> searches = {
+        {"logo", {"%logo%", "%logo%", "%logo%"}},
+        {"logo blue", {"%logo%", "%logo%", "%logo%", "%blue%", "%blue%", "%blue%"}},
+        {"-draft", {"%draft%", "%draft%"}},
+        {"type:png", {"PNG"}},
+        {"orientation:portrait", {}},
+    };
+    return searches;
+}
+
+std::string rawSearchSQL(std::size_t form, const std::string& columns) {
+    std::string condition;
+    switch (form) {
+    case 0: condition = kMatch; break;
+    case 1: condition = kMatch + " AND " + kMatch; break;
+    case 2:
+        condition = "COALESCE(t1.\"name\" LIKE ? ESCAPE '\\', 0) = 0 AND COALESCE(t1.\"keywords\" LIKE ? ESCAPE '\\', 0) = 0";
+        break;
+    case 3: condition = "t1.\"type\" = ?"; break;
+    default: condition = "t1.\"width\" < t1.\"height\""; break;
+    }
+    return "SELECT " + columns + " FROM \"Item\" t0 LEFT JOIN \"Asset\" t1 ON t1.\"Z_PK\" = t0.\"asset\" " +
+           "WHERE t0.\"version\" = ? AND t0.\"status\" = ? AND " + condition;
+}
+
+void RawSearch(benchmark::State& state) {
+    const auto form = static_cast<std::size_t>(state.range(0));
+    const SearchForm& search = searchForms()[form];
+    state.SetLabel(search.text);
+    const auto memory = PersistentStore::openInMemory(plimo::currentModel());
+    const std::string columns = memory->sql(memory->model().entityNamed("Item").index()).selectColumns;
+    sqlite3* db = openRaw(searchStore());
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, rawSearchSQL(form, columns).c_str(), -1, &select, nullptr);
+    std::size_t found = 0;
+    for (auto _ : state) {
+        sqlite3_bind_int64(select, 1, 1);
+        bindText(select, 2, "active");
+        int index = 3;
+        for (const std::string& parameter : search.parameters) {
+            bindText(select, index++, parameter);
+        }
+        std::vector<std::vector<std::string>> rows;
+        const int count = sqlite3_column_count(select);
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            std::vector<std::string> row;
+            row.reserve(static_cast<std::size_t>(count));
+            for (int c = 0; c < count; ++c) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select, c));
+                row.emplace_back(text ? text : "");
+            }
+            rows.push_back(std::move(row));
+        }
+        sqlite3_reset(select);
+        found = rows.size();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["items"] = static_cast<double>(found);
+    sqlite3_finalize(select);
+    sqlite3_close_v2(db);
+}
+
+void CatalogSearch(benchmark::State& state) {
+    const SearchForm& search = searchForms()[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(search.text);
+    auto store = PersistentStore::open(plimo::currentModel(), searchStore());
+    auto context = ObjectContext::make(store, ObjectContext::ConcurrencyType::mainQueue, "CatalogBench");
+    const auto draft = plimo::KitVersion::fetch("K1", 0, context.get());
+    std::size_t found = 0;
+    for (auto _ : state) {
+        const auto predicate = plimo::Item::searchPredicate(*draft, search.text);
+        auto items = plimo::Item::query(predicate, {}, 0, context.get());
+        found = items.size();
+        benchmark::DoNotOptimize(items);
+        items.clear();
+        context->reset();  // the next search makes its objects afresh, as the raw twin does its rows
+    }
+    state.counters["items"] = static_cast<double>(found);
+}
+
+BENCHMARK(RawApplyAssetPage)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(CatalogApplyAssetPage)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(RawApplyItemPage)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(CatalogApplyItemPage)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(RawSearch)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(CatalogSearch)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
+}  // namespace
