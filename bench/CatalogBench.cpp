@@ -29,6 +29,7 @@
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Models/ModelDefinition.hpp"
+#include "bench/support/BenchFolder.hpp"
 
 namespace {
 
@@ -40,23 +41,7 @@ constexpr int kPage = 1'000;
 constexpr int kSearchAssets = 10'000;
 constexpr int kSearchItems = 20'000;
 
-class BenchFolder {
-public:
-    BenchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "plimo-catalog-bench-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~BenchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path path;
-};
-
-const std::filesystem::path& benchFolder() {
-    static const BenchFolder folder;
-    return folder.path;
-}
+using plimo::bench::benchFolder;
 
 // Identifiers as the service makes them, random-looking from the first character
 // (the look-ups compare them), fixed per `i` and `kind`.
@@ -307,20 +292,20 @@ struct RawStatements {
     std::int64_t itemKey = 0;
 };
 
-// --- A page of 1,000 asset records
-
-void RawApplyAssetPage(benchmark::State& state) {
+// Applies one page of records with bare nlohmann-json and sqlite3 prepared statements.
+template <auto write>
+void rawApplyPage(benchmark::State& state, const char* file, const std::string& pageText) {
     for (auto _ : state) {
         state.PauseTiming();
-        const auto path = freshStore("raw-assets.sqlite");
+        const auto path = freshStore(file);
         sqlite3* db = openRaw(path);
         state.ResumeTiming();
         {
             RawStatements raw(db);
-            const json page = json::parse(assetPageText());
+            const json page = json::parse(pageText);
             sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
             for (const json& record : page) {
-                raw.writeAsset(record);
+                (raw.*write)(record);
             }
             sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         }
@@ -331,15 +316,17 @@ void RawApplyAssetPage(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kPage);
 }
 
-void CatalogApplyAssetPage(benchmark::State& state) {
+// Applies the same page through the entity's reader and saves once.
+template <typename Entity>
+void catalogApplyPage(benchmark::State& state, const char* file, const std::string& pageText) {
     for (auto _ : state) {
         state.PauseTiming();
-        auto store = PersistentStore::open(plimo::currentModel(), freshStore("catalog-assets.sqlite"));
+        auto store = PersistentStore::open(plimo::currentModel(), freshStore(file));
         auto context = ObjectContext::make(store, ObjectContext::ConcurrencyType::mainQueue, "CatalogBench");
         state.ResumeTiming();
-        const json page = json::parse(assetPageText());
+        const json page = json::parse(pageText);
         for (const json& record : page) {
-            benchmark::DoNotOptimize(plimo::Asset::insertOrUpdate(record, context.get(), false));
+            benchmark::DoNotOptimize(Entity::insertOrUpdate(record, context.get(), false));
         }
         context->save();
         state.PauseTiming();
@@ -348,49 +335,26 @@ void CatalogApplyAssetPage(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kPage);
+}
+
+// --- A page of 1,000 asset records
+
+void RawApplyAssetPage(benchmark::State& state) {
+    rawApplyPage<&RawStatements::writeAsset>(state, "raw-assets.sqlite", assetPageText());
+}
+
+void CatalogApplyAssetPage(benchmark::State& state) {
+    catalogApplyPage<plimo::Asset>(state, "catalog-assets.sqlite", assetPageText());
 }
 
 // --- A pull page of 1,000 items with their assets
 
 void RawApplyItemPage(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        const auto path = freshStore("raw-items.sqlite");
-        sqlite3* db = openRaw(path);
-        state.ResumeTiming();
-        {
-            RawStatements raw(db);
-            const json page = json::parse(itemPageText());
-            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-            for (const json& record : page) {
-                raw.writeItem(record);
-            }
-            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        }
-        state.PauseTiming();
-        sqlite3_close_v2(db);
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kPage);
+    rawApplyPage<&RawStatements::writeItem>(state, "raw-items.sqlite", itemPageText());
 }
 
 void CatalogApplyItemPage(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto store = PersistentStore::open(plimo::currentModel(), freshStore("catalog-items.sqlite"));
-        auto context = ObjectContext::make(store, ObjectContext::ConcurrencyType::mainQueue, "CatalogBench");
-        state.ResumeTiming();
-        const json page = json::parse(itemPageText());
-        for (const json& record : page) {
-            benchmark::DoNotOptimize(plimo::Item::insertOrUpdate(record, context.get(), false));
-        }
-        context->save();
-        state.PauseTiming();
-        context.reset();
-        store.reset();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kPage);
+    catalogApplyPage<plimo::Item>(state, "catalog-items.sqlite", itemPageText());
 }
 
 // --- The in-kit search

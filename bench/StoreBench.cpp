@@ -21,6 +21,7 @@
 #include "Platform/Store/ObjectContext.hpp"
 #include "Platform/Store/PersistentStore.hpp"
 #include "PlimoCore/Models/ModelDefinition.hpp"
+#include "bench/support/BenchFolder.hpp"
 
 namespace {
 
@@ -33,24 +34,7 @@ constexpr int kInsertCount = 10'000;
 constexpr int kSections = 10;
 constexpr int kItemsPerSection = 5'000;
 
-// A temporary folder for the run's store files, removed at exit.
-class BenchFolder {
-public:
-    BenchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "plimo-store-bench-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~BenchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path path;
-};
-
-const std::filesystem::path& benchFolder() {
-    static const BenchFolder folder;
-    return folder.path;
-}
+using plimo::bench::benchFolder;
 
 const std::vector<std::string>& ids() {
     static const std::vector<std::string> made = [] {
