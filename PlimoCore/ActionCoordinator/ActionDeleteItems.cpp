@@ -5,9 +5,9 @@
 
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
-#include "PlimoCore/Session/InternalError.hpp"
+#include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Session/Session.hpp"
-#include "PlimoCore/Session/SyncError.hpp"
+#include "PlimoCore/Errors/SyncError.hpp"
 
 namespace plimo {
 

@@ -7,7 +7,7 @@
 #include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Session/Metrics.hpp"
 #include "PlimoCore/Session/Session.hpp"
-#include "PlimoCore/Session/SyncError.hpp"
+#include "PlimoCore/Errors/SyncError.hpp"
 
 namespace plimo {
 

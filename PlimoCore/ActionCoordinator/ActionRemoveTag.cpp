@@ -7,7 +7,7 @@
 #include "PlimoCore/ActionCoordinator/TagEdits.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
-#include "PlimoCore/Session/InternalError.hpp"
+#include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Session/Metrics.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Utilities/CollectionExtensions.hpp"

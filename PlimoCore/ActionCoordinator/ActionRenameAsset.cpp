@@ -5,7 +5,7 @@
 #include "PlimoCore/ActionCoordinator/EditableAsset.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
-#include "PlimoCore/Session/InternalError.hpp"
+#include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Session/Session.hpp"
 
 namespace plimo {

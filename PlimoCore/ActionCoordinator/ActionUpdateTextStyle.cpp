@@ -6,7 +6,7 @@
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/AssetMeta.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
-#include "PlimoCore/Session/InternalError.hpp"
+#include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Session/Metrics.hpp"
 
 namespace plimo {

@@ -5,10 +5,10 @@
 #include "PlimoCore/ActionCoordinator/TagEdits.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
-#include "PlimoCore/Session/InternalError.hpp"
+#include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Session/Metrics.hpp"
 #include "PlimoCore/Session/Session.hpp"
-#include "PlimoCore/Session/SyncError.hpp"
+#include "PlimoCore/Errors/SyncError.hpp"
 
 namespace plimo {
 

@@ -26,7 +26,7 @@
 #include "PlimoCore/Logging/LogRecord.hpp"
 #include "PlimoCore/Logging/LogRedaction.hpp"
 #include "PlimoCore/Session/Config.hpp"
-#include "PlimoCore/Session/SyncError.hpp"
+#include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 
 namespace plimo {

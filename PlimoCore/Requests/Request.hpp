@@ -33,7 +33,7 @@
 #include "Platform/Net/HttpClient.hpp"
 #include "Platform/Net/HttpRequest.hpp"
 #include "PlimoCore/Requests/HTTPMethod.hpp"
-#include "PlimoCore/Utilities/Result.hpp"
+#include "PlimoCore/Errors/Result.hpp"
 
 namespace plimo {
 

@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Net/HttpResponse.hpp"
-#include "PlimoCore/Utilities/Result.hpp"
+#include "PlimoCore/Errors/Result.hpp"
 
 namespace plimo {
 

@@ -10,7 +10,7 @@
 #include "Platform/Diagnostics/Fatal.hpp"
 #include "Platform/Threading/Mutex.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
-#include "PlimoCore/Session/ConfigError.hpp"
+#include "PlimoCore/Errors/ConfigError.hpp"
 #include "PlimoCore/JSON/JSON.hpp"
 
 namespace plimo {

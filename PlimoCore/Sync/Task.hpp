@@ -20,7 +20,7 @@
 
 #include "Platform/Operations/Operation.hpp"
 #include "Platform/Threading/Mutex.hpp"
-#include "PlimoCore/Session/SyncError.hpp"
+#include "PlimoCore/Errors/SyncError.hpp"
 
 namespace plimo {
 

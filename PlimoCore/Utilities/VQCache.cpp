@@ -10,7 +10,7 @@
 #include "Platform/Files/FileSystem.hpp"
 #include "Platform/Threading/Mutex.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
-#include "PlimoCore/Session/InternalError.hpp"
+#include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Utilities/MemoryCache.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 

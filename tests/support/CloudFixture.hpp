@@ -14,7 +14,7 @@
 
 #include "PlimoCore/Requests/Request.hpp"
 #include "PlimoCore/Session/Session.hpp"
-#include "PlimoCore/Utilities/Result.hpp"
+#include "PlimoCore/Errors/Result.hpp"
 #include "tests/support/cloud/CloudStandIn.hpp"
 
 namespace plimo::test {

@@ -5,7 +5,7 @@
 #include "Platform/Store/ObjectContext.hpp"
 #include "PlimoCore/Models/Catalog/Color.hpp"
 #include "PlimoCore/Models/Content/TextStyleFont.hpp"
-#include "PlimoCore/Session/ConfigError.hpp"
+#include "PlimoCore/Errors/ConfigError.hpp"
 #include "PlimoCore/Utilities/NumberFormat.hpp"
 
 namespace plimo {

@@ -37,7 +37,7 @@
 #include "PlimoCore/Models/General/ContentType.hpp"
 #include "PlimoCore/Models/General/PMObject.hpp"
 #include "PlimoCore/Models/General/UpdateRules.hpp"
-#include "PlimoCore/Session/SyncError.hpp"
+#include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoCore/Utilities/Geometry.hpp"
 #include "PlimoCore/Utilities/StyledText.hpp"
 

@@ -9,7 +9,7 @@
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Session/Config.hpp"
-#include "PlimoCore/Session/ConfigError.hpp"
+#include "PlimoCore/Errors/ConfigError.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 
 namespace plimo {

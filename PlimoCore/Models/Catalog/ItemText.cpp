@@ -11,7 +11,7 @@
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Models/Catalog/ServerRecord.hpp"
-#include "PlimoCore/Session/InternalError.hpp"
+#include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Utilities/DrawingTheme.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 #include "PlimoCore/Utilities/TextExtensions.hpp"

@@ -7,8 +7,8 @@
 
 #include "PlimoCore/ActionCoordinator/Action.hpp"
 #include "PlimoCore/ActionCoordinator/ActionCoordinator.hpp"
-#include "PlimoCore/Session/InternalError.hpp"
-#include "PlimoCore/Session/SyncError.hpp"
+#include "PlimoCore/Errors/InternalError.hpp"
+#include "PlimoCore/Errors/SyncError.hpp"
 
 #include "tests/support/KitFixture.hpp"
 #include "tests/support/RecordingMetrics.hpp"

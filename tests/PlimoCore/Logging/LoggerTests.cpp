@@ -14,7 +14,7 @@
 #include "PlimoCore/Logging/FileDestination.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Session/Config.hpp"
-#include "PlimoCore/Session/SyncError.hpp"
+#include "PlimoCore/Errors/SyncError.hpp"
 
 #include "tests/support/RecordingDestination.hpp"
 #include "tests/support/TempDir.hpp"

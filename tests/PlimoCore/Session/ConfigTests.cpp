@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Defaults/UserDefaults.hpp"
-#include "PlimoCore/Session/ConfigError.hpp"
-#include "PlimoCore/Session/SyncError.hpp"
+#include "PlimoCore/Errors/ConfigError.hpp"
+#include "PlimoCore/Errors/SyncError.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace plimo {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "PlimoCore/Models/Catalog/Asset.hpp"
-#include "PlimoCore/Session/InternalError.hpp"
+#include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 #include "tests/support/KitFixture.hpp"
 

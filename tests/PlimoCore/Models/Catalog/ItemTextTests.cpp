@@ -2,7 +2,7 @@
 
 #include "PlimoCore/Models/Catalog/InlineNoteMarkdown.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
-#include "PlimoCore/Session/InternalError.hpp"
+#include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Utilities/DrawingTheme.hpp"
 #include "tests/support/KitFixture.hpp"
 

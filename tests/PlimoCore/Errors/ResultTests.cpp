@@ -1,4 +1,4 @@
-#include "PlimoCore/Utilities/Result.hpp"
+#include "PlimoCore/Errors/Result.hpp"
 
 #include <string>
 

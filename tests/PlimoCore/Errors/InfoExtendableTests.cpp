@@ -1,4 +1,4 @@
-#include "PlimoCore/Utilities/InfoExtendable.hpp"
+#include "PlimoCore/Errors/InfoExtendable.hpp"
 
 #include <any>
 #include <string>

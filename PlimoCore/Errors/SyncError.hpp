@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "PlimoCore/Utilities/InfoExtendable.hpp"
+#include "PlimoCore/Errors/InfoExtendable.hpp"
 
 namespace plimo {
 

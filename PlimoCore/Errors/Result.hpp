@@ -9,7 +9,7 @@
 #include <utility>
 #include <variant>
 
-#include "PlimoCore/Session/SyncError.hpp"
+#include "PlimoCore/Errors/SyncError.hpp"
 
 namespace plimo {
 

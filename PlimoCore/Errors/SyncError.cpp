@@ -1,4 +1,4 @@
-#include "PlimoCore/Session/SyncError.hpp"
+#include "PlimoCore/Errors/SyncError.hpp"
 
 #include <array>
 #include <utility>

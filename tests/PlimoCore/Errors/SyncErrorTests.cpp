@@ -1,11 +1,11 @@
-#include "PlimoCore/Session/SyncError.hpp"
+#include "PlimoCore/Errors/SyncError.hpp"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "PlimoCore/Session/ConfigError.hpp"
-#include "PlimoCore/Session/InternalError.hpp"
+#include "PlimoCore/Errors/ConfigError.hpp"
+#include "PlimoCore/Errors/InternalError.hpp"
 
 namespace plimo {
 namespace {

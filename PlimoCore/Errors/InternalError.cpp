@@ -1,6 +1,6 @@
-#include "PlimoCore/Session/InternalError.hpp"
+#include "PlimoCore/Errors/InternalError.hpp"
 
-#include "PlimoCore/Session/CaseNumberCategory.hpp"
+#include "PlimoCore/Errors/CaseNumberCategory.hpp"
 
 namespace plimo {
 namespace {

@@ -1,6 +1,6 @@
-#include "PlimoCore/Session/ConfigError.hpp"
+#include "PlimoCore/Errors/ConfigError.hpp"
 
-#include "PlimoCore/Session/CaseNumberCategory.hpp"
+#include "PlimoCore/Errors/CaseNumberCategory.hpp"
 
 namespace plimo {
 namespace {
