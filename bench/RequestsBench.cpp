@@ -25,7 +25,7 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Net/HttpClient.hpp"
 #include "PlimoCore/Requests/Request.hpp"
-#include "PlimoCore/Session/Config.hpp"
+#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "tests/support/cloud/CloudStandIn.hpp"
 

@@ -27,7 +27,7 @@
 #include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Models/Catalog/ServerRecord.hpp"
 #include "PlimoCore/Models/ModelDefinition.hpp"
-#include "PlimoCore/Session/Config.hpp"
+#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Session/ManagedObjectContext.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Utilities/JSONText.hpp"

@@ -23,7 +23,7 @@
 #include "Platform/Store/ContextNotification.hpp"
 #include "Platform/Store/FetchRequest.hpp"
 #include "Platform/Store/ManagedObject.hpp"
-#include "Platform/Store/ObserverList.hpp"
+#include "Platform/Threading/ObserverList.hpp"
 #include "Platform/Store/StoreError.hpp"
 
 namespace plimo {

@@ -12,7 +12,7 @@
 
 #include "Platform/Store/ContextNotification.hpp"
 #include "Platform/Store/ObjectContext.hpp"
-#include "Platform/Store/ObserverList.hpp"
+#include "Platform/Threading/ObserverList.hpp"
 #include "Platform/Store/SqliteConnection.hpp"
 
 namespace plimo {

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Store/ObserverList.hpp"
+#include "Platform/Threading/ObserverList.hpp"
 
 namespace plimo {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "PlimoCore/Logging/LogRecord.hpp"
-#include "PlimoCore/Session/Config.hpp"
+#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 

@@ -25,7 +25,7 @@
 #include "PlimoCore/Logging/FileDestination.hpp"
 #include "PlimoCore/Logging/LogRecord.hpp"
 #include "PlimoCore/Logging/LogRedaction.hpp"
-#include "PlimoCore/Session/Config.hpp"
+#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 

@@ -12,10 +12,10 @@
 #include "Platform/Net/PercentEncoding.hpp"
 #include "Platform/Net/URLComponents.hpp"
 #include "Platform/Threading/Mutex.hpp"
-#include "PlimoCore/DeviceInfo.hpp"
+#include "PlimoCore/Config/DeviceInfo.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Requests/ResponseHandler.hpp"
-#include "PlimoCore/Session/Config.hpp"
+#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Session/Session.hpp"
 
 namespace plimo {

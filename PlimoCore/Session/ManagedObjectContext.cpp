@@ -3,8 +3,8 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Store/PersistentStore.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
-#include "PlimoCore/Models/General/ContextSaving.hpp"
-#include "PlimoCore/Models/General/ObservableManagedObject.hpp"
+#include "PlimoCore/Session/ContextSaving.hpp"
+#include "Platform/Store/ObservableManagedObject.hpp"
 
 namespace plimo {
 namespace {

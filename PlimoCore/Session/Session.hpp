@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "Platform/Store/ObserverList.hpp"
+#include "Platform/Threading/ObserverList.hpp"
 #include "Platform/Threading/Mutex.hpp"
 
 #include "PlimoCore/Session/AccessToken.hpp"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "PlimoCore/Models/Catalog/Asset.hpp"
-#include "PlimoCore/Session/Config.hpp"
+#include "PlimoCore/Config/Config.hpp"
 #include "tests/support/SessionFixture.hpp"
 
 namespace plimo::test {

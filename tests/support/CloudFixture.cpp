@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Defaults/UserDefaults.hpp"
-#include "PlimoCore/Session/Config.hpp"
+#include "PlimoCore/Config/Config.hpp"
 
 namespace plimo::test {
 

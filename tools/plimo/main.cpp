@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "PlimoCore/Logging/Logger.hpp"
-#include "PlimoCore/Session/Config.hpp"
+#include "PlimoCore/Config/Config.hpp"
 
 namespace {
 

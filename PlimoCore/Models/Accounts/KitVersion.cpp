@@ -5,7 +5,7 @@
 #include "Platform/Store/ObjectContext.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
-#include "PlimoCore/Models/Accounts/SessionOfObject.hpp"
+#include "PlimoCore/Session/SessionOfObject.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/ItemType.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"

@@ -1,7 +1,7 @@
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/PermissionText.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
-#include "PlimoCore/Models/Accounts/SessionOfObject.hpp"
+#include "PlimoCore/Session/SessionOfObject.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"

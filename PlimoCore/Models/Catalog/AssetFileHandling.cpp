@@ -8,7 +8,7 @@
 #include "Platform/Diagnostics/Fatal.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
-#include "PlimoCore/Session/Config.hpp"
+#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Errors/ConfigError.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 

@@ -6,7 +6,7 @@
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Models/Catalog/ServerRecord.hpp"
-#include "PlimoCore/Session/Config.hpp"
+#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Utilities/URLExtensions.hpp"
 #include "PlimoCore/Utilities/UUID.hpp"

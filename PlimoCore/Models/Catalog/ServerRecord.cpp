@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Platform/Store/ManagedObject.hpp"
-#include "PlimoCore/Models/Accounts/SessionOfObject.hpp"
+#include "PlimoCore/Session/SessionOfObject.hpp"
 #include "PlimoCore/Models/Catalog/AssetFileHandling.hpp"
 #include "PlimoCore/Models/General/UpdateRules.hpp"
 #include "PlimoCore/Session/Session.hpp"

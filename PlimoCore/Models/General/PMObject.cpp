@@ -2,7 +2,7 @@
 
 #include "PlimoCore/JSON/JSON.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
-#include "PlimoCore/Models/General/ContextSaving.hpp"
+#include "PlimoCore/Session/ContextSaving.hpp"
 #include "PlimoCore/Models/General/ServerDate.hpp"
 #include "PlimoCore/Session/Session.hpp"
 

@@ -24,7 +24,7 @@
 #include "Platform/Store/Predicate.hpp"
 #include "Platform/Store/Value.hpp"
 #include "PlimoCore/JSON/JSON.hpp"
-#include "PlimoCore/Models/General/ObservableManagedObject.hpp"
+#include "Platform/Store/ObservableManagedObject.hpp"
 
 namespace plimo {
 

@@ -10,7 +10,7 @@
 #include "PlimoCore/Logging/ErrorReportClient.hpp"
 #include "PlimoCore/Logging/ErrorReportDestination.hpp"
 #include "PlimoCore/Logging/LogRecord.hpp"
-#include "PlimoCore/Session/Config.hpp"
+#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Session/Session.hpp"
 
 #include "tests/support/RecordingDestination.hpp"

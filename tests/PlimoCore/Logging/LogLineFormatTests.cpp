@@ -10,7 +10,7 @@
 #include "PlimoCore/Logging/ErrorReportDestination.hpp"
 #include "PlimoCore/Logging/FileDestination.hpp"
 #include "PlimoCore/Logging/LogRecord.hpp"
-#include "PlimoCore/Session/Config.hpp"
+#include "PlimoCore/Config/Config.hpp"
 
 #include "tests/support/RecordingDestination.hpp"
 

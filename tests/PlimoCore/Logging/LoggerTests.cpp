@@ -13,7 +13,7 @@
 #include "PlimoCore/Logging/ErrorReportDestination.hpp"
 #include "PlimoCore/Logging/FileDestination.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
-#include "PlimoCore/Session/Config.hpp"
+#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Errors/SyncError.hpp"
 
 #include "tests/support/RecordingDestination.hpp"

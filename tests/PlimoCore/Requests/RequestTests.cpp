@@ -8,8 +8,8 @@
 
 #include "Platform/Defaults/UserDefaults.hpp"
 #include "Platform/Net/PercentEncoding.hpp"
-#include "PlimoCore/DeviceInfo.hpp"
-#include "PlimoCore/Session/Config.hpp"
+#include "PlimoCore/Config/DeviceInfo.hpp"
+#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "tests/support/CloudFixture.hpp"
 #include "tests/support/TempDir.hpp"

@@ -7,7 +7,7 @@
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "PlimoCore/Models/General/Meta.hpp"
-#include "PlimoCore/Models/General/ObservableManagedObject.hpp"
+#include "Platform/Store/ObservableManagedObject.hpp"
 #include "tests/support/RecordingDestination.hpp"
 #include "tests/support/SessionFixture.hpp"
 

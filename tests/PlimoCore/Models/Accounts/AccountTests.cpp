@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PlimoCore/Models/Accounts/ScopeMember.hpp"
-#include "PlimoCore/Session/Config.hpp"
+#include "PlimoCore/Config/Config.hpp"
 #include "tests/support/RecordingDestination.hpp"
 #include "tests/support/SessionFixture.hpp"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PlimoCore/Models/Accounts/KitMember.hpp"
-#include "PlimoCore/Session/Config.hpp"
+#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 #include "tests/support/SpaceKitFixture.hpp"
 

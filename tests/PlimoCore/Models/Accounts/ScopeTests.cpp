@@ -5,7 +5,7 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "PlimoCore/Models/Accounts/Account.hpp"
 #include "PlimoCore/Models/Accounts/ScopeMember.hpp"
-#include "PlimoCore/Session/Config.hpp"
+#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 #include "PlimoCore/Utilities/URLExtensions.hpp"
 #include "tests/support/RecordingDestination.hpp"

@@ -1,4 +1,4 @@
-#include "PlimoCore/Models/General/ContextSaving.hpp"
+#include "PlimoCore/Session/ContextSaving.hpp"
 
 #include <execinfo.h>
 

@@ -1,4 +1,4 @@
-#include "PlimoCore/DeviceInfo.hpp"
+#include "PlimoCore/Config/DeviceInfo.hpp"
 
 #include <fstream>
 #include <map>

@@ -1,4 +1,4 @@
-#include "PlimoCore/Session/Config.hpp"
+#include "PlimoCore/Config/Config.hpp"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "PlimoCore/Models/Accounts/SessionOfObject.hpp"
+#include "PlimoCore/Session/SessionOfObject.hpp"
 
 #include "Platform/Store/ManagedObject.hpp"
 #include "Platform/Store/ObjectContext.hpp"

@@ -1,4 +1,4 @@
-#include "PlimoCore/Models/General/ObservableManagedObject.hpp"
+#include "Platform/Store/ObservableManagedObject.hpp"
 
 #include <algorithm>
 
