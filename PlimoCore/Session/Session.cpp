@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Store/ManagedObject.hpp"
 #include "Platform/Store/ObjectContext.hpp"
 
 #include "PlimoCore/Session/ManagedObjectContext.hpp"
@@ -52,6 +53,18 @@ void Session::setCurrent(std::shared_ptr<Session> session) {
         currentSession = session;
     }
     currentObservers().notify(session);
+}
+
+std::shared_ptr<Session> Session::ofObject(const ManagedObject& object) {
+    const ObjectContext* context = object.managedObjectContext();
+    std::shared_ptr<Session> session = current();
+    if (context == nullptr || !session || !session->managedContext()) {
+        return nullptr;
+    }
+    if (context->sharedStore() != session->managedContext()->store()) {
+        return nullptr;
+    }
+    return session;
 }
 
 ObservationToken Session::observeCurrent(std::function<void(const std::shared_ptr<Session>&)> callback) {

@@ -16,6 +16,7 @@
 namespace plimo {
 
 class Item;
+class ManagedObject;
 class ManagedObjectContext;
 class ObjectContext;
 
@@ -38,6 +39,13 @@ public:
     // none, as when a session closes); it receives the new one. Stays registered while
     // the token lives. Callbacks run outside every lock of the session.
     static ObservationToken observeCurrent(std::function<void(const std::shared_ptr<Session>&)> callback);
+    // The current session when `object` lives in a context of that session's store;
+    // nullptr otherwise (no session, no context, or another store). An object read
+    // from one user's store must never be paired with another user's session (one
+    // that was closed and replaced while the object was still held): that would
+    // write the new user's data into the old user's store.
+    // Requires: runs on the queue of the object's context.
+    static std::shared_ptr<Session> ofObject(const ManagedObject& object);
 
     const std::string& accountID() const { return accountID_; }
     const std::optional<std::string>& email() const { return email_; }

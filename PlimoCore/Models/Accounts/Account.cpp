@@ -6,7 +6,6 @@
 #include "PlimoCore/JSON/JSON.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Accounts/ScopeMember.hpp"
-#include "PlimoCore/Session/SessionOfObject.hpp"
 #include "PlimoCore/Requests/Request.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Session/Session.hpp"
@@ -117,7 +116,7 @@ std::string Account::webURL() const {
 std::string Account::settingsURL() const { return appendingPathComponent(webURL(), "settings"); }
 
 bool Account::isCurrentUser() const {
-    const std::shared_ptr<Session> session = sessionOfObject(*this);
+    const std::shared_ptr<Session> session = Session::ofObject(*this);
     return session && session->accountID() == id();
 }
 
@@ -143,7 +142,7 @@ void Account::addProgress(const std::vector<AppProgress>& steps) {
 
     // "/v4/me" is the signed-in user's own record: another member's steps, or an
     // account of a store whose session is gone, must not be reported under it.
-    const std::shared_ptr<Session> session = sessionOfObject(*this);
+    const std::shared_ptr<Session> session = Session::ofObject(*this);
     if (session && session->accountID() == id()) {
         sendProgress(session, progress);
     }

@@ -5,7 +5,6 @@
 #include "Platform/Store/ObjectContext.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
-#include "PlimoCore/Session/SessionOfObject.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/ItemType.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
@@ -162,7 +161,7 @@ std::shared_ptr<Section> KitVersion::createSection(const std::optional<std::stri
         const auto last = _query<Section>(equal("version", objectID()), {{"displayOrder", false}}, 1, context);
         section->setDisplayOrder(last.empty() ? 0 : last.front()->displayOrder() + 1);
     }
-    const std::shared_ptr<Session> session = sessionOfObject(*this);
+    const std::shared_ptr<Session> session = Session::ofObject(*this);
     section->setID(newUUIDString());
     section->setName(name ? trimmingWhitespaceAndNewlines(*name) : std::string_view());
     section->setKitID(kitID());

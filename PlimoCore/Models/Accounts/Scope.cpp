@@ -10,7 +10,6 @@
 #include "PlimoCore/Models/Accounts/PermissionText.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Accounts/ScopeMember.hpp"
-#include "PlimoCore/Session/SessionOfObject.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Utilities/CollectionExtensions.hpp"
@@ -117,7 +116,7 @@ bool Scope::can(Permission permission) const {
 }
 
 std::shared_ptr<ScopeMember> Scope::access() const {
-    const std::shared_ptr<Session> session = sessionOfObject(*this);
+    const std::shared_ptr<Session> session = Session::ofObject(*this);
     if (!session) {
         return nullptr;
     }
@@ -198,7 +197,7 @@ std::string Scope::webURL(std::optional<std::string_view> path) const {
 std::string Scope::inviteURL() const { return addingQueryParameters(memberURL(), {{"modal", "invite"}}); }
 
 void Scope::updateAccessMember() {
-    const std::shared_ptr<Session> session = sessionOfObject(*this);
+    const std::shared_ptr<Session> session = Session::ofObject(*this);
     ObjectContext* context = managedObjectContext();
     if (!session || context == nullptr) {
         return;

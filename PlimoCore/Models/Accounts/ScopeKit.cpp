@@ -9,7 +9,6 @@
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/PermissionText.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
-#include "PlimoCore/Session/SessionOfObject.hpp"
 #include "PlimoCore/Models/General/UpdateRules.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Session/Session.hpp"
@@ -159,7 +158,7 @@ std::vector<std::shared_ptr<KitVersion>> ScopeKit::availableVersions() const {
 // --- The user's own settings
 
 std::shared_ptr<KitMember> ScopeKit::access() const {
-    const std::shared_ptr<Session> session = sessionOfObject(*this);
+    const std::shared_ptr<Session> session = Session::ofObject(*this);
     if (!session) {
         return nullptr;
     }
@@ -167,7 +166,7 @@ std::shared_ptr<KitMember> ScopeKit::access() const {
 }
 
 void ScopeKit::updateAccess() {
-    const std::shared_ptr<Session> session = sessionOfObject(*this);
+    const std::shared_ptr<Session> session = Session::ofObject(*this);
     ObjectContext* context = managedObjectContext();
     if (!session || context == nullptr) {
         return;
@@ -240,7 +239,7 @@ std::pair<std::shared_ptr<ScopeKit>, std::shared_ptr<KitVersion>> ScopeKit::crea
         kitName = nextDefaultKitName(existing);
     }
 
-    const std::shared_ptr<Session> session = sessionOfObject(scope);
+    const std::shared_ptr<Session> session = Session::ofObject(scope);
     draft->setStatus(kActive);
     draft->setCreatedBy(session ? std::optional<std::string>(session->accountID()) : std::nullopt);
     draft->setHasUpdates(true);

@@ -1,7 +1,6 @@
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/PermissionText.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
-#include "PlimoCore/Session/SessionOfObject.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
@@ -70,7 +69,7 @@ void ScopeKit::resyncForPermissions() {
              _query<Section>(equal("kitID", id) && notEqual("syncError", 0), {}, 0, context)) {
             section->setSyncError(0);
         }
-        const std::shared_ptr<Session> session = sessionOfObject(*this);
+        const std::shared_ptr<Session> session = Session::ofObject(*this);
         // A missing asset is unequal to 0 as well: headings and notes have none.
         const auto items = _query<Item>(
             equal("kitID", id) &&

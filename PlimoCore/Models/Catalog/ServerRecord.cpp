@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "Platform/Store/ManagedObject.hpp"
-#include "PlimoCore/Session/SessionOfObject.hpp"
 #include "PlimoCore/Models/Catalog/AssetFileHandling.hpp"
 #include "PlimoCore/Models/General/UpdateRules.hpp"
 #include "PlimoCore/Session/Session.hpp"
@@ -73,7 +72,7 @@ double secondsSince1970(const std::optional<Date>& date) {
 }
 
 void markMadeHere(ManagedObject& object) {
-    const auto session = sessionOfObject(object);
+    const auto session = Session::ofObject(object);
     object.setValue("createdBy", session ? Value(session->accountID()) : Value());
     object.setValue("hasUpdates", true);
     object.setValue("status", "active");
