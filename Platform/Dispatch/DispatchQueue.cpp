@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Platform/Diagnostics/Fatal.hpp"
+#include "Platform/Diagnostics/NoDestructor.hpp"
 #include "Platform/Threading/Mutex.hpp"
 
 namespace plimo {
@@ -34,24 +35,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Block = DispatchQueue::Block;
-
-// Holds a process-wide object that is never destroyed, so that code running during
-// static destruction (a logger flushing, a late timer) still finds it whole.
-template <typename T>
-class NoDestructor {
-public:
-    template <typename... Args>
-    explicit NoDestructor(Args&&... args) {
-        new (storage_) T(std::forward<Args>(args)...);
-    }
-    NoDestructor(const NoDestructor&) = delete;
-    NoDestructor& operator=(const NoDestructor&) = delete;
-
-    T& get() { return *std::launder(reinterpret_cast<T*>(storage_)); }
-
-private:
-    alignas(T) unsigned char storage_[sizeof(T)];
-};
 
 // An exception that escapes an asynchronous block has nobody to go to: it is a
 // programming error, reported with the queue's label before the program stops.

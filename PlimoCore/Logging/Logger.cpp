@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
-#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include <pthread.h>
 
 #include "Platform/Diagnostics/Fatal.hpp"
+#include "Platform/Diagnostics/NoDestructor.hpp"
 #include "Platform/Dispatch/DispatchGroup.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Threading/Mutex.hpp"
@@ -60,9 +60,8 @@ struct Registry {
 Registry& registry() {
     // Never destroyed: threads may still log while the program exits, and the
     // destinations' queues must not be torn down under them.
-    alignas(Registry) static unsigned char storage[sizeof(Registry)];
-    static Registry* const instance = new (storage) Registry;
-    return *instance;
+    static NoDestructor<Registry> instance;
+    return instance.get();
 }
 
 bool accepts(const BaseDestination& destination, Level level) {
