@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
 #include <system_error>
 
 #include "Platform/Defaults/UserDefaults.hpp"
@@ -76,7 +75,7 @@ std::filesystem::path createdDirectory(const std::filesystem::path& directory) {
     if (error || !std::filesystem::is_directory(directory)) {
         log::error("Cannot create the folder " + directory.string() + ": " +
                    (error ? error.message() : std::string("a file is in the way")));
-        throw ConfigErrorException(ConfigError::catalogInvalid);
+        throw std::system_error(make_error_code(ConfigError::catalogInvalid));
     }
     return directory;
 }
@@ -125,10 +124,10 @@ std::optional<Config::Service> Config::Service::named(const std::string& name) {
 }
 
 Config::Host Config::Host::fromInfo(const nlohmann::json& info) {
-    return {.name = requiredText(info, "CFBundleName"),
-            .bundleID = requiredText(info, "CFBundleIdentifier"),
-            .version = requiredText(info, "CFBundleShortVersionString"),
-            .buildNumber = JSON::field(info, "CFBundleVersion").intValue()};
+    return {.name = requiredText(info, "name"),
+            .bundleID = requiredText(info, "identifier"),
+            .version = requiredText(info, "version"),
+            .buildNumber = JSON::field(info, "build").intValue()};
 }
 
 Config::AppInfo Config::AppInfo::fromJSON(const nlohmann::json& object) {
@@ -198,10 +197,6 @@ void Config::setup(Config config) {
         previous = std::exchange(installed, std::move(next));
     }
     // `previous` is released here, outside the lock.
-}
-
-void Config::test(Config config) {
-    setup(std::move(config));
 }
 
 bool Config::isDebugMode() {
@@ -312,20 +307,6 @@ URLComponents Config::apiComponents() const {
         fatal("The service's API address is not an address: " + service_.api);
     }
     return *components;
-}
-
-bool isDebuggerConnected() {
-    static const bool connected = [] {
-        std::ifstream status("/proc/self/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.starts_with("TracerPid:")) {
-                return std::strtol(line.c_str() + 10, nullptr, 10) != 0;
-            }
-        }
-        return false;
-    }();
-    return connected;
 }
 
 }  // namespace plimo

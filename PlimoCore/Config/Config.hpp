@@ -55,9 +55,9 @@ public:
         std::string version;
         std::int64_t buildNumber = 0;
 
-        // Reads "CFBundleName", "CFBundleIdentifier" and "CFBundleShortVersionString"
-        // (texts, required: a missing one is a packaging error that stops the
-        // program) and "CFBundleVersion" by its JSON integer reading (0 when absent).
+        // Reads the description that the build writes: "name", "identifier" and
+        // "version" (texts, required: a missing one is a packaging error that stops
+        // the program) and "build" by its JSON integer reading (0 when absent).
         static Host fromInfo(const nlohmann::json& info);
     };
 
@@ -101,8 +101,6 @@ public:
     static std::shared_ptr<const Config> currentIfInstalled();
     // Makes `config` the current one; an earlier one is released once its readers are done.
     static void setup(Config config);
-    // The same as setup(), for tests.
-    static void test(Config config);
 
     // Process-wide debug mode, false at start. Every assignment re-tunes the log destinations.
     static bool isDebugMode();
@@ -150,7 +148,7 @@ public:
     void setLastRefresh(std::chrono::system_clock::time_point when) const;
 
     // Directories, created with their parents when missing on every access. A folder
-    // that cannot be created throws ConfigErrorException(catalogInvalid) after
+    // that cannot be created throws std::system_error(ConfigError::catalogInvalid) after
     // logging why: the application shows its error screen rather than crash.
     // Application Support / catalog container / the service's catalog name.
     std::filesystem::path contentDirectory() const;
@@ -178,9 +176,5 @@ private:
     std::string infoFileName_;
     std::shared_ptr<Changing> changing_;
 };
-
-// True when a debugger (or another tracer) is attached to this process; computed
-// once, on first use.
-bool isDebuggerConnected();
 
 }  // namespace plimo

@@ -3,7 +3,6 @@
 #include <array>
 #include <utility>
 
-#include "PlimoCore/JSON/JSON.hpp"
 
 namespace plimo {
 namespace {
@@ -118,10 +117,6 @@ std::optional<SyncError::Code> syncErrorCode(std::int64_t rawValue) {
         }
     }
     return std::nullopt;
-}
-
-SyncError::Code syncErrorCodeFrom(const nlohmann::json* value) {
-    return syncErrorCode(value ? JSON(*value).intValue() : 0).value_or(Code::unknown);
 }
 
 std::string_view defaultMessage(SyncError::Code code) {

@@ -96,11 +96,6 @@ public:
 // and 29 are case positions, not raw values, and give none).
 std::optional<SyncError::Code> syncErrorCode(std::int64_t rawValue);
 
-// The code of an error number as the service sends it: the value's integer reading
-// (numbers, numeric text trimmed of blanks, Booleans; anything else and nullptr read
-// as 0) mapped through the table. 0 gives none, a number the table lacks gives unknown.
-SyncError::Code syncErrorCodeFrom(const nlohmann::json* value);
-
 // The message callers may show for a code: four codes have their own, every other
 // code (none included) gives "An unknown error occured".
 std::string_view defaultMessage(SyncError::Code code);
@@ -108,7 +103,6 @@ std::string_view defaultMessage(SyncError::Code code);
 // True for exactly permissionDenied, deprecatedAction, assetLimitExceeded,
 // assetReferenceDenied and fileTooBig: refusals that are recorded on the object.
 bool isRecoverable(SyncError::Code code);
-inline bool isNone(SyncError::Code code) { return code == SyncError::Code::none; }
 
 // The code's name as declared ("connectionFailed"), as log lines show it;
 // "unknown" for a value outside the list.

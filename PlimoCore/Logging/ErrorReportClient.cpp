@@ -1,115 +1,83 @@
 #include "PlimoCore/Logging/ErrorReportClient.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <ctime>
-#include <mutex>
 #include <stdexcept>
+#include <utility>
 
-#include <curl/curl.h>
 #include <uuid/uuid.h>
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Net/HttpClient.hpp"
+#include "Platform/Net/URLComponents.hpp"
 
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 
 namespace plimo {
 namespace {
 
-constexpr long kConnectTimeoutSeconds = 10;
-constexpr long kTransferTimeoutSeconds = 20;
-
-void initialiseCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+constexpr std::chrono::seconds kTransferTimeout{20};
 
 bool isAllDigits(std::string_view text) {
-    if (text.empty()) {
-        return false;
-    }
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-    }
-    return true;
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool isHexKey(std::string_view text) {
-    if (text.size() != 32) {
-        return false;
-    }
-    for (const char c : text) {
-        if (!std::isxdigit(static_cast<unsigned char>(c))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool isLoopbackHost(std::string_view host) {
-    return host == "127.0.0.1" || host == "localhost" || host == "[::1]" || host == "::1";
-}
-
-// One part of a parsed URL, or none when the URL does not have it.
-std::optional<std::string> urlPart(CURLU* url, CURLUPart part) {
-    char* value = nullptr;
-    if (curl_url_get(url, part, &value, 0) != CURLUE_OK || value == nullptr) {
-        return std::nullopt;
-    }
-    std::string text(value);
-    curl_free(value);
-    return text;
+    return text.size() == 32 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
 struct Endpoint {
     std::string address;
     std::string key;
-    bool loopback = false;
 };
+
+// The address without its user part, and that part ("" when it has none). The key
+// travels as the user part, which URLComponents refuses in a request address.
+std::pair<std::string, std::string> splitOffKey(const std::string& text) {
+    const std::size_t schemeEnd = text.find("://");
+    if (schemeEnd == std::string::npos) {
+        return {text, ""};
+    }
+    const std::size_t authorityStart = schemeEnd + 3;
+    const std::size_t authorityEnd = std::min(text.find_first_of("/?#", authorityStart), text.size());
+    const std::size_t at = text.rfind('@', authorityEnd - 1);
+    if (at == std::string::npos || at < authorityStart) {
+        return {text, ""};
+    }
+    return {text.substr(0, authorityStart) + text.substr(at + 1), text.substr(authorityStart, at - authorityStart)};
+}
 
 Endpoint parseDSN(std::string_view dsn) {
     const std::string text(trimmingWhitespaceAndNewlines(dsn));
     if (text.empty()) {
         throw std::invalid_argument("the error-report address is empty");
     }
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
+    auto [address, key] = splitOffKey(text);
+    const std::optional<URLComponents> url = URLComponents::parse(address);
+    if (!url) {
         throw std::invalid_argument("the error-report address is not a URL");
     }
-    const std::string scheme = urlPart(url.get(), CURLUPART_SCHEME).value_or("");
-    const std::string host = urlPart(url.get(), CURLUPART_HOST).value_or("");
-    const std::optional<std::string> port = urlPart(url.get(), CURLUPART_PORT);
-    const std::string key = urlPart(url.get(), CURLUPART_USER).value_or("");
-    const std::string path = urlPart(url.get(), CURLUPART_PATH).value_or("");
-    const bool loopback = isLoopbackHost(host);
-    if (scheme != "https" && !(scheme == "http" && loopback)) {
+    if (url->scheme != "https" && !url->isLoopback()) {
         throw std::invalid_argument(
             "the error-report address must use https (plain http only to the loopback)");
-    }
-    if (host.empty()) {
-        throw std::invalid_argument("the error-report address has no host");
     }
     if (!isHexKey(key)) {
         throw std::invalid_argument("the error-report address has no key of 32 hexadecimal digits");
     }
-    if (urlPart(url.get(), CURLUPART_PASSWORD) || urlPart(url.get(), CURLUPART_QUERY) ||
-        urlPart(url.get(), CURLUPART_FRAGMENT)) {
-        throw std::invalid_argument("the error-report address has a password, query or fragment");
+    if (address.find('?') != std::string::npos) {
+        throw std::invalid_argument("the error-report address has a query");
     }
-    const std::size_t slash = path.rfind('/');
-    const std::string project = slash == std::string::npos ? std::string() : path.substr(slash + 1);
+    const std::size_t slash = url->path.rfind('/');
+    const std::string project = slash == std::string::npos ? std::string() : url->path.substr(slash + 1);
     if (!isAllDigits(project)) {
         throw std::invalid_argument("the error-report address does not end in a project number");
     }
-    const std::string prefix = path.substr(0, slash);
-    Endpoint endpoint;
-    endpoint.address =
-        scheme + "://" + host + (port ? ":" + *port : "") + prefix + "/api/" + project + "/events";
-    endpoint.key = key;
-    endpoint.loopback = loopback;
-    return endpoint;
+    return {.address = url->origin() + url->path.substr(0, slash) + "/api/" + project + "/events",
+            .key = std::move(key)};
 }
 
 std::string newEventID() {
@@ -132,8 +100,6 @@ std::string utcTimestamp() {
     const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
     return std::string(text, length);
 }
-
-std::size_t discardBody(char*, std::size_t size, std::size_t count, void*) { return size * count; }
 
 }  // namespace
 
@@ -165,68 +131,27 @@ namespace {
 struct Transport {
     std::string endpoint;
     std::string key;
-    bool loopback = false;
     std::atomic<std::size_t> pending{0};
-
-    // Posts `body`; none on a 2xx answer, else the reason.
-    std::optional<std::string> post(const std::string& body) const {
-        std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-        if (!curl) {
-            return "could not start a transfer";
-        }
-        const std::string keyHeader = "X-Plimo-Report-Key: " + key;
-        curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-        headers = curl_slist_append(headers, keyHeader.c_str());
-        std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(headers, &curl_slist_free_all);
-
-        CURL* handle = curl.get();
-        curl_easy_setopt(handle, CURLOPT_URL, endpoint.c_str());
-        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, loopback ? "http,https" : "https");
-        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-        curl_easy_setopt(handle, CURLOPT_TIMEOUT, kTransferTimeoutSeconds);
-        if (loopback) {
-            // A proxy from the environment must not see loopback traffic.
-            curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
-        }
-        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList.get());
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.c_str());
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &discardBody);
-
-        const CURLcode result = curl_easy_perform(handle);
-        if (result != CURLE_OK) {
-            return std::string(curl_easy_strerror(result));
-        }
-        long status = 0;
-        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-        if (status < 200 || status > 299) {
-            return "the service answered HTTP " + std::to_string(status);
-        }
-        return std::nullopt;
-    }
 };
 
 }  // namespace
 
 struct ErrorReportClient::Impl {
+    explicit Impl(const std::shared_ptr<DispatchQueue>& delivery)
+        : transport(std::make_shared<Transport>()), queue(delivery), http(delivery) {}
+
     std::shared_ptr<Transport> transport;
-    std::shared_ptr<DispatchQueue> queue;
+    std::shared_ptr<DispatchQueue> queue;  // completions run here
+    HttpClient http;                        // declared last: its transfers end first
 };
 
 ErrorReportClient::ErrorReportClient() = default;
 
-ErrorReportClient::ErrorReportClient(std::string_view dsn) : impl_(std::make_unique<Impl>()) {
-    initialiseCurlOnce();
+ErrorReportClient::ErrorReportClient(std::string_view dsn) {
     Endpoint parsed = parseDSN(dsn);
-    impl_->transport = std::make_shared<Transport>();
+    impl_ = std::make_unique<Impl>(DispatchQueue::make("error-report-client"));
     impl_->transport->endpoint = std::move(parsed.address);
     impl_->transport->key = std::move(parsed.key);
-    impl_->transport->loopback = parsed.loopback;
-    impl_->queue = DispatchQueue::make("error-report-client");
 }
 
 ErrorReportClient::~ErrorReportClient() = default;
@@ -251,15 +176,27 @@ void ErrorReportClient::send(ErrorReportEvent event, Completion completion) {
         }
         return;
     }
-    std::string body = event.toJSON().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    impl_->queue->async(
-        [transport = impl_->transport, body = std::move(body), completion = std::move(completion)] {
-            std::optional<std::string> error = transport->post(body);
-            transport->pending.fetch_sub(1);
-            if (completion) {
-                completion(std::move(error));
-            }
-        });
+    HttpRequest request;
+    request.method = "POST";
+    request.url = transport.endpoint;
+    request.setHeader("Content-Type", "application/json");
+    request.setHeader("X-Plimo-Report-Key", transport.key);
+    request.body = event.toJSON().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    request.timeout = kTransferTimeout;
+    impl_->http.send(std::move(request),
+                     [transport = impl_->transport, completion = std::move(completion)](HttpResponse response) {
+                         transport->pending.fetch_sub(1);
+                         if (!completion) {
+                             return;
+                         }
+                         if (response.error) {
+                             completion(response.error->message);
+                         } else if (response.status < 200 || response.status > 299) {
+                             completion("the service answered HTTP " + std::to_string(response.status));
+                         } else {
+                             completion(std::nullopt);
+                         }
+                     });
 }
 
 }  // namespace plimo

@@ -2,13 +2,14 @@
 //
 // A DSN reads "https://<key>@<host>[:port][/<path>]/<project>": a key of 32
 // hexadecimal digits and a numeric project. Plain "http" is accepted only for a
-// loopback host (127.0.0.1, ::1, localhost), where tests and local services run.
+// loopback host (isLoopbackHost: 127.0.0.0/8, ::1, localhost), where tests and
+// local services run.
 // Each event is POSTed as JSON to <scheme>://<host>[:port][/<path>]/api/<project>/events
-// with the key in the header "X-Plimo-Report-Key", over libcurl with the peer's
-// certificate and host name verified and without following redirects.
+// with the key in the header "X-Plimo-Report-Key", through an HttpClient of the
+// client's own (certificates verified, no redirects followed).
 //
-// Any thread may call send(). Sends run one at a time on the client's own queue,
-// so a slow service never holds up the caller; nothing is retried.
+// Any thread may call send(). Completions run on the client's own queue, so a slow
+// service never holds up the caller; nothing is retried.
 #pragma once
 
 #include <cstddef>
@@ -21,14 +22,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "PlimoCore/Logging/ErrorReportContext.hpp"
+
 namespace plimo {
 
 // One event for the service. The destination fills it from a log record.
 struct ErrorReportEvent {
-    struct User {
-        std::string id;
-        std::optional<std::string> email;
-    };
+    using User = ErrorReportContext::User;
 
     std::string level = "error";
     std::string message;

@@ -3,22 +3,12 @@
 #include <cstdio>
 
 #include "PlimoCore/Logging/LogRecord.hpp"
-#include "PlimoCore/Config/Config.hpp"
-#include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 
 namespace plimo {
-namespace {
-
-std::string releaseText() {
-    const auto config = Config::current();
-    return config->host().bundleID + "-" + config->host().version;
-}
-
-}  // namespace
-
-ErrorReportDestination::ErrorReportDestination(std::shared_ptr<ErrorReportClient> client)
-    : client_(std::move(client)), release_(releaseText()) {
+ErrorReportDestination::ErrorReportDestination(std::shared_ptr<ErrorReportClient> client,
+                                               ErrorReportContextProvider context)
+    : client_(std::move(client)), context_(std::move(context)) {
     setOptions(0);
     setMaxMessageLength(kDefaultMaxMessageLength);
     setMinLevel(Logger::Level::error);
@@ -38,15 +28,16 @@ ErrorReportEvent ErrorReportDestination::event(const LogRecord& record) const {
     ErrorReportEvent event;
     event.level = "error";
     event.message = formattedMessage(record);
-    event.release = release_;
-    if (const auto config = Config::currentIfInstalled()) {
-        event.serverName = config->service().name;
-        event.environment = config->service().name;
-        event.distribution = std::to_string(config->host().buildNumber);
-        event.tags["BundleID"] = config->host().bundleID;
-    }
-    if (const auto session = Session::current()) {
-        event.user = ErrorReportEvent::User{session->accountID(), session->email()};
+    if (context_) {
+        ErrorReportContext context = context_();
+        event.release = context.appIdentifier + "-" + context.appVersion;
+        event.serverName = context.serviceName;
+        event.environment = std::move(context.serviceName);
+        event.distribution = std::move(context.appBuild);
+        event.tags["BundleID"] = std::move(context.appIdentifier);
+        if (context.user) {
+            event.user = std::move(context.user);
+        }
     }
     event.extra = {
         {"file", std::string(logFileName(record.file))},

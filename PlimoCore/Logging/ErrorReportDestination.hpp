@@ -1,10 +1,10 @@
 // Turns error-level log records into events for the error-report service.
 //
 // An event carries the short line "File @ line : message" (message cut to 100
-// characters), severity error whatever the record's level, the service environment
-// as server name and environment, "<bundle id>-<version>" as release, the build
-// number as distribution, the signed-in user when a session is open, the tag
-// "BundleID", and as extra data "file", "thread", "full_message" (the whole
+// characters), severity error whatever the record's level, and from its context
+// provider the service environment as server name and environment,
+// "<app identifier>-<version>" as release, the build as distribution, the signed-in
+// user when there is one, the tag "BundleID" (the app identifier); and as extra data "file", "thread", "full_message" (the whole
 // message) and "user_info" (the record's extra value, when it has one).
 //
 // Sending happens on the client's own queue; a failed send prints one line on
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "PlimoCore/Logging/BaseDestination.hpp"
+#include "PlimoCore/Logging/ErrorReportContext.hpp"
 #include "PlimoCore/Logging/ErrorReportClient.hpp"
 
 namespace plimo {
@@ -24,8 +25,9 @@ public:
     static constexpr int kDefaultMaxMessageLength = 100;
 
     // A destination at error level, without line options, sending through `client`.
-    // Requires: Config is installed (the release text is read from it here).
-    explicit ErrorReportDestination(std::shared_ptr<ErrorReportClient> client);
+    // `context` is asked once per event; without one, events carry no context.
+    explicit ErrorReportDestination(std::shared_ptr<ErrorReportClient> client,
+                                    ErrorReportContextProvider context = {});
 
     // "File @ line : message", the message alone (no extra value) cut to
     // maxMessageLength characters whenever that is above 0.
@@ -39,7 +41,7 @@ protected:
 
 private:
     const std::shared_ptr<ErrorReportClient> client_;
-    const std::string release_;
+    const ErrorReportContextProvider context_;
 };
 
 }  // namespace plimo

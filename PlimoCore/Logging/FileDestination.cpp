@@ -3,11 +3,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <span>
 #include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "Platform/Files/AtomicFileWriter.hpp"
 
 #include "PlimoCore/Logging/LogRecord.hpp"
 
@@ -27,13 +31,6 @@ public:
     Descriptor& operator=(const Descriptor&) = delete;
 
     int get() const { return fd_; }
-    // Closes now and answers whether the close succeeded: a deferred write error
-    // (a full disk on a network file system) shows only here.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
 
 private:
     int fd_;
@@ -80,8 +77,8 @@ void reportWriteFailure(const std::filesystem::path& path, int error) {
 }
 
 // Replaces the file at `path` (open as `fd`, `size` bytes long) by the marker, its
-// last bytes and `line`, through a temporary file renamed over it. On failure the
-// old file stays as it was, and errno says why.
+// last bytes and `line`, in one step. On failure the old file stays as it was, and
+// errno says why. Never throws: logging must not fail its caller.
 bool rewriteTail(int fd, std::int64_t size, std::string_view line, const std::filesystem::path& path) {
     const std::size_t kept = size < static_cast<std::int64_t>(FileDestination::kKeptTailLength)
                                  ? static_cast<std::size_t>(size)
@@ -94,21 +91,17 @@ bool rewriteTail(int fd, std::int64_t size, std::string_view line, const std::fi
     }
     contents.append(line);
 
-    // A hidden name beside the log, so the rename stays on one file system.
-    std::string temporary = path.parent_path().string();
-    temporary.append("/.").append(path.filename().string()).append(".XXXXXX");
-    Descriptor out(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (out.get() < 0) {
-        return false;
+    try {
+        AtomicFileWriter writer(path);
+        writer.write(std::span<const char>(contents));
+        writer.commit();
+        return true;
+    } catch (const std::filesystem::filesystem_error& failure) {
+        errno = failure.code().value() != 0 ? failure.code().value() : EIO;
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
     }
-    if (!writeAll(out.get(), contents) || ::fsync(out.get()) != 0 || !out.close() ||
-        ::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        errno = error;
-        return false;
-    }
-    return true;
+    return false;
 }
 
 }  // namespace

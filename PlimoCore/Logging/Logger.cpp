@@ -12,6 +12,7 @@
 #include <cxxabi.h>
 #include <pthread.h>
 
+#include "Platform/Diagnostics/Debugger.hpp"
 #include "Platform/Diagnostics/Fatal.hpp"
 #include "Platform/Diagnostics/NoDestructor.hpp"
 #include "Platform/Dispatch/DispatchGroup.hpp"
@@ -25,7 +26,7 @@
 #include "PlimoCore/Logging/FileDestination.hpp"
 #include "PlimoCore/Logging/LogRecord.hpp"
 #include "PlimoCore/Logging/LogRedaction.hpp"
-#include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Logging/LogSetup.hpp"
 #include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 
@@ -133,7 +134,7 @@ nlohmann::json describeAny(const std::any& value) {
         return *texts;
     }
     if (const auto* error = std::any_cast<SyncError>(&value)) {
-        return "SyncError [" + std::string(syncErrorCodeName(error->code)) + "] " + error->message;
+        return error->logDescription();
     }
     if (const auto* code = std::any_cast<SyncError::Code>(&value)) {
         return std::string(syncErrorCodeName(*code));
@@ -255,7 +256,7 @@ void Logger::warn(bool condition, std::string_view message, Location location) {
 }
 
 void Logger::error(const SyncError& error, Location location) {
-    std::string text = "SyncError [" + std::string(syncErrorCodeName(error.code)) + "] " + error.message;
+    std::string text = error.logDescription();
     // A lost connection is expected on a laptop; it must not reach the error reports.
     const Level level = error.code == SyncError::Code::connectionFailed ? Level::warning : Level::error;
     Extra extra;
@@ -299,16 +300,13 @@ void Logger::replaceDestinations(std::shared_ptr<const DestinationList> next) {
     // `previous` may hold the last references; destinations go away outside the lock.
 }
 
-void Logger::setupLogs() { setupLogs(isDebuggerConnected()); }
-
-void Logger::setupLogs(bool debuggerAttached) {
-    const std::shared_ptr<const Config> config = Config::current();
+void Logger::setupLogs(const LogSetup& setup) {
     Registry& state = registry();
-    state.debuggerAttached.store(debuggerAttached);
+    state.debuggerAttached.store(setup.debuggerAttached);
     setFatalHandler(&writeFatalLine);
 
     auto list = std::make_shared<DestinationList>();
-    if (debuggerAttached) {
+    if (setup.debuggerAttached) {
         setSynchronous(true);
         auto console = std::make_shared<ConsoleDestination>();
         console->setMinLevel(Level::debug);
@@ -317,8 +315,8 @@ void Logger::setupLogs(bool debuggerAttached) {
         return;
     }
 
-    setSynchronous(Config::isDebugMode());
-    auto file = std::make_shared<FileDestination>(config->contentDirectory() / kLogFileName);
+    setSynchronous(setup.debugMode);
+    auto file = std::make_shared<FileDestination>(setup.contentDirectory / kLogFileName);
     file->setMaxFileLength(kStandardMaxFileLength);
     file->setMaxMessageLength(kStandardMaxMessageLength);
     file->setMinLevel(Level::info);
@@ -327,12 +325,12 @@ void Logger::setupLogs(bool debuggerAttached) {
     // Error reports are optional: without a valid address the program runs on
     // without them, and says so once in the log.
     std::string reportsOff;
-    if (config->errorReportDSN.empty()) {
+    if (setup.errorReportAddress.empty()) {
         reportsOff = "no address is configured";
     } else {
         try {
-            auto client = std::make_shared<ErrorReportClient>(config->errorReportDSN);
-            list->push_back(std::make_shared<ErrorReportDestination>(std::move(client)));
+            auto client = std::make_shared<ErrorReportClient>(setup.errorReportAddress);
+            list->push_back(std::make_shared<ErrorReportDestination>(std::move(client), setup.reportContext));
         } catch (const std::invalid_argument& problem) {
             reportsOff = problem.what();
         }

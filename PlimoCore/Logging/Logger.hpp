@@ -34,6 +34,7 @@ namespace plimo {
 
 class BaseDestination;
 class SyncError;
+struct LogSetup;
 
 class Logger {
 public:
@@ -119,14 +120,11 @@ public:
     // handler that writes the fatal line to them before the program stops.
     // With a debugger attached: synchronous, one console destination at debug.
     // Otherwise: synchronous only in debug mode; the file "log" in the content
-    // directory at info (capped at 5,000,000 bytes); and, when Config::errorReportDSN
-    // holds a valid address, the error-report destination at error. A missing or
+    // directory at info (capped at 5,000,000 bytes); and, when the error-report
+    // address is a valid one, the error-report destination at error. A missing or
     // invalid address leaves that destination out and logs one line about it.
-    // Requires: Config is installed (reading it earlier stops the program).
-    static void setupLogs();
-    // setupLogs() as if a debugger were attached or not; setupLogs() passes
-    // isDebuggerConnected(). The choice also holds for later applyDebugMode calls.
-    static void setupLogs(bool debuggerAttached);
+    // The debugger choice also holds for later applyDebugMode calls.
+    static void setupLogs(const LogSetup& setup);
 
     // Re-tunes the logger for debug mode on or off: synchronous when on (or with a
     // debugger attached); file destinations at verbose or info, console destinations

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include <curl/curl.h>
-
+#include "Platform/Net/HttpDate.hpp"
 #include "Platform/Net/URLComponents.hpp"
+#include "PlimoCore/JSON/JSON.hpp"
 #include "PlimoCore/Logging/LogRedaction.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
-#include "PlimoCore/Requests/Request.hpp"
+#include "PlimoCore/Requests/ServerClock.hpp"
 
 namespace plimo {
 namespace {
@@ -73,12 +73,11 @@ std::string keysOf(const nlohmann::json& object) {
 // The seconds of an HTTP date, or -1. The Date header changes once a second while
 // answers come far more often, so the last one read is kept (per thread: the
 // handler runs on whichever queue delivers).
-time_t secondsOfHTTPDate(const std::string& text) {
+std::optional<std::time_t> secondsOfHTTPDate(const std::string& text) {
     thread_local std::string lastText;
-    thread_local time_t lastSeconds = -1;
+    thread_local std::optional<std::time_t> lastSeconds;
     if (text != lastText) {
-        // curl_getdate reads the IMF-fixdate form whatever the process locale is.
-        lastSeconds = curl_getdate(text.c_str(), nullptr);
+        lastSeconds = parseHttpDate(text);
         lastText = text;
     }
     return lastSeconds;
@@ -101,6 +100,10 @@ Result<nlohmann::json> takeEnvelope(nlohmann::json&& envelope) {
 
 }  // namespace
 
+SyncError::Code syncErrorCodeFrom(const nlohmann::json* value) {
+    return syncErrorCode(value ? JSON(*value).intValue() : 0).value_or(SyncError::Code::unknown);
+}
+
 void handleResponse(const HttpResponse& response, const std::function<void(Result<nlohmann::json>)>& completion) {
     // Only made when a line is written.
     const auto prefix = [&response] {
@@ -120,11 +123,10 @@ void handleResponse(const HttpResponse& response, const std::function<void(Resul
                                    : redactSecretsInJSON(object).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
         });
         if (const std::optional<double> clock = integerClock(object)) {
-            Request::sharedManager().updateServerClock(*clock);
+            ServerClock::update(*clock);
         } else if (const std::optional<std::string> date = response.header("Date")) {
-            const time_t seconds = secondsOfHTTPDate(*date);
-            if (seconds != -1) {
-                Request::sharedManager().updateServerClock(static_cast<double>(seconds));
+            if (const std::optional<std::time_t> seconds = secondsOfHTTPDate(*date)) {
+                ServerClock::update(static_cast<double>(*seconds));
             }
         }
         completion(std::move(result));
@@ -154,7 +156,7 @@ Result<nlohmann::json> decodeJSON(std::string_view body) {
         return processingError(body);
     }
     if (const std::optional<double> clock = integerClock(parsed)) {
-        Request::sharedManager().updateServerClock(*clock);
+        ServerClock::update(*clock);
     }
     return takeEnvelope(std::move(parsed));
 }

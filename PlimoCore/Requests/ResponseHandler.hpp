@@ -40,4 +40,9 @@ void handleResponse(const HttpResponse& response, const std::function<void(Resul
 // empty response was received from the server.".
 [[nodiscard]] Result<nlohmann::json> parseJSON(const nlohmann::json& envelope);
 
+// The code of an error number as the service sends it: the value's integer reading
+// (numbers, numeric text trimmed of blanks, Booleans; anything else and nullptr read
+// as 0) mapped through the table. 0 gives none, a number the table lacks gives unknown.
+SyncError::Code syncErrorCodeFrom(const nlohmann::json* value);
+
 }  // namespace plimo

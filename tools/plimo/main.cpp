@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Session/StandardLogs.hpp"
 #include "PlimoCore/Config/Config.hpp"
 
 namespace {
@@ -14,7 +15,10 @@ plimo::Config productionConfig() {
                           .identifier = "com.plimoapp.plimo",
                           .catalogName = "Catalog",
                           .name = "production"},
-                         {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "0.1.0", .buildNumber = 1},
+                         plimo::Config::Host::fromInfo({{"name", "Plimo"},
+                                                        {"identifier", "com.plimoapp.Plimo"},
+                                                        {"version", PLIMO_VERSION},
+                                                        {"build", PLIMO_BUILD_NUMBER}}),
                          "com.plimoapp.Plimo");
 }
 
@@ -23,7 +27,7 @@ plimo::Config productionConfig() {
 int main(int argc, char** argv) {
     const std::string_view command = argc > 1 ? argv[1] : "info";
     plimo::Config::setup(productionConfig());
-    plimo::Logger::setupLogs();
+    plimo::setupStandardLogs();
     if (command == "info") {
         const auto config = plimo::Config::current();
         std::printf("Plimo %s (%s)\n", config->host().version.c_str(), config->service().name.c_str());

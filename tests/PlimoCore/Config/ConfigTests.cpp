@@ -65,8 +65,8 @@ TEST_F(ConfigTest, AFolderThatCannotBeMadeIsAConfigurationError) {
     try {
         (void)Config::current()->contentDirectory();
         FAIL() << "no error";
-    } catch (const ConfigErrorException& error) {
-        EXPECT_EQ(error.error(), ConfigError::catalogInvalid);
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), make_error_code(ConfigError::catalogInvalid));
     }
 }
 
@@ -84,7 +84,7 @@ TEST_F(ConfigTest, FeaturesCompareWholeRawValues) {
 TEST_F(ConfigTest, SecondSetupReplacesTheFirstForLaterReaders) {
     Config::setup(Config(Config::Service::local(), testHost(), "first"));
     const std::shared_ptr<const Config> earlier = Config::current();
-    Config::test(Config(Config::Service::local(), testHost("com.example.Other"), "second"));
+    Config::setup(Config(Config::Service::local(), testHost("com.example.Other"), "second"));
     EXPECT_EQ(Config::current()->catalogContainer(), "second");
     EXPECT_EQ(Config::bundleID(), "com.example.Other");
     EXPECT_EQ(earlier->catalogContainer(), "first") << "a reader keeps the copy it took";
@@ -102,11 +102,9 @@ TEST_F(ConfigTest, BuildNumberIsTheJSONIntegerReadingOfTheInfo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        nlohmann::json info = {{"CFBundleName", "Plimo"},
-                               {"CFBundleIdentifier", "com.plimoapp.Plimo"},
-                               {"CFBundleShortVersionString", "2.0"}};
+        nlohmann::json info = {{"name", "Plimo"}, {"identifier", "com.plimoapp.Plimo"}, {"version", "2.0"}};
         if (!c.build.is_null()) {
-            info["CFBundleVersion"] = c.build;
+            info["build"] = c.build;
         }
         const Config::Host host = Config::Host::fromInfo(info);
         EXPECT_EQ(host.buildNumber, c.expected);

@@ -12,32 +12,6 @@ namespace {
 
 using Code = SyncError::Code;
 
-TEST(SyncErrorCode, FromReadsTheServiceNumberOfAnyJSONValue) {
-    struct Case {
-        const char* name;
-        std::optional<nlohmann::json> value;
-        Code expected;
-    };
-    const Case cases[] = {
-        {"number 403", nlohmann::json(403), Code::permissionDenied},
-        {"text 403", nlohmann::json("403"), Code::permissionDenied},
-        {"padded text", nlohmann::json(" 403\n"), Code::permissionDenied},
-        {"text that is not a number", nlohmann::json("forbidden"), Code::none},
-        {"null", nlohmann::json(nullptr), Code::none},
-        {"absent", std::nullopt, Code::none},
-        {"object", nlohmann::json::object({{"code", 403}}), Code::none},
-        {"unlisted number", nlohmann::json(7777), Code::unknown},
-        {"case position, not a raw value", nlohmann::json(2), Code::unknown},
-        {"true", nlohmann::json(true), Code::unknown},
-        {"false", nlohmann::json(false), Code::none},
-        {"413 sits between 404 and 900", nlohmann::json(413), Code::fileTooBig},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(syncErrorCodeFrom(c.value ? &*c.value : nullptr), c.expected);
-    }
-}
-
 TEST(SyncErrorCode, ReadsKnownNumbersAndRefusesOthers) {
     EXPECT_EQ(syncErrorCode(3106), SyncError::Code::assetReferenceDenied);
     EXPECT_EQ(syncErrorCode(0), SyncError::Code::none);

@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "Platform/Net/URLComponents.hpp"
+
 #include "PlimoCore/Logging/ErrorReportClient.hpp"
 #include "PlimoCore/Logging/ErrorReportDestination.hpp"
 #include "PlimoCore/Logging/LogRecord.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Session/Session.hpp"
+#include "PlimoCore/Session/StandardLogs.hpp"
 
 #include "tests/support/RecordingDestination.hpp"
 
@@ -162,6 +165,29 @@ TEST(ErrorReportClient, AcceptsOnlyWellFormedAddresses) {
     }
 }
 
+// The client and the transport share one loopback rule: an address that one
+// takes for this machine the other does too.
+TEST(ErrorReportClient, PlainHttpOnlyToLoopbackHosts) {
+    struct Case {
+        std::string host;
+        bool loopback;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", true}, {"127.0.0.2", true}, {"[::1]", true}, {"localhost", true},
+        {"127.0.0.1.example.com", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        EXPECT_EQ(isLoopbackHost(c.host), c.loopback);
+        const std::string dsn = "http://" + std::string(kKey) + "@" + c.host + "/3";
+        if (c.loopback) {
+            EXPECT_EQ(ErrorReportClient(dsn).endpoint(), "http://" + c.host + "/api/3/events");
+        } else {
+            EXPECT_THROW(ErrorReportClient{dsn}, std::invalid_argument);
+        }
+    }
+}
+
 TEST(ErrorReportClient, PostsTheEventAsJsonWithTheKey) {
     ReportService service;
     ErrorReportClient client(service.dsn());
@@ -221,7 +247,7 @@ TEST(ErrorReportClient, ReportsRefusalsAndUnreachableServices) {
 TEST(ErrorReportDestination, EventCarriesConfigurationSessionAndRecord) {
     Config::setup(testConfig());
     auto client = std::make_shared<RecordingClient>();
-    ErrorReportDestination destination(client);
+    ErrorReportDestination destination(client, &currentErrorReportContext);
     const std::string longMessage = "Upload failed: " + std::string(200, 'x');
 
     Session::setCurrent(nullptr);
@@ -272,7 +298,7 @@ TEST(ErrorReportDestination, ErrorLevelLinesReachTheServiceThroughTheLogger) {
     const test::LoggerReset reset;
     ReportService service;
     Config::setup(testConfig(service.dsn()));
-    Logger::setupLogs(false);
+    setupStandardLogs(false);
     Logger::warning("stays local");
     Logger::error("Upload failed token=abc");
     ASSERT_TRUE(Logger::flush(10));

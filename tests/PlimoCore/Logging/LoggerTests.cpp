@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include "Platform/Diagnostics/Debugger.hpp"
 #include "Platform/Diagnostics/Fatal.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 
@@ -15,6 +16,8 @@
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Errors/SyncError.hpp"
+#include "PlimoCore/Logging/LogSetup.hpp"
+#include "PlimoCore/Session/StandardLogs.hpp"
 
 #include "tests/support/RecordingDestination.hpp"
 #include "tests/support/TempDir.hpp"
@@ -246,7 +249,7 @@ TEST(Logger, SetupLogsInstallsTheStandardDestinations) {
         SCOPED_TRACE(c.name);
         const LoggerReset reset;
         Config::setDebugMode(c.debugMode);
-        Logger::setupLogs(c.debugger);
+        setupStandardLogs(c.debugger);
         EXPECT_EQ(Logger::isSynchronous(), c.synchronous);
         EXPECT_EQ(Logger::lowestLevel(), c.lowestLevel);
         const auto consoles = destinationsOfType<ConsoleDestination>();
@@ -268,11 +271,21 @@ TEST(Logger, SetupLogsInstallsTheStandardDestinations) {
     }
 }
 
+TEST(Logger, SetupWithAFolderAndNoReportAddressWritesOnlyTheLogFile) {
+    const LoggerReset reset;
+    test::TempDir folder;
+    Logger::setupLogs({.contentDirectory = folder.path()});
+    ASSERT_EQ(Logger::countDestinations(), 1U);
+    const auto files = destinationsOfType<FileDestination>();
+    ASSERT_EQ(files.size(), 1U);
+    EXPECT_EQ(files[0]->logFileURL(), folder.path() / "log");
+}
+
 TEST(Logger, SetupLogsTwiceReplacesRatherThanDuplicates) {
     const LoggerReset reset;
     Config::setup(testConfig());
-    Logger::setupLogs(false);
-    Logger::setupLogs(false);
+    setupStandardLogs(false);
+    setupStandardLogs(false);
     EXPECT_EQ(Logger::countDestinations(), 1U);
 }
 
@@ -295,7 +308,7 @@ TEST(Logger, ErrorReportDestinationNeedsAValidAddress) {
         const LoggerReset reset;
         Config::setup(testConfig(c.dsn));
         std::filesystem::remove(logFilePath());
-        Logger::setupLogs(false);
+        setupStandardLogs(false);
         ASSERT_TRUE(Logger::flush(10));
         EXPECT_EQ(destinationsOfType<ErrorReportDestination>().size(), c.installed ? 1U : 0U);
         const std::string log = test::readFile(logFilePath());
@@ -337,12 +350,12 @@ TEST(Logger, DebugModeRetunesFileAndConsoleDestinations) {
 TEST(Logger, LeavingDebugModeStaysSynchronousUnderADebugger) {
     const LoggerReset reset;
     Config::setup(testConfig());
-    Logger::setupLogs(true);
+    setupStandardLogs(true);
     Logger::applyDebugMode(true);
     Logger::applyDebugMode(false);
     EXPECT_TRUE(Logger::isSynchronous());
     EXPECT_EQ(destinationsOfType<ConsoleDestination>().at(0)->minLevel(), Level::debug);
-    Logger::setupLogs(false);
+    setupStandardLogs(false);
     Logger::applyDebugMode(false);
     EXPECT_FALSE(Logger::isSynchronous());
 }
@@ -411,7 +424,7 @@ TEST(LoggerDeathTest, FatalErrorReachesTheLogFileBeforeTheProgramStops) {
     std::filesystem::remove(log);
     EXPECT_DEATH(
         {
-            Logger::setupLogs(false);  // installs the fatal-error handler
+            setupStandardLogs(false);  // installs the fatal-error handler
             Logger::addDestination(std::make_shared<FileDestination>(log));
             Logger::setSynchronous(false);
             Logger::info("queued before the failure");
