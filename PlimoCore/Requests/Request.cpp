@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
-#include <strings.h>
 
 #include "Platform/Crypto/Random.hpp"
 #include "Platform/Defaults/UserDefaults.hpp"
@@ -15,6 +14,7 @@
 #include "PlimoCore/Config/DeviceInfo.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Requests/ResponseHandler.hpp"
+#include "PlimoCore/Requests/ServerClock.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Session/Session.hpp"
 
@@ -33,6 +33,13 @@ std::chrono::milliseconds milliseconds(double seconds) {
     return std::chrono::milliseconds(static_cast<std::int64_t>(std::llround(seconds * 1000)));
 }
 
+// JSON as every request writes it, in bodies and in parameter values: compact;
+// invalid UTF-8 in a text becomes U+FFFD, so one bad byte cannot refuse a whole
+// request; NaN and the infinities, which JSON cannot hold, become null. Never throws.
+std::string jsonText(const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 // A parameter value as text: strings as they are, Booleans as "true"/"false",
 // numbers in their JSON form, null as "", arrays and objects as compact JSON.
 std::string parameterText(const nlohmann::json& value) {
@@ -42,7 +49,7 @@ std::string parameterText(const nlohmann::json& value) {
     if (value.is_null()) {
         return "";
     }
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return jsonText(value);
 }
 
 // The entries of a parameter object, in key order.
@@ -55,12 +62,6 @@ QueryItems queryItems(const nlohmann::json& params) {
         items.emplace_back(key, parameterText(value));
     }
     return items;
-}
-
-// Sets `name` to `value`, replacing a header of that name whatever its case.
-void replaceHeader(Request::Headers& headers, const std::string& name, std::string value) {
-    std::erase_if(headers, [&](const auto& entry) { return strcasecmp(entry.first.c_str(), name.c_str()) == 0; });
-    headers[name] = std::move(value);
 }
 
 // What every signed request takes from the installed Config, worked out again
@@ -122,21 +123,6 @@ void checkRoute(const std::string& route) {
 
 }  // namespace
 
-Request& Request::sharedManager() {
-    static Request manager;
-    return manager;
-}
-
-void Request::updateServerClock(double serverSeconds) {
-    const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-    serverOffset_.store(serverSeconds - now, std::memory_order_relaxed);
-}
-
-std::chrono::system_clock::time_point Request::serverDate() {
-    const auto offset = std::chrono::duration<double>(sharedManager().serverOffset());
-    return std::chrono::system_clock::now() +
-           std::chrono::duration_cast<std::chrono::system_clock::duration>(offset);
-}
 
 double Request::requestTimeout(const UserDefaults& settings) {
     const double value = settings.doubleValue("request-timeout");
@@ -186,25 +172,28 @@ std::optional<HttpRequest> Request::signedURLRequest(const std::shared_ptr<Sessi
     }
 
     const std::shared_ptr<const SigningBase> base = signingBase();
-    Headers merged = headers.value_or(Headers{});
+    HttpRequest request;
+    request.method = std::string(rawValue(method));
+    if (headers) {
+        for (const auto& [name, value] : *headers) {
+            request.setHeader(name, value);
+        }
+    }
     for (const auto& [name, value] : base->appHeaders) {
-        // App headers win over caller headers of the same name.
-        replaceHeader(merged, name, value);
+        request.setHeader(name, value);  // app headers win over caller headers of the same name
     }
 
     URLComponents url = base->api;
     url.path = route;
     url.query.clear();
 
-    HttpRequest request;
-    request.method = std::string(rawValue(method));
     QueryItems signedParameters;
     if (method == HTTPMethod::GET) {
         signedParameters = params ? queryItems(*params) : QueryItems{};
         url.query = formEncode(signedParameters);
     } else if (params) {
-        request.body = params->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        replaceHeader(merged, "Content-Type", "application/json");
+        request.body = jsonText(*params);
+        request.setHeader("Content-Type", "application/json");
     }
     request.url = url.origin() + route + (url.query.empty() ? "" : "?" + url.query);
 
@@ -213,14 +202,9 @@ std::optional<HttpRequest> Request::signedURLRequest(const std::shared_ptr<Sessi
                                                                            .token = token->token,
                                                                            .tokenSecret = token->secret});
     const auto timestamp = std::llround(
-        std::chrono::duration<double>(serverDate().time_since_epoch()).count());
-    replaceHeader(merged, "Authorization",
-                  signerOfRequest->authorizationHeader(request.method, url, signedParameters, timestamp, randomNonce()));
-
-    request.headers.reserve(merged.size());
-    for (auto& [name, value] : merged) {
-        request.headers.emplace_back(name, std::move(value));
-    }
+        std::chrono::duration<double>(ServerClock::now().time_since_epoch()).count());
+    request.setHeader("Authorization",
+                      signerOfRequest->authorizationHeader(request.method, url, signedParameters, timestamp, randomNonce()));
     request.timeout = milliseconds(requestTimeout());
     return request;
 }
@@ -265,12 +249,7 @@ void Request::basicRequest(HTTPMethod method, const std::optional<std::string>& 
             urlText += "?" + query;
         }
     } else if (params) {
-        try {
-            request.body = params->dump();
-        } catch (const nlohmann::json::exception&) {
-            completion(SyncError(SyncError::Code::invalidParams, "Unable to parse query params"));
-            return;
-        }
+        request.body = jsonText(*params);
         // The body is JSON whatever type the caller named; a strict server would
         // otherwise misread it.
         request.setHeader("Content-Type", "application/json");

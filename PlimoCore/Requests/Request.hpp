@@ -1,5 +1,5 @@
 // The cloud API client: the one place where the framework builds requests to the
-// cloud service, and the keeper of the server clock.
+// cloud service.
 //
 // Three kinds of request leave from here:
 // - signed requests, made on behalf of a session: OAuth 1.0 (HMAC-SHA1) with the
@@ -19,7 +19,6 @@
 // before the call returns.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -46,20 +45,7 @@ public:
     using Headers = std::map<std::string, std::string>;
     using TransferCompletion = std::function<void(HttpResponse)>;
 
-    // The shared instance, made on first use; it holds the server clock.
-    static Request& sharedManager();
-
-    Request(const Request&) = delete;
-    Request& operator=(const Request&) = delete;
-
-    // The service's clock minus the local clock, in seconds (positive when the
-    // service is ahead); 0 until an answer carries a clock.
-    double serverOffset() const { return serverOffset_.load(std::memory_order_relaxed); }
-    // Takes the service's time `serverSeconds` (seconds since 1970) as the clock.
-    void updateServerClock(double serverSeconds);
-    // The local time shifted by the server offset. OAuth timestamps use it, so a
-    // machine with a skewed clock still signs acceptably.
-    static std::chrono::system_clock::time_point serverDate();
+    Request() = delete;
 
     // The time-out of every signed request, worked out once per process from the
     // setting "request-timeout" of the suite "com.plimoapp.Plimo".
@@ -122,11 +108,6 @@ public:
                                            HttpClient::ProgressHandler progress, TransferCompletion completion);
     // Ends a transfer as cancelled; nothing once it has ended.
     static void cancel(HttpClient::TransferID id);
-
-private:
-    Request() = default;
-
-    std::atomic<double> serverOffset_{0};
 };
 
 }  // namespace plimo

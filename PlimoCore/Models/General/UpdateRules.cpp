@@ -4,7 +4,7 @@
 
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/General/PMObject.hpp"
-#include "PlimoCore/Requests/Request.hpp"
+#include "PlimoCore/Requests/ServerClock.hpp"
 
 namespace plimo {
 namespace {
@@ -20,7 +20,7 @@ const nlohmann::json& field(const nlohmann::json& object, const char* key) {
 
 }  // namespace
 
-Date serverNow() { return std::chrono::floor<std::chrono::microseconds>(Request::serverDate()); }
+Date serverNow() { return std::chrono::floor<std::chrono::microseconds>(ServerClock::now()); }
 
 Date localNow() { return std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now()); }
 

@@ -10,6 +10,7 @@
 #include "PlimoCore/Requests/Request.hpp"
 #include "PlimoCore/Requests/ResponseHandler.hpp"
 #include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Requests/ServerClock.hpp"
 #include "tests/support/CloudFixture.hpp"
 #include "tests/support/RecordingDestination.hpp"
 #include "tests/support/TempDir.hpp"
@@ -188,7 +189,7 @@ TEST_F(CloudRequestsTest, ASkewedMachineSignsWithTheServersTime) {
     const std::shared_ptr<Session> session = fixture_.login("ida@example.com");
     ASSERT_TRUE(session);
     // The login answer's Date header has set the offset...
-    EXPECT_NEAR(Request::sharedManager().serverOffset(), 7200, 5);
+    EXPECT_NEAR(ServerClock::offset(), 7200, 5);
     // ...so signed requests carry the service's time, and each a fresh nonce.
     ASSERT_TRUE(secure(session, HTTPMethod::GET, "/v4/me").ok());
     ASSERT_TRUE(secure(session, HTTPMethod::GET, "/v4/me").ok());
@@ -196,7 +197,7 @@ TEST_F(CloudRequestsTest, ASkewedMachineSignsWithTheServersTime) {
     cloud_.setServerClockPlacement(CloudStandIn::ClockPlacement::topLevel);
     cloud_.setClockSkew(-std::chrono::hours(1));
     ASSERT_FALSE(secure(session, HTTPMethod::GET, "/v4/me").ok()) << "signed with the old offset: outside the window";
-    EXPECT_NEAR(Request::sharedManager().serverOffset(), -3600, 5) << "even a refusal brings the clock along";
+    EXPECT_NEAR(ServerClock::offset(), -3600, 5) << "even a refusal brings the clock along";
     EXPECT_TRUE(secure(session, HTTPMethod::GET, "/v4/me").ok());
 }
 

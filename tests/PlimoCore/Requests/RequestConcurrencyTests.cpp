@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "PlimoCore/Requests/Request.hpp"
+#include "PlimoCore/Requests/ServerClock.hpp"
 #include "tests/support/CloudFixture.hpp"
 
 namespace plimo {
@@ -25,7 +26,7 @@ TEST(RequestConcurrency, SignedRequestsFromManyThreads) {
                                                   std::move(done));
                 });
                 succeeded += me.ok() ? 1 : 0;
-                (void)Request::serverDate();
+                (void)ServerClock::now();
             }
         });
     }

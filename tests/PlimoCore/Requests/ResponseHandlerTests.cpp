@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "PlimoCore/Requests/Request.hpp"
+#include "PlimoCore/Requests/ServerClock.hpp"
 #include "tests/support/cloud/CloudStandIn.hpp"
 
 namespace plimo {
@@ -39,6 +40,32 @@ HttpResponse answer(std::string body, HttpHeaders headers = {}) {
     response.body = std::move(body);
     response.headers = std::move(headers);
     return response;
+}
+
+TEST(SyncErrorCode, FromReadsTheServiceNumberOfAnyJSONValue) {
+    struct Case {
+        const char* name;
+        std::optional<nlohmann::json> value;
+        SyncError::Code expected;
+    };
+    const Case cases[] = {
+        {"number 403", nlohmann::json(403), SyncError::Code::permissionDenied},
+        {"text 403", nlohmann::json("403"), SyncError::Code::permissionDenied},
+        {"padded text", nlohmann::json(" 403\n"), SyncError::Code::permissionDenied},
+        {"text that is not a number", nlohmann::json("forbidden"), SyncError::Code::none},
+        {"null", nlohmann::json(nullptr), SyncError::Code::none},
+        {"absent", std::nullopt, SyncError::Code::none},
+        {"object", nlohmann::json::object({{"code", 403}}), SyncError::Code::none},
+        {"unlisted number", nlohmann::json(7777), SyncError::Code::unknown},
+        {"case position, not a raw value", nlohmann::json(2), SyncError::Code::unknown},
+        {"true", nlohmann::json(true), SyncError::Code::unknown},
+        {"false", nlohmann::json(false), SyncError::Code::none},
+        {"413 sits between 404 and 900", nlohmann::json(413), SyncError::Code::fileTooBig},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(syncErrorCodeFrom(c.value ? &*c.value : nullptr), c.expected);
+    }
 }
 
 TEST(ResponseEnvelope, Table) {
@@ -138,40 +165,39 @@ TEST(ResponseHandling, TheStatusCodeIsNeverConsulted) {
 }
 
 TEST(ServerClock, StartsAtTheLocalTime) {
-    const auto difference = Request::serverDate() - std::chrono::system_clock::now();
+    const auto difference = ServerClock::now() - std::chrono::system_clock::now();
     EXPECT_LT(std::chrono::abs(difference), std::chrono::seconds(1));
 }
 
 TEST(ServerClock, TheHandlersUpdateRunsAfterTheTopLevelOne) {
-    Request& manager = Request::sharedManager();
     const auto now = static_cast<std::int64_t>(nowSeconds());
 
     // Top-level clock only, no Date header: the offset comes from it, with the local
     // clock's fraction.
     EXPECT_TRUE(handled(answer(nlohmann::json{{"success", true}, {"result", nlohmann::json::object()}, {"server_clock", now + 10}}.dump())).ok());
-    EXPECT_NEAR(manager.serverOffset(), 10, 2);
+    EXPECT_NEAR(ServerClock::offset(), 10, 2);
 
     // The same answer with a Date header and no clock in the result: the header wins.
     EXPECT_TRUE(handled(answer(nlohmann::json{{"success", true}, {"result", nlohmann::json::object()}, {"server_clock", now + 10}}.dump(),
                                {{"Date", imfDate(now - 100)}}))
                     .ok());
-    EXPECT_NEAR(manager.serverOffset(), -100, 2);
+    EXPECT_NEAR(ServerClock::offset(), -100, 2);
 
     // A clock in the result wins over the header.
     EXPECT_TRUE(handled(answer(nlohmann::json{{"success", true}, {"result", {{"server_clock", now + 50}}}}.dump(),
                                {{"Date", imfDate(now - 100)}}))
                     .ok());
-    EXPECT_NEAR(manager.serverOffset(), 50, 2);
-    EXPECT_NEAR(std::chrono::duration<double>(Request::serverDate().time_since_epoch()).count(), nowSeconds() + 50, 2);
+    EXPECT_NEAR(ServerClock::offset(), 50, 2);
+    EXPECT_NEAR(std::chrono::duration<double>(ServerClock::now().time_since_epoch()).count(), nowSeconds() + 50, 2);
 
     // A clock given as text is ignored; a failed envelope keeps the top-level clock.
     EXPECT_TRUE(handled(answer(nlohmann::json{{"success", true}, {"result", {{"server_clock", "1"}}}}.dump())).ok());
-    EXPECT_NEAR(manager.serverOffset(), 50, 2);
+    EXPECT_NEAR(ServerClock::offset(), 50, 2);
     EXPECT_FALSE(handled(answer(nlohmann::json{{"success", false}, {"error", {{"code", 1}}}, {"server_clock", now - 7}}
                                     .dump(),
                                 {{"Date", imfDate(now + 500)}}))
                      .ok());
-    EXPECT_NEAR(manager.serverOffset(), -7, 2);
+    EXPECT_NEAR(ServerClock::offset(), -7, 2);
 }
 
 TEST(ServerClock, TheDateHeaderIsReadWhateverTheLocale) {
@@ -181,7 +207,7 @@ TEST(ServerClock, TheDateHeaderIsReadWhateverTheLocale) {
     const auto now = static_cast<std::int64_t>(nowSeconds());
     EXPECT_TRUE(handled(answer(R"({"success":true,"result":{}})", {{"Date", imfDate(now + 300)}})).ok());
     std::setlocale(LC_ALL, "C");
-    EXPECT_NEAR(Request::sharedManager().serverOffset(), 300, 2);
+    EXPECT_NEAR(ServerClock::offset(), 300, 2);
 }
 
 // The last Date read is kept for the answers that follow; a new one, an unreadable
@@ -199,7 +225,7 @@ TEST(ServerClock, EveryDateHeaderCountsInTurn) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.date);
         EXPECT_TRUE(handled(answer(R"({"success":true,"result":{}})", {{"Date", step.date}})).ok());
-        EXPECT_NEAR(Request::sharedManager().serverOffset(), step.expectedOffset, 2);
+        EXPECT_NEAR(ServerClock::offset(), step.expectedOffset, 2);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "PlimoCore/Models/General/ServerDate.hpp"
 #include "PlimoCore/Models/ModelDefinition.hpp"
 #include "PlimoCore/Requests/Request.hpp"
+#include "PlimoCore/Requests/ServerClock.hpp"
 #include "tests/support/RecordingDestination.hpp"
 #include "tests/support/SessionFixture.hpp"
 
@@ -116,10 +117,10 @@ TEST_F(UpdateRulesTest, ANeverSavedObjectAlwaysTakesTheServerCopy) {
 }
 
 TEST_F(UpdateRulesTest, MarkModifiedStampsTheServiceClock) {
-    Request::sharedManager().updateServerClock(
+    ServerClock::update(
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() + 3600);
     section->markModified();
-    Request::sharedManager().updateServerClock(
+    ServerClock::update(
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
     EXPECT_TRUE(section->hasUpdates());
     ASSERT_TRUE(section->updatedAt());
