@@ -15,7 +15,7 @@ ActionAddTags::ActionAddTags(const Item& item, std::string_view source) : itemID
     const std::shared_ptr<Asset> asset = requireEditableAsset(item);
     tags_ = caseInsensitiveRemove(parseTags(source), asset->keywordArray());
     if (tags_.empty()) {
-        throw InternalErrorException(InternalError::unknown);
+        throw std::system_error(make_error_code(InternalError::unknown));
     }
 }
 

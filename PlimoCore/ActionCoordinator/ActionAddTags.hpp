@@ -22,7 +22,7 @@ class Item;
 class ActionAddTags : public Action {
 public:
     // Adds the tags of `source` (comma-separated) that the asset of `item` lacks,
-    // ignoring case. Throws InternalErrorException(unknown) when the item is not
+    // ignoring case. Throws std::system_error(InternalError::unknown) when the item is not
     // editable, has no asset, or when no such tag is left.
     ActionAddTags(const Item& item, std::string_view source);
 

@@ -42,11 +42,11 @@ void ActionDeleteItems::undo() {
 std::vector<std::shared_ptr<Item>> ActionDeleteItems::editableItems(TrashStatus status) const {
     const std::shared_ptr<Session> session = Session::current();
     if (!session || !session->mainMOC()) {
-        throw InternalErrorException(InternalError::unknown);
+        throw std::system_error(make_error_code(InternalError::unknown));
     }
     const auto kit = std::dynamic_pointer_cast<ScopeKit>(session->mainMOC()->existingObject(kitID_));
     if (!kit) {
-        throw InternalErrorException(InternalError::unknown);
+        throw std::system_error(make_error_code(InternalError::unknown));
     }
     if (!kit->can(KitPermission::editContent)) {
         throw SyncErrorException(SyncError::Code::permissionDenied);
@@ -59,7 +59,7 @@ std::vector<std::shared_ptr<Item>> ActionDeleteItems::editableItems(TrashStatus 
     auto items = Item::query(isIn("id", std::move(ids)) && equal("kitID", kit->kitID()) &&
                              equal("versionNumber", 0) && equal("status", std::string(rawValue(status))));
     if (items.empty()) {
-        throw InternalErrorException(InternalError::unknown);
+        throw std::system_error(make_error_code(InternalError::unknown));
     }
     return items;
 }

@@ -39,11 +39,10 @@ public:
 
     const ObjectID& kitID() const { return kitID_; }
     const std::set<std::string>& ids() const { return ids_; }
-    void setIDs(std::set<std::string> ids) { ids_ = std::move(ids); }
 
 private:
     // The items of `ids_` in the draft of the kit whose status is `status`, in the current
-    // context. Throws InternalErrorException(unknown) without a session, when kitID_
+    // context. Throws std::system_error(InternalError::unknown) without a session, when kitID_
     // names no kit or when no such item is found; the store's error when the kit
     // cannot be read (also for a kit of another store); and
     // SyncErrorException(permissionDenied) when the kit does not grant "edit_content".

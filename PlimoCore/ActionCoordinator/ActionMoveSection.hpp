@@ -36,7 +36,6 @@ public:
 
     // The section made in the destination; none until executed.
     const std::shared_ptr<Section>& newSection() const { return newSection_; }
-    void setNewSection(std::shared_ptr<Section> section) { newSection_ = std::move(section); }
 
 private:
     std::shared_ptr<Section> section_;

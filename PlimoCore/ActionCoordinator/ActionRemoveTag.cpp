@@ -18,7 +18,7 @@ ActionRemoveTag::ActionRemoveTag(const Item& item, std::string tag)
     : tag_(std::move(tag)), itemID_(item.objectID()) {
     const std::shared_ptr<Asset> asset = requireEditableAsset(item);
     if (!caseInsensitiveContains(asset->keywordArray(), tag_)) {
-        throw InternalErrorException(InternalError::unknown);
+        throw std::system_error(make_error_code(InternalError::unknown));
     }
 }
 

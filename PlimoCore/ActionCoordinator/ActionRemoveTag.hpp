@@ -20,7 +20,7 @@ class Item;
 class ActionRemoveTag : public Action {
 public:
     // Removes `tag` (kept exactly as given) and every tag equal to it ignoring case.
-    // Throws InternalErrorException(unknown) when the item is not editable, has no
+    // Throws std::system_error(InternalError::unknown) when the item is not editable, has no
     // asset, or its asset does not carry the tag.
     ActionRemoveTag(const Item& item, std::string tag);
 

@@ -13,7 +13,7 @@ namespace plimo {
 ActionRenameAsset::ActionRenameAsset(const Item& item, std::string name) : itemID_(item.objectID()) {
     const std::shared_ptr<Asset> asset = item.asset();
     if (!asset || asset->name() == name) {
-        throw InternalErrorException(InternalError::unknown);
+        throw std::system_error(make_error_code(InternalError::unknown));
     }
     source_ = asset->name();
     target_ = std::move(name);

@@ -20,7 +20,7 @@ class Item;
 class ActionRenameAsset : public Action {
 public:
     // Renames the asset of `item` to `name`, stored as given (not trimmed; an empty
-    // name is accepted). Throws InternalErrorException(unknown) when the item has no
+    // name is accepted). Throws std::system_error(InternalError::unknown) when the item has no
     // asset or `name` is the asset's name already. Edit rights are checked when the
     // action executes.
     ActionRenameAsset(const Item& item, std::string name);

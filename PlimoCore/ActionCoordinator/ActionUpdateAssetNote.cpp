@@ -26,7 +26,7 @@ ActionUpdateAssetNote::ActionUpdateAssetNote(const Item& item, std::string_view 
     const std::optional<std::string> next = meaningfulNote(std::string(note));
     const std::shared_ptr<Asset> asset = item.asset();
     if (!asset || next == meaningfulNote(asset->notes())) {
-        throw InternalErrorException(InternalError::unknown);
+        throw std::system_error(make_error_code(InternalError::unknown));
     }
     source_ = asset->notes();
     target_ = next.value_or("");

@@ -23,7 +23,7 @@ class ActionUpdateAssetNote : public Action {
 public:
     // Sets the notes of `item`'s asset to `note` trimmed of white space and line
     // breaks (an empty text when nothing remains). Throws
-    // InternalErrorException(unknown) when the item has no asset or the trimmed note
+    // std::system_error(InternalError::unknown) when the item has no asset or the trimmed note
     // equals the trimmed current notes (a blank note and no notes are equal). Edit
     // rights are checked when the action executes.
     ActionUpdateAssetNote(const Item& item, std::string_view note);

@@ -43,11 +43,11 @@ ActionUpdateTextStyle::ActionUpdateTextStyle(const Item& item,
                                              const std::map<TextStyle::Key, Update>& updates)
     : itemID_(item.objectID()) {
     if (!item.canEdit()) {
-        throw InternalErrorException(InternalError::unknown);
+        throw std::system_error(make_error_code(InternalError::unknown));
     }
     const std::shared_ptr<Asset> asset = item.asset();
     if (!asset || updates.empty()) {
-        throw InternalErrorException(InternalError::unknown);
+        throw std::system_error(make_error_code(InternalError::unknown));
     }
     const nlohmann::json::object_t current = textStyleDictionary(*asset);
     for (const auto& [key, value] : updates) {

@@ -37,7 +37,7 @@ public:
                                 nlohmann::json>;
 
     // Sets each key of `updates` in the text style of `item`'s asset. Throws
-    // InternalErrorException(unknown) when the item is not in a shared draft whose
+    // std::system_error(InternalError::unknown) when the item is not in a shared draft whose
     // kit grants content edits, when it has no asset, or when `updates` is empty.
     ActionUpdateTextStyle(const Item& item, const std::map<TextStyle::Key, Update>& updates);
 

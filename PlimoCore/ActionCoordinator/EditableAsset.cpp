@@ -10,14 +10,14 @@ namespace plimo {
 std::shared_ptr<Asset> editableAsset(const ObjectID& itemID, bool requireViewable) {
     const std::shared_ptr<Item> item = Item::fetch(itemID);
     if (!item) {
-        throw InternalErrorException(InternalError::unknown);
+        throw std::system_error(make_error_code(InternalError::unknown));
     }
     if (requireViewable && !viewable(item->trashStatus())) {
-        throw InternalErrorException(InternalError::unknown);
+        throw std::system_error(make_error_code(InternalError::unknown));
     }
     std::shared_ptr<Asset> asset = item->asset();
     if (!asset) {
-        throw InternalErrorException(InternalError::unknown);
+        throw std::system_error(make_error_code(InternalError::unknown));
     }
     if (!item->canEdit()) {
         throw SyncErrorException(SyncError::Code::permissionDenied);

@@ -14,7 +14,7 @@ namespace plimo {
 class Asset;
 
 // The asset of the item `itemID` in the current session's context for the calling
-// thread. Throws InternalErrorException(unknown) when there is no session, when the
+// thread. Throws std::system_error(InternalError::unknown) when there is no session, when the
 // ID names no item there (also an ID of another store, or an item deleted since),
 // when `requireViewable` and the item is deleted rather than active or trashed, or
 // when the item has no asset; SyncErrorException(permissionDenied) when the item is

@@ -16,7 +16,7 @@ MultiAssetTagAction::MultiAssetTagAction(const std::vector<std::shared_ptr<Item>
                                          std::string_view source, std::string eventAction)
     : tags_(parseTags(source)), eventAction_(std::move(eventAction)) {
     if (tags_.empty()) {
-        throw InternalErrorException(InternalError::unknown);
+        throw std::system_error(make_error_code(InternalError::unknown));
     }
     bool anyAsset = false;
     for (const auto& item : items) {
@@ -32,7 +32,7 @@ MultiAssetTagAction::MultiAssetTagAction(const std::vector<std::shared_ptr<Item>
         }
     }
     if (!anyAsset) {
-        throw InternalErrorException(InternalError::unknown);
+        throw std::system_error(make_error_code(InternalError::unknown));
     }
     if (items_.empty()) {
         throw SyncErrorException(SyncError::Code::permissionDenied);

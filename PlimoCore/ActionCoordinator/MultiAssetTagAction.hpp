@@ -42,7 +42,7 @@ public:
 
 protected:
     // Parses `source` and records the editable items of `items`. Throws
-    // InternalErrorException(unknown) when the text names no tag or no item has an
+    // std::system_error(InternalError::unknown) when the text names no tag or no item has an
     // asset, and SyncErrorException(permissionDenied) when some have one but none of
     // those may be edited. `eventAction` is the "action" of the usage event.
     MultiAssetTagAction(const std::vector<std::shared_ptr<Item>>& items, std::string_view source,

@@ -31,7 +31,7 @@ std::string tagCountName(std::string_view verb, std::size_t count) {
 std::shared_ptr<Asset> requireEditableAsset(const Item& item) {
     std::shared_ptr<Asset> asset = item.asset();
     if (!item.canEdit() || !asset) {
-        throw InternalErrorException(InternalError::unknown);
+        throw std::system_error(make_error_code(InternalError::unknown));
     }
     return asset;
 }

@@ -24,7 +24,7 @@ std::vector<std::string> parseTags(std::string_view text);
 std::string tagCountName(std::string_view verb, std::size_t count);
 
 // The asset of the single item that a tag action edits. Throws
-// InternalErrorException(unknown) when the item is not editable or has no asset.
+// std::system_error(InternalError::unknown) when the item is not editable or has no asset.
 std::shared_ptr<Asset> requireEditableAsset(const Item& item);
 
 }  // namespace plimo

@@ -1,9 +1,8 @@
 // Errors of store set-up, store migration and the session's status: thrown as
-// ConfigErrorException, and carried by the session status notification when the
+// std::system_error(make_error_code(error)), and carried by the session status notification when the
 // account or the application version is refused. Plain values without payload.
 #pragma once
 
-#include <exception>
 #include <string_view>
 #include <system_error>
 
@@ -33,17 +32,6 @@ const std::error_category& configErrorCategory();
 inline std::error_code make_error_code(ConfigError error) {
     return {static_cast<int>(error), configErrorCategory()};
 }
-
-// The exception that carries a ConfigError where set-up throws.
-class ConfigErrorException : public std::exception {
-public:
-    explicit ConfigErrorException(ConfigError error) : error_(error) {}
-    ConfigError error() const { return error_; }
-    const char* what() const noexcept override { return "configuration error"; }
-
-private:
-    ConfigError error_;
-};
 
 }  // namespace plimo
 

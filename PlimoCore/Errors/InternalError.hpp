@@ -1,8 +1,7 @@
 // Local failures of the framework (file handling, import, edit actions): plain
-// values without payload or text of their own, thrown as InternalErrorException.
+// values without payload or text of their own, thrown as std::system_error(make_error_code(error)).
 #pragma once
 
-#include <exception>
 #include <string_view>
 #include <system_error>
 
@@ -30,17 +29,6 @@ const std::error_category& internalErrorCategory();
 inline std::error_code make_error_code(InternalError error) {
     return {static_cast<int>(error), internalErrorCategory()};
 }
-
-// The exception that carries an InternalError where local work throws.
-class InternalErrorException : public std::exception {
-public:
-    explicit InternalErrorException(InternalError error) : error_(error) {}
-    InternalError error() const { return error_; }
-    const char* what() const noexcept override { return "internal error"; }
-
-private:
-    InternalError error_;
-};
 
 }  // namespace plimo
 

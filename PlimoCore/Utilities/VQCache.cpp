@@ -20,8 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Makes the folder that the key's file goes into (the root itself without a
-// key). A failure is left for the write that follows to report. Linux has no
-// system-wide flag that keeps a folder out of backups, so none is set.
+// key). A failure is left for the write that follows to report.
 void createDirectoryIfNeeded(const fs::path& root, const std::string* key) {
     const fs::path folder = key != nullptr ? (root / *key).parent_path() : root;
     std::error_code ignored;
@@ -56,7 +55,7 @@ struct VQCache::Impl {
     void writeSynchronously(const std::string& key, Write&& write, const SourceLocation& caller) {
         if (!isValidKey(key)) {
             log::debug("err: invalid cache key", caller);
-            throw InternalErrorException(InternalError::fileWriteError);
+            throw std::system_error(make_error_code(InternalError::fileWriteError));
         }
         const std::optional<fs::path> folder = root();
         if (!folder) {
@@ -67,7 +66,7 @@ struct VQCache::Impl {
             write(*folder / key);
         } catch (const fs::filesystem_error& error) {
             log::debug(std::string("err: ") + error.what(), caller);
-            throw InternalErrorException(InternalError::fileWriteError);
+            throw std::system_error(make_error_code(InternalError::fileWriteError));
         }
         // A memory entry would now answer reads with the contents just replaced.
         memory.remove(key);

@@ -76,7 +76,7 @@ public:
 
     // Writes `bytes` as the key's file, replacing an earlier one in one step, and
     // forgets what memory held under the key. Without a diskPath nothing is written.
-    // Throws InternalErrorException(fileWriteError) for an invalid key or a failed
+    // Throws std::system_error(InternalError::fileWriteError) for an invalid key or a failed
     // write, which leaves the earlier file as it was.
     void setData(std::span<const std::uint8_t> bytes, const std::string& key);
 

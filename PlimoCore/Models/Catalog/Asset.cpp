@@ -57,12 +57,8 @@ void Asset::prepareForDeletion() {
     if (!id || context == nullptr || !isDownloaded() || !hasDownloadableContent()) {
         return;
     }
-    try {
-        if (const auto path = fileURL()) {
-            pendingFileRemoval_ = FileRemoval{*id, *path, context->weak_from_this()};
-        }
-    } catch (const ConfigErrorException&) {
-        // No asset directory, so no file to remove.
+    if (const auto path = fileURL()) {
+        pendingFileRemoval_ = FileRemoval{*id, *path, context->weak_from_this()};
     }
 }
 
@@ -232,11 +228,8 @@ TextStyleAssetValues textStyleValues(const Asset& asset) {
     values.fontDescription = asset.fontDescription();
     values.isDownloaded = asset.isDownloaded();
     if (values.isDownloaded && values.fontDescription) {
-        try {
-            values.fileURL = asset.fileURL().value_or(std::filesystem::path());
-        } catch (const ConfigErrorException&) {
-            // No asset directory: the font can only come from the installed fonts.
-        }
+        // Without an asset directory the font can only come from the installed fonts.
+        values.fileURL = asset.fileURL().value_or(std::filesystem::path());
     }
     return values;
 }

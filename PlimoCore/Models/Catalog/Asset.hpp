@@ -175,8 +175,8 @@ public:
     ContentType contentType() const;
     // Where the stored file lies: the asset directory of the current configuration
     // and the file key, a full stop and the content type's extension. None when the
-    // file key is not a safe file name (see isSafeFileKey). Throws
-    // ConfigErrorException when the asset directory cannot be created.
+    // file key is not a safe file name (see isSafeFileKey), and when the asset
+    // directory cannot be created.
     std::optional<std::filesystem::path> fileURL() const;
     // Whether the asset has a file at all (not colours; text styles only with a
     // readable font description), one that can be downloaded (also not unknown

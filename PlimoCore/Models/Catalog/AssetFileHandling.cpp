@@ -90,27 +90,7 @@ bool hasDownloadableContent(AssetType type, bool hasFontDescription) {
     return type != AssetType::unknown && hasFile(type, hasFontDescription);
 }
 
-bool isFileReplacable(AssetType type) {
-    switch (type) {
-    case AssetType::svg:
-    case AssetType::pdf:
-    case AssetType::eps:
-    case AssetType::png:
-    case AssetType::jpg:
-    case AssetType::gif:
-    case AssetType::tiff:
-    case AssetType::textStyle:
-        return true;
-    case AssetType::color:
-    case AssetType::skLayer:
-    case AssetType::skSymbol:
-    case AssetType::skLayerStyle:
-    case AssetType::skTextStyle:
-    case AssetType::unknown:
-        return false;
-    }
-    fatal("AssetType value out of range");
-}
+bool isFileReplacable(AssetType type) { return isImageOrDocument(type) || type == AssetType::textStyle; }
 
 // --- Asset members
 
@@ -126,7 +106,14 @@ std::optional<std::filesystem::path> Asset::fileURL() const {
     if (!name) {
         return std::nullopt;
     }
-    return Config::current()->assetDirectory() / *name;
+    try {
+        return Config::current()->assetDirectory() / *name;
+    } catch (const std::system_error& error) {
+        if (error.code() != ConfigError::catalogInvalid) {
+            throw;
+        }
+        return std::nullopt;  // no asset directory (logged where it failed): no file
+    }
 }
 
 bool Asset::hasFile() const {
@@ -148,13 +135,9 @@ void Asset::removeFile() {
         return;
     }
     clearCaches();
-    try {
-        if (const auto url = fileURL()) {
-            std::error_code ignored;  // a file already gone is what we wanted
-            std::filesystem::remove(*url, ignored);
-        }
-    } catch (const ConfigErrorException&) {
-        // No asset directory: no file to remove.
+    if (const auto url = fileURL()) {
+        std::error_code ignored;  // a file already gone is what we wanted
+        std::filesystem::remove(*url, ignored);
     }
     setIsDownloaded(false);
 }
@@ -192,16 +175,9 @@ void Asset::updateFileID(const std::string& newFileID) {
         return;
     }
     const std::string oldKey = fileKey();
-    std::optional<std::filesystem::path> oldURL;
-    std::optional<std::filesystem::path> newURL;
-    try {
-        oldURL = fileURL();
-        setFileID(newFileID);
-        newURL = fileURL();
-    } catch (const ConfigErrorException&) {
-        setFileID(newFileID);
-        return;  // no asset directory: no file to bring along
-    }
+    const std::optional<std::filesystem::path> oldURL = fileURL();
+    setFileID(newFileID);
+    const std::optional<std::filesystem::path> newURL = fileURL();
     std::error_code error;
     if (!oldURL || !newURL || !std::filesystem::exists(*oldURL, error)) {
         return;

@@ -162,7 +162,7 @@ bool Item::deletePermanently() {
 void Item::restore() {
     switch (trashStatus()) {
     case TrashStatus::active: return;
-    case TrashStatus::deleted: throw InternalErrorException(InternalError::unknown);
+    case TrashStatus::deleted: throw std::system_error(make_error_code(InternalError::unknown));
     case TrashStatus::trashed: break;
     }
     if (const auto container = section(); container && container->trashStatus() == TrashStatus::deleted) {

@@ -153,7 +153,7 @@ public:
     bool deletePermanently();
     // Brings a trashed item back (out of a deleted section); an asset item raises its
     // version's asset count and size. An active item stays as it is. Throws
-    // InternalErrorException(unknown) for a deleted item, which is left unchanged.
+    // std::system_error(InternalError::unknown) for a deleted item, which is left unchanged.
     void restore();
     // A new active draft item copying this one's content, asset and display values,
     // in `section` (with its kit and version), or without one beside this item. No
@@ -212,7 +212,7 @@ public:
     // --- Text items (ItemText.cpp)
 
     // A new inline note of the draft `version`, in no section, holding `text` trimmed
-    // (inlineNoteDefault when that is blank). Throws InternalErrorException(unknown)
+    // (inlineNoteDefault when that is blank). Throws std::system_error(InternalError::unknown)
     // when the version is in no context, SyncErrorException(permissionDenied) for a
     // released version; nothing is inserted then.
     static std::shared_ptr<Item> createTextItem(const std::optional<std::string>& text, KitVersion& version);

@@ -62,7 +62,7 @@ std::string singleLine(std::string_view text) {
 std::shared_ptr<Item> Item::makeTextItem(const std::optional<std::string>& text, KitVersion& version) {
     ObjectContext* context = version.managedObjectContext();
     if (context == nullptr) {
-        throw InternalErrorException(InternalError::unknown);
+        throw std::system_error(make_error_code(InternalError::unknown));
     }
     if (version.versionNumber() != 0) {
         throw SyncErrorException(SyncError::Code::permissionDenied);
@@ -87,7 +87,7 @@ std::shared_ptr<Item> Item::placeTextItem(const std::optional<std::string>& text
     const Slots slots = renumberNeighbours(section, 1, {}, before);
     const auto version = section.version();
     if (!version) {
-        throw InternalErrorException(InternalError::unknown);
+        throw std::system_error(make_error_code(InternalError::unknown));
     }
     auto item = makeTextItem(text, *version);
     item->setSection(std::static_pointer_cast<Section>(section.shared_from_this()));

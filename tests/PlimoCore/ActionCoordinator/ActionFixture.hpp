@@ -39,8 +39,11 @@ protected:
     static std::string errorOf(F&& step) {
         try {
             step();
-        } catch (const InternalErrorException& error) {
-            return std::string(caseName(error.error()));
+        } catch (const std::system_error& error) {
+            if (error.code().category() != internalErrorCategory()) {
+                throw;
+            }
+            return std::string(caseName(static_cast<InternalError>(error.code().value())));
         } catch (const SyncErrorException& error) {
             return std::string(syncErrorCodeName(error.error().code));
         }

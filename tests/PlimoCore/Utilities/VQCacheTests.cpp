@@ -52,8 +52,8 @@ std::string describe(const std::optional<VQCache::Object>& object) {
 bool throwsFileWriteError(const std::function<void()>& call) {
     try {
         call();
-    } catch (const InternalErrorException& exception) {
-        return exception.error() == InternalError::fileWriteError;
+    } catch (const std::system_error& exception) {
+        return exception.code() == make_error_code(InternalError::fileWriteError);
     }
     return false;
 }

@@ -157,7 +157,12 @@ TEST_F(ItemTest, RestoreBringsATrashedItemBack) {
     EXPECT_FALSE(item->hasUpdates());
 
     item->setStatus("deleted");
-    EXPECT_THROW(item->restore(), InternalErrorException);
+    try {
+        item->restore();
+        ADD_FAILURE() << "a deleted item was restored";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), make_error_code(InternalError::unknown));
+    }
     EXPECT_EQ(item->status(), "deleted");
 }
 

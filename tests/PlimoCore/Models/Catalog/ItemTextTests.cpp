@@ -55,7 +55,12 @@ TEST_F(ItemTextTest, TextItemsAreMadeOnlyInTheDraft) {
     EXPECT_THROW(Item::inlineNote(std::string("x"), *section), SyncErrorException);
     EXPECT_EQ(PMObject::count<Item>(std::nullopt, &main()), before);
     main().reset();  // the fixture's objects go with the context
-    EXPECT_THROW(Item::createTextItem(std::string("x"), *draft), InternalErrorException);
+    try {
+        (void)Item::createTextItem(std::string("x"), *draft);
+        ADD_FAILURE() << "a text item was made";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), make_error_code(InternalError::unknown));
+    }
 }
 
 TEST_F(ItemTextTest, EmptyTextItemsShowAPlaceholder) {
