@@ -1,4 +1,4 @@
-// Suites of user settings in place of the original platform's user defaults.
+// Suites of user settings: named sets of keys and JSON values, kept on disk.
 //
 // A suite is one JSON object kept in a file named after the suite ("<suite>.json")
 // under $XDG_CONFIG_HOME (~/.config when unset). It is read on first use; every

@@ -1,4 +1,5 @@
-// Labelled work queues in place of the original platform's dispatch queues.
+// Labelled work queues: serial and concurrent, with barriers, a main queue and
+// delayed blocks.
 //
 // A serial queue runs one block at a time, in submission order, on a thread named
 // after its label. A concurrent queue runs blocks side by side on a small pool of

@@ -20,7 +20,7 @@ struct ObjectSetDeleter {
 using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
 
 // Fonts the framework's own texts name that Linux does not ship, and the
-// fontconfig family that stands in for each.
+// fontconfig family used for each.
 struct StandIn {
     std::string_view postScriptName;
     std::string_view family;

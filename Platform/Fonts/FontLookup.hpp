@@ -23,8 +23,8 @@ struct FontFace {
 std::optional<FontFace> findFontByPostScriptName(std::string_view postScriptName);
 
 // The face that stands for `postScriptName`: the exact face when it is installed;
-// otherwise, for the few fonts of the original platform that the framework's own
-// texts are set in and that Linux lacks ("Menlo-Regular" is fontconfig's monospace
+// otherwise, for the few fonts that the framework's own texts name and that
+// Linux does not ship ("Menlo-Regular" is fontconfig's monospace
 // family), the face fontconfig picks for that family; none for every other name.
 // Any thread.
 std::optional<FontFace> resolveFont(std::string_view postScriptName);

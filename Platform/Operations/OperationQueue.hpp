@@ -1,5 +1,4 @@
-// Runs operations as their dependencies allow, several at a time, in place of the
-// original platform's operation queue.
+// Runs operations as their dependencies allow, several at a time.
 //
 // An added operation starts (its start() runs on a thread of a shared pool) once
 // every dependency has finished, or at once when it is cancelled, unless the queue

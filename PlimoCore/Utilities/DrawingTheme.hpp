@@ -16,8 +16,8 @@ const StyledText::Color& themeMediumTextColor();       // grey of white level 0.
 const StyledText::Color& themeLightBackgroundColor();  // grey of white level 0.95
 const StyledText::Color& themeAccentColor();           // 255, 97, 97
 
-// "Menlo-Regular" at 11 points. Linux has no Menlo: fontconfig's monospace
-// family stands in for it (the face resolved once, at first use).
+// "Menlo-Regular" at 11 points, set in fontconfig's monospace family where
+// Menlo is not installed (the face resolved once, at first use).
 const StyledText::Font& themeCodeFont();
 
 // Each set holds exactly the code font and one foreground colour.

@@ -1,4 +1,4 @@
-// Finds the web and mail links in plain text, in place of a platform data detector.
+// Finds the web and mail links in plain text.
 // Only three kinds of link are ever reported, so that text from other users can
 // never become a link that runs a program or opens a local file:
 //   - "http://..." and "https://...", and "www...." read as "http://www....";
