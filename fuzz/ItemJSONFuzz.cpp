@@ -32,18 +32,15 @@
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Utilities/JSONText.hpp"
 
+#include "fuzz/support/Require.hpp"
+
 // Inline notes look their fonts up once through fontconfig, which keeps its
 // configuration for the life of the process; that is no leak of ours.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace {
 
-void require(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "ItemJSONFuzz: %s\n", what);
-        std::abort();
-    }
-}
+using plimo::fuzz::require;
 
 // Never destroyed: the store's own statics may be gone by the time the exit
 // handlers would run its destructor.
@@ -117,7 +114,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     fs::create_directories(home);
     setenv("XDG_DATA_HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-    plimo::Config::test(plimo::Config(plimo::Config::Service::local(),
+    plimo::Config::setup(plimo::Config(plimo::Config::Service::local(),
                                       {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 1},
                                       "fuzz"));
     stack = new std::shared_ptr<plimo::ManagedObjectContext>(plimo::ManagedObjectContext::make(

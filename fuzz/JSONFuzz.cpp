@@ -13,14 +13,11 @@
 #include "PlimoCore/JSON/JSONError.hpp"
 #include "PlimoCore/JSON/JSONSerialization.hpp"
 
+#include "fuzz/support/Require.hpp"
+
 namespace {
 
-void require(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "JSONFuzz: %s\n", what);
-        std::abort();
-    }
-}
+using plimo::fuzz::require;
 
 // Every accessor of every value in the tree; the answers only have to exist.
 std::size_t askEverything(const nlohmann::json& value) {

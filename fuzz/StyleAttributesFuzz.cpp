@@ -15,18 +15,15 @@
 #include "PlimoCore/Models/Content/StyleAttributes.hpp"
 #include "PlimoCore/Models/Content/TextStyle.hpp"
 
+#include "fuzz/support/Require.hpp"
+
 // The CSS listing looks its code font up once through fontconfig, which keeps its
 // configuration for the life of the process; that is no leak of ours.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace {
 
-void require(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "StyleAttributesFuzz: %s\n", what);
-        std::abort();
-    }
-}
+using plimo::fuzz::require;
 
 template <typename Value>
 void requireRoundTrip(const Value& value) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "PlimoCore/Colors/RGBA.hpp"
 #include "PlimoCore/Colors/XYZ.hpp"
 #include "PlimoCore/Utilities/NumberFormat.hpp"
 
@@ -51,6 +52,10 @@ double LAB::distance(const LAB& other) const {
 std::string LAB::description() const {
     return "<LAB(l: " + formatShortest(l_) + ", a: " + formatShortest(a_) + ", b: " + formatShortest(b_) +
            ")>";
+}
+
+double colorDistance(const RGBA& reference, const RGBA& other) {
+    return LAB(XYZ(reference)).distance(LAB(XYZ(other)));
 }
 
 }  // namespace plimo

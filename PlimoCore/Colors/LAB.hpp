@@ -6,6 +6,7 @@
 
 namespace plimo {
 
+class RGBA;
 class XYZ;
 
 // Immutable; any thread. l lies in 0...100; a and b are signed.
@@ -29,5 +30,9 @@ private:
     double a_;
     double b_;
 };
+
+// The CIE 1994 difference between `reference` (whose chroma sets both weights) and
+// `other`, through XYZ and LAB. Not symmetric; alpha plays no part.
+double colorDistance(const RGBA& reference, const RGBA& other);
 
 }  // namespace plimo

@@ -4,8 +4,6 @@
 #include <cmath>
 
 #include "PlimoCore/Colors/ColorValue.hpp"
-#include "PlimoCore/Colors/LAB.hpp"
-#include "PlimoCore/Colors/XYZ.hpp"
 #include "PlimoCore/Utilities/NumberFormat.hpp"
 
 namespace plimo {
@@ -27,7 +25,6 @@ RGBA::RGBA(double r, double g, double b, double a)
 
 ColorValue RGBA::color() const { return ColorValue(r_, g_, b_, a_); }
 
-double RGBA::distanceTo(const RGBA& other) const { return LAB(XYZ(*this)).distance(LAB(XYZ(other))); }
 
 std::string RGBA::description() const {
     return "<RGBA(r: " + formatShortest(r_) + ", g: " + formatShortest(g_) + ", b: " + formatShortest(b_) +

@@ -26,10 +26,6 @@ public:
     // The framework's colour value with these four components.
     ColorValue color() const;
 
-    // The CIE 1994 difference between this colour (the reference, whose chroma sets
-    // both weights) and `other`, through XYZ and LAB. Not symmetric; alpha plays no part.
-    double distanceTo(const RGBA& other) const;
-
     // "<RGBA(r: 1.0, g: 0.0, b: 0.0, a: 1.0)>", numbers in shortest round-trip form.
     std::string description() const;
 

@@ -6,7 +6,6 @@
 #include <pcre2.h>
 
 #include "Platform/Diagnostics/Fatal.hpp"
-#include "PlimoCore/Logging/Logger.hpp"
 
 namespace plimo {
 namespace {
@@ -81,10 +80,13 @@ std::optional<RegexMatch> firstRegexMatch(std::string_view text, std::string_vie
     if (result == PCRE2_ERROR_NOMATCH) {
         return std::nullopt;
     }
+    if (result <= PCRE2_ERROR_UTF8_ERR1 && result >= PCRE2_ERROR_UTF8_ERR21) {
+        return std::nullopt;  // ill-formed UTF-8 in the text holds no match
+    }
     if (result < 0) {
-        // Ill-formed UTF-8 in the text, or a pattern that backtracks past the match limit.
-        log::warning("Regular expression match failed: " + errorText(result));
-        return std::nullopt;
+        // A pattern that backtracks past the match limit, or memory ran out: the caller
+        // cannot tell "no match" from this, so it is told.
+        throw RegexError("regular expression match failed: " + errorText(result));
     }
 
     const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(data.get());

@@ -43,7 +43,8 @@ public:
 // The first match of `pattern` in `text`, searched within `range` (the whole text
 // when none is given) as if the text began and ended there. None when nothing
 // matches, and when `text` is not well-formed UTF-8. Throws RegexError when the
-// pattern is invalid.
+// pattern is invalid, and when the match itself fails (a pattern that backtracks
+// past PCRE2's match limit).
 // Requires: `range` lies inside `text`.
 [[nodiscard]] std::optional<RegexMatch> firstRegexMatch(std::string_view text, std::string_view pattern,
                                                         RegexOptions options = {},

@@ -169,6 +169,18 @@ std::string_view trimmingWhitespaceAndNewlines(std::string_view text) {
 
 bool isBlank(std::string_view text) { return trimmingWhitespaceAndNewlines(text).empty(); }
 
+std::optional<std::string> trimmedNonEmpty(std::string_view text) {
+    const std::string_view trimmed = trimmingWhitespaceAndNewlines(text);
+    if (trimmed.empty()) {
+        return std::nullopt;
+    }
+    return std::string(trimmed);
+}
+
+std::optional<std::string> trimmedNonEmpty(const std::optional<std::string>& text) {
+    return text ? trimmedNonEmpty(std::string_view(*text)) : std::nullopt;
+}
+
 std::string folded(std::string_view text, FoldOptions options) {
     // One folding for the whole program: the store's searches use the same one.
     return foldText(text, options.caseInsensitive, options.diacriticInsensitive);

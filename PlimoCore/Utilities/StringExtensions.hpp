@@ -35,6 +35,14 @@ std::string_view trimmingWhitespaceAndNewlines(std::string_view text);
 // Whether `text` is empty after trimming white space and line breaks.
 bool isBlank(std::string_view text);
 
+// `text` trimmed of white space and line breaks; none when that leaves nothing (or
+// when there is no text).
+std::optional<std::string> trimmedNonEmpty(std::string_view text);
+inline std::optional<std::string> trimmedNonEmpty(const std::string& text) {
+    return trimmedNonEmpty(std::string_view(text));
+}
+std::optional<std::string> trimmedNonEmpty(const std::optional<std::string>& text);
+
 // `text` cut at every `separator`, empty pieces included: "a,,b" gives "a", "", "b",
 // and "" gives one empty piece. Views into `text`.
 std::vector<std::string_view> split(std::string_view text, char separator);

@@ -11,20 +11,6 @@
 namespace plimo {
 namespace {
 
-// The content look-ups consider only files of these types: images and documents.
-bool isImageOrDocument(AssetType type) {
-    switch (type) {
-    case AssetType::svg:
-    case AssetType::pdf:
-    case AssetType::eps:
-    case AssetType::png:
-    case AssetType::jpg:
-    case AssetType::gif:
-    case AssetType::tiff: return true;
-    default: return false;
-    }
-}
-
 std::optional<std::vector<std::shared_ptr<Item>>> noneWhenEmpty(std::vector<std::shared_ptr<Item>> items) {
     if (items.empty()) {
         return std::nullopt;

@@ -30,16 +30,6 @@ const std::string* recordText(const nlohmann::json& record, std::string_view key
 
 bool isValidRecordIdentifier(std::string_view identifier) { return isSafeFileKey(identifier); }
 
-std::optional<std::string> trimmedNonEmpty(const std::optional<std::string>& text) {
-    if (!text) {
-        return std::nullopt;
-    }
-    const std::string_view trimmed = trimmingWhitespaceAndNewlines(*text);
-    if (trimmed.empty()) {
-        return std::nullopt;
-    }
-    return std::string(trimmed);
-}
 
 std::optional<std::int64_t> recordVersionNumber(const nlohmann::json& record) {
     return wholeNumber(JSON::field(record, "version"));

@@ -12,6 +12,7 @@
 
 #include "Platform/Store/Value.hpp"
 #include "PlimoCore/JSON/JSON.hpp"
+#include "PlimoCore/Utilities/StringExtensions.hpp"
 
 namespace plimo {
 
@@ -30,9 +31,6 @@ const std::string* recordText(const nlohmann::json& record, std::string_view key
 // asset files (an asset's id names its file when it has no file id), applied to every
 // record, so a record with any other identifier is refused whole.
 bool isValidRecordIdentifier(std::string_view identifier);
-
-// `text` trimmed of white space and line breaks; none when that leaves nothing.
-std::optional<std::string> trimmedNonEmpty(const std::optional<std::string>& text);
 
 // The record's "version" read as a number (a numeric text or a Boolean counts):
 // none when it is missing, unreadable, not a whole number or beyond the 64-bit range.

@@ -76,17 +76,7 @@ JSON field(const nlohmann::json::object_t& dictionary, std::string_view key) {
 }
 
 // A text, or a number's text, trimmed; none when that leaves nothing.
-std::optional<std::string> trimmedText(const JSON& value) {
-    const std::optional<std::string> text = value.string();
-    if (!text) {
-        return std::nullopt;
-    }
-    const std::string_view trimmed = trimmingWhitespaceAndNewlines(*text);
-    if (trimmed.empty()) {
-        return std::nullopt;
-    }
-    return std::string(trimmed);
-}
+std::optional<std::string> trimmedText(const JSON& value) { return trimmedNonEmpty(value.string()); }
 
 template <typename T>
 std::optional<T> firstOf(const std::vector<T>& values) {

@@ -29,21 +29,13 @@ const nlohmann::json* valueFor(const nlohmann::json::object_t& dictionary, TextS
     return found == dictionary.end() ? nullptr : &found->second;
 }
 
-std::optional<std::string> nonEmptyTrimmed(std::string_view text) {
-    const std::string_view trimmed = trimmingWhitespaceAndNewlines(text);
-    if (trimmed.empty()) {
-        return std::nullopt;
-    }
-    return std::string(trimmed);
-}
-
 // A length entry: a text, or a number's text.
 std::optional<std::string> lengthText(const nlohmann::json::object_t& dictionary, TextStyle::Key key) {
     const nlohmann::json* value = valueFor(dictionary, key);
     if (value == nullptr) {
         return std::nullopt;
     }
-    return nonEmptyTrimmed(JSON(*value).stringValue());
+    return trimmedNonEmpty(JSON(*value).stringValue());
 }
 
 // A word entry: texts only.
@@ -52,7 +44,7 @@ std::optional<std::string> wordText(const nlohmann::json::object_t& dictionary, 
     if (value == nullptr || !value->is_string()) {
         return std::nullopt;
     }
-    return nonEmptyTrimmed(value->get_ref<const std::string&>());
+    return trimmedNonEmpty(value->get_ref<const std::string&>());
 }
 
 std::optional<ColorValue> colorValue(const nlohmann::json::object_t& dictionary) {

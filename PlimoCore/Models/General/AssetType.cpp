@@ -63,6 +63,19 @@ bool isValid(AssetType type) { return type != AssetType::unknown; }
 bool isSketchBundle(AssetType type) { return info(type).isSketchBundle; }
 bool hasBadge(AssetType type) { return isSketchBundle(type); }
 
+bool isImageOrDocument(AssetType type) {
+    switch (type) {
+    case AssetType::svg:
+    case AssetType::pdf:
+    case AssetType::eps:
+    case AssetType::png:
+    case AssetType::jpg:
+    case AssetType::gif:
+    case AssetType::tiff: return true;
+    default: return false;
+    }
+}
+
 std::optional<std::string_view> badge(AssetType type) {
     return hasBadge(type) ? std::optional<std::string_view>("type_sketch") : std::nullopt;
 }

@@ -25,6 +25,8 @@ std::string_view fileExtension(AssetType type);  // "zip" for the Sketch kinds, 
 std::string_view displayExtension(AssetType type);
 bool isValid(AssetType type);         // false only for unknown
 bool isSketchBundle(AssetType type);  // the four Sketch kinds
+// The image and document kinds: svg, pdf, eps, png, jpg, gif, tiff.
+bool isImageOrDocument(AssetType type);
 bool hasBadge(AssetType type);
 // The name of the badge image resource ("type_sketch"), or none.
 std::optional<std::string_view> badge(AssetType type);

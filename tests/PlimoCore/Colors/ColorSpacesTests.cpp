@@ -99,15 +99,15 @@ TEST(LAB, DistanceTakesTheReceiverAsReference) {
     EXPECT_NEAR(grey.distance(red), 104.54, 0.005);
     EXPECT_EQ(red.distance(red), 0.0);
 
-    EXPECT_EQ(RGBA(1, 0, 0, 1).distanceTo(RGBA(0.5, 0.5, 0.5, 1)), red.distance(grey));
-    EXPECT_EQ(RGBA(0.5, 0.5, 0.5, 1).distanceTo(RGBA(1, 0, 0, 1)), grey.distance(red));
+    EXPECT_EQ(colorDistance(RGBA(1, 0, 0, 1), RGBA(0.5, 0.5, 0.5, 1)), red.distance(grey));
+    EXPECT_EQ(colorDistance(RGBA(0.5, 0.5, 0.5, 1), RGBA(1, 0, 0, 1)), grey.distance(red));
 }
 
 TEST(LAB, AlphaPlaysNoPartInTheDistance) {
     const RGBA opaque(0.2, 0.4, 0.6, 1.0);
     const RGBA translucent(0.2, 0.4, 0.6, 0.3);
     EXPECT_NE(opaque, translucent);
-    EXPECT_EQ(opaque.distanceTo(translucent), 0.0);
+    EXPECT_EQ(colorDistance(opaque, translucent), 0.0);
 }
 
 TEST(HSL, ConvertsTheHueSectors) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "PlimoCore/Colors/ColorThesaurus.hpp"
+#include "PlimoCore/Colors/LAB.hpp"
 #include "PlimoCore/Colors/WaddaColor.hpp"
 
 namespace plimo {
@@ -74,7 +75,7 @@ TEST(WaddaColor, ClosestMatchMeasuresFromEachEntry) {
         std::string expectedName;
         double expectedDistance = std::numeric_limits<double>::infinity();
         for (const ColorNameTable::Entry& entry : table) {
-            const double distance = entry.values.distanceTo(color);
+            const double distance = colorDistance(entry.values, color);
             if (distance < expectedDistance) {
                 expectedDistance = distance;
                 expectedName = entry.name;
