@@ -49,8 +49,6 @@ public:
     bool isValid() const { return context_ != nullptr && !deleted_; }
     // Never saved: the ID is still temporary.
     bool hasTemporaryID() const { return id_.isTemporaryID(); }
-    // Objects are always loaded whole.
-    bool isFault() const { return false; }
 
     // The attributes and to-ones changed since the last save or refresh, with their
     // new values. Values merged from another context's save are not changes.

@@ -63,7 +63,6 @@ public:
     void backup(const std::filesystem::path& destination) const;
 
     const Model& model() const { return *model_; }
-    const std::shared_ptr<const Model>& sharedModel() const { return model_; }
     // Unique within the process and never reused: object IDs carry it.
     std::uint64_t identifier() const { return identifier_; }
     bool isInMemory() const { return inMemory_; }

@@ -119,7 +119,7 @@ void ManagedObjectContext::mainContextDidSave(const SaveNotification& notificati
         background->mergeChanges(notification);
         // The main context's save wins: a background copy drops its own pending edits.
         for (const SavedChange& change : notification.updated) {
-            if (const auto object = background->registeredObject(change.objectID); object && !object->isFault()) {
+            if (const auto object = background->registeredObject(change.objectID); object) {
                 background->refresh(*object, false);
             }
         }

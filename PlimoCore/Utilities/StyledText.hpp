@@ -64,7 +64,6 @@ public:
         static Font system(double pointSize, FontWeight weight = FontWeight::regular);
         static Font named(std::string postScriptName, double pointSize);
 
-        [[nodiscard]] bool isSystemFont() const { return postScriptName.empty() && family.empty(); }
         bool operator==(const Font&) const = default;
     };
 

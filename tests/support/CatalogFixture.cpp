@@ -7,14 +7,14 @@ namespace plimo::test {
 CatalogFixture::CatalogFixture() : previous_(Config::currentIfInstalled()) {
     const std::string container = "catalog-" + folder.path().filename().string();
     container_ = Config::applicationSupportURL() / container;
-    Config::test(Config(Config::Service::local(),
+    Config::setup(Config(Config::Service::local(),
                         {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 1},
                         container));
 }
 
 CatalogFixture::~CatalogFixture() {
     if (previous_) {
-        Config::test(*previous_);
+        Config::setup(*previous_);
     }
     std::error_code ignored;  // a leftover folder is harmless
     std::filesystem::remove_all(container_, ignored);

@@ -60,7 +60,6 @@ public:
     // The colour of the stored values (hue / 360, the others / 100). There is no
     // colour management, so the colour shown on screen is the same one.
     ColorValue color() const { return record().color(); }
-    ColorValue displayColor() const { return color(); }
 
     // The stored name trimmed of white space and line breaks when that is not empty
     // (the stored text is left as it is); otherwise the thesaurus name of color(),

@@ -183,7 +183,7 @@ TEST_F(AccountTest, OnlyHttpAvatarAddressesAreURLs) {
 }
 
 TEST_F(AccountTest, DashboardAddressesSitUnderTheWebBase) {
-    Config::test(
+    Config::setup(
         Config(Config::Service::production(),
                {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 1},
                "com.plimoapp.Plimo"));

@@ -275,7 +275,7 @@ TEST_F(ScopeKitTest, DeletingAKitNeedsTheDeleteRight) {
 }
 
 TEST_F(ScopeKitTest, WebAddressesPutEachIDInOneSegment) {
-    Config::test(Config(Config::Service::production(),
+    Config::setup(Config(Config::Service::production(),
                         {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 1},
                         "com.plimoapp.Plimo"));
     const std::string base = Config::current()->wwwURL();

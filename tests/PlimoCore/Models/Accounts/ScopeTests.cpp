@@ -330,7 +330,7 @@ TEST_F(ScopeTest, ThemesChangedInTheOtherContextAreReadAfresh) {
 }
 
 TEST_F(ScopeTest, WebAddressesPutTheIDInOneSegment) {
-    Config::test(
+    Config::setup(
         Config(Config::Service::production(),
                {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 1},
                "com.plimoapp.Plimo"));
