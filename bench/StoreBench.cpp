@@ -11,10 +11,10 @@
 //   LookUpByIDWithUnsaved/N  one item looked up by its id while N unsaved items sit
 //                      in the context (1,000 and 10,000: the time per look-up at
 //                      10,000 stays within 1.2x of the time at 1,000)
-//   Insert100kLoadedSection  100,000 items inserted into a section whose items are
-//                      loaded, in one save; reports the peak memory per item beside
-//                      its raw twin's (run it alone, --benchmark_filter=100k, for a
-//                      clean peak)
+//   Insert100kLoadedSection/L  100,000 items inserted into a section, in one save,
+//                      with its items not loaded (L=0) and loaded (L=1): the two stay
+//                      close. Reports the peak memory per item beside its raw twin's
+//                      (run it alone, --benchmark_filter=100k, for a clean peak)
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -481,7 +481,9 @@ void StoreInsert100kLoadedSection(benchmark::State& state) {
         auto context = contextOn(store);
         const auto section = context->fetch(FetchRequest("Section", plimo::equal("id", "S1"))).front();
         const auto version = context->fetch(FetchRequest("KitVersion")).front();
-        (void)section->objects("items");  // loaded: every insert now joins a loaded to-many
+        if (state.range(0) == 1) {
+            (void)section->objects("items");  // loaded: every insert now joins a loaded to-many
+        }
         resetPeak();
         const std::int64_t before = residentBytes();
         state.ResumeTiming();
@@ -508,6 +510,6 @@ BENCHMARK(RawRereadChanged)->Unit(benchmark::kMillisecond)->Repetitions(3)->Repo
 BENCHMARK(StoreMergeSave)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(StoreLookUpByIDWithUnsaved)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(RawInsert100k)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(StoreInsert100kLoadedSection)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(StoreInsert100kLoadedSection)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

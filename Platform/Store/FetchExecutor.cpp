@@ -130,7 +130,9 @@ std::optional<std::vector<ManagedObject*>> FetchExecutor::indexedCandidates(cons
             lists.push_back(values);
             combinations = values->empty() ? 0 : std::min(combinations * values->size(), kMaxCombinations + 1);
         }
-        if (combinations < fewest) {
+        // Of two lists with as few combinations, the longer one is the more selective.
+        if (combinations < fewest || (combinations == fewest && chosen &&
+                                      lists.size() > index.keyLists()[*chosen].size())) {
             fewest = combinations;
             chosen = list;
             chosenValues = std::move(lists);

@@ -1,5 +1,6 @@
 #include "Platform/Store/UnsavedIndex.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <functional>
@@ -53,10 +54,17 @@ std::uint64_t valueHash(const Value& value) {
 }  // namespace
 
 UnsavedIndex::UnsavedIndex(const EntityDescription& entity) : listsOfSlot_(entity.slotCount(), 0) {
-    for (const IndexDescription& index : entity.indexes()) {
-        if (keyLists_.size() == kMaxKeyLists) {
-            break;
+    const auto addList = [&](std::vector<std::size_t> slots) {
+        if (slots.empty() || keyLists_.size() == kMaxKeyLists ||
+            std::find(keyLists_.begin(), keyLists_.end(), slots) != keyLists_.end()) {
+            return;
         }
+        for (const std::size_t slot : slots) {
+            listsOfSlot_[slot] |= 1U << keyLists_.size();
+        }
+        keyLists_.push_back(std::move(slots));
+    };
+    for (const IndexDescription& index : entity.indexes()) {
         std::vector<std::size_t> slots;
         for (const std::string& key : index.keys) {
             const auto property = entity.property(key);
@@ -66,13 +74,12 @@ UnsavedIndex::UnsavedIndex(const EntityDescription& entity) : listsOfSlot_(entit
             }
             slots.push_back(property->index);
         }
-        if (slots.empty()) {
-            continue;
+        // The leading key of a composite index serves look-ups on that key alone, as
+        // the table's index does (the versions of some kits, by kit id).
+        if (slots.size() > 1) {
+            addList({slots.front()});
         }
-        for (const std::size_t slot : slots) {
-            listsOfSlot_[slot] |= 1U << keyLists_.size();
-        }
-        keyLists_.push_back(std::move(slots));
+        addList(std::move(slots));
     }
     buckets_.resize(keyLists_.size());
 }

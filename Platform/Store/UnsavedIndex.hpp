@@ -25,7 +25,8 @@ class UnsavedIndex {
 public:
     explicit UnsavedIndex(const EntityDescription& entity);
 
-    // The declared key lists of the entity, as slots (attributes and to-ones only).
+    // The declared key lists of the entity and the leading key of each composite one,
+    // as slots (attributes and to-ones only).
     const std::vector<std::vector<std::size_t>>& keyLists() const { return keyLists_; }
 
     // Files `object` under its current values; nothing when it is already filed.
