@@ -27,15 +27,17 @@ public:
 
 private:
     // The objects whose answer may differ from what the committed rows say: this
-    // context's changed objects of the entity, the rows whose key paths pass through
-    // a changed object, and the owners of changed members of ANY conditions.
+    // context's changed objects of the entity (at the top of a query only those the
+    // unsaved index names, when it can), the rows whose key paths pass through a
+    // changed object, and the owners of changed members of ANY conditions.
     struct Suspects {
-        std::unordered_set<std::int64_t> keys;  // permanent row keys
+        std::unordered_set<std::int64_t> keys;  // permanent row keys, tested in memory
         std::vector<ManagedObject*> objects;    // changed objects, temporary IDs included
     };
 
-    // The FROM and WHERE of a request's query: the committed rows that match, minus
-    // the suspects, which are tested in memory.
+    // The FROM and WHERE of a request's query: the committed rows that match. As rows
+    // come back, the suspects and every row changed here leave the answer; they are
+    // tested in memory instead.
     struct Query {
         Query(FetchExecutor& executor, const FetchRequest& request);
 
