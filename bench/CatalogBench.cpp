@@ -6,6 +6,8 @@
 //   ApplyItemPage    a page of 1,000 item records, each with its nested asset, read
 //                    into a store that holds their kit version and sections, and
 //                    saved (target: within 3x)
+//   Both pages also at 5,000 records: the ratio there stays within 1.2x of the
+//   ratio at 1,000 (a look-up costs the same however many records came before it).
 //   Search/<form>    the in-kit search over 20,000 items, 10,000 assets and 30,000
 //                    meta entries for "logo", "logo blue", "-draft", "type:png" and
 //                    "orientation:portrait", the matching items read whole (reported)
@@ -30,6 +32,7 @@
 #include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Models/ModelDefinition.hpp"
 #include "bench/support/BenchFolder.hpp"
+#include "bench/support/RawSqlite.hpp"
 
 namespace {
 
@@ -37,11 +40,16 @@ using nlohmann::json;
 using plimo::ObjectContext;
 using plimo::PersistentStore;
 
+// The two page sizes: the ratio to raw at the large one must stay near the small one's.
 constexpr int kPage = 1'000;
+constexpr int kLargePage = 5'000;
 constexpr int kSearchAssets = 10'000;
 constexpr int kSearchItems = 20'000;
 
 using plimo::bench::benchFolder;
+using plimo::bench::openRaw;
+using plimo::bench::removeStoreFiles;
+using plimo::bench::bindCopiedText;
 
 // Identifiers as the service makes them, random-looking from the first character
 // (the look-ups compare them), fixed per `i` and `kind`.
@@ -76,55 +84,52 @@ json assetRecord(int i) {
             {"meta", {{"external_id", "ext" + std::to_string(i)}, {"sketch_pathname", "icons/logo"}}}};
 }
 
-const std::string& assetPageText() {
-    static const std::string text = [] {
-        json page = json::array();
-        for (int i = 0; i < kPage; ++i) {
-            page.push_back(assetRecord(i));
-        }
-        return page.dump();
-    }();
-    return text;
+std::string makeAssetPage(int size) {
+    json page = json::array();
+    for (int i = 0; i < size; ++i) {
+        page.push_back(assetRecord(i));
+    }
+    return page.dump();
 }
 
-const std::string& itemPageText() {
-    static const std::string text = [] {
-        json page = json::array();
-        for (int i = 0; i < kPage; ++i) {
-            json asset = assetRecord(i);
-            asset.erase("colors");
-            page.push_back({{"uuid", uuid(i, 'I')},
-                            {"version", 0},
-                            {"kit_uuid", "K1"},
-                            {"type", "asset"},
-                            {"status", "active"},
-                            {"asset_uuid", asset["uuid"]},
-                            {"section_uuid", "G" + std::to_string(i % 10)},
-                            {"display_order", i * 10},
-                            {"date_added", "2020-09-13 12:00:00.000000"},
-                            {"date_updated", "2020-09-13 12:26:40.000000"},
-                            {"data", {{"display_size", 2}}},
-                            {"asset", std::move(asset)}});
-        }
-        return page.dump();
-    }();
-    return text;
+const std::string& assetPageText(int size) {
+    static const std::string small = makeAssetPage(kPage);
+    static const std::string large = makeAssetPage(kLargePage);
+    return size == kPage ? small : large;
 }
 
-sqlite3* openRaw(const std::filesystem::path& path) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-    return db;
+std::string makeItemPage(int size) {
+    json page = json::array();
+    for (int i = 0; i < size; ++i) {
+        json asset = assetRecord(i);
+        asset.erase("colors");
+        page.push_back({{"uuid", uuid(i, 'I')},
+                        {"version", 0},
+                        {"kit_uuid", "K1"},
+                        {"type", "asset"},
+                        {"status", "active"},
+                        {"asset_uuid", asset["uuid"]},
+                        {"section_uuid", "G" + std::to_string(i % 10)},
+                        {"display_order", i * 10},
+                        {"date_added", "2020-09-13 12:00:00.000000"},
+                        {"date_updated", "2020-09-13 12:26:40.000000"},
+                        {"data", {{"display_size", 2}}},
+                        {"asset", std::move(asset)}});
+    }
+    return page.dump();
+}
+
+const std::string& itemPageText(int size) {
+    static const std::string small = makeItemPage(kPage);
+    static const std::string large = makeItemPage(kLargePage);
+    return size == kPage ? small : large;
 }
 
 // A new store file of the current model holding kit K1's draft and its sections
 // G0...G9, made through the store.
 std::filesystem::path freshStore(const std::string& name) {
     const auto path = benchFolder() / name;
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-        std::filesystem::remove(path.string() + suffix);
-    }
+    removeStoreFiles(path);
     auto store = PersistentStore::open(plimo::currentModel(), path);
     auto context = ObjectContext::make(store, ObjectContext::ConcurrencyType::mainQueue, "CatalogBench");
     auto version = context->insertNewObject<plimo::KitVersion>(plimo::KitVersion::entityName);
@@ -140,10 +145,6 @@ std::filesystem::path freshStore(const std::string& name) {
     return path;
 }
 
-void bindText(sqlite3_stmt* statement, int index, const std::string& text) {
-    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
-
 std::string textOf(const json& value, const char* key) {
     const auto found = value.find(key);
     return found != value.end() && found->is_string() ? found->get<std::string>() : std::string();
@@ -152,26 +153,26 @@ std::string textOf(const json& value, const char* key) {
 // The prepared statements of the raw twins.
 struct RawStatements {
     explicit RawStatements(sqlite3* db) : db(db) {
-        prepare(&findAsset, "SELECT \"Z_PK\" FROM \"Asset\" WHERE \"id\" = ? LIMIT 1");
+        prepare(&findAsset, "SELECT \"pk\" FROM \"Asset\" WHERE \"id\" = ? LIMIT 1");
         prepare(&insertAsset,
-                "INSERT INTO \"Asset\" (\"Z_PK\", \"Z_OPT\", \"id\", \"scopeID\", \"type\", \"name\", \"notes\", "
+                "INSERT INTO \"Asset\" (\"pk\", \"row_version\", \"id\", \"scopeID\", \"type\", \"name\", \"notes\", "
                 "\"keywords\", \"createdBy\", \"accessToken\", \"globalItemCount\", \"fileID\", \"fileHash\", "
                 "\"fileSize\", \"width\", \"height\", \"createdAt\", \"updatedAt\", \"lastSync\", \"isDownloaded\", "
                 "\"isFileNew\", \"hasUpdates\", \"syncError\") VALUES (?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                 "?, ?, ?, ?, 0, 0, 0, 0)");
         prepare(&insertColor,
-                "INSERT INTO \"Color\" (\"Z_PK\", \"Z_OPT\", \"name\", \"hue\", \"saturation\", \"brightness\", "
+                "INSERT INTO \"Color\" (\"pk\", \"row_version\", \"name\", \"hue\", \"saturation\", \"brightness\", "
                 "\"alpha\", \"coverage\", \"asset\") VALUES (?, 1, ?, ?, ?, ?, 100, 0, ?)");
         prepare(&insertMeta,
-                "INSERT INTO \"AssetMeta\" (\"Z_PK\", \"Z_OPT\", \"key\", \"stringValue\", \"asset\") "
+                "INSERT INTO \"AssetMeta\" (\"pk\", \"row_version\", \"key\", \"stringValue\", \"asset\") "
                 "VALUES (?, 1, ?, ?, ?)");
-        prepare(&findItem, "SELECT \"Z_PK\" FROM \"Item\" WHERE \"id\" = ? AND \"versionNumber\" = ? LIMIT 1");
+        prepare(&findItem, "SELECT \"pk\" FROM \"Item\" WHERE \"id\" = ? AND \"versionNumber\" = ? LIMIT 1");
         prepare(&findVersion,
-                "SELECT \"Z_PK\" FROM \"KitVersion\" WHERE \"kitID\" = ? AND \"versionNumber\" = ? LIMIT 1");
+                "SELECT \"pk\" FROM \"KitVersion\" WHERE \"kitID\" = ? AND \"versionNumber\" = ? LIMIT 1");
         prepare(&findSection,
-                "SELECT \"Z_PK\" FROM \"Section\" WHERE \"id\" = ? AND \"versionNumber\" = ? LIMIT 1");
+                "SELECT \"pk\" FROM \"Section\" WHERE \"id\" = ? AND \"versionNumber\" = ? LIMIT 1");
         prepare(&insertItem,
-                "INSERT INTO \"Item\" (\"Z_PK\", \"Z_OPT\", \"id\", \"kitID\", \"versionNumber\", \"type\", "
+                "INSERT INTO \"Item\" (\"pk\", \"row_version\", \"id\", \"kitID\", \"versionNumber\", \"type\", "
                 "\"status\", \"assetID\", \"sectionID\", \"displayOrder\", \"displaySize\", \"createdAt\", "
                 "\"updatedAt\", \"lastSync\", \"hasUpdates\", \"syncError\", \"version\", \"section\", \"asset\") "
                 "VALUES (?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?, ?)");
@@ -194,7 +195,7 @@ struct RawStatements {
 
     // What the asset reader writes for a new asset: its row, colours and meta rows.
     std::int64_t writeAsset(const json& record) {
-        bindText(findAsset, 1, textOf(record, "uuid"));
+        bindCopiedText(findAsset, 1, textOf(record, "uuid"));
         if (const std::int64_t existing = lookUp(findAsset)) {
             return existing;
         }
@@ -202,11 +203,11 @@ struct RawStatements {
         sqlite3_bind_int64(insertAsset, 1, key);
         int column = 2;
         for (const char* field : {"uuid", "space_id", "type", "name", "notes", "keywords", "uploader_id", "token"}) {
-            bindText(insertAsset, column++, textOf(record, field));
+            bindCopiedText(insertAsset, column++, textOf(record, field));
         }
         sqlite3_bind_int64(insertAsset, column++, record.at("count").at("items").get<std::int64_t>());
-        bindText(insertAsset, column++, textOf(record, "file_id"));
-        bindText(insertAsset, column++, textOf(record, "file_hash"));
+        bindCopiedText(insertAsset, column++, textOf(record, "file_id"));
+        bindCopiedText(insertAsset, column++, textOf(record, "file_hash"));
         sqlite3_bind_int64(insertAsset, column++, record.at("size").get<std::int64_t>());
         const std::string dimensions = textOf(record, "dimensions");
         const std::size_t x = dimensions.find('x');
@@ -220,7 +221,7 @@ struct RawStatements {
         if (const auto colors = record.find("colors"); colors != record.end()) {
             for (const json& color : *colors) {
                 sqlite3_bind_int64(insertColor, 1, ++colorKey);
-                bindText(insertColor, 2, textOf(color, "name"));
+                bindCopiedText(insertColor, 2, textOf(color, "name"));
                 sqlite3_bind_double(insertColor, 3, color.value("hue", 0.0));
                 sqlite3_bind_double(insertColor, 4, color.value("saturation", 0.0));
                 sqlite3_bind_double(insertColor, 5, color.value("brightness", 0.0));
@@ -231,8 +232,8 @@ struct RawStatements {
         }
         for (const auto& [metaKey, value] : record.at("meta").items()) {
             sqlite3_bind_int64(insertMeta, 1, ++metaKeyCounter);
-            bindText(insertMeta, 2, metaKey);
-            bindText(insertMeta, 3, value.get<std::string>());
+            bindCopiedText(insertMeta, 2, metaKey);
+            bindCopiedText(insertMeta, 3, value.get<std::string>());
             sqlite3_bind_int64(insertMeta, 4, key);
             sqlite3_step(insertMeta);
             sqlite3_reset(insertMeta);
@@ -243,27 +244,27 @@ struct RawStatements {
     void writeItem(const json& record) {
         const std::string id = textOf(record, "uuid");
         const std::int64_t number = record.at("version").get<std::int64_t>();
-        bindText(findItem, 1, id);
+        bindCopiedText(findItem, 1, id);
         sqlite3_bind_int64(findItem, 2, number);
         if (lookUp(findItem) != 0) {
             return;
         }
-        bindText(findVersion, 1, textOf(record, "kit_uuid"));
+        bindCopiedText(findVersion, 1, textOf(record, "kit_uuid"));
         sqlite3_bind_int64(findVersion, 2, number);
         const std::int64_t version = lookUp(findVersion);
         const std::string sectionID = textOf(record, "section_uuid");
-        bindText(findSection, 1, sectionID);
+        bindCopiedText(findSection, 1, sectionID);
         sqlite3_bind_int64(findSection, 2, number);
         const std::int64_t section = lookUp(findSection);
         const std::int64_t asset = writeAsset(record.at("asset"));
         sqlite3_bind_int64(insertItem, 1, ++itemKey);
-        bindText(insertItem, 2, id);
-        bindText(insertItem, 3, textOf(record, "kit_uuid"));
+        bindCopiedText(insertItem, 2, id);
+        bindCopiedText(insertItem, 3, textOf(record, "kit_uuid"));
         sqlite3_bind_int64(insertItem, 4, number);
-        bindText(insertItem, 5, textOf(record, "type"));
-        bindText(insertItem, 6, textOf(record, "status"));
-        bindText(insertItem, 7, textOf(record, "asset_uuid"));
-        bindText(insertItem, 8, sectionID);
+        bindCopiedText(insertItem, 5, textOf(record, "type"));
+        bindCopiedText(insertItem, 6, textOf(record, "status"));
+        bindCopiedText(insertItem, 7, textOf(record, "asset_uuid"));
+        bindCopiedText(insertItem, 8, sectionID);
         sqlite3_bind_double(insertItem, 9, record.at("display_order").get<double>());
         sqlite3_bind_int64(insertItem, 10, record.at("data").at("display_size").get<std::int64_t>());
         for (int column = 11; column <= 13; ++column) {
@@ -313,7 +314,7 @@ void rawApplyPage(benchmark::State& state, const char* file, const std::string& 
         sqlite3_close_v2(db);
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kPage);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 // Applies the same page through the entity's reader and saves once.
@@ -334,27 +335,27 @@ void catalogApplyPage(benchmark::State& state, const char* file, const std::stri
         store.reset();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kPage);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 // --- A page of 1,000 asset records
 
 void RawApplyAssetPage(benchmark::State& state) {
-    rawApplyPage<&RawStatements::writeAsset>(state, "raw-assets.sqlite", assetPageText());
+    rawApplyPage<&RawStatements::writeAsset>(state, "raw-assets.sqlite", assetPageText(static_cast<int>(state.range(0))));
 }
 
 void CatalogApplyAssetPage(benchmark::State& state) {
-    catalogApplyPage<plimo::Asset>(state, "catalog-assets.sqlite", assetPageText());
+    catalogApplyPage<plimo::Asset>(state, "catalog-assets.sqlite", assetPageText(static_cast<int>(state.range(0))));
 }
 
 // --- A pull page of 1,000 items with their assets
 
 void RawApplyItemPage(benchmark::State& state) {
-    rawApplyPage<&RawStatements::writeItem>(state, "raw-items.sqlite", itemPageText());
+    rawApplyPage<&RawStatements::writeItem>(state, "raw-items.sqlite", itemPageText(static_cast<int>(state.range(0))));
 }
 
 void CatalogApplyItemPage(benchmark::State& state) {
-    catalogApplyPage<plimo::Item>(state, "catalog-items.sqlite", itemPageText());
+    catalogApplyPage<plimo::Item>(state, "catalog-items.sqlite", itemPageText(static_cast<int>(state.range(0))));
 }
 
 // --- The in-kit search
@@ -415,7 +416,7 @@ struct SearchForm {
 
 const std::string kMatch =
     "(t1.\"name\" LIKE ? ESCAPE '\\' OR t1.\"keywords\" LIKE ? ESCAPE '\\' OR EXISTS (SELECT 1 FROM \"Color\" c "
-    "WHERE c.\"asset\" = t1.\"Z_PK\" AND c.\"name\" LIKE ? ESCAPE '\\'))";
+    "WHERE c.\"asset\" = t1.\"pk\" AND c.\"name\" LIKE ? ESCAPE '\\'))";
 
 const std::vector<SearchForm>& searchForms() {
     static const std::vector<SearchForm> searches = {
@@ -439,7 +440,7 @@ std::string rawSearchSQL(std::size_t form, const std::string& columns) {
     case 3: condition = "t1.\"type\" = ?"; break;
     default: condition = "t1.\"width\" < t1.\"height\""; break;
     }
-    return "SELECT " + columns + " FROM \"Item\" t0 LEFT JOIN \"Asset\" t1 ON t1.\"Z_PK\" = t0.\"asset\" " +
+    return "SELECT " + columns + " FROM \"Item\" t0 LEFT JOIN \"Asset\" t1 ON t1.\"pk\" = t0.\"asset\" " +
            "WHERE t0.\"version\" = ? AND t0.\"status\" = ? AND " + condition;
 }
 
@@ -455,10 +456,10 @@ void RawSearch(benchmark::State& state) {
     std::size_t found = 0;
     for (auto _ : state) {
         sqlite3_bind_int64(select, 1, 1);
-        bindText(select, 2, "active");
+        bindCopiedText(select, 2, "active");
         int index = 3;
         for (const std::string& parameter : search.parameters) {
-            bindText(select, index++, parameter);
+            bindCopiedText(select, index++, parameter);
         }
         std::vector<std::vector<std::string>> rows;
         const int count = sqlite3_column_count(select);
@@ -498,10 +499,10 @@ void CatalogSearch(benchmark::State& state) {
     state.counters["items"] = static_cast<double>(found);
 }
 
-BENCHMARK(RawApplyAssetPage)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(CatalogApplyAssetPage)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(RawApplyItemPage)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(CatalogApplyItemPage)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(RawApplyAssetPage)->Arg(kPage)->Arg(kLargePage)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(CatalogApplyAssetPage)->Arg(kPage)->Arg(kLargePage)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(RawApplyItemPage)->Arg(kPage)->Arg(kLargePage)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(CatalogApplyItemPage)->Arg(kPage)->Arg(kLargePage)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(RawSearch)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(CatalogSearch)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 

@@ -2,7 +2,8 @@
 // libraries, in one run:
 //   StoreApplyKitPage  the JSON text of 500 kit objects, each with its user access
 //                      and 10 version objects, read and applied with the kit
-//                      reader to a fresh store, then saved (target: within 3x)
+//                      reader to a fresh store, then saved (target: within 3x);
+//                      also 2,000 kits, whose ratio stays within 1.2x of the 500's
 //   RawApplyKitPage    the same text parsed with nlohmann-json and written with
 //                      sqlite3 prepared statements: each kit and version looked up
 //                      by its key, then inserted, in one transaction
@@ -27,50 +28,55 @@
 
 namespace {
 
+// Two page sizes: the ratio to raw at the large one must stay near the small one's.
 constexpr int kKits = 500;
+constexpr int kLargeKits = 2'000;
 constexpr int kVersionsPerKit = 10;
 
-const std::string& pageText() {
-    static const std::string text = [] {
-        nlohmann::json page = nlohmann::json::array();
-        for (int k = 0; k < kKits; ++k) {
-            const std::string kitID = "KIT-" + std::to_string(k);
-            nlohmann::json versions = nlohmann::json::array();
-            for (int v = 0; v < kVersionsPerKit; ++v) {
-                versions.push_back({{"kit_uuid", kitID},
-                                    {"version", v},
-                                    {"space_id", "S1"},
-                                    {"status", "active"},
-                                    {"version_identifier", std::to_string(v) + ".0"},
-                                    {"store_status", "inactive"},
-                                    {"notes", "Release notes of version " + std::to_string(v)},
-                                    {"creator_id", "42"},
-                                    {"counts", {{"filesize", 1000 * v}, {"groups", 3}, {"assets", 12}}},
-                                    {"date_added", "2024-01-02 03:04:05.000000Z"},
-                                    {"date_updated", "2024-02-03 04:05:06.000000Z"}});
-            }
-            page.push_back({{"kit_uuid", kitID},
-                            {"space_id", "S1"},
-                            {"name", "Kit " + std::to_string(k)},
-                            {"status", "active"},
-                            {"use_version", 0},
-                            {"images", {{"cover", "https://cdn.example/" + kitID + ".png"}}},
-                            {"counts", {{"invites", 1}, {"members", 4}}},
-                            {"versions", versions},
-                            {"access",
-                             {{"role", "admin"},
-                              {"status", "active"},
-                              {"permissions", {"view", "edit", "edit_content"}},
-                              {"is_favorite", false},
-                              {"date_updated", "2024-02-03 04:05:06.000000Z"}}}});
+std::string makePage(int kits) {
+    nlohmann::json page = nlohmann::json::array();
+    for (int k = 0; k < kits; ++k) {
+        const std::string kitID = "KIT-" + std::to_string(k);
+        nlohmann::json versions = nlohmann::json::array();
+        for (int v = 0; v < kVersionsPerKit; ++v) {
+            versions.push_back({{"kit_uuid", kitID},
+                                {"version", v},
+                                {"space_id", "S1"},
+                                {"status", "active"},
+                                {"version_identifier", std::to_string(v) + ".0"},
+                                {"store_status", "inactive"},
+                                {"notes", "Release notes of version " + std::to_string(v)},
+                                {"creator_id", "42"},
+                                {"counts", {{"filesize", 1000 * v}, {"groups", 3}, {"assets", 12}}},
+                                {"date_added", "2024-01-02 03:04:05.000000Z"},
+                                {"date_updated", "2024-02-03 04:05:06.000000Z"}});
         }
-        return page.dump();
-    }();
-    return text;
+        page.push_back({{"kit_uuid", kitID},
+                        {"space_id", "S1"},
+                        {"name", "Kit " + std::to_string(k)},
+                        {"status", "active"},
+                        {"use_version", 0},
+                        {"images", {{"cover", "https://cdn.example/" + kitID + ".png"}}},
+                        {"counts", {{"invites", 1}, {"members", 4}}},
+                        {"versions", versions},
+                        {"access",
+                         {{"role", "admin"},
+                          {"status", "active"},
+                          {"permissions", {"view", "edit", "edit_content"}},
+                          {"is_favorite", false},
+                          {"date_updated", "2024-02-03 04:05:06.000000Z"}}}});
+    }
+    return page.dump();
+}
+
+const std::string& pageText(std::int64_t kits) {
+    static const std::string small = makePage(kKits);
+    static const std::string large = makePage(kLargeKits);
+    return kits == kKits ? small : large;
 }
 
 void BM_StoreApplyKitPage(benchmark::State& state) {
-    const std::string& text = pageText();
+    const std::string& text = pageText(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         auto stack = plimo::ManagedObjectContext::make({}, plimo::ManagedObjectContext::StoreType::inMemory,
@@ -94,9 +100,9 @@ void BM_StoreApplyKitPage(benchmark::State& state) {
         stack.reset();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kKits * (kVersionsPerKit + 1));
+    state.SetItemsProcessed(state.iterations() * state.range(0) * (kVersionsPerKit + 1));
 }
-BENCHMARK(BM_StoreApplyKitPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreApplyKitPage)->Arg(kKits)->Arg(kLargeKits)->Unit(benchmark::kMillisecond);
 
 // The bare twin: one prepared statement per step, bound parameters, one transaction.
 class RawStore {
@@ -223,7 +229,7 @@ private:
 };
 
 void BM_RawApplyKitPage(benchmark::State& state) {
-    const std::string& text = pageText();
+    const std::string& text = pageText(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         auto raw = std::make_unique<RawStore>();
@@ -233,8 +239,8 @@ void BM_RawApplyKitPage(benchmark::State& state) {
         raw.reset();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kKits * (kVersionsPerKit + 1));
+    state.SetItemsProcessed(state.iterations() * state.range(0) * (kVersionsPerKit + 1));
 }
-BENCHMARK(BM_RawApplyKitPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawApplyKitPage)->Arg(kKits)->Arg(kLargeKits)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,10 +8,18 @@
 //   FetchWithUnsaved   the same fetch while 1,000 unsaved items sit in the section
 //   MergeSave          merging another context's save of 1,000 changed items (the raw
 //                      twin re-reads those 1,000 rows by key, as a refresh would)
+//   LookUpByIDWithUnsaved/N  one item looked up by its id while N unsaved items sit
+//                      in the context (1,000 and 10,000: the time per look-up at
+//                      10,000 stays within 1.2x of the time at 1,000)
+//   Insert100kLoadedSection/L  100,000 items inserted into a section, in one save,
+//                      with its items not loaded (L=0) and loaded (L=1): the two stay
+//                      close. Reports the peak memory per item beside its raw twin's
+//                      (run it alone, --benchmark_filter=100k, for a clean peak)
 #include <sqlite3.h>
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +30,7 @@
 #include "Platform/Store/PersistentStore.hpp"
 #include "PlimoCore/Models/ModelDefinition.hpp"
 #include "bench/support/BenchFolder.hpp"
+#include "bench/support/RawSqlite.hpp"
 
 namespace {
 
@@ -35,6 +44,9 @@ constexpr int kSections = 10;
 constexpr int kItemsPerSection = 5'000;
 
 using plimo::bench::benchFolder;
+using plimo::bench::openRaw;
+using plimo::bench::removeStoreFiles;
+using plimo::bench::bindStableText;
 
 const std::vector<std::string>& ids() {
     static const std::vector<std::string> made = [] {
@@ -51,48 +63,35 @@ const std::vector<std::string>& ids() {
 
 const plimo::Date kCreated = plimo::dateFromMicroseconds(1'600'000'000'000'000);
 
-sqlite3* openRaw(const std::filesystem::path& path) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-    return db;
-}
-
 // A new, empty store file of the current model; its section 1 and version 1 exist.
 std::filesystem::path freshStore(const std::string& name) {
     const auto path = benchFolder() / name;
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-        std::filesystem::remove(path.string() + suffix);
-    }
+    removeStoreFiles(path);
     (void)PersistentStore::open(plimo::currentModel(), path);
     sqlite3* db = openRaw(path);
     sqlite3_exec(db,
-                 "INSERT INTO \"KitVersion\" (\"Z_PK\", \"Z_OPT\", \"kitID\", \"versionNumber\") VALUES (1, 1, 'K1', 0);"
-                 "INSERT INTO \"Z_PRIMARYKEY\" VALUES ('KitVersion', 1);",
+                 "INSERT INTO \"KitVersion\" (\"pk\", \"row_version\", \"kitID\", \"versionNumber\") VALUES (1, 1, 'K1', 0);"
+                 "INSERT INTO \"key_counter\" VALUES ('KitVersion', 1);",
                  nullptr, nullptr, nullptr);
     std::string sections;
     for (int s = 1; s <= kSections; ++s) {
-        sections += "INSERT INTO \"Section\" (\"Z_PK\", \"Z_OPT\", \"id\", \"kitID\", \"version\") VALUES (" +
+        sections += "INSERT INTO \"Section\" (\"pk\", \"row_version\", \"id\", \"kitID\", \"version\") VALUES (" +
                     std::to_string(s) + ", 1, 'S" + std::to_string(s) + "', 'K1', 1);";
     }
-    sections += "INSERT INTO \"Z_PRIMARYKEY\" VALUES ('Section', " + std::to_string(kSections) + ");";
+    sections += "INSERT INTO \"key_counter\" VALUES ('Section', " + std::to_string(kSections) + ");";
     sqlite3_exec(db, sections.c_str(), nullptr, nullptr, nullptr);
     sqlite3_close_v2(db);
     return path;
 }
 
 const char* kInsertSql =
-    "INSERT INTO \"Item\" (\"Z_PK\", \"Z_OPT\", \"id\", \"kitID\", \"versionNumber\", \"sectionID\", \"status\", "
+    "INSERT INTO \"Item\" (\"pk\", \"row_version\", \"id\", \"kitID\", \"versionNumber\", \"sectionID\", \"status\", "
     "\"createdBy\", \"createdAt\", \"updatedAt\", \"hasUpdates\", \"syncError\", \"type\", \"displayOrder\", "
     "\"displaySize\", \"version\", \"section\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
-void bindText(sqlite3_stmt* statement, int index, const std::string& text) {
-    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-}
-
 // Writes `count` items into `section` with raw statements, keys from `firstKey`,
 // every value bound as the store binds it.
-void rawInsert(sqlite3* db, int firstKey, int count, int section) {
+void rawInsert(sqlite3* db, int firstKey, int count, int section, const std::vector<std::string>& idList = ids()) {
     sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db, kInsertSql, -1, &insert, nullptr);
@@ -104,17 +103,17 @@ void rawInsert(sqlite3* db, int firstKey, int count, int section) {
     for (int i = 0; i < count; ++i) {
         sqlite3_bind_int64(insert, 1, firstKey + i + 1);
         sqlite3_bind_int64(insert, 2, 1);
-        bindText(insert, 3, ids()[static_cast<std::size_t>(firstKey + i)]);
-        bindText(insert, 4, kit);
+        bindStableText(insert, 3, idList[static_cast<std::size_t>(firstKey + i)]);
+        bindStableText(insert, 4, kit);
         sqlite3_bind_int64(insert, 5, 0);
-        bindText(insert, 6, sectionID);
-        bindText(insert, 7, active);
-        bindText(insert, 8, creator);
+        bindStableText(insert, 6, sectionID);
+        bindStableText(insert, 7, active);
+        bindStableText(insert, 8, creator);
         sqlite3_bind_int64(insert, 9, plimo::toMicroseconds(kCreated) + i);
         sqlite3_bind_int64(insert, 10, plimo::toMicroseconds(kCreated) + i);
         sqlite3_bind_int64(insert, 11, 1);
         sqlite3_bind_int64(insert, 12, 0);
-        bindText(insert, 13, asset);
+        bindStableText(insert, 13, asset);
         sqlite3_bind_double(insert, 14, static_cast<double>((i * 7919) % count));
         sqlite3_bind_int64(insert, 15, 2);
         sqlite3_bind_int64(insert, 16, 1);
@@ -135,7 +134,7 @@ const std::filesystem::path& bigStore() {
             rawInsert(db, s * kItemsPerSection, kItemsPerSection, s + 1);
         }
         const std::string keys =
-            "INSERT OR REPLACE INTO \"Z_PRIMARYKEY\" VALUES ('Item', " + std::to_string(kSections * kItemsPerSection) + ")";
+            "INSERT OR REPLACE INTO \"key_counter\" VALUES ('Item', " + std::to_string(kSections * kItemsPerSection) + ")";
         sqlite3_exec(db, keys.c_str(), nullptr, nullptr, nullptr);
         sqlite3_close_v2(db);
         return made;
@@ -163,6 +162,29 @@ void RawInsertItems(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kInsertCount);
 }
 
+// Inserts `count` items into `section` of `version`, every value set as a reader sets it.
+void insertItems(ObjectContext& context, const std::vector<std::string>& idList, int count,
+                 const std::shared_ptr<plimo::ManagedObject>& version,
+                 const std::shared_ptr<plimo::ManagedObject>& section) {
+    for (int i = 0; i < count; ++i) {
+        auto item = context.insertNewObject("Item");
+        item->setValue("id", idList[static_cast<std::size_t>(i)]);
+        item->setValue("kitID", "K1");
+        item->setValue("versionNumber", 0);
+        item->setValue("sectionID", "S1");
+        item->setValue("status", "active");
+        item->setValue("createdBy", "U1");
+        item->setValue("createdAt", kCreated + std::chrono::microseconds(i));
+        item->setValue("updatedAt", kCreated + std::chrono::microseconds(i));
+        item->setValue("hasUpdates", true);
+        item->setValue("type", "asset");
+        item->setValue("displayOrder", static_cast<double>((i * 7919) % count));
+        item->setValue("displaySize", 2);
+        item->setObject("version", version);
+        item->setObject("section", section);
+    }
+}
+
 void StoreInsertItems(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -171,23 +193,7 @@ void StoreInsertItems(benchmark::State& state) {
         const auto section = context->fetch(FetchRequest("Section", plimo::equal("id", "S1"))).front();
         const auto version = context->fetch(FetchRequest("KitVersion")).front();
         state.ResumeTiming();
-        for (int i = 0; i < kInsertCount; ++i) {
-            auto item = context->insertNewObject("Item");
-            item->setValue("id", ids()[static_cast<std::size_t>(i)]);
-            item->setValue("kitID", "K1");
-            item->setValue("versionNumber", 0);
-            item->setValue("sectionID", "S1");
-            item->setValue("status", "active");
-            item->setValue("createdBy", "U1");
-            item->setValue("createdAt", kCreated + std::chrono::microseconds(i));
-            item->setValue("updatedAt", kCreated + std::chrono::microseconds(i));
-            item->setValue("hasUpdates", true);
-            item->setValue("type", "asset");
-            item->setValue("displayOrder", static_cast<double>((i * 7919) % kInsertCount));
-            item->setValue("displaySize", 2);
-            item->setObject("version", version);
-            item->setObject("section", section);
-        }
+        insertItems(*context, ids(), kInsertCount, version, section);
         context->save();
         state.PauseTiming();
         context.reset();
@@ -345,7 +351,7 @@ void StoreFetchWithUnsaved(benchmark::State& state) {
 void RawRereadChanged(benchmark::State& state) {
     sqlite3* db = openRaw(bigStore());
     sqlite3_stmt* select = nullptr;
-    const std::string sql = "SELECT " + itemColumns() + " FROM \"Item\" t0 WHERE t0.\"Z_PK\" = ?";
+    const std::string sql = "SELECT " + itemColumns() + " FROM \"Item\" t0 WHERE t0.\"pk\" = ?";
     sqlite3_prepare_v2(db, sql.c_str(), -1, &select, nullptr);
     for (auto _ : state) {
         std::vector<RawItem> rows;
@@ -386,6 +392,113 @@ void StoreMergeSave(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 1'000);
 }
 
+// --- Look-ups by id among many unsaved items
+
+void StoreLookUpByIDWithUnsaved(benchmark::State& state) {
+    auto store = PersistentStore::open(plimo::currentModel(), bigStore());
+    auto context = contextOn(store);
+    const auto unsaved = static_cast<std::size_t>(state.range(0));
+    const std::size_t first = kSections * kItemsPerSection;  // ids the saved rows do not use
+    for (std::size_t i = 0; i < unsaved; ++i) {
+        auto item = context->insertNewObject("Item");
+        item->setValue("id", ids()[first + i]);
+        item->setValue("kitID", "K1");
+        item->setValue("versionNumber", 0);
+    }
+    std::size_t next = 0;
+    std::size_t found = 0;
+    for (auto _ : state) {
+        const std::string& id = ids()[first + (next++ * 7919) % unsaved];
+        const auto items = context->fetch(FetchRequest("Item", plimo::equal("id", id)));
+        found += items.size();
+        benchmark::DoNotOptimize(items);
+    }
+    if (found != static_cast<std::size_t>(state.iterations())) {
+        state.SkipWithError("a look-up missed its item");
+    }
+}
+
+// --- 100,000 inserts into a loaded section, with the peak memory they take
+
+// A size in bytes that the kernel reports of this process ("VmRSS:", "VmHWM:").
+std::int64_t statusBytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) {
+            return std::stoll(line.substr(field.size())) * 1024;
+        }
+    }
+    return 0;
+}
+
+std::int64_t residentBytes() { return statusBytes("VmRSS:"); }
+// The peak resident size since the last resetPeak().
+std::int64_t peakBytes() { return statusBytes("VmHWM:"); }
+
+// Starts the peak afresh at the current resident size.
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+constexpr int kManyInserts = 100'000;
+
+const std::vector<std::string>& manyIDs() {
+    static const std::vector<std::string> made = [] {
+        std::vector<std::string> list;
+        for (int i = 0; i < kManyInserts; ++i) {
+            char text[40];
+            std::snprintf(text, sizeof text, "5C7E1A2B-3D4F-11D2-883F-%012d", i);
+            list.emplace_back(text);
+        }
+        return list;
+    }();
+    return made;
+}
+
+void RawInsert100k(benchmark::State& state) {
+    std::int64_t grown = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto path = freshStore("raw-many.sqlite");
+        sqlite3* db = openRaw(path);
+        resetPeak();
+        const std::int64_t before = residentBytes();
+        state.ResumeTiming();
+        rawInsert(db, 0, kManyInserts, 1, manyIDs());
+        state.PauseTiming();
+        grown = peakBytes() - before;
+        sqlite3_close_v2(db);
+        state.ResumeTiming();
+    }
+    state.counters["peakBytesPerItem"] = static_cast<double>(grown) / kManyInserts;
+    state.SetItemsProcessed(state.iterations() * kManyInserts);
+}
+
+void StoreInsert100kLoadedSection(benchmark::State& state) {
+    std::int64_t grown = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = PersistentStore::open(plimo::currentModel(), freshStore("store-many.sqlite"));
+        auto context = contextOn(store);
+        const auto section = context->fetch(FetchRequest("Section", plimo::equal("id", "S1"))).front();
+        const auto version = context->fetch(FetchRequest("KitVersion")).front();
+        if (state.range(0) == 1) {
+            (void)section->objects("items");  // loaded: every insert now joins a loaded to-many
+        }
+        resetPeak();
+        const std::int64_t before = residentBytes();
+        state.ResumeTiming();
+        insertItems(*context, manyIDs(), kManyInserts, version, section);
+        context->save();
+        state.PauseTiming();
+        grown = peakBytes() - before;
+        context.reset();
+        store.reset();
+        state.ResumeTiming();
+    }
+    state.counters["peakBytesPerItem"] = static_cast<double>(grown) / kManyInserts;
+    state.SetItemsProcessed(state.iterations() * kManyInserts);
+}
+
 BENCHMARK(RawInsertItems)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(StoreInsertItems)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(RawFetchSection)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
@@ -395,5 +508,8 @@ BENCHMARK(StoreCountPredicate)->Unit(benchmark::kMillisecond)->Repetitions(3)->R
 BENCHMARK(StoreFetchWithUnsaved)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(RawRereadChanged)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(StoreMergeSave)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(StoreLookUpByIDWithUnsaved)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(RawInsert100k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(StoreInsert100kLoadedSection)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -5,7 +5,6 @@
 // zero-fills it first: the share of the overhead that the value type costs.
 // All read the same file, warm in the page cache.
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +16,7 @@
 #include <unistd.h>
 
 #include "PlimoCore/Utilities/VQCache.hpp"
+#include "bench/support/BenchFolder.hpp"
 
 namespace {
 
@@ -25,17 +25,15 @@ namespace fs = std::filesystem;
 constexpr std::size_t kEntrySize = 5 * 1000 * 1000;
 constexpr const char* kKey = "entry.bin";
 
-// A folder holding one 5 MB entry, made once for both benchmarks.
+// A folder holding one 5 MB entry, made once for both benchmarks inside the
+// program's temporary folder, which goes when the program ends.
 const fs::path& cacheFolder() {
     static const fs::path folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "plimo-cachebench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        plimo::VQCache cache{fs::path(pattern)};
+        const fs::path path = plimo::bench::benchFolder() / "cache";
+        fs::create_directories(path);
+        plimo::VQCache cache{path};
         cache.setData(std::vector<std::uint8_t>(kEntrySize, 0x5a), kKey);
-        std::atexit([] { fs::remove_all(cacheFolder()); });
-        return fs::path(pattern);
+        return path;
     }();
     return folder;
 }

@@ -96,7 +96,7 @@ std::string SqlBuilder::aliasFor(const std::string& rootAlias, const std::vector
         }
         const std::string next = newAlias();
         joins_ += " LEFT JOIN " + store_.sql(hops[i]->destinationIndex).table + " " + next + " ON " + next +
-                  ".\"Z_PK\" = " + alias + "." + quoteIdentifier(hops[i]->name);
+                  ".\"pk\" = " + alias + "." + quoteIdentifier(hops[i]->name);
         aliases_.emplace_back(key, next);
         alias = next;
     }
@@ -197,129 +197,133 @@ Value coerceOperand(const ResolvedKeyPath& path, const Value& value, const Objec
 CompiledPredicate::CompiledPredicate(const Predicate& predicate, const EntityDescription& entity,
                                      const PersistentStore& store, const ObjectContextState& state)
     : entity_(&entity) {
-    const Model& model = store.model();
     involved_.insert(entity.index());
-    auto addPrefixes = [&](const ResolvedKeyPath& path) {
-        for (std::size_t count = 1; count <= path.hops.size(); ++count) {
-            std::vector<const RelationshipDescription*> prefix(path.hops.begin(), path.hops.begin() + count);
-            if (std::find(prefixes_.begin(), prefixes_.end(), prefix) == prefixes_.end()) {
-                prefixes_.push_back(std::move(prefix));
-            }
-            involved_.insert(path.hops[count - 1]->destinationIndex);
+    root_ = std::make_unique<Node>(compile(predicate, store, state));
+}
+
+void CompiledPredicate::notePath(const ResolvedKeyPath& path) {
+    for (std::size_t count = 1; count <= path.hops.size(); ++count) {
+        std::vector<const RelationshipDescription*> prefix(path.hops.begin(), path.hops.begin() + count);
+        if (std::find(prefixes_.begin(), prefixes_.end(), prefix) == prefixes_.end()) {
+            prefixes_.push_back(std::move(prefix));
         }
-    };
-    std::function<Node(const Predicate&)> compile = [&](const Predicate& source) -> Node {
-        const Predicate::Node& in = source.node();
-        Node node;
-        node.kind = in.kind;
-        switch (in.kind) {
-        case Kind::constant: node.truth = in.value.boolean() && *in.value.boolean(); break;
-        case Kind::comparison: {
-            node.path = ResolvedKeyPath::resolve(model, entity, in.keyPath);
-            node.op = in.op;
-            if (node.path.isRelationship && in.op != ComparisonOperator::equal &&
-                in.op != ComparisonOperator::notEqual) {
-                fatal("Predicate orders the relationship " + describePath(entity, in.keyPath));
-            }
-            node.value = coerceOperand(node.path, in.value, state, describePath(entity, in.keyPath));
-            addPrefixes(node.path);
-            break;
+        involved_.insert(path.hops[count - 1]->destinationIndex);
+    }
+}
+
+CompiledPredicate::Node CompiledPredicate::compile(const Predicate& source, const PersistentStore& store,
+                                                   const ObjectContextState& state) {
+    const Model& model = store.model();
+    const EntityDescription& entity = *entity_;
+    const Predicate::Node& in = source.node();
+    Node node;
+    node.kind = in.kind;
+    switch (in.kind) {
+    case Kind::constant: node.truth = in.value.boolean() && *in.value.boolean(); break;
+    case Kind::comparison: {
+        node.path = ResolvedKeyPath::resolve(model, entity, in.keyPath);
+        node.op = in.op;
+        if (node.path.isRelationship && in.op != ComparisonOperator::equal &&
+            in.op != ComparisonOperator::notEqual) {
+            fatal("Predicate orders the relationship " + describePath(entity, in.keyPath));
         }
-        case Kind::keyPathComparison: {
-            node.path = ResolvedKeyPath::resolve(model, entity, in.keyPath);
-            node.otherPath = ResolvedKeyPath::resolve(model, entity, in.otherKeyPath);
-            node.op = in.op;
-            if (node.path.isRelationship || node.otherPath.isRelationship) {
-                fatal("Predicate compares the relationship " + describePath(entity, in.keyPath) + " or " +
-                      describePath(entity, in.otherKeyPath) + " with another key path");
-            }
-            addPrefixes(node.path);
-            addPrefixes(node.otherPath);
-            break;
+        node.value = coerceOperand(node.path, in.value, state, describePath(entity, in.keyPath));
+        notePath(node.path);
+        break;
+    }
+    case Kind::keyPathComparison: {
+        node.path = ResolvedKeyPath::resolve(model, entity, in.keyPath);
+        node.otherPath = ResolvedKeyPath::resolve(model, entity, in.otherKeyPath);
+        node.op = in.op;
+        if (node.path.isRelationship || node.otherPath.isRelationship) {
+            fatal("Predicate compares the relationship " + describePath(entity, in.keyPath) + " or " +
+                  describePath(entity, in.otherKeyPath) + " with another key path");
         }
-        case Kind::isNil:
-            node.path = ResolvedKeyPath::resolve(model, entity, in.keyPath);
-            addPrefixes(node.path);
-            break;
-        case Kind::in:
-            node.path = ResolvedKeyPath::resolve(model, entity, in.keyPath);
-            for (const Value& value : in.values) {
-                node.values.push_back(coerceOperand(node.path, value, state, describePath(entity, in.keyPath)));
-            }
-            addPrefixes(node.path);
-            break;
-        case Kind::selfIn:
-            for (const Value& value : in.values) {
-                const ObjectID* id = value.objectID();
-                if (id == nullptr) {
-                    fatal("SELF IN takes object IDs");
-                }
-                const ObjectID resolved = state.resolve(*id);
-                node.objects.insert(resolved);
-                node.values.emplace_back(resolved);
-            }
-            break;
-        case Kind::contains: {
-            node.path = ResolvedKeyPath::resolve(model, entity, in.keyPath);
-            if (node.path.isRelationship || node.path.type != AttributeType::text || !in.value.text()) {
-                fatal("CONTAINS needs a text attribute and a text: " + describePath(entity, in.keyPath));
-            }
-            node.foldFlags = foldFlags(in.options);
-            const std::string needle =
-                node.foldFlags == 0 ? *in.value.text()
-                                    : foldText(*in.value.text(), in.options.caseInsensitive,
-                                               in.options.diacriticInsensitive);
-            if (needle.empty()) {
-                // Nothing contains the empty text, in either evaluation.
-                node.kind = Kind::constant;
-                node.truth = false;
-            }
-            node.value = needle;
-            addPrefixes(node.path);
-            break;
+        notePath(node.path);
+        notePath(node.otherPath);
+        break;
+    }
+    case Kind::isNil:
+        node.path = ResolvedKeyPath::resolve(model, entity, in.keyPath);
+        notePath(node.path);
+        break;
+    case Kind::in:
+        node.path = ResolvedKeyPath::resolve(model, entity, in.keyPath);
+        for (const Value& value : in.values) {
+            node.values.push_back(coerceOperand(node.path, value, state, describePath(entity, in.keyPath)));
         }
-        case Kind::any: {
-            // To-ones up to the last dot lead to the entity that owns the to-many.
-            const EntityDescription* owner = &entity;
-            std::string relationship = in.keyPath;
-            if (const std::size_t dot = in.keyPath.rfind('.'); dot != std::string::npos) {
-                const ResolvedKeyPath hops = ResolvedKeyPath::resolve(model, entity, in.keyPath.substr(0, dot));
-                if (!hops.isRelationship) {
-                    fatal("ANY goes through an attribute: " + describePath(entity, in.keyPath));
-                }
-                node.anyHops = hops.hops;
-                node.anyHopSlots = hops.hopSlots;
-                node.anyHops.push_back(&hops.entity->toOneAt(hops.slot));
-                node.anyHopSlots.push_back(hops.slot);
-                owner = &model.entity(node.anyHops.back()->destinationIndex);
-                relationship = in.keyPath.substr(dot + 1);
-                ResolvedKeyPath prefix = hops;
-                prefix.hops = node.anyHops;
-                addPrefixes(prefix);
+        notePath(node.path);
+        break;
+    case Kind::selfIn:
+        for (const Value& value : in.values) {
+            const ObjectID* id = value.objectID();
+            if (id == nullptr) {
+                fatal("SELF IN takes object IDs");
             }
-            const auto property = owner->property(relationship);
-            if (!property || property->kind != EntityDescription::PropertyKind::toMany) {
-                fatal("ANY needs a to-many relationship: " + describePath(entity, in.keyPath));
-            }
-            node.anyRelationship = &owner->toManys()[property->index];
-            node.anyCondition = std::make_unique<CompiledPredicate>(
-                in.children.front(), model.entity(node.anyRelationship->destinationIndex), store, state);
-            for (const std::uint32_t involved : node.anyCondition->involved_) {
-                involved_.insert(involved);
-            }
-            break;
+            const ObjectID resolved = state.resolve(*id);
+            node.objects.insert(resolved);
+            node.values.emplace_back(resolved);
         }
-        case Kind::conjunction:
-        case Kind::disjunction:
-        case Kind::negation:
-            for (const Predicate& child : in.children) {
-                node.children.push_back(compile(child));
-            }
-            break;
+        break;
+    case Kind::contains: {
+        node.path = ResolvedKeyPath::resolve(model, entity, in.keyPath);
+        if (node.path.isRelationship || node.path.type != AttributeType::text || !in.value.text()) {
+            fatal("CONTAINS needs a text attribute and a text: " + describePath(entity, in.keyPath));
         }
-        return node;
-    };
-    root_ = std::make_unique<Node>(compile(predicate));
+        node.foldFlags = foldFlags(in.options);
+        const std::string needle =
+            node.foldFlags == 0 ? *in.value.text()
+                                : foldText(*in.value.text(), in.options.caseInsensitive,
+                                           in.options.diacriticInsensitive);
+        if (needle.empty()) {
+            // Nothing contains the empty text, in either evaluation.
+            node.kind = Kind::constant;
+            node.truth = false;
+        }
+        node.value = needle;
+        notePath(node.path);
+        break;
+    }
+    case Kind::any: {
+        // To-ones up to the last dot lead to the entity that owns the to-many.
+        const EntityDescription* owner = &entity;
+        std::string relationship = in.keyPath;
+        if (const std::size_t dot = in.keyPath.rfind('.'); dot != std::string::npos) {
+            const ResolvedKeyPath hops = ResolvedKeyPath::resolve(model, entity, in.keyPath.substr(0, dot));
+            if (!hops.isRelationship) {
+                fatal("ANY goes through an attribute: " + describePath(entity, in.keyPath));
+            }
+            node.anyHops = hops.hops;
+            node.anyHopSlots = hops.hopSlots;
+            node.anyHops.push_back(&hops.entity->toOneAt(hops.slot));
+            node.anyHopSlots.push_back(hops.slot);
+            owner = &model.entity(node.anyHops.back()->destinationIndex);
+            relationship = in.keyPath.substr(dot + 1);
+            ResolvedKeyPath prefix = hops;
+            prefix.hops = node.anyHops;
+            notePath(prefix);
+        }
+        const auto property = owner->property(relationship);
+        if (!property || property->kind != EntityDescription::PropertyKind::toMany) {
+            fatal("ANY needs a to-many relationship: " + describePath(entity, in.keyPath));
+        }
+        node.anyRelationship = &owner->toManys()[property->index];
+        node.anyCondition = std::make_unique<CompiledPredicate>(
+            in.children.front(), model.entity(node.anyRelationship->destinationIndex), store, state);
+        for (const std::uint32_t involved : node.anyCondition->involved_) {
+            involved_.insert(involved);
+        }
+        break;
+    }
+    case Kind::conjunction:
+    case Kind::disjunction:
+    case Kind::negation:
+        for (const Predicate& child : in.children) {
+            node.children.push_back(compile(child, store, state));
+        }
+        break;
+    }
+    return node;
 }
 
 CompiledPredicate::~CompiledPredicate() = default;
@@ -329,103 +333,106 @@ bool CompiledPredicate::isConstantTrue() const { return root_->kind == Kind::con
 
 std::vector<CompiledPredicate::AnyCondition> CompiledPredicate::anyConditions() const {
     std::vector<AnyCondition> conditions;
-    std::function<void(const Node&)> walk = [&](const Node& node) {
-        if (node.kind == Kind::any) {
-            conditions.push_back({node.anyHops, node.anyRelationship, node.anyCondition.get()});
-        }
-        for (const Node& child : node.children) {
-            walk(child);
-        }
-    };
-    walk(*root_);
+    collectAny(*root_, conditions);
     return conditions;
 }
 
+void CompiledPredicate::collectAny(const Node& node, std::vector<AnyCondition>& conditions) const {
+    if (node.kind == Kind::any) {
+        conditions.push_back({node.anyHops, node.anyRelationship, node.anyCondition.get()});
+    }
+    for (const Node& child : node.children) {
+        collectAny(child, conditions);
+    }
+}
+
 std::string CompiledPredicate::sql(SqlBuilder& builder, const std::string& rootAlias) const {
+    return write(*root_, false, builder, rootAlias);
+}
+
+std::string CompiledPredicate::write(const Node& node, bool negated, SqlBuilder& builder,
+                                     const std::string& rootAlias) const {
     // Under an odd number of NOTs a comparison with NULL must read as false, not as
     // SQL's unknown (which NOT keeps unknown): such leaves are wrapped in COALESCE.
     // Outside any NOT, unknown and false select the same rows.
-    std::function<std::string(const Node&, bool)> write = [&](const Node& node, bool negated) -> std::string {
-        auto twoValued = [negated](std::string expression) {
-            return negated ? "COALESCE(" + expression + ", 0)" : expression;
-        };
-        switch (node.kind) {
-        case Kind::constant: return node.truth ? "1" : "0";
-        case Kind::comparison: {
-            const std::string column = builder.column(rootAlias, node.path);
-            builder.addParameter(node.value);
-            switch (node.op) {
-            case ComparisonOperator::equal: return twoValued(column + " = ?");
-            case ComparisonOperator::notEqual: return column + " IS NOT ?";
-            case ComparisonOperator::less: return twoValued(column + " < ?");
-            case ComparisonOperator::lessOrEqual: return twoValued(column + " <= ?");
-            case ComparisonOperator::greater: return twoValued(column + " > ?");
-            case ComparisonOperator::greaterOrEqual: return twoValued(column + " >= ?");
-            }
-            return "0";
-        }
-        case Kind::keyPathComparison: {
-            const std::string left = builder.column(rootAlias, node.path);
-            const std::string right = builder.column(rootAlias, node.otherPath);
-            switch (node.op) {
-            case ComparisonOperator::equal: return twoValued(left + " = " + right);
-            case ComparisonOperator::notEqual: return "COALESCE(" + left + " = " + right + ", 0) = 0";
-            case ComparisonOperator::less: return twoValued(left + " < " + right);
-            case ComparisonOperator::lessOrEqual: return twoValued(left + " <= " + right);
-            case ComparisonOperator::greater: return twoValued(left + " > " + right);
-            case ComparisonOperator::greaterOrEqual: return twoValued(left + " >= " + right);
-            }
-            return "0";
-        }
-        case Kind::isNil: return builder.column(rootAlias, node.path) + " IS NULL";
-        case Kind::in: {
-            if (node.values.empty()) {
-                return "0";
-            }
-            const std::string column = builder.column(rootAlias, node.path);
-            return twoValued(column + " IN " + builder.placeholders(node.values));
-        }
-        case Kind::selfIn:
-            if (node.values.empty()) {
-                return "0";
-            }
-            return rootAlias + ".\"Z_PK\" IN " + builder.placeholders(node.values);
-        case Kind::contains: {
-            const std::string column = builder.column(rootAlias, node.path);
-            const std::string subject =
-                node.foldFlags == 0 ? column : "plimo_fold(" + column + ", " + std::to_string(node.foldFlags) + ")";
-            builder.addParameter(node.value);
-            return twoValued("instr(" + subject + ", ?) > 0");
-        }
-        case Kind::any: {
-            const RelationshipDescription& relationship = *node.anyRelationship;
-            SqlBuilder inner(builder.store(), builder.aliasCounter(), builder.parameters());
-            const std::string alias = inner.newAlias();
-            const std::string condition = node.anyCondition->sql(inner, alias);
-            const std::string owner = builder.aliasFor(rootAlias, node.anyHops, node.anyHops.size());
-            return "EXISTS (SELECT 1 FROM " + builder.store().sql(relationship.destinationIndex).table + " " + alias +
-                   inner.joins() + " WHERE " + alias + "." + quoteIdentifier(relationship.inverse) + " = " +
-                   owner + ".\"Z_PK\" AND (" + condition + "))";
-        }
-        case Kind::conjunction:
-        case Kind::disjunction: {
-            if (node.children.empty()) {
-                return node.kind == Kind::conjunction ? "1" : "0";
-            }
-            std::string text = "(";
-            for (std::size_t i = 0; i < node.children.size(); ++i) {
-                if (i > 0) {
-                    text += node.kind == Kind::conjunction ? " AND " : " OR ";
-                }
-                text += write(node.children[i], negated);
-            }
-            return text + ")";
-        }
-        case Kind::negation: return "NOT (" + write(node.children.front(), !negated) + ")";
+    auto twoValued = [negated](std::string expression) {
+        return negated ? "COALESCE(" + expression + ", 0)" : expression;
+    };
+    switch (node.kind) {
+    case Kind::constant: return node.truth ? "1" : "0";
+    case Kind::comparison: {
+        const std::string column = builder.column(rootAlias, node.path);
+        builder.addParameter(node.value);
+        switch (node.op) {
+        case ComparisonOperator::equal: return twoValued(column + " = ?");
+        case ComparisonOperator::notEqual: return column + " IS NOT ?";
+        case ComparisonOperator::less: return twoValued(column + " < ?");
+        case ComparisonOperator::lessOrEqual: return twoValued(column + " <= ?");
+        case ComparisonOperator::greater: return twoValued(column + " > ?");
+        case ComparisonOperator::greaterOrEqual: return twoValued(column + " >= ?");
         }
         return "0";
-    };
-    return write(*root_, false);
+    }
+    case Kind::keyPathComparison: {
+        const std::string left = builder.column(rootAlias, node.path);
+        const std::string right = builder.column(rootAlias, node.otherPath);
+        switch (node.op) {
+        case ComparisonOperator::equal: return twoValued(left + " = " + right);
+        case ComparisonOperator::notEqual: return "COALESCE(" + left + " = " + right + ", 0) = 0";
+        case ComparisonOperator::less: return twoValued(left + " < " + right);
+        case ComparisonOperator::lessOrEqual: return twoValued(left + " <= " + right);
+        case ComparisonOperator::greater: return twoValued(left + " > " + right);
+        case ComparisonOperator::greaterOrEqual: return twoValued(left + " >= " + right);
+        }
+        return "0";
+    }
+    case Kind::isNil: return builder.column(rootAlias, node.path) + " IS NULL";
+    case Kind::in: {
+        if (node.values.empty()) {
+            return "0";
+        }
+        const std::string column = builder.column(rootAlias, node.path);
+        return twoValued(column + " IN " + builder.placeholders(node.values));
+    }
+    case Kind::selfIn:
+        if (node.values.empty()) {
+            return "0";
+        }
+        return rootAlias + ".\"pk\" IN " + builder.placeholders(node.values);
+    case Kind::contains: {
+        const std::string column = builder.column(rootAlias, node.path);
+        const std::string subject =
+            node.foldFlags == 0 ? column : "plimo_fold(" + column + ", " + std::to_string(node.foldFlags) + ")";
+        builder.addParameter(node.value);
+        return twoValued("instr(" + subject + ", ?) > 0");
+    }
+    case Kind::any: {
+        const RelationshipDescription& relationship = *node.anyRelationship;
+        SqlBuilder inner(builder.store(), builder.aliasCounter(), builder.parameters());
+        const std::string alias = inner.newAlias();
+        const std::string condition = node.anyCondition->sql(inner, alias);
+        const std::string owner = builder.aliasFor(rootAlias, node.anyHops, node.anyHops.size());
+        return "EXISTS (SELECT 1 FROM " + builder.store().sql(relationship.destinationIndex).table + " " + alias +
+               inner.joins() + " WHERE " + alias + "." + quoteIdentifier(relationship.inverse) + " = " +
+               owner + ".\"pk\" AND (" + condition + "))";
+    }
+    case Kind::conjunction:
+    case Kind::disjunction: {
+        if (node.children.empty()) {
+            return node.kind == Kind::conjunction ? "1" : "0";
+        }
+        std::string text = "(";
+        for (std::size_t i = 0; i < node.children.size(); ++i) {
+            if (i > 0) {
+                text += node.kind == Kind::conjunction ? " AND " : " OR ";
+            }
+            text += write(node.children[i], negated, builder, rootAlias);
+        }
+        return text + ")";
+    }
+    case Kind::negation: return "NOT (" + write(node.children.front(), !negated, builder, rootAlias) + ")";
+    }
+    return "0";
 }
 
 bool CompiledPredicate::quicklyExcludes(const ManagedObject& object) const {
@@ -440,117 +447,160 @@ bool CompiledPredicate::quicklyExcludes(const ManagedObject& object) const {
     return std::any_of(root_->children.begin(), root_->children.end(), failsEquality);
 }
 
-bool CompiledPredicate::evaluate(ManagedObject& object, ObjectContextState& state) const {
-    // Fetches test every unsaved object of a large page this way, so the test copies
-    // nothing it can read in place: a generic lambda recurses without the allocation
-    // of a std::function, and values at paths without hops are not copied.
-    Value scratch;
-    const auto valueAt = [&](const ResolvedKeyPath& path) -> const Value& {
-        if (path.hopSlots.empty()) {
-            return object.valueAt(path.slot);
+std::vector<CompiledPredicate::FixedSlot> CompiledPredicate::fixedSlots() const {
+    static const Value none;
+    std::vector<FixedSlot> fixed;
+    const auto note = [&](const Node& node) {
+        if (!node.path.hops.empty()) {
+            return;
         }
-        scratch = path.valueFrom(object, state);
-        return scratch;
+        FixedSlot slot{node.path.slot, {}};
+        if (node.kind == Kind::comparison && node.op == ComparisonOperator::equal) {
+            slot.values.push_back(&node.value);
+        } else if (node.kind == Kind::in) {
+            for (const Value& value : node.values) {
+                slot.values.push_back(&value);
+            }
+        } else if (node.kind == Kind::isNil) {
+            slot.values.push_back(&none);
+        } else {
+            return;
+        }
+        // Two conditions on one slot: the shorter list is the tighter bound.
+        const auto same = std::find_if(fixed.begin(), fixed.end(), [&](const FixedSlot& f) { return f.slot == slot.slot; });
+        if (same == fixed.end()) {
+            fixed.push_back(std::move(slot));
+        } else if (slot.values.size() < same->values.size()) {
+            *same = std::move(slot);
+        }
     };
-    const auto test = [&](const auto& self, const Node& node) -> bool {
-        switch (node.kind) {
-        case Kind::constant: return node.truth;
-        case Kind::comparison: {
-            const Value& value = valueAt(node.path);
-            if (node.op == ComparisonOperator::notEqual) {
-                return !(value == node.value);
-            }
-            if (value.isNull()) {
-                return false;
-            }
-            if (node.op == ComparisonOperator::equal) {
-                return value == node.value;
-            }
-            const auto order = compareForSort(value, node.value);
-            switch (node.op) {
-            case ComparisonOperator::less: return order < 0;
-            case ComparisonOperator::lessOrEqual: return order <= 0;
-            case ComparisonOperator::greater: return order > 0;
-            case ComparisonOperator::greaterOrEqual: return order >= 0;
-            default: return false;
-            }
+    if (root_->kind == Kind::conjunction) {
+        for (const Node& child : root_->children) {
+            note(child);
         }
-        case Kind::keyPathComparison: {
-            const Value left = node.path.valueFrom(object, state);
-            const Value right = node.otherPath.valueFrom(object, state);
-            const bool bothPresent = !left.isNull() && !right.isNull();
-            switch (node.op) {
-            case ComparisonOperator::equal: return bothPresent && left == right;
-            case ComparisonOperator::notEqual: return !(bothPresent && left == right);
-            case ComparisonOperator::less: return bothPresent && compareForSort(left, right) < 0;
-            case ComparisonOperator::lessOrEqual: return bothPresent && compareForSort(left, right) <= 0;
-            case ComparisonOperator::greater: return bothPresent && compareForSort(left, right) > 0;
-            case ComparisonOperator::greaterOrEqual: return bothPresent && compareForSort(left, right) >= 0;
-            }
+    } else {
+        note(*root_);
+    }
+    return fixed;
+}
+
+bool CompiledPredicate::evaluate(ManagedObject& object, ObjectContextState& state) const {
+    Value scratch;
+    return test(*root_, object, state, scratch);
+}
+
+namespace {
+
+// The value at `path` from `object`, read in place when the path has no hops.
+const Value& valueAt(const ResolvedKeyPath& path, ManagedObject& object, ObjectContextState& state, Value& scratch) {
+    if (path.hopSlots.empty()) {
+        return object.valueAt(path.slot);
+    }
+    scratch = path.valueFrom(object, state);
+    return scratch;
+}
+
+}  // namespace
+
+// Fetches test every unsaved object of a large page this way, so the test copies
+// nothing it can read in place: values at paths without hops are not copied.
+bool CompiledPredicate::test(const Node& node, ManagedObject& object, ObjectContextState& state, Value& scratch) const {
+    switch (node.kind) {
+    case Kind::constant: return node.truth;
+    case Kind::comparison: {
+        const Value& value = valueAt(node.path, object, state, scratch);
+        if (node.op == ComparisonOperator::notEqual) {
+            return !(value == node.value);
+        }
+        if (value.isNull()) {
             return false;
         }
-        case Kind::isNil: return valueAt(node.path).isNull();
-        case Kind::in: {
-            const Value& value = valueAt(node.path);
-            if (value.isNull()) {
-                return false;
-            }
-            return std::any_of(node.values.begin(), node.values.end(),
-                               [&](const Value& candidate) { return candidate == value; });
+        if (node.op == ComparisonOperator::equal) {
+            return value == node.value;
         }
-        case Kind::selfIn: return node.objects.contains(object.objectID());
-        case Kind::contains: {
-            const Value& value = valueAt(node.path);
-            const std::string* text = value.text();
-            if (text == nullptr) {
-                return false;
-            }
-            if (node.foldFlags == 0) {
-                return text->find(*node.value.text()) != std::string::npos;
-            }
-            const std::string folded = foldText(*text, (node.foldFlags & 1) != 0, (node.foldFlags & 2) != 0);
-            return folded.find(*node.value.text()) != std::string::npos;
+        const auto order = compareForSort(value, node.value);
+        switch (node.op) {
+        case ComparisonOperator::less: return order < 0;
+        case ComparisonOperator::lessOrEqual: return order <= 0;
+        case ComparisonOperator::greater: return order > 0;
+        case ComparisonOperator::greaterOrEqual: return order >= 0;
+        default: return false;
         }
-        case Kind::any: {
-            ManagedObject* owner = &object;
-            std::shared_ptr<ManagedObject> holder;
-            for (const std::size_t slot : node.anyHopSlots) {
-                const Value& target = owner->valueAt(slot);
-                if (target.isNull()) {
-                    return false;
-                }
-                holder = state.load(*target.objectID());
-                if (!holder) {
-                    return false;
-                }
-                owner = holder.get();
-            }
-            for (const auto& member : owner->objects(node.anyRelationship->name)) {
-                if (node.anyCondition->evaluate(*member, state)) {
-                    return true;
-                }
-            }
-            return false;
-        }
-        case Kind::conjunction:
-            for (const Node& child : node.children) {
-                if (!self(self, child)) {
-                    return false;
-                }
-            }
-            return true;
-        case Kind::disjunction:
-            for (const Node& child : node.children) {
-                if (self(self, child)) {
-                    return true;
-                }
-            }
-            return false;
-        case Kind::negation: return !self(self, node.children.front());
+    }
+    case Kind::keyPathComparison: {
+        const Value left = node.path.valueFrom(object, state);
+        const Value right = node.otherPath.valueFrom(object, state);
+        const bool bothPresent = !left.isNull() && !right.isNull();
+        switch (node.op) {
+        case ComparisonOperator::equal: return bothPresent && left == right;
+        case ComparisonOperator::notEqual: return !(bothPresent && left == right);
+        case ComparisonOperator::less: return bothPresent && compareForSort(left, right) < 0;
+        case ComparisonOperator::lessOrEqual: return bothPresent && compareForSort(left, right) <= 0;
+        case ComparisonOperator::greater: return bothPresent && compareForSort(left, right) > 0;
+        case ComparisonOperator::greaterOrEqual: return bothPresent && compareForSort(left, right) >= 0;
         }
         return false;
-    };
-    return test(test, *root_);
+    }
+    case Kind::isNil: return valueAt(node.path, object, state, scratch).isNull();
+    case Kind::in: {
+        const Value& value = valueAt(node.path, object, state, scratch);
+        if (value.isNull()) {
+            return false;
+        }
+        return std::any_of(node.values.begin(), node.values.end(),
+                           [&](const Value& candidate) { return candidate == value; });
+    }
+    case Kind::selfIn: return node.objects.contains(object.objectID());
+    case Kind::contains: {
+        const Value& value = valueAt(node.path, object, state, scratch);
+        const std::string* text = value.text();
+        if (text == nullptr) {
+            return false;
+        }
+        if (node.foldFlags == 0) {
+            return text->find(*node.value.text()) != std::string::npos;
+        }
+        const std::string folded = foldText(*text, (node.foldFlags & 1) != 0, (node.foldFlags & 2) != 0);
+        return folded.find(*node.value.text()) != std::string::npos;
+    }
+    case Kind::any: {
+        ManagedObject* owner = &object;
+        std::shared_ptr<ManagedObject> holder;
+        for (const std::size_t slot : node.anyHopSlots) {
+            const Value& target = owner->valueAt(slot);
+            if (target.isNull()) {
+                return false;
+            }
+            holder = state.load(*target.objectID());
+            if (!holder) {
+                return false;
+            }
+            owner = holder.get();
+        }
+        for (const auto& member : owner->objects(node.anyRelationship->name)) {
+            if (node.anyCondition->evaluate(*member, state)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    case Kind::conjunction:
+        for (const Node& child : node.children) {
+            if (!test(child, object, state, scratch)) {
+                return false;
+            }
+        }
+        return true;
+    case Kind::disjunction:
+        for (const Node& child : node.children) {
+            if (test(child, object, state, scratch)) {
+                return true;
+            }
+        }
+        return false;
+    case Kind::negation: return !test(node.children.front(), object, state, scratch);
+    }
+    return false;
 }
 
 }  // namespace plimo

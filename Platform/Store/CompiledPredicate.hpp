@@ -80,6 +80,14 @@ public:
     // on one of the object's own slots, at the top or among the top conjuncts, that
     // its current value fails. Lets a fetch pass over most unsaved objects quickly.
     bool quicklyExcludes(const ManagedObject& object) const;
+    // The values the predicate allows for slots of its own entity, read from an
+    // equality, an IN list or an IS NIL at the top or among the top conjuncts: every
+    // object that satisfies the predicate holds one of `values` at `slot`.
+    struct FixedSlot {
+        std::size_t slot;
+        std::vector<const Value*> values;
+    };
+    std::vector<FixedSlot> fixedSlots() const;
 
     // The distinct to-one hop sequences of the key paths outside ANY conditions:
     // every prefix of every path, e.g. [kit] and [kit, scope] for "kit.scope.id".
@@ -98,6 +106,14 @@ public:
 
 private:
     struct Node;
+
+    // Resolves `source` against the entity, noting the paths it uses.
+    Node compile(const Predicate& source, const PersistentStore& store, const ObjectContextState& state);
+    // Notes every to-one prefix of `path` and the entities on it.
+    void notePath(const ResolvedKeyPath& path);
+    void collectAny(const Node& node, std::vector<AnyCondition>& conditions) const;
+    std::string write(const Node& node, bool negated, SqlBuilder& builder, const std::string& rootAlias) const;
+    bool test(const Node& node, ManagedObject& object, ObjectContextState& state, Value& scratch) const;
 
     const EntityDescription* entity_;
     std::unique_ptr<Node> root_;

@@ -98,27 +98,120 @@ std::vector<std::int64_t> FetchExecutor::selectKeys(const std::string& sql, cons
     return keys;
 }
 
-FetchExecutor::Suspects FetchExecutor::suspects(const CompiledPredicate& predicate) {
+std::optional<std::vector<ManagedObject*>> FetchExecutor::indexedCandidates(const CompiledPredicate& predicate) const {
+    // Past this many combinations of allowed values a look-up costs more than a scan.
+    constexpr std::size_t kMaxCombinations = 4096;
+    const UnsavedIndex& index = state_.unsaved[predicate.entity().index()];
+    if (index.keyLists().empty()) {
+        return std::nullopt;
+    }
+    const std::vector<CompiledPredicate::FixedSlot> fixed = predicate.fixedSlots();
+    const auto valuesOf = [&](std::size_t slot) -> const std::vector<const Value*>* {
+        for (const auto& entry : fixed) {
+            if (entry.slot == slot) {
+                return &entry.values;
+            }
+        }
+        return nullptr;
+    };
+    // The key list whose every key the predicate fixes, with the fewest combinations.
+    std::optional<std::size_t> chosen;
+    std::vector<const std::vector<const Value*>*> chosenValues;
+    std::size_t fewest = kMaxCombinations + 1;
+    for (std::size_t list = 0; list < index.keyLists().size(); ++list) {
+        std::vector<const std::vector<const Value*>*> lists;
+        std::size_t combinations = 1;
+        for (const std::size_t slot : index.keyLists()[list]) {
+            const auto* values = valuesOf(slot);
+            if (values == nullptr) {
+                combinations = kMaxCombinations + 1;
+                break;
+            }
+            lists.push_back(values);
+            combinations = values->empty() ? 0 : std::min(combinations * values->size(), kMaxCombinations + 1);
+        }
+        // Of two lists with as few combinations, the longer one is the more selective.
+        if (combinations < fewest || (combinations == fewest && chosen &&
+                                      lists.size() > index.keyLists()[*chosen].size())) {
+            fewest = combinations;
+            chosen = list;
+            chosenValues = std::move(lists);
+        }
+    }
+    if (!chosen) {
+        return std::nullopt;
+    }
+    std::vector<ManagedObject*> candidates;
+    if (fewest == 0) {
+        return candidates;  // an empty IN list: nothing can match
+    }
+    // Every combination of allowed values, as an odometer over the lists. An object is
+    // filed under one hash per key list, so distinct hashes give distinct objects.
+    std::unordered_set<std::uint64_t> hashes;
+    std::vector<std::size_t> digits(chosenValues.size(), 0);
+    std::vector<const Value*> tuple(chosenValues.size());
+    while (true) {
+        for (std::size_t i = 0; i < digits.size(); ++i) {
+            tuple[i] = (*chosenValues[i])[digits[i]];
+        }
+        const std::uint64_t hash = UnsavedIndex::hashOf(tuple);
+        if (fewest == 1 || hashes.insert(hash).second) {
+            index.appendFiled(*chosen, hash, candidates);
+        }
+        std::size_t i = 0;
+        while (i < digits.size() && ++digits[i] == chosenValues[i]->size()) {
+            digits[i++] = 0;
+        }
+        if (i == digits.size()) {
+            break;
+        }
+    }
+    return candidates;
+}
+
+bool FetchExecutor::changedHere(std::uint32_t entityIndex, std::int64_t key) const {
+    const auto& objects = state_.registry[entityIndex];
+    const auto found = objects.find(key);
+    if (found == objects.end()) {
+        return false;
+    }
+    ManagedObject* object = found->second.get();
+    const ObjectContextState::Pending& own = state_.pending[entityIndex];
+    return own.updated.contains(object) || own.deleted.contains(object) || own.inserted.contains(object);
+}
+
+FetchExecutor::Suspects FetchExecutor::suspects(const CompiledPredicate& predicate, bool everyChange) {
     const EntityDescription& entity = predicate.entity();
     const PersistentStore& store = *state_.store;
     Suspects result;
     const ObjectContextState::Pending& own = state_.pending[entity.index()];
-    // An inserted object has no row for the SQL answer to drop, so one that cannot
-    // match needs no test at all; with many unsaved inserts (a page of records being
-    // read) this keeps each fetch from testing all of them.
-    for (ManagedObject* object : own.inserted) {
-        if (!object->objectID().isTemporaryID()) {
-            result.keys.insert(object->objectID().key());
-        } else if (predicate.quicklyExcludes(*object)) {
-            continue;
-        }
-        result.objects.push_back(object);
-    }
-    for (const auto* set : {&own.updated, &own.deleted}) {
-        for (ManagedObject* object : *set) {
-            result.objects.push_back(object);
+    auto candidates = everyChange ? std::nullopt : indexedCandidates(predicate);
+    if (candidates) {
+        // Only the objects filed under the values the predicate allows can match; the
+        // other changed rows leave the SQL answer as it is read (see changedHere).
+        for (ManagedObject* object : *candidates) {
             if (!object->objectID().isTemporaryID()) {
                 result.keys.insert(object->objectID().key());
+            }
+            result.objects.push_back(object);
+        }
+    } else {
+        // An inserted object has no row for the SQL answer to drop, so one that cannot
+        // match needs no test at all.
+        for (ManagedObject* object : own.inserted) {
+            if (!object->objectID().isTemporaryID()) {
+                result.keys.insert(object->objectID().key());
+            } else if (predicate.quicklyExcludes(*object)) {
+                continue;
+            }
+            result.objects.push_back(object);
+        }
+        for (const auto* set : {&own.updated, &own.deleted}) {
+            for (ManagedObject* object : *set) {
+                result.objects.push_back(object);
+                if (!object->objectID().isTemporaryID()) {
+                    result.keys.insert(object->objectID().key());
+                }
             }
         }
     }
@@ -141,8 +234,8 @@ FetchExecutor::Suspects FetchExecutor::suspects(const CompiledPredicate& predica
         SqlBuilder builder(store, &aliases, &parameters);
         const std::string alias = builder.aliasFor("t0", prefix, prefix.size());
         const std::string list = builder.placeholders(changed);
-        const std::string sql = "SELECT t0.\"Z_PK\" FROM " + store.sql(entity.index()).table + " t0" +
-                                builder.joins() + " WHERE " + alias + ".\"Z_PK\" IN " + list;
+        const std::string sql = "SELECT t0.\"pk\" FROM " + store.sql(entity.index()).table + " t0" +
+                                builder.joins() + " WHERE " + alias + ".\"pk\" IN " + list;
         for (const std::int64_t key : selectKeys(sql, parameters)) {
             result.keys.insert(key);
         }
@@ -150,7 +243,7 @@ FetchExecutor::Suspects FetchExecutor::suspects(const CompiledPredicate& predica
     // An owner's ANY condition changes with its members: those changed here, and
     // those whose own key paths pass through changed objects.
     for (const auto& any : predicate.anyConditions()) {
-        const Suspects members = suspects(*any.condition);
+        const Suspects members = suspects(*any.condition, true);
         const EntityDescription& memberEntity = any.condition->entity();
         const std::size_t inverseSlot = any.relationship->inverseSlot;
         // With to-ones before the to-many the owners are objects on the way, and the
@@ -177,7 +270,7 @@ FetchExecutor::Suspects FetchExecutor::suspects(const CompiledPredicate& predica
             SqlBuilder builder(store, &aliases, &parameters);
             const std::string list = builder.placeholders(keyValues(members.keys));
             const std::string sql = "SELECT " + store.sql(memberEntity.index()).columns[inverseSlot] + " FROM " +
-                                    store.sql(memberEntity.index()).table + " WHERE \"Z_PK\" IN " + list;
+                                    store.sql(memberEntity.index()).table + " WHERE \"pk\" IN " + list;
             for (const std::int64_t key : selectKeys(sql, parameters)) {
                 (direct ? result.keys : ownerKeys).insert(key);
             }
@@ -188,8 +281,8 @@ FetchExecutor::Suspects FetchExecutor::suspects(const CompiledPredicate& predica
             SqlBuilder builder(store, &aliases, &parameters);
             const std::string alias = builder.aliasFor("t0", any.hops, any.hops.size());
             const std::string list = builder.placeholders(keyValues(ownerKeys));
-            const std::string sql = "SELECT t0.\"Z_PK\" FROM " + store.sql(entity.index()).table + " t0" +
-                                    builder.joins() + " WHERE " + alias + ".\"Z_PK\" IN " + list;
+            const std::string sql = "SELECT t0.\"pk\" FROM " + store.sql(entity.index()).table + " t0" +
+                                    builder.joins() + " WHERE " + alias + ".\"pk\" IN " + list;
             for (const std::int64_t key : selectKeys(sql, parameters)) {
                 result.keys.insert(key);
             }
@@ -238,18 +331,24 @@ FetchExecutor::Query::Query(FetchExecutor& executor, const FetchRequest& request
     : predicate(request.predicate.value_or(Predicate()), executor.state_.model.entityNamed(request.entityName),
                 *executor.state_.store, executor.state_),
       overlay(executor.needsOverlay(predicate)),
-      changed(overlay ? executor.suspects(predicate) : Suspects{}) {
+      changed(overlay ? executor.suspects(predicate, false) : Suspects{}) {
     const PersistentStore& store = *executor.state_.store;
+    const std::uint32_t entity = predicate.entity().index();
+    const ObjectContextState::Pending& own = executor.state_.pending[entity];
+    if (overlay) {
+        leftOut = changed.keys.size() + own.updated.size() + own.deleted.size();
+    }
     int aliases = 1;
     SqlBuilder builder(store, &aliases, &parameters);
     std::vector<std::string> conditions;
     if (!predicate.isConstantTrue()) {
         conditions.push_back(predicate.sql(builder, "t0"));
     }
-    if (!changed.keys.empty()) {
-        conditions.push_back("t0.\"Z_PK\" NOT IN " + builder.placeholders(keyValues(changed.keys)));
-    }
-    from = " FROM " + store.sql(predicate.entity().index()).table + " t0" + builder.joins() + whereClause(conditions);
+    from = " FROM " + store.sql(entity).table + " t0" + builder.joins() + whereClause(conditions);
+}
+
+bool FetchExecutor::Query::leavesOut(const FetchExecutor& executor, std::int64_t key) const {
+    return leftOut > 0 && (changed.keys.contains(key) || executor.changedHere(predicate.entity().index(), key));
 }
 
 std::vector<std::shared_ptr<ManagedObject>> FetchExecutor::fetch(const FetchRequest& request) {
@@ -274,17 +373,25 @@ std::vector<std::shared_ptr<ManagedObject>> FetchExecutor::fetch(const FetchRequ
             parameters.emplace_back(static_cast<std::int64_t>(request.fetchOffset));
         }
     } else if (request.fetchLimit > 0) {
-        // Merged with the changed objects below; the page is cut after the merge.
+        // Merged with the changed objects below; the page is cut after the merge. Rows
+        // left out as they come back may not use up the limit.
         sql += " LIMIT ?";
-        parameters.emplace_back(static_cast<std::int64_t>(request.fetchLimit + request.fetchOffset));
+        parameters.emplace_back(static_cast<std::int64_t>(request.fetchLimit + request.fetchOffset + query.leftOut));
     }
 
     std::vector<std::shared_ptr<ManagedObject>> objects;
     {
         auto statement = state_.connection->prepare(sql);
         bindAll(statement, parameters);
+        std::size_t wanted = overlay && request.fetchLimit > 0 ? request.fetchLimit + request.fetchOffset : 0;
         while (statement.step()) {
+            if (overlay && query.leavesOut(*this, statement.int64(0))) {
+                continue;
+            }
             objects.push_back(state_.materialize(entity, statement));
+            if (wanted > 0 && --wanted == 0) {
+                break;
+            }
         }
     }
     if (!overlay) {
@@ -308,11 +415,20 @@ std::size_t FetchExecutor::count(const FetchRequest& request) {
     ObjectContextState::ReadScope scope(state_);
     Query query(*this, request);
     std::size_t total = 0;
-    {
+    if (query.leftOut == 0) {
         auto statement = state_.connection->prepare("SELECT count(*)" + query.from);
         bindAll(statement, query.parameters);
         if (statement.step()) {
             total = static_cast<std::size_t>(statement.int64(0));
+        }
+    } else {
+        // Rows changed here are counted in memory: count the others as they come back.
+        auto statement = state_.connection->prepare("SELECT t0.\"pk\"" + query.from);
+        bindAll(statement, query.parameters);
+        while (statement.step()) {
+            if (!query.leavesOut(*this, statement.int64(0))) {
+                ++total;
+            }
         }
     }
     if (query.overlay) {

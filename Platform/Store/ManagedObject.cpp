@@ -10,6 +10,9 @@
 namespace plimo {
 namespace {
 
+// To-many lists shorter than this are searched; longer ones keep a hash set beside them.
+constexpr std::size_t kToManyLookupThreshold = 16;
+
 // Brings a value to the form the attribute stores, so that values set in memory and
 // values read from the store compare alike. A value of the wrong kind is a
 // programming error.
@@ -116,6 +119,42 @@ void ManagedObject::assign(std::size_t slot, Value value, bool tracked) {
         }
     }
     values_[slot] = std::move(value);
+    if (!indexPlaces_.empty() && context_ != nullptr) {
+        context_->state().unsaved[entity_->index()].slotChanged(*this, slot);
+    }
+}
+
+void ManagedObject::ToManyCache::assign(std::vector<ObjectID> ids) {
+    members = std::move(ids);
+    lookup.reset();
+    if (members.size() > kToManyLookupThreshold) {
+        lookup = std::make_unique<std::unordered_set<ObjectID>>(members.begin(), members.end());
+    }
+}
+
+void ManagedObject::ToManyCache::add(const ObjectID& id) {
+    if (lookup) {
+        if (lookup->insert(id).second) {
+            members.push_back(id);
+        }
+        return;
+    }
+    if (std::find(members.begin(), members.end(), id) != members.end()) {
+        return;
+    }
+    members.push_back(id);
+    if (members.size() > kToManyLookupThreshold) {
+        lookup = std::make_unique<std::unordered_set<ObjectID>>(members.begin(), members.end());
+    }
+}
+
+void ManagedObject::ToManyCache::remove(const ObjectID& id) {
+    if (lookup && lookup->erase(id) == 0) {
+        return;
+    }
+    if (const auto position = std::find(members.begin(), members.end(), id); position != members.end()) {
+        members.erase(position);
+    }
 }
 
 std::string ManagedObject::string(std::string_view key) const {
@@ -198,11 +237,12 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObject::objects(std::string_v
         const EntityDescription& destination = state.model.entity(relationship.destinationIndex);
         FetchRequest request(destination.name(), equal(relationship.inverse, Value(id_)));
         const auto members = context_->fetch(request);
-        cache.members.clear();
-        cache.members.reserve(members.size());
+        std::vector<ObjectID> ids;
+        ids.reserve(members.size());
         for (const auto& member : members) {
-            cache.members.push_back(member->id_);
+            ids.push_back(member->id_);
         }
+        cache.assign(std::move(ids));
         cache.loaded = true;
         cache.generation = state.generation(relationship.destinationIndex);
         return members;

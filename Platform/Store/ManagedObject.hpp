@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "Platform/Store/ContextNotification.hpp"
@@ -128,11 +129,23 @@ private:
     friend class ObjectContext;
     friend class ObjectContextState;
     friend class SaveTransaction;
+    friend class UnsavedIndex;
 
     struct ToManyCache {
         bool loaded = false;
         std::uint64_t generation = 0;
         std::vector<ObjectID> members;
+        // Beside a long member list, so that adding members one by one stays linear.
+        std::unique_ptr<std::unordered_set<ObjectID>> lookup;
+
+        void assign(std::vector<ObjectID> ids);
+        void add(const ObjectID& id);  // unless it is a member already
+        void remove(const ObjectID& id);
+    };
+    // Where the object is filed in one key list of its context's unsaved index.
+    struct IndexPlace {
+        std::uint64_t hash = 0;
+        std::uint32_t position = 0;
     };
 
     void checkAccess() const;
@@ -149,6 +162,7 @@ private:
     bool inserted_ = false;
     bool deleted_ = false;
     mutable std::vector<ToManyCache> toManyCaches_;  // by to-many position
+    std::vector<IndexPlace> indexPlaces_;  // by key list; empty while not in the unsaved index
 };
 
 }  // namespace plimo

@@ -8,7 +8,9 @@
 namespace plimo {
 namespace {
 
-bool isReservedName(std::string_view name) { return name.empty() || name.starts_with("Z_"); }
+// The store's own columns on every table, and its own table of key counters.
+bool isReservedName(std::string_view name) { return name.empty() || name == "pk" || name == "row_version"; }
+bool isReservedEntityName(std::string_view name) { return isReservedName(name) || name == "key_counter"; }
 
 }  // namespace
 
@@ -104,7 +106,7 @@ void Model::finalize() {
     }
     std::set<std::string> entityNames;
     for (const auto& entity : entities_) {
-        if (isReservedName(entity->name_) || !entityNames.insert(entity->name_).second) {
+        if (isReservedEntityName(entity->name_) || !entityNames.insert(entity->name_).second) {
             fatal("Model entity name is reserved or used twice: " + entity->name_);
         }
         entity->properties_.clear();

@@ -27,6 +27,19 @@ private:
     ObjectContext* previous_;
 };
 
+// Set for the length of a save's transaction, however it ends: a fetch or save
+// started from inside it (a hook, an observer) is a programming error.
+class SavingFlag {
+public:
+    explicit SavingFlag(bool& flag) : flag_(flag) { flag_ = true; }
+    ~SavingFlag() { flag_ = false; }
+    SavingFlag(const SavingFlag&) = delete;
+    SavingFlag& operator=(const SavingFlag&) = delete;
+
+private:
+    bool& flag_;
+};
+
 // Every live context, newest last, for current().
 Mutex liveContextsMutex;
 std::vector<ObjectContext*> liveContexts PLIMO_GUARDED_BY(liveContextsMutex);
@@ -125,6 +138,7 @@ std::shared_ptr<ManagedObject> ObjectContext::insertNewObject(std::string_view e
     object->inserted_ = true;
     state_->registerObject(object);
     state_->pending[entity.index()].inserted.insert(object.get());
+    state_->unsaved[entity.index()].add(*object);
     state_->unprocessedInserted.push_back(object);
     state_->scheduleProcessing();
     object->awakeFromInsert();
@@ -169,7 +183,7 @@ void ObjectContext::deleteObject(ManagedObject& object) {
     if (!object.snapshot_) {
         object.snapshot_ = std::make_unique<std::vector<Value>>(object.values_);
     }
-    pending.updated.erase(&object);
+    state_->objectBecameClean(object);
     pending.deleted.insert(&object);
     state_->unprocessedDeleted.push_back(object.shared_from_this());
     state_->scheduleProcessing();
@@ -269,15 +283,11 @@ void ObjectContext::save() {
     if (!state_->hasChanges()) {
         return;
     }
-    state_->saving = true;
     SaveNotification notification;
-    try {
+    {
+        SavingFlag saving(state_->saving);
         notification = SaveTransaction(*state_).run();
-    } catch (...) {
-        state_->saving = false;
-        throw;
     }
-    state_->saving = false;
     // Whatever the will-save observers and hooks changed went into this save.
     state_->unprocessedInserted.clear();
     state_->unprocessedUpdated.clear();
@@ -316,6 +326,7 @@ void ObjectContext::overwriteConflicts(const std::vector<SaveConflict>& conflict
             }
         }
         object->snapshot_ = std::make_unique<std::vector<Value>>(*conflict.storeValues);
+        state_->unsaved[entity.index()].refile(*object);
     }
 }
 
@@ -353,6 +364,7 @@ void ObjectContext::mergeChanges(const SaveNotification& notification) {
             }
         }
         object->rowVersion_ = std::max(object->rowVersion_, change.rowVersion);
+        state_->unsaved[entity.index()].refile(*object);
         if (!ownChanges) {
             object->awakeFromFetch();
         }
@@ -424,11 +436,12 @@ void ObjectContext::refresh(ManagedObject& object, bool mergeChanges) {
         if (object.snapshot_) {
             *object.snapshot_ = values;
         }
+        state_->unsaved[entity.index()].refile(object);
     } else {
         object.dirty_.assign(object.dirty_.size(), false);
         object.dirtyCount_ = 0;
         object.snapshot_.reset();
-        pending.updated.erase(&object);
+        state_->objectBecameClean(object);
         if (object.deleted_) {
             object.deleted_ = false;
             pending.deleted.erase(&object);

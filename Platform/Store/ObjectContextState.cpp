@@ -17,7 +17,7 @@ ObjectContextState::ReadScope::ReadScope(ObjectContextState& state) : state_(sta
         state_.store->memoryAccessMutex().lock();
     }
     try {
-        state_.connection->execute("BEGIN");
+        state_.connection->executeCached("BEGIN");
     } catch (...) {
         if (state_.store->isInMemory()) {
             state_.store->memoryAccessMutex().unlock();
@@ -33,7 +33,7 @@ ObjectContextState::ReadScope::~ReadScope() {
         return;
     }
     try {
-        state_.connection->execute("COMMIT");
+        state_.connection->executeCached("COMMIT");
     } catch (const StoreError&) {
         // A read transaction has nothing to lose: end it however SQLite lets us.
         if (state_.connection->inTransaction()) {
@@ -61,6 +61,10 @@ ObjectContextState::ObjectContextState(ObjectContext& owner, std::shared_ptr<Per
     const std::size_t entities = model.entities().size();
     registry.resize(entities);
     pending.resize(entities);
+    unsaved.reserve(entities);
+    for (const auto& entity : model.entities()) {
+        unsaved.emplace_back(*entity);
+    }
     generations.assign(entities, 1);
 }
 
@@ -95,6 +99,7 @@ void ObjectContextState::registerObject(const std::shared_ptr<ManagedObject>& ob
 void ObjectContextState::detach(ManagedObject& object) {
     const std::uint32_t entity = object.id_.entityIndex();
     Pending& entityPending = pending[entity];
+    unsaved[entity].remove(object);
     entityPending.inserted.erase(&object);
     entityPending.updated.erase(&object);
     entityPending.deleted.erase(&object);
@@ -119,9 +124,7 @@ void ObjectContextState::detachAll() {
     for (auto& objects : registry) {
         objects.clear();
     }
-    for (auto& entityPending : pending) {
-        entityPending = {};
-    }
+    clearPending();
     for (auto& generation : generations) {
         ++generation;
     }
@@ -223,9 +226,27 @@ void ObjectContextState::objectBecameDirty(ManagedObject& object) {
     if (object.inserted_ || object.deleted_) {
         return;  // already pending as an insert or a delete
     }
-    if (pending[object.id_.entityIndex()].updated.insert(&object).second && unprocessedMarks.insert(&object).second) {
+    if (!pending[object.id_.entityIndex()].updated.insert(&object).second) {
+        return;
+    }
+    unsaved[object.id_.entityIndex()].add(object);
+    if (unprocessedMarks.insert(&object).second) {
         unprocessedUpdated.push_back(object.shared_from_this());
         scheduleProcessing();
+    }
+}
+
+void ObjectContextState::objectBecameClean(ManagedObject& object) {
+    pending[object.id_.entityIndex()].updated.erase(&object);
+    unsaved[object.id_.entityIndex()].remove(object);
+}
+
+void ObjectContextState::clearPending() {
+    for (auto& index : unsaved) {
+        index.clear();
+    }
+    for (auto& entityPending : pending) {
+        entityPending = {};
     }
 }
 
@@ -245,12 +266,10 @@ void ObjectContextState::toOneChanged(ManagedObject& object, const RelationshipD
         if (!cache.loaded || cache.generation != generations[object.id_.entityIndex()]) {
             return;
         }
-        auto& members = cache.members;
-        const auto position = std::find(members.begin(), members.end(), object.id_);
-        if (add && position == members.end()) {
-            members.push_back(object.id_);
-        } else if (!add && position != members.end()) {
-            members.erase(position);
+        if (add) {
+            cache.add(object.id_);
+        } else {
+            cache.remove(object.id_);
         }
     };
     adjust(oldTarget, false);

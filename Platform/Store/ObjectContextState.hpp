@@ -14,6 +14,7 @@
 #include "Platform/Store/ObjectContext.hpp"
 #include "Platform/Threading/ObserverList.hpp"
 #include "Platform/Store/SqliteConnection.hpp"
+#include "Platform/Store/UnsavedIndex.hpp"
 
 namespace plimo {
 
@@ -73,6 +74,10 @@ public:
 
     // Change tracking, called by the objects.
     void objectBecameDirty(ManagedObject& object);
+    // After a saved object stopped being changed here (its values are the store's again).
+    void objectBecameClean(ManagedObject& object);
+    // Empties `pending` and the unsaved index (after a save).
+    void clearPending();
     void toOneChanged(ManagedObject& object, const RelationshipDescription& relationship, const Value& oldTarget,
                       const Value& newTarget);
     std::size_t pendingCount(std::uint32_t entityIndex) const;
@@ -92,6 +97,8 @@ public:
 
     std::vector<std::unordered_map<std::int64_t, std::shared_ptr<ManagedObject>>> registry;  // by entity
     std::vector<Pending> pending;                                                           // by entity
+    // By entity: the inserted and changed objects of `pending` by their key values.
+    std::vector<UnsavedIndex> unsaved;
     std::vector<std::uint64_t> generations;  // by entity: bumped when cached to-manys onto it may be stale
 
     // Changes not yet told to objects-did-change observers.

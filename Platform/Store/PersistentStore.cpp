@@ -105,8 +105,8 @@ PersistentStore::PersistentStore(std::shared_ptr<const Model> model, std::filesy
     for (const auto& entity : model_->entities()) {
         EntitySql sql;
         sql.table = quoteIdentifier(entity->name());
-        std::vector<std::string> insertColumns = {"\"Z_PK\"", "\"Z_OPT\""};
-        std::vector<std::string> selected = {"t0.\"Z_PK\"", "t0.\"Z_OPT\""};
+        std::vector<std::string> insertColumns = {"\"pk\"", "\"row_version\""};
+        std::vector<std::string> selected = {"t0.\"pk\"", "t0.\"row_version\""};
         for (std::size_t slot = 0; slot < entity->slotCount(); ++slot) {
             sql.columns.push_back(quoteIdentifier(entity->slotName(slot)));
             insertColumns.push_back(sql.columns.back());
@@ -116,8 +116,8 @@ PersistentStore::PersistentStore(std::shared_ptr<const Model> model, std::filesy
         std::vector<std::string> placeholders(insertColumns.size(), "?");
         sql.insert = "INSERT INTO " + sql.table + " (" + joined(insertColumns, ", ") + ") VALUES (" +
                      joined(placeholders, ", ") + ")";
-        sql.deleteRow = "DELETE FROM " + sql.table + " WHERE \"Z_PK\" = ? AND \"Z_OPT\" = ?";
-        sql.selectRow = "SELECT " + sql.selectColumns + " FROM " + sql.table + " t0 WHERE t0.\"Z_PK\" = ?";
+        sql.deleteRow = "DELETE FROM " + sql.table + " WHERE \"pk\" = ? AND \"row_version\" = ?";
+        sql.selectRow = "SELECT " + sql.selectColumns + " FROM " + sql.table + " t0 WHERE t0.\"pk\" = ?";
         sql_.push_back(std::move(sql));
     }
 }
@@ -195,7 +195,7 @@ void PersistentStore::prepareSchema() {
         if (version == 0 && tables == 0) {
             for (const auto& entity : model_->entities()) {
                 const EntitySql& sql = sql_[entity->index()];
-                std::vector<std::string> columns = {"\"Z_PK\" INTEGER PRIMARY KEY", "\"Z_OPT\" INTEGER NOT NULL"};
+                std::vector<std::string> columns = {"\"pk\" INTEGER PRIMARY KEY", "\"row_version\" INTEGER NOT NULL"};
                 for (std::size_t slot = 0; slot < entity->slotCount(); ++slot) {
                     const char* type =
                         entity->isToOneSlot(slot) ? "INTEGER" : columnType(entity->attributes()[slot].type);
@@ -221,7 +221,7 @@ void PersistentStore::prepareSchema() {
                     }
                 }
             }
-            db.execute("CREATE TABLE \"Z_PRIMARYKEY\" (\"Z_ENTITY\" TEXT PRIMARY KEY, \"Z_MAX\" INTEGER NOT NULL)");
+            db.execute("CREATE TABLE \"key_counter\" (\"entity\" TEXT PRIMARY KEY, \"max_key\" INTEGER NOT NULL)");
             db.execute("PRAGMA user_version = " + std::to_string(model_->version()));
         } else if (version == 0) {
             throw StoreError(StoreError::Code::cannotOpen, "The file holds tables of another program");

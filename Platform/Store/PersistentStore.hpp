@@ -30,10 +30,10 @@ public:
     struct EntitySql {
         std::string table;          // the quoted table name
         std::vector<std::string> columns;  // quoted column names, by slot
-        std::string selectColumns;  // Z_PK, Z_OPT and every slot of alias t0, in that order
-        std::string insert;         // all columns, Z_PK first
-        std::string deleteRow;      // by Z_PK and Z_OPT
-        std::string selectRow;      // selectColumns by Z_PK
+        std::string selectColumns;  // pk, row_version and every slot of alias t0, in that order
+        std::string insert;         // all columns, pk first
+        std::string deleteRow;      // by pk and row_version
+        std::string selectRow;      // selectColumns by pk
     };
 
     // Opens the store file at `path`, creating it with the model's tables when it

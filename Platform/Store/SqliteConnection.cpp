@@ -71,6 +71,14 @@ void SqliteConnection::execute(const std::string& sql) {
     }
 }
 
+void SqliteConnection::executeCached(const std::string& sql) {
+    Statement statement = prepare(sql);
+    const int result = sqlite3_step(statement.statement_);
+    if (result != SQLITE_DONE && result != SQLITE_ROW) {
+        fail("SQL failed", sqlite3_extended_errcode(db_));
+    }
+}
+
 SqliteConnection::Statement SqliteConnection::prepare(const std::string& sql) {
     auto found = cache_.find(sql);
     if (found != cache_.end() && !found->second.inUse) {

@@ -35,6 +35,9 @@ public:
 
     // Runs one or more statements without results. Throws StoreError on failure.
     void execute(const std::string& sql);
+    // Runs one statement without results through the statement cache, so that one run
+    // often (BEGIN, COMMIT) is parsed once. Throws as execute() does.
+    void executeCached(const std::string& sql);
 
     // The statement for `sql`, prepared once and then reused. The returned object
     // resets the statement when it goes away. Throws StoreError when `sql` does not

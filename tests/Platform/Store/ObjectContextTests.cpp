@@ -168,6 +168,35 @@ TEST_F(ObjectContextTest, ANewObjectKnowsItsMembersWithoutAFetch) {
     EXPECT_EQ(names(fresh->objects("items")), "b");
 }
 
+TEST_F(ObjectContextTest, ALongLoadedToManyKeepsEachMemberOnceInItsOrder) {
+    auto owner = section("owner");
+    auto other = section("other");
+    context->save();
+    EXPECT_TRUE(owner->objects("items").empty());  // loaded
+    std::vector<std::shared_ptr<ManagedObject>> members;
+    for (int i = 0; i < 40; ++i) {
+        members.push_back(item(std::to_string(100 + i), owner));
+    }
+    for (int i = 0; i < 40; i += 4) {
+        members[static_cast<std::size_t>(i)]->setObject("section", other);
+    }
+    for (int i = 0; i < 40; i += 8) {  // back again, at the end
+        members[static_cast<std::size_t>(i)]->setObject("section", owner);
+        owner->addObject("items", members[static_cast<std::size_t>(i)]);  // already a member: no change
+    }
+    std::string expected;
+    for (int i = 0; i < 40; ++i) {
+        if (i % 4 != 0) {
+            expected += (expected.empty() ? "" : ", ") + std::to_string(100 + i);
+        }
+    }
+    for (int i = 0; i < 40; i += 8) {
+        expected += ", " + std::to_string(100 + i);
+    }
+    EXPECT_EQ(names(owner->objects("items")), expected);
+    EXPECT_EQ(other->objects("items").size(), 5U);
+}
+
 TEST_F(ObjectContextTest, ChangeStateOfObjects) {
     auto object = item("one");
     EXPECT_TRUE(object->isInserted());

@@ -38,6 +38,7 @@ std::shared_ptr<const Model> storeTestModel(int version) {
         .attribute("media", AttributeType::stringMap)
         .toOne("section", "Section", "items")
         .toOne("asset", "Asset", "items")
+        .index({"id"})
         .index({"section", "status", "displayOrder"});
     model->entity("Asset")
         .attribute("id", AttributeType::text)

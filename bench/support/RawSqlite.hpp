@@ -1,0 +1,37 @@
+// The bare sqlite3 side of the store benchmarks: files opened with the store's own
+// settings, texts bound as the store binds them. Header-only, for bench/ programs.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include <sqlite3.h>
+
+namespace plimo::bench {
+
+// Opens an existing store file read-write with the store's synchronous setting.
+inline sqlite3* openRaw(const std::filesystem::path& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    return db;
+}
+
+// Removes a store file with its write-ahead log and shared-memory companions.
+inline void removeStoreFiles(const std::filesystem::path& path) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::filesystem::remove(path.string() + suffix);
+    }
+}
+
+// Binds a text that outlives the statement's next step, without a copy.
+inline void bindStableText(sqlite3_stmt* statement, int index, const std::string& text) {
+    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+}
+
+// Binds a copy of a text that may go before the statement runs.
+inline void bindCopiedText(sqlite3_stmt* statement, int index, const std::string& text) {
+    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+}  // namespace plimo::bench
