@@ -72,11 +72,14 @@ struct SigningBase {
 };
 
 // The signer of the latest credentials, made again only when they change: its
-// prepared key then serves every request of the session.
+// prepared key then serves every request of the session. The consumer key and
+// secret are read from the settings again only when those have changed.
 struct SigningCache {
+    const std::shared_ptr<UserDefaults> settings = Config::settings();
     Mutex mutex;
     std::shared_ptr<const SigningBase> base PLIMO_GUARDED_BY(mutex);
     std::shared_ptr<const OAuth1Signer> signer PLIMO_GUARDED_BY(mutex);
+    std::uint64_t settingsOfSigner PLIMO_GUARDED_BY(mutex) = 0;
 };
 
 SigningCache& signingCache() {
@@ -100,17 +103,25 @@ std::shared_ptr<const SigningBase> signingBase() {
     return base;
 }
 
-std::shared_ptr<const OAuth1Signer> signerFor(OAuth1Credentials credentials) {
+std::shared_ptr<const OAuth1Signer> signerFor(const AccessToken& token) {
     SigningCache& cache = signingCache();
+    // Read before the settings: a change after this point makes the next request
+    // read them again.
+    const std::uint64_t settings = cache.settings->changeCount();
     {
         const MutexLock lock(cache.mutex);
-        if (cache.signer && cache.signer->credentials() == credentials) {
+        if (cache.signer && cache.settingsOfSigner == settings && cache.signer->credentials().token == token.token &&
+            cache.signer->credentials().tokenSecret == token.secret) {
             return cache.signer;
         }
     }
-    auto signer = std::make_shared<const OAuth1Signer>(std::move(credentials));
+    auto signer = std::make_shared<const OAuth1Signer>(OAuth1Credentials{.consumerKey = Config::oauthConsumerKey(),
+                                                                          .consumerSecret = Config::oauthConsumerSecret(),
+                                                                          .token = token.token,
+                                                                          .tokenSecret = token.secret});
     const MutexLock lock(cache.mutex);
     cache.signer = signer;
+    cache.settingsOfSigner = settings;
     return signer;
 }
 
@@ -186,11 +197,6 @@ std::optional<HttpRequest> Request::signedURLRequest(const std::shared_ptr<Sessi
     }
 
     const std::shared_ptr<const SigningBase> base = signingBase();
-    Headers merged = headers.value_or(Headers{});
-    for (const auto& [name, value] : base->appHeaders) {
-        // App headers win over caller headers of the same name.
-        replaceHeader(merged, name, value);
-    }
 
     URLComponents url = base->api;
     url.path = route;
@@ -199,27 +205,44 @@ std::optional<HttpRequest> Request::signedURLRequest(const std::shared_ptr<Sessi
     HttpRequest request;
     request.method = std::string(rawValue(method));
     QueryItems signedParameters;
+    const bool jsonBody = method != HTTPMethod::GET && params;
     if (method == HTTPMethod::GET) {
         signedParameters = params ? queryItems(*params) : QueryItems{};
         url.query = formEncode(signedParameters);
     } else if (params) {
         request.body = params->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        replaceHeader(merged, "Content-Type", "application/json");
     }
     request.url = url.origin() + route + (url.query.empty() ? "" : "?" + url.query);
 
-    const std::shared_ptr<const OAuth1Signer> signerOfRequest = signerFor({.consumerKey = Config::oauthConsumerKey(),
-                                                                           .consumerSecret = Config::oauthConsumerSecret(),
-                                                                           .token = token->token,
-                                                                           .tokenSecret = token->secret});
-    const auto timestamp = std::llround(
-        std::chrono::duration<double>(serverDate().time_since_epoch()).count());
-    replaceHeader(merged, "Authorization",
-                  signerOfRequest->authorizationHeader(request.method, url, signedParameters, timestamp, randomNonce()));
+    const std::shared_ptr<const OAuth1Signer> signerOfRequest = signerFor(*token);
+    const auto timestamp = std::llround(std::chrono::duration<double>(serverDate().time_since_epoch()).count());
+    std::string authorization =
+        signerOfRequest->authorizationHeader(request.method, url, signedParameters, timestamp, randomNonce());
 
-    request.headers.reserve(merged.size());
-    for (auto& [name, value] : merged) {
-        request.headers.emplace_back(name, std::move(value));
+    if (!headers) {
+        // The usual request: the same headers in the same (name) order as the merge
+        // below gives, without building a map. "Authorization" and "Content-Type"
+        // sort before every "x-plimo-app-…" name.
+        request.headers.reserve(base->appHeaders.size() + 2);
+        request.headers.emplace_back("Authorization", std::move(authorization));
+        if (jsonBody) {
+            request.headers.emplace_back("Content-Type", "application/json");
+        }
+        request.headers.insert(request.headers.end(), base->appHeaders.begin(), base->appHeaders.end());
+    } else {
+        Headers merged = *headers;
+        for (const auto& [name, value] : base->appHeaders) {
+            // App headers win over caller headers of the same name.
+            replaceHeader(merged, name, value);
+        }
+        if (jsonBody) {
+            replaceHeader(merged, "Content-Type", "application/json");
+        }
+        replaceHeader(merged, "Authorization", std::move(authorization));
+        request.headers.reserve(merged.size());
+        for (auto& [name, value] : merged) {
+            request.headers.emplace_back(name, std::move(value));
+        }
     }
     request.timeout = milliseconds(requestTimeout());
     return request;
