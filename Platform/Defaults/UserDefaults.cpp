@@ -84,6 +84,8 @@ void UserDefaults::load() {
 void UserDefaults::reload() {
     const MutexLock lock(mutex_);
     load();
+    // After the values: whoever sees the new count reads the new values.
+    changes_.fetch_add(1, std::memory_order_release);
 }
 
 std::string UserDefaults::readProblem() const {
@@ -139,6 +141,7 @@ void UserDefaults::set(const std::string& key, nlohmann::json value) {
     next[key] = std::move(value);
     write(next);
     values_ = std::move(next);
+    changes_.fetch_add(1, std::memory_order_release);
 }
 
 void UserDefaults::remove(const std::string& key) {
@@ -150,6 +153,7 @@ void UserDefaults::remove(const std::string& key) {
     next.erase(key);
     write(next);
     values_ = std::move(next);
+    changes_.fetch_add(1, std::memory_order_release);
 }
 
 void UserDefaults::write(const nlohmann::json& values) {

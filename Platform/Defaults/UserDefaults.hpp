@@ -9,6 +9,8 @@
 // Any thread may use a suite; its values are guarded by mutex_.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -59,6 +61,10 @@ public:
 
     const std::filesystem::path& file() const { return file_; }
 
+    // Grows with every change of the values (set, remove, reload), so a reader that
+    // keeps something made from them can tell cheaply whether it is still current.
+    std::uint64_t changeCount() const { return changes_.load(std::memory_order_acquire); }
+
 private:
     void load() PLIMO_REQUIRES(mutex_);
     void write(const nlohmann::json& values) PLIMO_REQUIRES(mutex_);
@@ -69,6 +75,7 @@ private:
     nlohmann::json values_ PLIMO_GUARDED_BY(mutex_) = nlohmann::json::object();
     std::string readProblem_ PLIMO_GUARDED_BY(mutex_);
     bool keepBrokenFile_ PLIMO_GUARDED_BY(mutex_) = false;
+    std::atomic<std::uint64_t> changes_{0};
 };
 
 // $XDG_CONFIG_HOME, or ~/.config when it is unset or not absolute.

@@ -82,6 +82,11 @@ struct Transfer {
     int downloadDescriptor = -1;
     bool fileFailed = false;
 
+    // Only the options every transfer sets again were set on `easy` (a GET into
+    // memory without progress reports), so the handle can serve the next transfer
+    // without a reset.
+    bool plain = true;
+
     HttpResponse response;
     HttpClient::Progress lastProgress;
     std::shared_ptr<DispatchQueue> delivery;
@@ -180,8 +185,8 @@ struct HttpClient::Impl {
         }
         curl_multi_wakeup(multi);
         thread.join();
-        for (CURL* easy : idleHandles) {
-            curl_easy_cleanup(easy);
+        for (const IdleHandle& idle : idleHandles) {
+            curl_easy_cleanup(idle.easy);
         }
         curl_multi_cleanup(multi);
     }
@@ -206,9 +211,16 @@ struct HttpClient::Impl {
 
     // Owned and touched by the transfer thread only.
     std::map<TransferID, std::unique_ptr<Transfer>> active;
-    // Handles of ended transfers, reset and kept for the next ones: making a handle
-    // afresh for every request costs more than the request itself on loopback.
-    std::vector<CURL*> idleHandles;
+    // Handles of ended transfers, kept for the next ones: making a handle afresh for
+    // every request costs more than the request itself on loopback. A handle whose
+    // transfer set only the options that every transfer sets again is reused as it
+    // is; any other is reset first.
+    struct IdleHandle {
+        CURL* easy;
+        bool plain;
+    };
+    std::vector<IdleHandle> idleHandles;
+    CURL* takeHandle();
     static constexpr std::size_t kMaxIdleHandles = 16;
 };
 
@@ -308,38 +320,24 @@ bool HttpClient::Impl::configure(Transfer& transfer) {
         }
     }
 
-    CURL* easy = nullptr;
-    if (!idleHandles.empty()) {
-        easy = idleHandles.back();
-        idleHandles.pop_back();
-        curl_easy_reset(easy);
-    } else {
-        easy = curl_easy_init();
-    }
+    CURL* easy = takeHandle();
     if (easy == nullptr) {
         return false;
     }
     transfer.easy = easy;
+    // Every transfer sets these, so a handle reused without a reset never carries
+    // another transfer's address, buffers or time-out.
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText);
-
     // An idle time-out, not a total one: a large transfer that keeps moving is fine.
     const auto timeoutMs = std::max<long>(1, static_cast<long>(request.timeout.count()));
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max<long>(1, (timeoutMs + 999) / 1000));
-
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, readHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
     if (transfer.progress) {
+        transfer.plain = false;
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, reportProgress);
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
@@ -356,6 +354,7 @@ bool HttpClient::Impl::configure(Transfer& transfer) {
 
     const std::string& method = request.method;
     if (request.bodyFile) {
+        transfer.plain = false;
         curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(easy, CURLOPT_READFUNCTION, readBody);
         curl_easy_setopt(easy, CURLOPT_READDATA, &transfer);
@@ -366,17 +365,48 @@ bool HttpClient::Impl::configure(Transfer& transfer) {
     } else if (method == "GET" && request.body.empty()) {
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     } else if (method == "HEAD") {
+        transfer.plain = false;
         curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else if (!request.body.empty() || method == "POST") {
+        transfer.plain = false;
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
         if (method != "POST") {
             curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
         }
     } else {
+        transfer.plain = false;
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
     return true;
+}
+
+CURL* HttpClient::Impl::takeHandle() {
+    CURL* easy = nullptr;
+    if (!idleHandles.empty()) {
+        const IdleHandle idle = idleHandles.back();
+        idleHandles.pop_back();
+        if (idle.plain) {
+            return idle.easy;
+        }
+        easy = idle.easy;
+        curl_easy_reset(easy);
+    } else {
+        easy = curl_easy_init();
+        if (easy == nullptr) {
+            return nullptr;
+        }
+    }
+    // The options that no transfer changes.
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, readHeader);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeBody);
+    return easy;
 }
 
 void HttpClient::Impl::finishFromCurl(CURL* easy, CURLcode code) {
@@ -404,13 +434,15 @@ void HttpClient::Impl::finishFromCurl(CURL* easy, CURLcode code) {
 
 void HttpClient::Impl::finish(std::unique_ptr<Transfer> transfer, std::optional<TransportError> error) {
     if (transfer->easy != nullptr && idleHandles.size() < kMaxIdleHandles) {
-        idleHandles.push_back(std::exchange(transfer->easy, nullptr));
+        // Nothing may write into the transfer's buffer once it is gone.
+        curl_easy_setopt(transfer->easy, CURLOPT_ERRORBUFFER, nullptr);
+        idleHandles.push_back({std::exchange(transfer->easy, nullptr), transfer->plain});
     }
     if (transfer->downloadDescriptor >= 0) {
         ::close(std::exchange(transfer->downloadDescriptor, -1));
     }
     HttpResponse response = std::move(transfer->response);
-    response.url = transfer->request.url;
+    response.url = std::move(transfer->request.url);
     if (error) {
         response.body.reset();  // a failed transfer has no answer to read
         response.error = std::move(error);

@@ -13,6 +13,10 @@ namespace {
 
 using EncodedPair = std::pair<std::string_view, std::string_view>;
 
+// The first and the last protocol parameter in name order.
+constexpr std::string_view kFirstProtocolName = "oauth_consumer_key";
+constexpr std::string_view kLastProtocolName = "oauth_version";
+
 std::string upperCase(std::string_view text) {
     std::string upper(text);
     std::transform(upper.begin(), upper.end(), upper.begin(),
@@ -26,7 +30,24 @@ OAuth1Signer::OAuth1Signer(OAuth1Credentials credentials)
     : credentials_(std::move(credentials)),
       encodedConsumerKey_(percentEncode(credentials_.consumerKey)),
       encodedToken_(percentEncode(credentials_.token)),
-      key_(std::make_shared<const HmacSha1Key>(signingKey(credentials_.consumerSecret, credentials_.tokenSecret))) {}
+      key_(std::make_shared<const HmacSha1Key>(
+          signingKey(credentials_.consumerSecret, credentials_.tokenSecret))) {
+    baseBeforeNonce_ = std::string(kFirstProtocolName) + "%3D";
+    appendPercentEncoded(baseBeforeNonce_, encodedConsumerKey_);
+    baseBeforeNonce_ += "%26oauth_nonce%3D";
+    if (!credentials_.token.empty()) {
+        baseAfterTimestamp_ = "%26oauth_token%3D";
+        appendPercentEncoded(baseAfterTimestamp_, encodedToken_);
+    }
+    baseAfterTimestamp_ += "%26oauth_version%3D1.0";
+
+    headerBeforeNonce_ = "OAuth oauth_consumer_key=\"" + encodedConsumerKey_ + "\", oauth_nonce=\"";
+    headerAfterTimestamp_ = "\"";
+    if (!credentials_.token.empty()) {
+        headerAfterTimestamp_ += ", oauth_token=\"" + encodedToken_ + "\"";
+    }
+    headerAfterTimestamp_ += ", oauth_version=\"1.0\"";
+}
 
 QueryItems OAuth1Signer::protocolParameters(std::int64_t timestamp, const std::string& nonce) const {
     QueryItems parameters = {
@@ -43,47 +64,71 @@ QueryItems OAuth1Signer::protocolParameters(std::int64_t timestamp, const std::s
 }
 
 // The same steps as signatureBaseString() and signature(), in one buffer and with
-// the protocol values encoded ahead: it runs for every request.
+// the constant protocol stretches made ahead: it runs for every request.
 std::string OAuth1Signer::authorizationHeader(std::string_view method, const URLComponents& url,
                                               const QueryItems& parameters, std::int64_t timestamp,
                                               const std::string& nonce) const {
     const std::string encodedNonce = percentEncode(nonce);
     const std::string time = std::to_string(timestamp);
 
-    QueryItems encoded;
+    // Sorted by encoded name, then by encoded value for repeated names.
+    std::vector<std::pair<std::string, std::string>> encoded;
     encoded.reserve(parameters.size());
     for (const auto& [key, value] : parameters) {
         encoded.emplace_back(percentEncode(key), percentEncode(value));
     }
-    std::vector<EncodedPair> all;
-    all.reserve(encoded.size() + 6);
-    for (const auto& [key, value] : encoded) {
-        all.emplace_back(key, value);
-    }
-    all.emplace_back("oauth_consumer_key", encodedConsumerKey_);
-    all.emplace_back("oauth_nonce", encodedNonce);
-    all.emplace_back("oauth_signature_method", "HMAC-SHA1");
-    all.emplace_back("oauth_timestamp", time);
-    if (!credentials_.token.empty()) {
-        all.emplace_back("oauth_token", encodedToken_);
-    }
-    all.emplace_back("oauth_version", "1.0");
-    // Sorted by encoded name, then by encoded value for repeated names.
-    std::sort(all.begin(), all.end());
+    std::sort(encoded.begin(), encoded.end());
 
     std::string base;
-    base.reserve(256);
+    base.reserve(256 + baseBeforeNonce_.size() + baseAfterTimestamp_.size());
     appendPercentEncoded(base, upperCase(method));
     base += '&';
     appendPercentEncoded(base, baseStringURI(url));
     base += '&';
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        if (i > 0) {
+    bool first = true;
+    const auto appendParameter = [&base, &first](std::string_view name, std::string_view value) {
+        if (!first) {
             base += "%26";  // "&", encoded with the rest of the normalized parameters
         }
-        appendPercentEncoded(base, all[i].first);
+        first = false;
+        appendPercentEncoded(base, name);
         base += "%3D";  // "="
-        appendPercentEncoded(base, all[i].second);
+        appendPercentEncoded(base, value);
+    };
+    // The protocol parameters sort as one block unless a request parameter's name
+    // falls inside their range; then every parameter is sorted together.
+    const auto inBlock = [](const auto& parameter) {
+        return parameter.first >= kFirstProtocolName && parameter.first <= kLastProtocolName;
+    };
+    if (std::none_of(encoded.begin(), encoded.end(), inBlock)) {
+        auto parameter = encoded.begin();
+        for (; parameter != encoded.end() && parameter->first < kFirstProtocolName; ++parameter) {
+            appendParameter(parameter->first, parameter->second);
+        }
+        base += first ? "" : "%26";
+        base += baseBeforeNonce_;
+        appendPercentEncoded(base, encodedNonce);
+        base += "%26oauth_signature_method%3DHMAC-SHA1%26oauth_timestamp%3D";
+        base += time;
+        base += baseAfterTimestamp_;
+        first = false;
+        for (; parameter != encoded.end(); ++parameter) {
+            appendParameter(parameter->first, parameter->second);
+        }
+    } else {
+        std::vector<EncodedPair> all(encoded.begin(), encoded.end());
+        all.emplace_back(kFirstProtocolName, encodedConsumerKey_);
+        all.emplace_back("oauth_nonce", encodedNonce);
+        all.emplace_back("oauth_signature_method", "HMAC-SHA1");
+        all.emplace_back("oauth_timestamp", time);
+        if (!credentials_.token.empty()) {
+            all.emplace_back("oauth_token", encodedToken_);
+        }
+        all.emplace_back(kLastProtocolName, "1.0");
+        std::sort(all.begin(), all.end());
+        for (const auto& [name, value] : all) {
+            appendParameter(name, value);
+        }
     }
     const HmacSha1Key::Digest digest = key_->authenticate(base);
     const std::string signed_ =
@@ -91,23 +136,14 @@ std::string OAuth1Signer::authorizationHeader(std::string_view method, const URL
 
     // The protocol parameters with the signature, in name order.
     std::string header;
-    header.reserve(160 + encodedConsumerKey_.size() + encodedToken_.size() + encodedNonce.size());
-    const auto add = [&header](std::string_view name, std::string_view encodedValue) {
-        header += header.empty() ? "OAuth " : ", ";
-        header += name;
-        header += "=\"";
-        header += encodedValue;
-        header += '"';
-    };
-    add("oauth_consumer_key", encodedConsumerKey_);
-    add("oauth_nonce", encodedNonce);
-    add("oauth_signature", percentEncode(signed_));
-    add("oauth_signature_method", "HMAC-SHA1");
-    add("oauth_timestamp", time);
-    if (!credentials_.token.empty()) {
-        add("oauth_token", encodedToken_);
-    }
-    add("oauth_version", "1.0");
+    header.reserve(headerBeforeNonce_.size() + encodedNonce.size() + 96 + headerAfterTimestamp_.size());
+    header += headerBeforeNonce_;
+    header += encodedNonce;
+    header += "\", oauth_signature=\"";
+    appendPercentEncoded(header, signed_);
+    header += "\", oauth_signature_method=\"HMAC-SHA1\", oauth_timestamp=\"";
+    header += time;
+    header += headerAfterTimestamp_;
     return header;
 }
 

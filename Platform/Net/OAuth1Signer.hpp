@@ -61,6 +61,13 @@ private:
     // Percent-encoded once, as every signature and header needs them.
     std::string encodedConsumerKey_;
     std::string encodedToken_;
+    // The constant stretches of the protocol parameters, made once: in the base
+    // string (encoded a second time) around the nonce and after the timestamp, and
+    // in the header before the nonce and after the timestamp.
+    std::string baseBeforeNonce_;
+    std::string baseAfterTimestamp_;
+    std::string headerBeforeNonce_;
+    std::string headerAfterTimestamp_;
     std::shared_ptr<const HmacSha1Key> key_;
 };
 

@@ -73,11 +73,14 @@ struct SigningBase {
 };
 
 // The signer of the latest credentials, made again only when they change: its
-// prepared key then serves every request of the session.
+// prepared key then serves every request of the session. The consumer key and
+// secret are read from the settings again only when those have changed.
 struct SigningCache {
+    const std::shared_ptr<UserDefaults> settings = Config::settings();
     Mutex mutex;
     std::shared_ptr<const SigningBase> base PLIMO_GUARDED_BY(mutex);
     std::shared_ptr<const OAuth1Signer> signer PLIMO_GUARDED_BY(mutex);
+    std::uint64_t settingsOfSigner PLIMO_GUARDED_BY(mutex) = 0;
 };
 
 SigningCache& signingCache() {
@@ -101,17 +104,25 @@ std::shared_ptr<const SigningBase> signingBase() {
     return base;
 }
 
-std::shared_ptr<const OAuth1Signer> signerFor(OAuth1Credentials credentials) {
+std::shared_ptr<const OAuth1Signer> signerFor(const AccessToken& token) {
     SigningCache& cache = signingCache();
+    // Read before the settings: a change after this point makes the next request
+    // read them again.
+    const std::uint64_t settings = cache.settings->changeCount();
     {
         const MutexLock lock(cache.mutex);
-        if (cache.signer && cache.signer->credentials() == credentials) {
+        if (cache.signer && cache.settingsOfSigner == settings && cache.signer->credentials().token == token.token &&
+            cache.signer->credentials().tokenSecret == token.secret) {
             return cache.signer;
         }
     }
-    auto signer = std::make_shared<const OAuth1Signer>(std::move(credentials));
+    auto signer = std::make_shared<const OAuth1Signer>(OAuth1Credentials{.consumerKey = Config::oauthConsumerKey(),
+                                                                          .consumerSecret = Config::oauthConsumerSecret(),
+                                                                          .token = token.token,
+                                                                          .tokenSecret = token.secret});
     const MutexLock lock(cache.mutex);
     cache.signer = signer;
+    cache.settingsOfSigner = settings;
     return signer;
 }
 
@@ -197,10 +208,7 @@ std::optional<HttpRequest> Request::signedURLRequest(const std::shared_ptr<Sessi
     }
     request.url = url.origin() + route + (url.query.empty() ? "" : "?" + url.query);
 
-    const std::shared_ptr<const OAuth1Signer> signerOfRequest = signerFor({.consumerKey = Config::oauthConsumerKey(),
-                                                                           .consumerSecret = Config::oauthConsumerSecret(),
-                                                                           .token = token->token,
-                                                                           .tokenSecret = token->secret});
+    const std::shared_ptr<const OAuth1Signer> signerOfRequest = signerFor(*token);
     const auto timestamp = std::llround(
         std::chrono::duration<double>(ServerClock::now().time_since_epoch()).count());
     request.setHeader("Authorization",

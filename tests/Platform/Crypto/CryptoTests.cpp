@@ -51,6 +51,8 @@ TEST(Hmac, APreparedKeyGivesTheDigestsOfTheOneShotForm) {
         {"a key longer than a block is hashed first", std::string(80, '\xaa'),
          "Test Using Larger Than Block-Size Key - Hash Key First"},
         {"empty key and message", "", ""},
+        {"a key of exactly one block is used as it is", std::string(64, 'k'), "m"},
+        {"a key one byte over a block is hashed", std::string(65, 'k'), "m"},
         {"a message of many blocks", "k&s", std::string(1000, 'm')},
     };
     for (const Case& c : cases) {

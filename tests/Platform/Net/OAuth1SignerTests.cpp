@@ -113,6 +113,8 @@ TEST(OAuth1Signer, HeaderCarriesTheSignatureOfTheSteps) {
          {{"query", "Ann & Bob = 100%"}, {"to ken", "a+b/c="}, {"t", "☃"}, {"empty", ""}}, plain, "n"},
         {"repeated names sort by value", "GET", "https://api.example.com/search",
          {{"a", "z"}, {"a", "b"}, {"a", "%"}, {"oauth_zzz", "1"}, {"b", "1"}}, plain, "n"},
+        {"names inside the protocol parameters' range", "GET", "https://api.example.com/search",
+         {{"oauth_p", "1"}, {"oauth_consumer_key", "x"}, {"oauth_version", "2"}, {"z", "1"}, {"A", "1"}}, plain, "n"},
         {"lower-case method, default port, encoded path", "delete", "HTTPS://API.Example.COM:443/v4/items/a%2Fb",
          {}, plain, "n"},
         {"no token, secrets that need encoding", "POST", "http://localhost:8080/login/json/", {{"x", "y"}},
