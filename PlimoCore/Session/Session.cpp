@@ -2,10 +2,15 @@
 
 #include <mutex>
 
+#include "Platform/Diagnostics/Fatal.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Notify/NotificationCenter.hpp"
 #include "Platform/Store/ObjectContext.hpp"
 
-#include "PlimoCore/Session/ManagedObjectContext.hpp"
+#include "PlimoCore/LocalAPI/LocalAPI.hpp"
+#include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Session/AppStateNotification.hpp"
+#include "PlimoCore/Session/SessionManager.hpp"
 
 namespace plimo {
 namespace {
@@ -23,10 +28,32 @@ ObserverList<const std::shared_ptr<Session>&>& currentObservers() {
 Session::Session(std::string accountID, std::optional<std::string> email,
                  std::shared_ptr<ManagedObjectContext> managedContext)
     : accountID_(std::move(accountID)),
-      email_(std::move(email)),
-      managedContext_(std::move(managedContext)) {}
+      managedContext_(std::move(managedContext)),
+      syncQueue_(TaskQueue::make()),
+      downloadQueue_(TaskQueue::make()),
+      uploadQueue_(TaskQueue::make()),
+      processQueue_(DispatchQueue::make("SyncOperationProcessQueue")),
+      email_(std::move(email)) {}
 
-Session::~Session() = default;
+Session::~Session() { log::debug("Session deinitialized!!"); }
+
+std::optional<std::string> Session::email() const {
+    const MutexLock lock(mutex_);
+    return email_;
+}
+
+void Session::setEmail(std::optional<std::string> email) {
+    const MutexLock lock(mutex_);
+    email_ = std::move(email);
+}
+
+std::shared_ptr<Account> Session::account() const {
+    if (!valid()) {
+        fatal("Session::account read after invalidate()");
+    }
+    const MutexLock lock(mutex_);
+    return account_;
+}
 
 std::optional<AccessToken> Session::accessToken() const {
     const MutexLock lock(mutex_);
@@ -36,6 +63,43 @@ std::optional<AccessToken> Session::accessToken() const {
 void Session::setAccessToken(std::optional<AccessToken> token) {
     const MutexLock lock(mutex_);
     accessToken_ = std::move(token);
+}
+
+std::optional<std::string> Session::appNotifications() const {
+    const MutexLock lock(mutex_);
+    return appNotifications_;
+}
+
+void Session::setAppNotifications(std::optional<std::string> notifications) {
+    bool changed = false;
+    {
+        const MutexLock lock(mutex_);
+        changed = appNotifications_ != notifications;
+        appNotifications_ = std::move(notifications);
+    }
+    if (changed) {
+        NotificationCenter::defaultCenter().postOnMain(AppStateNotification::Name::notificationsDidChange);
+    }
+}
+
+std::shared_ptr<LocalAPIDelegate> Session::apiDelegate() const {
+    const MutexLock lock(mutex_);
+    return apiDelegate_.lock();
+}
+
+void Session::setApiDelegate(std::weak_ptr<LocalAPIDelegate> delegate) {
+    const MutexLock lock(mutex_);
+    apiDelegate_ = std::move(delegate);
+}
+
+std::optional<std::chrono::system_clock::time_point> Session::cleanupLastRun() const {
+    const MutexLock lock(mutex_);
+    return cleanupLastRun_;
+}
+
+void Session::setCleanupLastRun(std::chrono::system_clock::time_point when) {
+    const MutexLock lock(mutex_);
+    cleanupLastRun_ = when;
 }
 
 std::shared_ptr<Session> Session::current() {
@@ -56,6 +120,12 @@ void Session::setCurrent(std::shared_ptr<Session> session) {
 
 ObservationToken Session::observeCurrent(std::function<void(const std::shared_ptr<Session>&)> callback) {
     return currentObservers().add(std::move(callback));
+}
+
+SessionConfigOptions Session::loginFlags() { return SessionManager::sharedManager().sessionLoginFlags(); }
+
+void Session::setLoginFlags(SessionConfigOptions flags) {
+    SessionManager::sharedManager().setSessionLoginFlags(flags);
 }
 
 std::shared_ptr<ObjectContext> Session::mainMOC() const {
@@ -81,13 +151,13 @@ std::shared_ptr<ObjectContext> Session::currentMOC() const {
 }
 
 void Session::saveMainMOC() {
-    if (managedContext_) {
+    if (managedContext_ && valid()) {
         managedContext_->saveMainContext();
     }
 }
 
 void Session::saveBackgroundMOC() {
-    if (managedContext_) {
+    if (managedContext_ && valid()) {
         managedContext_->saveBackgroundContext();
     }
 }
@@ -99,6 +169,9 @@ void Session::saveCurrentMOC() {
 }
 
 void Session::push() {
+    if (!valid()) {
+        return;
+    }
     saveMainMOC();
     std::shared_ptr<const PushHandler> handler;
     {
@@ -123,6 +196,9 @@ void Session::setPushHandler(PushHandler handler) {
 }
 
 void Session::queueUpload(const Item& item) {
+    if (!valid()) {
+        return;
+    }
     std::shared_ptr<const UploadHandler> handler;
     {
         const MutexLock lock(mutex_);
@@ -138,5 +214,15 @@ void Session::setUploadHandler(UploadHandler handler) {
     const MutexLock lock(mutex_);
     uploadHandler_ = std::move(shared);
 }
+
+void Session::queueAllUploads() {}
+
+void Session::performMigrations(int /*from*/, std::optional<int> /*modelVersion*/) {}
+
+void Session::mainContextEvent(ObjectContext& /*context*/, ContextEventKind /*kind*/) {}
+void Session::backgroundContextEvent(ObjectContext& /*context*/, ContextEventKind /*kind*/) {}
+void Session::taskQueueWillAdd(TaskQueue& /*queue*/, Task& /*task*/) {}
+void Session::taskQueueDidStart(TaskQueue& /*queue*/, Task& /*task*/) {}
+void Session::taskQueueDidFinish(TaskQueue& /*queue*/, Task& /*task*/, const Task::Status& /*status*/) {}
 
 }  // namespace plimo
