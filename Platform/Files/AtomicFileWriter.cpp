@@ -22,9 +22,9 @@ namespace fs = std::filesystem;
 constexpr std::size_t kNamePrefixLimit = 64;
 
 // Creates a new file under a random name made from `prefix`, as mkstemp does, but
-// with mode 0666 so that the kernel applies the process's umask as it does for
-// any new file (mkstemp would make it private to the owner).
-int createUniqueFile(const std::string& prefix, std::string& path) {
+// with `mode` (0666 unless the caller asks for less) so that the kernel applies the
+// process's umask as it does for any new file (mkstemp would make it private).
+int createUniqueFile(const std::string& prefix, std::string& path, mode_t mode) {
     static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937_64 random(std::random_device{}());
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -33,7 +33,7 @@ int createUniqueFile(const std::string& prefix, std::string& path) {
         for (int i = 0; i < 10; ++i, bits /= 62) {
             path += kAlphabet[bits % 62];
         }
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) {
             return fd;
         }
@@ -48,17 +48,22 @@ int createUniqueFile(const std::string& prefix, std::string& path) {
 
 }  // namespace
 
-AtomicFileWriter::AtomicFileWriter(fs::path target) : target_(std::move(target)) {
+AtomicFileWriter::AtomicFileWriter(fs::path target, std::optional<fs::perms> mode)
+    : target_(std::move(target)), mode_(mode) {
     const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
     std::string prefix = (folder / ".").string();
     prefix.append(target_.filename().string(), 0, kNamePrefixLimit);
     prefix.push_back('.');
     std::string path;
-    fd_ = createUniqueFile(prefix, path);
+    fd_ = createUniqueFile(prefix, path, mode_ ? static_cast<mode_t>(*mode_) & 0777 : 0666);
     if (fd_ < 0) {
         throwError(errno, "cannot create a temporary file", target_);
     }
     temporary_ = path;
+    // The umask may have taken bits the mode asks for; never more than it asks.
+    if (mode_ && ::fchmod(fd_, static_cast<mode_t>(*mode_) & 07777) != 0) {
+        fail(errno, "cannot set permissions");
+    }
 }
 
 AtomicFileWriter::~AtomicFileWriter() { discard(); }
@@ -91,7 +96,7 @@ void AtomicFileWriter::commit() {
         fatal("AtomicFileWriter committed after commit or discard");
     }
     struct stat existing {};
-    if (::lstat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+    if (!mode_ && ::lstat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
         ::fchmod(fd_, existing.st_mode & 07777) != 0) {
         fail(errno, "cannot set permissions");
     }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 
 namespace plimo {
@@ -19,8 +20,12 @@ namespace plimo {
 class AtomicFileWriter {
 public:
     // Creates the temporary file beside `target`. The target's folder must exist.
-    // Throws std::filesystem::filesystem_error when the file cannot be created.
-    explicit AtomicFileWriter(std::filesystem::path target);
+    // With `mode`, the file gets exactly those permissions, new or replacing another,
+    // and has them from its creation on (a file of secrets is never readable by
+    // others, not even half-written). Throws std::filesystem::filesystem_error when
+    // the file cannot be created.
+    explicit AtomicFileWriter(std::filesystem::path target,
+                              std::optional<std::filesystem::perms> mode = std::nullopt);
 
     // Removes the temporary file unless commit() succeeded.
     ~AtomicFileWriter();
@@ -35,8 +40,8 @@ public:
     void write(std::span<const char> bytes);
 
     // Flushes the bytes to the disk and renames the temporary file over the target.
-    // A new file gets the permissions the process's umask allows; an existing
-    // regular file keeps its own. A symbolic link at the target is replaced, never
+    // Without a mode, a new file gets the permissions the process's umask allows and
+    // an existing regular file keeps its own. A symbolic link at the target is replaced, never
     // followed. Throws std::filesystem::filesystem_error on failure, after which
     // the temporary file is gone and the target is untouched.
     // Requires: neither commit() nor discard() was called.
@@ -51,6 +56,7 @@ private:
     void fail(int error, const char* what);
 
     const std::filesystem::path target_;
+    const std::optional<std::filesystem::perms> mode_;
     std::filesystem::path temporary_;
     int fd_ = -1;  // -1 once committed or discarded
 };

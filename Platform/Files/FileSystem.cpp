@@ -125,14 +125,15 @@ std::vector<std::uint8_t> readFile(const fs::path& path) {
     return bytes;
 }
 
-void writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes) {
-    AtomicFileWriter writer(path);
+void writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes,
+                         std::optional<fs::perms> mode) {
+    AtomicFileWriter writer(path, mode);
     writer.write(bytes);
     writer.commit();
 }
 
-void writeFileAtomically(const fs::path& path, std::string_view bytes) {
-    AtomicFileWriter writer(path);
+void writeFileAtomically(const fs::path& path, std::string_view bytes, std::optional<fs::perms> mode) {
+    AtomicFileWriter writer(path, mode);
     writer.write(std::span<const char>(bytes.data(), bytes.size()));
     writer.commit();
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,9 +26,12 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path, std::error
 
 // Replaces the file at `path` with `bytes` as one step (see AtomicFileWriter):
 // the old file, if any, is never deleted first, and a failed write leaves it whole
-// and leaves no temporary file behind. The folder must exist.
-void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
-void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+// and leaves no temporary file behind. The folder must exist. With `mode` the file
+// has exactly those permissions, whether it is new or replaces another.
+void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                         std::optional<std::filesystem::perms> mode = std::nullopt);
+void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         std::optional<std::filesystem::perms> mode = std::nullopt);
 
 // Copies the contents of the file `source` to `target` as writeFileAtomically()
 // does. `source` is untouched whatever happens.
@@ -49,7 +53,7 @@ void moveToTrash(const std::filesystem::path& path);
 // The media type of some contents, as the shared MIME database (through GIO)
 // reads it from their first bytes, with a file name as a hint.
 struct ContentTypeGuess {
-    std::string mimeType;  // "image/png"; "application/octet-stream" when nothing matched
+    std::string mimeType;      // "image/png"; "application/octet-stream" when nothing matched
     bool isUncertain = false;  // the bytes did not settle it (the name alone, or nothing, decided)
 };
 

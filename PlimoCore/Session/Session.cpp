@@ -2,11 +2,16 @@
 
 #include <mutex>
 
+#include "Platform/Diagnostics/Fatal.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Store/ManagedObject.hpp"
+#include "Platform/Notify/NotificationCenter.hpp"
 #include "Platform/Store/ObjectContext.hpp"
 
-#include "PlimoCore/Session/ManagedObjectContext.hpp"
+#include "PlimoCore/LocalAPI/LocalAPI.hpp"
+#include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Session/AppStateNotification.hpp"
+#include "PlimoCore/Session/SessionManager.hpp"
 
 namespace plimo {
 namespace {
@@ -24,10 +29,32 @@ ObserverList<const std::shared_ptr<Session>&>& currentObservers() {
 Session::Session(std::string accountID, std::optional<std::string> email,
                  std::shared_ptr<ManagedObjectContext> managedContext)
     : accountID_(std::move(accountID)),
-      email_(std::move(email)),
-      managedContext_(std::move(managedContext)) {}
+      managedContext_(std::move(managedContext)),
+      syncQueue_(TaskQueue::make()),
+      downloadQueue_(TaskQueue::make()),
+      uploadQueue_(TaskQueue::make()),
+      processQueue_(DispatchQueue::make("SyncOperationProcessQueue")),
+      email_(std::move(email)) {}
 
-Session::~Session() = default;
+Session::~Session() { log::debug("Session deinitialized!!"); }
+
+std::optional<std::string> Session::email() const {
+    const MutexLock lock(mutex_);
+    return email_;
+}
+
+void Session::setEmail(std::optional<std::string> email) {
+    const MutexLock lock(mutex_);
+    email_ = std::move(email);
+}
+
+std::shared_ptr<Account> Session::account() const {
+    if (!valid()) {
+        fatal("Session::account read after invalidate()");
+    }
+    const MutexLock lock(mutex_);
+    return account_;
+}
 
 std::optional<AccessToken> Session::accessToken() const {
     const MutexLock lock(mutex_);
@@ -37,6 +64,43 @@ std::optional<AccessToken> Session::accessToken() const {
 void Session::setAccessToken(std::optional<AccessToken> token) {
     const MutexLock lock(mutex_);
     accessToken_ = std::move(token);
+}
+
+std::optional<std::string> Session::appNotifications() const {
+    const MutexLock lock(mutex_);
+    return appNotifications_;
+}
+
+void Session::setAppNotifications(std::optional<std::string> notifications) {
+    bool changed = false;
+    {
+        const MutexLock lock(mutex_);
+        changed = appNotifications_ != notifications;
+        appNotifications_ = std::move(notifications);
+    }
+    if (changed) {
+        NotificationCenter::defaultCenter().postOnMain(AppStateNotification::Name::notificationsDidChange);
+    }
+}
+
+std::shared_ptr<LocalAPIDelegate> Session::apiDelegate() const {
+    const MutexLock lock(mutex_);
+    return apiDelegate_.lock();
+}
+
+void Session::setApiDelegate(std::weak_ptr<LocalAPIDelegate> delegate) {
+    const MutexLock lock(mutex_);
+    apiDelegate_ = std::move(delegate);
+}
+
+std::optional<std::chrono::system_clock::time_point> Session::cleanupLastRun() const {
+    const MutexLock lock(mutex_);
+    return cleanupLastRun_;
+}
+
+void Session::setCleanupLastRun(std::chrono::system_clock::time_point when) {
+    const MutexLock lock(mutex_);
+    cleanupLastRun_ = when;
 }
 
 std::shared_ptr<Session> Session::current() {
@@ -71,6 +135,12 @@ ObservationToken Session::observeCurrent(std::function<void(const std::shared_pt
     return currentObservers().add(std::move(callback));
 }
 
+SessionConfigOptions Session::loginFlags() { return SessionManager::sharedManager().sessionLoginFlags(); }
+
+void Session::setLoginFlags(SessionConfigOptions flags) {
+    SessionManager::sharedManager().setSessionLoginFlags(flags);
+}
+
 std::shared_ptr<ObjectContext> Session::mainMOC() const {
     return managedContext_ ? managedContext_->mainContext() : nullptr;
 }
@@ -94,13 +164,13 @@ std::shared_ptr<ObjectContext> Session::currentMOC() const {
 }
 
 void Session::saveMainMOC() {
-    if (managedContext_) {
+    if (managedContext_ && valid()) {
         managedContext_->saveMainContext();
     }
 }
 
 void Session::saveBackgroundMOC() {
-    if (managedContext_) {
+    if (managedContext_ && valid()) {
         managedContext_->saveBackgroundContext();
     }
 }
@@ -112,6 +182,9 @@ void Session::saveCurrentMOC() {
 }
 
 void Session::push() {
+    if (!valid()) {
+        return;
+    }
     saveMainMOC();
     std::shared_ptr<const PushHandler> handler;
     {
@@ -136,6 +209,9 @@ void Session::setPushHandler(PushHandler handler) {
 }
 
 void Session::queueUpload(const Item& item) {
+    if (!valid()) {
+        return;
+    }
     std::shared_ptr<const UploadHandler> handler;
     {
         const MutexLock lock(mutex_);
@@ -151,5 +227,15 @@ void Session::setUploadHandler(UploadHandler handler) {
     const MutexLock lock(mutex_);
     uploadHandler_ = std::move(shared);
 }
+
+void Session::queueAllUploads() {}
+
+void Session::performMigrations(int /*from*/, std::optional<int> /*modelVersion*/) {}
+
+void Session::mainContextEvent(ObjectContext& /*context*/, ContextEventKind /*kind*/) {}
+void Session::backgroundContextEvent(ObjectContext& /*context*/, ContextEventKind /*kind*/) {}
+void Session::taskQueueWillAdd(TaskQueue& /*queue*/, Task& /*task*/) {}
+void Session::taskQueueDidStart(TaskQueue& /*queue*/, Task& /*task*/) {}
+void Session::taskQueueDidFinish(TaskQueue& /*queue*/, Task& /*task*/, const Task::Status& /*status*/) {}
 
 }  // namespace plimo

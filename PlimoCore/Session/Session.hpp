@@ -1,32 +1,72 @@
-// The signed-in user's session. Only the members that the framework needs so far
-// exist: which session is open, whose it is, the credentials that sign the requests
-// made for it, and its store with its two contexts.
+// The signed-in user's session: who is signed in, the credentials that sign the
+// requests made for them, the store with its two contexts, the three task queues on
+// which sync, uploads and downloads run, the cache of the user's preferences and the
+// in-app notices.
+//
+// Session::make() opens a session from a SessionConfig on the main thread; at most
+// one session is current (Session::current()), and only Session::setCurrent()
+// changes which. invalidate(), on the main thread, ends the session's work: it
+// accepts nothing new afterwards, and callbacks that arrive later do nothing.
+//
+// Any thread may read the accessors; shared state is guarded by mutex_ or atomic.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+
+#include <nlohmann/json.hpp>
 
 #include "Platform/Threading/ObserverList.hpp"
 #include "Platform/Threading/Mutex.hpp"
 
+#include "PlimoCore/Models/General/MetaKey.hpp"
 #include "PlimoCore/Session/AccessToken.hpp"
+#include "PlimoCore/Session/ManagedObjectContext.hpp"
+#include "PlimoCore/Session/SessionConfig.hpp"
+#include "PlimoCore/Session/UploadPool.hpp"
+#include "PlimoCore/Sync/TaskQueue.hpp"
 
 namespace plimo {
 
+class Account;
+class DispatchQueue;
 class Item;
 class ManagedObject;
 class ManagedObjectContext;
+class LocalAPIDelegate;
+class Meta;
 class ObjectContext;
 
-class Session {
+class Session : public std::enable_shared_from_this<Session>,
+                public ManagedObjectContextDelegate,
+                public TaskQueueDelegate {
 public:
-    // A session of `accountID`. `managedContext` is its store stack; a session
-    // without one has no contexts (every fetch through it finds nothing).
+    // Opens the session that `config` describes, in these steps: refuses a
+    // configuration that still needs migration (logged); opens the store (in memory
+    // when the configuration is not persistent; a failure is logged); finds the
+    // account (the configuration's account data applied, with the login recorded as
+    // app progress, or the stored account); links itself to the store and the task
+    // queues; reads the stored application version and runs the data fixes for it;
+    // applies and clears the login flags (resetSync deletes the sync tokens); loads
+    // the preferences and writes the defaults of those never stored; records the
+    // current build number; saves; starts the local HTTP API (a failure is only
+    // logged). nullptr where a step refuses, also without a logged reason when no
+    // account results. Requires: the main thread and an installed Config.
+    static std::shared_ptr<Session> make(const SessionConfig& config);
+
+    // A session of `accountID` over `managedContext` without the steps of make(), for
+    // tests and tools; a session without a store has no contexts (every fetch through
+    // it finds nothing).
     Session(std::string accountID, std::optional<std::string> email,
             std::shared_ptr<ManagedObjectContext> managedContext = nullptr);
-    virtual ~Session();
+    ~Session() override;
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -47,12 +87,42 @@ public:
     // Requires: runs on the queue of the object's context.
     static std::shared_ptr<Session> ofObject(const ManagedObject& object);
 
+    // The options the next session applies when it opens (the shared manager's).
+    static SessionConfigOptions loginFlags();
+    static void setLoginFlags(SessionConfigOptions flags);
+
     const std::string& accountID() const { return accountID_; }
-    const std::optional<std::string>& email() const { return email_; }
+    std::optional<std::string> email() const;
+    void setEmail(std::optional<std::string> email);
+
+    // The signed-in user's account in the main context; nullptr for a session made
+    // without make(). Reading it after invalidate() is a programming error that stops
+    // the program. Requires: the main thread (the account lives in the main context).
+    std::shared_ptr<Account> account() const;
 
     // The credentials issued at login; none until then. Any thread.
     std::optional<AccessToken> accessToken() const;
     void setAccessToken(std::optional<AccessToken> token);
+
+    // The text of the service's in-app notices. Setting a different value (none and
+    // text differ, as do two different texts) posts
+    // AppStateNotification::Name::notificationsDidChange on the main thread.
+    std::optional<std::string> appNotifications() const;
+    void setAppNotifications(std::optional<std::string> notifications);
+
+    // Receives imports from the local HTTP API; held weakly.
+    std::shared_ptr<LocalAPIDelegate> apiDelegate() const;
+    void setApiDelegate(std::weak_ptr<LocalAPIDelegate> delegate);
+
+    // True until invalidate(); an invalid session saves nothing and accepts no work.
+    bool valid() const { return valid_.load(); }
+
+    // Ends the session's work: it becomes invalid, drops its account, cancels the
+    // operations of its three queues, lets the blocks already queued on the
+    // background context end, tears the store stack down and stops the local HTTP
+    // API. A second call only cancels again. Requires: the main thread, and that no
+    // block of the background context waits for the main thread.
+    void invalidate();
 
     // The store stack; nullptr for a session without a store. Any thread.
     const std::shared_ptr<ManagedObjectContext>& managedContext() const { return managedContext_; }
@@ -65,14 +135,30 @@ public:
     // caller must only use inside its perform().
     std::shared_ptr<ObjectContext> currentMOC() const;
 
-    // Forward to the stack's saves (no-ops without a store).
+    // Forward to the stack's saves (no-ops without a store). saveMainMOC() and
+    // saveBackgroundMOC() do nothing once the session is invalid.
     void saveMainMOC();
     void saveBackgroundMOC();
     void saveCurrentMOC();
 
+    // The task queues of sync (push, pull, kit versions), file uploads and file
+    // downloads; the session is their delegate once make() has linked it.
+    const std::shared_ptr<TaskQueue>& syncQueue() const { return syncQueue_; }
+    const std::shared_ptr<TaskQueue>& uploadQueue() const { return uploadQueue_; }
+    const std::shared_ptr<TaskQueue>& downloadQueue() const { return downloadQueue_; }
+    // The serial queue "SyncOperationProcessQueue" of the upload bookkeeping.
+    const std::shared_ptr<DispatchQueue>& processQueue() const { return processQueue_; }
+    // Uploads held back. Requires: runs on processQueue().
+    UploadPool& uploadPool() { return uploadPool_; }
+
+    // When the periodic clean-up last ran (none yet), and its least spacing.
+    std::optional<std::chrono::system_clock::time_point> cleanupLastRun() const;
+    void setCleanupLastRun(std::chrono::system_clock::time_point when);
+    std::chrono::duration<double> cleanupWaitPeriod() const { return std::chrono::duration<double>(7200); }
+
     // Sends the local changes soon: saves the main context, then hands the request to
-    // the push handler, which schedules the push. Returns at once; never fails.
-    // Requires: the main thread.
+    // the push handler, which schedules the push. Returns at once; never fails; does
+    // nothing once the session is invalid. Requires: the main thread.
     void push();
     // push() of the open session; nothing without one. Requires: the main thread.
     static void pushCurrent();
@@ -83,21 +169,97 @@ public:
 
     // Asks for the upload of the file of `item`'s asset: hands the item to the upload
     // handler, which schedules the transfer. Without one (the upload queue installs
-    // it), nothing is scheduled. Requires: runs on the queue of the item's context.
+    // it), or once the session is invalid, nothing is scheduled. Requires: runs on
+    // the queue of the item's context.
     void queueUpload(const Item& item);
     // What queueUpload() calls. Any thread.
     using UploadHandler = std::function<void(Session&, const Item&)>;
     void setUploadHandler(UploadHandler handler);
+    // Queues the upload of every asset whose file waits to be sent. Run when the
+    // session becomes current; it queues nothing until file transfers exist.
+    void queueAllUploads();
+
+    // The data fixes for a store last opened by application version `from` (0: never
+    // recorded), migrated from model version `modelVersion` (none: not migrated).
+    // Run by make() on the main thread; there are no fixes yet.
+    void performMigrations(int from, std::optional<int> modelVersion);
+
+    // --- Preferences: one "Preferences" Meta row per key in the user's store, cached
+    // here. The cache is read from any thread without waiting for the main thread; a
+    // set or removal changes it at once and writes the row in the main context (on
+    // the main thread: at once; elsewhere: posted there). Nothing is saved here: the
+    // change lasts with the next save of the main context.
+
+    // The cached value, or none.
+    std::optional<std::string> preference(PreferenceKey key) const;
+    void set(std::string_view preference, PreferenceKey key);
+    void removePreference(PreferenceKey key);
+
+    // The grid's column count: 3 without a current session; otherwise the current
+    // session's, read from "grid_column_count" on first use (a text that is no
+    // integer counts as 0) and kept, clamped to 1...6. Setting it without a session
+    // does nothing; otherwise the value is clamped, kept and set as the preference.
+    static int preferredDisplayScale();
+    static void setPreferredDisplayScale(int scale);
+    // Whether the inspector is hidden: process-wide, false at start, never stored.
+    static bool inspectorHidden();
+    static void setInspectorHidden(bool hidden);
+
+    // The application registers what reports its main window's size (width, height),
+    // none without a main window. Called on the main thread.
+    using MainWindowSizeProvider = std::function<std::optional<std::pair<double, double>>()>;
+    static void setMainWindowSizeProvider(MainWindowSizeProvider provider);
+    // Adds "window_size" ("1440.0x900.0") to the usage statistics' `preferences`
+    // when the provider reports a size; leaves it as it is otherwise.
+    // Requires: the main thread.
+    static void addMainWindowSize(nlohmann::json& preferences);
+
+    // --- Delegate callbacks; the bookkeeping comes with sync and file transfers.
+    void mainContextEvent(ObjectContext& context, ContextEventKind kind) override;
+    void backgroundContextEvent(ObjectContext& context, ContextEventKind kind) override;
+    void taskQueueWillAdd(TaskQueue& queue, Task& task) override;
+    void taskQueueDidStart(TaskQueue& queue, Task& task) override;
+    void taskQueueDidFinish(TaskQueue& queue, Task& task, const Task::Status& status) override;
 
 private:
+    // A text read as an integer after trimming white space and line breaks; 0 when
+    // it is none, saturated at int's bounds.
+    static int integerValue(std::string_view text);
+
+    // Fills the cache from the stored rows and stores the defaults of keys that have
+    // none. Requires: the main thread, inside make().
+    void loadPreferences();
+    // Runs applyPreferenceRow(): at once on the main thread, otherwise posted there.
+    void writePreferenceRow(PreferenceKey key);
+    // Makes the stored row of `key` match the cache. Requires: the main thread.
+    void applyPreferenceRow(PreferenceKey key);
+
     const std::string accountID_;
-    const std::optional<std::string> email_;
     const std::shared_ptr<ManagedObjectContext> managedContext_;
+    const std::shared_ptr<TaskQueue> syncQueue_;
+    const std::shared_ptr<TaskQueue> downloadQueue_;
+    const std::shared_ptr<TaskQueue> uploadQueue_;
+    const std::shared_ptr<DispatchQueue> processQueue_;
+
+    std::atomic<bool> valid_{true};
+    UploadPool uploadPool_;  // only on processQueue_
+
+    // The stored preference rows, by key: touched on the main thread only.
+    std::map<PreferenceKey, std::shared_ptr<Meta>> preferenceRows_;
 
     mutable Mutex mutex_;
+    std::optional<std::string> email_ PLIMO_GUARDED_BY(mutex_);
+    std::shared_ptr<Account> account_ PLIMO_GUARDED_BY(mutex_);
     std::optional<AccessToken> accessToken_ PLIMO_GUARDED_BY(mutex_);
+    std::optional<std::string> appNotifications_ PLIMO_GUARDED_BY(mutex_);
+    std::weak_ptr<LocalAPIDelegate> apiDelegate_ PLIMO_GUARDED_BY(mutex_);
+    std::optional<std::chrono::system_clock::time_point> cleanupLastRun_ PLIMO_GUARDED_BY(mutex_);
     std::shared_ptr<const PushHandler> pushHandler_ PLIMO_GUARDED_BY(mutex_);
     std::shared_ptr<const UploadHandler> uploadHandler_ PLIMO_GUARDED_BY(mutex_);
+
+    mutable Mutex preferencesMutex_;
+    std::map<PreferenceKey, std::string> preferences_ PLIMO_GUARDED_BY(preferencesMutex_);
+    std::optional<int> preferredDisplayScale_ PLIMO_GUARDED_BY(preferencesMutex_);
 };
 
 }  // namespace plimo

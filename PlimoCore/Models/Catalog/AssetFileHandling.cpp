@@ -15,10 +15,6 @@
 namespace plimo {
 namespace {
 
-constexpr std::size_t kMaxFileKeyLength = 128;
-
-bool isAlphanumeric(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
-
 std::optional<ContentType::FontType> fontType(const std::optional<FontDescription>& font) {
     if (!font) {
         return std::nullopt;
@@ -36,18 +32,6 @@ std::optional<ContentType::FontType> fontType(const std::optional<FontDescriptio
 }
 
 }  // namespace
-
-bool isSafeFileKey(std::string_view key) {
-    if (key.empty() || key.size() > kMaxFileKeyLength || !isAlphanumeric(key.front())) {
-        return false;
-    }
-    for (const char c : key) {
-        if (!isAlphanumeric(c) && c != '.' && c != '_' && c != '-') {
-            return false;
-        }
-    }
-    return true;
-}
 
 std::optional<std::string> fileName(std::string_view base, const ContentType& type) {
     if (!isSafeFileKey(base)) {

@@ -11,14 +11,9 @@
 #include "PlimoCore/Models/Content/FontDescription.hpp"
 #include "PlimoCore/Models/General/AssetType.hpp"
 #include "PlimoCore/Models/General/ContentType.hpp"
+#include "PlimoCore/Utilities/FileKey.hpp"
 
 namespace plimo {
-
-// True when `key` may name a file in the asset directory: 1 to 128 characters of
-// A-Z, a-z, 0-9, ".", "_" and "-", starting with a letter or digit. Identifiers
-// from the service, teammates or the plug-in name files only after passing this,
-// so none can reach outside the folder ("..", "/", "a/../b").
-bool isSafeFileKey(std::string_view key);
 
 // `base`, a full stop and the extension of `type` ("abc.png"; "abc." for content
 // without an extension). None when `base` is not a safe file key.

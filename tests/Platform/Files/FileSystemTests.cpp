@@ -11,12 +11,14 @@
 #include <sys/stat.h>
 
 #include "Platform/Files/AtomicFileWriter.hpp"
+#include "tests/support/FileSizeLimit.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace plimo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FileSizeLimit;
 using test::listTree;
 using test::readFile;
 using test::TempDir;
@@ -31,23 +33,6 @@ std::errc errorOf(const std::function<void()>& call) {
     ADD_FAILURE() << "no filesystem_error thrown";
     return {};
 }
-
-// Makes every write past `limit` bytes of a file fail, as a full disk does, while
-// the object lives. Each test runs in a process of its own, so the limit cannot
-// reach another test.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit) {
-        std::signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG instead of killing us
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        const rlimit lowered{limit, saved_.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-
-private:
-    rlimit saved_{};
-};
 
 TEST(WriteFileAtomically, CreatesAndReplacesFiles) {
     TempDir dir;
@@ -72,6 +57,27 @@ TEST(WriteFileAtomically, NewFilesFollowTheUmaskAndOldFilesKeepTheirMode) {
     fs::permissions(dir / "private.txt", fs::perms::owner_read | fs::perms::owner_write);
     writeFileAtomically(dir / "private.txt", "y");
     EXPECT_EQ(fs::status(dir / "private.txt").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(WriteFileAtomically, AnExplicitModeAppliesToNewAndReplacedFilesWhateverTheUmask) {
+    TempDir dir;
+    const auto privateMode = fs::perms::owner_read | fs::perms::owner_write;
+    writeFile(dir / "open.txt", "readable by all");
+    fs::permissions(dir / "open.txt", fs::perms::all);
+    const mode_t saved = umask(0);
+    writeFileAtomically(dir / "open.txt", "secret", privateMode);
+    writeFileAtomically(dir / "new.txt", "secret", privateMode);
+    umask(saved);
+    EXPECT_EQ(fs::status(dir / "open.txt").permissions(), privateMode);
+    EXPECT_EQ(fs::status(dir / "new.txt").permissions(), privateMode);
+
+    // The bytes never sit in a file that others may read, not even before the commit.
+    AtomicFileWriter writer(dir / "pending.txt", privateMode);
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        if (entry.path().filename().string().starts_with(".pending.txt")) {
+            EXPECT_EQ(entry.status().permissions(), privateMode);
+        }
+    }
 }
 
 TEST(WriteFileAtomically, FailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {

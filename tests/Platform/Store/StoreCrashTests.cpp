@@ -2,9 +2,7 @@
 // committed state. The child is this test program itself, started again with a
 // variable that sends it into the saving loop below before main(), so nothing of the
 // parent's threads or locks is inherited.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,8 +16,7 @@
 #include "Platform/Store/ObjectContext.hpp"
 #include "Platform/Store/PersistentStore.hpp"
 #include "tests/Platform/Store/StoreTestModel.hpp"
-
-extern char** environ;
+#include "tests/support/SpawnSelf.hpp"
 
 namespace plimo::test {
 namespace {
@@ -51,25 +48,7 @@ constexpr int kBatchSize = 40;
 }();
 
 pid_t startChild(const std::filesystem::path& store) {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        environment.emplace_back(*entry);
-    }
-    environment.push_back(std::string(kChildVariable) + "=" + store.string());
-    std::vector<char*> envp;
-    for (auto& entry : environment) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-    std::string program = "/proc/self/exe";
-    char* argv[] = {program.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int result = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return result == 0 ? child : -1;
+    return spawnSelf({std::string(kChildVariable) + "=" + store.string()});
 }
 
 std::int64_t committedRows(const std::filesystem::path& path) {

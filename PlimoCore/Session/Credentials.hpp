@@ -1,0 +1,35 @@
+// The signed-in user's credentials in the keychain (Keychain::shared()): one item
+// per service environment, named by keychainServiceName(), whose secret is the JSON
+// object {"token": ..., "secret": ...}. Neither the token, nor the secret, nor the
+// user's id is ever an attribute or the label of the item, or written anywhere else.
+//
+// Without a reachable keychain the sign-in lasts for this run only: saving fails,
+// one log line says why, and the next start finds no token. Any thread (the
+// keychain's calls are synchronous); the application calls these on the main thread.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "PlimoCore/Session/AccessToken.hpp"
+
+namespace plimo {
+
+// Config::appName() + " Authentication (" + the service's name + ")", such as
+// "Plimo Authentication (production)". Requires: an installed Config.
+std::string keychainServiceName();
+
+// Stores `token` as the service's item, replacing an earlier one. Logs "Saved access
+// token" (info) or "Error saving access token : " with the keychain's description
+// (error); nothing else happens on failure.
+void saveAccessToken(const AccessToken& token);
+
+// The token of the service's first listed item; none (logged) when there is no item,
+// the item cannot be read or does not hold a token.
+std::optional<AccessToken> loadAccessToken();
+
+// Deletes every item of the service; failures are logged and the other items are
+// still deleted.
+void deleteCredentials();
+
+}  // namespace plimo

@@ -1,0 +1,139 @@
+#include "PlimoCore/Session/SessionConfig.hpp"
+
+#include <cmath>
+
+#include "Platform/Diagnostics/Fatal.hpp"
+#include "Platform/Store/PersistentStore.hpp"
+#include "Platform/Store/StoreError.hpp"
+
+#include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Errors/ConfigError.hpp"
+#include "PlimoCore/Session/SessionManager.hpp"
+#include "PlimoCore/Utilities/FileKey.hpp"
+
+namespace plimo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The user record's "id" as text: a string as it is, an integral number as its
+// decimal text; none for anything else.
+std::optional<std::string> accountIDOf(const nlohmann::json& accountData) {
+    if (!accountData.is_object()) {
+        return std::nullopt;
+    }
+    const auto id = accountData.find("id");
+    if (id == accountData.end()) {
+        return std::nullopt;
+    }
+    if (id->is_string()) {
+        return id->get<std::string>();
+    }
+    if (id->is_number_integer() || id->is_number_unsigned()) {
+        return id->dump();
+    }
+    if (id->is_number_float()) {
+        const double value = id->get<double>();
+        if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 9.0e15) {
+            return std::to_string(static_cast<long long>(value));
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+SessionConfig::SessionConfig(std::string accountID, std::optional<nlohmann::json> accountData,
+                             AccessToken accessToken, StoreCoordinator coordinator)
+    : accountID_(std::move(accountID)),
+      accountData_(std::move(accountData)),
+      accessToken_(std::move(accessToken)),
+      coordinator_(std::move(coordinator)) {}
+
+std::optional<fs::path> SessionConfig::dbURL(std::string_view accountID) {
+    if (!isSafeFileKey(accountID)) {
+        return std::nullopt;
+    }
+    return Config::current()->contentDirectory() / ("user_" + std::string(accountID) + ".sqlite");
+}
+
+const fs::path& SessionConfig::dbURL() const {
+    if (!dbURL_) {
+        const std::optional<fs::path> url = dbURL(accountID_);
+        if (!url) {
+            fatal("SessionConfig made for an account id that may not name a file");
+        }
+        dbURL_ = *url;
+    }
+    return *dbURL_;
+}
+
+void SessionConfig::sharedSetup() {
+    if (!persistent_) {
+        return;
+    }
+    std::optional<int> version;
+    try {
+        version = PersistentStore::modelVersionOfFile(dbURL());
+    } catch (const StoreError& error) {
+        log::error("Session config error", nlohmann::json{{"error", error.what()}});
+        throw;
+    }
+    if (!version) {
+        return;  // no file: a new store
+    }
+    needsMigration_ = *version != 0 && *version != coordinator_.modelVersion;
+}
+
+std::optional<SessionConfig> SessionConfig::checked(SessionConfig config) {
+    if (!isSafeFileKey(config.accountID_)) {
+        log::error("Session config refused: the account id cannot name a store file");
+        return std::nullopt;
+    }
+    try {
+        config.sharedSetup();
+    } catch (const StoreError&) {
+        return std::nullopt;
+    } catch (const ConfigErrorException&) {
+        return std::nullopt;  // no content directory; Config has logged why
+    }
+    return config;
+}
+
+std::optional<SessionConfig> SessionConfig::fromAccountData(const nlohmann::json& accountData,
+                                                            AccessToken accessToken,
+                                                            StoreCoordinator coordinator) {
+    std::optional<std::string> id = accountIDOf(accountData);
+    if (!id) {
+        return std::nullopt;
+    }
+    return checked(
+        SessionConfig(std::move(*id), accountData, std::move(accessToken), std::move(coordinator)));
+}
+
+std::optional<SessionConfig> SessionConfig::forAccount(std::string accountID, AccessToken accessToken,
+                                                       StoreCoordinator coordinator) {
+    return checked(
+        SessionConfig(std::move(accountID), std::nullopt, std::move(accessToken), std::move(coordinator)));
+}
+
+SessionConfig SessionConfig::debugUser(std::string accountID) {
+    if (!isSafeFileKey(accountID)) {
+        throw ConfigErrorException(ConfigError::malformedUserData);
+    }
+    SessionConfig config(std::move(accountID), std::nullopt, AccessToken{},
+                         SessionManager::sharedManager().persistentStoreCoordinator());
+    try {
+        std::error_code error;
+        if (!fs::exists(config.dbURL(), error)) {
+            throw ConfigErrorException(ConfigError::accountDisabled);
+        }
+        config.sharedSetup();
+    } catch (const StoreError&) {
+        throw ConfigErrorException(ConfigError::catalogNotFound);
+    }
+    return config;
+}
+
+}  // namespace plimo

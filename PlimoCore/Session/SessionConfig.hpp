@@ -1,0 +1,104 @@
+// Describes one user's local store before a session opens on it: whose store it is,
+// the access token that signs the user's requests, where the file lives, the
+// coordinator (the current data model) that opens it, and whether the file must
+// first be migrated to the current model.
+//
+// Built by the login and sign-up flow (from the service's user record), by the
+// start-up path that reopens the last user, and by the developer's debug login. The
+// account id names the store file, so an id that is not a safe file key yields no
+// configuration. A plain value, used on the main thread.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "PlimoCore/Session/AccessToken.hpp"
+#include "PlimoCore/Session/StoreCoordinator.hpp"
+
+namespace plimo {
+
+// Options that the next session applies when it opens. Raw values must not change.
+class SessionConfigOptions {
+public:
+    // The next session deletes every stored sync token and saves, so its first pull
+    // starts from the beginning.
+    static constexpr int resetSync = 1;
+
+    constexpr SessionConfigOptions() = default;
+    constexpr explicit SessionConfigOptions(int rawValue) : rawValue_(rawValue) {}
+
+    constexpr int rawValue() const { return rawValue_; }
+    constexpr bool contains(int option) const { return (rawValue_ & option) == option; }
+    constexpr bool isEmpty() const { return rawValue_ == 0; }
+    constexpr bool operator==(const SessionConfigOptions&) const = default;
+
+private:
+    int rawValue_ = 0;
+};
+
+class SessionConfig {
+public:
+    // After a login or sign-up: the id is the user record's "id" (text as it is, an
+    // integral number as its decimal text). None without a usable id, when the store
+    // check fails or when the id may not name a file.
+    static std::optional<SessionConfig> fromAccountData(const nlohmann::json& accountData,
+                                                        AccessToken accessToken,
+                                                        StoreCoordinator coordinator);
+    // Reopening a known user: as fromAccountData() without account data.
+    static std::optional<SessionConfig> forAccount(std::string accountID, AccessToken accessToken,
+                                                   StoreCoordinator coordinator);
+    // The developer's debug login for `accountID`, with an empty token and the shared
+    // manager's coordinator. Throws ConfigErrorException: accountDisabled when there
+    // is no store file, catalogNotFound when the store cannot be checked,
+    // malformedUserData when the id may not name a file.
+    static SessionConfig debugUser(std::string accountID);
+
+    // The store file of `accountID`: "user_" + id + ".sqlite" in the current Config's
+    // content directory; none when the id may not name a file. Requires: an
+    // installed Config.
+    static std::optional<std::filesystem::path> dbURL(std::string_view accountID);
+
+    // The store check: unless the store is in memory or there is no file, reads the
+    // model version of the file and sets needsMigration when it is not the
+    // coordinator's (an empty file counts as a new store). Throws StoreError when the
+    // file cannot be read, after logging "Session config error".
+    void sharedSetup();
+
+    const std::string& accountID() const { return accountID_; }
+    const std::optional<nlohmann::json>& accountData() const { return accountData_; }
+    const AccessToken& accessToken() const { return accessToken_; }
+    const StoreCoordinator& coordinator() const { return coordinator_; }
+
+    // The store file, worked out on first use and then kept, whatever Config is
+    // installed later.
+    const std::filesystem::path& dbURL() const;
+
+    bool needsMigration() const { return needsMigration_; }
+    void setNeedsMigration(bool needsMigration) { needsMigration_ = needsMigration; }
+    // False: the session opens a store in memory and the user is not remembered.
+    bool persistent() const { return persistent_; }
+    void setPersistent(bool persistent) { persistent_ = persistent; }
+    // The model version the store was migrated from, set by the migration driver.
+    std::optional<int> migratedFrom() const { return migratedFrom_; }
+    void setMigratedFrom(std::optional<int> version) { migratedFrom_ = version; }
+
+private:
+    SessionConfig(std::string accountID, std::optional<nlohmann::json> accountData, AccessToken accessToken,
+                  StoreCoordinator coordinator);
+    static std::optional<SessionConfig> checked(SessionConfig config);
+
+    std::string accountID_;
+    std::optional<nlohmann::json> accountData_;
+    AccessToken accessToken_;
+    StoreCoordinator coordinator_;
+    bool needsMigration_ = false;
+    bool persistent_ = true;
+    std::optional<int> migratedFrom_;
+    mutable std::optional<std::filesystem::path> dbURL_;
+};
+
+}  // namespace plimo

@@ -1,0 +1,126 @@
+// Session::make() and Session::invalidate(): how a session opens and how it ends.
+#include <exception>
+
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Store/ObjectContext.hpp"
+
+#include "PlimoCore/LocalAPI/LocalAPI.hpp"
+#include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Models/Accounts/Account.hpp"
+#include "PlimoCore/Models/General/Meta.hpp"
+#include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Session/Session.hpp"
+#include "PlimoCore/Session/SessionManager.hpp"
+
+namespace plimo {
+namespace {
+
+// The store stack of `config`, or nullptr with the reason logged.
+std::shared_ptr<ManagedObjectContext> openStack(const SessionConfig& config) {
+    try {
+        const auto type = config.persistent() ? ManagedObjectContext::StoreType::sqlite
+                                              : ManagedObjectContext::StoreType::inMemory;
+        return ManagedObjectContext::make(config.dbURL(), type, config.coordinator().model);
+    } catch (const std::exception& error) {
+        log::error(error.what());
+        return nullptr;
+    }
+}
+
+// The signed-in user's account in `main`: the configuration's account data applied
+// (the login recorded as app progress), else the stored account; nullptr when
+// neither gives one.
+std::shared_ptr<Account> findAccount(const SessionConfig& config, ObjectContext& main) {
+    std::shared_ptr<Account> account = Account::fetch(config.accountID(), &main);
+    if (config.accountData()) {
+        account = Account::insertOrUpdate(*config.accountData(), &main);
+        if (account) {
+            account->addProgress({AppProgress::AppLogin});
+        }
+    }
+    return account;
+}
+
+// Deletes every stored sync token, so the first pull starts from the beginning.
+void deleteSyncTokens(ObjectContext& main) {
+    for (const auto& row : Meta::fetchGroup(MetaGroup::SyncToken, &main)) {
+        main.deleteObject(*row);
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<Session> Session::make(const SessionConfig& config) {
+    assertOnQueue(DispatchQueue::main());
+    if (config.needsMigration()) {
+        log::error("Session initialized with invlid SessionConfig still needing migration");
+        return nullptr;
+    }
+    const std::shared_ptr<ManagedObjectContext> stack = openStack(config);
+    if (!stack) {
+        return nullptr;
+    }
+    ObjectContext& main = *stack->mainContext();
+    const std::shared_ptr<Account> account = findAccount(config, main);
+    if (!account) {
+        return nullptr;
+    }
+
+    auto session = std::make_shared<Session>(config.accountID(), account->email(), stack);
+    session->setAccessToken(config.accessToken());
+    {
+        const MutexLock lock(session->mutex_);
+        session->account_ = account;
+    }
+    stack->setDelegate(session);
+    for (const auto& queue : {session->syncQueue_, session->uploadQueue_, session->downloadQueue_}) {
+        queue->setDelegate(session);
+    }
+
+    const std::shared_ptr<Meta> versionRow = Meta::fetch(AppUsageKey::AppVersion, MetaGroup::AppUsage, &main);
+    session->performMigrations(integerValue(versionRow ? versionRow->value() : "0"), config.migratedFrom());
+
+    // Taken in one step, so flags set meanwhile by another thread are never lost
+    // unapplied; they are cleared whether or not they asked for anything.
+    if (SessionManager::sharedManager().takeSessionLoginFlags().contains(SessionConfigOptions::resetSync)) {
+        deleteSyncTokens(main);
+        session->saveCurrentMOC();
+    }
+
+    session->loadPreferences();
+    (void)Meta::set(std::to_string(Config::current()->host().buildNumber), AppUsageKey::AppVersion,
+                    MetaGroup::AppUsage, &main);
+    session->saveMainMOC();
+
+    try {
+        LocalAPI::shared().start();
+    } catch (const std::exception& error) {
+        log::error(std::string("Error starting local API: ") + error.what());
+    }
+    return session;
+}
+
+void Session::invalidate() {
+    assertOnQueue(DispatchQueue::main());
+    const bool wasValid = valid_.exchange(false);
+    // Cancelled on every call: a task added by a late caller is stopped too.
+    downloadQueue_->cancelAllOperations();
+    uploadQueue_->cancelAllOperations();
+    syncQueue_->cancelAllOperations();
+    if (!wasValid) {
+        return;  // the rest happened once; stopping the local API again could stop another session's
+    }
+    {
+        const MutexLock lock(mutex_);
+        account_.reset();
+    }
+    if (managedContext_) {
+        // The blocks already queued on the background context end before the stack
+        // is torn down; later ones find the contexts reset and the session invalid.
+        managedContext_->backgroundContext()->performAndWait([] {});
+        managedContext_->invalidate();
+    }
+    LocalAPI::shared().stop();
+}
+
+}  // namespace plimo

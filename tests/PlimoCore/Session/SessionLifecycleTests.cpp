@@ -1,0 +1,192 @@
+#include <atomic>
+#include <thread>
+
+#include "Platform/Notify/NotificationCenter.hpp"
+#include "Platform/Store/ObjectContext.hpp"
+
+#include "PlimoCore/LocalAPI/LocalAPI.hpp"
+#include "PlimoCore/Models/Accounts/Account.hpp"
+#include "PlimoCore/Models/General/Meta.hpp"
+#include "PlimoCore/Session/AppStateNotification.hpp"
+#include "PlimoCore/Sync/BlockTask.hpp"
+
+#include "tests/PlimoCore/Session/SessionCoreFixture.hpp"
+#include "tests/support/TempDir.hpp"
+
+namespace plimo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+using SessionLifecycle = SessionCoreFixture;
+
+// Stores `rows` (group, key, value) in user 42's store, then closes it.
+void seedStore(const std::vector<std::tuple<MetaGroup, std::string, std::string>>& rows,
+               bool withAccount = true) {
+    const auto config =
+        SessionConfig::forAccount("42", {}, SessionManager::sharedManager().persistentStoreCoordinator());
+    ASSERT_TRUE(config);
+    const auto stack = ManagedObjectContext::make(config->dbURL(), ManagedObjectContext::StoreType::sqlite,
+                                                  config->coordinator().model);
+    ObjectContext& main = *stack->mainContext();
+    if (withAccount) {
+        ASSERT_TRUE(Account::insertOrUpdate({{"id", 42}, {"email", "stored@example.com"}}, &main));
+    }
+    for (const auto& [group, key, value] : rows) {
+        auto row = main.insertNewObject<Meta>(Meta::entityName);
+        row->setGroup(rawValue(group));
+        row->setKey(key);
+        row->setValue(value);
+    }
+    main.save();
+}
+
+std::map<std::string, std::string> storedGroup(Session& session, MetaGroup group) {
+    return Meta::metaForGroup(group, session.mainMOC().get());
+}
+
+TEST_F(SessionLifecycle, ALoginOpensTheStoreWithTheAccountTokenAndDefaults) {
+    const auto session = openSession();
+    ASSERT_TRUE(session);
+    EXPECT_TRUE(session->valid());
+    EXPECT_EQ(session->accountID(), "42");
+    EXPECT_EQ(session->email(), "ann@example.com");
+    EXPECT_EQ(session->accessToken(), (AccessToken{"tok", "sec"}));
+    ASSERT_TRUE(session->account());
+    EXPECT_EQ(session->account()->name(), "Ann");
+    EXPECT_TRUE(session->account()->completedStep(AppProgress::AppLogin));
+    EXPECT_EQ(session->managedContext()->url(), content() / "user_42.sqlite");
+    EXPECT_TRUE(LocalAPI::shared().isRunning());
+
+    EXPECT_EQ(storedGroup(*session, MetaGroup::AppUsage),
+              (std::map<std::string, std::string>{{"app_version", "321"}}));
+    EXPECT_EQ(storedGroup(*session, MetaGroup::Preferences),
+              (std::map<std::string, std::string>{{"grid_column_count", "1"},
+                                                  {"smart_drag", "true"},
+                                                  {"screenshot_detection", "true"},
+                                                  {"screenshot_import_method", "ask"},
+                                                  {"screenshot_delete_originals", "true"}}))
+        << "saved: read back from the store";
+}
+
+TEST_F(SessionLifecycle, TheThreeRefusalsYieldNoSession) {
+    auto migrating = loginConfig({{"id", 42}});
+    ASSERT_TRUE(migrating);
+    migrating->setNeedsMigration(true);
+    EXPECT_EQ(Session::make(*migrating), nullptr);
+    EXPECT_TRUE(logged("Session initialized with invlid SessionConfig still needing migration"));
+    EXPECT_FALSE(fs::exists(content() / "user_42.sqlite")) << "no store was opened";
+    EXPECT_FALSE(LocalAPI::shared().isRunning());
+
+    const auto stranger =
+        SessionConfig::forAccount("77", {}, SessionManager::sharedManager().persistentStoreCoordinator());
+    ASSERT_TRUE(stranger);
+    const std::size_t before = recorder->count();
+    EXPECT_EQ(Session::make(*stranger), nullptr) << "no account data and none stored";
+    EXPECT_EQ(recorder->count(), before) << "without a message";
+
+    const auto blocked = loginConfig({{"id", 43}});
+    ASSERT_TRUE(blocked);
+    fs::create_directories(blocked->dbURL() / "a folder where the store belongs");
+    EXPECT_EQ(Session::make(*blocked), nullptr);
+    EXPECT_GT(recorder->count(), before);
+}
+
+TEST_F(SessionLifecycle, ReopeningFindsTheStoredAccountAndKeepsStoredPreferences) {
+    seedStore({{MetaGroup::Preferences, "smart_drag", "false"},
+               {MetaGroup::Preferences, "unknown_key", "kept"},
+               {MetaGroup::AppUsage, "app_version", " 12\n"}});
+    const auto config = SessionConfig::forAccount(
+        "42", {"t", "s"}, SessionManager::sharedManager().persistentStoreCoordinator());
+    const auto session = Session::make(*config);
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->email(), "stored@example.com");
+    EXPECT_EQ(session->preference(PreferenceKey::smartDrag), "false");
+    const auto stored = storedGroup(*session, MetaGroup::Preferences);
+    EXPECT_EQ(stored.at("smart_drag"), "false") << "a stored value is never replaced by its default";
+    EXPECT_EQ(stored.at("unknown_key"), "kept");
+    EXPECT_EQ(stored.size(), 6u);
+    EXPECT_EQ(storedGroup(*session, MetaGroup::AppUsage).at("app_version"), "321");
+}
+
+TEST_F(SessionLifecycle, TheLoginFlagsResetSyncOnceAndAreAlwaysCleared) {
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "resetSync" : "no flag");
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            fs::remove(content() / ("user_42.sqlite" + std::string(suffix)));
+        }
+        seedStore({{MetaGroup::SyncToken, "spaces", "t1"}, {MetaGroup::SyncToken, "kits", "t2"}}, !reset);
+        Session::setLoginFlags(SessionConfigOptions(reset ? SessionConfigOptions::resetSync : 4));
+        const auto session = openSession();
+        ASSERT_TRUE(session);
+        EXPECT_EQ(storedGroup(*session, MetaGroup::SyncToken).size(), reset ? 0u : 2u);
+        EXPECT_TRUE(Session::loginFlags().isEmpty());
+        session->invalidate();
+    }
+}
+
+TEST_F(SessionLifecycle, AnInMemorySessionWorksTheSameAndLeavesNoFile) {
+    auto config = loginConfig({{"id", 42}, {"email", "a@b.c"}});
+    config->setPersistent(false);
+    const auto session = Session::make(*config);
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->preference(PreferenceKey::screenshotImportMethod), "ask");
+    EXPECT_FALSE(fs::exists(content() / "user_42.sqlite"));
+}
+
+TEST_F(SessionLifecycle, AppNotificationsPostOnlyOnAChange) {
+    const auto session = openSession();
+    int posts = 0;
+    const ObservationToken token = NotificationCenter::defaultCenter().addObserver(
+        AppStateNotification::Name::notificationsDidChange, [&](const Notification&) { ++posts; });
+    struct Step {
+        std::optional<std::string> value;
+        int postsAfter;
+    };
+    const Step steps[] = {{std::nullopt, 0}, {"one", 1}, {"one", 1}, {"two", 2}, {"", 3}, {std::nullopt, 4}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.value.value_or("none"));
+        session->setAppNotifications(step.value);
+        EXPECT_EQ(posts, step.postsAfter);
+    }
+    std::thread([&] { session->setAppNotifications("from a worker"); }).join();
+    EXPECT_EQ(posts, 4) << "delivered on the main thread only";
+    drainMainQueue();
+    EXPECT_EQ(posts, 5);
+}
+
+TEST_F(SessionLifecycle, InvalidateStopsTheWorkAndASecondCallIsHarmless) {
+    const auto session = openSession();
+    ASSERT_TRUE(session);
+    Session::setCurrent(session);
+    session->syncQueue()->setSuspended(true);
+    std::atomic<bool> ran = false;
+    session->syncQueue()->addOperation(std::make_shared<BlockTask>("queued", [&] { ran = true; }));
+    int pushes = 0;
+    session->setPushHandler([&](Session&) { ++pushes; });
+
+    session->invalidate();
+    EXPECT_FALSE(session->valid());
+    EXPECT_FALSE(LocalAPI::shared().isRunning());
+    session->syncQueue()->setSuspended(false);
+    EXPECT_TRUE(session->syncQueue()->waitUntilAllOperationsAreFinished(std::chrono::seconds(10)));
+    EXPECT_FALSE(ran) << "cancelled before it started";
+
+    auto row = session->mainMOC()->insertNewObject<Meta>(Meta::entityName);
+    row->setGroup("AppUsage");
+    row->setKey("after");
+    session->saveMainMOC();
+    session->push();
+    EXPECT_TRUE(session->mainMOC()->hasChanges()) << "an invalid session saves nothing";
+    EXPECT_EQ(pushes, 0);
+
+    LocalAPI::shared().start();  // another session's, say
+    session->invalidate();
+    EXPECT_TRUE(LocalAPI::shared().isRunning()) << "a second call stops nothing it does not own";
+    LocalAPI::shared().stop();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH((void)session->account(), "after invalidate");
+}
+
+}  // namespace
+}  // namespace plimo::test
