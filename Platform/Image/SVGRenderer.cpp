@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include <cairo-pdf.h>
 #include <cairo-ps.h>
@@ -64,6 +66,35 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
     return CAIRO_STATUS_SUCCESS;
 }
 
+// cairo gives an EPS the bounding box of its ink; a conversion's EPS shows the
+// whole page, as its PDF does, so the box comments are rewritten to the page.
+// cairo writes each such comment on a line of its own, and nothing else in its
+// output starts a line with them.
+std::vector<std::uint8_t> withPageBoundingBox(const std::vector<std::uint8_t>& eps, ImageSize page) {
+    const std::string box = "0 0 " + std::to_string(static_cast<long long>(std::ceil(page.width))) + " " +
+                            std::to_string(static_cast<long long>(std::ceil(page.height)));
+    const std::string_view text(reinterpret_cast<const char*>(eps.data()), eps.size());
+    std::vector<std::uint8_t> out;
+    out.reserve(eps.size() + 64);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        end = end == std::string_view::npos ? text.size() : end + 1;
+        const std::string_view line = text.substr(at, end - at);
+        std::string replaced;
+        for (std::string_view key :
+             {std::string_view("%%BoundingBox:"), std::string_view("%%PageBoundingBox:")}) {
+            if (line.starts_with(key)) {
+                replaced = std::string(key) + " " + box + "\n";
+            }
+        }
+        const std::string_view written = replaced.empty() ? line : std::string_view(replaced);
+        out.insert(out.end(), written.begin(), written.end());
+        at = end;
+    }
+    return out;
+}
+
 std::optional<std::vector<std::uint8_t>> renderVector(RsvgHandle* handle, ImageSize page, bool eps) {
     std::vector<std::uint8_t> bytes;
     const SurfacePtr surface(
@@ -75,7 +106,7 @@ std::optional<std::vector<std::uint8_t>> renderVector(RsvgHandle* handle, ImageS
     if (!drawDocument(handle, surface.get(), page.width, page.height)) {
         return std::nullopt;
     }
-    return bytes;
+    return eps ? withPageBoundingBox(bytes, page) : bytes;
 }
 
 // The bitmap surface of the page, already drawn; null when it failed.
