@@ -100,7 +100,7 @@ std::vector<std::uint8_t> tailOf(const ImageInput& input, std::size_t size) {
 // a FF byte is only ever followed by 00 or a restart marker, so a cut-off file has
 // no FF D9 there.
 bool reachesJPEGEnd(const ImageInput& input) {
-    const std::vector<std::uint8_t> tail = tailOf(input, 64 * 1024);
+    const std::vector<std::uint8_t> tail = tailOf(input, 16 * 1024);
     std::size_t from = 0;
     for (std::size_t i = tail.size(); i >= 2; --i) {
         if (tail[i - 2] == 0xff && tail[i - 1] == 0xda) {

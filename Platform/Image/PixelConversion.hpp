@@ -8,7 +8,8 @@
 
 namespace plimo {
 
-// Writes `count` pixels of premultiplied ARGB32 to `argb` (4 × count bytes).
+// Writes `count` pixels of premultiplied ARGB32 to `argb` (4 × count bytes), which
+// may be `rgba` itself.
 void rgbaToPremultipliedArgb(const std::uint8_t* rgba, std::uint8_t* argb, std::size_t count);
 
 // The inverse; a pixel with alpha 0 becomes transparent black.

@@ -144,7 +144,7 @@ std::optional<std::vector<std::uint8_t>> encodePNG(cairo_surface_t* surface) {
 
 }  // namespace
 
-SVGRendering renderSVG(std::span<const std::uint8_t> svg, ImageSize page) {
+SVGRendering renderSVG(std::span<const std::uint8_t> svg, ImageSize page, SVGOutputs outputs) {
     if (!isUsablePage(page)) {
         return {};
     }
@@ -153,10 +153,16 @@ SVGRendering renderSVG(std::span<const std::uint8_t> svg, ImageSize page) {
         return {};
     }
     SVGRendering rendering;
-    rendering.pdfData = renderVector(handle.get(), page, false);
-    rendering.epsData = renderVector(handle.get(), page, true);
-    if (const SurfacePtr bitmap = renderBitmap(handle.get(), page)) {
-        rendering.pngData = encodePNG(bitmap.get());
+    if (outputs.pdf) {
+        rendering.pdfData = renderVector(handle.get(), page, false);
+    }
+    if (outputs.eps) {
+        rendering.epsData = renderVector(handle.get(), page, true);
+    }
+    if (outputs.png) {
+        if (const SurfacePtr bitmap = renderBitmap(handle.get(), page)) {
+            rendering.pngData = encodePNG(bitmap.get());
+        }
     }
     return rendering;
 }

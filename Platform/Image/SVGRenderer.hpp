@@ -24,10 +24,17 @@ struct SVGRendering {
     std::optional<std::vector<std::uint8_t>> pngData;
 };
 
-// The document rendered onto the three surfaces. Each output is none when it
-// failed; all three are none when the document does not parse or the page is not
-// finite with positive sides.
-SVGRendering renderSVG(std::span<const std::uint8_t> svg, ImageSize page);
+// Which of the three forms to make.
+struct SVGOutputs {
+    bool pdf = true;
+    bool eps = true;
+    bool png = true;
+};
+
+// The document rendered onto the surfaces `outputs` asks for. Each output is none
+// when it failed or was not asked for; all are none when the document does not
+// parse or the page is not finite with positive sides.
+SVGRendering renderSVG(std::span<const std::uint8_t> svg, ImageSize page, SVGOutputs outputs = {});
 
 // The document as a bitmap of the page size (within the bounds above).
 std::optional<Image> renderSVGImage(std::span<const std::uint8_t> svg, ImageSize page);

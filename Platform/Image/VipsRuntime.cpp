@@ -72,21 +72,18 @@ std::optional<Image> toImage(VipsImage* image) {
         clearError();
         return std::nullopt;
     }
-    std::size_t size = 0;
+    // libvips writes straight into the image's own buffer, which is then
+    // premultiplied in place: one buffer of pixels at the peak, not two.
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::vector<std::uint8_t> pixels(count * 4);
+    const ImagePtr target(
+        vips_image_new_from_memory(pixels.data(), pixels.size(), width, height, 4, VIPS_FORMAT_UCHAR));
     // Decoding happens here; a truncated file fails at this step.
-    void* rgba = vips_image_write_to_memory(current.get(), &size);
-    if (rgba == nullptr) {
+    if (!target || vips_image_write(current.get(), target.get()) != 0) {
         clearError();
         return std::nullopt;
     }
-    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (size != count * 4) {
-        g_free(rgba);
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> pixels(count * 4);
-    rgbaToPremultipliedArgb(static_cast<const std::uint8_t*>(rgba), pixels.data(), count);
-    g_free(rgba);
+    rgbaToPremultipliedArgb(pixels.data(), pixels.data(), count);
     return Image(width, height, std::move(pixels));
 }
 

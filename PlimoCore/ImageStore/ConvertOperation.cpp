@@ -47,11 +47,16 @@ void ConvertOperation::start() {
     const Size page = pageOf(*document);
     auto self = std::static_pointer_cast<ConvertOperation>(shared_from_this());
     DispatchQueue& processQueue = SVGConverter::sharedConverter().processQueue();
-    processQueue.async([self, page] {
+    const auto deadline = std::chrono::steady_clock::now() + timeBudget_;
+    processQueue.async([self, page, deadline] {
         if (self->ended_.load()) {
             return;  // cancelled or out of time before the render began
         }
         const SVGRendering rendering = renderSVG(self->svgData_, ImageSize{page.width, page.height});
+        if (std::chrono::steady_clock::now() > deadline) {
+            self->finish({});  // late: the timer below may not have run yet
+            return;
+        }
         self->finish({rendering.pdfData, rendering.epsData, rendering.pngData});
     });
     processQueue.asyncAfter(timeBudget_, [weak = std::weak_ptr<ConvertOperation>(self)] {
