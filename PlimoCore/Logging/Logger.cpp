@@ -15,6 +15,7 @@
 #include "Platform/Diagnostics/Debugger.hpp"
 #include "Platform/Diagnostics/Fatal.hpp"
 #include "Platform/Diagnostics/NoDestructor.hpp"
+#include "Platform/Diagnostics/PlatformLog.hpp"
 #include "Platform/Dispatch/DispatchGroup.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Threading/Mutex.hpp"
@@ -155,6 +156,22 @@ nlohmann::json describeInfo(const InfoDictionary& info) {
 
 // Writes a fatal error to the destinations before fatal() aborts: first lets them
 // write what was queued before it, then writes the line synchronously.
+// The platform layers log through this one handler, since they cannot see the logger.
+void writePlatformLine(PlatformLogLevel level, std::string_view message) {
+    switch (level) {
+    case PlatformLogLevel::info: Logger::info(message); return;
+    case PlatformLogLevel::warning: Logger::warning(message); return;
+    case PlatformLogLevel::error: Logger::error(message); return;
+    }
+}
+
+// Installed while the program starts, so platform lines reach whatever
+// destinations exist, in tests as in the application.
+[[maybe_unused]] const bool platformLogInstalled = [] {
+    setPlatformLogHandler(&writePlatformLine);
+    return true;
+}();
+
 void writeFatalLine(std::string_view message, const SourceLocation& location) {
     // The dispatch layer or a destination may be what failed; a fatal error raised
     // while this runs must not come back here.

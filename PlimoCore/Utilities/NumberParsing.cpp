@@ -4,9 +4,10 @@
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
-#include <locale.h>
 #include <string>
 #include <system_error>
+
+#include <locale.h>
 
 #include "Platform/Diagnostics/Fatal.hpp"
 
@@ -28,15 +29,15 @@ locale_t cLocale() {
 
 bool startsWithSpace(std::string_view text) {
     switch (text.front()) {
-    case ' ':
-    case '\t':
-    case '\n':
-    case '\v':
-    case '\f':
-    case '\r':
-        return true;
-    default:
-        return false;
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\v':
+        case '\f':
+        case '\r':
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -58,12 +59,45 @@ std::optional<Float> parseWhole(std::string_view text, Parse parse) {
 
 }  // namespace
 
-std::optional<double> parseDouble(std::string_view text) {
-    return parseWhole<double>(text, strtod_l);
-}
+std::optional<double> parseDouble(std::string_view text) { return parseWhole<double>(text, strtod_l); }
 
-std::optional<float> parseFloat(std::string_view text) {
-    return parseWhole<float>(text, strtof_l);
+std::optional<float> parseFloat(std::string_view text) { return parseWhole<float>(text, strtof_l); }
+
+float parseLeadingFloat(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size() && startsWithSpace(text.substr(at))) {
+        ++at;
+    }
+    const std::size_t start = at;
+    const auto isDigit = [&](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        ++at;
+    }
+    std::size_t digits = 0;
+    for (; isDigit(at); ++at) {
+        ++digits;
+    }
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        for (; isDigit(at); ++at) {
+            ++digits;
+        }
+    }
+    if (digits == 0) {
+        return 0;
+    }
+    // The exponent counts only when at least one digit follows its sign.
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        std::size_t exponent = at + 1;
+        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) {
+            ++exponent;
+        }
+        if (isDigit(exponent)) {
+            for (at = exponent; isDigit(at); ++at) {
+            }
+        }
+    }
+    return parseFloat(text.substr(start, at - start)).value_or(0);
 }
 
 std::optional<std::int64_t> parseInteger(std::string_view text) {

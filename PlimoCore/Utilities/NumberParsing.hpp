@@ -19,6 +19,14 @@ std::optional<double> parseDouble(std::string_view text);
 // As parseDouble, read at 32-bit width by strtof (rounded once, not through double).
 std::optional<float> parseFloat(std::string_view text);
 
+// The decimal number that `text` starts with, after any leading blanks (spaces,
+// tabs, line breaks), read at 32-bit width in the C locale, the rest of the text
+// ignored: "12.5pt" reads 12.5, " -3e2x" reads -300. A sign, digits with an optional
+// fraction and an optional exponent; no hexadecimal, "inf" or "nan". 0 when the
+// text does not start with a number. A magnitude beyond the float range reads as
+// an infinity.
+float parseLeadingFloat(std::string_view text);
+
 // An optional "+" or "-" followed by one or more decimal digits and nothing else.
 // None for anything else, and for a value outside the 64-bit signed range.
 std::optional<std::int64_t> parseInteger(std::string_view text);

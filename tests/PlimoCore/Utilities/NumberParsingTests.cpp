@@ -1,11 +1,11 @@
-#include "PlimoCore/Utilities/NumberParsing.hpp"
-
-#include <gtest/gtest.h>
-
 #include <clocale>
 #include <cmath>
 #include <limits>
 #include <string>
+
+#include <gtest/gtest.h>
+
+#include "PlimoCore/Utilities/NumberParsing.hpp"
 
 namespace plimo {
 namespace {
@@ -44,7 +44,7 @@ TEST(ParseDouble, ReadsWholeTextsAsTheCLibraryDoes) {
 
 TEST(ParseDouble, RefusesTextItDoesNotConsumeWhole) {
     const std::string_view texts[] = {
-        "",   " 1", "1 ", "\t1", "1\n", "1,5", "abc", "12 5", "1e", "--1", "0x", "1.5\0"sv, "١",
+        "", " 1", "1 ", "\t1", "1\n", "1,5", "abc", "12 5", "1e", "--1", "0x", "1.5\0"sv, "١",
     };
     for (const std::string_view text : texts) {
         SCOPED_TRACE(testing::Message() << '"' << text << '"');
@@ -71,6 +71,28 @@ TEST(ParseFloat, RoundsOnceAtThirtyTwoBits) {
     EXPECT_EQ(parseFloat("16777217"), 16777216.0f);
     EXPECT_EQ(parseFloat("0.1"), 0.1f);
     EXPECT_EQ(parseFloat("1e39"), std::numeric_limits<float>::infinity());
+}
+
+TEST(ParseLeadingFloat, ReadsTheNumberATextStartsWith) {
+    const struct {
+        std::string_view text;
+        float value;
+    } cases[] = {
+        {"12.5pt", 12.5f}, {" \t12pt", 12.0f}, {"-5", -5.0f}, {"+.5in", 0.5f},
+        {"3e2px", 300.0f}, {"3e", 3.0f},       {"3e+", 3.0f}, {"50%", 50.0f},
+        {"px", 0.0f},      {"", 0.0f},         {".", 0.0f},   {"-", 0.0f},
+        {"0x10", 0.0f},    {"inf", 0.0f},      {"nan", 0.0f}, {"1,5", 1.0f},
+    };
+    for (const auto& item : cases) {
+        EXPECT_EQ(parseLeadingFloat(item.text), item.value) << item.text;
+    }
+    EXPECT_EQ(parseLeadingFloat("1e40"), std::numeric_limits<float>::infinity());
+
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr) {
+        EXPECT_EQ(parseLeadingFloat("2.5mm"), 2.5f);
+        std::setlocale(LC_NUMERIC, previous.c_str());
+    }
 }
 
 TEST(ParseInteger, ReadsASignAndDecimalDigitsOnly) {
