@@ -1,5 +1,6 @@
 #include "Platform/Fonts/FontConfigAccess.hpp"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,29 +16,54 @@ bool isEnglish(std::string_view language) {
     return language == "en" || language.starts_with("en-") || language.starts_with("en_");
 }
 
-// The English value of `object`, by the languages in `languageObject`, else its first.
-std::string localisedText(FcPattern* pattern, const char* object, const char* languageObject) {
-    FcChar8* first = nullptr;
-    if (FcPatternGetString(pattern, object, 0, &first) != FcResultMatch) {
-        return {};
+// The values of one pattern object, as read while iterating over the pattern.
+struct Values {
+    FcPattern* pattern = nullptr;
+    FcPatternIter iterator{};
+    int count = 0;
+
+    const FcChar8* text(int i) const {
+        FcValue value;
+        if (FcPatternIterGetValue(pattern, const_cast<FcPatternIter*>(&iterator), i, &value, nullptr) !=
+                FcResultMatch ||
+            value.type != FcTypeString) {
+            return nullptr;
+        }
+        return value.u.s;
     }
-    FcChar8* value = nullptr;
-    FcChar8* language = nullptr;
-    for (int i = 0; FcPatternGetString(pattern, object, i, &value) == FcResultMatch; ++i) {
-        if (FcPatternGetString(pattern, languageObject, i, &language) == FcResultMatch &&
-            isEnglish(textOf(language))) {
-            return textOf(value);
+    std::optional<double> number() const {
+        FcValue value;
+        if (FcPatternIterGetValue(pattern, const_cast<FcPatternIter*>(&iterator), 0, &value, nullptr) !=
+            FcResultMatch) {
+            return std::nullopt;
+        }
+        switch (value.type) {
+            case FcTypeInteger:
+                return value.u.i;
+            case FcTypeDouble:
+                return value.u.d;
+            case FcTypeBool:
+                return value.u.b;
+            default:
+                return std::nullopt;  // a variable font's range, among others
         }
     }
-    return textOf(first);
-}
+};
 
-std::string stringOf(FcPattern* pattern, const char* object) {
-    FcChar8* value = nullptr;
-    if (FcPatternGetString(pattern, object, 0, &value) != FcResultMatch) {
+// The English one of the localised `names`, by the languages in `languages`, else
+// the first.
+std::string localisedText(const std::optional<Values>& names, const std::optional<Values>& languages) {
+    if (!names || names->count == 0) {
         return {};
     }
-    return textOf(value);
+    if (names->count > 1 && languages) {
+        for (int i = 0; i < names->count && i < languages->count; ++i) {
+            if (isEnglish(textOf(languages->text(i)))) {
+                return textOf(names->text(i));
+            }
+        }
+    }
+    return textOf(names->text(0));
 }
 
 }  // namespace
@@ -54,31 +80,53 @@ ObjectSet faceObjects() {
 }
 
 FontFace faceOf(FcPattern* pattern) {
+    // One pass over the pattern's objects rather than a look-up by name for each
+    // field: listings read every installed face.
+    std::optional<Values> family;
+    std::optional<Values> familyLanguage;
+    std::optional<Values> style;
+    std::optional<Values> styleLanguage;
     FontFace face;
-    face.family = localisedText(pattern, FC_FAMILY, FC_FAMILYLANG);
-    face.style = localisedText(pattern, FC_STYLE, FC_STYLELANG);
-    face.postScriptName = stringOf(pattern, FC_POSTSCRIPT_NAME);
-    face.file = stringOf(pattern, FC_FILE);
-    face.format = stringOf(pattern, FC_FONTFORMAT);
-    int integer = 0;
-    if (FcPatternGetInteger(pattern, FC_INDEX, 0, &integer) == FcResultMatch) {
-        face.index = integer;
+    FcPatternIter iterator;
+    FcPatternIterStart(pattern, &iterator);
+    if (!FcPatternIterIsValid(pattern, &iterator)) {
+        return face;
     }
-    if (FcPatternGetInteger(pattern, FC_SLANT, 0, &integer) == FcResultMatch) {
-        face.slant = integer;
-    }
-    // A variable font lists ranges here, which read as no number: the defaults stay.
-    double number = 0;
-    if (FcPatternGetDouble(pattern, FC_WEIGHT, 0, &number) == FcResultMatch) {
-        face.weight = number;
-    }
-    if (FcPatternGetDouble(pattern, FC_WIDTH, 0, &number) == FcResultMatch) {
-        face.width = number;
-    }
-    FcBool variable = FcFalse;
-    if (FcPatternGetBool(pattern, FC_VARIABLE, 0, &variable) == FcResultMatch) {
-        face.variable = variable == FcTrue;
-    }
+    do {
+        // Only the localised names need their count; the rest take their first value.
+        const Values values{pattern, iterator, 1};
+        const auto counted = [&] {
+            return Values{pattern, iterator, FcPatternIterValueCount(pattern, &iterator)};
+        };
+        const std::string_view object = FcPatternIterGetObject(pattern, &iterator);
+        if (object == FC_FAMILY) {
+            family = counted();
+        } else if (object == FC_FAMILYLANG) {
+            familyLanguage = counted();
+        } else if (object == FC_STYLE) {
+            style = counted();
+        } else if (object == FC_STYLELANG) {
+            styleLanguage = counted();
+        } else if (object == FC_POSTSCRIPT_NAME) {
+            face.postScriptName = textOf(values.text(0));
+        } else if (object == FC_FILE) {
+            face.file = textOf(values.text(0));
+        } else if (object == FC_FONTFORMAT) {
+            face.format = textOf(values.text(0));
+        } else if (object == FC_INDEX) {
+            face.index = static_cast<int>(values.number().value_or(0));
+        } else if (object == FC_SLANT) {
+            face.slant = static_cast<int>(values.number().value_or(0));
+        } else if (object == FC_WEIGHT) {
+            face.weight = values.number().value_or(face.weight);
+        } else if (object == FC_WIDTH) {
+            face.width = values.number().value_or(face.width);
+        } else if (object == FC_VARIABLE) {
+            face.variable = values.number().value_or(0) != 0;
+        }
+    } while (FcPatternIterNext(pattern, &iterator));
+    face.family = localisedText(family, familyLanguage);
+    face.style = localisedText(style, styleLanguage);
     return face;
 }
 

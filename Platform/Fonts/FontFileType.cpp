@@ -1,17 +1,32 @@
 #include "Platform/Fonts/FontFileType.hpp"
 
-#include <filesystem>
+#include <string_view>
 
 #include "Platform/Fonts/FontConfigAccess.hpp"
 
 namespace plimo {
 
-std::string fontFileType(const FontFace& face) {
+namespace {
+
+// The extension of the file name at the end of `path`, with its full stop ("" for
+// none), as std::filesystem reads it but without parsing the whole path: listings
+// ask this of every installed face.
+std::string_view extensionOf(std::string_view path) {
+    const std::string_view name = path.substr(path.rfind('/') + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || name == "..") {
+        return {};
+    }
+    return name.substr(dot);
+}
+
+}  // namespace
+
+std::string_view fontFileType(const FontFace& face) {
     if (face.file.empty()) {
         return {};
     }
-    const std::string extension =
-        fontconfig::asciiLowercased(std::filesystem::path(face.file).extension().string());
+    const std::string extension = fontconfig::asciiLowercased(extensionOf(face.file));
     // The bits above the lowest 16 number a variable font's named instance, which
     // says nothing about the file holding more than one face.
     const bool laterFace = (face.index & 0xFFFF) != 0;
@@ -28,13 +43,13 @@ std::string fontFileType(const FontFace& face) {
     const bool cff = face.format == "CFF";
     const bool unknownFormat = face.format.empty();
     if (extension == ".otf" && (trueType || cff || unknownFormat)) {
-        return std::string(kOpenTypeFontType);
+        return kOpenTypeFontType;
     }
     if (extension == ".ttf" && (trueType || unknownFormat)) {
-        return std::string(kTrueTypeFontType);
+        return kTrueTypeFontType;
     }
     if (extension == ".ttf" && cff) {
-        return std::string(kOpenTypeFontType);
+        return kOpenTypeFontType;
     }
     if (face.format == "Type 1" || extension == ".pfa" || extension == ".pfb" || extension == ".t1") {
         return "com.adobe.postscript-font";

@@ -25,7 +25,7 @@ inline constexpr std::string_view kTrueTypeFontType = "public.truetype-ttf-font"
 //   anything else (bitmap formats among them)        "public.font"
 // A face read from a file, whose format is unknown, is typed by the extension
 // alone. "" for a face without a file. Any thread; the file is not opened.
-std::string fontFileType(const FontFace& face);
+std::string_view fontFileType(const FontFace& face);
 
 // Whether fontFileType names one of the two supported kinds.
 bool isSupportedFontType(std::string_view type);

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
-#include <unordered_map>
 #include <utility>
 
 #include "Platform/Fonts/FontConfigAccess.hpp"
@@ -17,28 +18,22 @@ namespace {
 constexpr double kRegularWeight = 80;  // FC_WEIGHT_REGULAR
 constexpr double kNormalWidth = 100;   // FC_WIDTH_NORMAL
 
-// Leaves one face per file and index, and drops a variable font's whole-font entry
-// when its named instances are listed: those are the faces people pick.
-std::vector<FontFace> distinctFaces(std::vector<FontFace> faces) {
+// Drops a variable font's whole-font entry when its named instances are listed:
+// those are the faces people pick. fontconfig lists each file and index once.
+std::vector<FontFace> withoutWholeVariableFonts(std::vector<FontFace> faces) {
+    const auto isVariable = [](const FontFace& face) { return face.variable; };
+    if (std::none_of(faces.begin(), faces.end(), isVariable)) {
+        return faces;
+    }
     std::set<std::string> filesWithInstances;
     for (const FontFace& face : faces) {
         if (!face.variable) {
             filesWithInstances.insert(face.file);
         }
     }
-    std::set<std::pair<std::string, int>> seen;
-    std::vector<FontFace> result;
-    result.reserve(faces.size());
-    for (FontFace& face : faces) {
-        if (face.variable && filesWithInstances.contains(face.file)) {
-            continue;
-        }
-        if (!seen.emplace(face.file, face.index).second) {
-            continue;
-        }
-        result.push_back(std::move(face));
-    }
-    return result;
+    std::erase_if(
+        faces, [&](const FontFace& face) { return face.variable && filesWithInstances.contains(face.file); });
+    return faces;
 }
 
 // How far `face` is from the regular face of its family; smaller is closer, and
@@ -50,39 +45,42 @@ auto distanceFromRegular(const FontFace& face) {
 
 }  // namespace
 
-std::vector<FontFace> installedFaces() { return distinctFaces(fontconfig::listFaces()); }
+std::vector<FontFace> installedFaces() { return withoutWholeVariableFonts(fontconfig::listFaces()); }
 
-std::vector<InstalledFamily> installedFamilies(const std::vector<FontFace>& faces) {
-    std::vector<InstalledFamily> families;
-    std::unordered_map<std::string, std::size_t> indexByName;
-    for (const FontFace& face : faces) {
-        if (face.family.empty()) {
-            continue;
-        }
-        const auto [found, added] = indexByName.try_emplace(face.family, families.size());
-        if (added) {
-            families.push_back({face.family, face});
-            continue;
-        }
-        FontFace& regular = families[found->second].regularFace;
-        if (distanceFromRegular(face) < distanceFromRegular(regular)) {
-            regular = face;
+std::vector<InstalledFamily> installedFamilies(std::vector<FontFace> faces) {
+    // The faces' positions sorted by family name, so each family is one run and the
+    // families come out in order; faces are moved only once, into their family.
+    // Keyed by the lower-cased name, then the name, so the sort compares plain bytes.
+    std::vector<std::pair<std::string, std::uint32_t>> keys;
+    keys.reserve(faces.size());
+    for (std::uint32_t i = 0; i < faces.size(); ++i) {
+        if (!faces[i].family.empty()) {
+            keys.emplace_back(fontconfig::asciiLowercased(faces[i].family), i);
         }
     }
-    std::vector<std::pair<std::string, std::size_t>> order;
-    order.reserve(families.size());
-    for (std::size_t i = 0; i < families.size(); ++i) {
-        order.emplace_back(fontconfig::asciiLowercased(families[i].name), i);
-    }
-    std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
-        return std::tie(a.first, families[a.second].name) < std::tie(b.first, families[b.second].name);
+    std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+        const int folded = a.first.compare(b.first);
+        return folded != 0 ? folded < 0 : faces[a.second].family < faces[b.second].family;
     });
-    std::vector<InstalledFamily> sorted;
-    sorted.reserve(families.size());
-    for (const auto& [key, index] : order) {
-        sorted.push_back(std::move(families[index]));
+    std::vector<std::uint32_t> order;
+    order.reserve(keys.size());
+    for (const auto& key : keys) {
+        order.push_back(key.second);
     }
-    return sorted;
+    std::vector<InstalledFamily> families;
+    for (std::size_t start = 0; start < order.size();) {
+        const std::string& name = faces[order[start]].family;
+        std::uint32_t regular = order[start];
+        std::size_t end = start + 1;
+        for (; end < order.size() && faces[order[end]].family == name; ++end) {
+            if (distanceFromRegular(faces[order[end]]) < distanceFromRegular(faces[regular])) {
+                regular = order[end];
+            }
+        }
+        families.push_back({name, std::move(faces[regular])});
+        start = end;
+    }
+    return families;
 }
 
 std::vector<InstalledFamily> installedFamilies() { return installedFamilies(installedFaces()); }
@@ -93,7 +91,7 @@ std::vector<FontFace> familyMembers(std::string_view family) {
     }
     // fontconfig matches any of a face's family names, ignoring case and blanks;
     // the family is the one name installedFamilies() shows.
-    std::vector<FontFace> faces = distinctFaces(fontconfig::listFaces(FC_FAMILY, family));
+    std::vector<FontFace> faces = withoutWholeVariableFonts(fontconfig::listFaces(FC_FAMILY, family));
     std::erase_if(faces, [&](const FontFace& face) { return face.family != family; });
     std::sort(faces.begin(), faces.end(), [](const FontFace& a, const FontFace& b) {
         return std::tie(a.weight, a.slant, a.width, a.style, a.postScriptName, a.file, a.index) <

@@ -17,7 +17,7 @@ namespace plimo {
 
 // Every installed face, from one fontconfig listing, in fontconfig's order. A
 // variable font appears once per named instance; the whole variable font itself
-// only when it has no named instance.
+// only when it has no named instance. Each file and index appears once.
 std::vector<FontFace> installedFaces();
 
 // One installed family: its name (the English one of fontconfig's localised names,
@@ -30,7 +30,7 @@ struct InstalledFamily {
 
 // The installed families of `faces`, sorted by name ignoring ASCII case (then
 // exactly, so the order never depends on fontconfig's).
-std::vector<InstalledFamily> installedFamilies(const std::vector<FontFace>& faces);
+std::vector<InstalledFamily> installedFamilies(std::vector<FontFace> faces);
 // installedFamilies(installedFaces()): one listing.
 std::vector<InstalledFamily> installedFamilies();
 

@@ -1,6 +1,5 @@
 #include "PlimoCore/Models/Catalog/InstalledFontProvider.hpp"
 
-#include <filesystem>
 #include <string_view>
 #include <utility>
 
@@ -14,35 +13,35 @@ namespace plimo {
 
 namespace {
 
-// The folder name under which this application installs the fonts of text styles.
-constexpr std::string_view kOwnFontFolder = "Plimo";
+// The folder name under which this application installs the fonts of text styles,
+// as it shows at the start and inside a path.
+constexpr std::string_view kOwnFontFolderAtStart = "Plimo/";
+constexpr std::string_view kOwnFontFolderInside = "/Plimo/";
 
-bool liesUnderOwnFontFolder(const std::string& file) {
-    for (const std::filesystem::path& component : std::filesystem::path(file).parent_path()) {
-        if (component == kOwnFontFolder) {
-            return true;
-        }
-    }
-    return false;
+// Whether a folder of `file`'s path is named "Plimo". A plain search rather than a
+// walk over the components: it runs for every installed family.
+bool liesUnderOwnFontFolder(std::string_view file) {
+    return file.starts_with(kOwnFontFolderAtStart) ||
+           file.find(kOwnFontFolderInside) != std::string_view::npos;
 }
 
 }  // namespace
 
 InstalledFontProvider::InstalledFontProvider() : InstalledFontProvider(installedFamilies()) {}
 
-InstalledFontProvider::InstalledFontProvider(const std::vector<InstalledFamily>& families) {
+InstalledFontProvider::InstalledFontProvider(std::vector<InstalledFamily> families) {
     families_.reserve(families.size());
-    for (const InstalledFamily& family : families) {
-        const std::string type = fontFileType(family.regularFace);
+    for (InstalledFamily& family : families) {
+        const std::string_view type = fontFileType(family.regularFace);
         if (type.empty()) {
             log::error("Unable to determine font file for family", nlohmann::json{{"family", family.name}});
             continue;
         }
         if (!isSupportedFontType(type) || liesUnderOwnFontFolder(family.regularFace.file)) {
-            log::debug([&] { return "Font not supported: " + family.name + " -- " + type; });
+            log::debug([&] { return "Font not supported: " + family.name + " -- " + std::string(type); });
             continue;
         }
-        families_.push_back({family.name, FontFamily::kInstalledSource, {}});
+        families_.push_back({std::move(family.name), FontFamily::kInstalledSource, {}});
     }
 }
 

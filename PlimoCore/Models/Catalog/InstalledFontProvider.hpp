@@ -27,7 +27,7 @@ public:
     // "Font not supported: <name> -- <type>".
     InstalledFontProvider();
     // The same over `families`, for a listing already made.
-    explicit InstalledFontProvider(const std::vector<InstalledFamily>& families);
+    explicit InstalledFontProvider(std::vector<InstalledFamily> families);
 
     // Success with every family whose lower-cased name contains the query,
     // lower-cased and trimmed of blanks and line breaks; all families for a blank
