@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,6 +101,37 @@ void AtomicFileWriter::commit() {
         ::fchmod(fd_, existing.st_mode & 07777) != 0) {
         fail(errno, "cannot set permissions");
     }
+    finishWriting();
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary_.c_str());
+        throwError(error, "cannot replace", target_);
+    }
+    syncFolder();
+}
+
+void AtomicFileWriter::commitWithoutReplacing() {
+    if (fd_ < 0) {
+        fatal("AtomicFileWriter committed after commit or discard");
+    }
+    finishWriting();
+    int error = 0;
+    if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) != 0) {
+        error = errno;
+        // File systems without the flag: a hard link also refuses an existing
+        // target, and the temporary name is dropped afterwards either way.
+        if (error == EINVAL || error == ENOSYS) {
+            error = ::link(temporary_.c_str(), target_.c_str()) == 0 ? 0 : errno;
+        }
+        ::unlink(temporary_.c_str());
+    }
+    if (error != 0) {
+        throwError(error, error == EEXIST ? "a file is already there" : "cannot move into place", target_);
+    }
+    syncFolder();
+}
+
+void AtomicFileWriter::finishWriting() {
     // Without the flush a crash right after the rename could leave an empty file
     // where the old one was.
     if (::fsync(fd_) != 0) {
@@ -112,11 +144,9 @@ void AtomicFileWriter::commit() {
         ::unlink(temporary_.c_str());
         throwError(error, "cannot close", target_);
     }
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary_.c_str());
-        throwError(error, "cannot replace", target_);
-    }
+}
+
+void AtomicFileWriter::syncFolder() const {
     // Makes the rename itself durable. The new contents are already whole on disk,
     // so a failure here loses nothing and is not worth failing the write for.
     const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");

@@ -47,12 +47,23 @@ public:
     // Requires: neither commit() nor discard() was called.
     void commit();
 
+    // As commit(), but puts the file in place only when nothing is at the target:
+    // an existing file, folder or link there is kept and the commit throws with
+    // std::errc::file_exists. The check and the move are one step, so a file that
+    // appears meanwhile is never replaced either.
+    // Requires: neither commit() nor discard() was called.
+    void commitWithoutReplacing();
+
     // Removes the temporary file; the target is untouched. Safe to call twice.
     void discard() noexcept;
 
     const std::filesystem::path& target() const { return target_; }
 
 private:
+    // Flushes and closes the temporary file; throws (the file gone) on failure.
+    void finishWriting();
+    // Makes the rename durable; a failure only weakens durability and is ignored.
+    void syncFolder() const;
     void fail(int error, const char* what);
 
     const std::filesystem::path target_;

@@ -81,6 +81,29 @@ bool readAll(int fd, std::vector<std::uint8_t>& bytes, std::size_t limit) {
     return true;
 }
 
+// Writes the whole contents of `source` into `writer`; throws on failure, after
+// which the writer discards its file when it goes.
+void writeContents(const fs::path& source, AtomicFileWriter& writer) {
+    const FileDescriptor input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (input.get() < 0) {
+        throwError(errno, "cannot open", source);
+    }
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kCopyBufferSize);
+    while (true) {
+        const ssize_t count = ::read(input.get(), buffer.get(), kCopyBufferSize);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throwError(errno, "cannot read", source);
+        }
+        if (count == 0) {
+            return;
+        }
+        writer.write(std::span<const std::uint8_t>(buffer.get(), static_cast<std::size_t>(count)));
+    }
+}
+
 struct GObjectUnref {
     void operator()(gpointer object) const { g_object_unref(object); }
 };
@@ -139,26 +162,15 @@ void writeFileAtomically(const fs::path& path, std::string_view bytes, std::opti
 }
 
 void copyFileAtomically(const fs::path& source, const fs::path& target) {
-    const FileDescriptor input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (input.get() < 0) {
-        throwError(errno, "cannot open", source);
-    }
     AtomicFileWriter writer(target);
-    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kCopyBufferSize);
-    while (true) {
-        const ssize_t count = ::read(input.get(), buffer.get(), kCopyBufferSize);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throwError(errno, "cannot read", source);  // the writer discards its file
-        }
-        if (count == 0) {
-            break;
-        }
-        writer.write(std::span<const std::uint8_t>(buffer.get(), static_cast<std::size_t>(count)));
-    }
+    writeContents(source, writer);
     writer.commit();
+}
+
+void copyFileWithoutReplacing(const fs::path& source, const fs::path& target) {
+    AtomicFileWriter writer(target);
+    writeContents(source, writer);
+    writer.commitWithoutReplacing();
 }
 
 void moveFile(const fs::path& source, const fs::path& target) {

@@ -37,6 +37,11 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 // does. `source` is untouched whatever happens.
 void copyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target);
 
+// Copies `source` to `target` as copyFileAtomically() does, but only when nothing
+// is at `target`: an existing file, folder or link there is kept, and the call
+// throws with std::errc::file_exists. A failed copy leaves no file at `target`.
+void copyFileWithoutReplacing(const std::filesystem::path& source, const std::filesystem::path& target);
+
 // Moves `source` to `target`, replacing whatever file is there in one step. Within
 // one file system this is a rename; across file systems the contents are copied
 // as copyFileAtomically() does and `source` is then removed (if only that removal

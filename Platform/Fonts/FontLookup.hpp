@@ -8,13 +8,21 @@
 
 namespace plimo {
 
-// One installed font face.
+// One installed font face. The fields after `index` are known only for faces that
+// fontconfig lists; a face read from a file keeps their defaults.
 struct FontFace {
     std::string family;          // "DejaVu Sans Mono"
     std::string style;           // "Book"
     std::string postScriptName;  // "DejaVuSansMono"
     std::string file;            // path of the font file
-    int index = 0;               // face index inside the file
+    // Face index inside the file; for a named instance of a variable font the
+    // instance number follows in the bits above the lowest 16, as FreeType takes it.
+    int index = 0;
+    std::string format;     // fontconfig's font format: "TrueType", "CFF", "Type 1", "PCF", ...
+    double weight = 80;     // fontconfig's scale: 80 regular, 200 bold
+    int slant = 0;          // 0 roman, 100 italic, 110 oblique
+    double width = 100;     // 100 normal, 87 semi-condensed
+    bool variable = false;  // the whole variable font rather than one of its instances
 };
 
 // The installed face whose PostScript name is exactly `postScriptName`, or none.

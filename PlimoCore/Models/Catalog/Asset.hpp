@@ -5,9 +5,10 @@
 // entries. Stored as entity "Asset" and synced with the cloud service.
 //
 // The members are defined by concern: the entity and its meta entries in
-// Asset.cpp, the file on disk in AssetFileHandling.cpp, the display properties in
-// AssetDisplay.cpp, the service's record and the upload description in
-// AssetJSON.cpp, fetches, import look-ups and placements in AssetQueries.cpp.
+// Asset.cpp, the file on disk in AssetFileHandling.cpp, the installed font in
+// AssetFontInstallation.cpp, the display properties in AssetDisplay.cpp, the
+// service's record and the upload description in AssetJSON.cpp, fetches, import
+// look-ups and placements in AssetQueries.cpp.
 //
 // The object keeps two caches, its meta entries by key and its decoded style
 // attributes; both are dropped when the object turns into a fault and rebuilt on
@@ -38,6 +39,7 @@
 #include "PlimoCore/Models/General/PMObject.hpp"
 #include "PlimoCore/Models/General/UpdateRules.hpp"
 #include "PlimoCore/Errors/SyncError.hpp"
+#include "PlimoCore/Errors/Result.hpp"
 #include "PlimoCore/Utilities/Geometry.hpp"
 #include "PlimoCore/Utilities/StyledText.hpp"
 
@@ -165,6 +167,18 @@ public:
     // The text of previews without text style or font; settable by the application.
     static std::string previewText();
     static void setPreviewText(std::string text);
+
+    // --- The font of a text style installed for the user (AssetFontInstallation.cpp).
+
+    // Installs the asset's font file (see installFontFile): only for a downloaded
+    // text style ("TEXT_STYLE") with a font description; otherwise fails with
+    // SyncError unknown and touches nothing. Callers read fontDescription()'s
+    // isInstalled() and installedByPlimo() afterwards.
+    [[nodiscard]] Result<void> installFont() const;
+    // Removes the font file installed for the asset's font description (see
+    // uninstallFontFile), whatever the asset's type or download state; fails
+    // without a font description.
+    [[nodiscard]] Result<void> uninstallFont() const;
 
     // --- The file on disk (AssetFileHandling.cpp).
 

@@ -4,6 +4,7 @@
 // to one asset. Any thread.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -47,6 +47,16 @@ public:
     // The variant, or "Regular" when there is none.
     [[nodiscard]] std::string variantName() const;
 
+    // Whether an installed font has exactly the PostScript name fontName(), wherever
+    // it was installed from; never a substitute (defined in FontInstallation.cpp).
+    [[nodiscard]] bool isInstalled() const;
+    // Whether a file is at the path where installFontFile() puts this font (see
+    // installedFontPath), whether or not fontconfig reports the font yet. Reading it
+    // creates the application's font folder when missing; false when the folder
+    // cannot be made or the name cannot name a file there (defined in
+    // FontInstallation.cpp).
+    [[nodiscard]] bool installedByPlimo() const;
+
     // `<FontDescription family: Inter variation: Optional("Bold") >`, with `nil` in
     // place of Optional(...) when there is no variant.
     [[nodiscard]] std::string debugDescription() const;

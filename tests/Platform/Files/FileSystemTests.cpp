@@ -172,6 +172,43 @@ TEST(CopyFileAtomically, CopiesAndKeepsTheSource) {
     EXPECT_EQ(listTree(dir.path()), (std::set<std::string>{"source.txt", "target.txt"}));
 }
 
+TEST(CopyFileWithoutReplacing, CopiesOnlyWhereNothingIs) {
+    TempDir dir;
+    writeFile(dir / "source.txt", std::string(200'000, 's'));
+    copyFileWithoutReplacing(dir / "source.txt", dir / "new.txt");
+    EXPECT_EQ(readFile(dir / "new.txt"), std::string(200'000, 's'));
+
+    // A file, a link (even one to nothing) and a folder at the target all stay.
+    writeFile(dir / "old.txt", "old");
+    fs::create_symlink(dir / "elsewhere.txt", dir / "link.txt");
+    fs::create_directory(dir / "folder.txt");
+    for (const char* target : {"old.txt", "link.txt", "folder.txt"}) {
+        SCOPED_TRACE(target);
+        EXPECT_EQ(errorOf([&] { copyFileWithoutReplacing(dir / "source.txt", dir / target); }),
+                  std::errc::file_exists);
+    }
+    EXPECT_EQ(readFile(dir / "old.txt"), "old");
+    EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+    EXPECT_FALSE(fs::exists(dir / "elsewhere.txt"));
+    EXPECT_TRUE(fs::is_empty(dir / "folder.txt"));
+
+    EXPECT_EQ(errorOf([&] { copyFileWithoutReplacing(dir / "missing.txt", dir / "other.txt"); }),
+              std::errc::no_such_file_or_directory);
+    EXPECT_EQ(listTree(dir.path()),
+              (std::set<std::string>{"folder.txt", "link.txt", "new.txt", "old.txt", "source.txt"}));
+}
+
+TEST(CopyFileWithoutReplacing, AFullDiskLeavesNothingAtTheTarget) {
+    TempDir dir;
+    writeFile(dir / "source.txt", std::string(200'000, 's'));
+    {
+        FileSizeLimit limit(1024);
+        EXPECT_EQ(errorOf([&] { copyFileWithoutReplacing(dir / "source.txt", dir / "target.txt"); }),
+                  std::errc::file_too_large);
+    }
+    EXPECT_EQ(listTree(dir.path()), std::set<std::string>{"source.txt"});
+}
+
 TEST(MoveFile, ReplacesTheTargetAndFailsWithoutTouchingIt) {
     TempDir dir;
     writeFile(dir / "source.txt", "new");

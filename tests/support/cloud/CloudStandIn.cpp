@@ -85,6 +85,15 @@ std::vector<std::pair<std::string, std::string>> parsePairs(std::string_view tex
     return pairs;
 }
 
+std::string lowerASCII(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
 std::string base64(const unsigned char* data, std::size_t size) {
     std::string out(4 * ((size + 2) / 3) + 1, '\0');
     const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(size));
@@ -219,6 +228,7 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
     bool nonceCheck = false;
     std::set<std::string> nonces;
     nlohmann::json minimumBuild = 0;
+    std::optional<nlohmann::json> fontCatalogue = nlohmann::json::array();
     std::map<std::pair<std::string, std::string>, std::vector<Fault>> faults;
     std::vector<RecordedRequest> record;
     std::vector<FeedbackReport> feedback;
@@ -518,6 +528,33 @@ void CloudStandIn::Impl::registerRoutes(httplib::Server& server) {
         return Outcome{{{"minimum_osx_build", minimumBuild}}, std::nullopt};
     }));
 
+    server.Get("/v4/resources/fonts/google-fonts",
+               route(true, [this](const httplib::Request&, const std::string&, RecordedRequest& recorded) {
+                   Outcome outcome;
+                   if (!fontCatalogue) {
+                       return outcome;
+                   }
+                   std::string query;
+                   for (const auto& [key, value] : recorded.query) {
+                       query = key == "query" ? lowerASCII(value) : query;
+                   }
+                   nlohmann::json fonts = *fontCatalogue;
+                   if (fonts.is_array()) {
+                       fonts = nlohmann::json::array();
+                       for (const nlohmann::json& entry : *fontCatalogue) {
+                           const nlohmann::json* family = entry.is_object() && entry.contains("family")
+                                                              ? &entry.at("family")
+                                                              : nullptr;
+                           if (family == nullptr || !family->is_string() ||
+                               lowerASCII(family->get<std::string>()).find(query) != std::string::npos) {
+                               fonts.push_back(entry);
+                           }
+                       }
+                   }
+                   outcome.result["fonts"] = std::move(fonts);
+                   return outcome;
+               }));
+
     server.Post("/login/json/", route(false, [this](const httplib::Request&, const std::string&, RecordedRequest& recorded) {
         const auto found = users.find(recorded.form["email"]);
         if (found == users.end()) {
@@ -801,6 +838,11 @@ void CloudStandIn::setNonceReplayCheck(bool enabled) {
 void CloudStandIn::setMinimumBuild(nlohmann::json minimumBuild) {
     const std::lock_guard lock(impl_->mutex);
     impl_->minimumBuild = std::move(minimumBuild);
+}
+
+void CloudStandIn::setFontCatalogue(std::optional<nlohmann::json> fonts) {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->fontCatalogue = std::move(fonts);
 }
 
 void CloudStandIn::injectFault(const std::string& method, const std::string& path, Fault fault, int times) {

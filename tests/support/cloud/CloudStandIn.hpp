@@ -126,6 +126,13 @@ public:
     // What "/v4/app-info" answers under "minimum_osx_build" (0 by default).
     void setMinimumBuild(nlohmann::json minimumBuild);
 
+    // The web font catalogue of GET "/v4/resources/fonts/google-fonts", answered
+    // under "fonts": a list is narrowed to the entries whose "family" contains the
+    // "query" ignoring ASCII case (entries without a text "family" always stay, so a
+    // test can send malformed ones); any other value goes out as given; none gives
+    // an answer without "fonts". An empty list until set.
+    void setFontCatalogue(std::optional<nlohmann::json> fonts);
+
     // Makes the next `times` calls of `method` `path` misbehave as `fault`.
     void injectFault(const std::string& method, const std::string& path, Fault fault, int times = 1);
     void clearFaults();
