@@ -73,10 +73,18 @@ QVariant interpolate(const QVariant& from, const QVariant& to, double progress) 
                                    mix(a.height(), b.height(), progress)));
         }
         case QMetaType::QColor: {
-            const QColor a = from.value<QColor>().toRgb();
-            const QColor b = to.value<QColor>().toRgb();
-            if (!a.isValid() || !b.isValid()) {
+            QColor a = from.value<QColor>().toRgb();
+            QColor b = to.value<QColor>().toRgb();
+            if (!a.isValid() && !b.isValid()) {
                 return jump(from, to, progress);
+            }
+            // No colour on one side fades from or to the other side's clear version.
+            if (!a.isValid()) {
+                a = b;
+                a.setAlphaF(0);
+            } else if (!b.isValid()) {
+                b = a;
+                b.setAlphaF(0);
             }
             auto channel = [progress](double x, double y) {
                 return std::clamp(mix(x, y, progress), 0.0, 1.0);

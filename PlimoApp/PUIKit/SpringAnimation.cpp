@@ -15,7 +15,7 @@ SpringAnimation::SpringAnimation(std::optional<QVariant> from, QVariant to, doub
                                  double velocity)
     : Animation(std::move(from), std::move(to)),
       omega_(std::max(speed, 0.1)),
-      zeta_(4 / (4 + std::max(bounciness, 0.0))),
+      zeta_(8 / (8 + std::max(bounciness, 0.0))),
       velocity_(velocity) {
     // Settled once neither the displacement nor the motion over the next probe step
     // leaves the band; probing past the last crossing keeps a slow swing from ending early.

@@ -17,7 +17,7 @@ public:
 
     // `speed`: the undamped angular frequency in radians per second; `bounciness`:
     // 0 moves without overshoot (critical damping), higher values swing more (the
-    // damping ratio is 4 / (4 + bounciness)); `velocity`: the starting speed in
+    // damping ratio is 8 / (8 + bounciness)); `velocity`: the starting speed in
     // progress units (end value minus start value) per second.
     SpringAnimation(std::optional<QVariant> from, QVariant to, double speed = kDefaultSpeed,
                     double bounciness = kDefaultBounciness, double velocity = 0);
