@@ -292,5 +292,25 @@ QDateTime thisWeek(int hour, int minute, int weekday, const QTimeZone& in) {
     return QDateTime(sunday.addDays(std::clamp(weekday, 1, 7) - 1), QTime(hour, minute), in);
 }
 
+DateComponents currentComponents(const std::optional<QTimeZone>& in) {
+    const QTimeZone used = in.value_or(zone());
+    const QDateTime present = now().toTimeZone(used);
+    const QDate day = present.date();
+    // The week's own year is the year of its Saturday; week 1 holds 1 January.
+    const QDate sunday = day.addDays(-(qtWeekdayToIndex(day.dayOfWeek()) - 1));
+    const int weekYear = sunday.addDays(6).year();
+    const QDate firstOfYear(weekYear, 1, 1);
+    const QDate firstSunday = firstOfYear.addDays(-(qtWeekdayToIndex(firstOfYear.dayOfWeek()) - 1));
+    return {day.year(),
+            day.month(),
+            static_cast<int>(firstSunday.daysTo(sunday) / 7 + 1),
+            weekYear,
+            qtWeekdayToIndex(day.dayOfWeek()),
+            present.time().hour(),
+            present.time().minute(),
+            present.time().second(),
+            used};
+}
+
 }  // namespace dates
 }  // namespace plimo::app

@@ -48,6 +48,21 @@ struct AggregationNames {
     static AggregationNames spelledOut();
 };
 
+// The full component set of a moment: year, month, week of year (the week's own
+// year, weeks from Sunday, the week holding 1 January is week 1), weekday (1 =
+// Sunday), hour, minute and second, with the zone they were read in.
+struct DateComponents {
+    int year = 0;
+    int month = 0;
+    int weekOfYear = 0;
+    int yearForWeekOfYear = 0;
+    int weekday = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    QTimeZone zone;
+};
+
 namespace dates {
 
 // Day wording ("Today", "Tomorrow", "Yesterday", a weekday within a week by style,
@@ -102,6 +117,8 @@ int secondsSinceMidnightGMT(const QDateTime& date);
 QDateTime todayInGMT(int hour, int minute);
 // The given weekday (1 = Sunday) of the present week in `zone`, at hour:minute.
 QDateTime thisWeek(int hour, int minute, int weekday, const QTimeZone& zone);
+// The components of now in `zone` (none: the environment's zone).
+DateComponents currentComponents(const std::optional<QTimeZone>& zone = std::nullopt);
 
 }  // namespace dates
 }  // namespace plimo::app

@@ -89,6 +89,14 @@ TEST_F(DateWordingTest, BerlinDaysOf23And25HoursAndTheMendedWeekRules) {
     EXPECT_EQ(thisWeek(9, 30, 2, berlin), QDateTime(QDate(2024, 3, 11), QTime(9, 30), berlin));
     EXPECT_EQ(startOfNextHour(at(1234)), QDateTime(QDate(2024, 3, 13), QTime(16, 0), berlin));
     EXPECT_EQ(secondsSinceMidnightGMT(present), 14 * 3600);
+
+    present = QDateTime(QDate(2024, 12, 31), QTime(12, 0), berlin);
+    const DateComponents components = currentComponents();
+    EXPECT_EQ(components.year, 2024);
+    EXPECT_EQ(components.yearForWeekOfYear, 2025);  // the week of 1 January 2025
+    EXPECT_EQ(components.weekOfYear, 1);
+    EXPECT_EQ(components.weekday, 3);
+    EXPECT_EQ(currentComponents(QTimeZone::utc()).hour, 11);
 }
 
 }  // namespace

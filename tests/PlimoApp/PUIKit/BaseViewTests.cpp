@@ -95,6 +95,20 @@ TEST_P(BaseViewTest, GradientUsesTwoStopsWithoutMiddleAndFollowsTheAngle) {
     EXPECT_EQ(view.gradient().stops().size(), 3);
 }
 
+TEST(VQView, ClippingMasksTheViewToItsOutlineUntilSwitchedOff) {
+    VQView view;
+    view.resize(40, 40);
+    view.setCornerRadius(10);
+    view.setClipSubviews(true);
+    view.show();  // a hidden widget gets its resize events when shown
+    EXPECT_FALSE(view.mask().contains(QPoint(0, 0)));
+    EXPECT_TRUE(view.mask().contains(QPoint(20, 20)));
+    view.resize(80, 40);
+    EXPECT_TRUE(view.mask().contains(QPoint(70, 20)));  // follows the size
+    view.setClipSubviews(false);
+    EXPECT_TRUE(view.mask().isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Ratios, BaseViewTest, ::testing::Values(1.0, 2.0));
 
 TEST(ImageTint, KeepsAlphaAndReturnsTheSameImageWithoutColour) {

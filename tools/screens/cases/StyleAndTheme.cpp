@@ -93,14 +93,14 @@ std::unique_ptr<QWidget> buttons(const PlimoTheme& theme) {
         for (const auto& [state, stateName] : states) {
             const ButtonStyle look = theme.buttonStyle(themeStyle, state);
             auto* button = new VQView(root.get());
-            button->setFixedSize(110, 28);
+            button->setFixedSize(150, 28);
             button->setBackgroundColor(look.background);
             button->setCornerRadius(look.cornerRadius);
             auto* title =
                 label(QStringLiteral("%1 %2").arg(QLatin1String(styleName), QLatin1String(stateName)),
                       look.font.value_or(theme.font()), look.tint, button);
             title->setAlignment(Qt::AlignCenter);
-            title->setGeometry(0, 0, 110, 28);
+            title->setGeometry(0, 0, 150, 28);
             grid->addWidget(button, row, column++);
         }
         ++row;
@@ -127,8 +127,8 @@ std::unique_ptr<QWidget> customTheme() {
 const ScreenCaseRegistrar registrar({
     {QStringLiteral("style-constants"), QStringLiteral("colours"), QSize(360, 330), colours},
     {QStringLiteral("style-constants"), QStringLiteral("fonts"), QSize(360, 170), fonts},
-    {QStringLiteral("theme"), QStringLiteral("default-theme-buttons"), QSize(400, 240), defaultTheme},
-    {QStringLiteral("theme"), QStringLiteral("custom-theme-buttons"), QSize(400, 240), customTheme},
+    {QStringLiteral("theme"), QStringLiteral("default-theme-buttons"), QSize(530, 240), defaultTheme},
+    {QStringLiteral("theme"), QStringLiteral("custom-theme-buttons"), QSize(530, 240), customTheme},
 });
 
 }  // namespace
