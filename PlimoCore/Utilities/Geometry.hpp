@@ -40,6 +40,11 @@ struct Rect {
 // finite (content with a side of 0 and nothing else to go by) counts as 0.
 Rect aspectFitRect(const Rect& content, const Rect& container, bool enlarge);
 
+// `content` scaled to cover `container` with its aspect ratio kept (overflowing it
+// on one axis), centred on the container's centre: the larger of the two ratios.
+// Content with a side of 0 or less gives an empty rectangle at the centre.
+Rect aspectFillRect(const Rect& content, const Rect& container);
+
 // Both numbers rounded to the nearest whole number, halves away from zero.
 Size rounded(const Size& size);
 // Both numbers rounded down to whole numbers.

@@ -1,0 +1,32 @@
+// The animate family: animate one property of a view by name over a duration,
+// with ease in and out, holding the end value. The animation runs under the key
+// "<keyPath>_Animation", so a new call replaces a running one of the same property
+// and quick successions end at the last value asked for. A duration of 0 or less
+// sets the value at once (and stops a running animation of the property).
+// GUI thread only.
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QVariant>
+#include <optional>
+
+class QObject;
+class QWidget;
+
+namespace plimo::app {
+
+// The key of a key path's animation: "opacity" gives "opacity_Animation".
+QString animationKey(const QByteArray& keyPath);
+
+// Animates the Qt property `keyPath` of `object` from `from` (none: its current
+// value) to `to`.
+void animate(QObject* object, const QByteArray& keyPath, const std::optional<QVariant>& from,
+             const QVariant& to, double duration);
+// The "backgroundColor" property (an invalid colour for none, which fades out).
+void animateBackgroundColor(QObject* object, const QColor& color, double duration);
+// The "opacity" property when the view has one (VQView); any other widget fades
+// through an opacity effect installed on first use.
+void animateOpacity(QWidget* view, double opacity, double duration);
+
+}  // namespace plimo::app

@@ -1,0 +1,26 @@
+#include "tests/support/TestHome.hpp"
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+TestHome::TestHome() {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "plimo-test-XXXXXX").string();
+    const char* root = mkdtemp(pattern.data());
+    if (root == nullptr) {
+        std::exit(2);
+    }
+    root_ = root;
+    for (const auto& [variable, folder] :
+         {std::pair{"HOME", "home"}, std::pair{"XDG_DATA_HOME", "data"},
+          std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_CACHE_HOME", "cache"}}) {
+        fs::create_directories(root_ / folder);
+        setenv(variable, (root_ / folder).c_str(), 1);
+    }
+}
+
+TestHome::~TestHome() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+}

@@ -1,0 +1,31 @@
+// The main() of the application's test programs: a temporary home as the
+// framework's tests have, the offscreen platform, DejaVu Sans as the application
+// font, the framework's main queue bound to the event loop and the manual UI clock.
+#include <QApplication>
+#include <QFont>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "PlimoApp/MainQueueBinding.hpp"
+#include "PlimoApp/PUIKit/Icons.hpp"
+#include "PlimoApp/PUIKit/UIClock.hpp"
+#include "tests/support/TestHome.hpp"
+
+// fontconfig and Qt's font, platform and style caches live for the whole process;
+// LeakSanitizer reports parts of them as lost when the program ends.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libQt6Core.so\nleak:libQt6Gui.so\nleak:libQt6Widgets.so\n";
+}
+
+int main(int argc, char** argv) {
+    const TestHome home;
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
+    plimo::app::registerAppResources();
+    plimo::app::bindMainQueueToEventLoop();
+    plimo::app::UIClock::install(std::make_unique<plimo::app::ManualClock>());
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

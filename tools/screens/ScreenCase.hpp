@@ -1,0 +1,27 @@
+// The registry of screen cases: a widget in one state at one size, rendered for
+// review by eye. A case file registers its cases with a static ScreenCaseRegistrar.
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace plimo::app::screens {
+
+struct ScreenCase {
+    QString area;  // the folder under build/screens
+    QString name;  // the file name before "@1x.png"
+    QSize size;
+    std::function<std::unique_ptr<QWidget>()> make;
+};
+
+std::vector<ScreenCase>& registeredCases();
+
+struct ScreenCaseRegistrar {
+    explicit ScreenCaseRegistrar(std::vector<ScreenCase> cases);
+};
+
+}  // namespace plimo::app::screens
