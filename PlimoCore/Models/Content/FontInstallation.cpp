@@ -48,6 +48,14 @@ Result<fs::path> installedFontPath(const FontDescription& font) {
 
 // Prints `line` and `reason` on standard output, where people who start the
 // application from a terminal look, logs them, and returns the failure.
+// Lets fontconfig see the change in this process; other programs see it at their
+// own next rescan of the user font folder.
+void rescanFonts() {
+    if (!refreshInstalledFonts()) {
+        log::warning("fontconfig could not reload its configuration; fonts change at its next rescan");
+    }
+}
+
 Result<void> failed(std::string_view line, const SyncError& reason) {
     std::cout << line << reason.message << std::endl;
     log::error(std::string(line) + reason.message);
@@ -103,7 +111,7 @@ Result<void> installFontFile(const FontDescription& font, const fs::path& file) 
     } catch (const fs::filesystem_error& error) {
         return failed(kLine, SyncError(SyncError::Code::unknown, error.what()));
     }
-    refreshInstalledFonts();
+    rescanFonts();
     log::debug([&] { return "Installed font: " + font.debugDescription(); });
     return {};
 }
@@ -124,7 +132,7 @@ Result<void> uninstallFontFile(const FontDescription& font) {
     if (!fs::remove(*path.value(), error) && error) {
         return failed(kLine, failure(error, "cannot remove the font file"));
     }
-    refreshInstalledFonts();
+    rescanFonts();
     log::debug([&] { return "Uninstalled font: " + font.debugDescription(); });
     return {};
 }
