@@ -7,7 +7,14 @@ namespace plimo::app {
 
 namespace {
 
-qsizetype characterCount(const QString& text) { return text.toUcs4().size(); }
+// Code points: a surrogate pair counts once.
+qsizetype characterCount(const QString& text) {
+    qsizetype count = 0;
+    for (const QChar unit : text) {
+        count += unit.isLowSurrogate() ? 0 : 1;
+    }
+    return count;
+}
 
 // Whether a word of `name` after a space starts with `query`: the rest from each
 // space on, trimmed, is tested; a rest shorter than the query ends the search.
@@ -47,7 +54,18 @@ double searchScore(const QString& name, const QString& query) {
     return difference == 0 ? 0 : 1 / std::abs(difference);
 }
 
-KitSearchOrder::KitSearchOrder(const QString& searchText) : query_(searchText.trimmed()) {}
+KitSearchOrder::KitSearchOrder(const QString& searchText)
+    : query_(searchText.trimmed()), scores_(std::make_shared<QHash<QString, double>>()) {}
+
+double KitSearchOrder::score(const QString& name) const {
+    const auto cached = scores_->constFind(name);
+    if (cached != scores_->constEnd()) {
+        return *cached;
+    }
+    const double result = searchScore(name, query_);
+    scores_->insert(name, result);
+    return result;
+}
 
 bool KitSearchOrder::before(const KitSortEntry& a, double scoreA, const KitSortEntry& b,
                             double scoreB) const {

@@ -2,7 +2,9 @@
 // Pure; any thread.
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <memory>
 #include <optional>
 
 #include "Platform/Store/Value.hpp"
@@ -25,6 +27,9 @@ struct KitSortEntry {
 // The order of kits for a search text (trimmed): by name (case-sensitive) when it
 // is empty; otherwise by score, higher first, then the more recently used (a used
 // kit before an unused one), then by name ignoring case. A strict weak order.
+// Scores are kept per name, shared by the copies of one order (std::sort copies
+// its comparator), so that each name is scored once per sort: one order and its
+// copies belong to one thread at a time.
 class KitSearchOrder {
 public:
     explicit KitSearchOrder(const QString& searchText);
@@ -33,10 +38,11 @@ public:
     // The comparison with both scores already known (for sorting many kits).
     bool before(const KitSortEntry& a, double scoreA, const KitSortEntry& b, double scoreB) const;
     bool operator()(const KitSortEntry& a, const KitSortEntry& b) const;
-    double score(const QString& name) const { return searchScore(name, query_); }
+    double score(const QString& name) const;
 
 private:
     QString query_;
+    std::shared_ptr<QHash<QString, double>> scores_;
 };
 
 }  // namespace plimo::app

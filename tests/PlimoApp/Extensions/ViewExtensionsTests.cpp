@@ -57,5 +57,21 @@ TEST(ViewExtensions, TintOverlayFadesOutAndGoes) {
     EXPECT_TRUE(view.findChildren<QWidget*>().isEmpty());
 }
 
+TEST(ViewExtensions, PopShowsATransientOverlayAndLeavesTheViewInPlace) {
+    QWidget parent;
+    parent.resize(200, 200);
+    auto* view = new QWidget(&parent);
+    view->setGeometry(50, 50, 40, 30);
+    popAnimation(view);
+    ASSERT_EQ(parent.findChildren<QWidget*>().size(), 2);
+    testClock().advanceInSteps(3, AnimationEngine::kFrameInterval);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(parent.findChildren<QWidget*>().size(), 1);
+    EXPECT_EQ(view->geometry(), QRect(50, 50, 40, 30));
+    QWidget orphan;
+    popAnimation(&orphan);  // nothing to pop over
+    EXPECT_TRUE(orphan.findChildren<QWidget*>().isEmpty());
+}
+
 }  // namespace
 }  // namespace plimo::app

@@ -17,6 +17,14 @@ TEST(Geometry, AspectFitScalesByTheTighterSideAndCentres) {
     EXPECT_EQ(aspectFitRect({0, 0, 0, 10}, container, true), (Rect{60, 20, 0, 50}));
 }
 
+TEST(Geometry, AspectFillCoversTheContainer) {
+    const Rect square{0, 0, 200, 200};
+    EXPECT_EQ(aspectFillRect({0, 0, 400, 100}, square), (Rect{-300, 0, 800, 200}));
+    EXPECT_EQ(aspectFillRect({0, 0, 100, 400}, square), (Rect{0, -300, 200, 800}));
+    EXPECT_EQ(aspectFillRect({0, 0, 50, 50}, square), (Rect{0, 0, 200, 200}));
+    EXPECT_EQ(aspectFillRect({0, 0, 0, 10}, square), (Rect{100, 100, 0, 0}));  // empty: the centre
+}
+
 TEST(Geometry, RoundingSizes) {
     EXPECT_EQ(rounded(Size{2.5, -2.5}), (Size{3, -3}));
     EXPECT_EQ(rounded(Size{2.49, 0.5}), (Size{2, 1}));
