@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <fstream>
 #include <system_error>
 #include <type_traits>
@@ -95,6 +96,21 @@ public:
         }
         return memory_[position_++];
     }
+    // Moves to the next FF byte and reads it; false at the end.
+    bool nextMarkerByte() {
+        for (;;) {
+            const std::span<const std::uint8_t> rest = memory_.subspan(position_);
+            if (const void* found = std::memchr(rest.data(), 0xff, rest.size())) {
+                position_ +=
+                    static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - rest.data()) + 1;
+                return true;
+            }
+            position_ = memory_.size();
+            if (!refill()) {
+                return false;
+            }
+        }
+    }
     bool skip(std::size_t count) {
         while (count > 0) {
             if (position_ == memory_.size() && !refill()) {
@@ -167,13 +183,10 @@ bool reachesJPEGEnd(const ImageInput& input) {
         }
         // Compressed data after a start of scan.
         for (;;) {
-            int byte = stream.next();
-            if (byte < 0) {
+            if (!stream.nextMarkerByte()) {
                 return false;
             }
-            if (byte != 0xff) {
-                continue;
-            }
+            int byte = 0xff;
             while (byte == 0xff) {
                 byte = stream.next();
             }
