@@ -291,7 +291,10 @@ void layerConversion() {
     std::future<plimo::SVGConverterResult> result = done.get_future();
     plimo::SVGConverter::sharedConverter().queue().addOperation(std::make_shared<plimo::ConvertOperation>(
         pathHeavySVG(),
-        [&done](plimo::SVGConverterResult converted) { done.set_value(std::move(converted)); }));
+        [&done](plimo::SVGConverterResult converted) { done.set_value(std::move(converted)); },
+        // A budget far beyond the render time even on a loaded machine: this
+        // measures the conversion, not its guard.
+        std::chrono::minutes(10)));
     if (result.get().isEmpty()) {
         std::abort();
     }

@@ -1,9 +1,12 @@
 #include "Platform/Image/ImageReader.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <fstream>
 #include <system_error>
 #include <type_traits>
+#include <utility>
 
 #include "Platform/Files/FileSystem.hpp"
 #include "Platform/Image/ExternalRenderer.hpp"
@@ -74,46 +77,128 @@ std::vector<std::uint8_t> wholeInput(const ImageInput& input) {
     return readFile(std::get<std::filesystem::path>(input.source), error);
 }
 
-// The last bytes of the input (all of it when shorter).
-std::vector<std::uint8_t> tailOf(const ImageInput& input, std::size_t size) {
-    if (const auto* bytes = std::get_if<std::span<const std::uint8_t>>(&input.source)) {
-        const std::size_t start = bytes->size() > size ? bytes->size() - size : 0;
-        return {bytes->begin() + static_cast<std::ptrdiff_t>(start), bytes->end()};
-    }
-    std::ifstream file(std::get<std::filesystem::path>(input.source), std::ios::binary | std::ios::ate);
-    const std::streamoff length = file.tellg();
-    if (length < 0) {
-        return {};
-    }
-    const std::streamoff start =
-        length > static_cast<std::streamoff>(size) ? length - static_cast<std::streamoff>(size) : 0;
-    std::vector<std::uint8_t> tail(static_cast<std::size_t>(length - start));
-    file.seekg(start);
-    file.read(reinterpret_cast<char*>(tail.data()), static_cast<std::streamsize>(tail.size()));
-    return tail;
-}
-
-// Whether a JPEG's compressed data reaches its end marker. libvips' shrinking
-// JPEG decoder does not always fail on a cut-off file, so this is checked here:
-// after the last start-of-scan marker (FF DA) in the tail, or in a tail holding
-// only compressed data, the end marker (FF D9) must follow. Inside compressed data
-// a FF byte is only ever followed by 00 or a restart marker, so a cut-off file has
-// no FF D9 there.
-bool reachesJPEGEnd(const ImageInput& input) {
-    const std::vector<std::uint8_t> tail = tailOf(input, 16 * 1024);
-    std::size_t from = 0;
-    for (std::size_t i = tail.size(); i >= 2; --i) {
-        if (tail[i - 2] == 0xff && tail[i - 1] == 0xda) {
-            from = i;
-            break;
+// Reads the input from the start, byte by byte, through a buffer, so a large file
+// is never held whole.
+class ByteStream {
+public:
+    explicit ByteStream(const ImageInput& input) {
+        if (const auto* bytes = std::get_if<std::span<const std::uint8_t>>(&input.source)) {
+            memory_ = *bytes;
+        } else {
+            file_.open(std::get<std::filesystem::path>(input.source), std::ios::binary);
+            buffer_.resize(64 * 1024);
         }
     }
-    for (std::size_t i = from; i + 1 < tail.size(); ++i) {
-        if (tail[i] == 0xff && tail[i + 1] == 0xd9) {
+    // The next byte, or -1 at the end.
+    int next() {
+        if (position_ == memory_.size() && !refill()) {
+            return -1;
+        }
+        return memory_[position_++];
+    }
+    // Moves to the next FF byte and reads it; false at the end.
+    bool nextMarkerByte() {
+        for (;;) {
+            const std::span<const std::uint8_t> rest = memory_.subspan(position_);
+            if (const void* found = std::memchr(rest.data(), 0xff, rest.size())) {
+                position_ +=
+                    static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - rest.data()) + 1;
+                return true;
+            }
+            position_ = memory_.size();
+            if (!refill()) {
+                return false;
+            }
+        }
+    }
+    bool skip(std::size_t count) {
+        while (count > 0) {
+            if (position_ == memory_.size() && !refill()) {
+                return false;
+            }
+            const std::size_t step = std::min(count, memory_.size() - position_);
+            position_ += step;
+            count -= step;
+        }
+        return true;
+    }
+
+private:
+    bool refill() {
+        if (!file_.is_open() || !file_) {
+            return false;
+        }
+        file_.read(reinterpret_cast<char*>(buffer_.data()), static_cast<std::streamsize>(buffer_.size()));
+        memory_ = std::span(buffer_.data(), static_cast<std::size_t>(file_.gcount()));
+        position_ = 0;
+        return !memory_.empty();
+    }
+
+    std::ifstream file_;
+    std::vector<std::uint8_t> buffer_;
+    std::span<const std::uint8_t> memory_;
+    std::size_t position_ = 0;
+};
+
+// Whether a JPEG's data reaches its end-of-image marker. libvips' shrinking JPEG
+// decoder does not always fail on a cut-off file, so the structure is walked here:
+// segments by their lengths, compressed data up to the next marker that is neither
+// a stuffed zero nor a restart. Whatever follows the end marker (some cameras
+// append a video) is not read.
+bool reachesJPEGEnd(const ImageInput& input) {
+    ByteStream stream(input);
+    if (stream.next() != 0xff || stream.next() != 0xd8) {
+        return false;
+    }
+    int marker = -1;  // a marker already read by the compressed-data scan
+    for (;;) {
+        if (marker < 0) {
+            int byte = stream.next();
+            if (byte != 0xff) {
+                return false;  // segments follow one another without gaps
+            }
+            while (byte == 0xff) {
+                byte = stream.next();  // fill bytes
+            }
+            marker = byte;
+        }
+        const int current = std::exchange(marker, -1);
+        if (current < 0) {
+            return false;
+        }
+        if (current == 0xd9) {
             return true;
         }
+        if (current == 0x01 || (current >= 0xd0 && current <= 0xd7)) {
+            continue;  // markers without a length
+        }
+        const int high = stream.next();
+        const int low = stream.next();
+        if (low < 0 || ((high << 8) | low) < 2 ||
+            !stream.skip(static_cast<std::size_t>(((high << 8) | low) - 2))) {
+            return false;
+        }
+        if (current != 0xda) {
+            continue;
+        }
+        // Compressed data after a start of scan.
+        for (;;) {
+            if (!stream.nextMarkerByte()) {
+                return false;
+            }
+            int byte = 0xff;
+            while (byte == 0xff) {
+                byte = stream.next();
+            }
+            if (byte < 0) {
+                return false;
+            }
+            if (byte != 0x00 && !(byte >= 0xd0 && byte <= 0xd7)) {
+                marker = byte;
+                break;
+            }
+        }
     }
-    return false;
 }
 
 bool isRaster(ImageFileType type) { return type != ImageFileType::pdf && type != ImageFileType::eps; }

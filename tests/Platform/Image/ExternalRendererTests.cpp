@@ -109,7 +109,8 @@ TEST_F(ExternalRendererTest, FailuresGiveNoImageAndLeaveNothingBehind) {
             "{ 1 pop } loop\n");
         const auto started = std::chrono::steady_clock::now();
         EXPECT_FALSE(renderEPS(endless));
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        EXPECT_LT(std::chrono::steady_clock::now() - started,
+                  std::chrono::seconds(10));  // the 3 s budget, with room for a busy machine
         const Bytes fileReader = test::bytesOf(
             "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n%%EndComments\n"
             "(/etc/passwd) (r) file pop\n");

@@ -154,6 +154,22 @@ TEST(ImageReader, HostileRastersGiveNoImage) {
     EXPECT_TRUE(readImageHeader(in(test::pngDeclaring(32'768, 1))));
 }
 
+TEST(ImageReader, DataAfterTheEndOfAJPEGIsIgnored) {
+    // Some cameras append a video after the picture; the picture still reads.
+    Bytes jpeg = test::encoded(test::noiseImage(64, 48), ImageFileType::jpeg);
+    for (int i = 0; i < 100'000; ++i) {
+        jpeg.push_back(static_cast<std::uint8_t>(i * 7));
+    }
+    const test::TempDir folder;
+    test::writeFile(folder / "motion.jpg", std::string(jpeg.begin(), jpeg.end()));
+    for (const ImageInput& input : {in(jpeg), ImageInput::file(folder / "motion.jpg")}) {
+        const std::optional<Image> thumbnail = makeThumbnail(input, 32, true);
+        ASSERT_TRUE(thumbnail);
+        EXPECT_EQ(thumbnail->pixelSize(), (ImageSize{32, 24}));
+        EXPECT_TRUE(decodeImage(input));
+    }
+}
+
 TEST(ImageReader, MissingFileGivesNothing) {
     const test::TempDir folder;
     const ImageInput missing = ImageInput::file(folder / "gone.png");
