@@ -274,7 +274,9 @@ TEST(Logger, SetupLogsInstallsTheStandardDestinations) {
 TEST(Logger, SetupWithAFolderAndNoReportAddressWritesOnlyTheLogFile) {
     const LoggerReset reset;
     test::TempDir folder;
-    Logger::setupLogs({.contentDirectory = folder.path()});
+    LogSetup setup;
+    setup.contentDirectory = folder.path();
+    Logger::setupLogs(setup);
     ASSERT_EQ(Logger::countDestinations(), 1U);
     const auto files = destinationsOfType<FileDestination>();
     ASSERT_EQ(files.size(), 1U);
