@@ -82,7 +82,7 @@ void InfoFile::reload() {
     nlohmann::json contents;
     try {
         contents = readFileContents(path());
-    } catch (const ConfigErrorException&) {
+    } catch (const std::system_error&) {
         contents = nlohmann::json::object();  // no content directory: Config has logged why
     }
     const bool converted = convertOlderForms(contents);
@@ -111,7 +111,7 @@ bool InfoFile::save() {
         return true;
     } catch (const fs::filesystem_error& failure) {
         log::error(std::string("Error saving info file: ") + failure.what());
-    } catch (const ConfigErrorException&) {
+    } catch (const std::system_error&) {
         log::error("Error saving info file: no content directory");
     }
     return false;

@@ -1,5 +1,6 @@
 #include "PlimoCore/Session/SessionConfig.hpp"
 
+#include <system_error>
 #include <cmath>
 
 #include "Platform/Diagnostics/Fatal.hpp"
@@ -95,7 +96,7 @@ std::optional<SessionConfig> SessionConfig::checked(SessionConfig config) {
         config.sharedSetup();
     } catch (const StoreError&) {
         return std::nullopt;
-    } catch (const ConfigErrorException&) {
+    } catch (const std::system_error&) {
         return std::nullopt;  // no content directory; Config has logged why
     }
     return config;
@@ -120,18 +121,18 @@ std::optional<SessionConfig> SessionConfig::forAccount(std::string accountID, Ac
 
 SessionConfig SessionConfig::debugUser(std::string accountID) {
     if (!isSafeFileKey(accountID)) {
-        throw ConfigErrorException(ConfigError::malformedUserData);
+        throw std::system_error(make_error_code(ConfigError::malformedUserData));
     }
     SessionConfig config(std::move(accountID), std::nullopt, AccessToken{},
                          SessionManager::sharedManager().persistentStoreCoordinator());
     try {
         std::error_code error;
         if (!fs::exists(config.dbURL(), error)) {
-            throw ConfigErrorException(ConfigError::accountDisabled);
+            throw std::system_error(make_error_code(ConfigError::accountDisabled));
         }
         config.sharedSetup();
     } catch (const StoreError&) {
-        throw ConfigErrorException(ConfigError::catalogNotFound);
+        throw std::system_error(make_error_code(ConfigError::catalogNotFound));
     }
     return config;
 }

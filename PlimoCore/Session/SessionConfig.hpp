@@ -52,7 +52,7 @@ public:
     static std::optional<SessionConfig> forAccount(std::string accountID, AccessToken accessToken,
                                                    StoreCoordinator coordinator);
     // The developer's debug login for `accountID`, with an empty token and the shared
-    // manager's coordinator. Throws ConfigErrorException: accountDisabled when there
+    // manager's coordinator. Throws std::system_error of a ConfigError: accountDisabled when there
     // is no store file, catalogNotFound when the store cannot be checked,
     // malformedUserData when the id may not name a file.
     static SessionConfig debugUser(std::string accountID);

@@ -23,7 +23,7 @@ Result<void> Asset::installFont() const {
     std::optional<std::filesystem::path> file;
     try {
         file = fileURL();
-    } catch (const ConfigErrorException&) {
+    } catch (const std::system_error&) {
         return SyncError(SyncError::Code::unknown, "The asset folder cannot be created");
     }
     if (!file) {

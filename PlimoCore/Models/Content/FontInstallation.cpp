@@ -28,7 +28,7 @@ constexpr const char* kNotInstalledByPlimo = "Only fonts installed by Plimo can 
 std::optional<fs::path> userFontFolder() {
     try {
         return Config::current()->userFontDirectory();
-    } catch (const ConfigErrorException&) {
+    } catch (const std::system_error&) {
         return std::nullopt;
     }
 }

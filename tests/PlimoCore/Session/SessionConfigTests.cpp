@@ -30,8 +30,9 @@ void writeStoreOfVersion(const fs::path& path, int version) {
 ConfigError debugError(const std::string& id) {
     try {
         (void)SessionConfig::debugUser(id);
-    } catch (const ConfigErrorException& error) {
-        return error.error();
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(&error.code().category(), &make_error_code(ConfigError::unknown).category());
+        return static_cast<ConfigError>(error.code().value());
     }
     ADD_FAILURE() << "no error for " << id;
     return ConfigError::unknown;
