@@ -102,7 +102,7 @@ void BM_StoreApplyKitPage(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0) * (kVersionsPerKit + 1));
 }
-BENCHMARK(BM_StoreApplyKitPage)->Arg(kKits)->Arg(kLargeKits)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreApplyKitPage)->Arg(kKits)->Arg(kLargeKits)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // The bare twin: one prepared statement per step, bound parameters, one transaction.
 class RawStore {
@@ -241,6 +241,6 @@ void BM_RawApplyKitPage(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0) * (kVersionsPerKit + 1));
 }
-BENCHMARK(BM_RawApplyKitPage)->Arg(kKits)->Arg(kLargeKits)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawApplyKitPage)->Arg(kKits)->Arg(kLargeKits)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -98,10 +98,10 @@ std::vector<std::int64_t> FetchExecutor::selectKeys(const std::string& sql, cons
     return keys;
 }
 
-std::optional<std::vector<ManagedObject*>> FetchExecutor::indexedCandidates(const CompiledPredicate& predicate) const {
+std::optional<std::vector<ManagedObject*>> FetchExecutor::indexedCandidates(const CompiledPredicate& predicate) {
     // Past this many combinations of allowed values a look-up costs more than a scan.
     constexpr std::size_t kMaxCombinations = 4096;
-    const UnsavedIndex& index = state_.unsaved[predicate.entity().index()];
+    UnsavedIndex& index = state_.unsaved[predicate.entity().index()];
     if (index.keyLists().empty()) {
         return std::nullopt;
     }
@@ -144,6 +144,10 @@ std::optional<std::vector<ManagedObject*>> FetchExecutor::indexedCandidates(cons
     std::vector<ManagedObject*> candidates;
     if (fewest == 0) {
         return candidates;  // an empty IN list: nothing can match
+    }
+    if (!index.isActive(*chosen)) {
+        const ObjectContextState::Pending& own = state_.pending[predicate.entity().index()];
+        index.activate(*chosen, own.inserted, own.updated);
     }
     // Every combination of allowed values, as an odometer over the lists. An object is
     // filed under one hash per key list, so distinct hashes give distinct objects.

@@ -60,7 +60,7 @@ private:
     Suspects suspects(const CompiledPredicate& predicate, bool everyChange);
     // The inserted and changed objects filed under the values the predicate allows for
     // one of the entity's key lists; none when the predicate fixes no whole key list.
-    std::optional<std::vector<ManagedObject*>> indexedCandidates(const CompiledPredicate& predicate) const;
+    std::optional<std::vector<ManagedObject*>> indexedCandidates(const CompiledPredicate& predicate);
     // Whether the row `key` of the entity belongs to an object inserted, changed or
     // deleted here: a hash look-up, so that leaving such rows out of an answer costs
     // nothing per changed object.

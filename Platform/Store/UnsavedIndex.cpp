@@ -120,13 +120,19 @@ void UnsavedIndex::unfile(ManagedObject& object, std::size_t list) {
     }
 }
 
+void UnsavedIndex::fileNew(ManagedObject& object, std::size_t list) {
+    if (object.indexPlaces_.empty()) {
+        object.indexPlaces_.resize(keyLists_.size());
+    }
+    file(object, list, hashOf(object, list));
+}
+
 void UnsavedIndex::add(ManagedObject& object) {
-    if (keyLists_.empty() || !object.indexPlaces_.empty()) {
+    if (activeLists_ == 0 || !object.indexPlaces_.empty()) {
         return;
     }
-    object.indexPlaces_.resize(keyLists_.size());
-    for (std::size_t list = 0; list < keyLists_.size(); ++list) {
-        file(object, list, hashOf(object, list));
+    for (std::uint32_t lists = activeLists_; lists != 0; lists &= lists - 1) {
+        fileNew(object, static_cast<std::size_t>(std::countr_zero(lists)));
     }
 }
 
@@ -134,8 +140,8 @@ void UnsavedIndex::remove(ManagedObject& object) {
     if (object.indexPlaces_.empty()) {
         return;
     }
-    for (std::size_t list = 0; list < keyLists_.size(); ++list) {
-        unfile(object, list);
+    for (std::uint32_t lists = activeLists_; lists != 0; lists &= lists - 1) {
+        unfile(object, static_cast<std::size_t>(std::countr_zero(lists)));
     }
     object.indexPlaces_ = {};
 }
@@ -144,7 +150,7 @@ void UnsavedIndex::slotChanged(ManagedObject& object, std::size_t slot) {
     if (object.indexPlaces_.empty() || slot >= listsOfSlot_.size()) {
         return;
     }
-    for (std::uint32_t lists = listsOfSlot_[slot]; lists != 0; lists &= lists - 1) {
+    for (std::uint32_t lists = listsOfSlot_[slot] & activeLists_; lists != 0; lists &= lists - 1) {
         const auto list = static_cast<std::size_t>(std::countr_zero(lists));
         const std::uint64_t hash = hashOf(object, list);
         if (hash != object.indexPlaces_[list].hash) {
@@ -158,7 +164,8 @@ void UnsavedIndex::refile(ManagedObject& object) {
     if (object.indexPlaces_.empty()) {
         return;
     }
-    for (std::size_t list = 0; list < keyLists_.size(); ++list) {
+    for (std::uint32_t lists = activeLists_; lists != 0; lists &= lists - 1) {
+        const auto list = static_cast<std::size_t>(std::countr_zero(lists));
         const std::uint64_t hash = hashOf(object, list);
         if (hash != object.indexPlaces_[list].hash) {
             unfile(object, list);
@@ -168,11 +175,11 @@ void UnsavedIndex::refile(ManagedObject& object) {
 }
 
 void UnsavedIndex::clear() {
-    if (buckets_.empty()) {
+    if (activeLists_ == 0) {
         return;
     }
-    // Every filed object is in the first list's buckets.
-    for (auto& [hash, bucket] : buckets_.front()) {
+    // Every filed object is in every kept list.
+    for (auto& [hash, bucket] : buckets_[static_cast<std::size_t>(std::countr_zero(activeLists_))]) {
         for (ManagedObject* object : bucket) {
             object->indexPlaces_ = {};
         }
@@ -180,6 +187,7 @@ void UnsavedIndex::clear() {
     for (auto& lists : buckets_) {
         lists = {};
     }
+    activeLists_ = 0;
 }
 
 void UnsavedIndex::appendFiled(std::size_t list, std::uint64_t hash, std::vector<ManagedObject*>& out) const {

@@ -10,6 +10,7 @@
 // them) but never misses one that does.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -29,14 +30,27 @@ public:
     // as slots (attributes and to-ones only).
     const std::vector<std::vector<std::size_t>>& keyLists() const { return keyLists_; }
 
-    // Files `object` under its current values; nothing when it is already filed.
+    // A key list is kept only from its first look-up on (until the next clear()), so
+    // that objects of entities, and keys, that nobody looks up cost nothing to file.
+    bool isActive(std::size_t list) const { return (activeLists_ >> list) & 1U; }
+    // Starts keeping `list`, filing every one of `objects` (the entity's inserted and
+    // changed objects) in it.
+    template <typename... Sets>
+    void activate(std::size_t list, const Sets&... objects) {
+        activeLists_ |= 1U << list;
+        (fileAll(list, objects), ...);
+    }
+
+    // Files `object` under its current values in the kept lists; nothing when it is
+    // already filed.
     void add(ManagedObject& object);
     void remove(ManagedObject& object);
     // After the value of `slot` of `object` changed (out under the old, in under the new).
     void slotChanged(ManagedObject& object, std::size_t slot);
     // After any number of values of `object` changed at once.
     void refile(ManagedObject& object);
-    // Forgets every object (after a save, or when the context lets go of them all).
+    // Forgets every object and stops keeping every list (after a save, or when the
+    // context lets go of them all).
     void clear();
 
     // The hash that an object whose values at keyLists()[list] are `values` is filed under.
@@ -48,9 +62,17 @@ private:
     std::uint64_t hashOf(const ManagedObject& object, std::size_t list) const;
     void file(ManagedObject& object, std::size_t list, std::uint64_t hash);
     void unfile(ManagedObject& object, std::size_t list);
+    template <typename Set>
+    void fileAll(std::size_t list, const Set& objects) {
+        for (ManagedObject* object : objects) {
+            fileNew(*object, list);
+        }
+    }
+    void fileNew(ManagedObject& object, std::size_t list);
 
     std::vector<std::vector<std::size_t>> keyLists_;
     std::vector<std::uint32_t> listsOfSlot_;  // by slot: bit i set when key list i holds it
+    std::uint32_t activeLists_ = 0;           // bit i set while key list i is kept
     // By key list: hash of the key values -> the objects filed there.
     std::vector<std::unordered_map<std::uint64_t, std::vector<ManagedObject*>>> buckets_;
 };
