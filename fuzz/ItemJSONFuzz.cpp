@@ -18,6 +18,7 @@
 #include "Platform/Crypto/Base64.hpp"
 #include "PlimoCore/JSON/JSONError.hpp"
 #include "PlimoCore/JSON/JSONSerialization.hpp"
+#include "PlimoCore/JSON/JSONText.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
@@ -25,12 +26,11 @@
 #include "PlimoCore/Models/Catalog/AssetJSON.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
-#include "PlimoCore/Models/Catalog/ServerRecord.hpp"
+#include "PlimoCore/Models/General/ServerRecord.hpp"
 #include "PlimoCore/Models/ModelDefinition.hpp"
 #include "PlimoCore/Session/Config.hpp"
 #include "PlimoCore/Session/ManagedObjectContext.hpp"
 #include "PlimoCore/Session/Session.hpp"
-#include "PlimoCore/Utilities/JSONText.hpp"
 
 // Inline notes look their fonts up once through fontconfig, which keeps its
 // configuration for the life of the process; that is no leak of ours.

@@ -8,8 +8,8 @@
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/ItemType.hpp"
-#include "PlimoCore/Models/Catalog/ServerRecord.hpp"
 #include "PlimoCore/Models/General/LifecycleStatus.hpp"
+#include "PlimoCore/Models/General/ServerRecord.hpp"
 
 namespace plimo {
 namespace {

@@ -9,8 +9,8 @@
 #include "PlimoCore/JSON/JSONError.hpp"
 #include "PlimoCore/JSON/JSONSerialization.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
-#include "PlimoCore/Models/Catalog/ServerRecord.hpp"
 #include "PlimoCore/Models/General/PMObject.hpp"
+#include "PlimoCore/Models/General/ServerRecord.hpp"
 #include "PlimoCore/Utilities/URLExtensions.hpp"
 
 namespace plimo {

@@ -11,7 +11,7 @@
 #include "PlimoCore/Models/Accounts/Purchase.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
-#include "PlimoCore/Models/Catalog/ServerRecord.hpp"
+#include "PlimoCore/Models/General/ServerRecord.hpp"
 #include "PlimoCore/Models/General/UpdateRules.hpp"
 
 namespace plimo {

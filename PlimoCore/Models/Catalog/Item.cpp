@@ -5,7 +5,7 @@
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
-#include "PlimoCore/Models/Catalog/ServerRecord.hpp"
+#include "PlimoCore/Models/General/ServerRecord.hpp"
 #include "PlimoCore/Session/Config.hpp"
 #include "PlimoCore/Session/InternalError.hpp"
 #include "PlimoCore/Utilities/URLExtensions.hpp"

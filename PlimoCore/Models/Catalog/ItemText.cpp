@@ -10,7 +10,7 @@
 #include "PlimoCore/Models/Catalog/InlineNoteMarkdown.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
-#include "PlimoCore/Models/Catalog/ServerRecord.hpp"
+#include "PlimoCore/Models/General/ServerRecord.hpp"
 #include "PlimoCore/Session/InternalError.hpp"
 #include "PlimoCore/Utilities/DrawingTheme.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"

@@ -1,11 +1,11 @@
-#include "PlimoCore/Models/Catalog/AssetJSON.hpp"
-
 #include <gtest/gtest.h>
 
 #include "Platform/Crypto/Base64.hpp"
+#include "PlimoCore/JSON/JSONText.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Models/Catalog/AssetJSON.hpp"
 #include "PlimoCore/Models/Catalog/Color.hpp"
-#include "PlimoCore/Utilities/JSONText.hpp"
+
 #include "tests/support/KitFixture.hpp"
 
 namespace plimo::test {

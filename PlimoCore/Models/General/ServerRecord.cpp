@@ -1,4 +1,4 @@
-#include "PlimoCore/Models/Catalog/ServerRecord.hpp"
+#include "PlimoCore/Models/General/ServerRecord.hpp"
 
 #include <cmath>
 
