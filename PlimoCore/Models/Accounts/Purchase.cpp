@@ -49,8 +49,8 @@ const std::string& requiredText(const nlohmann::json& object, const char* key) {
 }  // namespace
 
 std::optional<Purchase> Purchase::fromJSON(const nlohmann::json& kit) {
-    const nlohmann::json* purchase = recordObject(kit, "purchase");
-    const nlohmann::json* publisher = recordObject(kit, "publisher");
+    const nlohmann::json* purchase = JSON::field(kit, "purchase").objectValue();
+    const nlohmann::json* publisher = JSON::field(kit, "publisher").objectValue();
     if (purchase == nullptr || publisher == nullptr) {
         return std::nullopt;
     }
