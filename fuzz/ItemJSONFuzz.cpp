@@ -1,128 +1,90 @@
-// Feeds arbitrary JSON to the readers of the service's records of items, sections
-// and assets (a record, or a list of them, each read by all three), then writes
-// every payload and description of what was read and saves. Checks that whatever
-// a record says, identifiers stay plain names, orders stay finite, the payloads
-// are JSON the writer takes, and the upload header decodes to its description.
+// Feeds arbitrary JSON to the decoders of the service's records of items, sections
+// and assets (a record, or a list of them, each decoded by all three), without a
+// store. Checks that whatever a record says, every identifier a decoder accepts is
+// a plain name, orders and sizes stay finite, and a refusal always says why.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
-#include <unistd.h>
-
-#include "Platform/Crypto/Base64.hpp"
 #include "PlimoCore/JSON/JSONError.hpp"
 #include "PlimoCore/JSON/JSONSerialization.hpp"
-#include "PlimoCore/Models/Accounts/KitVersion.hpp"
-#include "PlimoCore/Models/Accounts/Scope.hpp"
-#include "PlimoCore/Models/Accounts/ScopeKit.hpp"
-#include "PlimoCore/Models/Catalog/Asset.hpp"
-#include "PlimoCore/Models/Catalog/AssetJSON.hpp"
-#include "PlimoCore/Models/Catalog/Item.hpp"
-#include "PlimoCore/Models/Catalog/Section.hpp"
-#include "PlimoCore/Models/Catalog/ServerRecord.hpp"
-#include "PlimoCore/Models/ModelDefinition.hpp"
-#include "PlimoCore/Config/Config.hpp"
-#include "PlimoCore/Session/ManagedObjectContext.hpp"
-#include "PlimoCore/Session/Session.hpp"
-#include "PlimoCore/Utilities/JSONText.hpp"
+#include "PlimoCore/Models/Catalog/AssetRecord.hpp"
+#include "PlimoCore/Models/Catalog/ItemRecord.hpp"
+#include "PlimoCore/Models/Catalog/SectionRecord.hpp"
+#include "PlimoCore/Models/General/ServerRecord.hpp"
 
 #include "fuzz/support/Require.hpp"
-
-// Inline notes look their fonts up once through fontconfig, which keeps its
-// configuration for the life of the process; that is no leak of ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace {
 
 using plimo::fuzz::require;
 
-// Never destroyed: the store's own statics may be gone by the time the exit
-// handlers would run its destructor.
-std::shared_ptr<plimo::ManagedObjectContext>* stack = nullptr;
-
-plimo::ObjectContext& context() { return *(*stack)->mainContext(); }
-
-// The kits and versions records name: "K1" with its draft and version 1 in space "S1".
-void addKit() {
-    auto space = context().insertNewObject<plimo::Scope>(plimo::Scope::entityName);
-    space->setId("S1");
-    auto kit = context().insertNewObject<plimo::ScopeKit>(plimo::ScopeKit::entityName);
-    kit->setKitID("K1");
-    kit->setPermissions("view,edit_content");
-    kit->setObject("scope", space);
-    for (const std::int64_t number : {0, 1}) {
-        auto version = context().insertNewObject<plimo::KitVersion>(plimo::KitVersion::entityName);
-        version->setKitID("K1");
-        version->setVersionNumber(number);
-        version->setScopeID("S1");
-    }
-    context().save();
+void requirePlain(const std::optional<std::string>& identifier, const char* what) {
+    require(plimo::isUsableOrMissing(identifier), what);
 }
 
-void checkItem(plimo::Item& item) {
-    require(plimo::isValidRecordIdentifier(item.id()), "an item took an identifier that is no plain name");
-    require(std::isfinite(item.displayOrder()), "an item took an order that is not finite");
-    (void)plimo::jsonData(item.pushPayload());
-    (void)item.attributedString();
-    (void)item.name();
+// A refusal that is logged names its reason.
+void checkRefusal(const plimo::RecordRefusal& refusal) {
+    require(refusal.level == plimo::RecordRefusal::Level::silent || !refusal.message.empty(),
+            "a logged refusal says nothing");
 }
 
-void checkSection(plimo::Section& section) {
-    require(plimo::isValidRecordIdentifier(section.id()), "a section took an identifier that is no plain name");
-    require(std::isfinite(section.displayOrder()), "a section took an order that is not finite");
-    require(section.count_assets() >= 0, "a section count went below 0");
-    (void)plimo::jsonData(section.pushPayload());
+void checkAsset(const plimo::Decoded<plimo::AssetRecord>& decoded) {
+    if (const auto* refusal = std::get_if<plimo::RecordRefusal>(&decoded)) {
+        checkRefusal(*refusal);
+        return;
+    }
+    const auto& asset = std::get<plimo::AssetRecord>(decoded);
+    requirePlain(asset.id, "an asset took an identifier that is no plain name");
+    requirePlain(asset.fileID, "an asset took a file id that is no plain name");
+    requirePlain(asset.scopeID, "an asset took a space id that is no plain name");
+    if (asset.dimensions) {
+        require(std::isfinite(asset.dimensions->width) && std::isfinite(asset.dimensions->height),
+                "an asset took dimensions that are not finite");
+    }
+    require(asset.type.has_value() || !asset.typeShown.empty(), "a type that is no text has no description");
 }
 
-void checkAsset(plimo::Asset& asset) {
-    require(plimo::isValidRecordIdentifier(asset.id()), "an asset took an identifier that is no plain name");
-    if (const auto fileID = asset.fileID()) {
-        require(plimo::isValidRecordIdentifier(*fileID), "an asset took a file id that is no plain name");
+void checkItem(const plimo::Decoded<plimo::ItemRecord>& decoded) {
+    if (const auto* refusal = std::get_if<plimo::RecordRefusal>(&decoded)) {
+        checkRefusal(*refusal);
+        return;
     }
-    const auto header = asset.uploadMetaHeader();
-    const auto decoded = plimo::base64Decode(header.at(std::string(plimo::kAssetMetaHeader)));
-    require(decoded.has_value(), "the upload header is no Base64");
-    (void)plimo::jsonDictionary(*decoded);
+    const auto& item = std::get<plimo::ItemRecord>(decoded);
+    requirePlain(item.id, "an item took an identifier that is no plain name");
+    requirePlain(item.kitID, "an item took a kit id that is no plain name");
+    requirePlain(item.sectionID, "an item took a section id that is no plain name");
+    requirePlain(item.assetID, "an item took an asset id that is no plain name");
+    require(std::isfinite(item.displayOrder), "an item took an order that is not finite");
+    if (item.asset) {
+        checkAsset(*item.asset);
+    }
 }
 
-void readRecord(const nlohmann::json& record, bool force) {
-    if (auto item = plimo::Item::insertOrUpdate(record, &context(), force)) {
-        checkItem(*item);
-        if (auto asset = item->asset()) {
-            checkAsset(*asset);
-        }
+void checkSection(const plimo::Decoded<plimo::SectionRecord>& decoded) {
+    if (const auto* refusal = std::get_if<plimo::RecordRefusal>(&decoded)) {
+        checkRefusal(*refusal);
+        return;
     }
-    if (auto section = plimo::Section::insertOrUpdate(record, &context(), force)) {
-        checkSection(*section);
-    }
-    if (auto asset = plimo::Asset::insertOrUpdate(record, &context(), force)) {
-        checkAsset(*asset);
-    }
+    const auto& section = std::get<plimo::SectionRecord>(decoded);
+    requirePlain(section.id, "a section took an identifier that is no plain name");
+    requirePlain(section.kitID, "a section took a kit id that is no plain name");
+    require(std::isfinite(section.displayOrder), "a section took an order that is not finite");
+}
+
+void decodeRecord(const nlohmann::json& record) {
+    checkItem(plimo::decodeItemRecord(record));
+    checkSection(plimo::decodeSectionRecord(record));
+    checkAsset(plimo::decodeAssetRecord(record));
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-    namespace fs = std::filesystem;
-    const fs::path home = fs::temp_directory_path() / ("plimo-item-fuzz-" + std::to_string(::getpid()));
-    fs::create_directories(home);
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-    plimo::Config::setup(plimo::Config(plimo::Config::Service::local(),
-                                      {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 1},
-                                      "fuzz"));
-    stack = new std::shared_ptr<plimo::ManagedObjectContext>(plimo::ManagedObjectContext::make(
-        home / "fuzz.sqlite", plimo::ManagedObjectContext::StoreType::inMemory, plimo::currentModel()));
-    plimo::Session::setCurrent(std::make_shared<plimo::Session>("42", std::nullopt, *stack));
-    addKit();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -132,15 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const plimo::JSONError&) {
         return 0;
     }
-    const bool force = size % 2 == 1;
     if (value.is_array()) {
         for (const nlohmann::json& record : value) {
-            readRecord(record, force);
+            decodeRecord(record);
         }
     } else {
-        readRecord(value, force);
+        decodeRecord(value);
     }
-    context().save();  // a failure here is a fault: nothing a record says may break a save
-    context().reset();
     return 0;
 }

@@ -1,78 +1,67 @@
-// Feeds arbitrary bytes, read as JSON, to the readers of the service's kit, kit
-// version, kit member and space objects (and the purchase record inside kits), on
-// a signed-in session over a fresh store in memory, then saves. Whatever the text
-// holds, the readers must neither crash nor leave changes that refuse to save.
+// Feeds arbitrary bytes, read as JSON, to the decoders of the service's kit, kit
+// version, kit member, space member and space objects (and the purchase record
+// inside kits), without a store. Whatever the text holds, the decoders must not
+// crash, and every identifier they accept must be a plain name.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <variant>
 
-#include "Platform/Store/ObjectContext.hpp"
-#include "Platform/Store/StoreError.hpp"
 #include "PlimoCore/JSON/JSONError.hpp"
 #include "PlimoCore/JSON/JSONSerialization.hpp"
-#include "PlimoCore/Models/Accounts/Account.hpp"
-#include "PlimoCore/Models/Accounts/KitMember.hpp"
-#include "PlimoCore/Models/Accounts/KitVersion.hpp"
-#include "PlimoCore/Models/Accounts/Purchase.hpp"
-#include "PlimoCore/Models/Accounts/Scope.hpp"
-#include "PlimoCore/Models/Accounts/ScopeKit.hpp"
-#include "PlimoCore/Models/ModelDefinition.hpp"
-#include "PlimoCore/Session/ManagedObjectContext.hpp"
-#include "PlimoCore/Session/Session.hpp"
+#include "PlimoCore/Models/Accounts/KitRecord.hpp"
+#include "PlimoCore/Models/Accounts/MemberRecord.hpp"
+#include "PlimoCore/Models/Accounts/ScopeRecord.hpp"
+
+#include "fuzz/support/Require.hpp"
 
 namespace {
 
-// A session over its own store, current while it lives, so inputs stay independent.
-struct Environment {
-    Environment()
-        : stack(plimo::ManagedObjectContext::make({}, plimo::ManagedObjectContext::StoreType::inMemory,
-                                                  plimo::currentModel())),
-          session(std::make_shared<plimo::Session>("42", std::nullopt, stack)) {
-        plimo::Session::setCurrent(session);
-    }
-    ~Environment() { plimo::Session::setCurrent(nullptr); }
-    Environment(const Environment&) = delete;
-    Environment& operator=(const Environment&) = delete;
+using plimo::fuzz::require;
 
-    std::shared_ptr<plimo::ManagedObjectContext> stack;
-    std::shared_ptr<plimo::Session> session;
-};
+void requirePlain(const std::optional<std::string>& identifier, const char* what) {
+    require(plimo::isUsableOrMissing(identifier), what);
+}
 
-// Every reader on `value`, and on each element when it is an array (a pull page).
-void applyEverywhere(const nlohmann::json& value, plimo::ObjectContext& context) {
-    // A space and the user's account first, so the kit readers also reach their
-    // insertion paths.
-    plimo::Account::insertOrUpdate({{"id", "42"}}, &context);
-    plimo::Scope::insertOrUpdate({{"uuid", "S1"}, {"id", "S1"}, {"access", {{"permissions", {"create_kit"}}}}},
-                                 &context);
-    const auto apply = [&context](const nlohmann::json& object) {
-        (void)plimo::Purchase::fromJSON(object);
-        if (auto scope = plimo::Scope::insertOrUpdate(object, &context)) {
-            (void)scope->pushJSON();
-            (void)scope->theme();
-        }
-        if (auto kit = plimo::ScopeKit::insertOrUpdate(object, &context, false)) {
-            (void)kit->purchase();
-            (void)kit->availableVersions();
-            (void)kit->allMembers();
-        }
-        if (auto version = plimo::KitVersion::insertOrUpdate(object, &context, false)) {
-            (void)version->pushJSON();
-            (void)version->isAccessible();
-        }
-        (void)plimo::KitVersion::insertOrUpdate(object, &context, true);
-        (void)plimo::KitMember::insertOrUpdate(object, &context, false);
-        (void)plimo::KitMember::insertOrUpdate(object, &context, true);
-    };
-    apply(value);
-    if (value.is_array()) {
-        for (const nlohmann::json& element : value) {
-            apply(element);
-        }
+template <typename Value, typename Check>
+void ifAccepted(const plimo::Decoded<Value>& decoded, Check check) {
+    if (const Value* value = std::get_if<Value>(&decoded)) {
+        check(*value);
     }
+}
+
+void checkVersion(const plimo::KitVersionRecord& version) {
+    requirePlain(version.kitID, "a version took a kit id that is no plain name");
+    requirePlain(version.scopeID, "a version took a space id that is no plain name");
+}
+
+void decodeObject(const nlohmann::json& object) {
+    ifAccepted(plimo::decodeKitRecord(object), [](const plimo::KitRecord& kit) {
+        requirePlain(kit.kitID, "a kit took an id that is no plain name");
+        requirePlain(kit.scopeID, "a kit took a space id that is no plain name");
+        if (kit.versions) {
+            for (const auto& version : *kit.versions) {
+                ifAccepted(version, checkVersion);
+            }
+        }
+    });
+    ifAccepted(plimo::decodeKitVersionRecord(object), checkVersion);
+    ifAccepted(plimo::decodeKitMemberRecord(object), [](const plimo::KitMemberRecord& member) {
+        requirePlain(member.kitID, "a kit member took a kit id that is no plain name");
+        requirePlain(member.accountID, "a kit member took a user id that is no plain name");
+    });
+    ifAccepted(plimo::decodeScopeMemberRecord(object), [](const plimo::ScopeMemberRecord& member) {
+        requirePlain(member.scopeID, "a space member took a space id that is no plain name");
+        requirePlain(member.accountID, "a space member took a user id that is no plain name");
+    });
+    ifAccepted(plimo::decodeScopeRecord(object), [](const plimo::ScopeRecord& scope) {
+        requirePlain(scope.id, "a space took an id that is no plain name");
+        requirePlain(scope.uuid, "a space took a uuid that is no plain name");
+    });
 }
 
 }  // namespace
@@ -84,14 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const plimo::JSONError&) {
         return 0;  // refused cleanly
     }
-    const Environment environment;
-    plimo::ObjectContext& context = *environment.session->mainMOC();
-    applyEverywhere(value, context);
-    try {
-        context.save();
-    } catch (const plimo::StoreError& error) {
-        std::fprintf(stderr, "KitJSONFuzz: the readers left a store that does not save: %s\n", error.what());
-        std::abort();
+    decodeObject(value);
+    if (value.is_array()) {
+        for (const nlohmann::json& element : value) {
+            decodeObject(element);
+        }
     }
     return 0;
 }

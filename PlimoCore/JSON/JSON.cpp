@@ -32,13 +32,7 @@ JSON::Kind classify(const nlohmann::json& value) {
 
 JSON::JSON(const nlohmann::json& value) : kind_(classify(value)) {
     if (kind_ != Kind::null) {
-        value_ = value;
-    }
-}
-
-JSON::JSON(nlohmann::json&& value) : kind_(classify(value)) {
-    if (kind_ != Kind::null) {
-        value_ = std::move(value);
+        value_ = &value;
     }
 }
 
@@ -50,43 +44,57 @@ JSON JSON::field(const nlohmann::json& dictionary, std::string_view key) {
     return found == dictionary.end() ? JSON() : JSON(*found);
 }
 
+JSON JSON::operator[](std::string_view key) const {
+    return kind_ == Kind::object ? field(*value_, key) : JSON();
+}
+
 JSON JSON::boolean(bool value) {
     JSON json;
-    json.value_ = value;
     json.kind_ = Kind::boolean;
+    json.boolean_ = value;
     return json;
 }
 
+const nlohmann::json& JSON::untypedValue() const {
+    static const nlohmann::json null;
+    static const nlohmann::json yes(true);
+    static const nlohmann::json no(false);
+    if (kind_ == Kind::boolean) {
+        return boolean_ ? yes : no;
+    }
+    return value_ != nullptr ? *value_ : null;
+}
+
 const JSON::Object* JSON::objectPayload() const {
-    return kind_ == Kind::object ? value_.get_ptr<const Object*>() : nullptr;
+    return kind_ == Kind::object ? value_->get_ptr<const Object*>() : nullptr;
 }
 
 const JSON::Array* JSON::arrayPayload() const {
-    return kind_ == Kind::array ? value_.get_ptr<const Array*>() : nullptr;
+    return kind_ == Kind::array ? value_->get_ptr<const Array*>() : nullptr;
 }
 
 std::optional<Number> JSON::numberPayload() const {
     if (kind_ != Kind::number) {
         return std::nullopt;
     }
-    switch (value_.type()) {
-    case nlohmann::json::value_t::boolean: return Number::boolean(value_.get<bool>());
-    case nlohmann::json::value_t::number_integer: return Number::integer(value_.get<std::int64_t>());
-    case nlohmann::json::value_t::number_unsigned: return Number::unsignedInteger(value_.get<std::uint64_t>());
-    case nlohmann::json::value_t::number_float: return Number::real(value_.get<double>());
+    switch (value_->type()) {
+    case nlohmann::json::value_t::boolean: return Number::boolean(value_->get<bool>());
+    case nlohmann::json::value_t::number_integer: return Number::integer(value_->get<std::int64_t>());
+    case nlohmann::json::value_t::number_unsigned: return Number::unsignedInteger(value_->get<std::uint64_t>());
+    case nlohmann::json::value_t::number_float: return Number::real(value_->get<double>());
     default: fatal("a JSON number holds no number");
     }
 }
 
 const std::string* JSON::stringPayload() const {
-    return kind_ == Kind::string ? value_.get_ptr<const std::string*>() : nullptr;
+    return kind_ == Kind::string ? value_->get_ptr<const std::string*>() : nullptr;
 }
 
 std::optional<bool> JSON::booleanPayload() const {
     if (kind_ != Kind::boolean) {
         return std::nullopt;
     }
-    return value_.get<bool>();
+    return boolean_;
 }
 
 std::optional<std::string> JSON::string() const {
@@ -105,7 +113,7 @@ std::string JSON::stringValue() const {
     switch (kind_) {
     case Kind::number: return numberPayload()->stringValue();
     case Kind::string: return *stringPayload();
-    case Kind::boolean: return value_.get<bool>() ? "true" : "false";
+    case Kind::boolean: return boolean_ ? "true" : "false";
     case Kind::object:
     case Kind::array:
     case Kind::null: return "";
@@ -117,7 +125,7 @@ bool JSON::boolValue() const {
     switch (kind_) {
     case Kind::number: return numberPayload()->boolValue();
     case Kind::string: return isTrueText(*stringPayload());
-    case Kind::boolean: return value_.get<bool>();
+    case Kind::boolean: return boolean_;
     case Kind::object:
     case Kind::array:
     case Kind::null: return false;
@@ -132,7 +140,7 @@ std::optional<Number> JSON::number() const {
         const std::optional<double> parsed = parseDouble(trimmingWhitespaceAndNewlines(*stringPayload()));
         return parsed ? std::optional(Number::real(*parsed)) : std::nullopt;
     }
-    case Kind::boolean: return Number::integer(value_.get<bool>() ? 1 : 0);
+    case Kind::boolean: return Number::integer(boolean_ ? 1 : 0);
     case Kind::object:
     case Kind::array:
     case Kind::null: return std::nullopt;
@@ -148,7 +156,7 @@ float JSON::floatValue() const {
     switch (kind_) {
     case Kind::number: return numberPayload()->floatValue();
     case Kind::string: return parseFloat(trimmingWhitespaceAndNewlines(*stringPayload())).value_or(0.0f);
-    case Kind::boolean: return value_.get<bool>() ? 1.0f : 0.0f;
+    case Kind::boolean: return boolean_ ? 1.0f : 0.0f;
     case Kind::object:
     case Kind::array:
     case Kind::null: return 0.0f;
@@ -164,7 +172,7 @@ double JSON::doubleValue() const {
     switch (kind_) {
     case Kind::number: return numberPayload()->doubleValue();
     case Kind::string: return parseDouble(trimmingWhitespaceAndNewlines(*stringPayload())).value_or(0.0);
-    case Kind::boolean: return value_.get<bool>() ? 1.0 : 0.0;
+    case Kind::boolean: return boolean_ ? 1.0 : 0.0;
     case Kind::object:
     case Kind::array:
     case Kind::null: return 0.0;
@@ -176,7 +184,7 @@ std::int64_t JSON::intValue() const {
     switch (kind_) {
     case Kind::number: return numberPayload()->intValue();
     case Kind::string: return parseInteger(trimmingWhitespaceAndNewlines(*stringPayload())).value_or(0);
-    case Kind::boolean: return value_.get<bool>() ? 1 : 0;
+    case Kind::boolean: return boolean_ ? 1 : 0;
     case Kind::object:
     case Kind::array:
     case Kind::null: return 0;

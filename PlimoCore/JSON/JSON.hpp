@@ -7,7 +7,10 @@
 // trimmed of Unicode white space and line breaks and must parse whole; real
 // numbers parse as the C library reads them in the C locale.
 //
-// A plain value (it holds its own copy of the untyped value); any thread.
+// A view: it refers to the untyped value it was made from and copies nothing, so
+// that value must outlive it (a view of a temporary is refused at compile time).
+// Looking a key up gives another view into the same document. Any thread, as the
+// viewed document allows.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -36,11 +39,13 @@ public:
     // Classifies `value`: an array gives `array`, an object `object`, a number or
     // a Boolean `number`, a string `string`, anything else (null, binary) `null`.
     explicit JSON(const nlohmann::json& value);
-    explicit JSON(nlohmann::json&& value);
+    JSON(nlohmann::json&& value) = delete;  // the view would outlive the value
 
     // The value under `key` of `dictionary`, classified; `null` when `dictionary`
     // is not an object or has no such key.
     static JSON field(const nlohmann::json& dictionary, std::string_view key);
+    // The same for this value: `null` unless it is an object that has `key`.
+    JSON operator[](std::string_view key) const;
 
     // The `boolean` case, which no untyped value classifies as.
     static JSON boolean(bool value);
@@ -55,7 +60,10 @@ public:
     std::optional<bool> booleanPayload() const;
 
     // The untyped value itself (null for `null`, a JSON Boolean for `boolean`).
-    const nlohmann::json& untypedValue() const { return value_; }
+    const nlohmann::json& untypedValue() const;
+    // The untyped value when this is an object, for readers that hand a nested
+    // dictionary on; nullptr otherwise.
+    const nlohmann::json* objectValue() const { return kind_ == Kind::object ? value_ : nullptr; }
 
     // A string as it is; a number's description ("1" for true); none otherwise.
     std::optional<std::string> string() const;
@@ -82,8 +90,9 @@ public:
     std::int32_t int32Value() const;
 
 private:
-    nlohmann::json value_;
+    const nlohmann::json* value_ = nullptr;  // the viewed value; none for `null` and `boolean`
     Kind kind_ = Kind::null;
+    bool boolean_ = false;  // the payload of `boolean`
 };
 
 }  // namespace plimo

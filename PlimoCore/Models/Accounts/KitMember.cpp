@@ -3,25 +3,15 @@
 #include <vector>
 
 #include "Platform/Store/ObjectContext.hpp"
-#include "PlimoCore/JSON/JSON.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Accounts/Account.hpp"
+#include "PlimoCore/Models/Accounts/MemberRecord.hpp"
 #include "PlimoCore/Models/Accounts/PermissionText.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
-#include "PlimoCore/Models/Catalog/ServerRecord.hpp"
 #include "PlimoCore/Models/General/LifecycleStatus.hpp"
 #include "PlimoCore/Models/General/UpdateRules.hpp"
 
 namespace plimo {
-namespace {
-
-// "kit_uuid K1" for the log line of a refused record: ids only, never the record.
-std::string describedID(std::string_view key, const std::optional<std::string>& id) {
-    return std::string(key) + " " + (id ? *id : "(missing)");
-}
-
-}  // namespace
-
 std::shared_ptr<ScopeKit> KitMember::kit() const { return object<ScopeKit>("kit"); }
 
 void KitMember::setKit(const std::shared_ptr<ScopeKit>& kit) { setObject("kit", kit); }
@@ -38,23 +28,21 @@ KitRole KitMember::_role() const { return kitRoleFromRawValue(role()).value_or(K
 
 std::shared_ptr<KitMember> KitMember::insertOrUpdate(const nlohmann::json& json, ObjectContext* moc, bool force) {
     ObjectContext* context = resolveContext(moc);
-    const nlohmann::json* user = recordObject(json, "user");
-    const std::optional<std::string> accountID =
-        user != nullptr ? JSON::field(*user, "id").string() : std::nullopt;
-    const std::optional<std::string> kitID = JSON::field(json, "kit_uuid").string();
-    const std::optional<std::string> scopeID = JSON::field(json, "space_id").string();
-    if (context == nullptr || !accountID || !kitID || !scopeID) {
-        log::warning("Skipping kit member insert because data is missing " + describedID("kit_uuid", kitID) + ", " +
-                     describedID("space_id", scopeID) + ", " + describedID("user.id", accountID) +
-                     (context == nullptr ? ", no context" : ""));
+    const Decoded<KitMemberRecord> decoded = decodeKitMemberRecord(json);
+    const KitMemberRecord* record = acceptedValue(decoded, json);
+    if (record == nullptr) {
         return nullptr;
     }
-    if (std::shared_ptr<KitMember> existing = fetch(*accountID, *kitID, *scopeID, context)) {
-        existing->update(json, force);
+    if (context == nullptr || !record->accountID || !record->kitID || !record->scopeID) {
+        log::warning(kitMemberMissingData(*record) + (context == nullptr ? ", no context" : ""));
+        return nullptr;
+    }
+    if (std::shared_ptr<KitMember> existing = fetch(*record->accountID, *record->kitID, *record->scopeID, context)) {
+        existing->applyRecord(*record, force);
         return existing;
     }
-    const std::shared_ptr<ScopeKit> kit = ScopeKit::fetch(*kitID, *scopeID, context);
-    const std::shared_ptr<Account> account = kit ? Account::insertOrUpdate(*user, context) : nullptr;
+    const std::shared_ptr<ScopeKit> kit = ScopeKit::fetch(*record->kitID, *record->scopeID, context);
+    const std::shared_ptr<Account> account = kit ? Account::insertOrUpdate(*record->user, context) : nullptr;
     if (!account) {
         log::warning("Attempt to insert kit member without kit");
         return nullptr;
@@ -63,27 +51,32 @@ std::shared_ptr<KitMember> KitMember::insertOrUpdate(const nlohmann::json& json,
     created->setKit(kit);
     created->setAccount(account);
     created->setPermissions("");
-    created->update(json, force);
+    created->applyRecord(*record, force);
     return created;
 }
 
 void KitMember::update(const nlohmann::json& json, bool force) {
-    const std::string* statusText = recordText(json, "status");
-    setStatus(statusText != nullptr ? std::string_view(*statusText) : rawValue(JoinStatus::revoked));
+    const Decoded<KitMemberRecord> decoded = decodeKitMemberRecord(json);
+    if (const KitMemberRecord* record = acceptedValue(decoded, json)) {
+        applyRecord(*record, force);
+    }
+}
+
+void KitMember::applyRecord(const KitMemberRecord& record, bool force) {
+    setStatus(record.status ? std::string_view(*record.status) : rawValue(JoinStatus::revoked));
     // Every record should carry its role; one without keeps what is stored rather
     // than inventing a role.
-    if (const std::string* roleText = recordText(json, "role")) {
-        setRole(*roleText);
+    if (record.role) {
+        setRole(*record.role);
     }
-    setIsFavorite(JSON::field(json, "is_favorite").boolValue());
-    const std::optional<std::vector<std::string>> permissionList = permissionWordList(recordField(json, "permissions"));
-    if (permissionList) {
-        setPermissions(joinedPermissionWords(*permissionList));
+    setIsFavorite(record.isFavorite);
+    if (record.permissions) {
+        setPermissions(joinedPermissionWords(*record.permissions));
     }
-    setUseVersion(wholeNumber(JSON::field(json, "use_version")));
+    setUseVersion(record.useVersion);
     const std::shared_ptr<Account> memberAccount = account();
-    if (const nlohmann::json* user = recordObject(json, "user"); user != nullptr && memberAccount) {
-        memberAccount->update(*user, force);
+    if (record.user != nullptr && memberAccount) {
+        memberAccount->update(*record.user, force);
     }
 
     if (!memberAccount || !memberAccount->isCurrentUser()) {
@@ -95,8 +88,8 @@ void KitMember::update(const nlohmann::json& json, bool force) {
     }
     // The user's own role and permissions are the service's alone.
     ownKit->setAccessRole(role());
-    if (permissionList) {
-        ownKit->updatePermissions(*permissionList);
+    if (record.permissions) {
+        ownKit->updatePermissions(*record.permissions);
     }
     // Status, version and favourite flag replace a local change that is still
     // waiting for its push only when the record is not older than that change.
@@ -105,7 +98,7 @@ void KitMember::update(const nlohmann::json& json, bool force) {
         if (!pending) {
             return;
         }
-        const std::optional<Date> serverDate = optionalDate(JSON::field(json, "date_updated"));
+        const std::optional<Date> serverDate = optionalDate(record.updatedAt);
         if (!serverDate || !serverDateWins(*serverDate, *pending)) {
             return;
         }

@@ -26,6 +26,7 @@
 
 namespace plimo {
 
+struct KitMemberRecord;
 class Account;
 class ObjectContext;
 class ScopeKit;
@@ -78,8 +79,11 @@ public:
     // reach the kit when `force` is set, when the status is "revoked", or when the
     // kit holds an unpushed local change (accessUpdatedAt) that the record's
     // "date_updated" is not older than by more than a millisecond; the kit's
-    // pending change is then cleared.
+    // pending change is then cleared. A record that decodeKitMemberRecord() refuses
+    // is logged and changes nothing.
     void update(const nlohmann::json& json, bool force = false);
+    // The same for a decoded record.
+    void applyRecord(const KitMemberRecord& record, bool force = false);
 
     // The member of the kit `kitID` in the space `scopeID` with the account
     // `accountID`, or nullptr.

@@ -35,6 +35,7 @@ namespace plimo {
 class ObjectContext;
 class Scope;
 class ScopeKit;
+struct KitVersionRecord;
 class Section;
 
 class KitVersion : public PMObject, public Updatable<KitVersion> {
@@ -158,17 +159,17 @@ public:
     // Returns the version, or nullptr. Nothing is saved.
     static std::shared_ptr<KitVersion> insertOrUpdate(const nlohmann::json& json, ObjectContext* moc, bool force);
     // The same for a reader that has already looked the version up, as one that
-    // applies many objects of one kit does: `existing` is the version of the object's
-    // key in `context`, nullptr when there is none.
-    static std::shared_ptr<KitVersion> insertOrUpdate(const nlohmann::json& json, ObjectContext& context, bool force,
-                                                      std::shared_ptr<KitVersion> existing);
-    // The key of a version object: its "kit_uuid" and "version", when both read.
-    static std::optional<std::pair<std::string, std::int64_t>> recordKey(const nlohmann::json& json);
+    // applies many objects of one kit does, for an object already decoded:
+    // `existing` is the version of the object's key in `context`, nullptr when there
+    // is none.
+    static std::shared_ptr<KitVersion> insertOrUpdate(const KitVersionRecord& record, ObjectContext& context,
+                                                      bool force, std::shared_ptr<KitVersion> existing);
     // Applies a version object. The service's own fields (space, status, counts,
     // identifier, store status) always apply, a draft's status also to its kit row;
     // the dates, notes and creator only when forced, when the version was never
     // saved or has no local changes, or when the object's "date_updated" is not older
-    // than the local change by a millisecond or more. Stamps lastSync every time.
+    // than the local change by a millisecond or more. Stamps lastSync every time. An
+    // object that decodeKitVersionRecord() refuses changes nothing.
     void update(const nlohmann::json& json, bool force);
     // Adds to count_assets the active asset items of this version never synced.
     void addUnsyncedAssetCount();
@@ -186,7 +187,7 @@ public:
 private:
     // update() of a version object; `madeNow` when the reader has just inserted the
     // version, which then holds no items to count.
-    void apply(const nlohmann::json& json, bool force, bool madeNow);
+    void apply(const KitVersionRecord& record, bool force, bool madeNow);
 };
 
 // `current` plus `delta`, saturated at the 64-bit range and never below 0: the rule

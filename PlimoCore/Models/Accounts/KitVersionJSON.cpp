@@ -5,126 +5,98 @@
 #include "PlimoCore/JSON/JSON.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
+#include "PlimoCore/Models/Accounts/KitVersionRecord.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/ItemType.hpp"
-#include "PlimoCore/Models/Catalog/ServerRecord.hpp"
 #include "PlimoCore/Models/General/LifecycleStatus.hpp"
+#include "PlimoCore/Models/General/ServerRecord.hpp"
 
 namespace plimo {
-namespace {
-
-// The "counts" object when every value in it is a whole number; none otherwise
-// (a fraction or a text spoils the whole object).
-const nlohmann::json* wholeCounts(const nlohmann::json& json) {
-    const nlohmann::json* counts = recordField(json, "counts");
-    if (counts == nullptr || !counts->is_object()) {
-        return nullptr;
-    }
-    for (const auto& [key, count] : counts->items()) {
-        if (!count.is_number() || !wholeNumber(JSON(count))) {
-            return nullptr;
-        }
-    }
-    return counts;
-}
-
-std::int64_t countIn(const nlohmann::json& counts, std::string_view key) {
-    return wholeNumber(JSON::field(counts, key)).value_or(0);
-}
-
-}  // namespace
-
-std::optional<std::pair<std::string, std::int64_t>> KitVersion::recordKey(const nlohmann::json& json) {
-    std::optional<std::string> kitID = JSON::field(json, "kit_uuid").string();
-    const std::optional<std::int64_t> number = recordVersionNumber(json);
-    if (!kitID || !number) {
-        return std::nullopt;
-    }
-    return std::pair(std::move(*kitID), *number);
-}
 
 std::shared_ptr<KitVersion> KitVersion::insertOrUpdate(const nlohmann::json& json, ObjectContext* moc, bool force) {
     ObjectContext* context = resolveContext(moc);
     if (context == nullptr) {
         return nullptr;
     }
-    const auto key = recordKey(json);
-    if (!key) {
+    const Decoded<KitVersionRecord> decoded = decodeKitVersionRecord(json);
+    const KitVersionRecord* record = acceptedValue(decoded, json);
+    if (record == nullptr || !record->kitID || !record->versionNumber) {
         return nullptr;
     }
-    return insertOrUpdate(json, *context, force, fetch(key->first, key->second, context));
+    return insertOrUpdate(*record, *context, force, fetch(*record->kitID, *record->versionNumber, context));
 }
 
-std::shared_ptr<KitVersion> KitVersion::insertOrUpdate(const nlohmann::json& json, ObjectContext& context, bool force,
-                                                       std::shared_ptr<KitVersion> existing) {
-    const auto key = recordKey(json);
-    if (!key) {
+std::shared_ptr<KitVersion> KitVersion::insertOrUpdate(const KitVersionRecord& record, ObjectContext& context,
+                                                       bool force, std::shared_ptr<KitVersion> existing) {
+    if (!record.kitID || !record.versionNumber) {
         return nullptr;
     }
     std::shared_ptr<KitVersion> version = std::move(existing);
     const bool madeNow = !version;
     if (madeNow) {
-        const std::optional<std::string> scopeID = JSON::field(json, "space_id").string();
-        if (!scopeID) {
+        if (!record.scopeID) {
             log::error("Space ID not found when inserting new kit version");
             return nullptr;
         }
         const Date now = localNow();
         version = context.insertNewObject<KitVersion>(entityName);
-        version->setScopeID(*scopeID);
-        version->setKitID(key->first);
-        version->setVersionNumber(key->second);
-        version->setVersionIdentifier(std::to_string(key->second));
-        version->setCreatedAt(PMObject::date(JSON::field(json, "date_added")).value_or(now));
+        version->setScopeID(*record.scopeID);
+        version->setKitID(*record.kitID);
+        version->setVersionNumber(*record.versionNumber);
+        version->setVersionIdentifier(std::to_string(*record.versionNumber));
+        version->setCreatedAt(record.addedAt.value_or(now));
         version->setUpdatedAt(now);
         version->setStoreStatus(rawValue(StoreStatus::inactive));
         version->setStatus(rawValue(TrashStatus::active));
     }
-    version->apply(json, force, madeNow);
+    version->apply(record, force, madeNow);
     return version;
 }
 
-void KitVersion::update(const nlohmann::json& json, bool force) { apply(json, force, false); }
+void KitVersion::update(const nlohmann::json& json, bool force) {
+    const Decoded<KitVersionRecord> decoded = decodeKitVersionRecord(json);
+    if (const KitVersionRecord* record = acceptedValue(decoded, json)) {
+        apply(*record, force, false);
+    }
+}
 
-void KitVersion::apply(const nlohmann::json& json, bool force, bool madeNow) {
+void KitVersion::apply(const KitVersionRecord& record, bool force, bool madeNow) {
     setLastSync(localNow());
     // A record without a creation date (search results, upload answers) leaves the
     // one already known.
-    if (const std::optional<Date> added = PMObject::date(JSON::field(json, "date_added"))) {
-        setCreatedAt(*added);
+    if (record.addedAt) {
+        setCreatedAt(*record.addedAt);
     }
-    if (const std::optional<std::string> space = JSON::field(json, "space_id").string(); space && *space != scopeID()) {
-        setScopeID(*space);
+    if (record.scopeID && *record.scopeID != scopeID()) {
+        setScopeID(*record.scopeID);
     }
-    if (const std::optional<std::string> word = JSON::field(json, "status").string(); word && *word != status()) {
-        setStatus(*word);
+    if (record.status && *record.status != status()) {
+        setStatus(*record.status);
         if (versionNumber() == 0) {
             // The draft's status is the kit's own.
             if (const std::shared_ptr<ScopeKit> kit = source()) {
-                kit->setStatus(*word);
+                kit->setStatus(*record.status);
             }
         }
     }
-    if (const nlohmann::json* counts = wholeCounts(json)) {
+    if (record.counts) {
         const std::int64_t previousAssets = count_assets();
-        setCount_size(countIn(*counts, "filesize"));
-        setCount_groups(countIn(*counts, "groups"));
-        setCount_assets(countIn(*counts, "assets"));
+        setCount_size(record.counts->fileSize);
+        setCount_groups(record.counts->groups);
+        setCount_assets(record.counts->assets);
         if (count_assets() != previousAssets && !madeNow) {
             addUnsyncedAssetCount();
         }
     }
-    if (const std::optional<std::string> identifier = JSON::field(json, "version_identifier").string();
-        identifier && *identifier != versionIdentifier()) {
-        setVersionIdentifier(*identifier);
+    if (record.versionIdentifier && *record.versionIdentifier != versionIdentifier()) {
+        setVersionIdentifier(*record.versionIdentifier);
     }
-    if (const std::optional<std::string> store = JSON::field(json, "store_status").string();
-        store && *store != storeStatus()) {
-        setStoreStatus(*store);
+    if (record.storeStatus && *record.storeStatus != storeStatus()) {
+        setStoreStatus(*record.storeStatus);
     }
 
-    const Date serverDate = PMObject::date(JSON::field(json, "date_updated")).value_or(localNow());
+    const Date serverDate = record.updatedAt.value_or(localNow());
     const std::optional<Date> localDate = updatedAt();
     if (!force && !hasTemporaryID() && hasUpdates() && localDate && !serverDateWins(serverDate, *localDate)) {
         log::debug("Skipping kit version update");
@@ -132,11 +104,11 @@ void KitVersion::apply(const nlohmann::json& json, bool force, bool madeNow) {
     }
     setUpdatedAt(serverDate);
     setHasUpdates(false);
-    if (std::string text = JSON::field(json, "notes").stringValue(); text != notes()) {
-        setNotes(std::move(text));
+    if (record.notes != notes()) {
+        setNotes(record.notes);
     }
-    if (std::string creator = JSON::field(json, "creator_id").stringValue(); creator != createdBy()) {
-        setCreatedBy(std::move(creator));
+    if (record.creatorID != createdBy()) {
+        setCreatedBy(record.creatorID);
     }
 }
 

@@ -18,13 +18,14 @@ bool permissionTextGrants(std::string_view permissions, std::string_view word) {
     return false;
 }
 
-std::optional<std::vector<std::string>> permissionWordList(const nlohmann::json* list) {
-    if (list == nullptr || !list->is_array()) {
+std::optional<std::vector<std::string>> permissionWordList(const JSON& list) {
+    const JSON::Array* elements = list.arrayPayload();
+    if (elements == nullptr) {
         return std::nullopt;
     }
     std::vector<std::string> words;
-    words.reserve(list->size());
-    for (const nlohmann::json& word : *list) {
+    words.reserve(elements->size());
+    for (const nlohmann::json& word : *elements) {
         if (!word.is_string()) {
             return std::nullopt;
         }

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "PlimoCore/JSON/JSON.hpp"
 
 namespace plimo {
 
@@ -22,8 +22,8 @@ bool permissionTextGrants(std::string_view permissions, std::string_view word);
 
 // The words of a permission list as the service sends it: `list` when it is an
 // array holding only texts (an empty array included); none for anything else, a
-// missing value (nullptr) included.
-std::optional<std::vector<std::string>> permissionWordList(const nlohmann::json* list);
+// missing value included.
+std::optional<std::vector<std::string>> permissionWordList(const JSON& list);
 
 // The stored form of a list of permission words: joined by "," in list order.
 std::string joinedPermissionWords(const std::vector<std::string>& words);

@@ -9,8 +9,8 @@
 #include "PlimoCore/JSON/JSONError.hpp"
 #include "PlimoCore/JSON/JSONSerialization.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
-#include "PlimoCore/Models/Catalog/ServerRecord.hpp"
 #include "PlimoCore/Models/General/PMObject.hpp"
+#include "PlimoCore/Models/General/ServerRecord.hpp"
 #include "PlimoCore/Utilities/URLExtensions.hpp"
 
 namespace plimo {
@@ -49,8 +49,8 @@ const std::string& requiredText(const nlohmann::json& object, const char* key) {
 }  // namespace
 
 std::optional<Purchase> Purchase::fromJSON(const nlohmann::json& kit) {
-    const nlohmann::json* purchase = recordObject(kit, "purchase");
-    const nlohmann::json* publisher = recordObject(kit, "publisher");
+    const nlohmann::json* purchase = JSON::field(kit, "purchase").objectValue();
+    const nlohmann::json* publisher = JSON::field(kit, "publisher").objectValue();
     if (purchase == nullptr || publisher == nullptr) {
         return std::nullopt;
     }

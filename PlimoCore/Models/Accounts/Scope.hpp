@@ -37,6 +37,7 @@ namespace plimo {
 class ObjectContext;
 class ScopeKit;
 class ScopeMember;
+struct ScopeRecord;
 
 // updatedAt (the time of the last local change, on the service's clock) and
 // hasUpdates (local changes wait for the push) come with Updatable.
@@ -196,8 +197,11 @@ public:
     static std::shared_ptr<Scope> insertOrUpdate(const nlohmann::json& json, ObjectContext* moc = nullptr);
     // Applies a space object: the service's values always win and clear hasUpdates.
     // Name, avatar, counts, theme, status and the user's access, each falling back
-    // as its reading does; the user's membership row is refreshed afterwards.
+    // as its reading does; the user's membership row is refreshed afterwards. An
+    // object that decodeScopeRecord() refuses changes nothing.
     void update(const nlohmann::json& json);
+    // The same for a decoded object.
+    void applyRecord(const ScopeRecord& record);
     // Stores the service's permission list; the same words in another order change
     // nothing. Gaining or losing "create_kit" releases (hasUpdates, no sync error) or
     // holds back (403) the space's kit versions that never reached the service.

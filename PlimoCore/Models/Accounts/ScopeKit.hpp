@@ -47,6 +47,8 @@ class KitMember;
 class KitVersion;
 class ObjectContext;
 class Scope;
+struct KitAccessRecord;
+struct KitRecord;
 
 class ScopeKit : public PMObject, public Joinable {
 public:
@@ -271,10 +273,16 @@ public:
     // record): purchase, name, token, status, default version, images, counts, the
     // versions, and the user's access. The user's favourite flag and chosen version
     // replace a pending local change only from an access object not older than it
-    // by more than a millisecond.
+    // by more than a millisecond. An object that decodeKitRecord() refuses changes
+    // nothing.
     void update(const nlohmann::json& json);
+    // The same for a decoded object.
+    void applyRecord(const KitRecord& record);
 
 private:
+    // The last step of update(): the user's access from the kit object.
+    void applyAccess(const KitAccessRecord& access);
+
     mutable std::optional<Purchase> purchase_;  // the last record decoded or stored; none at first
 };
 

@@ -1,13 +1,11 @@
 #include "PlimoCore/Models/Accounts/ScopeMember.hpp"
 
 #include "Platform/Store/ObjectContext.hpp"
-#include "PlimoCore/JSON/JSON.hpp"
 #include "PlimoCore/Models/Accounts/Account.hpp"
 #include "PlimoCore/Models/Accounts/KitMember.hpp"
-#include "PlimoCore/Models/Accounts/PermissionText.hpp"
+#include "PlimoCore/Models/Accounts/MemberRecord.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
-#include "PlimoCore/Models/Catalog/ServerRecord.hpp"
 #include "PlimoCore/Utilities/CollectionExtensions.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 
@@ -36,42 +34,44 @@ std::shared_ptr<ScopeMember> ScopeMember::insertOrUpdate(const nlohmann::json& j
     if (context == nullptr) {
         return nullptr;
     }
-    const nlohmann::json* user = recordObject(json, "user");
-    if (user == nullptr) {
+    const Decoded<ScopeMemberRecord> decoded = decodeScopeMemberRecord(json);
+    const ScopeMemberRecord* record = acceptedValue(decoded, json);
+    if (record == nullptr || record->user == nullptr || !record->accountID || !record->scopeID) {
         return nullptr;
     }
-    const std::optional<std::string> accountID = JSON::field(*user, "id").string();
-    const std::optional<std::string> scopeID = JSON::field(json, "space_id").string();
-    if (!accountID || !scopeID) {
-        return nullptr;
-    }
-    if (std::shared_ptr<ScopeMember> member = fetch(*accountID, *scopeID, context)) {
-        member->update(json);
+    if (std::shared_ptr<ScopeMember> member = fetch(*record->accountID, *record->scopeID, context)) {
+        member->applyRecord(*record);
         return member;
     }
-    const std::shared_ptr<Account> account = Account::insertOrUpdate(*user, context);
+    const std::shared_ptr<Account> account = Account::insertOrUpdate(*record->user, context);
     if (!account) {
         return nullptr;
     }
-    const std::shared_ptr<Scope> scope = fetchByID<Scope>(*scopeID, context);
+    const std::shared_ptr<Scope> scope = fetchByID<Scope>(*record->scopeID, context);
     if (!scope) {
         return nullptr;
     }
     auto member = context->insertNewObject<ScopeMember>(entityName);
     member->setAccount(account);
     member->setScope(scope);
-    member->update(json);
+    member->applyRecord(*record);
     return member;
 }
 
 void ScopeMember::update(const nlohmann::json& json) {
-    setRole(JSON::field(json, "role").stringValue());
-    setStatus(JSON::field(json, "status").stringValue());
-    setPermissions(joinedPermissionWords(
-        permissionWordList(recordField(json, "permissions")).value_or(std::vector<std::string>{})));
-    if (const nlohmann::json* user = recordObject(json, "user")) {
+    const Decoded<ScopeMemberRecord> decoded = decodeScopeMemberRecord(json);
+    if (const ScopeMemberRecord* record = acceptedValue(decoded, json)) {
+        applyRecord(*record);
+    }
+}
+
+void ScopeMember::applyRecord(const ScopeMemberRecord& record) {
+    setRole(record.role);
+    setStatus(record.status);
+    setPermissions(record.permissions);
+    if (record.user != nullptr) {
         if (const std::shared_ptr<Account> member = account()) {
-            member->update(*user);
+            member->update(*record.user);
         }
     }
 }

@@ -24,6 +24,7 @@
 
 namespace plimo {
 
+struct ScopeMemberRecord;
 class Account;
 class KitMember;
 class ObjectContext;
@@ -74,8 +75,11 @@ public:
     // Applies a record: role and status as their text readings (a missing value
     // gives ""), permissions joined by "," ("" unless an array of texts), and the
     // "user" object to the member's account. The latest record always wins; the
-    // member's space and account never change.
+    // member's space and account never change. A record that
+    // decodeScopeMemberRecord() refuses changes nothing.
     void update(const nlohmann::json& json);
+    // The same for a decoded record.
+    void applyRecord(const ScopeMemberRecord& record);
 
     // The member of the space with id `scopeID` and the account with id
     // `accountID`, or nullptr.

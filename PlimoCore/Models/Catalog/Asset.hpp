@@ -47,6 +47,7 @@ namespace plimo {
 
 class Color;
 class Item;
+struct AssetRecord;
 class KitVersion;
 
 class Asset : public PMObject, public Updatable<Asset> {
@@ -257,15 +258,20 @@ public:
     // context) and applies the record without force, or makes the asset from a record
     // with a "space_id" and applies it with force; `force` itself is not used. Returns
     // the asset, or nullptr when the record was refused: no "uuid", a "type" that is
-    // no text, an identifier ("uuid", "file_id") that is not a safe file key, or a new
-    // asset without a space. The refusals but the first are logged.
+    // no text, an identifier ("uuid", "file_id", "space_id") that is not a safe file
+    // key, or a new asset without a space. The refusals but the first are logged.
     static std::shared_ptr<Asset> insertOrUpdate(const nlohmann::json& record, ObjectContext* moc, bool force);
+    // The same for a decoded record.
+    static std::shared_ptr<Asset> insertOrUpdateRecord(const AssetRecord& record, ObjectContext* moc);
     // Applies a service record. The name, notes and tags (with updatedAt and
     // hasUpdates) are taken only when the record wins over local changes; the
     // colours, file fields, meta entries, token, counts and creators always. A file
     // replaced here and not yet uploaded is kept unless `force`: a record of another
-    // file then leaves the file fields as they are.
+    // file then leaves the file fields as they are. A record that decodeAssetRecord()
+    // refuses is logged and changes nothing.
     void update(const nlohmann::json& record, bool force);
+    // The same for a decoded record: the steps below, in this order.
+    void applyRecord(const AssetRecord& record, bool force);
     // The description of the asset that its pushes and file uploads send, with the
     // push payload of its original item while its file is new or it was never synced.
     nlohmann::json uploadInfo() const;
@@ -336,6 +342,15 @@ private:
         std::filesystem::path path;
         std::weak_ptr<ObjectContext> context;
     };
+
+    // The steps of update(): the creator, source, token, item count and lastSync;
+    // the name, notes and tags when the record wins over local changes; the colours;
+    // the file fields; the meta entries.
+    void applyIdentity(const AssetRecord& record);
+    void applyEditableFields(const AssetRecord& record, bool force);
+    void applyColors(const AssetRecord& record);
+    void applyFile(const AssetRecord& record, bool force);
+    void applyMeta(const AssetRecord& record);
 
     void setOptional(std::string_view key, const std::optional<std::string>& value) {
         setValue(key, value ? Value(*value) : Value());

@@ -6,6 +6,7 @@
 #include "PlimoCore/Colors/WaddaColor.hpp"
 #include "PlimoCore/JSON/JSON.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Models/Catalog/AssetRecord.hpp"
 #include "PlimoCore/Utilities/Number.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 
@@ -87,14 +88,15 @@ void Color::update(const ColorValue& color) {
     }
 }
 
-void Color::update(const nlohmann::json& dictionary) {
-    const JSON name = JSON::field(dictionary, "name");
-    setName(name.kind() == JSON::Kind::string ? std::optional<std::string>(*name.stringPayload()) : std::nullopt);
-    setHue(JSON::field(dictionary, "hue").floatValue());
-    setSaturation(JSON::field(dictionary, "saturation").floatValue());
-    setBrightness(JSON::field(dictionary, "brightness").floatValue());
-    setAlpha(JSON::field(dictionary, "alpha").floatValue());
-    setCoverage(JSON::field(dictionary, "coverage").doubleValue());
+void Color::update(const nlohmann::json& dictionary) { applyDictionary(decodeColorDictionary(JSON(dictionary))); }
+
+void Color::applyDictionary(const ColorDictionary& dictionary) {
+    setName(dictionary.name);
+    setHue(dictionary.hue);
+    setSaturation(dictionary.saturation);
+    setBrightness(dictionary.brightness);
+    setAlpha(dictionary.alpha);
+    setCoverage(dictionary.coverage);
 }
 
 nlohmann::json Color::jsonValue() const {

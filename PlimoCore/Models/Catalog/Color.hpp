@@ -31,6 +31,7 @@ namespace plimo {
 
 class Asset;
 class Pasteboard;
+struct ColorDictionary;
 
 class Color : public ManagedObject {
 public:
@@ -80,6 +81,8 @@ public:
     // (0 when absent or unreadable); "coverage" as a number (0 when absent). Never
     // fails; the asset's fileHash is left alone (the service sends it with the asset).
     void update(const nlohmann::json& dictionary);
+    // The same for a dictionary already decoded.
+    void applyDictionary(const ColorDictionary& dictionary);
     // The colour as the service expects it: six texts, "name" ("" for none), the four
     // components as fileHash() writes them, and "coverage" ("0.25", "" for none).
     nlohmann::json jsonValue() const;

@@ -45,6 +45,7 @@ class Asset;
 class KitVersion;
 class ObjectContext;
 class Section;
+struct ItemRecord;
 
 class Item : public PMObject, public CatalogType<Item>, public WebAccessible {
 public:
@@ -204,8 +205,11 @@ public:
     // identifier that is no plain name are logged.
     static std::shared_ptr<Item> insertOrUpdate(const nlohmann::json& record, ObjectContext* moc, bool force);
     // Applies a service record: its own fields when it wins over local changes (the
-    // general update rule; `force` makes it win), the nested "asset" always.
+    // general update rule; `force` makes it win), the nested "asset" always. A
+    // record that decodeItemRecord() refuses is logged and changes nothing.
     void update(const nlohmann::json& record, bool force);
+    // The same for a decoded record.
+    void applyRecord(const ItemRecord& record, bool force);
     // What the push sends for the item, and what an asset's upload names as its item.
     nlohmann::json pushPayload() const;
 
@@ -277,6 +281,10 @@ private:
     void setOptional(std::string_view key, const std::optional<std::string>& value) {
         setValue(key, value ? Value(*value) : Value());
     }
+    // The steps of update(): the item's own fields, once the update rule lets them
+    // in; the nested asset, which reads its record itself (with force false).
+    void applyFields(const ItemRecord& record);
+    void applyAsset(const ItemRecord& record);
     // The text shown: the text being edited, else the trimmed content, else the placeholder.
     std::string displayText() const;
     // A text item of `version` (createTextItem's work for both kinds).

@@ -5,20 +5,13 @@
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Models/Catalog/ItemRecord.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
-#include "PlimoCore/Models/Catalog/ServerRecord.hpp"
+#include "PlimoCore/Models/General/ServerRecord.hpp"
 #include "PlimoCore/Utilities/NumberExtensions.hpp"
 
 namespace plimo {
 namespace {
-
-// A text field of a record as the item stores it: a string, trimmed; none when it
-// is missing, of another kind or blank.
-std::optional<std::string> trimmedString(const nlohmann::json& record, std::string_view key) {
-    const JSON value = JSON::field(record, key);
-    const std::string* text = value.stringPayload();
-    return text ? trimmedNonEmpty(*text) : std::nullopt;
-}
 
 // Writes `value` over `current` through `store` when they differ; an absent value
 // clears a set field.
@@ -31,98 +24,103 @@ void applyOptional(const std::optional<std::string>& value, const std::optional<
 
 }  // namespace
 
-std::shared_ptr<Item> Item::insertOrUpdate(const nlohmann::json& record, ObjectContext* moc, bool force) {
+std::shared_ptr<Item> Item::insertOrUpdate(const nlohmann::json& json, ObjectContext* moc, bool force) {
     ObjectContext* context = resolveContext(moc);
     if (context == nullptr) {
         return nullptr;
     }
-    const std::optional<std::string> id = trimmedNonEmpty(JSON::field(record, "uuid").stringValue());
-    const std::optional<std::int64_t> versionNumber = recordVersionNumber(record);
-    if (!id || !versionNumber) {
+    const Decoded<ItemRecord> decoded = decodeItemRecord(json);
+    const ItemRecord* record = acceptedValue(decoded, json);
+    if (record == nullptr || !record->id || !record->versionNumber) {
         return nullptr;
     }
-    if (!isValidRecordIdentifier(*id)) {
-        log::error("Refusing item record with an unusable uuid: " + *id);
-        return nullptr;
-    }
-    if (auto existing = fetch(*id, *versionNumber, context)) {
-        existing->update(record, force);
+    const std::string& id = *record->id;
+    if (auto existing = fetch(id, *record->versionNumber, context)) {
+        existing->applyRecord(*record, force);
         return existing;
     }
-    const JSON type = JSON::field(record, "type");
-    const JSON status = JSON::field(record, "status");
-    if (type.stringPayload() == nullptr || status.stringPayload() == nullptr ||
-        *status.stringPayload() == rawValue(TrashStatus::deleted)) {
+    if (!record->type || !record->stamp.status || *record->stamp.status == rawValue(TrashStatus::deleted)) {
         return nullptr;
     }
-    const std::optional<std::string> kitID = trimmedNonEmpty(JSON::field(record, "kit_uuid").string());
-    if (!kitID) {
-        log::error("Unable to insert item " + *id + " without a kit id");
+    if (!record->kitID) {
+        log::error("Unable to insert item " + id + " without a kit id");
         return nullptr;
     }
-    const auto version = KitVersion::fetch(*kitID, *versionNumber, context);
+    const auto version = KitVersion::fetch(*record->kitID, *record->versionNumber, context);
     if (!version) {
-        log::error("Attempt to insert item " + *id + " but the version is not available");
+        log::error("Attempt to insert item " + id + " but the version is not available");
         return nullptr;
     }
     auto item = context->insertNewObject<Item>(entityName);
-    item->setType(*type.stringPayload());
-    item->setID(*id);
+    item->setType(*record->type);
+    item->setID(id);
     item->setVersion(version);
-    item->setVersionNumber(*versionNumber);
-    item->setKitID(*kitID);
-    const JSON assetID = JSON::field(record, "asset_uuid");
-    item->setAssetID(assetID.stringPayload() ? std::optional<std::string>(*assetID.stringPayload()) : std::nullopt);
+    item->setVersionNumber(*record->versionNumber);
+    item->setKitID(*record->kitID);
+    item->setAssetID(record->assetID);
     // The creation time until the record's "date_added" says otherwise.
     item->setCreatedAt(serverNow());
-    item->update(record, force);
+    item->applyRecord(*record, force);
     return item;
 }
 
-void Item::update(const nlohmann::json& record, bool force) {
-    if (_updateIfNeeded(record, force)) {
-        const std::optional<std::string> newSectionID = trimmedString(record, "section_uuid");
-        if (newSectionID) {
-            if (newSectionID != sectionID()) {
-                setSectionID(newSectionID);
-                // None while the section has not arrived; its reader attaches the item then.
-                setSection(Section::fetch(*newSectionID, versionNumber(), managedObjectContext()));
-            }
-        } else if (sectionID()) {
-            setSectionID(std::nullopt);
-            setSection(nullptr);
-        }
-        const JSON newType = JSON::field(record, "type");
-        if (newType.stringPayload() != nullptr && *newType.stringPayload() != type()) {
-            setType(*newType.stringPayload());
-        }
-        const double order = finiteDoubleValue(JSON::field(record, "display_order"));
-        if (order != displayOrder()) {
-            setDisplayOrder(order);
-        }
-        if (const nlohmann::json* dataField = recordField(record, "data"); dataField && dataField->is_object()) {
-            const nlohmann::json& data = *dataField;
-            applyOptional(trimmedString(data, "content"), content(),
-                          [this](const std::optional<std::string>& value) { setContent(value); });
-            const std::int64_t size = saturatingCast<std::int64_t>(finiteDoubleValue(JSON::field(data, "display_size")));
-            if (size != displaySize()) {
-                setDisplaySize(size);
-            }
-            applyOptional(trimmedString(data, "display_style"), displayStyle(),
-                          [this](const std::optional<std::string>& value) { setDisplayStyle(value); });
-            applyOptional(trimmedString(data, "background_color"), backgroundColor(),
-                          [this](const std::optional<std::string>& value) { setBackgroundColor(value); });
-        }
+void Item::update(const nlohmann::json& json, bool force) {
+    const Decoded<ItemRecord> decoded = decodeItemRecord(json);
+    if (const ItemRecord* record = acceptedValue(decoded, json)) {
+        applyRecord(*record, force);
     }
-    const nlohmann::json* assetRecord = recordField(record, "asset");
-    if (assetRecord == nullptr || !assetRecord->is_object()) {
+}
+
+void Item::applyRecord(const ItemRecord& record, bool force) {
+    if (_updateIfNeeded(record.stamp, force)) {
+        applyFields(record);
+    }
+    if (record.asset) {
+        applyAsset(record);
+    }
+}
+
+void Item::applyFields(const ItemRecord& record) {
+    if (record.sectionID) {
+        if (record.sectionID != sectionID()) {
+            setSectionID(record.sectionID);
+            // None while the section has not arrived; its reader attaches the item then.
+            setSection(Section::fetch(*record.sectionID, versionNumber(), managedObjectContext()));
+        }
+    } else if (sectionID()) {
+        setSectionID(std::nullopt);
+        setSection(nullptr);
+    }
+    if (record.type && *record.type != type()) {
+        setType(*record.type);
+    }
+    if (record.displayOrder != displayOrder()) {
+        setDisplayOrder(record.displayOrder);
+    }
+    if (!record.data) {
         return;
     }
+    const ItemData& data = *record.data;
+    applyOptional(data.content, content(), [this](const std::optional<std::string>& value) { setContent(value); });
+    if (data.displaySize != displaySize()) {
+        setDisplaySize(data.displaySize);
+    }
+    applyOptional(data.displayStyle, displayStyle(),
+                  [this](const std::optional<std::string>& value) { setDisplayStyle(value); });
+    applyOptional(data.backgroundColor, backgroundColor(),
+                  [this](const std::optional<std::string>& value) { setBackgroundColor(value); });
+}
+
+void Item::applyAsset(const ItemRecord& item) {
+    // An asset refusal never logs its record, so the nested object need not come along.
+    const AssetRecord* record = acceptedValue(*item.asset, nlohmann::json());
     if (const auto placed = asset()) {
-        placed->update(*assetRecord, false);
+        if (record != nullptr) {
+            placed->applyRecord(*record, false);
+        }
         return;
     }
-    const auto placed = Asset::insertOrUpdate(*assetRecord, managedObjectContext(), false);
+    const auto placed = record != nullptr ? Asset::insertOrUpdateRecord(*record, managedObjectContext()) : nullptr;
     setAsset(placed);
     setAssetID(placed ? std::optional<std::string>(placed->id()) : std::nullopt);
 }

@@ -7,7 +7,9 @@
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/ItemType.hpp"
-#include "PlimoCore/Models/Catalog/ServerRecord.hpp"
+#include "PlimoCore/Errors/SyncError.hpp"
+#include "PlimoCore/Models/Catalog/SectionRecord.hpp"
+#include "PlimoCore/Models/General/ServerRecord.hpp"
 #include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoCore/Utilities/NumberExtensions.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
@@ -72,60 +74,62 @@ std::optional<std::string> Section::kitIDFor(const std::string& id) {
     return owner ? std::optional<std::string>(owner->kitID()) : std::nullopt;
 }
 
-std::shared_ptr<Section> Section::insertOrUpdate(const nlohmann::json& record, ObjectContext* moc, bool force) {
+std::shared_ptr<Section> Section::insertOrUpdate(const nlohmann::json& json, ObjectContext* moc, bool force) {
     ObjectContext* context = resolveContext(moc);
     if (context == nullptr) {
-        log::error("Unable to read a section record without a context", record);
+        log::error("Unable to read a section record without a context", json);
         return nullptr;
     }
-    const std::optional<std::string> id = trimmedNonEmpty(JSON::field(record, "uuid").string());
-    const std::optional<std::int64_t> versionNumber = recordVersionNumber(record);
-    if (!id || !versionNumber) {
-        log::error("Section record without a usable uuid or version", record);
+    const Decoded<SectionRecord> decoded = decodeSectionRecord(json);
+    const SectionRecord* record = acceptedValue(decoded, json);
+    if (record == nullptr) {
         return nullptr;
     }
-    if (!isValidRecordIdentifier(*id)) {
-        log::error("Refusing section record with an unusable uuid: " + *id);
+    if (!record->id || !record->versionNumber) {
+        log::error("Section record without a usable uuid or version", json);
         return nullptr;
     }
-    if (auto existing = fetch(*id, *versionNumber, context)) {
-        existing->update(record, force);
+    if (auto existing = fetch(*record->id, *record->versionNumber, context)) {
+        existing->applyRecord(*record, force);
         return existing;
     }
-    const JSON status = JSON::field(record, "status");
-    if (status.stringPayload() == nullptr || *status.stringPayload() == rawValue(TrashStatus::deleted)) {
+    if (!record->stamp.status || *record->stamp.status == rawValue(TrashStatus::deleted)) {
         return nullptr;
     }
-    const std::optional<std::string> kitID = trimmedNonEmpty(JSON::field(record, "kit_uuid").string());
-    const auto version = kitID ? KitVersion::fetch(*kitID, *versionNumber, context) : nullptr;
+    const auto version = record->kitID ? KitVersion::fetch(*record->kitID, *record->versionNumber, context) : nullptr;
     if (!version) {
         log::error("Attempt to insert section but the version is not available");
         return nullptr;
     }
     auto section = context->insertNewObject<Section>(entityName);
-    section->setID(*id);
-    section->setKitID(*kitID);
+    section->setID(*record->id);
+    section->setKitID(*record->kitID);
     section->setVersion(version);
-    section->setVersionNumber(*versionNumber);
+    section->setVersionNumber(*record->versionNumber);
     // The creation time until the record's "date_added" says otherwise.
     section->setCreatedAt(serverNow());
     // Items can arrive before their section; they wait with its id and no section.
     for (const auto& item : Item::query(itemsNamingSection(*section) && isNil("section"), {}, 0, context)) {
         item->setSection(section);
     }
-    section->update(record, force);
+    section->applyRecord(*record, force);
     return section;
 }
 
-void Section::update(const nlohmann::json& record, bool force) {
-    const std::optional<std::string> creator = JSON::field(record, "creator_id").string();
-    if (creator != createdBy()) {
-        setCreatedBy(creator);
+void Section::update(const nlohmann::json& json, bool force) {
+    const Decoded<SectionRecord> decoded = decodeSectionRecord(json);
+    if (const SectionRecord* record = acceptedValue(decoded, json)) {
+        applyRecord(*record, force);
     }
-    const JSON counts = JSON::field(record, "counts");
-    if (counts.kind() == JSON::Kind::object) {
+}
+
+void Section::applyRecord(const SectionRecord& record, bool force) {
+    if (record.creatorID != createdBy()) {
+        setCreatedBy(record.creatorID);
+    }
+    if (record.assetCount) {
         const std::int64_t previous = count_assets();
-        std::int64_t received = adjustedCount(JSON::field(counts.untypedValue(), "assets").numberValue().intValue(), 0);
+        std::int64_t received = adjustedCount(*record.assetCount, 0);
         if (!hasTemporaryID() && previous != received) {
             // The service does not know the asset items made here yet.
             ObjectContext* context = managedObjectContext();
@@ -140,16 +144,14 @@ void Section::update(const nlohmann::json& record, bool force) {
         setCount_assets(received);
     }
     const bool hadSyncError = syncError() != 0;
-    if (!_updateIfNeeded(record, force)) {
+    if (!_updateIfNeeded(record.stamp, force)) {
         return;
     }
-    const std::string newName = JSON::field(record, "name").stringValue();
-    if (newName != name()) {
-        setName(newName);
+    if (record.name != name()) {
+        setName(record.name);
     }
-    const double order = finiteDoubleValue(JSON::field(record, "display_order"));
-    if (order != displayOrder()) {
-        setDisplayOrder(order);
+    if (record.displayOrder != displayOrder()) {
+        setDisplayOrder(record.displayOrder);
     }
     ObjectContext* context = managedObjectContext();
     if (context == nullptr) {

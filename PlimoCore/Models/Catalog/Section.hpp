@@ -28,6 +28,7 @@
 
 namespace plimo {
 
+struct SectionRecord;
 class Item;
 class KitVersion;
 class ObjectContext;
@@ -113,8 +114,11 @@ public:
     static std::shared_ptr<Section> insertOrUpdate(const nlohmann::json& record, ObjectContext* moc, bool force);
     // Applies a service record. The creator and the asset count are taken from every
     // record; the name, display order and status only when the record wins over
-    // local changes (the general update rule; `force` makes it win).
+    // local changes (the general update rule; `force` makes it win). A record that
+    // decodeSectionRecord() refuses is logged and changes nothing.
     void update(const nlohmann::json& record, bool force);
+    // The same for a decoded record.
+    void applyRecord(const SectionRecord& record, bool force);
     // What the push sends for the section: "uuid", "kit_uuid", "name" (as stored),
     // "status", "display_order" (whole number) and the two dates in seconds.
     nlohmann::json pushPayload() const;

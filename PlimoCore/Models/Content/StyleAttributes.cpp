@@ -15,7 +15,10 @@ namespace {
 
 // A number field of a border or shadow text, read as a JSON text value reads:
 // trimmed, whole, at 32-bit precision, 0 when unreadable.
-double numberField(std::string_view field) { return JSON(nlohmann::json(std::string(field))).cgFloatValue(); }
+double numberField(std::string_view field) {
+    const nlohmann::json text(field);
+    return JSON(text).cgFloatValue();
+}
 
 // The colour of the first four fields, components on the unit scale.
 ColorValue colorFields(std::span<const std::string_view> fields) {

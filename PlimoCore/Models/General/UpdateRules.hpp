@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,10 +35,22 @@ inline bool serverDateWins(Date serverDate, Date localDate) {
     return serverDate + std::chrono::milliseconds(1) > localDate;
 }
 
+// What the general update rule reads of a server copy: "date_added" and
+// "date_updated" as server dates, "status" when it is text.
+struct ServerStamp {
+    std::optional<Date> addedAt;
+    std::optional<Date> updatedAt;
+    std::optional<std::string> status;
+
+    bool operator==(const ServerStamp&) const = default;
+};
+
+// The stamp of a server copy.
+ServerStamp serverStampOf(const nlohmann::json& serverObject);
+
 // The general update rule, on any object with createdAt, updatedAt, hasUpdates,
 // lastSync, syncError and status attributes; `entityName` is for the log line.
-bool applyUpdateRule(ManagedObject& object, std::string_view entityName, const nlohmann::json& serverObject,
-                     bool force);
+bool applyUpdateRule(ManagedObject& object, std::string_view entityName, const ServerStamp& stamp, bool force);
 
 template <typename Derived>
 class Updatable {
@@ -68,8 +81,11 @@ public:
     // "active") and returns true when forced, never saved, without local changes, when
     // the server's date plus a millisecond is later than updatedAt, or when the
     // server says "deleted". A copy without a readable "date_updated" is refused.
+    bool _updateIfNeeded(const ServerStamp& stamp, bool force) {
+        return applyUpdateRule(this->self(), Derived::entityName, stamp, force);
+    }
     bool _updateIfNeeded(const nlohmann::json& serverObject, bool force) {
-        return applyUpdateRule(this->self(), Derived::entityName, serverObject, force);
+        return _updateIfNeeded(serverStampOf(serverObject), force);
     }
 };
 

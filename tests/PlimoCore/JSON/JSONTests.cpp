@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <optional>
 #include <string>
@@ -16,8 +17,10 @@ namespace {
 
 constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 
+// The value of `text`, kept for the rest of the run: a view refers to its value.
 JSON parsed(std::string_view text) {
-    return JSON(readJSON(text));
+    static std::deque<nlohmann::json> documents;
+    return JSON(documents.emplace_back(readJSON(text)));
 }
 
 TEST(JSON, ClassifiesUntypedValuesWithBooleansAsNumbers) {
@@ -37,7 +40,8 @@ TEST(JSON, ClassifiesUntypedValuesWithBooleansAsNumbers) {
         EXPECT_EQ(parsed(c.text).kind(), c.kind);
     }
     EXPECT_EQ(JSON().kind(), JSON::Kind::null);
-    EXPECT_EQ(JSON(nlohmann::json::binary({1, 2, 3})).kind(), JSON::Kind::null);
+    const nlohmann::json binary = nlohmann::json::binary({1, 2, 3});
+    EXPECT_EQ(JSON(binary).kind(), JSON::Kind::null);
     EXPECT_EQ(JSON::boolean(true).kind(), JSON::Kind::boolean);
 }
 
@@ -146,7 +150,8 @@ TEST(JSON, NarrowIntegersSaturate) {
 }
 
 TEST(JSON, NonFiniteNumbersGiveZeroIntegers) {
-    const JSON nan(nlohmann::json(std::numeric_limits<double>::quiet_NaN()));
+    const nlohmann::json nanValue(std::numeric_limits<double>::quiet_NaN());
+    const JSON nan(nanValue);
     EXPECT_EQ(nan.intValue(), 0);
     EXPECT_EQ(nan.int16Value(), 0);
     EXPECT_EQ(nan.stringValue(), "nan");
@@ -187,6 +192,22 @@ TEST(JSON, FieldReadsAKeyOrGivesNull) {
     EXPECT_EQ(JSON::field(record, "none").kind(), JSON::Kind::null);
     EXPECT_EQ(JSON::field(readJSON("[1]"), "uuid").kind(), JSON::Kind::null);
     EXPECT_EQ(JSON::field(readJSON(R"("text")"), "uuid").kind(), JSON::Kind::null);
+}
+
+TEST(JSON, ViewsIntoTheDocumentWithoutCopying) {
+    const nlohmann::json record = readJSON(R"({"user": {"id": "u1", "tags": ["a"]}, "n": 2})");
+    const JSON view(record);
+    const JSON id = view["user"]["id"];
+    // The text handed out is the document's own.
+    EXPECT_EQ(id.stringPayload(), &record["user"]["id"].get_ref<const std::string&>());
+    EXPECT_EQ(view["user"].objectValue(), &record["user"]);
+    EXPECT_EQ(&view["user"]["tags"].untypedValue(), &record["user"]["tags"]);
+    // A key of something that is no object, or a missing key, is null.
+    EXPECT_EQ(view["n"]["id"].kind(), JSON::Kind::null);
+    EXPECT_EQ(view["missing"].kind(), JSON::Kind::null);
+    EXPECT_EQ(view["n"].objectValue(), nullptr);
+    EXPECT_TRUE(view["missing"].untypedValue().is_null());
+    EXPECT_EQ(JSON::boolean(true).untypedValue(), nlohmann::json(true));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/General/ServerDate.hpp"
 #include "tests/support/SpaceKitFixture.hpp"
@@ -91,9 +93,14 @@ TEST_F(KitVersionJSONTest, NewerLocalChangesKeepNotesCreatorAndDates) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kitID);
-        auto saved = savedWithChanges(c.kitID);
+        // Kit ids are plain names: the case's words joined by "-".
+        std::string kitID = "K";
+        for (const char ch : c.kitID) {
+            kitID += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '-';
+        }
+        auto saved = savedWithChanges(kitID);
         const std::size_t linesBefore = logMessages().size();
-        KitVersion::insertOrUpdate(object({{"kit_uuid", c.kitID},
+        KitVersion::insertOrUpdate(object({{"kit_uuid", kitID},
                                            {"date_updated", c.serverDate},
                                            {"status", "trashed"},
                                            {"version_identifier", "1.1"},

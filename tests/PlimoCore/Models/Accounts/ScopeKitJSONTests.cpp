@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "PlimoCore/Models/Accounts/KitMember.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/General/ServerDate.hpp"
@@ -83,6 +85,8 @@ TEST_F(ScopeKitJSONTest, ObjectsThatCannotMakeAKitAreRefused) {
         {{"kit_uuid", nullptr}, {"space_id", "S1"}},
         {{"kit_uuid", "K1"}},
         {{"kit_uuid", "K1"}, {"space_id", "S1"}, {"status", "deleted"}},
+        {{"kit_uuid", "../K1"}, {"space_id", "S1"}},  // ids that are no plain names, as if missing
+        {{"kit_uuid", "k 1"}, {"space_id", "S1"}},
     };
     for (const json& object : refused) {
         SCOPED_TRACE(object.dump());
@@ -147,7 +151,9 @@ TEST_F(ScopeKitJSONTest, TheAccessDateGuardsOnlyThePendingLocalSettings) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto row = kit(scope, "K-" + c.name, "view", {{"accessRole", "admin"}});
+        std::string kitID = "K-" + c.name;  // kit ids are plain names
+        std::replace(kitID.begin(), kitID.end(), ' ', '-');
+        auto row = kit(scope, kitID, "view", {{"accessRole", "admin"}});
         row->setAccessIsFavorite(false);
         row->setAccessUseVersion(7);
         row->setAccessUpdatedAt(c.pending ? parseServerDate(*c.pending) : std::nullopt);

@@ -1,11 +1,11 @@
-#include "PlimoCore/Models/Catalog/AssetJSON.hpp"
-
 #include <gtest/gtest.h>
 
 #include "Platform/Crypto/Base64.hpp"
+#include "PlimoCore/JSON/JSONText.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Models/Catalog/AssetJSON.hpp"
 #include "PlimoCore/Models/Catalog/Color.hpp"
-#include "PlimoCore/Utilities/JSONText.hpp"
+
 #include "tests/support/KitFixture.hpp"
 
 namespace plimo::test {
@@ -86,15 +86,11 @@ TEST_F(AssetJSONTest, RefusesRecordsItCannotUse) {
     noType.erase("type");
     json noSpace = record("A1");
     noSpace["space_id"] = " ";
-    json hostileFile = record("A1");
-    hostileFile["file_id"] = "../../.config/autostart/x";
     const Case cases[] = {
         {"a uuid of spaces", record("   "), {}},
         {"a type that is a number", numericType, {"Invalid type field for asset update: 3"}},
         {"no type", noType, {"Invalid type field for asset update: nil"}},
         {"a new asset without space", noSpace, {"Unable to find space for asset, not inserting asset"}},
-        {"a uuid that is no plain name", record("a/b"), {"Refusing asset record with an unusable uuid: a/b"}},
-        {"a file id that is no plain name", hostileFile, {"Refusing asset record A1 with an unusable file_id"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

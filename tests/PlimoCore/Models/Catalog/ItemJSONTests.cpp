@@ -86,6 +86,11 @@ TEST_F(ItemJSONTest, RefusesRecordsThatNameNoUsableItem) {
     noVersion["version"] = "one";
     json noKit = record("I1");
     noKit["kit_uuid"] = " ";
+    const auto withKit = [](const char* kitID) {
+        json changed = record("I1");
+        changed["kit_uuid"] = kitID;
+        return changed;
+    };
     json otherVersion = record("I1");
     otherVersion["version"] = 4;
     const Case cases[] = {
@@ -94,7 +99,7 @@ TEST_F(ItemJSONTest, RefusesRecordsThatNameNoUsableItem) {
         {"a new deleted item", deleted, {}},
         {"a type that is no text", noType, {}},
         {"no status", noStatus, {}},
-        {"an identifier that is no plain name", record("I/../1"), {"Refusing item record with an unusable uuid: I/../1"}},
+        {"a kit id that is no plain name (decoded)", withKit("../K1"), {"Unable to insert item I1 without a kit id"}},
         {"no kit id", noKit, {"Unable to insert item I1 without a kit id"}},
         {"a version not in the store", otherVersion, {"Attempt to insert item I1 but the version is not available"}},
     };

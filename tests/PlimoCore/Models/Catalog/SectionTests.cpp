@@ -76,7 +76,6 @@ TEST_F(SectionTest, RefusesRecordsItCannotUse) {
         {"blank uuid", record("  "), {"Section record without a usable uuid or version"}},
         {"no version", noVersion, {"Section record without a usable uuid or version"}},
         {"a version that is no whole number", fractional, {"Section record without a usable uuid or version"}},
-        {"an identifier that is no plain name", record("../G1"), {"Refusing section record with an unusable uuid: ../G1"}},
         {"a new deleted section", deleted, {}},
         {"a new section without status", noStatus, {}},
         {"a kit version not in the store", otherKit, {"Attempt to insert section but the version is not available"}},

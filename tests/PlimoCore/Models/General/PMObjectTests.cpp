@@ -94,7 +94,8 @@ TEST_F(PMObjectTest, ServerDatesLogOnlyUnreadableTexts) {
     Logger::addDestination(logged);
     EXPECT_EQ(PMObject::date(nlohmann::json("2018-03-04T10:20:30.000000")),
               PMObject::date(nlohmann::json("2018-03-04 10:20:30.000000")));
-    EXPECT_TRUE(PMObject::date(JSON(nlohmann::json("2018-03-04T10:20:30.000000"))));
+    const nlohmann::json text("2018-03-04T10:20:30.000000");
+    EXPECT_TRUE(PMObject::date(JSON(text)));
     EXPECT_EQ(logged->count(), 0U);
     EXPECT_EQ(PMObject::date(nlohmann::json("yesterday")), std::nullopt);
     EXPECT_EQ(logged->messages(), std::vector<std::string>{"Failed to parse date from string: yesterday"});

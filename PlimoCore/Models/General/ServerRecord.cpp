@@ -1,4 +1,4 @@
-#include "PlimoCore/Models/Catalog/ServerRecord.hpp"
+#include "PlimoCore/Models/General/ServerRecord.hpp"
 
 #include <cmath>
 
@@ -10,30 +10,38 @@
 
 namespace plimo {
 
-const nlohmann::json* recordField(const nlohmann::json& record, std::string_view key) {
-    if (!record.is_object()) {
-        return nullptr;
+void logRefusal(const RecordRefusal& refusal, const nlohmann::json& record, Logger::Location location) {
+    const Logger::Extra extra = refusal.withRecord ? Logger::Extra(record) : std::nullopt;
+    switch (refusal.level) {
+    case RecordRefusal::Level::silent: return;
+    case RecordRefusal::Level::debug: Logger::debug(refusal.message, location); return;
+    case RecordRefusal::Level::warning: Logger::warning(refusal.message, extra, location); return;
+    case RecordRefusal::Level::error: Logger::error(refusal.message, extra, location); return;
     }
-    const auto found = record.find(key);
-    return found == record.end() ? nullptr : &*found;
-}
-
-const nlohmann::json* recordObject(const nlohmann::json& record, std::string_view key) {
-    const nlohmann::json* value = recordField(record, key);
-    return value != nullptr && value->is_object() ? value : nullptr;
-}
-
-const std::string* recordText(const nlohmann::json& record, std::string_view key) {
-    const nlohmann::json* value = recordField(record, key);
-    return value != nullptr && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
 }
 
 bool isValidRecordIdentifier(std::string_view identifier) { return isSafeFileKey(identifier); }
 
-
-std::optional<std::int64_t> recordVersionNumber(const nlohmann::json& record) {
-    return wholeNumber(JSON::field(record, "version"));
+bool isUsableOrMissing(const std::optional<std::string>& identifier) {
+    return !identifier || isValidRecordIdentifier(*identifier);
 }
+
+
+std::optional<std::string> trimmedString(const JSON& value) {
+    const std::string* text = value.stringPayload();
+    if (text == nullptr) {
+        return std::nullopt;
+    }
+    const std::string_view trimmed = trimmingWhitespaceAndNewlines(*text);
+    return trimmed.empty() ? std::nullopt : std::optional<std::string>(trimmed);
+}
+
+std::optional<std::string> stringField(const JSON& value) {
+    const std::string* text = value.stringPayload();
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+std::optional<std::int64_t> recordVersionNumber(const JSON& record) { return wholeNumber(record["version"]); }
 
 std::optional<std::int64_t> wholeNumber(const JSON& value) {
     const std::optional<Number> number = value.number();

@@ -1,4 +1,4 @@
-#include "PlimoCore/Utilities/JSONText.hpp"
+#include "PlimoCore/JSON/JSONText.hpp"
 
 #include <cmath>
 #include <stdexcept>

@@ -1,8 +1,8 @@
-#include "PlimoCore/Utilities/JSONText.hpp"
+#include "PlimoCore/JSON/JSONText.hpp"
 
-#include <string>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 #include <gtest/gtest.h>
 
