@@ -17,9 +17,8 @@ using plimo::app::KitSearchOrder;
 using plimo::app::KitSortEntry;
 
 std::vector<KitSortEntry> makeKits() {
-    const std::vector<QString> words{"UI",      "Kit",           "Icons",     "Brand",     "Mobile",
-                                     "Web",     "Design",        "System",    "Marketing", "Basic",
-                                     "Toolkit", "Illustrations", "Dashboard", "ui"};
+    const std::vector<QString> words{"UI",     "Kit",       "Icons", "Brand",   "Mobile",        "Web",       "Design",
+                                     "System", "Marketing", "Basic", "Toolkit", "Illustrations", "Dashboard", "ui"};
     std::mt19937 random(11);
     std::vector<KitSortEntry> kits;
     for (int i = 0; i < 5000; ++i) {
@@ -30,8 +29,7 @@ std::vector<KitSortEntry> makeKits() {
         }
         std::optional<plimo::Date> used;
         if (random() % 2 == 0) {
-            used = plimo::Date(
-                std::chrono::microseconds(static_cast<std::int64_t>(random() % 1'000'000) * 1'000'000));
+            used = plimo::Date(std::chrono::microseconds(static_cast<std::int64_t>(random() % 1'000'000) * 1'000'000));
         }
         kits.push_back({name + QString::number(i % 7), used});
     }

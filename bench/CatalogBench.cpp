@@ -47,9 +47,9 @@ constexpr int kSearchAssets = 10'000;
 constexpr int kSearchItems = 20'000;
 
 using plimo::bench::benchFolder;
+using plimo::bench::bindCopiedText;
 using plimo::bench::openRaw;
 using plimo::bench::removeStoreFiles;
-using plimo::bench::bindCopiedText;
 
 // Identifiers as the service makes them, random-looking from the first character
 // (the look-ups compare them), fixed per `i` and `kind`.
@@ -169,8 +169,7 @@ struct RawStatements {
         prepare(&findItem, "SELECT \"pk\" FROM \"Item\" WHERE \"id\" = ? AND \"versionNumber\" = ? LIMIT 1");
         prepare(&findVersion,
                 "SELECT \"pk\" FROM \"KitVersion\" WHERE \"kitID\" = ? AND \"versionNumber\" = ? LIMIT 1");
-        prepare(&findSection,
-                "SELECT \"pk\" FROM \"Section\" WHERE \"id\" = ? AND \"versionNumber\" = ? LIMIT 1");
+        prepare(&findSection, "SELECT \"pk\" FROM \"Section\" WHERE \"id\" = ? AND \"versionNumber\" = ? LIMIT 1");
         prepare(&insertItem,
                 "INSERT INTO \"Item\" (\"pk\", \"row_version\", \"id\", \"kitID\", \"versionNumber\", \"type\", "
                 "\"status\", \"assetID\", \"sectionID\", \"displayOrder\", \"displaySize\", \"createdAt\", "
@@ -341,7 +340,8 @@ void catalogApplyPage(benchmark::State& state, const char* file, const std::stri
 // --- A page of 1,000 asset records
 
 void RawApplyAssetPage(benchmark::State& state) {
-    rawApplyPage<&RawStatements::writeAsset>(state, "raw-assets.sqlite", assetPageText(static_cast<int>(state.range(0))));
+    rawApplyPage<&RawStatements::writeAsset>(state, "raw-assets.sqlite",
+                                             assetPageText(static_cast<int>(state.range(0))));
 }
 
 void CatalogApplyAssetPage(benchmark::State& state) {
@@ -435,7 +435,8 @@ std::string rawSearchSQL(std::size_t form, const std::string& columns) {
     case 0: condition = kMatch; break;
     case 1: condition = kMatch + " AND " + kMatch; break;
     case 2:
-        condition = "COALESCE(t1.\"name\" LIKE ? ESCAPE '\\', 0) = 0 AND COALESCE(t1.\"keywords\" LIKE ? ESCAPE '\\', 0) = 0";
+        condition =
+            "COALESCE(t1.\"name\" LIKE ? ESCAPE '\\', 0) = 0 AND COALESCE(t1.\"keywords\" LIKE ? ESCAPE '\\', 0) = 0";
         break;
     case 3: condition = "t1.\"type\" = ?"; break;
     default: condition = "t1.\"width\" < t1.\"height\""; break;
@@ -499,10 +500,34 @@ void CatalogSearch(benchmark::State& state) {
     state.counters["items"] = static_cast<double>(found);
 }
 
-BENCHMARK(RawApplyAssetPage)->Arg(kPage)->Arg(kLargePage)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(CatalogApplyAssetPage)->Arg(kPage)->Arg(kLargePage)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(RawApplyItemPage)->Arg(kPage)->Arg(kLargePage)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(CatalogApplyItemPage)->Arg(kPage)->Arg(kLargePage)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(RawApplyAssetPage)
+    ->Arg(kPage)
+    ->Arg(kLargePage)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(CatalogApplyAssetPage)
+    ->Arg(kPage)
+    ->Arg(kLargePage)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(RawApplyItemPage)
+    ->Arg(kPage)
+    ->Arg(kLargePage)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(CatalogApplyItemPage)
+    ->Arg(kPage)
+    ->Arg(kLargePage)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(RawSearch)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(CatalogSearch)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 

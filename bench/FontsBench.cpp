@@ -57,8 +57,8 @@ void BareFontList(benchmark::State& state) {
     for (auto _ : state) {
         FcPattern* pattern = FcPatternCreate();
         FcObjectSet* objects =
-            FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_STYLE, FC_STYLELANG, FC_POSTSCRIPT_NAME, FC_FILE,
-                             FC_INDEX, FC_FONTFORMAT, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_VARIABLE, nullptr);
+            FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_STYLE, FC_STYLELANG, FC_POSTSCRIPT_NAME, FC_FILE, FC_INDEX,
+                             FC_FONTFORMAT, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_VARIABLE, nullptr);
         FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
         benchmark::DoNotOptimize(fonts->nfont);
         FcFontSetDestroy(fonts);

@@ -105,8 +105,7 @@ const std::filesystem::path& testFile(const std::string& format) {
         VipsImage* noise[3] = {};
         VipsImage* bytes[3] = {};
         for (int band = 0; band < 3; ++band) {
-            vips_gaussnoise(&noise[band], 2600, 2600, "sigma", 60.0, "mean", 128.0, "seed", band + 1,
-                            nullptr);
+            vips_gaussnoise(&noise[band], 2600, 2600, "sigma", 60.0, "mean", 128.0, "seed", band + 1, nullptr);
             vips_cast_uchar(noise[band], &bytes[band], nullptr);
         }
         VipsImage* rgb = nullptr;
@@ -137,8 +136,8 @@ void bareThumbnail(const std::filesystem::path& path) {
     VipsImage* thumbnail = nullptr;
     // The file form takes the loader's options in brackets after the name.
     const std::string name = path.string() + "[fail_on=truncated]";
-    if (vips_thumbnail(name.c_str(), &thumbnail, kThumbnailSize, "height", kThumbnailSize, "size",
-                       VIPS_SIZE_DOWN, nullptr) != 0) {
+    if (vips_thumbnail(name.c_str(), &thumbnail, kThumbnailSize, "height", kThumbnailSize, "size", VIPS_SIZE_DOWN,
+                       nullptr) != 0) {
         std::fprintf(stderr, "libvips made no thumbnail: %s\n", vips_error_buffer());
         std::abort();
     }
@@ -188,8 +187,7 @@ void VipsThumbnailProgram(benchmark::State& state, const std::string& format) {
     for (auto _ : state) {
         const pid_t pid = fork();
         if (pid == 0) {
-            execlp("vipsthumbnail", "vipsthumbnail", path.c_str(), "-s", "300", "-o", output.c_str(),
-                   nullptr);
+            execlp("vipsthumbnail", "vipsthumbnail", path.c_str(), "-s", "300", "-o", output.c_str(), nullptr);
             _exit(127);
         }
         int status = 0;
@@ -200,12 +198,8 @@ void VipsThumbnailProgram(benchmark::State& state, const std::string& format) {
         }
     }
 }
-BENCHMARK_CAPTURE(VipsThumbnailProgram, JPEG, std::string("JPEG"))
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-BENCHMARK_CAPTURE(VipsThumbnailProgram, PNG, std::string("PNG"))
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK_CAPTURE(VipsThumbnailProgram, JPEG, std::string("JPEG"))->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(VipsThumbnailProgram, PNG, std::string("PNG"))->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // About 1 MB of curved paths with strokes and fills on a 1,000 × 800 page.
 const Bytes& pathHeavySVG() {
@@ -220,9 +214,7 @@ const Bytes& pathHeavySVG() {
         while (text.size() < 1'000'000) {
             const unsigned x = next() % 960;
             const unsigned y = next() % 760;
-            const auto point = [&] {
-                return std::to_string(x + next() % 40) + " " + std::to_string(y + next() % 40);
-            };
+            const auto point = [&] { return std::to_string(x + next() % 40) + " " + std::to_string(y + next() % 40); };
             text += "<path fill='#" + std::to_string(100000 + next() * 899) +
                     "' fill-opacity='0.8' stroke='#333' d='M" + point();
             for (int i = 0; i < 6; ++i) {
@@ -290,8 +282,7 @@ void layerConversion() {
     std::promise<plimo::SVGConverterResult> done;
     std::future<plimo::SVGConverterResult> result = done.get_future();
     plimo::SVGConverter::sharedConverter().queue().addOperation(std::make_shared<plimo::ConvertOperation>(
-        pathHeavySVG(),
-        [&done](plimo::SVGConverterResult converted) { done.set_value(std::move(converted)); },
+        pathHeavySVG(), [&done](plimo::SVGConverterResult converted) { done.set_value(std::move(converted)); },
         // A budget far beyond the render time even on a loaded machine: this
         // measures the conversion, not its guard.
         std::chrono::minutes(10)));

@@ -102,7 +102,12 @@ void BM_StoreApplyKitPage(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0) * (kVersionsPerKit + 1));
 }
-BENCHMARK(BM_StoreApplyKitPage)->Arg(kKits)->Arg(kLargeKits)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StoreApplyKitPage)
+    ->Arg(kKits)
+    ->Arg(kLargeKits)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 // The bare twin: one prepared statement per step, bound parameters, one transaction.
 class RawStore {
@@ -111,13 +116,15 @@ public:
         if (sqlite3_open(":memory:", &db_) != SQLITE_OK) {
             throw std::runtime_error("sqlite3_open");
         }
-        exec("CREATE TABLE kit(pk INTEGER PRIMARY KEY, scope TEXT, kitID TEXT, name TEXT, status TEXT, "
-             "useVersion INTEGER, media TEXT, invites INTEGER, members INTEGER, accessRole TEXT, "
-             "accessStatus TEXT, permissions TEXT, favorite INTEGER, accessUpdatedAt INTEGER, syncError INTEGER)");
+        exec(
+            "CREATE TABLE kit(pk INTEGER PRIMARY KEY, scope TEXT, kitID TEXT, name TEXT, status TEXT, "
+            "useVersion INTEGER, media TEXT, invites INTEGER, members INTEGER, accessRole TEXT, "
+            "accessStatus TEXT, permissions TEXT, favorite INTEGER, accessUpdatedAt INTEGER, syncError INTEGER)");
         exec("CREATE INDEX kit_key ON kit(scope, kitID)");
-        exec("CREATE TABLE version(pk INTEGER PRIMARY KEY, kitID TEXT, versionNumber INTEGER, scopeID TEXT, "
-             "status TEXT, identifier TEXT, storeStatus TEXT, notes TEXT, createdBy TEXT, size INTEGER, "
-             "groups INTEGER, assets INTEGER, createdAt TEXT, updatedAt TEXT, lastSync INTEGER, hasUpdates INTEGER)");
+        exec(
+            "CREATE TABLE version(pk INTEGER PRIMARY KEY, kitID TEXT, versionNumber INTEGER, scopeID TEXT, "
+            "status TEXT, identifier TEXT, storeStatus TEXT, notes TEXT, createdBy TEXT, size INTEGER, "
+            "groups INTEGER, assets INTEGER, createdAt TEXT, updatedAt TEXT, lastSync INTEGER, hasUpdates INTEGER)");
         exec("CREATE INDEX version_key ON version(kitID, versionNumber)");
         findKit_ = prepare("SELECT pk FROM kit WHERE scope = ? AND kitID = ?");
         insertKit_ = prepare(
@@ -241,6 +248,11 @@ void BM_RawApplyKitPage(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0) * (kVersionsPerKit + 1));
 }
-BENCHMARK(BM_RawApplyKitPage)->Arg(kKits)->Arg(kLargeKits)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RawApplyKitPage)
+    ->Arg(kKits)
+    ->Arg(kLargeKits)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -78,9 +78,8 @@ BENCHMARK(BM_LogBelowLowestLevel);
 void BM_BareQueueSubmissionOfAMessage(benchmark::State& state) {
     const auto queue = DispatchQueue::make("bench-bare");
     for (auto _ : state) {
-        queue->async([message = std::string("Uploaded asset A1 of kit K1")] {
-            benchmark::DoNotOptimize(message.data());
-        });
+        queue->async(
+            [message = std::string("Uploaded asset A1 of kit K1")] { benchmark::DoNotOptimize(message.data()); });
     }
     queue->sync([] {});
 }

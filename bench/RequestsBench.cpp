@@ -24,8 +24,8 @@
 #include "Platform/Defaults/UserDefaults.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Net/HttpClient.hpp"
-#include "PlimoCore/Requests/Request.hpp"
 #include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Requests/Request.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "tests/support/cloud/CloudStandIn.hpp"
 
@@ -49,15 +49,15 @@ struct Environment {
         settings->set("oauth-consumer-secret", CloudStandIn::kConsumerSecret);
         settings->set("service-local-api", cloud.baseURL());
         settings->set("service-local-www", cloud.baseURL());
-        plimo::Config::setup(plimo::Config(plimo::Config::Service::local(),
-                                           {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1", .buildNumber = 1},
-                                           "com.plimoapp.Plimo"));
+        plimo::Config::setup(
+            plimo::Config(plimo::Config::Service::local(),
+                          {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1", .buildNumber = 1},
+                          "com.plimoapp.Plimo"));
         cloud.addUser("bench@example.com", "secret");
         const std::optional<plimo::HttpRequest> login =
             plimo::Request::authRequest("/login/json/", {{"email", "bench@example.com"}, {"password", "secret"}});
-        const plimo::Result<nlohmann::json> answer = wait([&](plimo::Request::Completion done) {
-            plimo::Request::send(*login, std::move(done));
-        });
+        const plimo::Result<nlohmann::json> answer =
+            wait([&](plimo::Request::Completion done) { plimo::Request::send(*login, std::move(done)); });
         session = std::make_shared<plimo::Session>("bench", std::nullopt);
         session->setAccessToken(plimo::AccessToken::fromJSON((*answer.value())["access_token"]));
     }
@@ -110,9 +110,7 @@ std::optional<Answer> awaitOnMainQueue(Start start) {
     return std::move(*answer);
 }
 
-std::shared_ptr<plimo::DispatchQueue> mainQueue() {
-    return plimo::DispatchQueue::main().shared_from_this();
-}
+std::shared_ptr<plimo::DispatchQueue> mainQueue() { return plimo::DispatchQueue::main().shared_from_this(); }
 
 void SignedGets(benchmark::State& state) {
     Environment& env = environment();
@@ -188,9 +186,8 @@ long statusKilobytes(const std::string& field) {
 plimo::HttpResponse transfer(plimo::HttpRequest request) {
     auto promise = std::make_shared<std::promise<plimo::HttpResponse>>();
     auto future = promise->get_future();
-    plimo::HttpClient::shared().send(std::move(request), [promise](plimo::HttpResponse response) {
-        promise->set_value(std::move(response));
-    });
+    plimo::HttpClient::shared().send(
+        std::move(request), [promise](plimo::HttpResponse response) { promise->set_value(std::move(response)); });
     return future.get();
 }
 

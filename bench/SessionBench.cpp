@@ -25,11 +25,11 @@
 #include "Platform/Keychain/Keychain.hpp"
 #include "Platform/Store/ObjectContext.hpp"
 
+#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Models/Accounts/Account.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/General/Meta.hpp"
-#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Session/Credentials.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Session/SessionConfig.hpp"
@@ -53,10 +53,10 @@ const std::filesystem::path& storeOnce() {
         setenv("XDG_CONFIG_HOME", (benchFolder() / "config").c_str(), 1);
         Config::test(Config(Config::Service::local(), Config::Host{"Plimo", "com.plimoapp.Plimo", "1.0", 321},
                             "com.plimoapp.Plimo"));
-        const auto config = SessionConfig::forAccount(
-            "42", {"t", "s"}, SessionManager::sharedManager().persistentStoreCoordinator());
-        const auto stack = ManagedObjectContext::make(
-            config->dbURL(), ManagedObjectContext::StoreType::sqlite, config->coordinator().model);
+        const auto config =
+            SessionConfig::forAccount("42", {"t", "s"}, SessionManager::sharedManager().persistentStoreCoordinator());
+        const auto stack = ManagedObjectContext::make(config->dbURL(), ManagedObjectContext::StoreType::sqlite,
+                                                      config->coordinator().model);
         ObjectContext& main = *stack->mainContext();
         (void)Account::insertOrUpdate({{"id", 42}, {"email", "ann@example.com"}}, &main);
         for (int i = 0; i < kAssets; ++i) {
@@ -85,8 +85,8 @@ const std::filesystem::path& storeOnce() {
 
 void SessionOpenAndEnd(benchmark::State& state) {
     storeOnce();
-    const auto config = SessionConfig::forAccount(
-        "42", {"t", "s"}, SessionManager::sharedManager().persistentStoreCoordinator());
+    const auto config =
+        SessionConfig::forAccount("42", {"t", "s"}, SessionManager::sharedManager().persistentStoreCoordinator());
     for (auto _ : state) {
         auto session = Session::make(*config);
         if (!session) {
@@ -144,8 +144,7 @@ BENCHMARK(RawOpenAndEnd)->Unit(benchmark::kMillisecond);
 
 // Runs batches of `read` on a worker thread while the main thread waits and another
 // thread keeps `write` going; each iteration's time is the worker's own.
-void readOnWorker(benchmark::State& state, const std::function<void()>& read,
-                  const std::function<void()>& write) {
+void readOnWorker(benchmark::State& state, const std::function<void()>& read, const std::function<void()>& write) {
     std::atomic<bool> stop = false;
     std::thread writer([&] {
         while (!stop) {
@@ -172,8 +171,8 @@ void readOnWorker(benchmark::State& state, const std::function<void()>& read,
 
 void SessionPreference(benchmark::State& state) {
     storeOnce();
-    const auto config = SessionConfig::forAccount(
-        "42", {"t", "s"}, SessionManager::sharedManager().persistentStoreCoordinator());
+    const auto config =
+        SessionConfig::forAccount("42", {"t", "s"}, SessionManager::sharedManager().persistentStoreCoordinator());
     const auto session = Session::make(*config);
     int flip = 0;
     readOnWorker(
@@ -243,8 +242,7 @@ void RawLoadToken(benchmark::State& state) {
     schema.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
     const std::string service = keychainServiceName();
     for (auto _ : state) {
-        gchar* secret =
-            secret_password_lookup_sync(&schema, nullptr, nullptr, "service", service.c_str(), nullptr);
+        gchar* secret = secret_password_lookup_sync(&schema, nullptr, nullptr, "service", service.c_str(), nullptr);
         benchmark::DoNotOptimize(secret);
         secret_password_free(secret);
     }

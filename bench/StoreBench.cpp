@@ -44,9 +44,9 @@ constexpr int kSections = 10;
 constexpr int kItemsPerSection = 5'000;
 
 using plimo::bench::benchFolder;
+using plimo::bench::bindStableText;
 using plimo::bench::openRaw;
 using plimo::bench::removeStoreFiles;
-using plimo::bench::bindStableText;
 
 const std::vector<std::string>& ids() {
     static const std::vector<std::string> made = [] {
@@ -69,10 +69,11 @@ std::filesystem::path freshStore(const std::string& name) {
     removeStoreFiles(path);
     (void)PersistentStore::open(plimo::currentModel(), path);
     sqlite3* db = openRaw(path);
-    sqlite3_exec(db,
-                 "INSERT INTO \"KitVersion\" (\"pk\", \"row_version\", \"kitID\", \"versionNumber\") VALUES (1, 1, 'K1', 0);"
-                 "INSERT INTO \"key_counter\" VALUES ('KitVersion', 1);",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(
+        db,
+        "INSERT INTO \"KitVersion\" (\"pk\", \"row_version\", \"kitID\", \"versionNumber\") VALUES (1, 1, 'K1', 0);"
+        "INSERT INTO \"key_counter\" VALUES ('KitVersion', 1);",
+        nullptr, nullptr, nullptr);
     std::string sections;
     for (int s = 1; s <= kSections; ++s) {
         sections += "INSERT INTO \"Section\" (\"pk\", \"row_version\", \"id\", \"kitID\", \"version\") VALUES (" +
@@ -133,8 +134,8 @@ const std::filesystem::path& bigStore() {
         for (int s = 0; s < kSections; ++s) {
             rawInsert(db, s * kItemsPerSection, kItemsPerSection, s + 1);
         }
-        const std::string keys =
-            "INSERT OR REPLACE INTO \"key_counter\" VALUES ('Item', " + std::to_string(kSections * kItemsPerSection) + ")";
+        const std::string keys = "INSERT OR REPLACE INTO \"key_counter\" VALUES ('Item', " +
+                                 std::to_string(kSections * kItemsPerSection) + ")";
         sqlite3_exec(db, keys.c_str(), nullptr, nullptr, nullptr);
         sqlite3_close_v2(db);
         return made;
@@ -248,8 +249,8 @@ std::string itemColumns() {
 void RawFetchSection(benchmark::State& state) {
     sqlite3* db = openRaw(bigStore());
     sqlite3_stmt* select = nullptr;
-    const std::string sql = "SELECT " + itemColumns() +
-                            " FROM \"Item\" t0 WHERE t0.\"section\" = ? ORDER BY t0.\"displayOrder\" ASC";
+    const std::string sql =
+        "SELECT " + itemColumns() + " FROM \"Item\" t0 WHERE t0.\"section\" = ? ORDER BY t0.\"displayOrder\" ASC";
     sqlite3_prepare_v2(db, sql.c_str(), -1, &select, nullptr);
     std::size_t found = 0;
     for (auto _ : state) {
@@ -508,7 +509,12 @@ BENCHMARK(StoreCountPredicate)->Unit(benchmark::kMillisecond)->Repetitions(3)->R
 BENCHMARK(StoreFetchWithUnsaved)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(RawRereadChanged)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(StoreMergeSave)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(StoreLookUpByIDWithUnsaved)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(StoreLookUpByIDWithUnsaved)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(RawInsert100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(StoreInsert100kLoadedSection)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 

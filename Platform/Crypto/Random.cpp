@@ -2,8 +2,8 @@
 
 #include <array>
 #include <atomic>
-#include <pthread.h>
 #include <string_view>
+#include <pthread.h>
 
 #include <openssl/rand.h>
 
@@ -57,8 +57,8 @@ std::string randomNonce() {
         pool.used = 0;
         pool.generation = generation;
     }
-    const std::string nonce =
-        hexString(std::string_view(reinterpret_cast<const char*>(pool.bytes.data() + pool.used), NoncePool::kNonceBytes));
+    const std::string nonce = hexString(
+        std::string_view(reinterpret_cast<const char*>(pool.bytes.data() + pool.used), NoncePool::kNonceBytes));
     pool.used += NoncePool::kNonceBytes;
     return nonce;
 }

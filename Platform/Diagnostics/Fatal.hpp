@@ -11,8 +11,7 @@ namespace plimo {
 
 // Writes `message` with its call site through the installed handler (the logger
 // installs one so the line reaches the log file), then to standard error, and aborts.
-[[noreturn]] void fatal(std::string_view message,
-                        SourceLocation location = SourceLocation::current());
+[[noreturn]] void fatal(std::string_view message, SourceLocation location = SourceLocation::current());
 
 // Called by fatal() before it aborts. Any thread; the handler must not return
 // control flow elsewhere (it is followed by std::abort) and must not call fatal().

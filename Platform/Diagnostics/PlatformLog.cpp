@@ -10,21 +10,16 @@ std::atomic<PlatformLogHandler> installedHandler{nullptr};
 
 const char* labelOf(PlatformLogLevel level) {
     switch (level) {
-        case PlatformLogLevel::info:
-            return "info";
-        case PlatformLogLevel::warning:
-            return "warning";
-        case PlatformLogLevel::error:
-            return "error";
+    case PlatformLogLevel::info: return "info";
+    case PlatformLogLevel::warning: return "warning";
+    case PlatformLogLevel::error: return "error";
     }
     return "error";
 }
 
 }  // namespace
 
-void setPlatformLogHandler(PlatformLogHandler handler) {
-    installedHandler.store(handler, std::memory_order_release);
-}
+void setPlatformLogHandler(PlatformLogHandler handler) { installedHandler.store(handler, std::memory_order_release); }
 
 void platformLog(PlatformLogLevel level, std::string_view message) {
     if (PlatformLogHandler handler = installedHandler.load(std::memory_order_acquire)) {

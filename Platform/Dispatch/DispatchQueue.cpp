@@ -100,9 +100,7 @@ private:
 // How long an idle queue thread waits for work before it ends, in steady-clock ticks.
 std::atomic<Clock::rep> idleLifetimeTicks{std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(5)).count()};
 
-Clock::duration idleThreadLifetime() {
-    return Clock::duration(idleLifetimeTicks.load(std::memory_order_relaxed));
-}
+Clock::duration idleThreadLifetime() { return Clock::duration(idleLifetimeTicks.load(std::memory_order_relaxed)); }
 
 // The state of a serial or concurrent queue, shared by the queue object and its
 // threads. The threads co-own it so that a queue destroyed from one of its own
@@ -240,11 +238,9 @@ void WorkState::work() {
                     return;  // close() joins us
                 }
                 ++idle_;
-                const bool woken =
-                    lock.waitUntil(wake_, Clock::now() + idleThreadLifetime(),
-                                   [this]() PLIMO_NO_THREAD_SAFETY_ANALYSIS {
-                                       return canStart() || (closed_ && items_.empty());
-                                   });
+                const bool woken = lock.waitUntil(
+                    wake_, Clock::now() + idleThreadLifetime(),
+                    [this]() PLIMO_NO_THREAD_SAFETY_ANALYSIS { return canStart() || (closed_ && items_.empty()); });
                 --idle_;
                 if (!woken && retire()) {
                     return;
@@ -418,8 +414,7 @@ private:
 // Shared rather than static, so that weak_from_this() works on it as on any other
 // queue; never destroyed, so late users during exit still find it.
 MainQueue& mainQueue() {
-    static NoDestructor<std::shared_ptr<MainQueue>> instance(
-        std::make_shared<MainQueue>(std::make_shared<MainSink>()));
+    static NoDestructor<std::shared_ptr<MainQueue>> instance(std::make_shared<MainQueue>(std::make_shared<MainSink>()));
     return *instance.get();
 }
 
@@ -627,8 +622,7 @@ void runMain(DispatchQueue::Block block) {
 
 void assertOnQueue(const DispatchQueue& queue) {
     if (!queue.isCurrent()) {
-        fatal("Expected to run on queue \"" + queue.label() + "\", but running on \"" + currentThreadName() +
-              "\"");
+        fatal("Expected to run on queue \"" + queue.label() + "\", but running on \"" + currentThreadName() + "\"");
     }
 }
 

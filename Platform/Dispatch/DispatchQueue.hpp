@@ -160,7 +160,6 @@ std::size_t drainMainQueue();
 // Like drainMainQueue(), but keeps waiting for blocks until `predicate` holds or
 // `timeout` passes; true when the predicate held. For tests that wait on work that
 // completes on the main queue.
-bool drainMainQueueUntil(const std::function<bool()>& predicate,
-                         std::chrono::steady_clock::duration timeout);
+bool drainMainQueueUntil(const std::function<bool()>& predicate, std::chrono::steady_clock::duration timeout);
 
 }  // namespace plimo

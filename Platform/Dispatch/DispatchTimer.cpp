@@ -69,8 +69,7 @@ struct DispatchTimer::State {
 
 DispatchTimer::DispatchTimer(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
-std::unique_ptr<DispatchTimer> DispatchTimer::once(Duration delay, DispatchQueue& queue,
-                                                   DispatchQueue::Block handler) {
+std::unique_ptr<DispatchTimer> DispatchTimer::once(Duration delay, DispatchQueue& queue, DispatchQueue::Block handler) {
     if (!handler) {
         fatal("DispatchTimer::once() with an empty handler");
     }

@@ -16,8 +16,7 @@ public:
 
     // Fires once after `delay` on `queue`. The timer holds the queue weakly: a
     // queue destroyed first simply never runs the handler.
-    static std::unique_ptr<DispatchTimer> once(Duration delay, DispatchQueue& queue,
-                                               DispatchQueue::Block handler);
+    static std::unique_ptr<DispatchTimer> once(Duration delay, DispatchQueue& queue, DispatchQueue::Block handler);
     // Fires every `interval`, the first time after `interval`.
     static std::unique_ptr<DispatchTimer> repeating(Duration interval, DispatchQueue& queue,
                                                     DispatchQueue::Block handler);

@@ -24,8 +24,7 @@ public:
     // and has them from its creation on (a file of secrets is never readable by
     // others, not even half-written). Throws std::filesystem::filesystem_error when
     // the file cannot be created.
-    explicit AtomicFileWriter(std::filesystem::path target,
-                              std::optional<std::filesystem::perms> mode = std::nullopt);
+    explicit AtomicFileWriter(std::filesystem::path target, std::optional<std::filesystem::perms> mode = std::nullopt);
 
     // Removes the temporary file unless commit() succeeded.
     ~AtomicFileWriter();

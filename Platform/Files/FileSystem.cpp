@@ -148,8 +148,7 @@ std::vector<std::uint8_t> readFile(const fs::path& path) {
     return bytes;
 }
 
-void writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes,
-                         std::optional<fs::perms> mode) {
+void writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes, std::optional<fs::perms> mode) {
     AtomicFileWriter writer(path, mode);
     writer.write(bytes);
     writer.commit();
@@ -209,7 +208,7 @@ ContentTypeGuess guessContentType(std::span<const std::uint8_t> head, std::strin
     // decides when they did not.
     gboolean uncertain = TRUE;
     OwnedText contentType(headOrNull != nullptr ? g_content_type_guess(nullptr, headOrNull, head.size(), &uncertain)
-                                              : nullptr);
+                                                : nullptr);
     bool isUncertain = uncertain != FALSE || contentType.get() == nullptr;
     if (!isUncertain && nameOrNull != nullptr) {
         OwnedText byName(g_content_type_guess(nameOrNull, nullptr, 0, nullptr));

@@ -38,14 +38,10 @@ struct Values {
             return std::nullopt;
         }
         switch (value.type) {
-            case FcTypeInteger:
-                return value.u.i;
-            case FcTypeDouble:
-                return value.u.d;
-            case FcTypeBool:
-                return value.u.b;
-            default:
-                return std::nullopt;  // a variable font's range, among others
+        case FcTypeInteger: return value.u.i;
+        case FcTypeDouble: return value.u.d;
+        case FcTypeBool: return value.u.b;
+        default: return std::nullopt;  // a variable font's range, among others
         }
     }
 };
@@ -74,9 +70,8 @@ Mutex& lock() {
 }
 
 ObjectSet faceObjects() {
-    return ObjectSet(FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_STYLE, FC_STYLELANG, FC_POSTSCRIPT_NAME,
-                                      FC_FILE, FC_INDEX, FC_FONTFORMAT, FC_WEIGHT, FC_SLANT, FC_WIDTH,
-                                      FC_VARIABLE, nullptr));
+    return ObjectSet(FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_STYLE, FC_STYLELANG, FC_POSTSCRIPT_NAME, FC_FILE,
+                                      FC_INDEX, FC_FONTFORMAT, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_VARIABLE, nullptr));
 }
 
 FontFace faceOf(FcPattern* pattern) {
@@ -95,9 +90,7 @@ FontFace faceOf(FcPattern* pattern) {
     do {
         // Only the localised names need their count; the rest take their first value.
         const Values values{pattern, iterator, 1};
-        const auto counted = [&] {
-            return Values{pattern, iterator, FcPatternIterValueCount(pattern, &iterator)};
-        };
+        const auto counted = [&] { return Values{pattern, iterator, FcPatternIterValueCount(pattern, &iterator)}; };
         const std::string_view object = FcPatternIterGetObject(pattern, &iterator);
         if (object == FC_FAMILY) {
             family = counted();

@@ -57,8 +57,6 @@ std::string_view fontFileType(const FontFace& face) {
     return "public.font";
 }
 
-bool isSupportedFontType(std::string_view type) {
-    return type == kOpenTypeFontType || type == kTrueTypeFontType;
-}
+bool isSupportedFontType(std::string_view type) { return type == kOpenTypeFontType || type == kTrueTypeFontType; }
 
 }  // namespace plimo

@@ -31,16 +31,15 @@ std::vector<FontFace> withoutWholeVariableFonts(std::vector<FontFace> faces) {
             filesWithInstances.insert(face.file);
         }
     }
-    std::erase_if(
-        faces, [&](const FontFace& face) { return face.variable && filesWithInstances.contains(face.file); });
+    std::erase_if(faces, [&](const FontFace& face) { return face.variable && filesWithInstances.contains(face.file); });
     return faces;
 }
 
 // How far `face` is from the regular face of its family; smaller is closer, and
 // the file breaks ties so the choice never depends on fontconfig's order.
 auto distanceFromRegular(const FontFace& face) {
-    return std::make_tuple(std::abs(face.weight - kRegularWeight), face.slant,
-                           std::abs(face.width - kNormalWidth), std::cref(face.file), face.index);
+    return std::make_tuple(std::abs(face.weight - kRegularWeight), face.slant, std::abs(face.width - kNormalWidth),
+                           std::cref(face.file), face.index);
 }
 
 }  // namespace

@@ -12,8 +12,8 @@ constexpr std::string_view kHiResKey = "%%HiResBoundingBox:";
 constexpr std::string_view kKey = "%%BoundingBox:";
 
 std::uint32_t readLittleEndian32(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return std::uint32_t{bytes[at]} | (std::uint32_t{bytes[at + 1]} << 8) |
-           (std::uint32_t{bytes[at + 2]} << 16) | (std::uint32_t{bytes[at + 3]} << 24);
+    return std::uint32_t{bytes[at]} | (std::uint32_t{bytes[at + 1]} << 8) | (std::uint32_t{bytes[at + 2]} << 16) |
+           (std::uint32_t{bytes[at + 3]} << 24);
 }
 
 // The PostScript text: the whole input, or the section a DOS-EPS header names
@@ -85,8 +85,7 @@ std::optional<EPSBoundingBox> parseBox(std::string_view value) {
         return std::nullopt;
     }
     EPSBoundingBox box{numbers[0], numbers[1], numbers[2], numbers[3]};
-    if (!(box.width() > 0) || !(box.height() > 0) || !std::isfinite(box.width()) ||
-        !std::isfinite(box.height())) {
+    if (!(box.width() > 0) || !(box.height() > 0) || !std::isfinite(box.width()) || !std::isfinite(box.height())) {
         return std::nullopt;
     }
     return box;

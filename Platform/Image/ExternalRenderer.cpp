@@ -25,8 +25,7 @@ namespace plimo {
 namespace {
 
 std::filesystem::path defaultRendererProgram() {
-    if (const char* configured = std::getenv("PLIMO_IMAGE_RENDERER");
-        configured != nullptr && *configured != '\0') {
+    if (const char* configured = std::getenv("PLIMO_IMAGE_RENDERER"); configured != nullptr && *configured != '\0') {
         return configured;
     }
     std::error_code error;
@@ -160,9 +159,9 @@ std::optional<Image> renderPDFPage(std::span<const std::uint8_t> bytes, int maxP
         platformLog(PlatformLogLevel::warning, "PDF render failed: no private folder for its files");
         return std::nullopt;
     }
-    const ProcessOutcome outcome = runLimitedProcess(
-        settings.rendererProgram, {"pdf", "input.pdf", "page.raw", std::to_string(maxPixelSize)},
-        folder.path(), limitsOf(settings));
+    const ProcessOutcome outcome =
+        runLimitedProcess(settings.rendererProgram, {"pdf", "input.pdf", "page.raw", std::to_string(maxPixelSize)},
+                          folder.path(), limitsOf(settings));
     if (!outcome.succeeded()) {
         platformLog(PlatformLogLevel::warning, "PDF render failed: the renderer " + outcome.description());
         return std::nullopt;
@@ -174,8 +173,7 @@ std::optional<Image> renderPDFPage(std::span<const std::uint8_t> bytes, int maxP
         platformLog(PlatformLogLevel::warning, "PDF render failed: the renderer wrote no valid page");
         return std::nullopt;
     }
-    return Image(size->width, size->height,
-                 std::vector<std::uint8_t>(raw.begin() + kRawImageHeaderSize, raw.end()));
+    return Image(size->width, size->height, std::vector<std::uint8_t>(raw.begin() + kRawImageHeaderSize, raw.end()));
 }
 
 std::optional<Image> renderEPS(std::span<const std::uint8_t> bytes, int maxPixelSize) {

@@ -93,8 +93,7 @@ bool isValidUTF8(std::string_view text) {
             codePoint = (codePoint << 6) | (next & 0x3f);
         }
         constexpr std::uint32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (codePoint < kSmallest[length] || codePoint > 0x10ffff ||
-            (codePoint >= 0xd800 && codePoint <= 0xdfff)) {
+        if (codePoint < kSmallest[length] || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff)) {
             return false;
         }
         i += length;

@@ -18,25 +18,25 @@ using cairo::ContextPtr;
 using cairo::SurfacePtr;
 
 bool isUsable(const PixelRect& rect) {
-    return std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) &&
-           std::isfinite(rect.height) && rect.width > 0 && rect.height > 0;
+    return std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) && std::isfinite(rect.height) &&
+           rect.width > 0 && rect.height > 0;
 }
 
 }  // namespace
 
-std::optional<Image> drawImage(const Image& source, const PixelRect& sourceRect, int targetWidth,
-                               int targetHeight, bool clipToCircle) {
+std::optional<Image> drawImage(const Image& source, const PixelRect& sourceRect, int targetWidth, int targetHeight,
+                               bool clipToCircle) {
     if (!source.hasPixels() || !isUsable(sourceRect) || !isAcceptableRasterSize(targetWidth, targetHeight)) {
         return std::nullopt;
     }
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(targetWidth) *
-                                     static_cast<std::size_t>(targetHeight) * 4);
-    const SurfacePtr target(cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_ARGB32,
-                                                                targetWidth, targetHeight, targetWidth * 4));
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(targetWidth) * static_cast<std::size_t>(targetHeight) *
+                                     4);
+    const SurfacePtr target(cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_ARGB32, targetWidth,
+                                                                targetHeight, targetWidth * 4));
     // cairo only reads the source surface; the cast is for its C signature.
-    const SurfacePtr input(cairo_image_surface_create_for_data(
-        const_cast<std::uint8_t*>(source.pixels().data()), CAIRO_FORMAT_ARGB32, source.pixelWidth(),
-        source.pixelHeight(), source.stride()));
+    const SurfacePtr input(cairo_image_surface_create_for_data(const_cast<std::uint8_t*>(source.pixels().data()),
+                                                               CAIRO_FORMAT_ARGB32, source.pixelWidth(),
+                                                               source.pixelHeight(), source.stride()));
     if (cairo_surface_status(target.get()) != CAIRO_STATUS_SUCCESS ||
         cairo_surface_status(input.get()) != CAIRO_STATUS_SUCCESS) {
         return std::nullopt;

@@ -23,7 +23,7 @@ struct PixelRect {
 // drawn; the rest stays transparent. None when `source` has no pixels, the
 // rectangle is not finite with positive sides, or the target size is not within
 // the raster bounds.
-std::optional<Image> drawImage(const Image& source, const PixelRect& sourceRect, int targetWidth,
-                               int targetHeight, bool clipToCircle = false);
+std::optional<Image> drawImage(const Image& source, const PixelRect& sourceRect, int targetWidth, int targetHeight,
+                               bool clipToCircle = false);
 
 }  // namespace plimo

@@ -9,26 +9,22 @@ constexpr int kJpegQuality = 90;
 
 int save(VipsImage* image, ImageFileType type, void** buffer, std::size_t* length) {
     switch (type) {
-        case ImageFileType::png:
-            return vips_pngsave_buffer(image, buffer, length, nullptr);
-        case ImageFileType::jpeg: {
-            VipsArrayDouble* white = vips_array_double_newv(1, 255.0);
-            VipsImage* flat = nullptr;
-            const int failed = vips_flatten(image, &flat, "background", white, nullptr);
-            vips_area_unref(VIPS_AREA(white));
-            if (failed != 0) {
-                return failed;
-            }
-            const vips::ImagePtr flattened(flat);
-            return vips_jpegsave_buffer(flattened.get(), buffer, length, "Q", kJpegQuality, nullptr);
+    case ImageFileType::png: return vips_pngsave_buffer(image, buffer, length, nullptr);
+    case ImageFileType::jpeg: {
+        VipsArrayDouble* white = vips_array_double_newv(1, 255.0);
+        VipsImage* flat = nullptr;
+        const int failed = vips_flatten(image, &flat, "background", white, nullptr);
+        vips_area_unref(VIPS_AREA(white));
+        if (failed != 0) {
+            return failed;
         }
-        case ImageFileType::tiff:
-            return vips_tiffsave_buffer(image, buffer, length, nullptr);
-        case ImageFileType::gif:
-            return vips_gifsave_buffer(image, buffer, length, nullptr);
-        case ImageFileType::pdf:
-        case ImageFileType::eps:
-            return -1;
+        const vips::ImagePtr flattened(flat);
+        return vips_jpegsave_buffer(flattened.get(), buffer, length, "Q", kJpegQuality, nullptr);
+    }
+    case ImageFileType::tiff: return vips_tiffsave_buffer(image, buffer, length, nullptr);
+    case ImageFileType::gif: return vips_gifsave_buffer(image, buffer, length, nullptr);
+    case ImageFileType::pdf:
+    case ImageFileType::eps: return -1;
     }
     return -1;
 }

@@ -30,13 +30,11 @@ std::optional<VectorBitmapSize> fitVectorBitmap(double width, double height) {
     for (;;) {
         const double w = std::max(1.0, std::ceil(width * scale));
         const double h = std::max(1.0, std::ceil(height * scale));
-        if ((w <= static_cast<double>(kMaxVectorBitmapSide) &&
-             h <= static_cast<double>(kMaxVectorBitmapSide) &&
+        if ((w <= static_cast<double>(kMaxVectorBitmapSide) && h <= static_cast<double>(kMaxVectorBitmapSide) &&
              w * h <= static_cast<double>(kMaxVectorBitmapPixels)) ||
             scale <= 0) {
             return VectorBitmapSize{static_cast<int>(std::min(w, static_cast<double>(kMaxVectorBitmapSide))),
-                                    static_cast<int>(std::min(h, static_cast<double>(kMaxVectorBitmapSide))),
-                                    scale};
+                                    static_cast<int>(std::min(h, static_cast<double>(kMaxVectorBitmapSide))), scale};
         }
         scale *= 0.9999;
     }

@@ -61,8 +61,8 @@ vips::ImagePtr openImage(const ImageInput& input, VipsAccess access) {
     if (!source) {
         return nullptr;
     }
-    VipsImage* image = vips_image_new_from_source(source.get(), "", "access", access, "fail_on",
-                                                  VIPS_FAIL_ON_TRUNCATED, nullptr);
+    VipsImage* image =
+        vips_image_new_from_source(source.get(), "", "access", access, "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr);
     if (image == nullptr) {
         vips::clearError();
     }
@@ -101,8 +101,7 @@ public:
         for (;;) {
             const std::span<const std::uint8_t> rest = memory_.subspan(position_);
             if (const void* found = std::memchr(rest.data(), 0xff, rest.size())) {
-                position_ +=
-                    static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - rest.data()) + 1;
+                position_ += static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - rest.data()) + 1;
                 return true;
             }
             position_ = memory_.size();
@@ -174,8 +173,7 @@ bool reachesJPEGEnd(const ImageInput& input) {
         }
         const int high = stream.next();
         const int low = stream.next();
-        if (low < 0 || ((high << 8) | low) < 2 ||
-            !stream.skip(static_cast<std::size_t>(((high << 8) | low) - 2))) {
+        if (low < 0 || ((high << 8) | low) < 2 || !stream.skip(static_cast<std::size_t>(((high << 8) | low) - 2))) {
             return false;
         }
         if (current != 0xda) {
@@ -273,9 +271,9 @@ std::optional<Image> makeThumbnail(const ImageInput& input, int maxPixelSize, bo
     VipsImage* thumbnail = nullptr;
     // The failure level goes to the loader through its option string: libvips 8.14
     // does not pass the thumbnail's own "fail_on" on to the loader.
-    if (vips_thumbnail_source(source.get(), &thumbnail, maxPixelSize, "height", maxPixelSize, "size",
-                              VIPS_SIZE_DOWN, "no_rotate", applyOrientation ? FALSE : TRUE, "option_string",
-                              "fail_on=truncated", nullptr) != 0) {
+    if (vips_thumbnail_source(source.get(), &thumbnail, maxPixelSize, "height", maxPixelSize, "size", VIPS_SIZE_DOWN,
+                              "no_rotate", applyOrientation ? FALSE : TRUE, "option_string", "fail_on=truncated",
+                              nullptr) != 0) {
         vips::clearError();
         return std::nullopt;
     }

@@ -30,8 +30,7 @@ void setLimit(int resource, rlim_t value) {
     if (limits.cpuTime.count() > 0) {
         // The soft limit sends SIGXCPU, which ends the program; the hard limit one
         // second later kills a program that catches it.
-        const rlimit cpu{static_cast<rlim_t>(limits.cpuTime.count()),
-                         static_cast<rlim_t>(limits.cpuTime.count() + 1)};
+        const rlimit cpu{static_cast<rlim_t>(limits.cpuTime.count()), static_cast<rlim_t>(limits.cpuTime.count() + 1)};
         setrlimit(RLIMIT_CPU, &cpu);
     }
     if (limits.fileSizeBytes > 0) {
@@ -72,8 +71,8 @@ bool waitForEnd(pid_t pid, std::chrono::milliseconds budget) {
             ended = true;
             break;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             break;
         }
@@ -94,20 +93,15 @@ bool waitForEnd(pid_t pid, std::chrono::milliseconds budget) {
 
 std::string ProcessOutcome::description() const {
     switch (kind) {
-        case Kind::exited:
-            return "exit status " + std::to_string(code);
-        case Kind::signalled:
-            return "killed by signal " + std::to_string(code);
-        case Kind::timedOut:
-            return "killed after its time ran out";
-        case Kind::notStarted:
-            return "could not be started";
+    case Kind::exited: return "exit status " + std::to_string(code);
+    case Kind::signalled: return "killed by signal " + std::to_string(code);
+    case Kind::timedOut: return "killed after its time ran out";
+    case Kind::notStarted: return "could not be started";
     }
     return "ended";
 }
 
-ProcessOutcome runLimitedProcess(const std::filesystem::path& program,
-                                 const std::vector<std::string>& arguments,
+ProcessOutcome runLimitedProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                                  const std::filesystem::path& workingDirectory, const ProcessLimits& limits) {
     // Everything the child needs is built before fork: after it, the child may not
     // allocate (another thread may have held the allocator's lock).
@@ -132,8 +126,7 @@ ProcessOutcome runLimitedProcess(const std::filesystem::path& program,
     }
     setpgid(pid, pid);  // also here, so the group exists whichever side runs first
 
-    const bool ended =
-        waitForEnd(pid, limits.wallTime.count() > 0 ? limits.wallTime : std::chrono::hours(24));
+    const bool ended = waitForEnd(pid, limits.wallTime.count() > 0 ? limits.wallTime : std::chrono::hours(24));
     // The whole group goes, whether the program ended or ran out of time: nothing it
     // started may live on.
     kill(-pid, SIGKILL);
@@ -141,8 +134,7 @@ ProcessOutcome runLimitedProcess(const std::filesystem::path& program,
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    ProcessOutcome outcome =
-        ended ? outcomeOf(status) : ProcessOutcome{ProcessOutcome::Kind::timedOut, SIGKILL};
+    ProcessOutcome outcome = ended ? outcomeOf(status) : ProcessOutcome{ProcessOutcome::Kind::timedOut, SIGKILL};
     if (outcome.kind == ProcessOutcome::Kind::exited && outcome.code == 127) {
         outcome = {ProcessOutcome::Kind::notStarted, 127};
     }

@@ -35,8 +35,7 @@ struct ProcessOutcome {
 
 // Runs `program` (an absolute path; no PATH search, no shell) with `arguments`
 // (argv[1] onwards) in `workingDirectory`, and waits until it ends or is killed.
-ProcessOutcome runLimitedProcess(const std::filesystem::path& program,
-                                 const std::vector<std::string>& arguments,
+ProcessOutcome runLimitedProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                                  const std::filesystem::path& workingDirectory, const ProcessLimits& limits);
 
 }  // namespace plimo

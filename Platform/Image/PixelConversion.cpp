@@ -20,8 +20,7 @@ void rgbaToPremultipliedArgb(const std::uint8_t* rgba, std::uint8_t* argb, std::
         if (a == 255) {
             word = 0xff000000u | (std::uint32_t{rgba[0]} << 16) | (std::uint32_t{rgba[1]} << 8) | rgba[2];
         } else if (a != 0) {
-            word =
-                (a << 24) | (multiply(rgba[0], a) << 16) | (multiply(rgba[1], a) << 8) | multiply(rgba[2], a);
+            word = (a << 24) | (multiply(rgba[0], a) << 16) | (multiply(rgba[1], a) << 8) | multiply(rgba[2], a);
         }
         std::memcpy(argb, &word, 4);  // native byte order, as cairo keeps its words
     }

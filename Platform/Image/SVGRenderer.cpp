@@ -82,8 +82,7 @@ std::vector<std::uint8_t> withPageBoundingBox(const std::vector<std::uint8_t>& e
         end = end == std::string_view::npos ? text.size() : end + 1;
         const std::string_view line = text.substr(at, end - at);
         std::string replaced;
-        for (std::string_view key :
-             {std::string_view("%%BoundingBox:"), std::string_view("%%PageBoundingBox:")}) {
+        for (std::string_view key : {std::string_view("%%BoundingBox:"), std::string_view("%%PageBoundingBox:")}) {
             if (line.starts_with(key)) {
                 replaced = std::string(key) + " " + box + "\n";
             }
@@ -97,9 +96,8 @@ std::vector<std::uint8_t> withPageBoundingBox(const std::vector<std::uint8_t>& e
 
 std::optional<std::vector<std::uint8_t>> renderVector(RsvgHandle* handle, ImageSize page, bool eps) {
     std::vector<std::uint8_t> bytes;
-    const SurfacePtr surface(
-        eps ? cairo_ps_surface_create_for_stream(appendBytes, &bytes, page.width, page.height)
-            : cairo_pdf_surface_create_for_stream(appendBytes, &bytes, page.width, page.height));
+    const SurfacePtr surface(eps ? cairo_ps_surface_create_for_stream(appendBytes, &bytes, page.width, page.height)
+                                 : cairo_pdf_surface_create_for_stream(appendBytes, &bytes, page.width, page.height));
     if (eps) {
         cairo_ps_surface_set_eps(surface.get(), TRUE);
     }

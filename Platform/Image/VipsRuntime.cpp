@@ -17,8 +17,8 @@ namespace {
 // The loaders of the formats we decode in process; every other loader (PDF,
 // SVG, ImageMagick, JPEG 2000, matrix files, ...) is blocked, because each is more
 // code that a hostile file could reach.
-constexpr std::array<std::string_view, 4> kAllowedLoaderClasses{
-    "VipsForeignLoadPng", "VipsForeignLoadJpeg", "VipsForeignLoadNsgif", "VipsForeignLoadTiff"};
+constexpr std::array<std::string_view, 4> kAllowedLoaderClasses{"VipsForeignLoadPng", "VipsForeignLoadJpeg",
+                                                                "VipsForeignLoadNsgif", "VipsForeignLoadTiff"};
 // The loaders of those formats as libvips names them when it picks one.
 constexpr std::array<std::string_view, 12> kAllowedLoaders{
     "VipsForeignLoadPngFile",   "VipsForeignLoadPngBuffer",   "VipsForeignLoadPngSource",
@@ -92,8 +92,8 @@ ImagePtr fromImage(const Image& image) {
         static_cast<std::size_t>(image.pixelWidth()) * static_cast<std::size_t>(image.pixelHeight());
     std::vector<std::uint8_t> rgba(count * 4);
     premultipliedArgbToRgba(image.pixels().data(), rgba.data(), count);
-    VipsImage* made = vips_image_new_from_memory_copy(rgba.data(), rgba.size(), image.pixelWidth(),
-                                                      image.pixelHeight(), 4, VIPS_FORMAT_UCHAR);
+    VipsImage* made = vips_image_new_from_memory_copy(rgba.data(), rgba.size(), image.pixelWidth(), image.pixelHeight(),
+                                                      4, VIPS_FORMAT_UCHAR);
     if (made == nullptr) {
         fatal("libvips refused an image made in memory");
     }

@@ -83,8 +83,8 @@ std::unique_ptr<GHashTable, TableUnref> attributesOf(const std::string& service)
 // The items of `service`, oldest first; empty with `error` set when the search failed.
 std::vector<ItemPtr> itemsOf(SecretService* connection, const std::string& service, ErrorSlot& error) {
     const auto attributes = attributesOf(service);
-    GList* found = secret_service_search_sync(connection, credentialSchema(), attributes.get(),
-                                              SECRET_SEARCH_ALL, nullptr, error.out());
+    GList* found = secret_service_search_sync(connection, credentialSchema(), attributes.get(), SECRET_SEARCH_ALL,
+                                              nullptr, error.out());
     std::vector<ItemPtr> items;
     for (GList* entry = found; entry != nullptr; entry = entry->next) {
         items.emplace_back(static_cast<SecretItem*>(entry->data));  // takes the list's reference
@@ -99,8 +99,7 @@ std::vector<ItemPtr> itemsOf(SecretService* connection, const std::string& servi
 
 // The item of `service` at the object path `item`, or nullptr: an id never reaches
 // an item of another service.
-ItemPtr itemOf(SecretService* connection, const std::string& service, const std::string& item,
-               ErrorSlot& error) {
+ItemPtr itemOf(SecretService* connection, const std::string& service, const std::string& item, ErrorSlot& error) {
     for (ItemPtr& candidate : itemsOf(connection, service, error)) {
         if (item == pathOf(candidate.get())) {
             return std::move(candidate);
@@ -129,8 +128,7 @@ KeychainResult<std::vector<std::string>> SecretServiceKeychain::items(const std:
     return {std::move(paths), std::nullopt};
 }
 
-KeychainResult<std::string> SecretServiceKeychain::secret(const std::string& service,
-                                                          const std::string& item) {
+KeychainResult<std::string> SecretServiceKeychain::secret(const std::string& service, const std::string& item) {
     const std::lock_guard lock(mutex_);
     ErrorSlot error;
     const ServicePtr connection = connect(error);
@@ -143,8 +141,7 @@ KeychainResult<std::string> SecretServiceKeychain::secret(const std::string& ser
     }
     if (secret_item_get_locked(found.get())) {
         GList* objects = g_list_append(nullptr, found.get());
-        const gint unlocked =
-            secret_service_unlock_sync(connection.get(), objects, nullptr, nullptr, error.out());
+        const gint unlocked = secret_service_unlock_sync(connection.get(), objects, nullptr, nullptr, error.out());
         g_list_free(objects);
         if (unlocked < 1) {
             return failure<std::string>(error);
@@ -166,8 +163,8 @@ KeychainResult<bool> SecretServiceKeychain::setSecret(const std::string& service
     ErrorSlot error;
     // Stores with replacement: an item with the same attributes is overwritten.
     const gboolean stored =
-        secret_password_store_sync(credentialSchema(), SECRET_COLLECTION_DEFAULT, service.c_str(),
-                                   secret.c_str(), nullptr, error.out(), "service", service.c_str(), nullptr);
+        secret_password_store_sync(credentialSchema(), SECRET_COLLECTION_DEFAULT, service.c_str(), secret.c_str(),
+                                   nullptr, error.out(), "service", service.c_str(), nullptr);
     if (!stored) {
         return failure<bool>(error);
     }

@@ -30,8 +30,7 @@ OAuth1Signer::OAuth1Signer(OAuth1Credentials credentials)
     : credentials_(std::move(credentials)),
       encodedConsumerKey_(percentEncode(credentials_.consumerKey)),
       encodedToken_(percentEncode(credentials_.token)),
-      key_(std::make_shared<const HmacSha1Key>(
-          signingKey(credentials_.consumerSecret, credentials_.tokenSecret))) {
+      key_(std::make_shared<const HmacSha1Key>(signingKey(credentials_.consumerSecret, credentials_.tokenSecret))) {
     baseBeforeNonce_ = std::string(kFirstProtocolName) + "%3D";
     appendPercentEncoded(baseBeforeNonce_, encodedConsumerKey_);
     baseBeforeNonce_ += "%26oauth_nonce%3D";
@@ -149,8 +148,8 @@ std::string OAuth1Signer::authorizationHeader(std::string_view method, const URL
 
 std::string OAuth1Signer::baseStringURI(const URLComponents& url) {
     std::string uri = url.scheme + "://" + url.host;
-    const bool defaultPort = (url.scheme == "http" && url.effectivePort() == 80) ||
-                             (url.scheme == "https" && url.effectivePort() == 443);
+    const bool defaultPort =
+        (url.scheme == "http" && url.effectivePort() == 80) || (url.scheme == "https" && url.effectivePort() == 443);
     if (!defaultPort) {
         uri += ":" + std::to_string(url.effectivePort());
     }

@@ -20,7 +20,7 @@ namespace plimo {
 struct OAuth1Credentials {
     std::string consumerKey;
     std::string consumerSecret;
-    std::string token;        // empty: no token (its parameter is then left out)
+    std::string token;  // empty: no token (its parameter is then left out)
     std::string tokenSecret;
 
     bool operator==(const OAuth1Credentials&) const = default;

@@ -107,7 +107,8 @@ QueryItems formDecode(std::string_view text) {
         if (!item.empty()) {
             const std::size_t equals = item.find('=');
             const std::string_view key = item.substr(0, equals);
-            const std::string_view value = equals == std::string_view::npos ? std::string_view() : item.substr(equals + 1);
+            const std::string_view value =
+                equals == std::string_view::npos ? std::string_view() : item.substr(equals + 1);
             items.emplace_back(percentDecode(key, true), percentDecode(value, true));
         }
         if (end == std::string_view::npos) {

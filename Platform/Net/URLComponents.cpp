@@ -1,9 +1,9 @@
 #include "Platform/Net/URLComponents.hpp"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cctype>
 #include <charconv>
+#include <arpa/inet.h>
 
 namespace plimo {
 namespace {
@@ -85,13 +85,9 @@ std::optional<URLComponents> URLComponents::parse(std::string_view text) {
     return components;
 }
 
-std::string URLComponents::hostWithPort() const {
-    return port ? host + ":" + std::to_string(*port) : host;
-}
+std::string URLComponents::hostWithPort() const { return port ? host + ":" + std::to_string(*port) : host; }
 
-std::string URLComponents::origin() const {
-    return scheme + "://" + hostWithPort();
-}
+std::string URLComponents::origin() const { return scheme + "://" + hostWithPort(); }
 
 int URLComponents::effectivePort() const {
     if (port) {
@@ -100,9 +96,7 @@ int URLComponents::effectivePort() const {
     return scheme == "https" ? 443 : 80;
 }
 
-bool URLComponents::isLoopback() const {
-    return isLoopbackHost(host);
-}
+bool URLComponents::isLoopback() const { return isLoopbackHost(host); }
 
 bool isLoopbackHost(std::string_view host) {
     if (host == "localhost") {

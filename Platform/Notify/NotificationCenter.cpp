@@ -13,12 +13,11 @@ NotificationCenter& NotificationCenter::defaultCenter() {
 }
 
 ObservationToken NotificationCenter::addObserver(std::string name, Callback callback) {
-    return observers_.add(
-        [name = std::move(name), callback = std::move(callback)](const Notification& notification) {
-            if (name.empty() || notification.name == name) {
-                callback(notification);
-            }
-        });
+    return observers_.add([name = std::move(name), callback = std::move(callback)](const Notification& notification) {
+        if (name.empty() || notification.name == name) {
+            callback(notification);
+        }
+    });
 }
 
 void NotificationCenter::post(std::string name, std::map<std::string, std::any> userInfo) {
@@ -26,8 +25,7 @@ void NotificationCenter::post(std::string name, std::map<std::string, std::any> 
 }
 
 void NotificationCenter::postOnMain(std::string name, std::map<std::string, std::any> userInfo) {
-    auto notification =
-        std::make_shared<const Notification>(Notification{std::move(name), std::move(userInfo)});
+    auto notification = std::make_shared<const Notification>(Notification{std::move(name), std::move(userInfo)});
     runMain([this, notification] { deliver(*notification); });
 }
 

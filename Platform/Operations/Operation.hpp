@@ -68,7 +68,7 @@ private:
 // Makes each operation of `operations` after the first depend on the one before it;
 // a list of zero or one operation is left unchanged.
 template <typename T>
-    requires std::derived_from<T, Operation>
+requires std::derived_from<T, Operation>
 void chainDependencies(const std::vector<std::shared_ptr<T>>& operations) {
     for (std::size_t i = 1; i < operations.size(); ++i) {
         operations[i]->addDependency(operations[i - 1]);

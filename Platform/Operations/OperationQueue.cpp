@@ -90,9 +90,7 @@ OperationQueue::OperationQueue(std::string name, std::size_t maxConcurrent)
 
 OperationQueue::~OperationQueue() = default;
 
-const std::string& OperationQueue::name() const {
-    return state_->name;
-}
+const std::string& OperationQueue::name() const { return state_->name; }
 
 void OperationQueue::addOperation(std::shared_ptr<Operation> operation) {
     const std::weak_ptr<State> weakState = state_;

@@ -30,7 +30,8 @@ std::string describePath(const EntityDescription& entity, const std::string& key
 
 }  // namespace
 
-ResolvedKeyPath ResolvedKeyPath::resolve(const Model& model, const EntityDescription& root, const std::string& keyPath) {
+ResolvedKeyPath ResolvedKeyPath::resolve(const Model& model, const EntityDescription& root,
+                                         const std::string& keyPath) {
     ResolvedKeyPath path;
     const EntityDescription* entity = &root;
     std::size_t start = 0;
@@ -89,7 +90,8 @@ std::string SqlBuilder::aliasFor(const std::string& rootAlias, const std::vector
     std::string key = rootAlias;
     for (std::size_t i = 0; i < count; ++i) {
         key += "." + hops[i]->name;
-        const auto found = std::find_if(aliases_.begin(), aliases_.end(), [&](const auto& entry) { return entry.first == key; });
+        const auto found =
+            std::find_if(aliases_.begin(), aliases_.end(), [&](const auto& entry) { return entry.first == key; });
         if (found != aliases_.end()) {
             alias = found->second;
             continue;
@@ -141,7 +143,7 @@ struct CompiledPredicate::Node {
     std::unordered_set<ObjectID> objects;  // selfIn
     int foldFlags = 0;
     std::vector<Node> children;
-    ResolvedKeyPath otherPath;  // keyPathComparison
+    ResolvedKeyPath otherPath;                            // keyPathComparison
     std::vector<const RelationshipDescription*> anyHops;  // to-ones before the to-many
     std::vector<std::size_t> anyHopSlots;
     const RelationshipDescription* anyRelationship = nullptr;
@@ -223,8 +225,7 @@ CompiledPredicate::Node CompiledPredicate::compile(const Predicate& source, cons
     case Kind::comparison: {
         node.path = ResolvedKeyPath::resolve(model, entity, in.keyPath);
         node.op = in.op;
-        if (node.path.isRelationship && in.op != ComparisonOperator::equal &&
-            in.op != ComparisonOperator::notEqual) {
+        if (node.path.isRelationship && in.op != ComparisonOperator::equal && in.op != ComparisonOperator::notEqual) {
             fatal("Predicate orders the relationship " + describePath(entity, in.keyPath));
         }
         node.value = coerceOperand(node.path, in.value, state, describePath(entity, in.keyPath));
@@ -271,10 +272,9 @@ CompiledPredicate::Node CompiledPredicate::compile(const Predicate& source, cons
             fatal("CONTAINS needs a text attribute and a text: " + describePath(entity, in.keyPath));
         }
         node.foldFlags = foldFlags(in.options);
-        const std::string needle =
-            node.foldFlags == 0 ? *in.value.text()
-                                : foldText(*in.value.text(), in.options.caseInsensitive,
-                                           in.options.diacriticInsensitive);
+        const std::string needle = node.foldFlags == 0 ? *in.value.text()
+                                                       : foldText(*in.value.text(), in.options.caseInsensitive,
+                                                                  in.options.diacriticInsensitive);
         if (needle.empty()) {
             // Nothing contains the empty text, in either evaluation.
             node.kind = Kind::constant;
@@ -413,8 +413,8 @@ std::string CompiledPredicate::write(const Node& node, bool negated, SqlBuilder&
         const std::string condition = node.anyCondition->sql(inner, alias);
         const std::string owner = builder.aliasFor(rootAlias, node.anyHops, node.anyHops.size());
         return "EXISTS (SELECT 1 FROM " + builder.store().sql(relationship.destinationIndex).table + " " + alias +
-               inner.joins() + " WHERE " + alias + "." + quoteIdentifier(relationship.inverse) + " = " +
-               owner + ".\"pk\" AND (" + condition + "))";
+               inner.joins() + " WHERE " + alias + "." + quoteIdentifier(relationship.inverse) + " = " + owner +
+               ".\"pk\" AND (" + condition + "))";
     }
     case Kind::conjunction:
     case Kind::disjunction: {
@@ -467,7 +467,8 @@ std::vector<CompiledPredicate::FixedSlot> CompiledPredicate::fixedSlots() const 
             return;
         }
         // Two conditions on one slot: the shorter list is the tighter bound.
-        const auto same = std::find_if(fixed.begin(), fixed.end(), [&](const FixedSlot& f) { return f.slot == slot.slot; });
+        const auto same =
+            std::find_if(fixed.begin(), fixed.end(), [&](const FixedSlot& f) { return f.slot == slot.slot; });
         if (same == fixed.end()) {
             fixed.push_back(std::move(slot));
         } else if (slot.values.size() < same->values.size()) {

@@ -22,7 +22,7 @@ class PersistentStore;
 // A key path resolved against an entity: to-one hops, then the final slot.
 struct ResolvedKeyPath {
     std::vector<const RelationshipDescription*> hops;
-    std::vector<std::size_t> hopSlots;  // the slot of each hop on its entity
+    std::vector<std::size_t> hopSlots;          // the slot of each hop on its entity
     const EntityDescription* entity = nullptr;  // the entity that holds the final slot
     std::size_t slot = 0;
     bool isRelationship = false;  // the final slot is a to-one

@@ -131,8 +131,8 @@ std::optional<std::vector<ManagedObject*>> FetchExecutor::indexedCandidates(cons
             combinations = values->empty() ? 0 : std::min(combinations * values->size(), kMaxCombinations + 1);
         }
         // Of two lists with as few combinations, the longer one is the more selective.
-        if (combinations < fewest || (combinations == fewest && chosen &&
-                                      lists.size() > index.keyLists()[*chosen].size())) {
+        if (combinations < fewest ||
+            (combinations == fewest && chosen && lists.size() > index.keyLists()[*chosen].size())) {
             fewest = combinations;
             chosen = list;
             chosenValues = std::move(lists);
@@ -238,8 +238,8 @@ FetchExecutor::Suspects FetchExecutor::suspects(const CompiledPredicate& predica
         SqlBuilder builder(store, &aliases, &parameters);
         const std::string alias = builder.aliasFor("t0", prefix, prefix.size());
         const std::string list = builder.placeholders(changed);
-        const std::string sql = "SELECT t0.\"pk\" FROM " + store.sql(entity.index()).table + " t0" +
-                                builder.joins() + " WHERE " + alias + ".\"pk\" IN " + list;
+        const std::string sql = "SELECT t0.\"pk\" FROM " + store.sql(entity.index()).table + " t0" + builder.joins() +
+                                " WHERE " + alias + ".\"pk\" IN " + list;
         for (const std::int64_t key : selectKeys(sql, parameters)) {
             result.keys.insert(key);
         }

@@ -42,13 +42,13 @@ private:
         Query(FetchExecutor& executor, const FetchRequest& request);
 
         CompiledPredicate predicate;
-        bool overlay;       // some objects the answer depends on have unsaved changes
+        bool overlay;  // some objects the answer depends on have unsaved changes
         Suspects changed;
         // At most this many rows of the SQL answer are left out as they come back: the
         // suspects and the saved objects changed here, which are tested in memory.
         std::size_t leftOut = 0;
         std::vector<Value> parameters;
-        std::string from;   // " FROM ... WHERE ..."
+        std::string from;  // " FROM ... WHERE ..."
 
         bool leavesOut(const FetchExecutor& executor, std::int64_t key) const;
     };

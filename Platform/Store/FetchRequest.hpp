@@ -41,9 +41,9 @@ struct FetchRequest {
         : entityName(std::move(entityName)), predicate(std::move(predicate)) {}
 
     std::string entityName;
-    std::optional<Predicate> predicate;         // none: every object
+    std::optional<Predicate> predicate;           // none: every object
     std::vector<SortDescriptor> sortDescriptors;  // none: the store's order
-    std::size_t fetchLimit = 0;                  // 0: no limit
+    std::size_t fetchLimit = 0;                   // 0: no limit
     std::size_t fetchOffset = 0;
     // For ObjectContext::fetchDictionaries(): the columns of each result row.
     std::vector<ExpressionDescription> propertiesToFetch;

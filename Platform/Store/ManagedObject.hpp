@@ -154,15 +154,15 @@ private:
     const EntityDescription* entity_ = nullptr;
     ObjectContext* context_ = nullptr;
     ObjectID id_;
-    std::vector<Value> values_;                    // by slot
+    std::vector<Value> values_;                     // by slot
     std::unique_ptr<std::vector<Value>> snapshot_;  // the saved values, kept from the first change on
     std::vector<bool> dirty_;                       // by slot: changed since the last save
     std::size_t dirtyCount_ = 0;
-    std::int64_t rowVersion_ = 0;                   // the version of the row this object last read or wrote
+    std::int64_t rowVersion_ = 0;  // the version of the row this object last read or wrote
     bool inserted_ = false;
     bool deleted_ = false;
     mutable std::vector<ToManyCache> toManyCaches_;  // by to-many position
-    std::vector<IndexPlace> indexPlaces_;  // by key list; empty while not in the unsaved index
+    std::vector<IndexPlace> indexPlaces_;            // by key list; empty while not in the unsaved index
 };
 
 }  // namespace plimo

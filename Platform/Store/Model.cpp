@@ -78,8 +78,8 @@ EntityDescription& Model::entity(std::string name, EntityDescription::Factory fa
     if (finalized_) {
         fatal("An entity was added to a finalised model");
     }
-    entities_.push_back(std::make_unique<EntityDescription>(std::move(name), static_cast<std::uint32_t>(entities_.size()),
-                                                            std::move(factory)));
+    entities_.push_back(std::make_unique<EntityDescription>(
+        std::move(name), static_cast<std::uint32_t>(entities_.size()), std::move(factory)));
     return *entities_.back();
 }
 
@@ -134,8 +134,8 @@ void Model::finalize() {
             }
             relationship.destinationIndex = destination->index_;
             const auto inverse = destination->property(relationship.inverse);
-            const auto wanted = relationship.toMany ? EntityDescription::PropertyKind::toOne
-                                                    : EntityDescription::PropertyKind::toMany;
+            const auto wanted =
+                relationship.toMany ? EntityDescription::PropertyKind::toOne : EntityDescription::PropertyKind::toMany;
             if (!inverse || inverse->kind != wanted) {
                 fatal("Relationship " + entity->name_ + "." + relationship.name +
                       " needs an inverse of the other cardinality on " + destination->name_);

@@ -23,8 +23,8 @@
 #include "Platform/Store/ContextNotification.hpp"
 #include "Platform/Store/FetchRequest.hpp"
 #include "Platform/Store/ManagedObject.hpp"
-#include "Platform/Threading/ObserverList.hpp"
 #include "Platform/Store/StoreError.hpp"
+#include "Platform/Threading/ObserverList.hpp"
 
 namespace plimo {
 

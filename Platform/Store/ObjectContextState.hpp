@@ -12,9 +12,9 @@
 
 #include "Platform/Store/ContextNotification.hpp"
 #include "Platform/Store/ObjectContext.hpp"
-#include "Platform/Threading/ObserverList.hpp"
 #include "Platform/Store/SqliteConnection.hpp"
 #include "Platform/Store/UnsavedIndex.hpp"
+#include "Platform/Threading/ObserverList.hpp"
 
 namespace plimo {
 
@@ -96,7 +96,7 @@ public:
     std::unique_ptr<SqliteConnection> connection;
 
     std::vector<std::unordered_map<std::int64_t, std::shared_ptr<ManagedObject>>> registry;  // by entity
-    std::vector<Pending> pending;                                                           // by entity
+    std::vector<Pending> pending;                                                            // by entity
     // By entity: the inserted and changed objects of `pending` by their key values.
     std::vector<UnsavedIndex> unsaved;
     std::vector<std::uint64_t> generations;  // by entity: bumped when cached to-manys onto it may be stale

@@ -48,8 +48,8 @@ void ObservableManagedObject::notifyObservers(const ChangedValues& changes) {
 }
 
 std::size_t ObservableManagedObject::observerCount() const {
-    return static_cast<std::size_t>(
-        std::count_if(observers_.begin(), observers_.end(), [](const Entry& entry) { return !entry.observer.expired(); }));
+    return static_cast<std::size_t>(std::count_if(observers_.begin(), observers_.end(),
+                                                  [](const Entry& entry) { return !entry.observer.expired(); }));
 }
 
 }  // namespace plimo

@@ -28,8 +28,7 @@ std::string listText(const std::vector<Value>& values) {
 std::string describe(const Predicate::Node& node) {
     switch (node.kind) {
     case Kind::constant: return (node.value.boolean() && *node.value.boolean()) ? "TRUEPREDICATE" : "FALSEPREDICATE";
-    case Kind::comparison:
-        return node.keyPath + " " + operatorText(node.op) + " " + node.value.description();
+    case Kind::comparison: return node.keyPath + " " + operatorText(node.op) + " " + node.value.description();
     case Kind::keyPathComparison: return node.keyPath + " " + operatorText(node.op) + " " + node.otherKeyPath;
     case Kind::isNil: return node.keyPath + " == nil";
     case Kind::in: return node.keyPath + " IN " + listText(node.values);

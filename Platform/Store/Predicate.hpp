@@ -54,13 +54,13 @@ public:
             negation,
         };
         Kind kind = Kind::constant;
-        std::string keyPath;             // comparison, keyPathComparison, isNil, in, contains, any
-        std::string otherKeyPath;        // keyPathComparison: the right-hand side
+        std::string keyPath;       // comparison, keyPathComparison, isNil, in, contains, any
+        std::string otherKeyPath;  // keyPathComparison: the right-hand side
         ComparisonOperator op = ComparisonOperator::equal;
-        Value value;                     // comparison operand; constant: its truth (bool)
-        std::vector<Value> values;       // in: the list; selfIn: ObjectIDs
-        StringOptions options;           // contains
-        std::vector<Predicate> children; // conjunction, disjunction, negation (one), any (the condition)
+        Value value;                      // comparison operand; constant: its truth (bool)
+        std::vector<Value> values;        // in: the list; selfIn: ObjectIDs
+        StringOptions options;            // contains
+        std::vector<Predicate> children;  // conjunction, disjunction, negation (one), any (the condition)
     };
 
     // The predicate that every object satisfies.

@@ -116,8 +116,7 @@ void SaveTransaction::assignKeys() {
                 keyPairs_.emplace_back(object->objectID().key(), last);
             }
         }
-        auto statement =
-            db_.prepare("INSERT OR REPLACE INTO \"key_counter\" (\"entity\", \"max_key\") VALUES (?, ?)");
+        auto statement = db_.prepare("INSERT OR REPLACE INTO \"key_counter\" (\"entity\", \"max_key\") VALUES (?, ?)");
         statement.bindText(1, name);
         statement.bindInt64(2, last);
         statement.run();
@@ -225,9 +224,9 @@ void SaveTransaction::bindSlot(SqliteConnection::Statement& statement, int index
         key = store_.permanentKey(id->key());
     }
     if (!key) {
-        throw StoreError(StoreError::Code::objectNotFound, object.entity().name() + "." +
-                                                               object.entity().slotName(slot) +
-                                                               " names an object that was never saved");
+        throw StoreError(
+            StoreError::Code::objectNotFound,
+            object.entity().name() + "." + object.entity().slotName(slot) + " names an object that was never saved");
     }
     statement.bindInt64(index, *key);
 }

@@ -45,8 +45,7 @@ private:
     // What the store holds of `object`'s row against what this context read of it.
     SaveConflict conflictFor(ManagedObject& object);
     // Binds the value of `slot`, a temporary ID as the key its object was given.
-    void bindSlot(SqliteConnection::Statement& statement, int index, const ManagedObject& object,
-                  std::size_t slot);
+    void bindSlot(SqliteConnection::Statement& statement, int index, const ManagedObject& object, std::size_t slot);
     // `value`, with a temporary ID saved in this transaction replaced by its permanent one.
     Value permanent(const Value& value) const;
 

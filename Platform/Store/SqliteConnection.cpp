@@ -19,8 +19,8 @@ void foldFunction(sqlite3_context* context, int, sqlite3_value** arguments) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(arguments[0]));
     const int size = sqlite3_value_bytes(arguments[0]);
     const int flags = sqlite3_value_int(arguments[1]);
-    const std::string folded = foldText(std::string_view(text, static_cast<std::size_t>(size)), (flags & 1) != 0,
-                                        (flags & 2) != 0);
+    const std::string folded =
+        foldText(std::string_view(text, static_cast<std::size_t>(size)), (flags & 1) != 0, (flags & 2) != 0);
     sqlite3_result_text(context, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
 }
 
@@ -30,8 +30,7 @@ constexpr std::size_t kMaxCachedStatements = 200;
 }  // namespace
 
 SqliteConnection::SqliteConnection(const std::string& uri, bool create, int busyTimeoutMilliseconds) {
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_URI |
-                      SQLITE_OPEN_NOMUTEX;
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     const int result = sqlite3_open_v2(uri.c_str(), &db_, flags, nullptr);
     if (result != SQLITE_OK) {
         const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(result);
@@ -158,10 +157,9 @@ void SqliteConnection::Statement::bind(int index, const Value& value) {
     case Value::Kind::date: result = sqlite3_bind_int64(statement_, index, toMicroseconds(*value.date())); break;
     case Value::Kind::binary:
         // A zero-length blob with a null pointer would bind NULL: empty bytes stay bytes.
-        result = value.binary()->empty()
-                     ? sqlite3_bind_zeroblob(statement_, index, 0)
-                     : sqlite3_bind_blob64(statement_, index, value.binary()->data(), value.binary()->size(),
-                                           SQLITE_STATIC);
+        result = value.binary()->empty() ? sqlite3_bind_zeroblob(statement_, index, 0)
+                                         : sqlite3_bind_blob64(statement_, index, value.binary()->data(),
+                                                               value.binary()->size(), SQLITE_STATIC);
         break;
     case Value::Kind::stringMap: {
         auto json = std::make_unique<std::string>(nlohmann::json(*value.stringMap()).dump());

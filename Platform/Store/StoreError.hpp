@@ -25,7 +25,7 @@ struct SaveConflict {
     std::vector<Value> cachedSnapshot;
     // The row as the store holds it now, by slot; none when the row is gone.
     std::optional<std::vector<Value>> storeValues;
-    std::int64_t storeVersion = 0;   // 0 when the row is gone
+    std::int64_t storeVersion = 0;  // 0 when the row is gone
 };
 
 class StoreError : public std::runtime_error {
@@ -41,8 +41,7 @@ public:
         sqlite,             // any other SQLite failure (disk full, corrupt file, ...)
     };
 
-    StoreError(Code code, const std::string& message, int sqliteCode = 0,
-               std::vector<SaveConflict> conflicts = {})
+    StoreError(Code code, const std::string& message, int sqliteCode = 0, std::vector<SaveConflict> conflicts = {})
         : std::runtime_error(message), code_(code), sqliteCode_(sqliteCode), conflicts_(std::move(conflicts)) {}
 
     Code code() const { return code_; }

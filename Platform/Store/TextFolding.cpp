@@ -38,7 +38,8 @@ std::string foldText(std::string_view text, bool caseInsensitive, bool removeDia
     if (U_FAILURE(status)) {
         return std::string(text);  // ICU data missing: compare unfolded rather than fail the search
     }
-    icu::UnicodeString value = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::UnicodeString value =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     value = nfd->normalize(value, status);
     if (caseInsensitive) {
         value.foldCase();

@@ -26,27 +26,21 @@ std::uint64_t bytesHash(const void* data, std::size_t size) {
 // value as a double, which is what equal numbers share.
 std::uint64_t valueHash(const Value& value) {
     switch (value.kind()) {
-        case Value::Kind::null:
-            return 0x6e756c6cULL;
-        case Value::Kind::boolean:
-        case Value::Kind::integer:
-        case Value::Kind::real: {
-            double number = value.toDouble();
-            if (number == 0.0 || std::isnan(number)) {
-                number = 0.0;  // -0 equals 0; NaN equals nothing, so any bucket will do
-            }
-            return mix(1, std::hash<double>{}(number));
+    case Value::Kind::null: return 0x6e756c6cULL;
+    case Value::Kind::boolean:
+    case Value::Kind::integer:
+    case Value::Kind::real: {
+        double number = value.toDouble();
+        if (number == 0.0 || std::isnan(number)) {
+            number = 0.0;  // -0 equals 0; NaN equals nothing, so any bucket will do
         }
-        case Value::Kind::text:
-            return mix(2, bytesHash(value.text()->data(), value.text()->size()));
-        case Value::Kind::date:
-            return mix(3, static_cast<std::uint64_t>(value.date()->time_since_epoch().count()));
-        case Value::Kind::binary:
-            return mix(4, bytesHash(value.binary()->data(), value.binary()->size()));
-        case Value::Kind::stringMap:
-            return mix(5, value.stringMap()->size());
-        case Value::Kind::objectID:
-            return mix(6, std::hash<ObjectID>{}(*value.objectID()));
+        return mix(1, std::hash<double>{}(number));
+    }
+    case Value::Kind::text: return mix(2, bytesHash(value.text()->data(), value.text()->size()));
+    case Value::Kind::date: return mix(3, static_cast<std::uint64_t>(value.date()->time_since_epoch().count()));
+    case Value::Kind::binary: return mix(4, bytesHash(value.binary()->data(), value.binary()->size()));
+    case Value::Kind::stringMap: return mix(5, value.stringMap()->size());
+    case Value::Kind::objectID: return mix(6, std::hash<ObjectID>{}(*value.objectID()));
     }
     return 0;
 }

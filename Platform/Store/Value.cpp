@@ -100,8 +100,7 @@ std::weak_ordering compareForSort(const Value& a, const Value& b) {
         }
         return std::weak_ordering::equivalent;  // equal, or NaN on either side
     }
-    case Value::Kind::text:
-        return bytesOrder(a.text()->data(), a.text()->size(), b.text()->data(), b.text()->size());
+    case Value::Kind::text: return bytesOrder(a.text()->data(), a.text()->size(), b.text()->data(), b.text()->size());
     case Value::Kind::date: return *a.date() <=> *b.date();
     case Value::Kind::binary:
         return bytesOrder(a.binary()->data(), a.binary()->size(), b.binary()->data(), b.binary()->size());

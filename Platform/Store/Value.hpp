@@ -31,8 +31,7 @@ public:
     Value(std::nullptr_t) {}  // NOLINT: implicit by design, as are the ones below
     Value(bool value) : storage_(value) {}
     template <std::integral I>
-        requires(!std::same_as<I, bool>)
-    Value(I value) : storage_(static_cast<std::int64_t>(value)) {}
+    requires(!std::same_as<I, bool>) Value(I value) : storage_(static_cast<std::int64_t>(value)) {}
     Value(double value) : storage_(value) {}
     Value(float value) : storage_(static_cast<double>(value)) {}
     Value(std::string value) : storage_(std::move(value)) {}
@@ -78,8 +77,7 @@ public:
     std::string description() const;
 
 private:
-    std::variant<std::monostate, bool, std::int64_t, double, std::string, Date, Binary, StringMap, ObjectID>
-        storage_;
+    std::variant<std::monostate, bool, std::int64_t, double, std::string, Date, Binary, StringMap, ObjectID> storage_;
 };
 
 // Microseconds since 1970 and back, the form dates take in the store file.

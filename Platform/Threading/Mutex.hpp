@@ -42,8 +42,8 @@ public:
         condition.wait(lock_, std::move(predicate));
     }
     template <typename Clock, typename Duration, typename Predicate>
-    bool waitUntil(std::condition_variable& condition,
-                   const std::chrono::time_point<Clock, Duration>& deadline, Predicate predicate) {
+    bool waitUntil(std::condition_variable& condition, const std::chrono::time_point<Clock, Duration>& deadline,
+                   Predicate predicate) {
         return condition.wait_until(lock_, deadline, std::move(predicate));
     }
 

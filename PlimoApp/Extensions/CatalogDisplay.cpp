@@ -69,8 +69,7 @@ QString dateDisplayString(const std::optional<Date>& date) {
     if (dates::isSameYear(moment, DateEnvironment::current().now())) {
         return dates::relativeDateString(moment, RelativeDateStyle::surroundingWeeks, true);
     }
-    return QLocale().toString(moment.toTimeZone(DateEnvironment::current().zone()).date(),
-                              QLocale::LongFormat);
+    return QLocale().toString(moment.toTimeZone(DateEnvironment::current().zone()).date(), QLocale::LongFormat);
 }
 
 QString createdAtDisplayString(const Asset& asset) { return dateDisplayString(asset.createdAt()); }

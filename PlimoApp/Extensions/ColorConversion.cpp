@@ -14,8 +14,7 @@ QColor toQColor(const ColorValue& color) {
 }
 
 QColor toQColor(const StyledText::Color& color) {
-    return QColor::fromRgbF(channel(color.red), channel(color.green), channel(color.blue),
-                            channel(color.alpha));
+    return QColor::fromRgbF(channel(color.red), channel(color.green), channel(color.blue), channel(color.alpha));
 }
 
 ColorValue toColorValue(const QColor& color) {

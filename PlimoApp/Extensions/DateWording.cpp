@@ -61,8 +61,7 @@ QString weekOrDate(const QDateTime& date, RelativeDateStyle style, qint64 t) {
     const bool back = t < 0 && t > -kWeek;
     if ((style == RelativeDateStyle::futureWeek && ahead) || (style == RelativeDateStyle::pastWeek && back) ||
         (style == RelativeDateStyle::surroundingWeeks && (ahead || back))) {
-        return dates::weekdayName(dates::weekday(date)) + QStringLiteral(" at ") +
-               dates::clockTimeString(date);
+        return dates::weekdayName(dates::weekday(date)) + QStringLiteral(" at ") + dates::clockTimeString(date);
     }
     return dates::monthDayString(date) + QStringLiteral(" at ") + dates::clockTimeString(date);
 }
@@ -221,9 +220,7 @@ bool isSameDay(const QDateTime& date, const QDateTime& reference) {
     return local(date).date().day() == local(reference).date().day();
 }
 
-bool isSameWeek(const QDateTime& date, const QDateTime& other) {
-    return startOfWeek(date) == startOfWeek(other);
-}
+bool isSameWeek(const QDateTime& date, const QDateTime& other) { return startOfWeek(date) == startOfWeek(other); }
 
 bool isSameMonth(const QDateTime& date, const QDateTime& other) {
     const QDate a = local(date).date();

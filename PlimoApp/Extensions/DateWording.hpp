@@ -14,13 +14,7 @@
 
 namespace plimo::app {
 
-enum class RelativeDateStyle {
-    todayOnly = 0,
-    surroundingDays = 1,
-    futureWeek = 2,
-    pastWeek = 3,
-    surroundingWeeks = 4
-};
+enum class RelativeDateStyle { todayOnly = 0, surroundingDays = 1, futureWeek = 2, pastWeek = 3, surroundingWeeks = 4 };
 
 // Where the present moment and the user's time zone come from.
 struct DateEnvironment {

@@ -16,12 +16,10 @@ bool isMouseClick(const QEvent& event) {
     const auto& mouse = static_cast<const QMouseEvent&>(event);
     const bool primary = mouse.button() == Qt::LeftButton || mouse.button() == Qt::RightButton;
     switch (type) {
-        case QEvent::MouseButtonPress:
-            return primary;
-        case QEvent::MouseButtonRelease:
-            return mouse.button() != Qt::NoButton;
-        default:  // a drag with another button than left or right held
-            return (mouse.buttons() & ~(Qt::LeftButton | Qt::RightButton)) != Qt::NoButton;
+    case QEvent::MouseButtonPress: return primary;
+    case QEvent::MouseButtonRelease: return mouse.button() != Qt::NoButton;
+    default:  // a drag with another button than left or right held
+        return (mouse.buttons() & ~(Qt::LeftButton | Qt::RightButton)) != Qt::NoButton;
     }
 }
 

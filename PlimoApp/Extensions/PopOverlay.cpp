@@ -11,8 +11,7 @@ constexpr int kMargin = 24;  // room for a 1.1 scale of small views and the shad
 
 PopOverlay::PopOverlay(QWidget* view) : QWidget(view->parentWidget()), grab_(view->grab()) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    const int margin =
-        std::max(kMargin, static_cast<int>(std::max(view->width(), view->height()) * 0.06) + 12);
+    const int margin = std::max(kMargin, static_cast<int>(std::max(view->width(), view->height()) * 0.06) + 12);
     setGeometry(view->geometry().adjusted(-margin, -margin, margin, margin));
     viewRect_ = QRectF(margin, margin, view->width(), view->height());
     show();

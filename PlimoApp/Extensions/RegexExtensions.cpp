@@ -15,8 +15,7 @@ QString removingFirstMatch(const QRegularExpression& expression, const QString& 
     const qsizetype start = match.capturedStart();
     const qsizetype end = match.capturedEnd();
     auto splits = [&text](qsizetype at) {
-        return at > 0 && at < text.size() && text.at(at).isLowSurrogate() &&
-               text.at(at - 1).isHighSurrogate();
+        return at > 0 && at < text.size() && text.at(at).isLowSurrogate() && text.at(at - 1).isHighSurrogate();
     };
     if (splits(start) || splits(end)) {
         return text;

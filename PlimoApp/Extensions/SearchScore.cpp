@@ -67,8 +67,7 @@ double KitSearchOrder::score(const QString& name) const {
     return result;
 }
 
-bool KitSearchOrder::before(const KitSortEntry& a, double scoreA, const KitSortEntry& b,
-                            double scoreB) const {
+bool KitSearchOrder::before(const KitSortEntry& a, double scoreA, const KitSortEntry& b, double scoreB) const {
     if (query_.isEmpty()) {
         return a.name < b.name;
     }

@@ -13,8 +13,7 @@ TransparentScroller::TransparentScroller(Qt::Orientation orientation, QWidget* p
 void TransparentScroller::paintEvent(QPaintEvent*) {
     QStyleOptionSlider option;
     initStyleOption(&option);
-    const QRect handle =
-        style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+    const QRect handle = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF knob = QRectF(handle).adjusted(2, 2, -2, -2);

@@ -41,8 +41,7 @@ void shakeStep(const std::shared_ptr<ShakeState>& state, bool left) {
         return;
     }
     auto animation = std::make_unique<BasicAnimation>(
-        std::nullopt, QVariant(state->origin + QPoint(left ? -kShakeDistance : kShakeDistance, 0)),
-        kShakeStep);
+        std::nullopt, QVariant(state->origin + QPoint(left ? -kShakeDistance : kShakeDistance, 0)), kShakeStep);
     if (!left) {
         ++state->cycles;
     }

@@ -8,12 +8,10 @@
 
 namespace plimo::app {
 
-QString animationKey(const QByteArray& keyPath) {
-    return QString::fromUtf8(keyPath) + QStringLiteral("_Animation");
-}
+QString animationKey(const QByteArray& keyPath) { return QString::fromUtf8(keyPath) + QStringLiteral("_Animation"); }
 
-void animate(QObject* object, const QByteArray& keyPath, const std::optional<QVariant>& from,
-             const QVariant& to, double duration) {
+void animate(QObject* object, const QByteArray& keyPath, const std::optional<QVariant>& from, const QVariant& to,
+             double duration) {
     auto& engine = AnimationEngine::shared();
     const QString key = animationKey(keyPath);
     engine.remove(object, key);

@@ -21,8 +21,8 @@ QString animationKey(const QByteArray& keyPath);
 
 // Animates the Qt property `keyPath` of `object` from `from` (none: its current
 // value) to `to`.
-void animate(QObject* object, const QByteArray& keyPath, const std::optional<QVariant>& from,
-             const QVariant& to, double duration);
+void animate(QObject* object, const QByteArray& keyPath, const std::optional<QVariant>& from, const QVariant& to,
+             double duration);
 // The "backgroundColor" property (an invalid colour for none, which fades out).
 void animateBackgroundColor(QObject* object, const QColor& color, double duration);
 // The "opacity" property when the view has one (VQView); any other widget fades

@@ -113,8 +113,7 @@ void AnimationEngine::add(QObject* target, const QString& key, Getter getter, Se
     if (const auto other = impl_->running.find(mapKey); other != impl_->running.end()) {
         impl_->finish(other, false);
     }
-    impl_->running.emplace(
-        mapKey, Impl::Running{target, std::move(setter), std::move(animation), impl_->nextSerial++});
+    impl_->running.emplace(mapKey, Impl::Running{target, std::move(setter), std::move(animation), impl_->nextSerial++});
     impl_->scheduleTick();
 }
 

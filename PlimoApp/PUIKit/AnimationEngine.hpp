@@ -38,11 +38,9 @@ public:
     // Runs `animation` on the Qt property `property` of `target` under `key`. The
     // first value is set at once; an animation of duration 0 or less ends here, its
     // completion included.
-    void add(QObject* target, const QString& key, const QByteArray& property,
-             std::unique_ptr<Animation> animation);
+    void add(QObject* target, const QString& key, const QByteArray& property, std::unique_ptr<Animation> animation);
     // The same with a getter and setter of the animated value.
-    void add(QObject* target, const QString& key, Getter getter, Setter setter,
-             std::unique_ptr<Animation> animation);
+    void add(QObject* target, const QString& key, Getter getter, Setter setter, std::unique_ptr<Animation> animation);
 
     // The running animation of `target` under `key`, or null.
     Animation* animation(const QObject* target, const QString& key) const;

@@ -33,14 +33,10 @@ double bezier(double x1, double y1, double x2, double y2, double x) {
 double timingProgress(TimingCurve curve, double t) {
     t = std::clamp(t, 0.0, 1.0);
     switch (curve) {
-        case TimingCurve::linear:
-            return t;
-        case TimingCurve::easeIn:
-            return bezier(0.42, 0, 1, 1, t);
-        case TimingCurve::easeOut:
-            return bezier(0, 0, 0.58, 1, t);
-        case TimingCurve::easeInEaseOut:
-            return bezier(0.42, 0, 0.58, 1, t);
+    case TimingCurve::linear: return t;
+    case TimingCurve::easeIn: return bezier(0.42, 0, 1, 1, t);
+    case TimingCurve::easeOut: return bezier(0, 0, 0.58, 1, t);
+    case TimingCurve::easeInEaseOut: return bezier(0.42, 0, 0.58, 1, t);
     }
     return t;
 }

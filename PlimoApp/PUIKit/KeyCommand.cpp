@@ -7,25 +7,16 @@ namespace plimo::app {
 KeyCommand keyCommand(const QKeyEvent& event) {
     const bool shift = event.modifiers().testFlag(Qt::ShiftModifier);
     switch (event.key()) {
-        case Qt::Key_Up:
-            return shift ? KeyCommand::shiftUp : KeyCommand::up;
-        case Qt::Key_Down:
-            return shift ? KeyCommand::shiftDown : KeyCommand::down;
-        case Qt::Key_Left:
-            return shift ? KeyCommand::shiftLeft : KeyCommand::left;
-        case Qt::Key_Right:
-            return shift ? KeyCommand::shiftRight : KeyCommand::right;
-        case Qt::Key_Tab:
-            return shift ? KeyCommand::backtab : KeyCommand::tab;
-        case Qt::Key_Backtab:
-            return KeyCommand::backtab;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            return KeyCommand::returnKey;
-        case Qt::Key_Escape:
-            return KeyCommand::escape;
-        default:
-            return KeyCommand::other;
+    case Qt::Key_Up: return shift ? KeyCommand::shiftUp : KeyCommand::up;
+    case Qt::Key_Down: return shift ? KeyCommand::shiftDown : KeyCommand::down;
+    case Qt::Key_Left: return shift ? KeyCommand::shiftLeft : KeyCommand::left;
+    case Qt::Key_Right: return shift ? KeyCommand::shiftRight : KeyCommand::right;
+    case Qt::Key_Tab: return shift ? KeyCommand::backtab : KeyCommand::tab;
+    case Qt::Key_Backtab: return KeyCommand::backtab;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return KeyCommand::returnKey;
+    case Qt::Key_Escape: return KeyCommand::escape;
+    default: return KeyCommand::other;
     }
 }
 

@@ -11,8 +11,7 @@ using A = PinConstraint::Attribute;
 // The parent's layout, or none with the warning that the pinning forms give.
 PinLayout* layoutOf(QWidget* view) {
     if (view->parentWidget() == nullptr) {
-        log::debug(
-            "VEDivuvev Warning: Attempt to add contraints to match parent but the view had not superview.");
+        log::debug("VEDivuvev Warning: Attempt to add contraints to match parent but the view had not superview.");
         return nullptr;
     }
     return &PinLayout::of(view->parentWidget());
@@ -24,8 +23,8 @@ PinConstraint* addIf(PinLayout& layout, QWidget* view, A attribute, OptionalInse
 
 }  // namespace
 
-std::array<PinConstraint*, 4> matchParent(QWidget* view, OptionalInset left, OptionalInset top,
-                                          OptionalInset right, OptionalInset bottom) {
+std::array<PinConstraint*, 4> matchParent(QWidget* view, OptionalInset left, OptionalInset top, OptionalInset right,
+                                          OptionalInset bottom) {
     PinLayout* layout = layoutOf(view);
     if (layout == nullptr) {
         return {};
@@ -85,8 +84,7 @@ std::array<PinConstraint*, 2> sizeRules(QWidget* view, OptionalInset width, Opti
     if (view->parentWidget() == nullptr) {
         const bool minimum = widthRule == A::minWidth;
         if (width) {
-            minimum ? view->setMinimumWidth(static_cast<int>(*width))
-                    : view->setFixedWidth(static_cast<int>(*width));
+            minimum ? view->setMinimumWidth(static_cast<int>(*width)) : view->setFixedWidth(static_cast<int>(*width));
         }
         if (height) {
             minimum ? view->setMinimumHeight(static_cast<int>(*height))

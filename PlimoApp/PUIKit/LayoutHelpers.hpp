@@ -24,11 +24,10 @@ namespace plimo::app {
 using OptionalInset = std::optional<double>;
 
 // The constraints in the order left, top, right, bottom.
-std::array<PinConstraint*, 4> matchParent(QWidget* view, OptionalInset left, OptionalInset top,
-                                          OptionalInset right, OptionalInset bottom);
+std::array<PinConstraint*, 4> matchParent(QWidget* view, OptionalInset left, OptionalInset top, OptionalInset right,
+                                          OptionalInset bottom);
 // All four edges at the insets (all 0 when none); the order top, right, bottom, left.
-std::array<PinConstraint*, 4> matchParent(QWidget* view,
-                                          const std::optional<QMarginsF>& insets = std::nullopt);
+std::array<PinConstraint*, 4> matchParent(QWidget* view, const std::optional<QMarginsF>& insets = std::nullopt);
 void matchParentHorizontally(QWidget* view, OptionalInset left, OptionalInset right, double centerY);
 void matchParentVertically(QWidget* view, OptionalInset top, OptionalInset bottom, double centerX);
 // The centre-x and centre-y constraints.

@@ -22,9 +22,7 @@ public:
     void setPageIndex(int index) { pageIndex_ = index; }
 
     const std::shared_ptr<PageDescription>& pageDescription() const { return description_; }
-    void setPageDescription(std::shared_ptr<PageDescription> description) {
-        description_ = std::move(description);
-    }
+    void setPageDescription(std::shared_ptr<PageDescription> description) { description_ = std::move(description); }
 
     // True while the page is installed and restored: apply changes without animation.
     virtual bool preparing() const { return preparing_; }

@@ -5,8 +5,7 @@ namespace plimo::app {
 PageDescription::PageDescription(ReuseIdentifier reuse, std::optional<QVariantMap> info)
     : uuid_(QUuid::createUuid()), reuse_(std::move(reuse)), info_(std::move(info)) {}
 
-std::shared_ptr<PageDescription> PageDescription::make(ReuseIdentifier reuse,
-                                                       std::optional<QVariantMap> info) {
+std::shared_ptr<PageDescription> PageDescription::make(ReuseIdentifier reuse, std::optional<QVariantMap> info) {
     return std::shared_ptr<PageDescription>(new PageDescription(std::move(reuse), std::move(info)));
 }
 

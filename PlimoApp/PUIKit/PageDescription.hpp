@@ -26,8 +26,7 @@ class PageDescription {
 public:
     // A plain description. Subclasses choose their identifier in their own
     // constructors, through the protected one; this factory only makes the base.
-    static std::shared_ptr<PageDescription> make(ReuseIdentifier reuse,
-                                                 std::optional<QVariantMap> info = std::nullopt);
+    static std::shared_ptr<PageDescription> make(ReuseIdentifier reuse, std::optional<QVariantMap> info = std::nullopt);
     virtual ~PageDescription() = default;
     PageDescription(const PageDescription&) = delete;
     PageDescription& operator=(const PageDescription&) = delete;
@@ -60,7 +59,5 @@ private:
 
 template <>
 struct std::hash<plimo::app::ReuseIdentifier> {
-    std::size_t operator()(const plimo::app::ReuseIdentifier& id) const noexcept {
-        return qHash(id.rawValue);
-    }
+    std::size_t operator()(const plimo::app::ReuseIdentifier& id) const noexcept { return qHash(id.rawValue); }
 };

@@ -26,8 +26,7 @@ PinLayout::PinLayout(QWidget* parent) : QObject(parent) {
 }
 
 PinLayout& PinLayout::of(QWidget* parent) {
-    if (auto* existing =
-            parent->findChild<PinLayout*>(QLatin1String(kObjectName), Qt::FindDirectChildrenOnly)) {
+    if (auto* existing = parent->findChild<PinLayout*>(QLatin1String(kObjectName), Qt::FindDirectChildrenOnly)) {
         return *existing;
     }
     return *new PinLayout(parent);
@@ -35,8 +34,7 @@ PinLayout& PinLayout::of(QWidget* parent) {
 
 QWidget* PinLayout::parentWidget() const { return static_cast<QWidget*>(parent()); }
 
-PinConstraint* PinLayout::add(QWidget* child, PinConstraint::Attribute attribute, double constant,
-                              double sign) {
+PinConstraint* PinLayout::add(QWidget* child, PinConstraint::Attribute attribute, double constant, double sign) {
     for (auto* old : findChildren<PinConstraint*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (old->view() == child && old->attribute() == attribute) {
             delete old;
@@ -76,8 +74,7 @@ void PinLayout::place(QWidget* child) {
     }
     auto get = [&rule](A attribute) { return rule[static_cast<std::size_t>(attribute)]; };
     // One axis: extent of the parent, the child's current position and hint.
-    auto axis = [&](double extent, double current, double hint, A leading, A trailing, A centre, A fixed,
-                    A minimum) {
+    auto axis = [&](double extent, double current, double hint, A leading, A trailing, A centre, A fixed, A minimum) {
         double size = hint;
         if (get(leading) && get(trailing)) {
             size = extent - *get(leading) - *get(trailing);
@@ -96,10 +93,10 @@ void PinLayout::place(QWidget* child) {
         return std::pair{position, std::max(0.0, size)};
     };
     const QSize hint = child->sizeHint().isValid() ? child->sizeHint() : child->size();
-    const auto [x, width] = axis(parentWidget()->width(), child->x(), hint.width(), A::left, A::right,
-                                 A::centerX, A::width, A::minWidth);
-    const auto [y, height] = axis(parentWidget()->height(), child->y(), hint.height(), A::top, A::bottom,
-                                  A::centerY, A::height, A::minHeight);
+    const auto [x, width] =
+        axis(parentWidget()->width(), child->x(), hint.width(), A::left, A::right, A::centerX, A::width, A::minWidth);
+    const auto [y, height] = axis(parentWidget()->height(), child->y(), hint.height(), A::top, A::bottom, A::centerY,
+                                  A::height, A::minHeight);
     child->setGeometry(QRectF(x, y, width, height).toRect());
 }
 

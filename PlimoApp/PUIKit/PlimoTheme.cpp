@@ -19,12 +19,9 @@ QFont systemFont(int pixels, bool bold) {
 
 const QColor& fromSet(const PlimoTheme::ColorSet& set, ThemeState state) {
     switch (state) {
-        case ThemeState::hover:
-            return set.alt;
-        case ThemeState::disabled:
-            return set.disabled;
-        case ThemeState::normal:
-            break;
+    case ThemeState::hover: return set.alt;
+    case ThemeState::disabled: return set.disabled;
+    case ThemeState::normal: break;
     }
     return set.base;
 }
@@ -39,8 +36,7 @@ PlimoTheme::ColorSet PlimoTheme::ColorSet::grey() {
     return {greyColor(0.95), greyColor(0.9), greyColor(0.98), greyColor(0.16)};
 }
 
-PlimoTheme::PlimoTheme(ColorSet primary, ColorSet secondary, std::optional<QFont> font,
-                       std::optional<QFont> boldFont)
+PlimoTheme::PlimoTheme(ColorSet primary, ColorSet secondary, std::optional<QFont> font, std::optional<QFont> boldFont)
     : primary_(std::move(primary)),
       secondary_(std::move(secondary)),
       darkText_(greyColor(0.16)),
@@ -58,37 +54,28 @@ QFont PlimoTheme::font(int sizeStep, bool bold) const {
     return result;
 }
 
-QFont PlimoTheme::buttonFont(ThemeStyle style) const {
-    return systemFont(style == ThemeStyle::plain ? 11 : 13, false);
-}
+QFont PlimoTheme::buttonFont(ThemeStyle style) const { return systemFont(style == ThemeStyle::plain ? 11 : 13, false); }
 
 QColor PlimoTheme::buttonBackground(ThemeStyle style, ThemeState state) const {
     switch (style) {
-        case ThemeStyle::plain:
-            return Qt::transparent;
-        case ThemeStyle::primary:
-            return fromSet(primary_, state);
-        case ThemeStyle::secondary:
-            break;
+    case ThemeStyle::plain: return Qt::transparent;
+    case ThemeStyle::primary: return fromSet(primary_, state);
+    case ThemeStyle::secondary: break;
     }
     return fromSet(secondary_, state);
 }
 
 QColor PlimoTheme::buttonTint(ThemeStyle style, ThemeState state) const {
     switch (style) {
-        case ThemeStyle::secondary:
-            return secondary_.tint;
-        case ThemeStyle::plain:
-            return fromSet(primary_, state);
-        case ThemeStyle::primary:
-            break;
+    case ThemeStyle::secondary: return secondary_.tint;
+    case ThemeStyle::plain: return fromSet(primary_, state);
+    case ThemeStyle::primary: break;
     }
     return primary_.tint;
 }
 
 ButtonStyle PlimoTheme::buttonStyle(ThemeStyle style, ThemeState state) const {
-    return {buttonBackground(style, state), buttonTint(style, state), cornerRadius(), std::nullopt,
-            buttonFont(style)};
+    return {buttonBackground(style, state), buttonTint(style, state), cornerRadius(), std::nullopt, buttonFont(style)};
 }
 
 }  // namespace plimo::app

@@ -21,9 +21,8 @@ SpringAnimation::SpringAnimation(std::optional<QVariant> from, QVariant to, doub
     // leaves the band; probing past the last crossing keeps a slow swing from ending early.
     double quietSince = -1;
     for (double t = 0; t < kLongest; t += kProbeStep) {
-        const bool quiet =
-            std::abs(displacement(t)) < kSettled &&
-            std::abs(displacement(t + kProbeStep) - displacement(t)) < kSettled * kProbeStep * omega_;
+        const bool quiet = std::abs(displacement(t)) < kSettled &&
+                           std::abs(displacement(t + kProbeStep) - displacement(t)) < kSettled * kProbeStep * omega_;
         if (quiet && quietSince < 0) {
             quietSince = t;
         } else if (!quiet) {

@@ -45,8 +45,7 @@ QLinearGradient VQGradientView::gradient() const {
     const double radians = angle_ * std::numbers::pi / 180;
     const QPointF direction(std::sin(radians), std::cos(radians));
     const QRectF bounds(rect());
-    const double reach =
-        std::abs(direction.x()) * bounds.width() / 2 + std::abs(direction.y()) * bounds.height() / 2;
+    const double reach = std::abs(direction.x()) * bounds.width() / 2 + std::abs(direction.y()) * bounds.height() / 2;
     QLinearGradient gradient(bounds.center() - direction * reach, bounds.center() + direction * reach);
     gradient.setColorAt(startLocation_, startColor_);
     if (middleColor_.isValid()) {

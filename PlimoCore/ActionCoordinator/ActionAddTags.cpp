@@ -2,9 +2,9 @@
 
 #include "PlimoCore/ActionCoordinator/EditableAsset.hpp"
 #include "PlimoCore/ActionCoordinator/TagEdits.hpp"
+#include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
-#include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Session/Metrics.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Utilities/CollectionExtensions.hpp"

@@ -43,8 +43,8 @@ ActionCoordinator& ActionCoordinator::shared() {
 ActionCoordinator::ActionCoordinator() {
     // Recorded actions hold object IDs of the open session's store; under another
     // session they would name nothing or, worse, something else.
-    sessionObservation_ = Session::observeCurrent(
-        [this](const std::shared_ptr<Session>& /*session*/) { runMain([this] { clear(); }); });
+    sessionObservation_ =
+        Session::observeCurrent([this](const std::shared_ptr<Session>& /*session*/) { runMain([this] { clear(); }); });
 }
 
 void ActionCoordinator::run(const std::shared_ptr<Action>& action) {
@@ -76,8 +76,7 @@ void ActionCoordinator::undo() {
         return;
     }
     const std::shared_ptr<Action> action = stack_[static_cast<std::size_t>(cursor_)];
-    if (const auto delegate = delegate_.lock();
-        delegate && !delegate->actionCoordinatorShouldUndo(*this, *action)) {
+    if (const auto delegate = delegate_.lock(); delegate && !delegate->actionCoordinatorShouldUndo(*this, *action)) {
         log::debug(kDelegateDenied);
         return;
     }
@@ -104,8 +103,7 @@ void ActionCoordinator::redo() {
     }
     const std::int64_t next = cursor_ + 1;
     const std::shared_ptr<Action> action = stack_[static_cast<std::size_t>(next)];
-    if (const auto delegate = delegate_.lock();
-        delegate && !delegate->actionCoordinatorShouldRedo(*this, *action)) {
+    if (const auto delegate = delegate_.lock(); delegate && !delegate->actionCoordinatorShouldRedo(*this, *action)) {
         log::debug(kDelegateDenied);
         return;
     }

@@ -2,20 +2,16 @@
 
 namespace plimo {
 
-bool ActionCoordinatorDelegate::actionCoordinatorShouldUndo(ActionCoordinator& /*coordinator*/,
-                                                            Action& /*action*/) {
+bool ActionCoordinatorDelegate::actionCoordinatorShouldUndo(ActionCoordinator& /*coordinator*/, Action& /*action*/) {
     return true;
 }
 
-bool ActionCoordinatorDelegate::actionCoordinatorShouldRedo(ActionCoordinator& /*coordinator*/,
-                                                            Action& /*action*/) {
+bool ActionCoordinatorDelegate::actionCoordinatorShouldRedo(ActionCoordinator& /*coordinator*/, Action& /*action*/) {
     return true;
 }
 
-void ActionCoordinatorDelegate::actionCoordinatorDidUndo(ActionCoordinator& /*coordinator*/,
-                                                         Action& /*action*/) {}
+void ActionCoordinatorDelegate::actionCoordinatorDidUndo(ActionCoordinator& /*coordinator*/, Action& /*action*/) {}
 
-void ActionCoordinatorDelegate::actionCoordinatorDidRedo(ActionCoordinator& /*coordinator*/,
-                                                         Action& /*action*/) {}
+void ActionCoordinatorDelegate::actionCoordinatorDidRedo(ActionCoordinator& /*coordinator*/, Action& /*action*/) {}
 
 }  // namespace plimo

@@ -3,11 +3,11 @@
 #include "Platform/Store/ObjectContext.hpp"
 #include "Platform/Store/Predicate.hpp"
 
+#include "PlimoCore/Errors/InternalError.hpp"
+#include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
-#include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Session/Session.hpp"
-#include "PlimoCore/Errors/SyncError.hpp"
 
 namespace plimo {
 
@@ -56,8 +56,8 @@ std::vector<std::shared_ptr<Item>> ActionDeleteItems::editableItems(TrashStatus 
         ids.emplace_back(id);
     }
     // Only the kit's own items: its rights are the ones just checked.
-    auto items = Item::query(isIn("id", std::move(ids)) && equal("kitID", kit->kitID()) &&
-                             equal("versionNumber", 0) && equal("status", std::string(rawValue(status))));
+    auto items = Item::query(isIn("id", std::move(ids)) && equal("kitID", kit->kitID()) && equal("versionNumber", 0) &&
+                             equal("status", std::string(rawValue(status))));
     if (items.empty()) {
         throw std::system_error(make_error_code(InternalError::unknown));
     }

@@ -2,17 +2,16 @@
 
 #include <utility>
 
+#include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoCore/Import/AssetImport.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Session/Metrics.hpp"
 #include "PlimoCore/Session/Session.hpp"
-#include "PlimoCore/Errors/SyncError.hpp"
 
 namespace plimo {
 
-ActionMoveSection::ActionMoveSection(std::shared_ptr<Section> section,
-                                     std::shared_ptr<KitVersion> destination)
+ActionMoveSection::ActionMoveSection(std::shared_ptr<Section> section, std::shared_ptr<KitVersion> destination)
     : section_(std::move(section)), destination_(std::move(destination)) {}
 
 bool ActionMoveSection::execute() {

@@ -5,17 +5,16 @@
 
 #include "PlimoCore/ActionCoordinator/EditableAsset.hpp"
 #include "PlimoCore/ActionCoordinator/TagEdits.hpp"
+#include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
-#include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Session/Metrics.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Utilities/CollectionExtensions.hpp"
 
 namespace plimo {
 
-ActionRemoveTag::ActionRemoveTag(const Item& item, std::string tag)
-    : tag_(std::move(tag)), itemID_(item.objectID()) {
+ActionRemoveTag::ActionRemoveTag(const Item& item, std::string tag) : tag_(std::move(tag)), itemID_(item.objectID()) {
     const std::shared_ptr<Asset> asset = requireEditableAsset(item);
     if (!caseInsensitiveContains(asset->keywordArray(), tag_)) {
         throw std::system_error(make_error_code(InternalError::unknown));

@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "PlimoCore/ActionCoordinator/EditableAsset.hpp"
+#include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
-#include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Session/Session.hpp"
 
 namespace plimo {

@@ -1,9 +1,9 @@
 #include "PlimoCore/ActionCoordinator/ActionUpdateAssetNote.hpp"
 
 #include "PlimoCore/ActionCoordinator/EditableAsset.hpp"
+#include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
-#include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 
@@ -21,8 +21,7 @@ std::optional<std::string> meaningfulNote(const std::optional<std::string>& note
 
 }  // namespace
 
-ActionUpdateAssetNote::ActionUpdateAssetNote(const Item& item, std::string_view note)
-    : itemID_(item.objectID()) {
+ActionUpdateAssetNote::ActionUpdateAssetNote(const Item& item, std::string_view note) : itemID_(item.objectID()) {
     const std::optional<std::string> next = meaningfulNote(std::string(note));
     const std::shared_ptr<Asset> asset = item.asset();
     if (!asset || next == meaningfulNote(asset->notes())) {

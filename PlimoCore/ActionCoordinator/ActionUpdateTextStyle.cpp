@@ -3,10 +3,10 @@
 #include <type_traits>
 
 #include "PlimoCore/ActionCoordinator/EditableAsset.hpp"
+#include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/AssetMeta.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
-#include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Session/Metrics.hpp"
 
 namespace plimo {
@@ -39,8 +39,7 @@ nlohmann::json::object_t textStyleDictionary(const Asset& asset) {
 
 }  // namespace
 
-ActionUpdateTextStyle::ActionUpdateTextStyle(const Item& item,
-                                             const std::map<TextStyle::Key, Update>& updates)
+ActionUpdateTextStyle::ActionUpdateTextStyle(const Item& item, const std::map<TextStyle::Key, Update>& updates)
     : itemID_(item.objectID()) {
     if (!item.canEdit()) {
         throw std::system_error(make_error_code(InternalError::unknown));
@@ -55,8 +54,7 @@ ActionUpdateTextStyle::ActionUpdateTextStyle(const Item& item,
         updates_.emplace(key, storedValue(value));
         const std::string raw(rawValue(key));
         const auto found = current.find(raw);
-        original_.emplace(
-            raw, found == current.end() ? CodableJSON::null() : CodableJSON::fromValue(found->second));
+        original_.emplace(raw, found == current.end() ? CodableJSON::null() : CodableJSON::fromValue(found->second));
     }
 }
 

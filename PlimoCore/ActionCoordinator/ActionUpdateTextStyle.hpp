@@ -33,8 +33,8 @@ public:
     // (stored as their serialized texts), any plain value, or none. A plain value
     // that is an empty text, an empty list or dictionary, or null, and none, store
     // null under the key.
-    using Update = std::variant<std::monostate, ColorValue, StyleAttributes::Border, StyleAttributes::Shadow,
-                                nlohmann::json>;
+    using Update =
+        std::variant<std::monostate, ColorValue, StyleAttributes::Border, StyleAttributes::Shadow, nlohmann::json>;
 
     // Sets each key of `updates` in the text style of `item`'s asset. Throws
     // std::system_error(InternalError::unknown) when the item is not in a shared draft whose

@@ -1,9 +1,9 @@
 #include "PlimoCore/ActionCoordinator/EditableAsset.hpp"
 
-#include "PlimoCore/Models/Catalog/Asset.hpp"
-#include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Errors/SyncError.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Models/Catalog/Item.hpp"
 
 namespace plimo {
 

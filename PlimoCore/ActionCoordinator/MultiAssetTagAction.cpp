@@ -3,17 +3,17 @@
 #include <utility>
 
 #include "PlimoCore/ActionCoordinator/TagEdits.hpp"
+#include "PlimoCore/Errors/InternalError.hpp"
+#include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
-#include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Session/Metrics.hpp"
 #include "PlimoCore/Session/Session.hpp"
-#include "PlimoCore/Errors/SyncError.hpp"
 
 namespace plimo {
 
-MultiAssetTagAction::MultiAssetTagAction(const std::vector<std::shared_ptr<Item>>& items,
-                                         std::string_view source, std::string eventAction)
+MultiAssetTagAction::MultiAssetTagAction(const std::vector<std::shared_ptr<Item>>& items, std::string_view source,
+                                         std::string eventAction)
     : tags_(parseTags(source)), eventAction_(std::move(eventAction)) {
     if (tags_.empty()) {
         throw std::system_error(make_error_code(InternalError::unknown));

@@ -52,10 +52,8 @@ protected:
 
     // The list that a recorded list `previous` becomes on redo / on undo; none when
     // nothing is to be written for it.
-    virtual std::optional<std::vector<std::string>> redone(
-        const std::vector<std::string>& previous) const = 0;
-    virtual std::optional<std::vector<std::string>> undone(
-        const std::vector<std::string>& previous) const = 0;
+    virtual std::optional<std::vector<std::string>> redone(const std::vector<std::string>& previous) const = 0;
+    virtual std::optional<std::vector<std::string>> undone(const std::vector<std::string>& previous) const = 0;
 
 private:
     void apply(bool redoing);

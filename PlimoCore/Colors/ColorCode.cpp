@@ -55,24 +55,18 @@ enum class Family {
 
 Family familyOf(CodeLanguage language) {
     switch (language) {
-        case CodeLanguage::IOSSwift:
-        case CodeLanguage::OSXSwift:
-            return Family::swift;
-        case CodeLanguage::IOSObjC:
-        case CodeLanguage::OSXObjC:
-            return Family::objectiveC;
-        case CodeLanguage::Sass:
-        case CodeLanguage::Less:
-            return Family::styleSheet;
-        case CodeLanguage::AndroidResource:
-            return Family::androidResource;
+    case CodeLanguage::IOSSwift:
+    case CodeLanguage::OSXSwift: return Family::swift;
+    case CodeLanguage::IOSObjC:
+    case CodeLanguage::OSXObjC: return Family::objectiveC;
+    case CodeLanguage::Sass:
+    case CodeLanguage::Less: return Family::styleSheet;
+    case CodeLanguage::AndroidResource: return Family::androidResource;
     }
     fatal("CodeLanguage value out of range");
 }
 
-bool isIOS(CodeLanguage language) {
-    return language == CodeLanguage::IOSSwift || language == CodeLanguage::IOSObjC;
-}
+bool isIOS(CodeLanguage language) { return language == CodeLanguage::IOSSwift || language == CodeLanguage::IOSObjC; }
 
 // Appends pieces of code, each in one of the four code text styles.
 class CodeWriter {
@@ -146,8 +140,7 @@ std::string identifierCharacters(std::string_view part) {
         UChar32 c = 0;
         U8_NEXT(bytes, index, length, c);
         if (c >= 0 && isIdentifierCharacter(c)) {
-            kept.append(
-                part.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(index - start)));
+            kept.append(part.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(index - start)));
         }
     }
     return kept;
@@ -183,23 +176,23 @@ std::string identifierFrom(std::string_view name, CodeLanguage language) {
     const std::vector<std::string> parts = identifierParts(name);
     std::string identifier;
     switch (familyOf(language)) {
-        case Family::styleSheet:
-        case Family::androidResource: {
-            const char separator = familyOf(language) == Family::styleSheet ? '-' : '_';
-            for (const std::string& part : parts) {
-                if (!identifier.empty()) {
-                    identifier += separator;
-                }
-                identifier += part;
+    case Family::styleSheet:
+    case Family::androidResource: {
+        const char separator = familyOf(language) == Family::styleSheet ? '-' : '_';
+        for (const std::string& part : parts) {
+            if (!identifier.empty()) {
+                identifier += separator;
             }
-            return identifier;
+            identifier += part;
         }
-        case Family::swift:
-        case Family::objectiveC:
-            for (const std::string& part : parts) {
-                identifier += identifier.empty() ? lowercased(part) : capitalised(part);
-            }
-            return identifier;
+        return identifier;
+    }
+    case Family::swift:
+    case Family::objectiveC:
+        for (const std::string& part : parts) {
+            identifier += identifier.empty() ? lowercased(part) : capitalised(part);
+        }
+        return identifier;
     }
     fatal("Code family out of range");
 }
@@ -312,16 +305,13 @@ StyledText colorCodeForLanguage(const ColorRecord& color, CodeLanguage language,
     const CodeNumbers numbers = numbersOf(color);
     const Family family = familyOf(language);
     switch (family) {
-        case Family::styleSheet:
-            return styleSheetCode(color, numbers, language);
-        case Family::androidResource:
-            return androidCode(color, numbers);
-        case Family::swift:
-        case Family::objectiveC:
-            break;
+    case Family::styleSheet: return styleSheetCode(color, numbers, language);
+    case Family::androidResource: return androidCode(color, numbers);
+    case Family::swift:
+    case Family::objectiveC: break;
     }
-    const StyledText expression = family == Family::swift ? swiftExpression(numbers, language)
-                                                          : objectiveCExpression(numbers, language);
+    const StyledText expression =
+        family == Family::swift ? swiftExpression(numbers, language) : objectiveCExpression(numbers, language);
     const bool function = contains(options, CodeOptions::Function);
     if (!function && !contains(options, CodeOptions::Variable)) {
         return expression;
@@ -361,17 +351,15 @@ StyledText snippetForColors(std::span<const ColorRecord> colors, CodeLanguage la
     for (const ColorRecord& color : colors) {
         const StyledText code = colorCodeForLanguage(color, language, CodeOptions::Function);
         switch (family) {
-            case Family::swift:
-            case Family::objectiveC:
-                writer.code(code).unstyled("\n");
-                break;
-            case Family::styleSheet:
-            case Family::androidResource:
-                if (!first) {
-                    writer.unstyled("\n");
-                }
-                writer.code(code);
-                break;
+        case Family::swift:
+        case Family::objectiveC: writer.code(code).unstyled("\n"); break;
+        case Family::styleSheet:
+        case Family::androidResource:
+            if (!first) {
+                writer.unstyled("\n");
+            }
+            writer.code(code);
+            break;
         }
         first = false;
     }

@@ -58,38 +58,36 @@ std::string_view name(ColorFormat format) { return namesOf(format).name; }
 
 std::string componentString(const ColorRecord& color, ColorFormat format) {
     switch (format) {
-        case ColorFormat::RGB: {
-            const RGBComponents rgb = color.color().rgbComponents();
-            std::string text = rounded(rgb.red * 255.0) + ", " + rounded(rgb.green * 255.0) + ", " +
-                               rounded(rgb.blue * 255.0);
-            if (color.isTranslucent()) {
-                text += ", " + alphaText(rgb.alpha);
-            }
-            return text;
+    case ColorFormat::RGB: {
+        const RGBComponents rgb = color.color().rgbComponents();
+        std::string text =
+            rounded(rgb.red * 255.0) + ", " + rounded(rgb.green * 255.0) + ", " + rounded(rgb.blue * 255.0);
+        if (color.isTranslucent()) {
+            text += ", " + alphaText(rgb.alpha);
         }
-        case ColorFormat::HSB: {
-            std::string text =
-                rounded(color.hue) + ", " + rounded(color.saturation) + "%, " + rounded(color.brightness);
-            if (color.isTranslucent()) {
-                text += "%, " + alphaText(static_cast<double>(color.alpha) / 100.0);
-            } else {
-                text += "%";
-            }
-            return text;
+        return text;
+    }
+    case ColorFormat::HSB: {
+        std::string text = rounded(color.hue) + ", " + rounded(color.saturation) + "%, " + rounded(color.brightness);
+        if (color.isTranslucent()) {
+            text += "%, " + alphaText(static_cast<double>(color.alpha) / 100.0);
+        } else {
+            text += "%";
         }
-        case ColorFormat::HSL: {
-            const HSLComponents hsl = color.color().hslComponents();
-            std::string text = rounded(hsl.hue * 360.0) + ", " + rounded(hsl.saturation * 100.0) + "%, " +
-                               rounded(hsl.lightness * 100.0);
-            if (color.isTranslucent()) {
-                text += "%, " + alphaText(hsl.alpha);
-            } else {
-                text += "%";
-            }
-            return text;
+        return text;
+    }
+    case ColorFormat::HSL: {
+        const HSLComponents hsl = color.color().hslComponents();
+        std::string text =
+            rounded(hsl.hue * 360.0) + ", " + rounded(hsl.saturation * 100.0) + "%, " + rounded(hsl.lightness * 100.0);
+        if (color.isTranslucent()) {
+            text += "%, " + alphaText(hsl.alpha);
+        } else {
+            text += "%";
         }
-        case ColorFormat::Hex:
-            return "#" + color.color().rgbHex();
+        return text;
+    }
+    case ColorFormat::Hex: return "#" + color.color().rgbHex();
     }
     fatal("ColorFormat value out of range");
 }

@@ -54,9 +54,9 @@ std::vector<ColorThesaurusRow> readRows() {
         const int red = level(columns[2], line);
         const int green = level(columns[3], line);
         const int blue = level(columns[4], line);
-        rows.push_back(ColorThesaurusRow{
-            std::string(columns[0]), std::string(columns[1]), red, green, blue,
-            RGBA(storedComponent(red), storedComponent(green), storedComponent(blue), 1.0)});
+        rows.push_back(
+            ColorThesaurusRow{std::string(columns[0]), std::string(columns[1]), red, green, blue,
+                              RGBA(storedComponent(red), storedComponent(green), storedComponent(blue), 1.0)});
     }
     if (rows.empty()) {
         fatal("Colour thesaurus is empty");
@@ -82,8 +82,7 @@ const std::vector<ColorThesaurusRow>& colorThesaurusRows() {
 ColorNameTable ColorThesaurusNames() { return *sharedColorThesaurus(); }
 
 const std::shared_ptr<const ColorNameTable>& sharedColorThesaurus() {
-    static const std::shared_ptr<const ColorNameTable> table =
-        std::make_shared<const ColorNameTable>(namedColors());
+    static const std::shared_ptr<const ColorNameTable> table = std::make_shared<const ColorNameTable>(namedColors());
     return table;
 }
 

@@ -50,18 +50,12 @@ ColorValue ColorValue::fromHSB(double hue, double saturation, double brightness,
     const double q = v * (1.0 - saturation * f);
     const double t = v * (1.0 - saturation * (1.0 - f));
     switch (index) {
-        case 0:
-            return ColorValue(v, t, p, alpha);
-        case 1:
-            return ColorValue(q, v, p, alpha);
-        case 2:
-            return ColorValue(p, v, t, alpha);
-        case 3:
-            return ColorValue(p, q, v, alpha);
-        case 4:
-            return ColorValue(t, p, v, alpha);
-        default:
-            return ColorValue(v, p, q, alpha);
+    case 0: return ColorValue(v, t, p, alpha);
+    case 1: return ColorValue(q, v, p, alpha);
+    case 2: return ColorValue(p, v, t, alpha);
+    case 3: return ColorValue(p, q, v, alpha);
+    case 4: return ColorValue(t, p, v, alpha);
+    default: return ColorValue(v, p, q, alpha);
     }
 }
 
@@ -100,8 +94,7 @@ HSLComponents ColorValue::hslComponents() const {
     const double lightness = (max + min) * 0.5;
     double saturation = 0.0;
     if (max != min) {
-        saturation =
-            lightness < 0.5 ? (max - min) / (2.0 * lightness) : (max - min) / (2.0 - 2.0 * lightness);
+        saturation = lightness < 0.5 ? (max - min) / (2.0 * lightness) : (max - min) / (2.0 - 2.0 * lightness);
     }
     return {hsb.hue, saturation, lightness, hsb.alpha};
 }

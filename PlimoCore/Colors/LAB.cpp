@@ -17,9 +17,7 @@ constexpr double kWhiteZ = 108.883;
 
 // The exponent is the 16-digit decimal of 1/3, not cbrt(): the two differ in the
 // last bits, and a colour halfway between two names depends on them.
-double labF(double t) {
-    return t > 0.008856 ? std::pow(t, 0.3333333333333333) : 7.787 * t + 0.13793103448275862;
-}
+double labF(double t) { return t > 0.008856 ? std::pow(t, 0.3333333333333333) : 7.787 * t + 0.13793103448275862; }
 
 }  // namespace
 
@@ -50,12 +48,9 @@ double LAB::distance(const LAB& other) const {
 }
 
 std::string LAB::description() const {
-    return "<LAB(l: " + formatShortest(l_) + ", a: " + formatShortest(a_) + ", b: " + formatShortest(b_) +
-           ")>";
+    return "<LAB(l: " + formatShortest(l_) + ", a: " + formatShortest(a_) + ", b: " + formatShortest(b_) + ")>";
 }
 
-double colorDistance(const RGBA& reference, const RGBA& other) {
-    return LAB(XYZ(reference)).distance(LAB(XYZ(other)));
-}
+double colorDistance(const RGBA& reference, const RGBA& other) { return LAB(XYZ(reference)).distance(LAB(XYZ(other))); }
 
 }  // namespace plimo

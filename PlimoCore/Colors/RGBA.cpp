@@ -25,7 +25,6 @@ RGBA::RGBA(double r, double g, double b, double a)
 
 ColorValue RGBA::color() const { return ColorValue(r_, g_, b_, a_); }
 
-
 std::string RGBA::description() const {
     return "<RGBA(r: " + formatShortest(r_) + ", g: " + formatShortest(g_) + ", b: " + formatShortest(b_) +
            ", a: " + formatShortest(a_) + ")>";

@@ -9,16 +9,13 @@
 
 namespace plimo {
 
-WaddaColor::WaddaColor(const ColorValue& color)
-    : WaddaColor(color.red(), color.green(), color.blue(), color.alpha()) {}
+WaddaColor::WaddaColor(const ColorValue& color) : WaddaColor(color.red(), color.green(), color.blue(), color.alpha()) {}
 
 WaddaColor::WaddaColor(double r, double g, double b, double a) : WaddaColor(RGBA(r, g, b, a)) {}
 
 WaddaColor::WaddaColor(const RGBA& values) : values_(values), colorNames_(sharedColorThesaurus()) {}
 
-double WaddaColor::luminance() const {
-    return 0.2126 * values_.r() + 0.7152 * values_.g() + 0.0722 * values_.b();
-}
+double WaddaColor::luminance() const { return 0.2126 * values_.r() + 0.7152 * values_.g() + 0.0722 * values_.b(); }
 
 ColorMatch WaddaColor::closestMatch() const {
     for (const ColorNameTable::Entry& entry : *colorNames_) {

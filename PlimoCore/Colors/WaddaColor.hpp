@@ -57,9 +57,7 @@ public:
     std::string description() const;
 
     // Equal values; the tables are not compared.
-    friend bool operator==(const WaddaColor& lhs, const WaddaColor& rhs) {
-        return lhs.values_ == rhs.values_;
-    }
+    friend bool operator==(const WaddaColor& lhs, const WaddaColor& rhs) { return lhs.values_ == rhs.values_; }
 
 private:
     RGBA values_;

@@ -28,8 +28,7 @@ XYZ::XYZ(const RGBA& rgb) {
 }
 
 std::string XYZ::description() const {
-    return "<XYZ(x: " + formatShortest(x_) + ", y: " + formatShortest(y_) + ", z: " + formatShortest(z_) +
-           ")>";
+    return "<XYZ(x: " + formatShortest(x_) + ", y: " + formatShortest(y_) + ", z: " + formatShortest(z_) + ")>";
 }
 
 }  // namespace plimo

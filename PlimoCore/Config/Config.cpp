@@ -8,9 +8,9 @@
 #include "Platform/Defaults/UserDefaults.hpp"
 #include "Platform/Diagnostics/Fatal.hpp"
 #include "Platform/Threading/Mutex.hpp"
-#include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Errors/ConfigError.hpp"
 #include "PlimoCore/JSON/JSON.hpp"
+#include "PlimoCore/Logging/Logger.hpp"
 
 namespace plimo {
 namespace {
@@ -52,8 +52,8 @@ std::string serviceAddress(const std::string& serviceName, const char* kind, con
     return value;
 }
 
-Config::Service makeService(const char* name, const char* identifier, const char* catalogName,
-                            const char* defaultAPI, const char* defaultWWW) {
+Config::Service makeService(const char* name, const char* identifier, const char* catalogName, const char* defaultAPI,
+                            const char* defaultWWW) {
     return {.api = serviceAddress(name, "api", defaultAPI),
             .www = serviceAddress(name, "www", defaultWWW),
             .identifier = identifier,
@@ -199,51 +199,33 @@ void Config::setup(Config config) {
     // `previous` is released here, outside the lock.
 }
 
-bool Config::isDebugMode() {
-    return debugMode.load(std::memory_order_acquire);
-}
+bool Config::isDebugMode() { return debugMode.load(std::memory_order_acquire); }
 
 void Config::setDebugMode(bool enabled) {
     debugMode.store(enabled, std::memory_order_release);
     Logger::applyDebugMode(enabled);
 }
 
-std::string Config::appName() {
-    return current()->host().name;
-}
+std::string Config::appName() { return current()->host().name; }
 
-std::int64_t Config::buildNumber() {
-    return current()->host().buildNumber;
-}
+std::int64_t Config::buildNumber() { return current()->host().buildNumber; }
 
-std::string Config::bundleID() {
-    return current()->host().bundleID;
-}
+std::string Config::bundleID() { return current()->host().bundleID; }
 
 bool Config::has(Feature feature) {
     const std::vector<Feature>& features = current()->features();
     return std::find(features.begin(), features.end(), feature) != features.end();
 }
 
-std::filesystem::path Config::applicationSupportURL() {
-    return environmentFolder("XDG_DATA_HOME", ".local/share");
-}
+std::filesystem::path Config::applicationSupportURL() { return environmentFolder("XDG_DATA_HOME", ".local/share"); }
 
-std::shared_ptr<UserDefaults> Config::settings() {
-    return UserDefaults::suite(kSettingsSuite);
-}
+std::shared_ptr<UserDefaults> Config::settings() { return UserDefaults::suite(kSettingsSuite); }
 
-std::shared_ptr<UserDefaults> Config::standardDefaults() {
-    return UserDefaults::suite(bundleID());
-}
+std::shared_ptr<UserDefaults> Config::standardDefaults() { return UserDefaults::suite(bundleID()); }
 
-std::string Config::oauthConsumerKey() {
-    return settings()->string("oauth-consumer-key").value_or("");
-}
+std::string Config::oauthConsumerKey() { return settings()->string("oauth-consumer-key").value_or(""); }
 
-std::string Config::oauthConsumerSecret() {
-    return settings()->string("oauth-consumer-secret").value_or("");
-}
+std::string Config::oauthConsumerSecret() { return settings()->string("oauth-consumer-secret").value_or(""); }
 
 std::string Config::reporterAppSecret() {
     const std::string bundle = bundleID();
@@ -282,13 +264,9 @@ std::filesystem::path Config::contentDirectory() const {
     return createdDirectory(applicationSupportURL() / catalogContainer_ / service_.catalogName);
 }
 
-std::filesystem::path Config::assetDirectory() const {
-    return createdDirectory(contentDirectory() / "assets");
-}
+std::filesystem::path Config::assetDirectory() const { return createdDirectory(contentDirectory() / "assets"); }
 
-std::filesystem::path Config::cacheDirectory() const {
-    return createdDirectory(contentDirectory() / "caches");
-}
+std::filesystem::path Config::cacheDirectory() const { return createdDirectory(contentDirectory() / "caches"); }
 
 std::filesystem::path Config::userFontDirectory() const {
     return createdDirectory(applicationSupportURL() / "fonts" / "Plimo");

@@ -21,7 +21,7 @@ public:
     // The name of case number `value`; "unknown" for a number outside the enumeration.
     std::string_view caseName(int value) const {
         return value >= 0 && static_cast<std::size_t>(value) < N ? caseNames_[static_cast<std::size_t>(value)]
-                                                                  : std::string_view("unknown");
+                                                                 : std::string_view("unknown");
     }
 
 private:

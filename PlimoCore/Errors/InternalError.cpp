@@ -15,12 +15,8 @@ const CaseNumberCategory<10>& category() {
 
 }  // namespace
 
-std::string_view caseName(InternalError error) {
-    return category().caseName(static_cast<int>(error));
-}
+std::string_view caseName(InternalError error) { return category().caseName(static_cast<int>(error)); }
 
-const std::error_category& internalErrorCategory() {
-    return category();
-}
+const std::error_category& internalErrorCategory() { return category(); }
 
 }  // namespace plimo

@@ -18,7 +18,7 @@ class [[nodiscard]] Result {
     static_assert(!std::is_same_v<std::decay_t<T>, SyncError>, "a Result's value cannot itself be an error");
 
 public:
-    Result(T value) : storage_(std::in_place_index<0>, std::move(value)) {}        // NOLINT: implicit by design
+    Result(T value) : storage_(std::in_place_index<0>, std::move(value)) {}          // NOLINT: implicit by design
     Result(SyncError error) : storage_(std::in_place_index<1>, std::move(error)) {}  // NOLINT
     Result(SyncError::Code code) : Result(SyncError(code, {})) {}                    // NOLINT
 
@@ -55,7 +55,7 @@ template <>
 class [[nodiscard]] Result<void> {
 public:
     Result() = default;
-    Result(SyncError error) : error_(std::move(error)) {}      // NOLINT: implicit by design
+    Result(SyncError error) : error_(std::move(error)) {}          // NOLINT: implicit by design
     Result(SyncError::Code code) : error_(SyncError(code, {})) {}  // NOLINT
 
     static Result success() { return Result(); }

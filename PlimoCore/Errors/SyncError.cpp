@@ -3,7 +3,6 @@
 #include <array>
 #include <utility>
 
-
 namespace plimo {
 namespace {
 
@@ -82,25 +81,15 @@ SyncError::SyncError(Code code, std::optional<std::string> message, std::optiona
     this->info = std::move(info);
 }
 
-std::optional<nlohmann::json> SyncError::rawError() const {
-    return jsonObjectEntry(*this, kJSONErrorKey);
-}
+std::optional<nlohmann::json> SyncError::rawError() const { return jsonObjectEntry(*this, kJSONErrorKey); }
 
-void SyncError::setRawError(std::optional<nlohmann::json> error) {
-    setInfo(asAny(std::move(error)), kJSONErrorKey);
-}
+void SyncError::setRawError(std::optional<nlohmann::json> error) { setInfo(asAny(std::move(error)), kJSONErrorKey); }
 
-std::optional<std::any> SyncError::translatedError() const {
-    return getInfo(kTranslatedErrorKey);
-}
+std::optional<std::any> SyncError::translatedError() const { return getInfo(kTranslatedErrorKey); }
 
-void SyncError::setTranslatedError(std::optional<std::any> error) {
-    setInfo(std::move(error), kTranslatedErrorKey);
-}
+void SyncError::setTranslatedError(std::optional<std::any> error) { setInfo(std::move(error), kTranslatedErrorKey); }
 
-std::optional<nlohmann::json> SyncError::recoveryResult() const {
-    return jsonObjectEntry(*this, kRecoveryResultKey);
-}
+std::optional<nlohmann::json> SyncError::recoveryResult() const { return jsonObjectEntry(*this, kRecoveryResultKey); }
 
 void SyncError::setRecoveryResult(std::optional<nlohmann::json> recovery) {
     setInfo(asAny(std::move(recovery)), kRecoveryResultKey);
@@ -121,16 +110,12 @@ std::optional<SyncError::Code> syncErrorCode(std::int64_t rawValue) {
 
 std::string_view defaultMessage(SyncError::Code code) {
     switch (code) {
-    case Code::connectionFailed:
-        return "Unable to connect to Plimo cloud";
-    case Code::permissionDenied:
-        return "You do not have permission to update this asset";
+    case Code::connectionFailed: return "Unable to connect to Plimo cloud";
+    case Code::permissionDenied: return "You do not have permission to update this asset";
     case Code::deprecatedAction:
         return "Unable to complete operation. Please make sure you have the latest version of Plimo";
-    case Code::fileTooBig:
-        return "Asset file too large";
-    default:
-        return "An unknown error occured";
+    case Code::fileTooBig: return "Asset file too large";
+    default: return "An unknown error occured";
     }
 }
 

@@ -110,9 +110,7 @@ std::string_view syncErrorCodeName(SyncError::Code code);
 
 // A bare code as a platform error: the error code is its raw value.
 const std::error_category& syncErrorCategory();
-inline std::error_code make_error_code(SyncError::Code code) {
-    return {static_cast<int>(code), syncErrorCategory()};
-}
+inline std::error_code make_error_code(SyncError::Code code) { return {static_cast<int>(code), syncErrorCategory()}; }
 
 // The exception that carries a SyncError (or a bare code) where local work throws.
 class SyncErrorException : public std::exception {

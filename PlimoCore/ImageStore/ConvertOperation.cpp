@@ -17,8 +17,7 @@ constexpr Size kFallbackPage{100, 100};
 
 Size pageOf(const SVGDocument& document) {
     const std::optional<Size> size = document.size();
-    if (!size || !std::isfinite(size->width) || !std::isfinite(size->height) || size->width <= 0 ||
-        size->height <= 0) {
+    if (!size || !std::isfinite(size->width) || !std::isfinite(size->height) || size->width <= 0 || size->height <= 0) {
         return kFallbackPage;
     }
     return *size;

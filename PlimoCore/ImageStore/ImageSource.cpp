@@ -41,8 +41,7 @@ std::filesystem::path localPathOf(const std::filesystem::path& url) {
 ImageSource::ImageSource(ImageSourceProperties properties, std::filesystem::path file)
     : properties_(std::move(properties)), source_(std::move(file)) {}
 
-ImageSource::ImageSource(ImageSourceProperties properties,
-                         std::shared_ptr<const std::vector<std::uint8_t>> bytes)
+ImageSource::ImageSource(ImageSourceProperties properties, std::shared_ptr<const std::vector<std::uint8_t>> bytes)
     : properties_(std::move(properties)), source_(std::move(bytes)) {}
 
 ImageInput ImageSource::source() const {

@@ -104,25 +104,15 @@ CodableJSON CodableJSON::string(std::string value) {
     return CodableJSON(Payload(std::in_place_index<0>, std::move(value)));
 }
 
-CodableJSON CodableJSON::number(double value) {
-    return CodableJSON(Payload(std::in_place_index<1>, value));
-}
+CodableJSON CodableJSON::number(double value) { return CodableJSON(Payload(std::in_place_index<1>, value)); }
 
-CodableJSON CodableJSON::object(Object value) {
-    return CodableJSON(Payload(std::in_place_index<2>, std::move(value)));
-}
+CodableJSON CodableJSON::object(Object value) { return CodableJSON(Payload(std::in_place_index<2>, std::move(value))); }
 
-CodableJSON CodableJSON::array(Array value) {
-    return CodableJSON(Payload(std::in_place_index<3>, std::move(value)));
-}
+CodableJSON CodableJSON::array(Array value) { return CodableJSON(Payload(std::in_place_index<3>, std::move(value))); }
 
-CodableJSON CodableJSON::boolean(bool value) {
-    return CodableJSON(Payload(std::in_place_index<4>, value));
-}
+CodableJSON CodableJSON::boolean(bool value) { return CodableJSON(Payload(std::in_place_index<4>, value)); }
 
-CodableJSON CodableJSON::null() {
-    return CodableJSON();
-}
+CodableJSON CodableJSON::null() { return CodableJSON(); }
 
 CodableJSON CodableJSON::fromValue(const nlohmann::json& value) {
     std::vector<std::string> path;
@@ -134,18 +124,14 @@ CodableJSON CodableJSON::decode(const nlohmann::json& value) {
     return convert(value, Strictness::strict, path);
 }
 
-CodableJSON CodableJSON::decodeText(std::string_view text) {
-    return decode(readJSON(text));
-}
+CodableJSON CodableJSON::decodeText(std::string_view text) { return decode(readJSON(text)); }
 
 nlohmann::json CodableJSON::encode() const {
     std::vector<std::string> path;
     return toValue(*this, Strictness::strict, path);
 }
 
-std::string CodableJSON::encodeText() const {
-    return writeJSON(encode());
-}
+std::string CodableJSON::encodeText() const { return writeJSON(encode()); }
 
 nlohmann::json CodableJSON::anyValue() const {
     std::vector<std::string> path;

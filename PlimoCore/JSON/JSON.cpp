@@ -8,9 +8,7 @@
 namespace plimo {
 namespace {
 
-bool isTrueText(std::string_view text) {
-    return text == "1" || lowercased(text) == "true";
-}
+bool isTrueText(std::string_view text) { return text == "1" || lowercased(text) == "true"; }
 
 JSON::Kind classify(const nlohmann::json& value) {
     switch (value.type()) {
@@ -44,9 +42,7 @@ JSON JSON::field(const nlohmann::json& dictionary, std::string_view key) {
     return found == dictionary.end() ? JSON() : JSON(*found);
 }
 
-JSON JSON::operator[](std::string_view key) const {
-    return kind_ == Kind::object ? field(*value_, key) : JSON();
-}
+JSON JSON::operator[](std::string_view key) const { return kind_ == Kind::object ? field(*value_, key) : JSON(); }
 
 JSON JSON::boolean(bool value) {
     JSON json;
@@ -148,9 +144,7 @@ std::optional<Number> JSON::number() const {
     fatal("JSON kind out of range");
 }
 
-Number JSON::numberValue() const {
-    return Number::real(doubleValue());
-}
+Number JSON::numberValue() const { return Number::real(doubleValue()); }
 
 float JSON::floatValue() const {
     switch (kind_) {
@@ -164,9 +158,7 @@ float JSON::floatValue() const {
     fatal("JSON kind out of range");
 }
 
-double JSON::cgFloatValue() const {
-    return static_cast<double>(floatValue());
-}
+double JSON::cgFloatValue() const { return static_cast<double>(floatValue()); }
 
 double JSON::doubleValue() const {
     switch (kind_) {

@@ -28,9 +28,7 @@ void checkDepth(std::string_view text) {
             continue;
         }
         switch (c) {
-        case '"':
-            inString = true;
-            break;
+        case '"': inString = true; break;
         case '[':
         case '{':
             if (++depth > kMaxJSONDepth) {
@@ -43,8 +41,7 @@ void checkDepth(std::string_view text) {
                 --depth;
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }
@@ -71,14 +68,12 @@ void checkWritable(const nlohmann::json& value, std::vector<std::string>& path) 
         }
         return;
     case nlohmann::json::value_t::binary:
-    case nlohmann::json::value_t::discarded:
-        throw JSONError("A value of this kind has no JSON form", path);
+    case nlohmann::json::value_t::discarded: throw JSONError("A value of this kind has no JSON form", path);
     case nlohmann::json::value_t::null:
     case nlohmann::json::value_t::boolean:
     case nlohmann::json::value_t::string:
     case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned:
-        return;
+    case nlohmann::json::value_t::number_unsigned: return;
     }
 }
 

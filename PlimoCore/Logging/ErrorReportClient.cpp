@@ -62,8 +62,7 @@ Endpoint parseDSN(std::string_view dsn) {
         throw std::invalid_argument("the error-report address is not a URL");
     }
     if (url->scheme != "https" && !url->isLoopback()) {
-        throw std::invalid_argument(
-            "the error-report address must use https (plain http only to the loopback)");
+        throw std::invalid_argument("the error-report address must use https (plain http only to the loopback)");
     }
     if (!isHexKey(key)) {
         throw std::invalid_argument("the error-report address has no key of 32 hexadecimal digits");
@@ -142,7 +141,7 @@ struct ErrorReportClient::Impl {
 
     std::shared_ptr<Transport> transport;
     std::shared_ptr<DispatchQueue> queue;  // completions run here
-    HttpClient http;                        // declared last: its transfers end first
+    HttpClient http;                       // declared last: its transfers end first
 };
 
 ErrorReportClient::ErrorReportClient() = default;

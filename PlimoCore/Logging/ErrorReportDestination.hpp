@@ -4,8 +4,8 @@
 // characters), severity error whatever the record's level, and from its context
 // provider the service environment as server name and environment,
 // "<app identifier>-<version>" as release, the build as distribution, the signed-in
-// user when there is one, the tag "BundleID" (the app identifier); and as extra data "file", "thread", "full_message" (the whole
-// message) and "user_info" (the record's extra value, when it has one).
+// user when there is one, the tag "BundleID" (the app identifier); and as extra data "file", "thread", "full_message"
+// (the whole message) and "user_info" (the record's extra value, when it has one).
 //
 // Sending happens on the client's own queue; a failed send prints one line on
 // standard output and the event is dropped.
@@ -15,8 +15,8 @@
 #include <string>
 
 #include "PlimoCore/Logging/BaseDestination.hpp"
-#include "PlimoCore/Logging/ErrorReportContext.hpp"
 #include "PlimoCore/Logging/ErrorReportClient.hpp"
+#include "PlimoCore/Logging/ErrorReportContext.hpp"
 
 namespace plimo {
 
@@ -26,8 +26,7 @@ public:
 
     // A destination at error level, without line options, sending through `client`.
     // `context` is asked once per event; without one, events carry no context.
-    explicit ErrorReportDestination(std::shared_ptr<ErrorReportClient> client,
-                                    ErrorReportContextProvider context = {});
+    explicit ErrorReportDestination(std::shared_ptr<ErrorReportClient> client, ErrorReportContextProvider context = {});
 
     // "File @ line : message", the message alone (no extra value) cut to
     // maxMessageLength characters whenever that is above 0.

@@ -70,8 +70,7 @@ bool readAllAt(int fd, char* buffer, std::size_t count, off_t offset) {
 }
 
 void reportWriteFailure(const std::filesystem::path& path, int error) {
-    std::string report =
-        "could not write to file file://" + path.string() + ". " + std::strerror(error) + "\n";
+    std::string report = "could not write to file file://" + path.string() + ". " + std::strerror(error) + "\n";
     std::fwrite(report.data(), 1, report.size(), stdout);
     std::fflush(stdout);
 }
@@ -122,9 +121,8 @@ bool FileDestination::saveToFile(std::string_view text, const std::filesystem::p
         reportWriteFailure(path, errno);
         return false;
     }
-    const bool written = status.st_size < maxFileLength()
-                             ? writeAll(file.get(), line)
-                             : rewriteTail(file.get(), status.st_size, line, path);
+    const bool written = status.st_size < maxFileLength() ? writeAll(file.get(), line)
+                                                          : rewriteTail(file.get(), status.st_size, line, path);
     if (!written) {
         reportWriteFailure(path, errno);
         return false;

@@ -20,6 +20,7 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Threading/Mutex.hpp"
 
+#include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoCore/Logging/BaseDestination.hpp"
 #include "PlimoCore/Logging/ConsoleDestination.hpp"
 #include "PlimoCore/Logging/ErrorReportClient.hpp"
@@ -28,7 +29,6 @@
 #include "PlimoCore/Logging/LogRecord.hpp"
 #include "PlimoCore/Logging/LogRedaction.hpp"
 #include "PlimoCore/Logging/LogSetup.hpp"
-#include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 
 namespace plimo {
@@ -80,8 +80,8 @@ int lowestLevelOf(const DestinationList& list) {
 
 std::string demangledTypeName(const std::type_info& type) {
     int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> name(
-        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
+    std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                     &std::free);
     return status == 0 && name ? name.get() : type.name();
 }
 
@@ -222,9 +222,8 @@ std::optional<Logger::Level> Logger::levelFromRawValue(int rawValue) {
 
 void Logger::deliver(Level level, std::string message, const Extra& extra, const Location& location) {
     const auto list = destinations();
-    const auto first = std::find_if(list->begin(), list->end(), [level](const auto& destination) {
-        return accepts(*destination, level);
-    });
+    const auto first = std::find_if(list->begin(), list->end(),
+                                    [level](const auto& destination) { return accepts(*destination, level); });
     if (first == list->end() || message.empty()) {
         return;
     }
@@ -250,9 +249,8 @@ void Logger::deliver(Level level, std::string message, const Extra& extra, const
     }
     // Queued deliveries share one copy of the record; the usual single destination
     // takes it whole, which saves the caller an allocation per call.
-    const bool onlyFirst = std::none_of(std::next(first), list->end(), [level](const auto& destination) {
-        return accepts(*destination, level);
-    });
+    const bool onlyFirst = std::none_of(std::next(first), list->end(),
+                                        [level](const auto& destination) { return accepts(*destination, level); });
     if (onlyFirst) {
         const std::shared_ptr<BaseDestination>& destination = *first;
         destination->queue().async([destination, record = std::move(record)] { destination->send(record); });
@@ -389,9 +387,7 @@ bool Logger::flush(std::int64_t seconds) {
 
 bool Logger::isSynchronous() { return registry().synchronous.load(std::memory_order_relaxed); }
 
-void Logger::setSynchronous(bool synchronous) {
-    registry().synchronous.store(synchronous, std::memory_order_relaxed);
-}
+void Logger::setSynchronous(bool synchronous) { registry().synchronous.store(synchronous, std::memory_order_relaxed); }
 
 std::string Logger::threadName() {
     const std::string name = currentThreadName();

@@ -11,11 +11,11 @@
 #include "Platform/Net/PercentEncoding.hpp"
 #include "Platform/Net/URLComponents.hpp"
 #include "Platform/Threading/Mutex.hpp"
+#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Config/DeviceInfo.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Requests/ResponseHandler.hpp"
 #include "PlimoCore/Requests/ServerClock.hpp"
-#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Session/Session.hpp"
 
 namespace plimo {
@@ -116,10 +116,11 @@ std::shared_ptr<const OAuth1Signer> signerFor(const AccessToken& token) {
             return cache.signer;
         }
     }
-    auto signer = std::make_shared<const OAuth1Signer>(OAuth1Credentials{.consumerKey = Config::oauthConsumerKey(),
-                                                                          .consumerSecret = Config::oauthConsumerSecret(),
-                                                                          .token = token.token,
-                                                                          .tokenSecret = token.secret});
+    auto signer =
+        std::make_shared<const OAuth1Signer>(OAuth1Credentials{.consumerKey = Config::oauthConsumerKey(),
+                                                               .consumerSecret = Config::oauthConsumerSecret(),
+                                                               .token = token.token,
+                                                               .tokenSecret = token.secret});
     const MutexLock lock(cache.mutex);
     cache.signer = signer;
     cache.settingsOfSigner = settings;
@@ -133,7 +134,6 @@ void checkRoute(const std::string& route) {
 }
 
 }  // namespace
-
 
 double Request::requestTimeout(const UserDefaults& settings) {
     const double value = settings.doubleValue("request-timeout");
@@ -209,18 +209,16 @@ std::optional<HttpRequest> Request::signedURLRequest(const std::shared_ptr<Sessi
     request.url = url.origin() + route + (url.query.empty() ? "" : "?" + url.query);
 
     const std::shared_ptr<const OAuth1Signer> signerOfRequest = signerFor(*token);
-    const auto timestamp = std::llround(
-        std::chrono::duration<double>(ServerClock::now().time_since_epoch()).count());
-    request.setHeader("Authorization",
-                      signerOfRequest->authorizationHeader(request.method, url, signedParameters, timestamp, randomNonce()));
+    const auto timestamp = std::llround(std::chrono::duration<double>(ServerClock::now().time_since_epoch()).count());
+    request.setHeader("Authorization", signerOfRequest->authorizationHeader(request.method, url, signedParameters,
+                                                                            timestamp, randomNonce()));
     request.timeout = milliseconds(requestTimeout());
     return request;
 }
 
-void Request::executeSecureRequest(const std::shared_ptr<Session>& session, HTTPMethod method,
-                                   const std::string& route, const std::optional<nlohmann::json>& params,
-                                   const std::optional<Headers>& headers, Completion completion,
-                                   std::shared_ptr<DispatchQueue> deliverOn) {
+void Request::executeSecureRequest(const std::shared_ptr<Session>& session, HTTPMethod method, const std::string& route,
+                                   const std::optional<nlohmann::json>& params, const std::optional<Headers>& headers,
+                                   Completion completion, std::shared_ptr<DispatchQueue> deliverOn) {
     std::optional<HttpRequest> request = signedURLRequest(session, method, route, params, headers);
     if (!request) {
         completion(SyncError(SyncError::Code::unauthorized, "You must be logged in to do this"));
@@ -278,8 +276,8 @@ std::optional<HttpRequest> Request::authRequest(const std::string& path, const n
     }
     const std::string url = base + (path.starts_with('/') ? path : "/" + path);
     if (!URLComponents::parse(url) || !params.is_object()) {
-        log::error("Error encoding request " + std::string(URLComponents::parse(url) ? "parameters are not an object"
-                                                                                      : "address is not valid"));
+        log::error("Error encoding request " +
+                   std::string(URLComponents::parse(url) ? "parameters are not an object" : "address is not valid"));
         return std::nullopt;
     }
     HttpRequest request;
@@ -311,8 +309,6 @@ HttpClient::TransferID Request::download(HttpRequest request, const std::filesys
     return HttpClient::shared().send(std::move(request), std::move(completion), std::move(progress));
 }
 
-void Request::cancel(HttpClient::TransferID id) {
-    HttpClient::shared().cancel(id);
-}
+void Request::cancel(HttpClient::TransferID id) { HttpClient::shared().cancel(id); }
 
 }  // namespace plimo

@@ -31,8 +31,8 @@
 
 #include "Platform/Net/HttpClient.hpp"
 #include "Platform/Net/HttpRequest.hpp"
-#include "PlimoCore/Requests/HTTPMethod.hpp"
 #include "PlimoCore/Errors/Result.hpp"
+#include "PlimoCore/Requests/HTTPMethod.hpp"
 
 namespace plimo {
 

@@ -47,9 +47,10 @@ bool saveResolvingConflicts(ObjectContext& context, const SaveLogTexts& texts) {
         return true;
     } catch (const StoreError& error) {
         if (error.code() != StoreError::Code::conflict) {
-            log::error(texts.unresolved(error), texts.withErrorAndStack
-                                                    ? Logger::Extra(nlohmann::json{{"error", error.what()}, {"stack", callStack()}})
-                                                    : std::nullopt);
+            log::error(texts.unresolved(error),
+                       texts.withErrorAndStack
+                           ? Logger::Extra(nlohmann::json{{"error", error.what()}, {"stack", callStack()}})
+                           : std::nullopt);
             return false;
         }
         nlohmann::json extra = {{"conflicts", describeConflicts(error.conflicts())}};

@@ -6,15 +6,13 @@
 
 #include "Platform/Keychain/Keychain.hpp"
 
-#include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Logging/Logger.hpp"
 
 namespace plimo {
 namespace {
 
-std::string described(const std::optional<KeychainError>& error) {
-    return error ? error->description : "nil";
-}
+std::string described(const std::optional<KeychainError>& error) { return error ? error->description : "nil"; }
 
 }  // namespace
 

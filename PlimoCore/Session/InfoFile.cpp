@@ -6,9 +6,9 @@
 #include "Platform/Defaults/UserDefaults.hpp"
 #include "Platform/Files/FileSystem.hpp"
 
-#include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Errors/ConfigError.hpp"
+#include "PlimoCore/Logging/Logger.hpp"
 
 namespace plimo {
 namespace {
@@ -69,9 +69,7 @@ bool convertOlderForms(nlohmann::json& contents) {
 
 }  // namespace
 
-fs::path InfoFile::path() {
-    return Config::current()->contentDirectory() / Config::current()->infoFileName();
-}
+fs::path InfoFile::path() { return Config::current()->contentDirectory() / Config::current()->infoFileName(); }
 
 nlohmann::json InfoFile::contents() {
     const std::lock_guard lock(contentsMutex);

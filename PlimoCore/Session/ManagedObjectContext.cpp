@@ -1,10 +1,10 @@
 #include "PlimoCore/Session/ManagedObjectContext.hpp"
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Store/ObservableManagedObject.hpp"
 #include "Platform/Store/PersistentStore.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Session/ContextSaving.hpp"
-#include "Platform/Store/ObservableManagedObject.hpp"
 
 namespace plimo {
 namespace {

@@ -32,8 +32,7 @@ bool modelVersionPrecedes(std::string_view a, std::string_view b) {
 }
 
 ModelVersionRegistry::ModelVersionRegistry() {
-    add({"DataModel " + std::to_string(kCurrentModelVersion), kCurrentModelVersion,
-         [] { return currentModel(); }});
+    add({"DataModel " + std::to_string(kCurrentModelVersion), kCurrentModelVersion, [] { return currentModel(); }});
 }
 
 void ModelVersionRegistry::add(ModelVersion version) {
@@ -53,9 +52,8 @@ std::vector<ModelVersion> ModelVersionRegistry::versions() const {
         MutexLock lock(mutex_);
         sorted = versions_;
     }
-    std::stable_sort(sorted.begin(), sorted.end(), [](const ModelVersion& a, const ModelVersion& b) {
-        return modelVersionPrecedes(a.name, b.name);
-    });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const ModelVersion& a, const ModelVersion& b) { return modelVersionPrecedes(a.name, b.name); });
     return sorted;
 }
 

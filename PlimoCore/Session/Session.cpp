@@ -4,8 +4,8 @@
 
 #include "Platform/Diagnostics/Fatal.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
-#include "Platform/Store/ManagedObject.hpp"
 #include "Platform/Notify/NotificationCenter.hpp"
+#include "Platform/Store/ManagedObject.hpp"
 #include "Platform/Store/ObjectContext.hpp"
 
 #include "PlimoCore/LocalAPI/LocalAPI.hpp"
@@ -137,9 +137,7 @@ ObservationToken Session::observeCurrent(std::function<void(const std::shared_pt
 
 SessionConfigOptions Session::loginFlags() { return SessionManager::sharedManager().sessionLoginFlags(); }
 
-void Session::setLoginFlags(SessionConfigOptions flags) {
-    SessionManager::sharedManager().setSessionLoginFlags(flags);
-}
+void Session::setLoginFlags(SessionConfigOptions flags) { SessionManager::sharedManager().setSessionLoginFlags(flags); }
 
 std::shared_ptr<ObjectContext> Session::mainMOC() const {
     return managedContext_ ? managedContext_->mainContext() : nullptr;

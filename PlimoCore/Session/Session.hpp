@@ -23,8 +23,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/Threading/ObserverList.hpp"
 #include "Platform/Threading/Mutex.hpp"
+#include "Platform/Threading/ObserverList.hpp"
 
 #include "PlimoCore/Models/General/MetaKey.hpp"
 #include "PlimoCore/Session/AccessToken.hpp"

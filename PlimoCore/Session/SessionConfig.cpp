@@ -1,15 +1,15 @@
 #include "PlimoCore/Session/SessionConfig.hpp"
 
-#include <system_error>
 #include <cmath>
+#include <system_error>
 
 #include "Platform/Diagnostics/Fatal.hpp"
 #include "Platform/Store/PersistentStore.hpp"
 #include "Platform/Store/StoreError.hpp"
 
-#include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Errors/ConfigError.hpp"
+#include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Session/SessionManager.hpp"
 #include "PlimoCore/Utilities/FileKey.hpp"
 
@@ -45,8 +45,8 @@ std::optional<std::string> accountIDOf(const nlohmann::json& accountData) {
 
 }  // namespace
 
-SessionConfig::SessionConfig(std::string accountID, std::optional<nlohmann::json> accountData,
-                             AccessToken accessToken, StoreCoordinator coordinator)
+SessionConfig::SessionConfig(std::string accountID, std::optional<nlohmann::json> accountData, AccessToken accessToken,
+                             StoreCoordinator coordinator)
     : accountID_(std::move(accountID)),
       accountData_(std::move(accountData)),
       accessToken_(std::move(accessToken)),
@@ -102,21 +102,18 @@ std::optional<SessionConfig> SessionConfig::checked(SessionConfig config) {
     return config;
 }
 
-std::optional<SessionConfig> SessionConfig::fromAccountData(const nlohmann::json& accountData,
-                                                            AccessToken accessToken,
+std::optional<SessionConfig> SessionConfig::fromAccountData(const nlohmann::json& accountData, AccessToken accessToken,
                                                             StoreCoordinator coordinator) {
     std::optional<std::string> id = accountIDOf(accountData);
     if (!id) {
         return std::nullopt;
     }
-    return checked(
-        SessionConfig(std::move(*id), accountData, std::move(accessToken), std::move(coordinator)));
+    return checked(SessionConfig(std::move(*id), accountData, std::move(accessToken), std::move(coordinator)));
 }
 
 std::optional<SessionConfig> SessionConfig::forAccount(std::string accountID, AccessToken accessToken,
                                                        StoreCoordinator coordinator) {
-    return checked(
-        SessionConfig(std::move(accountID), std::nullopt, std::move(accessToken), std::move(coordinator)));
+    return checked(SessionConfig(std::move(accountID), std::nullopt, std::move(accessToken), std::move(coordinator)));
 }
 
 SessionConfig SessionConfig::debugUser(std::string accountID) {

@@ -45,8 +45,7 @@ public:
     // After a login or sign-up: the id is the user record's "id" (text as it is, an
     // integral number as its decimal text). None without a usable id, when the store
     // check fails or when the id may not name a file.
-    static std::optional<SessionConfig> fromAccountData(const nlohmann::json& accountData,
-                                                        AccessToken accessToken,
+    static std::optional<SessionConfig> fromAccountData(const nlohmann::json& accountData, AccessToken accessToken,
                                                         StoreCoordinator coordinator);
     // Reopening a known user: as fromAccountData() without account data.
     static std::optional<SessionConfig> forAccount(std::string accountID, AccessToken accessToken,

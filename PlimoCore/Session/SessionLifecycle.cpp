@@ -4,11 +4,11 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Store/ObjectContext.hpp"
 
+#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/LocalAPI/LocalAPI.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Accounts/Account.hpp"
 #include "PlimoCore/Models/General/Meta.hpp"
-#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Session/SessionManager.hpp"
 
@@ -18,8 +18,8 @@ namespace {
 // The store stack of `config`, or nullptr with the reason logged.
 std::shared_ptr<ManagedObjectContext> openStack(const SessionConfig& config) {
     try {
-        const auto type = config.persistent() ? ManagedObjectContext::StoreType::sqlite
-                                              : ManagedObjectContext::StoreType::inMemory;
+        const auto type =
+            config.persistent() ? ManagedObjectContext::StoreType::sqlite : ManagedObjectContext::StoreType::inMemory;
         return ManagedObjectContext::make(config.dbURL(), type, config.coordinator().model);
     } catch (const std::exception& error) {
         log::error(error.what());
@@ -88,8 +88,8 @@ std::shared_ptr<Session> Session::make(const SessionConfig& config) {
     }
 
     session->loadPreferences();
-    (void)Meta::set(std::to_string(Config::current()->host().buildNumber), AppUsageKey::AppVersion,
-                    MetaGroup::AppUsage, &main);
+    (void)Meta::set(std::to_string(Config::current()->host().buildNumber), AppUsageKey::AppVersion, MetaGroup::AppUsage,
+                    &main);
     session->saveMainMOC();
 
     try {

@@ -50,8 +50,7 @@ std::shared_ptr<Meta> insertPreferenceRow(ObjectContext& main, PreferenceKey key
 }  // namespace
 
 int Session::integerValue(std::string_view text) {
-    const std::int64_t value =
-        JSON(nlohmann::json(std::string(trimmingWhitespaceAndNewlines(text)))).intValue();
+    const std::int64_t value = JSON(nlohmann::json(std::string(trimmingWhitespaceAndNewlines(text)))).intValue();
     return static_cast<int>(
         std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
@@ -128,8 +127,7 @@ void Session::applyPreferenceRow(PreferenceKey key) {
     // was posted: changes from several threads end with the row matching the cache.
     const std::optional<std::string> value = preference(key);
     auto row = preferenceRows_.find(key);
-    if (row != preferenceRows_.end() &&
-        (row->second->isDeleted() || row->second->managedObjectContext() == nullptr)) {
+    if (row != preferenceRows_.end() && (row->second->isDeleted() || row->second->managedObjectContext() == nullptr)) {
         preferenceRows_.erase(row);
         row = preferenceRows_.end();
     }
@@ -155,8 +153,7 @@ int Session::preferredDisplayScale() {
     const MutexLock lock(session->preferencesMutex_);
     if (!session->preferredDisplayScale_) {
         const auto stored = session->preferences_.find(PreferenceKey::displayScale);
-        session->preferredDisplayScale_ =
-            stored == session->preferences_.end() ? 0 : integerValue(stored->second);
+        session->preferredDisplayScale_ = stored == session->preferences_.end() ? 0 : integerValue(stored->second);
     }
     return std::clamp(*session->preferredDisplayScale_, kMinDisplayScale, kMaxDisplayScale);
 }

@@ -4,8 +4,7 @@
 
 namespace plimo {
 
-DelayTask::DelayTask(std::string identifier, std::chrono::duration<double> delay,
-                     std::shared_ptr<DispatchQueue> queue)
+DelayTask::DelayTask(std::string identifier, std::chrono::duration<double> delay, std::shared_ptr<DispatchQueue> queue)
     : Task(std::move(identifier)), delay_(delay), queue_(std::move(queue)) {}
 
 void DelayTask::execute() {

@@ -122,8 +122,6 @@ void Task::willEnqueue(TaskQueue&) {}
 
 void Task::prepare() {}
 
-void Task::execute() {
-    fatal("Action subclass should never call super.execute(in:)");
-}
+void Task::execute() { fatal("Action subclass should never call super.execute(in:)"); }
 
 }  // namespace plimo

@@ -44,7 +44,7 @@ public:
     // Calls `mutation` on the element at `index`, read and write-back in one step
     // on the queue. `mutation` runs on the queue: keep it short.
     template <typename F>
-        requires std::invocable<F&, Element&>
+    requires std::invocable<F&, Element&>
     void modify(std::size_t index, F&& mutation) {
         array_.update([&](Array& array) { mutation(array[checked(array, index)]); });
     }
@@ -66,15 +66,15 @@ public:
 
     // Queued: appends `element` at the end.
     void append(Element element) {
-        array_.updateLater([element = std::move(element)](Array& array) mutable { array.push_back(std::move(element)); });
+        array_.updateLater(
+            [element = std::move(element)](Array& array) mutable { array.push_back(std::move(element)); });
     }
 
     // Queued: appends the elements of `contentsOf` in their order, as they are at
     // the call (a later change of the caller's sequence changes nothing here).
     template <std::ranges::input_range Sequence>
-        requires(std::convertible_to<std::ranges::range_reference_t<Sequence>, Element> &&
-                 !std::convertible_to<Sequence, Element>)
-    void append(Sequence&& contentsOf) {
+    requires(std::convertible_to<std::ranges::range_reference_t<Sequence>, Element> &&
+             !std::convertible_to<Sequence, Element>) void append(Sequence&& contentsOf) {
         Array captured;
         for (auto&& element : contentsOf) {
             captured.push_back(element);
@@ -90,8 +90,9 @@ public:
     // in that order. What `transform` throws ends the walk and is rethrown here,
     // with no partial result.
     template <typename F, typename Result = typename std::invoke_result_t<F&, const Element&>::value_type>
-        requires std::same_as<std::invoke_result_t<F&, const Element&>, std::optional<Result>>
-    std::vector<Result> compactMap(F&& transform) const {
+    requires std::same_as<std::invoke_result_t<F&, const Element&>, std::optional<Result>> std::vector<Result>
+    compactMap(F&& transform)
+    const {
         return array_.read([&](const Array& array) {
             std::vector<Result> results;
             for (const Element& element : array) {

@@ -47,8 +47,8 @@ public:
     // step on the queue, so concurrent modifications of one key never lose each
     // other's changes. `mutation` runs on the queue: keep it short.
     template <typename F>
-        requires std::invocable<F&, std::optional<Value>&>
-    void modify(const Key& key, F&& mutation) {
+    requires std::invocable < F&, std::optional<Value>
+    & > void modify(const Key& key, F&& mutation) {
         map_.update([&](Map& map) {
             const auto found = map.find(key);
             std::optional<Value> value = found == map.end() ? std::nullopt : std::optional<Value>(found->second);

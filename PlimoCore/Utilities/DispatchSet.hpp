@@ -58,8 +58,8 @@ public:
     // walked in its own order on the queue and the walk stops at the first member;
     // an empty sequence gives false.
     template <std::ranges::input_range Sequence>
-        requires std::convertible_to<std::ranges::range_reference_t<Sequence>, const Element&>
-    bool intersects(Sequence&& sequence) const {
+    requires std::convertible_to < std::ranges::range_reference_t<Sequence>,
+    const Element& > bool intersects(Sequence&& sequence) const {
         return set_.read([&](const Set& set) {
             for (auto&& element : sequence) {
                 if (set.contains(element)) {

@@ -7,9 +7,7 @@ namespace {
 
 constexpr std::size_t kMaxFileKeyLength = 128;
 
-bool isAlphanumeric(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
+bool isAlphanumeric(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 }  // namespace
 
@@ -47,6 +45,5 @@ std::optional<std::string> safeFileComponent(std::string_view name, std::size_t 
     }
     return component;
 }
-
 
 }  // namespace plimo

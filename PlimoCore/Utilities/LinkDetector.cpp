@@ -17,11 +17,10 @@ namespace {
 // Group 1: a web link with its scheme or "www."; group 2: a mailto link; group 3: a
 // bare e-mail address. A link must not be glued to a word, an address or a path in
 // front of it, so "xhttp://" or ".../http://" start none.
-constexpr std::string_view kPattern =
-    R"((?<![\w@.+\-/]))"
-    R"((?:((?:https?://|www\.)[^\s<>"]+))"
-    R"(|(mailto:[^\s<>"]+))"
-    R"(|([\w.%+\-]+@(?:[\w\-]+\.)+\p{L}{2,}(?![\w\-]))))";
+constexpr std::string_view kPattern = R"((?<![\w@.+\-/]))"
+                                      R"((?:((?:https?://|www\.)[^\s<>"]+))"
+                                      R"(|(mailto:[^\s<>"]+))"
+                                      R"(|([\w.%+\-]+@(?:[\w\-]+\.)+\p{L}{2,}(?![\w\-]))))";
 
 struct CodeFree {
     void operator()(pcre2_code* code) const { pcre2_code_free(code); }
@@ -41,8 +40,7 @@ const pcre2_code* linkPattern() {
         int errorCode = 0;
         PCRE2_SIZE errorOffset = 0;
         pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kPattern.data()), kPattern.size(),
-                                             PCRE2_UTF | PCRE2_UCP | PCRE2_CASELESS, &errorCode, &errorOffset,
-                                             nullptr);
+                                             PCRE2_UTF | PCRE2_UCP | PCRE2_CASELESS, &errorCode, &errorOffset, nullptr);
         if (!compiled) {
             fatal("link pattern does not compile");
         }

@@ -17,7 +17,7 @@ namespace plimo {
 struct DetectedLink {
     std::size_t location = 0;  // byte range of the link in the searched text
     std::size_t length = 0;
-    std::string url;           // the link's URL: its text, with "http://" or "mailto:" put in front when bare
+    std::string url;  // the link's URL: its text, with "http://" or "mailto:" put in front when bare
 
     bool operator==(const DetectedLink&) const = default;
 };

@@ -139,9 +139,7 @@ std::string Number::description() const {
     fatal("Number kind out of range");
 }
 
-Number Number::adding(std::int64_t amount) const {
-    return integer(saturatingAdd(intValue(), amount));
-}
+Number Number::adding(std::int64_t amount) const { return integer(saturatingAdd(intValue(), amount)); }
 
 Number Number::subtracting(std::int64_t amount, std::int64_t minimum) const {
     const std::int64_t difference = saturatingSubtract(intValue(), amount);
@@ -172,7 +170,7 @@ std::partial_ordering operator<=>(const Number& a, const Number& b) {
         case Kind::unsignedInteger:
             return std::cmp_less(x.value_.integer, y.value_.unsignedInteger)    ? std::partial_ordering::less
                    : std::cmp_equal(x.value_.integer, y.value_.unsignedInteger) ? std::partial_ordering::equivalent
-                                                                                 : std::partial_ordering::greater;
+                                                                                : std::partial_ordering::greater;
         case Kind::boolean: break;
         }
         break;

@@ -23,8 +23,7 @@ Int saturatingCast(double value) {
     // highest, 2^bits - 1, rounds up to 2^bits for 64-bit types, so the test is
     // ">=" on that rounded bound.
     constexpr double lowest = static_cast<double>(std::numeric_limits<Int>::lowest());
-    constexpr double highestPlusOne =
-        static_cast<double>(std::numeric_limits<Int>::max() / 2 + 1) * 2.0;
+    constexpr double highestPlusOne = static_cast<double>(std::numeric_limits<Int>::max() / 2 + 1) * 2.0;
     if (value <= lowest) {
         return std::numeric_limits<Int>::lowest();
     }

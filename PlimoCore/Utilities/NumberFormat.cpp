@@ -54,9 +54,8 @@ std::string shortestText(Float value, Float lowest, Float highest) {
     const Float magnitude = std::fabs(value);
     const bool fixed = magnitude >= lowest && magnitude < highest;
     char buffer[kIntegralCapacity];
-    const std::to_chars_result result =
-        std::to_chars(buffer, buffer + sizeof buffer, value,
-                      fixed ? std::chars_format::fixed : std::chars_format::scientific);
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                                      fixed ? std::chars_format::fixed : std::chars_format::scientific);
     if (result.ec != std::errc{}) {
         fatal("the shortest form of a number did not fit its buffer");
     }
@@ -70,8 +69,7 @@ std::string shortestText(Float value, Float lowest, Float highest) {
 }  // namespace
 
 std::string formatFixed(double value, int minFractionDigits, int maxFractionDigits) {
-    if (minFractionDigits < 0 || minFractionDigits > maxFractionDigits ||
-        maxFractionDigits > kMaxFractionDigits) {
+    if (minFractionDigits < 0 || minFractionDigits > maxFractionDigits || maxFractionDigits > kMaxFractionDigits) {
         fatal("formatFixed needs 0 <= minFractionDigits <= maxFractionDigits <= 1074");
     }
     if (!std::isfinite(value)) {
@@ -80,8 +78,8 @@ std::string formatFixed(double value, int minFractionDigits, int maxFractionDigi
     // With a precision, to_chars rounds the exact binary value half to even, as
     // printf does in the C locale; nothing here rounds a second time.
     std::string text(kIntegralCapacity + static_cast<std::size_t>(maxFractionDigits), '\0');
-    const std::to_chars_result result = std::to_chars(text.data(), text.data() + text.size(), value,
-                                                      std::chars_format::fixed, maxFractionDigits);
+    const std::to_chars_result result =
+        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, maxFractionDigits);
     if (result.ec != std::errc{}) {
         fatal("the fixed form of a number did not fit its buffer");
     }
@@ -103,12 +101,8 @@ std::string formatFixed(double value, int minFractionDigits, int maxFractionDigi
     return text;
 }
 
-std::string formatShortest(double value) {
-    return shortestText<double>(value, 1e-4, 1e16);
-}
+std::string formatShortest(double value) { return shortestText<double>(value, 1e-4, 1e16); }
 
-std::string formatShortest(float value) {
-    return shortestText<float>(value, 1e-4f, 16777216.0f);
-}
+std::string formatShortest(float value) { return shortestText<float>(value, 1e-4f, 16777216.0f); }
 
 }  // namespace plimo

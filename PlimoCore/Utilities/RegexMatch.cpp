@@ -54,9 +54,9 @@ std::optional<RegexMatch> firstRegexMatch(std::string_view text, std::string_vie
                                           std::optional<RegexRange> range) {
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    const std::unique_ptr<pcre2_code, CodeFree> code(
-        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), compileFlags(options),
-                      &errorCode, &errorOffset, nullptr));
+    const std::unique_ptr<pcre2_code, CodeFree> code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()),
+                                                                   pattern.size(), compileFlags(options), &errorCode,
+                                                                   &errorOffset, nullptr));
     if (!code) {
         throw RegexError("invalid regular expression at offset " + std::to_string(errorOffset) + ": " +
                          errorText(errorCode));
@@ -75,8 +75,8 @@ std::optional<RegexMatch> firstRegexMatch(std::string_view text, std::string_vie
     if (!data) {
         throw std::bad_alloc();
     }
-    const int result =
-        pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0, data.get(), nullptr);
+    const int result = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
+                                   data.get(), nullptr);
     if (result == PCRE2_ERROR_NOMATCH) {
         return std::nullopt;
     }

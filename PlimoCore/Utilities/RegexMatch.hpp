@@ -17,7 +17,7 @@ struct RegexOptions {
     bool allowCommentsAndWhitespace = false;  // blanks and "#" comments in the pattern are ignored
     bool ignoreMetacharacters = false;        // the pattern is literal text
     bool dotMatchesLineSeparators = false;
-    bool anchorsMatchLines = false;           // "^" and "$" match at every line
+    bool anchorsMatchLines = false;  // "^" and "$" match at every line
 };
 
 // A byte range of the searched text.

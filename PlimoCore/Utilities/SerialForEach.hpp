@@ -87,8 +87,7 @@ private:
 // soon as a body passes false, and no further body runs.
 // Requires: each body calls its continuation exactly once.
 template <typename T>
-void serialForEach(std::vector<T> array,
-                   std::type_identity_t<std::function<void(const T&, SerialContinuation)>> body,
+void serialForEach(std::vector<T> array, std::type_identity_t<std::function<void(const T&, SerialContinuation)>> body,
                    std::function<void(bool finished)> completion) {
     std::make_shared<detail::SerialWalk<T>>(std::move(array), std::move(body), std::move(completion))->run(0);
 }

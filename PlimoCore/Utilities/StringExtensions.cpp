@@ -45,8 +45,8 @@ std::string mapCase(std::string_view text, CaseFunction function) {
     // Most mappings keep the length; the first call reports the size when they do not.
     std::string result(text.size(), '\0');
     UErrorCode status = U_ZERO_ERROR;
-    int32_t needed = function(rootCaseMap(), result.data(), static_cast<int32_t>(result.size()), text.data(),
-                              length, &status);
+    int32_t needed =
+        function(rootCaseMap(), result.data(), static_cast<int32_t>(result.size()), text.data(), length, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         result.assign(static_cast<std::size_t>(needed), '\0');
         status = U_ZERO_ERROR;
@@ -88,8 +88,7 @@ UBreakIterator* characterBreaks() {
 template <typename Visit>
 void forEachGraphemeEnd(std::string_view text, Visit visit) {
     UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<UText, TextCloser> utext(
-        utext_openUTF8(nullptr, text.data(), checkedLength(text), &status));
+    const std::unique_ptr<UText, TextCloser> utext(utext_openUTF8(nullptr, text.data(), checkedLength(text), &status));
     UBreakIterator* breaks = characterBreaks();
     ubrk_setUText(breaks, utext.get(), &status);
     if (U_FAILURE(status)) {
@@ -112,9 +111,7 @@ std::string lowercased(std::string_view text) { return mapCase(text, ucasemap_ut
 
 std::string uppercased(std::string_view text) { return mapCase(text, ucasemap_utf8ToUpper); }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a == b || lowercased(a) == lowercased(b);
-}
+bool equalsIgnoringCase(std::string_view a, std::string_view b) { return a == b || lowercased(a) == lowercased(b); }
 
 std::string joined(const std::vector<std::string>& pieces, std::string_view separator) {
     std::string text;

@@ -35,10 +35,9 @@ void normalize(std::vector<StyledText::Run>& runs) {
 
 // The index of the run that holds byte `index`. Requires: index < text length.
 std::size_t runIndexAt(const std::vector<StyledText::Run>& runs, std::size_t index) {
-    const auto after = std::upper_bound(runs.begin(), runs.end(), index,
-                                        [](std::size_t i, const StyledText::Run& run) {
-                                            return i < run.range.location;
-                                        });
+    const auto after = std::upper_bound(runs.begin(), runs.end(), index, [](std::size_t i, const StyledText::Run& run) {
+        return i < run.range.location;
+    });
     return static_cast<std::size_t>(after - runs.begin()) - 1;
 }
 
@@ -303,9 +302,7 @@ void StyledText::removeAttribute(Attribute key, Range range) {
     editRange(range, [&](Attributes& runAttributes) { runAttributes.setValue(key, std::nullopt); });
 }
 
-StyledText StyledText::setColor(const Color& color) const {
-    return setValue(color, Attribute::foregroundColor);
-}
+StyledText StyledText::setColor(const Color& color) const { return setValue(color, Attribute::foregroundColor); }
 
 StyledText StyledText::setValue(AttributeValue value, Attribute key) const {
     StyledText copy = *this;

@@ -95,7 +95,7 @@ public:
         double headIndent = 0;           // leading indent of every line but the first
         double firstLineHeadIndent = 0;  // leading indent of a paragraph's first line
         LineBreakMode lineBreakMode = LineBreakMode::wordWrapping;
-        double lineSpacing = 0;          // extra space between lines
+        double lineSpacing = 0;  // extra space between lines
 
         bool operator==(const ParagraphStyle&) const = default;
     };

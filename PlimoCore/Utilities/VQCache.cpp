@@ -9,8 +9,8 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Files/FileSystem.hpp"
 #include "Platform/Threading/Mutex.hpp"
-#include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Errors/InternalError.hpp"
+#include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Utilities/MemoryCache.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 
@@ -122,13 +122,16 @@ void VQCache::setData(std::span<const std::uint8_t> bytes, const std::string& ke
 }
 
 void VQCache::setData(const fs::path& from, const std::string& key, bool move) {
-    impl_->writeSynchronously(key, [&](const fs::path& path) {
-        if (move) {
-            moveFile(from, path);
-        } else {
-            copyFileAtomically(from, path);
-        }
-    }, SourceLocation::current());
+    impl_->writeSynchronously(
+        key,
+        [&](const fs::path& path) {
+            if (move) {
+                moveFile(from, path);
+            } else {
+                copyFileAtomically(from, path);
+            }
+        },
+        SourceLocation::current());
 }
 
 void VQCache::setObject(Object object, const std::string& key, bool inMemory) {

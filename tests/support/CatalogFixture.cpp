@@ -8,8 +8,8 @@ CatalogFixture::CatalogFixture() : previous_(Config::currentIfInstalled()) {
     const std::string container = "catalog-" + folder.path().filename().string();
     container_ = Config::applicationSupportURL() / container;
     Config::setup(Config(Config::Service::local(),
-                        {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 1},
-                        container));
+                         {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 1},
+                         container));
 }
 
 CatalogFixture::~CatalogFixture() {

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "tests/support/SessionFixture.hpp"
 
 namespace plimo::test {

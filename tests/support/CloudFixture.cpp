@@ -19,21 +19,21 @@ CloudFixture::CloudFixture(std::int64_t buildNumber) {
     installConfig(buildNumber);
 }
 
-CloudFixture::~CloudFixture() {
-    cloud_.stop();
-}
+CloudFixture::~CloudFixture() { cloud_.stop(); }
 
 void CloudFixture::installConfig(std::int64_t buildNumber) {
-    Config::setup(Config(Config::Service::local(),
-                         {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = buildNumber},
-                         "com.plimoapp.Plimo"));
+    Config::setup(
+        Config(Config::Service::local(),
+               {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = buildNumber},
+               "com.plimoapp.Plimo"));
 }
 
 std::shared_ptr<Session> CloudFixture::login(const std::string& email, const std::string& password) {
     if (!cloud_.user(email)) {
         cloud_.addUser(email, password);
     }
-    std::optional<HttpRequest> request = Request::authRequest("/login/json/", {{"email", email}, {"password", password}});
+    std::optional<HttpRequest> request =
+        Request::authRequest("/login/json/", {{"email", email}, {"password", password}});
     if (!request) {
         ADD_FAILURE() << "no login request";
         return nullptr;

@@ -12,9 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "PlimoCore/Errors/Result.hpp"
 #include "PlimoCore/Requests/Request.hpp"
 #include "PlimoCore/Session/Session.hpp"
-#include "PlimoCore/Errors/Result.hpp"
 #include "tests/support/cloud/CloudStandIn.hpp"
 
 namespace plimo::test {

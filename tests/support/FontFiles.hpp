@@ -114,8 +114,7 @@ inline std::string fontConfiguration(const std::vector<std::filesystem::path>& f
     for (const std::filesystem::path& folder : folders) {
         text << "  <dir>" << folder.string() << "</dir>\n";
     }
-    text << "  <dir>" << (environmentFolder("XDG_DATA_HOME", ".local/share") / "fonts").string()
-         << "</dir>\n";
+    text << "  <dir>" << (environmentFolder("XDG_DATA_HOME", ".local/share") / "fonts").string() << "</dir>\n";
     text << "  <cachedir>" << (environmentFolder("XDG_CACHE_HOME", ".cache") / "fontconfig").string()
          << "</cachedir>\n</fontconfig>\n";
     return text.str();

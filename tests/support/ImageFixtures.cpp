@@ -105,9 +105,7 @@ Bytes photoshopBlock(const Bytes& records) {
     return block;
 }
 
-Bytes jpegWithAPP13(const Bytes& block) {
-    return withSegment(encodedSolid(ImageFileType::jpeg, 8, 8), 0xed, block);
-}
+Bytes jpegWithAPP13(const Bytes& block) { return withSegment(encodedSolid(ImageFileType::jpeg, 8, 8), 0xed, block); }
 
 Bytes pngDeclaring(std::uint32_t width, std::uint32_t height) {
     Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};

@@ -39,7 +39,8 @@ protected:
                                    int createdAt = 0);
     // An asset of `type` named `name`, placed by a new active asset item of `version`.
     std::shared_ptr<Item> placeAsset(KitVersion& version, const std::string& id, const std::string& name,
-                                     AssetType type = AssetType::png, const std::shared_ptr<Section>& section = nullptr);
+                                     AssetType type = AssetType::png,
+                                     const std::shared_ptr<Section>& section = nullptr);
 
     // A fixed instant, and `seconds` after it.
     static Date at(double seconds);

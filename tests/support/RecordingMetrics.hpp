@@ -23,8 +23,7 @@ public:
         bool operator==(const Event&) const = default;
     };
 
-    RecordingMetrics()
-        : recorder_(std::make_shared<Recorder>()), previous_(Metrics::setReporter(recorder_)) {}
+    RecordingMetrics() : recorder_(std::make_shared<Recorder>()), previous_(Metrics::setReporter(recorder_)) {}
     ~RecordingMetrics() { Metrics::setReporter(previous_); }
     RecordingMetrics(const RecordingMetrics&) = delete;
     RecordingMetrics& operator=(const RecordingMetrics&) = delete;

@@ -29,7 +29,7 @@ std::shared_ptr<Scope> SpaceKitFixture::space(const std::string& id, const std::
 }
 
 std::shared_ptr<ScopeKit> SpaceKitFixture::kit(const std::shared_ptr<Scope>& scope, const std::string& kitID,
-                                          const std::string& permissions, const Values& values) {
+                                               const std::string& permissions, const Values& values) {
     auto kit = main().insertNewObject<ScopeKit>(ScopeKit::entityName);
     kit->setKitID(kitID);
     kit->setScope(scope);
@@ -44,7 +44,7 @@ std::shared_ptr<ScopeKit> SpaceKitFixture::kit(const std::shared_ptr<Scope>& sco
 }
 
 std::shared_ptr<KitVersion> SpaceKitFixture::version(const std::string& kitID, std::int64_t number,
-                                                const std::string& scopeID, const Values& values) {
+                                                     const std::string& scopeID, const Values& values) {
     auto version = main().insertNewObject<KitVersion>(KitVersion::entityName);
     version->setKitID(kitID);
     version->setVersionNumber(number);
@@ -56,7 +56,7 @@ std::shared_ptr<KitVersion> SpaceKitFixture::version(const std::string& kitID, s
 }
 
 std::shared_ptr<Section> SpaceKitFixture::section(const std::shared_ptr<KitVersion>& version, const std::string& id,
-                                             double displayOrder, const Values& values) {
+                                                  double displayOrder, const Values& values) {
     auto section = main().insertNewObject<Section>(Section::entityName);
     section->setID(id);
     section->setKitID(version->kitID());
@@ -69,7 +69,7 @@ std::shared_ptr<Section> SpaceKitFixture::section(const std::shared_ptr<KitVersi
 }
 
 std::shared_ptr<Item> SpaceKitFixture::item(const std::shared_ptr<KitVersion>& version, const std::string& id,
-                                       const Values& values) {
+                                            const Values& values) {
     auto item = main().insertNewObject<Item>(Item::entityName);
     item->setID(id);
     item->setKitID(version->kitID());

@@ -29,7 +29,6 @@ public:
 protected:
     SpaceKitFixture();
 
-
     // A space in the main context, active with active access.
     std::shared_ptr<Scope> space(const std::string& id, const std::string& permissions = "create_kit");
     // A kit row of `kitID` in `scope`: active, active access, admin role with

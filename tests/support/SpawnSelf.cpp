@@ -14,11 +14,10 @@ pid_t spawnSelf(const std::vector<std::string>& variables, const std::vector<std
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view current(*entry);
-        const bool replaced =
-            std::any_of(variables.begin(), variables.end(), [&](const std::string& variable) {
-                const std::string name = variable.substr(0, variable.find('=') + 1);
-                return current.starts_with(name);
-            });
+        const bool replaced = std::any_of(variables.begin(), variables.end(), [&](const std::string& variable) {
+            const std::string name = variable.substr(0, variable.find('=') + 1);
+            return current.starts_with(name);
+        });
         if (!replaced) {
             environment.emplace_back(current);
         }

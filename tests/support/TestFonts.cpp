@@ -25,8 +25,7 @@ TestFonts::TestFonts() {
     fs::create_directories(folder_);
     for (const fs::directory_entry& entry : fs::directory_iterator(kDejaVuFolder)) {
         if (entry.path().extension() == ".ttf") {
-            fs::copy_file(entry.path(), folder_ / entry.path().filename(),
-                          fs::copy_options::overwrite_existing);
+            fs::copy_file(entry.path(), folder_ / entry.path().filename(), fs::copy_options::overwrite_existing);
         }
     }
     const std::optional<std::string> mono = fontBytes(kDejaVuFolder / "DejaVuSansMono.ttf");
@@ -34,8 +33,8 @@ TestFonts::TestFonts() {
     if (!mono || !serif) {
         return;
     }
-    const std::string collected = renamedInFont(renamedInFont(*mono, "DejaVu Sans Mono", "Collected Family"),
-                                                "DejaVuSansMono", "CollectedFaces");
+    const std::string collected =
+        renamedInFont(renamedInFont(*mono, "DejaVu Sans Mono", "Collected Family"), "DejaVuSansMono", "CollectedFaces");
     writeBytes(folder_ / "Collected.ttc", collectionOf(collected, 2));
     const std::string own =
         renamedInFont(renamedInFont(*serif, "DejaVu Serif", "Fixture Only"), "DejaVuSerif", "FixtureOnly");

@@ -13,8 +13,8 @@ TestHome::TestHome() {
     }
     root_ = root;
     for (const auto& [variable, folder] :
-         {std::pair{"HOME", "home"}, std::pair{"XDG_DATA_HOME", "data"},
-          std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_CACHE_HOME", "cache"}}) {
+         {std::pair{"HOME", "home"}, std::pair{"XDG_DATA_HOME", "data"}, std::pair{"XDG_CONFIG_HOME", "config"},
+          std::pair{"XDG_CACHE_HOME", "cache"}}) {
         fs::create_directories(root_ / folder);
         setenv(variable, (root_ / folder).c_str(), 1);
     }

@@ -41,8 +41,8 @@ std::optional<int> readSize(std::string_view text) {
 // The page at `scale` pixels per point as 8-bit RGBA.
 ImagePtr loadPage(const char* input, double scale) {
     VipsImage* page = nullptr;
-    if (vips_pdfload(input, &page, "scale", scale, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
-                     VIPS_FAIL_ON_TRUNCATED, nullptr) != 0) {
+    if (vips_pdfload(input, &page, "scale", scale, "access", VIPS_ACCESS_SEQUENTIAL, "fail_on", VIPS_FAIL_ON_TRUNCATED,
+                     nullptr) != 0) {
         return nullptr;
     }
     const ImagePtr loaded(page);
@@ -55,8 +55,8 @@ int render(const char* input, const char* output, int maxPixelSize) {
         return 1;
     }
     const ImagePtr first(header);
-    const std::optional<double> scale = plimo::vectorBitmapScale(
-        vips_image_get_width(first.get()), vips_image_get_height(first.get()), maxPixelSize);
+    const std::optional<double> scale =
+        plimo::vectorBitmapScale(vips_image_get_width(first.get()), vips_image_get_height(first.get()), maxPixelSize);
     if (!scale) {
         return 1;
     }

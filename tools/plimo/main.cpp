@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string_view>
 
+#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Session/StandardLogs.hpp"
-#include "PlimoCore/Config/Config.hpp"
 
 namespace {
 

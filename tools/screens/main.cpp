@@ -63,8 +63,8 @@ bool writeIndex(const std::vector<ScreenCase>& cases, const QDir& out) {
         html << "<div><h3>" << screenCase.name.toHtmlEscaped() << "</h3>\n";
         for (const int ratio : {1, 2}) {
             html << "<figure><img src=\"" << base.toHtmlEscaped() << "@" << ratio << "x.png\" width=\""
-                 << screenCase.size.width() << "\" height=\"" << screenCase.size.height()
-                 << "\"><figcaption>@" << ratio << "x</figcaption></figure>\n";
+                 << screenCase.size.width() << "\" height=\"" << screenCase.size.height() << "\"><figcaption>@" << ratio
+                 << "x</figcaption></figure>\n";
         }
         html << "</div>\n";
     }
@@ -89,8 +89,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto cases = plimo::app::screens::registeredCases();
-    std::stable_sort(cases.begin(), cases.end(),
-                     [](const auto& a, const auto& b) { return a.area < b.area; });
+    std::stable_sort(cases.begin(), cases.end(), [](const auto& a, const auto& b) { return a.area < b.area; });
     for (const ScreenCase& screenCase : cases) {
         if (!renderCase(screenCase, out)) {
             return 1;

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "Platform/Store/ObjectContext.hpp"
+#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/JSON/JSON.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Accounts/ScopeMember.hpp"
 #include "PlimoCore/Requests/Request.hpp"
-#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 #include "PlimoCore/Utilities/URLExtensions.hpp"
@@ -35,8 +35,7 @@ void sendProgress(const std::shared_ptr<Session>& session, const std::string& pr
     Request::executeSecureRequest(session, HTTPMethod::POST, "/v4/me", nlohmann::json{{"progress", progress}},
                                   std::nullopt, [](const Result<nlohmann::json>& result) {
                                       if (result.ok()) {
-                                          log::verbose(
-                                              [] { return "Successfully update users app progress"; });
+                                          log::verbose([] { return "Successfully update users app progress"; });
                                       }
                                   });
 }
@@ -109,9 +108,7 @@ std::optional<std::string> Account::_avatarURL() const {
     return text ? remoteResourceURL(*text) : std::nullopt;
 }
 
-std::string Account::webURL() const {
-    return appendingPathComponent(Config::current()->wwwURL(), "dashboard");
-}
+std::string Account::webURL() const { return appendingPathComponent(Config::current()->wwwURL(), "dashboard"); }
 
 std::string Account::settingsURL() const { return appendingPathComponent(webURL(), "settings"); }
 
@@ -120,9 +117,7 @@ bool Account::isCurrentUser() const {
     return session && session->accountID() == id();
 }
 
-bool Account::completedStep(AppProgress step) const {
-    return holds(progressEntries(appProgress()), rawValue(step));
-}
+bool Account::completedStep(AppProgress step) const { return holds(progressEntries(appProgress()), rawValue(step)); }
 
 void Account::addProgress(const std::vector<AppProgress>& steps) {
     std::vector<std::string> entries = progressEntries(appProgress());

@@ -17,8 +17,6 @@ constexpr RawValueTable<AppProgress, 5> steps({{
 
 std::string_view rawValue(AppProgress step) { return steps.rawValue(step); }
 
-std::optional<AppProgress> appProgressFromRawValue(std::string_view rawValue) {
-    return steps.value(rawValue);
-}
+std::optional<AppProgress> appProgressFromRawValue(std::string_view rawValue) { return steps.value(rawValue); }
 
 }  // namespace plimo

@@ -30,10 +30,10 @@ struct KitAccessRecord {
 };
 
 struct KitRecord {
-    std::optional<std::string> kitID;    // "kit_uuid" as text (a number's too)
-    std::optional<std::string> scopeID;  // "space_id" as text
-    std::optional<Purchase> purchase;    // "purchase" with "publisher", when both read
-    std::string name;                    // "name" as stringValue
+    std::optional<std::string> kitID;        // "kit_uuid" as text (a number's too)
+    std::optional<std::string> scopeID;      // "space_id" as text
+    std::optional<Purchase> purchase;        // "purchase" with "publisher", when both read
+    std::string name;                        // "name" as stringValue
     std::optional<std::string> accessToken;  // "token" when a string
     std::optional<std::string> status;       // "status" when a string
     std::optional<std::int64_t> useVersion;  // "use_version" as a whole number

@@ -48,9 +48,11 @@ bool isResource(KitRole role) { return role == KitRole::resourceAdmin || role ==
 
 const std::vector<KitPermission>& permissions(KitRole role) {
     using P = KitPermission;
-    static const std::vector<P> admin{P::manage,           P::view,           P::viewAllContent,
-                                      P::edit,             P::delete_,        P::manageShareLinks,
-                                      P::changeMemberRole, P::changeOwnStatus, P::editContent};
+    static const std::vector<P> admin{P::manage,           P::view,
+                                      P::viewAllContent,   P::edit,
+                                      P::delete_,          P::manageShareLinks,
+                                      P::changeMemberRole, P::changeOwnStatus,
+                                      P::editContent};
     static const std::vector<P> collaborator{P::view, P::viewAllContent, P::changeOwnStatus, P::editContent};
     static const std::vector<P> viewOnly{P::view, P::changeOwnStatus};
     static const std::vector<P> resourceAdmin{P::manage, P::view, P::changeOwnStatus, P::changeMemberRole};

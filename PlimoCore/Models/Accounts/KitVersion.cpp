@@ -180,8 +180,8 @@ std::shared_ptr<Section> KitVersion::firstActiveSection() const {
     if (context == nullptr) {
         return nullptr;
     }
-    const auto found = _query<Section>(equal("version", objectID()) && equal("status", kActive),
-                                       defaultDisplaySort(), 1, context);
+    const auto found =
+        _query<Section>(equal("version", objectID()) && equal("status", kActive), defaultDisplaySort(), 1, context);
     return found.empty() ? nullptr : found.front();
 }
 
@@ -195,9 +195,9 @@ std::int64_t KitVersion::trashCount() const {
     if (context == nullptr) {
         return 0;
     }
-    return static_cast<std::int64_t>(count<Item>(equal("version", objectID()) && equal("status", "trashed") &&
-                                                     equal("type", rawValue(ItemType::asset)),
-                                                 context));
+    return static_cast<std::int64_t>(count<Item>(
+        equal("version", objectID()) && equal("status", "trashed") && equal("type", rawValue(ItemType::asset)),
+        context));
 }
 
 std::int64_t KitVersion::orphanCount() const {

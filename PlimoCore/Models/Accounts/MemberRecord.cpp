@@ -51,8 +51,8 @@ Decoded<KitMemberRecord> decodeKitMemberRecord(const nlohmann::json& json) {
 }
 
 std::string kitMemberMissingData(const KitMemberRecord& record) {
-    return "Skipping kit member insert because data is missing " + describedID("kit_uuid", record.kitID) +
-           ", " + describedID("space_id", record.scopeID) + ", " + describedID("user.id", record.accountID);
+    return "Skipping kit member insert because data is missing " + describedID("kit_uuid", record.kitID) + ", " +
+           describedID("space_id", record.scopeID) + ", " + describedID("user.id", record.accountID);
 }
 
 }  // namespace plimo

@@ -95,8 +95,7 @@ Binary Purchase::encoded() const {
 }
 
 Purchase Purchase::decoded(const Binary& data) {
-    const nlohmann::json object =
-        readJSON(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    const nlohmann::json object = readJSON(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
     if (!object.is_object()) {
         throw JSONError("Expected an object for a purchase record");
     }

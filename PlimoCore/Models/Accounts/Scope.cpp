@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Store/ObjectContext.hpp"
+#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/JSON/CodableJSON.hpp"
 #include "PlimoCore/JSON/JSONError.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
@@ -10,7 +11,6 @@
 #include "PlimoCore/Models/Accounts/PermissionText.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Accounts/ScopeMember.hpp"
-#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Utilities/CollectionExtensions.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
@@ -33,13 +33,9 @@ Value optionalValue(const std::optional<Date>& date) { return date ? Value(*date
 
 }  // namespace
 
-void Scope::setAvatarURL(const std::optional<std::string>& url) {
-    setValue("avatarURL", url ? Value(*url) : Value());
-}
+void Scope::setAvatarURL(const std::optional<std::string>& url) { setValue("avatarURL", url ? Value(*url) : Value()); }
 
-void Scope::setThemeData(const std::optional<Binary>& data) {
-    setValue("themeData", data ? Value(*data) : Value());
-}
+void Scope::setThemeData(const std::optional<Binary>& data) { setValue("themeData", data ? Value(*data) : Value()); }
 
 void Scope::setLastSync(const std::optional<Date>& date) { setValue("lastSync", optionalValue(date)); }
 
@@ -47,9 +43,7 @@ void Scope::setLastUsed(const std::optional<Date>& date) { setValue("lastUsed", 
 
 std::vector<std::shared_ptr<ScopeMember>> Scope::members() const { return objects<ScopeMember>("members"); }
 
-std::shared_ptr<Scope> Scope::fetch(const std::string& id, ObjectContext* moc) {
-    return fetchByID<Scope>(id, moc);
-}
+std::shared_ptr<Scope> Scope::fetch(const std::string& id, ObjectContext* moc) { return fetchByID<Scope>(id, moc); }
 
 std::vector<std::shared_ptr<Scope>> Scope::query(const std::optional<Predicate>& predicate,
                                                  const std::vector<SortDescriptor>& sort, int limit,
@@ -63,8 +57,8 @@ std::vector<std::shared_ptr<Scope>> Scope::with(Permission permission) {
     // The store narrows by substring; the whole-word test then drops the spaces
     // where the word is only part of another ("edit" inside "edit_content").
     std::vector<std::shared_ptr<Scope>> granted;
-    for (auto& scope : query(
-             activeAndAccessible() && contains("permissions", std::string(rawValue(permission))), byName())) {
+    for (auto& scope :
+         query(activeAndAccessible() && contains("permissions", std::string(rawValue(permission))), byName())) {
         if (scope->can(permission)) {
             granted.push_back(std::move(scope));
         }
@@ -111,9 +105,7 @@ JoinStatus Scope::joinStatus() const {
 
 Scope::Role Scope::role() const { return scopeRoleFromRawValue(accessRole()).value_or(Role::guest); }
 
-bool Scope::can(Permission permission) const {
-    return permissionTextGrants(permissions(), rawValue(permission));
-}
+bool Scope::can(Permission permission) const { return permissionTextGrants(permissions(), rawValue(permission)); }
 
 std::shared_ptr<ScopeMember> Scope::access() const {
     const std::shared_ptr<Session> session = Session::ofObject(*this);
@@ -128,8 +120,8 @@ std::shared_ptr<ScopeMember> Scope::owner() const {
     if (context == nullptr) {
         return nullptr;
     }
-    const auto owners = _query<ScopeMember>(
-        equal("scope", objectID()) && equal("role", rawValue(Role::owner)), {}, 1, context);
+    const auto owners =
+        _query<ScopeMember>(equal("scope", objectID()) && equal("role", rawValue(Role::owner)), {}, 1, context);
     return owners.empty() ? nullptr : owners.front();
 }
 

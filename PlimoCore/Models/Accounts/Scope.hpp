@@ -25,12 +25,12 @@
 #include "Platform/Store/FetchRequest.hpp"
 #include "Platform/Store/Predicate.hpp"
 #include "Platform/Store/Value.hpp"
+#include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoCore/Models/Accounts/ScopeRole.hpp"
 #include "PlimoCore/Models/General/LifecycleStatus.hpp"
 #include "PlimoCore/Models/General/PMObject.hpp"
 #include "PlimoCore/Models/General/UpdateRules.hpp"
 #include "PlimoCore/Models/General/WebAccessible.hpp"
-#include "PlimoCore/Errors/SyncError.hpp"
 
 namespace plimo {
 
@@ -113,8 +113,8 @@ public:
     static std::shared_ptr<Scope> fetch(const std::string& id, ObjectContext* moc = nullptr);
     // The spaces matching `predicate`, in `sort` order, at most `limit` (0: all).
     static std::vector<std::shared_ptr<Scope>> query(const std::optional<Predicate>& predicate,
-                                                     const std::vector<SortDescriptor>& sort = {},
-                                                     int limit = 0, ObjectContext* moc = nullptr);
+                                                     const std::vector<SortDescriptor>& sort = {}, int limit = 0,
+                                                     ObjectContext* moc = nullptr);
     // The active spaces with active access, by name.
     static std::vector<std::shared_ptr<Scope>> all();
     // Those of all() that grant `permission`, by the same whole-word rule as can():

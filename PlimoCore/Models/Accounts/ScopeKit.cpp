@@ -1,6 +1,7 @@
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 
 #include "Platform/Store/ObjectContext.hpp"
+#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/JSON/JSONError.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Accounts/Account.hpp"
@@ -10,7 +11,6 @@
 #include "PlimoCore/Models/Accounts/PermissionText.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
 #include "PlimoCore/Models/General/UpdateRules.hpp"
-#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 #include "PlimoCore/Utilities/URLExtensions.hpp"
@@ -30,9 +30,7 @@ Value optionalValue(const std::optional<Date>& date) { return date ? Value(*date
 
 void ScopeKit::setMedia(const std::optional<StringMap>& media) { setValue("media", media ? Value(*media) : Value()); }
 
-void ScopeKit::setAccessUpdatedAt(const std::optional<Date>& date) {
-    setValue("accessUpdatedAt", optionalValue(date));
-}
+void ScopeKit::setAccessUpdatedAt(const std::optional<Date>& date) { setValue("accessUpdatedAt", optionalValue(date)); }
 
 void ScopeKit::setAccessUseVersion(const std::optional<std::int64_t>& version) {
     setValue("accessUseVersion", version ? Value(*version) : Value());

@@ -34,12 +34,12 @@
 #include "Platform/Store/FetchRequest.hpp"
 #include "Platform/Store/Predicate.hpp"
 #include "Platform/Store/Value.hpp"
+#include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoCore/Models/Accounts/KitRole.hpp"
 #include "PlimoCore/Models/Accounts/Purchase.hpp"
 #include "PlimoCore/Models/General/LifecycleStatus.hpp"
 #include "PlimoCore/Models/General/PMObject.hpp"
 #include "PlimoCore/Models/General/WebAccessible.hpp"
-#include "PlimoCore/Errors/SyncError.hpp"
 
 namespace plimo {
 
@@ -216,13 +216,12 @@ public:
     static std::shared_ptr<ScopeKit> fetch(const std::string& kitID, const std::string& scopeID,
                                            ObjectContext* moc = nullptr);
     // The row of `version`'s kit in `scope`, or nullptr.
-    static std::shared_ptr<ScopeKit> fetch(const KitVersion& version, const Scope& scope,
-                                           ObjectContext* moc = nullptr);
+    static std::shared_ptr<ScopeKit> fetch(const KitVersion& version, const Scope& scope, ObjectContext* moc = nullptr);
     // The owning space's row of `kitID` (the one without a purchase record), or nullptr.
     static std::shared_ptr<ScopeKit> fetchOwner(const std::string& kitID, ObjectContext* moc = nullptr);
     static std::vector<std::shared_ptr<ScopeKit>> query(const std::optional<Predicate>& predicate,
-                                                        const std::vector<SortDescriptor>& sort = {},
-                                                        int limit = 0, ObjectContext* moc = nullptr);
+                                                        const std::vector<SortDescriptor>& sort = {}, int limit = 0,
+                                                        ObjectContext* moc = nullptr);
     // The active kits with active access that grant `permission`, by the same
     // whole-word rule as can(): "edit" never selects a kit that grants only
     // "edit_content". In `scope` (and its context), or in every space of the

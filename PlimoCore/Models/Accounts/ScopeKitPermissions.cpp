@@ -65,15 +65,13 @@ void ScopeKit::resyncForPermissions() {
     }
     const std::string id = kitID();
     if (can(Permission::editContent)) {
-        for (const auto& section :
-             _query<Section>(equal("kitID", id) && notEqual("syncError", 0), {}, 0, context)) {
+        for (const auto& section : _query<Section>(equal("kitID", id) && notEqual("syncError", 0), {}, 0, context)) {
             section->setSyncError(0);
         }
         const std::shared_ptr<Session> session = Session::ofObject(*this);
         // A missing asset is unequal to 0 as well: headings and notes have none.
         const auto items = _query<Item>(
-            equal("kitID", id) &&
-                (notEqual("syncError", 0) || (isNotNil("asset") && notEqual("asset.syncError", 0))),
+            equal("kitID", id) && (notEqual("syncError", 0) || (isNotNil("asset") && notEqual("asset.syncError", 0))),
             {}, 0, context);
         for (const auto& item : items) {
             item->setSyncError(0);

@@ -43,7 +43,8 @@ std::shared_ptr<ScopeKit> ScopeKit::fetch(const std::string& kitID, const std::s
 }
 
 std::shared_ptr<ScopeKit> ScopeKit::fetch(const KitVersion& version, const Scope& scope, ObjectContext* moc) {
-    const auto found = _query<ScopeKit>(equal("scope", scope.objectID()) && equal("kitID", version.kitID()), {}, 1, moc);
+    const auto found =
+        _query<ScopeKit>(equal("scope", scope.objectID()) && equal("kitID", version.kitID()), {}, 1, moc);
     return found.empty() ? nullptr : found.front();
 }
 
@@ -71,8 +72,8 @@ std::vector<std::shared_ptr<ScopeKit>> ScopeKit::with(Permission permission, con
 }
 
 std::vector<std::shared_ptr<ScopeKit>> ScopeKit::with(Permission permission, const std::vector<SortDescriptor>& sort) {
-    return granting(
-        query(activeWithActiveAccess() && contains("permissions", std::string(rawValue(permission))), sort), permission);
+    return granting(query(activeWithActiveAccess() && contains("permissions", std::string(rawValue(permission))), sort),
+                    permission);
 }
 
 std::vector<std::shared_ptr<ScopeKit>> ScopeKit::search(const Scope& scope, std::string_view text,
@@ -100,13 +101,12 @@ std::vector<std::shared_ptr<KitMember>> ScopeKit::allMembers() const {
         return {};
     }
     // By rank, then by the account's name folded for case only.
-    return sortedByKey(
-        _query<KitMember>(equal("kit", objectID()) && equal("status", kActive), {}, 0, context),
-        [](const std::shared_ptr<KitMember>& member) {
-            const std::shared_ptr<Account> account = member->account();
-            return std::pair(rank(member->_role()),
-                             folded(account ? account->name() : std::string(), {.diacriticInsensitive = false}));
-        });
+    return sortedByKey(_query<KitMember>(equal("kit", objectID()) && equal("status", kActive), {}, 0, context),
+                       [](const std::shared_ptr<KitMember>& member) {
+                           const std::shared_ptr<Account> account = member->account();
+                           return std::pair(rank(member->_role()), folded(account ? account->name() : std::string(),
+                                                                          {.diacriticInsensitive = false}));
+                       });
 }
 
 }  // namespace plimo

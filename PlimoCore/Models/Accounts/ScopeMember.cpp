@@ -78,13 +78,11 @@ void ScopeMember::applyRecord(const ScopeMemberRecord& record) {
 
 std::shared_ptr<ScopeMember> ScopeMember::fetch(const std::string& accountID, const std::string& scopeID,
                                                 ObjectContext* moc) {
-    const auto members =
-        _query<ScopeMember>(equal("scope.id", scopeID) && equal("account.id", accountID), {}, 0, moc);
+    const auto members = _query<ScopeMember>(equal("scope.id", scopeID) && equal("account.id", accountID), {}, 0, moc);
     return members.empty() ? nullptr : members.front();
 }
 
-std::shared_ptr<ScopeMember> ScopeMember::fetch(const std::string& accountID, const Scope& scope,
-                                                ObjectContext* moc) {
+std::shared_ptr<ScopeMember> ScopeMember::fetch(const std::string& accountID, const Scope& scope, ObjectContext* moc) {
     const auto members =
         _query<ScopeMember>(equal("scope", scope.objectID()) && equal("account.id", accountID), {}, 0, moc);
     return members.empty() ? nullptr : members.front();
@@ -97,8 +95,9 @@ std::vector<std::shared_ptr<KitMember>> ScopeMember::joinedKits() const {
     if (context == nullptr || !memberAccount || !memberScope) {
         return {};
     }
-    const Predicate joined = equal("account", memberAccount->objectID()) && equal("kit.scope", memberScope->objectID()) &&
-                             equal("kit.status", "active") && equal("status", "active");
+    const Predicate joined = equal("account", memberAccount->objectID()) &&
+                             equal("kit.scope", memberScope->objectID()) && equal("kit.status", "active") &&
+                             equal("status", "active");
     // Folded for case only: "alpha", "Beta", "gamma".
     return sortedByKey(_query<KitMember>(joined.and_(equal("kit.accessStatus", "active")), {}, 0, context),
                        [](const std::shared_ptr<KitMember>& membership) {

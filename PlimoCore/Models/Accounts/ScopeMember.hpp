@@ -70,8 +70,8 @@ public:
     // Works in `moc`, or without one in the current session's context for this
     // thread. Returns the member; nullptr without a context, a usable user id or
     // space id, or the space. Nothing is saved. `force` has no effect on members.
-    static std::shared_ptr<ScopeMember> insertOrUpdate(const nlohmann::json& json,
-                                                       ObjectContext* moc = nullptr, bool force = false);
+    static std::shared_ptr<ScopeMember> insertOrUpdate(const nlohmann::json& json, ObjectContext* moc = nullptr,
+                                                       bool force = false);
     // Applies a record: role and status as their text readings (a missing value
     // gives ""), permissions joined by "," ("" unless an array of texts), and the
     // "user" object to the member's account. The latest record always wins; the

@@ -40,7 +40,7 @@ struct ScopeRecord {
     std::optional<ScopeCounts> counts;     // "counts" when an object
     // "theme" when an object: a view into the object, which must outlive the value.
     const nlohmann::json::object_t* theme = nullptr;
-    std::optional<std::string> status;         // "status" when a string
+    std::optional<std::string> status;        // "status" when a string
     std::optional<ScopeAccessRecord> access;  // "access" when an object
 };
 

@@ -44,10 +44,9 @@ std::string_view name(ScopeRole role) {
 
 const std::vector<ScopePermission>& permissions(ScopeRole role) {
     using P = ScopePermission;
-    static const std::vector<P> owner{P::createKit,        P::edit,           P::delete_,
-                                      P::inviteUser,       P::revokeInvitation, P::changeUserRole,
-                                      P::removeUser,       P::manageResources};
-    static const std::vector<P> admin{P::createKit,  P::inviteUser, P::revokeInvitation,
+    static const std::vector<P> owner{P::createKit,        P::edit,           P::delete_,    P::inviteUser,
+                                      P::revokeInvitation, P::changeUserRole, P::removeUser, P::manageResources};
+    static const std::vector<P> admin{P::createKit,      P::inviteUser, P::revokeInvitation,
                                       P::changeUserRole, P::removeUser, P::removeSelf};
     static const std::vector<P> memberOrGuest{P::removeSelf};
     switch (role) {
@@ -65,8 +64,6 @@ std::optional<ScopePermission> scopePermissionFromRawValue(std::string_view rawV
     return permissionWords.value(rawValue);
 }
 
-std::string rawValues(const std::vector<ScopePermission>& permissions) {
-    return joinedRawValues(permissions);
-}
+std::string rawValues(const std::vector<ScopePermission>& permissions) { return joinedRawValues(permissions); }
 
 }  // namespace plimo

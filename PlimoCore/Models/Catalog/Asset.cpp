@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "Platform/Store/ObjectContext.hpp"
+#include "PlimoCore/Errors/ConfigError.hpp"
 #include "PlimoCore/Models/Catalog/Color.hpp"
 #include "PlimoCore/Models/Content/TextStyleFont.hpp"
-#include "PlimoCore/Errors/ConfigError.hpp"
 #include "PlimoCore/Utilities/NumberFormat.hpp"
 
 namespace plimo {
@@ -29,7 +29,8 @@ std::string Asset::debugDescription() const {
                        " fileID: " + fileID().value_or("nil") + ">";
     for (const auto& entry : metaValues()) {
         const CodableJSON value = entry->jsonValue();
-        text += "\n" + entry->key() + " : " + (value.kind() == CodableJSON::Kind::null ? "nil" : value.anyValue().dump());
+        text +=
+            "\n" + entry->key() + " : " + (value.kind() == CodableJSON::Kind::null ? "nil" : value.anyValue().dump());
     }
     for (const auto& color : colors()) {
         text += "\n<Color row " + std::to_string(color->objectID().key()) + " hue: " + formatShortest(color->hue()) +

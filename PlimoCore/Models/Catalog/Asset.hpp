@@ -30,6 +30,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "PlimoCore/Errors/Result.hpp"
+#include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoCore/Models/Catalog/AssetMeta.hpp"
 #include "PlimoCore/Models/Content/FontDescription.hpp"
 #include "PlimoCore/Models/Content/StyleAttributes.hpp"
@@ -38,8 +40,6 @@
 #include "PlimoCore/Models/General/ContentType.hpp"
 #include "PlimoCore/Models/General/PMObject.hpp"
 #include "PlimoCore/Models/General/UpdateRules.hpp"
-#include "PlimoCore/Errors/SyncError.hpp"
-#include "PlimoCore/Errors/Result.hpp"
 #include "PlimoCore/Utilities/Geometry.hpp"
 #include "PlimoCore/Utilities/StyledText.hpp"
 
@@ -291,20 +291,20 @@ public:
     // The items of `version`, active ones before trashed ones, whose asset is of
     // `type` and carries the plug-in identifier `externalID`; none when there is none.
     static std::optional<std::vector<std::shared_ptr<Item>>> bundleMatches(AssetType type,
-                                                                            const std::string& externalID,
-                                                                            KitVersion& version);
+                                                                           const std::string& externalID,
+                                                                           KitVersion& version);
     // The live or trashed draft items of the space `scopeID` whose asset's file has
     // `fileHash`, in kits the user may edit; none for a blank hash, a type other than
     // the image and document types, without a session, or when nothing matches.
     static std::optional<std::vector<std::shared_ptr<Item>>> dataMatches(AssetType type,
-                                                                          const std::optional<std::string>& fileHash,
-                                                                          const std::string& scopeID);
+                                                                         const std::optional<std::string>& fileHash,
+                                                                         const std::string& scopeID);
     // The active draft items of `version`'s kit whose asset is of `type` and named
     // `name` ignoring case; none for a blank name, a type other than the image and
     // document types, a version in no context, or when nothing matches.
     static std::optional<std::vector<std::shared_ptr<Item>>> nameMatches(AssetType type,
-                                                                          const std::optional<std::string>& name,
-                                                                          KitVersion& version);
+                                                                         const std::optional<std::string>& name,
+                                                                         KitVersion& version);
     // The item the asset's file travels under: of the items placing it, the most
     // recently created active one, else a deleted, else a trashed one; nullptr without.
     std::shared_ptr<Item> originalItem() const;
@@ -360,7 +360,8 @@ private:
     void metaKeyChanged(std::string_view key);
     // Writes one key of setMeta()/updateMeta(): into `existing` when given, else into
     // the store's entry or a new one; keeps the cache in step.
-    void mergeMetaValue(const std::string& key, const nlohmann::json& value, const std::shared_ptr<AssetMeta>& existing);
+    void mergeMetaValue(const std::string& key, const nlohmann::json& value,
+                        const std::shared_ptr<AssetMeta>& existing);
     // Whether an asset of `context` other than `except` keeps its file under
     // `fileKey`. A failed count is logged and answers true, so the file stays.
     static bool isFileShared(ObjectContext& context, const std::string& fileKey, const Asset* except);

@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "Platform/Diagnostics/Fatal.hpp"
 #include "Platform/Files/FileSystem.hpp"
 #include "Platform/Store/ObjectContext.hpp"
-#include "Platform/Diagnostics/Fatal.hpp"
-#include "PlimoCore/Logging/Logger.hpp"
-#include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Errors/ConfigError.hpp"
+#include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 
 namespace plimo {
@@ -21,9 +21,9 @@ std::optional<ContentType::FontType> fontType(const std::optional<FontDescriptio
     }
     const std::string extension = lowercased(font->type());
     using Font = ContentType::FontType;
-    for (const auto& [text, type] : {std::pair{"otf", Font::otf}, std::pair{"ttf", Font::ttf},
-                                     std::pair{"ttc", Font::ttc}, std::pair{"woff", Font::woff},
-                                     std::pair{"woff2", Font::woff2}}) {
+    for (const auto& [text, type] :
+         {std::pair{"otf", Font::otf}, std::pair{"ttf", Font::ttf}, std::pair{"ttc", Font::ttc},
+          std::pair{"woff", Font::woff}, std::pair{"woff2", Font::woff2}}) {
         if (extension == text) {
             return type;
         }

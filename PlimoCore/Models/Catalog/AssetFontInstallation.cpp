@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <optional>
 
+#include "PlimoCore/Errors/ConfigError.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Content/FontInstallation.hpp"
-#include "PlimoCore/Errors/ConfigError.hpp"
 
 namespace plimo {
 

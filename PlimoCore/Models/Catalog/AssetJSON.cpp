@@ -128,8 +128,8 @@ void Asset::applyIdentity(const AssetRecord& record) {
 void Asset::applyEditableFields(const AssetRecord& record, bool force) {
     // The local-changes rule guards only the name, notes and tags.
     const std::optional<Date> local = updatedAt();
-    if (record.updatedAt && (force || hasTemporaryID() || !hasUpdates() || !local ||
-                             serverDateWins(*record.updatedAt, *local))) {
+    if (record.updatedAt &&
+        (force || hasTemporaryID() || !hasUpdates() || !local || serverDateWins(*record.updatedAt, *local))) {
         setHasUpdates(false);
         setUpdatedAt(*record.updatedAt);
         setName(record.name);
@@ -137,8 +137,8 @@ void Asset::applyEditableFields(const AssetRecord& record, bool force) {
         setKeywords(record.keywords);
         return;
     }
-    log::info("Ignoring data for asset " + id() + ": force: " + describe(force) + " updates: " +
-              describe(hasUpdates()) + " local: " + describeDate(local) +
+    log::info("Ignoring data for asset " + id() + ": force: " + describe(force) +
+              " updates: " + describe(hasUpdates()) + " local: " + describeDate(local) +
               " incoming: " + (record.updatedAt ? describeDate(record.updatedAt) : record.updatedAtShown));
 }
 

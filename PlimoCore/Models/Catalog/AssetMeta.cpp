@@ -29,8 +29,7 @@ constexpr RawValueTable<AssetMeta::Key, 11> kKeys({{
 
 // The entry of `key` of `asset` in `context`, or nullptr. Throws StoreError.
 std::shared_ptr<AssetMeta> fetchEntry(ObjectContext& context, std::string_view key, const Asset& asset) {
-    FetchRequest request(std::string(AssetMeta::entityName),
-                         equal("asset", asset.objectID()) && equal("key", key));
+    FetchRequest request(std::string(AssetMeta::entityName), equal("asset", asset.objectID()) && equal("key", key));
     request.fetchLimit = 1;
     const auto found = context.fetch(request);
     return found.empty() ? nullptr : std::dynamic_pointer_cast<AssetMeta>(found.front());
@@ -59,7 +58,8 @@ CodableJSON AssetMeta::jsonValue() const {
     CodableJSON value;
     if (const auto bytes = data()) {
         try {
-            value = CodableJSON::decodeText(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+            value =
+                CodableJSON::decodeText(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
         } catch (const JSONError& error) {
             log::warning("Unreadable meta data for " + describeEntry(*this) + ": " + error.what());
         }
@@ -98,8 +98,7 @@ void AssetMeta::setJSONValue(const std::optional<CodableJSON>& value) {
         return;
     case CodableJSON::Kind::number:
     case CodableJSON::Kind::boolean:
-    case CodableJSON::Kind::null:
-        break;
+    case CodableJSON::Kind::null: break;
     }
     // A bare number, Boolean or null is no JSON document: the first two are kept as
     // text (and read back as strings), null stores nothing.

@@ -62,7 +62,7 @@ std::shared_ptr<Item> Item::fetch(const KitVersion& in, const std::string& exter
 }
 
 std::optional<std::vector<std::shared_ptr<Item>>> Asset::bundleMatches(AssetType type, const std::string& externalID,
-                                                                        KitVersion& version) {
+                                                                       KitVersion& version) {
     ObjectContext* context = version.managedObjectContext();
     if (context == nullptr) {
         return std::nullopt;
@@ -75,8 +75,8 @@ std::optional<std::vector<std::shared_ptr<Item>>> Asset::bundleMatches(AssetType
 }
 
 std::optional<std::vector<std::shared_ptr<Item>>> Asset::dataMatches(AssetType type,
-                                                                      const std::optional<std::string>& fileHash,
-                                                                      const std::string& scopeID) {
+                                                                     const std::optional<std::string>& fileHash,
+                                                                     const std::string& scopeID) {
     if (!isImageOrDocument(type)) {
         return std::nullopt;
     }
@@ -106,8 +106,8 @@ std::optional<std::vector<std::shared_ptr<Item>>> Asset::dataMatches(AssetType t
 }
 
 std::optional<std::vector<std::shared_ptr<Item>>> Asset::nameMatches(AssetType type,
-                                                                      const std::optional<std::string>& name,
-                                                                      KitVersion& version) {
+                                                                     const std::optional<std::string>& name,
+                                                                     KitVersion& version) {
     if (!isImageOrDocument(type)) {
         return std::nullopt;
     }
@@ -205,10 +205,10 @@ bool Asset::canCreateReference(const KitVersion& version) const {
     if (context == nullptr) {
         return false;
     }
-    const auto drafts = Item::query(equal("asset", objectID()) && equal("versionNumber", 0) &&
-                                        equal("version.scopeID", scopeID()) &&
-                                        isIn("status", {rawValue(TrashStatus::active), rawValue(TrashStatus::trashed)}),
-                                    {}, 0, context);
+    const auto drafts =
+        Item::query(equal("asset", objectID()) && equal("versionNumber", 0) && equal("version.scopeID", scopeID()) &&
+                        isIn("status", {rawValue(TrashStatus::active), rawValue(TrashStatus::trashed)}),
+                    {}, 0, context);
     for (const auto& placement : drafts) {
         const std::shared_ptr<KitVersion> draft = placement->version();
         if (!draft) {

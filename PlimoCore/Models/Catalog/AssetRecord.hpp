@@ -32,22 +32,22 @@ struct ColorDictionary {
 };
 
 struct AssetRecord {
-    std::optional<std::string> id;       // "uuid" as text (a number's too), trimmed; none when blank
-    std::optional<std::string> type;     // "type" when it is a JSON string
-    std::string typeText;                // "type" as stringValue, which a file change stores
-    std::string typeShown;               // "type" as it came when it is no string, for the log ("nil": absent)
-    std::optional<std::string> scopeID;  // "space_id" as text, trimmed; none when blank
-    std::optional<Date> addedAt;         // "date_added"
-    std::optional<Date> updatedAt;       // "date_updated": the time the local-changes rule compares
-    std::string updatedAtShown;          // "date_updated" as it came, for the log when unreadable ("nil": absent)
-    std::optional<Date> fileUpdatedAt;   // "file_updated"
-    std::optional<std::string> uploaderID;       // "uploader_id" as text
-    std::optional<std::string> sourceID;         // "source_uuid" as text
-    std::optional<std::string> accessToken;      // "token" when a JSON string
-    std::optional<std::int64_t> globalItemCount;  // "count" → "items", when "count" is an object
-    std::string name;                             // "name" when a JSON string, else ""
-    std::string notes;                            // "notes" as stringValue
-    std::optional<std::string> keywords;          // "keywords" when a JSON string
+    std::optional<std::string> id;           // "uuid" as text (a number's too), trimmed; none when blank
+    std::optional<std::string> type;         // "type" when it is a JSON string
+    std::string typeText;                    // "type" as stringValue, which a file change stores
+    std::string typeShown;                   // "type" as it came when it is no string, for the log ("nil": absent)
+    std::optional<std::string> scopeID;      // "space_id" as text, trimmed; none when blank
+    std::optional<Date> addedAt;             // "date_added"
+    std::optional<Date> updatedAt;           // "date_updated": the time the local-changes rule compares
+    std::string updatedAtShown;              // "date_updated" as it came, for the log when unreadable ("nil": absent)
+    std::optional<Date> fileUpdatedAt;       // "file_updated"
+    std::optional<std::string> uploaderID;   // "uploader_id" as text
+    std::optional<std::string> sourceID;     // "source_uuid" as text
+    std::optional<std::string> accessToken;  // "token" when a JSON string
+    std::optional<std::int64_t> globalItemCount;         // "count" → "items", when "count" is an object
+    std::string name;                                    // "name" when a JSON string, else ""
+    std::string notes;                                   // "notes" as stringValue
+    std::optional<std::string> keywords;                 // "keywords" when a JSON string
     std::optional<std::vector<ColorDictionary>> colors;  // "colors" when a list of dictionaries only
     std::string fileHash;                                // "file_hash" when a JSON string, else ""
     std::optional<std::string> fileID;                   // "file_id" when a JSON string

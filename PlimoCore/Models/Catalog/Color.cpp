@@ -18,8 +18,8 @@ namespace {
 std::string componentText(float value) { return format(value, 1, 5); }
 
 std::string contentHash(float hue, float saturation, float brightness, float alpha) {
-    const std::string text = componentText(hue) + "_" + componentText(saturation) + "_" +
-                             componentText(brightness) + "_" + componentText(alpha);
+    const std::string text = componentText(hue) + "_" + componentText(saturation) + "_" + componentText(brightness) +
+                             "_" + componentText(alpha);
     return hexString(sha1(text));
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "PlimoCore/Models/Catalog/FontFamily.hpp"
 #include "PlimoCore/Errors/Result.hpp"
+#include "PlimoCore/Models/Catalog/FontFamily.hpp"
 
 namespace plimo {
 

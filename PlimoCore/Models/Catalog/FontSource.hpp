@@ -21,8 +21,7 @@ public:
 
     // The face `variant` of `family`: source and family name from the family, the
     // font name from the variant (its display name is not kept).
-    FontSource(const FontFamily& family, const FontVariant& variant,
-               std::optional<Style> style = std::nullopt);
+    FontSource(const FontFamily& family, const FontVariant& variant, std::optional<Style> style = std::nullopt);
 
     std::string source() const override { return source_; }
     // {"font": {"family", "font_name", "source"}}, and with a style also

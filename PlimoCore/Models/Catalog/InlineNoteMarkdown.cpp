@@ -19,10 +19,10 @@ enum class LineKind { blank, rule, bullet, ordered, text };
 
 struct Line {
     LineKind kind = LineKind::text;
-    std::string_view text;     // the whole line, or an item's text after its marker
-    std::size_t indent = 0;    // columns before the first character (a tab counts 4)
-    std::size_t content = 0;   // an item's text column
-    std::int64_t number = 0;   // an ordered item's number
+    std::string_view text;    // the whole line, or an item's text after its marker
+    std::size_t indent = 0;   // columns before the first character (a tab counts 4)
+    std::size_t content = 0;  // an item's text column
+    std::int64_t number = 0;  // an ordered item's number
 };
 
 bool isSpace(char c) { return c == ' ' || c == '\t'; }
@@ -91,7 +91,8 @@ std::vector<std::string_view> splitLines(std::string_view source) {
     std::size_t start = 0;
     while (start <= source.size()) {
         const std::size_t end = source.find('\n', start);
-        std::string_view line = source.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view line =
+            source.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
@@ -209,7 +210,8 @@ private:
             lists_.back().content = line.content;
         }
         OpenList& list = lists_.back();
-        const std::string marker = ordered ? std::to_string(list.next) + "." : std::string(bulletFor(lists_.size() - 1));
+        const std::string marker =
+            ordered ? std::to_string(list.next) + "." : std::string(bulletFor(lists_.size() - 1));
         if (ordered && list.next < 999'999'999) {
             ++list.next;
         }

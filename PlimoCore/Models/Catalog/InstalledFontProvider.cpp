@@ -21,8 +21,7 @@ constexpr std::string_view kOwnFontFolderInside = "/Plimo/";
 // Whether a folder of `file`'s path is named "Plimo". A plain search rather than a
 // walk over the components: it runs for every installed family.
 bool liesUnderOwnFontFolder(std::string_view file) {
-    return file.starts_with(kOwnFontFolderAtStart) ||
-           file.find(kOwnFontFolderInside) != std::string_view::npos;
+    return file.starts_with(kOwnFontFolderAtStart) || file.find(kOwnFontFolderInside) != std::string_view::npos;
 }
 
 }  // namespace

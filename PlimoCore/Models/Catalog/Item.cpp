@@ -2,14 +2,12 @@
 
 #include <cmath>
 
+#include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
-#include "PlimoCore/Config/Config.hpp"
-#include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Models/General/ServerRecord.hpp"
-#include "PlimoCore/Config/Config.hpp"
-#include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Utilities/URLExtensions.hpp"
 #include "PlimoCore/Utilities/UUID.hpp"
 

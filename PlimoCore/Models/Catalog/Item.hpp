@@ -31,12 +31,12 @@
 
 #include "Platform/Store/FetchRequest.hpp"
 #include "Platform/Store/Predicate.hpp"
+#include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoCore/Models/Catalog/ItemType.hpp"
 #include "PlimoCore/Models/General/LifecycleStatus.hpp"
 #include "PlimoCore/Models/General/PMObject.hpp"
 #include "PlimoCore/Models/General/UpdateRules.hpp"
 #include "PlimoCore/Models/General/WebAccessible.hpp"
-#include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoCore/Utilities/StyledText.hpp"
 
 namespace plimo {
@@ -270,7 +270,8 @@ public:
     // `around` or its nearest active neighbours, always on the shorter side, marking
     // each moved item changed. Nothing is saved.
     // Requires: `around`, when given, is in `section`.
-    static Slots renumberNeighbours(Section& section, std::size_t count, const std::vector<std::shared_ptr<Item>>& moving,
+    static Slots renumberNeighbours(Section& section, std::size_t count,
+                                    const std::vector<std::shared_ptr<Item>>& moving,
                                     const std::shared_ptr<Item>& around);
 
 protected:

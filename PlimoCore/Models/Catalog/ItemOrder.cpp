@@ -11,7 +11,9 @@ namespace {
 // Orders are plain integers here; a server order far outside the 64-bit range (or
 // NaN) must not overflow the arithmetic, so every step saturates. `n` is small.
 std::int64_t plus(std::int64_t a, std::int64_t b) { return saturatingAdd(a, b); }
-std::int64_t times(std::int64_t factor, std::int64_t n) { return saturatingCast<std::int64_t>(static_cast<double>(factor) * static_cast<double>(n)); }
+std::int64_t times(std::int64_t factor, std::int64_t n) {
+    return saturatingCast<std::int64_t>(static_cast<double>(factor) * static_cast<double>(n));
+}
 
 std::int64_t wholeOrder(double order) { return saturatingCast<std::int64_t>(order); }
 
@@ -22,7 +24,8 @@ void moveTo(Item& item, std::int64_t order) {
 
 }  // namespace
 
-Item::Slots Item::renumberNeighbours(Section& section, std::size_t count, const std::vector<std::shared_ptr<Item>>& moving,
+Item::Slots Item::renumberNeighbours(Section& section, std::size_t count,
+                                     const std::vector<std::shared_ptr<Item>>& moving,
                                      const std::shared_ptr<Item>& around) {
     const std::int64_t n = static_cast<std::int64_t>(std::min<std::size_t>(std::max<std::size_t>(count, 1), 1U << 30));
     if (!around) {

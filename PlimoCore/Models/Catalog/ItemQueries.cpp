@@ -25,8 +25,7 @@ Predicate excludedWordPredicate(const std::string& word) {
 }  // namespace
 
 std::vector<std::shared_ptr<Item>> Item::query(const std::optional<Predicate>& predicate,
-                                               const std::vector<SortDescriptor>& sort, int limit,
-                                               ObjectContext* moc) {
+                                               const std::vector<SortDescriptor>& sort, int limit, ObjectContext* moc) {
     return _query<Item>(predicate, sort, limit, moc);
 }
 

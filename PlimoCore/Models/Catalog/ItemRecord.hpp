@@ -28,15 +28,15 @@ struct ItemData {
 };
 
 struct ItemRecord {
-    std::optional<std::string> id;             // "uuid" as stringValue, trimmed; none when blank
+    std::optional<std::string> id;              // "uuid" as stringValue, trimmed; none when blank
     std::optional<std::int64_t> versionNumber;  // "version" as a whole number
-    std::optional<std::string> kitID;          // "kit_uuid" as text (a number's too), trimmed
-    std::optional<std::string> type;           // "type" when a string, as it is
-    std::optional<std::string> assetID;        // "asset_uuid" when a string
-    ServerStamp stamp;                         // "date_added", "date_updated", "status"
-    std::optional<std::string> sectionID;      // "section_uuid" when a string, trimmed; none when blank
-    double displayOrder = 0;                   // "display_order" as doubleValue, non-finite as 0
-    std::optional<ItemData> data;              // "data" when it is an object
+    std::optional<std::string> kitID;           // "kit_uuid" as text (a number's too), trimmed
+    std::optional<std::string> type;            // "type" when a string, as it is
+    std::optional<std::string> assetID;         // "asset_uuid" when a string
+    ServerStamp stamp;                          // "date_added", "date_updated", "status"
+    std::optional<std::string> sectionID;       // "section_uuid" when a string, trimmed; none when blank
+    double displayOrder = 0;                    // "display_order" as doubleValue, non-finite as 0
+    std::optional<ItemData> data;               // "data" when it is an object
     std::optional<Decoded<AssetRecord>> asset;  // "asset" when it is an object
 };
 

@@ -6,13 +6,12 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Catalog/InlineNoteMarkdown.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
-#include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Models/General/ServerRecord.hpp"
-#include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Utilities/DrawingTheme.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 #include "PlimoCore/Utilities/TextExtensions.hpp"

@@ -2,15 +2,14 @@
 
 #include <cmath>
 
+#include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoCore/JSON/JSON.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/ItemType.hpp"
-#include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoCore/Models/Catalog/SectionRecord.hpp"
 #include "PlimoCore/Models/General/ServerRecord.hpp"
-#include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoCore/Utilities/NumberExtensions.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 #include "PlimoCore/Utilities/UUID.hpp"
@@ -55,8 +54,8 @@ std::vector<std::shared_ptr<Item>> Section::activeItems() const {
 }
 
 std::shared_ptr<Item> Section::lastActiveItem() const {
-    const auto found = Item::query(equal("section", objectID()) && equal("status", "active"),
-                                   {{"displayOrder", false}}, 1, managedObjectContext());
+    const auto found = Item::query(equal("section", objectID()) && equal("status", "active"), {{"displayOrder", false}},
+                                   1, managedObjectContext());
     return found.empty() ? nullptr : found.front();
 }
 
@@ -166,8 +165,8 @@ void Section::applyRecord(const SectionRecord& record, bool force) {
         }
     }
     if (trashStatus() == TrashStatus::deleted) {
-        for (const auto& item : Item::query(equal("section", objectID()) && isIn("status", {"active", "trashed"}), {},
-                                            0, context)) {
+        for (const auto& item :
+             Item::query(equal("section", objectID()) && isIn("status", {"active", "trashed"}), {}, 0, context)) {
             item->setSection(nullptr);
             item->setSectionID(std::nullopt);
             item->setTrashStatus(TrashStatus::trashed);

@@ -57,9 +57,7 @@ void WebFontProvider::families(const std::string& query, FamiliesCompletion comp
     });
 }
 
-void WebFontProvider::variants(const FontFamily& family, VariantsCompletion completion) {
-    completion(family.variants);
-}
+void WebFontProvider::variants(const FontFamily& family, VariantsCompletion completion) { completion(family.variants); }
 
 std::vector<FontFamily> WebFontProvider::readFamilies(const nlohmann::json& result) {
     std::vector<FontFamily> families;

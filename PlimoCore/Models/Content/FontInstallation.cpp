@@ -9,10 +9,10 @@
 #include "Platform/Fonts/FontListing.hpp"
 #include "Platform/Fonts/FontLookup.hpp"
 
-#include "PlimoCore/Logging/Logger.hpp"
-#include "PlimoCore/Models/Catalog/AssetFileHandling.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Errors/ConfigError.hpp"
+#include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Models/Catalog/AssetFileHandling.hpp"
 
 namespace plimo {
 
@@ -75,8 +75,7 @@ std::optional<fs::path> installedFontPath(const FontDescription& font, const fs:
     }
     std::string name = font.fontName();
     std::replace(name.begin(), name.end(), ' ', '-');
-    const std::optional<std::string> component =
-        safeFileComponent(name, kMaxFileNameBytes - 1 - extension.size());
+    const std::optional<std::string> component = safeFileComponent(name, kMaxFileNameBytes - 1 - extension.size());
     if (!component) {
         return std::nullopt;
     }

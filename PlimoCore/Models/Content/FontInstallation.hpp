@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "PlimoCore/Models/Content/FontDescription.hpp"
 #include "PlimoCore/Errors/Result.hpp"
+#include "PlimoCore/Models/Content/FontDescription.hpp"
 
 namespace plimo {
 

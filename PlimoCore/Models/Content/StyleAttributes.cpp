@@ -22,8 +22,7 @@ double numberField(std::string_view field) {
 
 // The colour of the first four fields, components on the unit scale.
 ColorValue colorFields(std::span<const std::string_view> fields) {
-    return ColorValue(numberField(fields[0]), numberField(fields[1]), numberField(fields[2]),
-                      numberField(fields[3]));
+    return ColorValue(numberField(fields[0]), numberField(fields[1]), numberField(fields[2]), numberField(fields[3]));
 }
 
 // The colour's four components, each in shortest round-trip form, joined by ",".

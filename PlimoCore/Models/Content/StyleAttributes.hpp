@@ -29,9 +29,9 @@ namespace plimo {
 class StyleAttributes {
 public:
     struct Border {
-        double width = 0;                       // line width in points
+        double width = 0;                      // line width in points
         ColorValue color{0.0, 0.0, 0.0, 1.0};  // line colour
-        std::string style;                      // the border style word, kept exactly as read
+        std::string style;                     // the border style word, kept exactly as read
 
         // Reads "red,green,blue,alpha,style,width": exactly six fields, the colour
         // components on the unit scale. The style is taken untrimmed; each number is
@@ -52,11 +52,11 @@ public:
     };
 
     struct Shadow {
-        double radius = 0;                      // blur radius in points
-        double spread = 0;                      // spread in points
+        double radius = 0;                     // blur radius in points
+        double spread = 0;                     // spread in points
         ColorValue color{0.0, 0.0, 0.0, 1.0};  // shadow colour
-        double offsetX = 0;                     // horizontal offset in points
-        double offsetY = 0;                     // vertical offset in points
+        double offsetX = 0;                    // horizontal offset in points
+        double offsetY = 0;                    // vertical offset in points
 
         // Reads "red,green,blue,alpha,offsetX,offsetY,radius[,spread]": seven or
         // eight fields, spread 0 with seven. Numbers read as for borders. None for

@@ -67,9 +67,7 @@ bool contains(const std::optional<std::string>& text, std::string_view word) {
 
 std::string_view rawValue(TextStyle::Key key) { return kKeyNames.rawValue(key); }
 
-std::optional<TextStyle::Key> textStyleKeyFromRawValue(std::string_view rawValue) {
-    return kKeyNames.value(rawValue);
-}
+std::optional<TextStyle::Key> textStyleKeyFromRawValue(std::string_view rawValue) { return kKeyNames.value(rawValue); }
 
 TextStyle TextStyle::fromDictionary(const nlohmann::json::object_t& dictionary) {
     TextStyle style;

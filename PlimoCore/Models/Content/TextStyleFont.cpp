@@ -85,8 +85,7 @@ AssetFontPreview fontPreview(const TextStyleAssetValues& asset, std::string_view
     StyledText::Attributes attributes;
     attributes.font = std::move(font.font);
     attributes.paragraphStyle = paragraph;
-    const std::string fixedText =
-        asset.fontDescription ? asset.fontDescription->displayName() : previewText();
+    const std::string fixedText = asset.fontDescription ? asset.fontDescription->displayName() : previewText();
     return {StyledText(fixedText, attributes), font.fileMissing};
 }
 

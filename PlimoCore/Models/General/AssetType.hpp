@@ -12,7 +12,20 @@
 namespace plimo {
 
 enum class AssetType {
-    svg, pdf, eps, png, jpg, gif, tiff, color, textStyle, skLayer, skSymbol, skLayerStyle, skTextStyle, unknown,
+    svg,
+    pdf,
+    eps,
+    png,
+    jpg,
+    gif,
+    tiff,
+    color,
+    textStyle,
+    skLayer,
+    skSymbol,
+    skLayerStyle,
+    skTextStyle,
+    unknown,
 };
 
 std::string_view rawValue(AssetType type);

@@ -2,9 +2,9 @@
 
 #include <array>
 
+#include "Platform/Diagnostics/Fatal.hpp"
 #include "PlimoCore/Models/General/PasteboardType.hpp"
 #include "PlimoCore/Models/General/TypeIdentifier.hpp"
-#include "Platform/Diagnostics/Fatal.hpp"
 
 namespace plimo {
 namespace {

@@ -8,8 +8,7 @@ namespace plimo {
 namespace {
 
 FetchRequest rowRequest(MetaKey key, MetaGroup group) {
-    FetchRequest request(std::string(Meta::entityName),
-                         equal("key", key.text()) && equal("group", rawValue(group)));
+    FetchRequest request(std::string(Meta::entityName), equal("key", key.text()) && equal("group", rawValue(group)));
     request.fetchLimit = 1;
     return request;
 }
@@ -59,8 +58,7 @@ std::map<std::string, std::string> Meta::metaForGroup(MetaGroup group, ObjectCon
     return values;
 }
 
-std::shared_ptr<Meta> Meta::set(std::string_view value, MetaKey key, MetaGroup group, ObjectContext* moc,
-                                 bool save) {
+std::shared_ptr<Meta> Meta::set(std::string_view value, MetaKey key, MetaGroup group, ObjectContext* moc, bool save) {
     ObjectContext* context = PMObject::resolveContext(moc);
     if (context == nullptr) {
         return nullptr;

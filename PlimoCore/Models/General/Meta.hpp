@@ -45,8 +45,8 @@ public:
     // With `save`, saves the row's context (conflicts settled, failures logged).
     // Returns the row; nullptr without a context, or when the look-up failed (logged;
     // nothing is inserted then, so a failed look-up never makes a second row).
-    static std::shared_ptr<Meta> set(std::string_view value, MetaKey key, MetaGroup group,
-                                     ObjectContext* moc = nullptr, bool save = false);
+    static std::shared_ptr<Meta> set(std::string_view value, MetaKey key, MetaGroup group, ObjectContext* moc = nullptr,
+                                     bool save = false);
 };
 
 }  // namespace plimo

@@ -2,8 +2,8 @@
 
 #include "PlimoCore/JSON/JSON.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
-#include "PlimoCore/Session/ContextSaving.hpp"
 #include "PlimoCore/Models/General/ServerDate.hpp"
+#include "PlimoCore/Session/ContextSaving.hpp"
 #include "PlimoCore/Session/Session.hpp"
 
 namespace plimo {

@@ -21,10 +21,10 @@
 
 #include "Platform/Store/FetchRequest.hpp"
 #include "Platform/Store/ObjectContext.hpp"
+#include "Platform/Store/ObservableManagedObject.hpp"
 #include "Platform/Store/Predicate.hpp"
 #include "Platform/Store/Value.hpp"
 #include "PlimoCore/JSON/JSON.hpp"
-#include "Platform/Store/ObservableManagedObject.hpp"
 
 namespace plimo {
 

@@ -153,9 +153,8 @@ std::optional<Date> parseForm(std::string_view text, Form form) {
     std::int64_t microseconds = 0;
     int offsetMinutes = 0;
     if (!reader.digits(4, year) || !reader.literal('-') || !reader.digits(2, month) || !reader.literal('-') ||
-        !reader.digits(2, day) || !reader.literal(form == Form::tAndFraction ? 'T' : ' ') ||
-        !reader.digits(2, hour) || !reader.literal(':') || !reader.digits(2, minute) || !reader.literal(':') ||
-        !reader.digits(2, second)) {
+        !reader.digits(2, day) || !reader.literal(form == Form::tAndFraction ? 'T' : ' ') || !reader.digits(2, hour) ||
+        !reader.literal(':') || !reader.digits(2, minute) || !reader.literal(':') || !reader.digits(2, second)) {
         return std::nullopt;
     }
     if (form != Form::zone && (!reader.literal('.') || !reader.fraction(microseconds))) {

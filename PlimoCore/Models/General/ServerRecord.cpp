@@ -26,7 +26,6 @@ bool isUsableOrMissing(const std::optional<std::string>& identifier) {
     return !identifier || isValidRecordIdentifier(*identifier);
 }
 
-
 std::optional<std::string> trimmedString(const JSON& value) {
     const std::string* text = value.stringPayload();
     if (text == nullptr) {

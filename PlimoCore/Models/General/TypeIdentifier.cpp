@@ -9,7 +9,7 @@ namespace {
 
 struct TypeEntry {
     std::string_view identifier;
-    std::array<std::string_view, 2> parents;   // empty entries unused
+    std::array<std::string_view, 2> parents;    // empty entries unused
     std::array<std::string_view, 3> mimeTypes;  // the preferred first; empty entries unused
 };
 

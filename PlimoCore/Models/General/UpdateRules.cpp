@@ -32,8 +32,8 @@ bool applyUpdateRule(ManagedObject& object, std::string_view entityName, const S
     }
     const std::optional<Date> localDate = object.dateValue("updatedAt");
     const bool serverIsNewer = !localDate || serverDateWins(*stamp.updatedAt, *localDate);
-    const bool apply = force || object.hasTemporaryID() || !object.boolean("hasUpdates") || serverIsNewer ||
-                       stamp.status == "deleted";
+    const bool apply =
+        force || object.hasTemporaryID() || !object.boolean("hasUpdates") || serverIsNewer || stamp.status == "deleted";
     if (!apply) {
         log::debug("Not updating " + std::string(entityName) + " becuase newer data is available");
         return false;

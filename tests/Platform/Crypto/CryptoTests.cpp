@@ -1,7 +1,7 @@
 #include <set>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -33,8 +33,7 @@ TEST(Digest, FileDigestEqualsTheDigestOfItsBytes) {
 
 TEST(Hmac, RFC2202Vectors) {
     EXPECT_EQ(hexString(hmacSha1(std::string(20, '\x0b'), "Hi There")), "b617318655057264e28bc0b6fb378c8ef146be00");
-    EXPECT_EQ(hexString(hmacSha1("Jefe", "what do ya want for nothing?")),
-              "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79");
+    EXPECT_EQ(hexString(hmacSha1("Jefe", "what do ya want for nothing?")), "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79");
     EXPECT_EQ(hmacSha1("", "").size(), 20u);
 }
 
@@ -69,7 +68,8 @@ TEST(Hmac, APreparedKeyGivesTheDigestsOfTheOneShotForm) {
 }
 
 TEST(Base64, RoundTripsAndRefusesMalformedText) {
-    for (const std::string& bytes : std::vector<std::string>{"", "f", "fo", "foo", "foob", "fooba", "foobar", std::string("\0\xff\x10", 3)}) {
+    for (const std::string& bytes :
+         std::vector<std::string>{"", "f", "fo", "foo", "foob", "fooba", "foobar", std::string("\0\xff\x10", 3)}) {
         SCOPED_TRACE(bytes);
         EXPECT_EQ(base64Decode(base64Encode(bytes)), bytes);
     }

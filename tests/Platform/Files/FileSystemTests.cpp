@@ -184,8 +184,7 @@ TEST(CopyFileWithoutReplacing, CopiesOnlyWhereNothingIs) {
     fs::create_directory(dir / "folder.txt");
     for (const char* target : {"old.txt", "link.txt", "folder.txt"}) {
         SCOPED_TRACE(target);
-        EXPECT_EQ(errorOf([&] { copyFileWithoutReplacing(dir / "source.txt", dir / target); }),
-                  std::errc::file_exists);
+        EXPECT_EQ(errorOf([&] { copyFileWithoutReplacing(dir / "source.txt", dir / target); }), std::errc::file_exists);
     }
     EXPECT_EQ(readFile(dir / "old.txt"), "old");
     EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
@@ -217,14 +216,14 @@ TEST(MoveFile, ReplacesTheTargetAndFailsWithoutTouchingIt) {
     EXPECT_EQ(readFile(dir / "target.txt"), "new");
     EXPECT_FALSE(fs::exists(dir / "source.txt"));
 
-    EXPECT_EQ(errorOf([&] { moveFile(dir / "source.txt", dir / "target.txt"); }),
-              std::errc::no_such_file_or_directory);
+    EXPECT_EQ(errorOf([&] { moveFile(dir / "source.txt", dir / "target.txt"); }), std::errc::no_such_file_or_directory);
     EXPECT_EQ(readFile(dir / "target.txt"), "new");
 }
 
 TEST(MoveFile, CopiesAcrossFileSystems) {
     TempDir dir;
-    struct stat here {}, shm {};
+    struct stat here {
+    }, shm{};
     if (stat(dir.path().c_str(), &here) != 0 || stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev) {
         GTEST_SKIP() << "needs /dev/shm on a file system of its own";
     }
@@ -274,8 +273,8 @@ TEST(GuessContentType, ReadsTheContentsAndUsesTheNameAsAHint) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const ContentTypeGuess guess = guessContentType(
-            std::span(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size()), c.name);
+        const ContentTypeGuess guess =
+            guessContentType(std::span(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size()), c.name);
         EXPECT_EQ(guess.mimeType, c.mimeType);
         EXPECT_EQ(guess.isUncertain, c.isUncertain);
     }

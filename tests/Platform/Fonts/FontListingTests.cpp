@@ -27,8 +27,7 @@ protected:
         }
     }
 
-    static const InstalledFamily* family(const std::vector<InstalledFamily>& families,
-                                         const std::string& name) {
+    static const InstalledFamily* family(const std::vector<InstalledFamily>& families, const std::string& name) {
         const auto found = std::find_if(families.begin(), families.end(),
                                         [&](const InstalledFamily& family) { return family.name == name; });
         return found == families.end() ? nullptr : &*found;
@@ -51,8 +50,7 @@ TEST_F(FontListingTest, FamiliesAreSortedEachWithItsRegularFace) {
     for (const InstalledFamily& family : families) {
         names.push_back(family.name);
     }
-    EXPECT_TRUE(
-        std::is_sorted(names.begin(), names.end()));  // the fixture's names differ in letters, not case
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));  // the fixture's names differ in letters, not case
     // The condensed faces also carry the family "DejaVu Sans Condensed"; the first
     // English name wins, so they join "DejaVu Sans".
     EXPECT_EQ(family(families, "DejaVu Sans Condensed"), nullptr);
@@ -79,11 +77,11 @@ TEST_F(FontListingTest, FamiliesAreSortedEachWithItsRegularFace) {
 }
 
 TEST_F(FontListingTest, MembersComeInWeightSlantWidthOrder) {
-    EXPECT_EQ(postScriptNames(familyMembers("DejaVu Sans")),
-              (std::vector<std::string>{"DejaVuSans-ExtraLight", "DejaVuSansCondensed", "DejaVuSans",
-                                        "DejaVuSansCondensed-Oblique", "DejaVuSans-Oblique",
-                                        "DejaVuSansCondensed-Bold", "DejaVuSans-Bold",
-                                        "DejaVuSansCondensed-BoldOblique", "DejaVuSans-BoldOblique"}));
+    EXPECT_EQ(
+        postScriptNames(familyMembers("DejaVu Sans")),
+        (std::vector<std::string>{"DejaVuSans-ExtraLight", "DejaVuSansCondensed", "DejaVuSans",
+                                  "DejaVuSansCondensed-Oblique", "DejaVuSans-Oblique", "DejaVuSansCondensed-Bold",
+                                  "DejaVuSans-Bold", "DejaVuSansCondensed-BoldOblique", "DejaVuSans-BoldOblique"}));
     const std::vector<FontFace> collected = familyMembers("Collected Family");
     ASSERT_EQ(collected.size(), 2U);
     EXPECT_EQ(collected[0].index, 0);
@@ -127,8 +125,7 @@ TEST(FontFileType, ComesFromExtensionFormatAndIndex) {
         face.format = c.format;
         face.index = c.index;
         EXPECT_EQ(fontFileType(face), c.type);
-        EXPECT_EQ(isSupportedFontType(fontFileType(face)),
-                  c.type == kOpenTypeFontType || c.type == kTrueTypeFontType);
+        EXPECT_EQ(isSupportedFontType(fontFileType(face)), c.type == kOpenTypeFontType || c.type == kTrueTypeFontType);
     }
 }
 

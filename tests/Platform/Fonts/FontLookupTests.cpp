@@ -39,9 +39,7 @@ TEST(FontLookup, PostScriptNamesMatchExactly) {
     }
     std::string otherCase = menlo->postScriptName;
     for (char& c : otherCase) {
-        c = static_cast<char>(c >= 'a' && c <= 'z'   ? c - 'a' + 'A'
-                              : c >= 'A' && c <= 'Z' ? c - 'A' + 'a'
-                                                     : c);
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     }
     EXPECT_EQ(findFontByPostScriptName(otherCase), std::nullopt);
 }

@@ -37,19 +37,17 @@ TEST(EPSBoundingBox, ReadsTheDocumentedBox) {
     } cases[] = {
         {"plain", test::bytesOf(simple), EPSBoundingBox{0, 0, 100, 50}},
         {"high resolution first",
-         test::bytesOf(
-             "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 10 20 111 71\r\n%%HiResBoundingBox: 10.5 20.25 "
-             "110.5 70.75\r\n%%EndComments\r\n"),
+         test::bytesOf("%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 10 20 111 71\r\n%%HiResBoundingBox: 10.5 20.25 "
+                       "110.5 70.75\r\n%%EndComments\r\n"),
          EPSBoundingBox{10.5, 20.25, 110.5, 70.75}},
         {"at end",
          test::bytesOf("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: (atend)\n%%EndComments\nnewpath\n%%Trailer\n"
                        "%%BoundingBox: 1 2 3 4\n%%EOF\n"),
          EPSBoundingBox{1, 2, 3, 4}},
         {"at end without trailer", test::bytesOf("%!PS-Adobe-3.0\n%%BoundingBox: (atend)\n"), std::nullopt},
-        {"box after the comments is ignored",
-         test::bytesOf("%!PS-Adobe-3.0\n%%EndComments\n%%BoundingBox: 0 0 5 5\n"), std::nullopt},
-        {"negative origin", test::bytesOf("%!PS\n%%BoundingBox: -10 -10 10 30\n"),
-         EPSBoundingBox{-10, -10, 10, 30}},
+        {"box after the comments is ignored", test::bytesOf("%!PS-Adobe-3.0\n%%EndComments\n%%BoundingBox: 0 0 5 5\n"),
+         std::nullopt},
+        {"negative origin", test::bytesOf("%!PS\n%%BoundingBox: -10 -10 10 30\n"), EPSBoundingBox{-10, -10, 10, 30}},
         {"empty box", test::bytesOf("%!PS\n%%BoundingBox: 0 0 0 10\n"), std::nullopt},
         {"three numbers", test::bytesOf("%!PS\n%%BoundingBox: 0 0 10\n"), std::nullopt},
         {"comma decimals", test::bytesOf("%!PS\n%%BoundingBox: 0 0 10,5 10\n"), std::nullopt},

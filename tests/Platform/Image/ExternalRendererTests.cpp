@@ -56,8 +56,8 @@ protected:
 
     static Bytes square(std::string fill, int width, int height) {
         const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='" + std::to_string(width) +
-                                "' height='" + std::to_string(height) +
-                                "'><rect width='100%' height='100%' fill='" + fill + "'/></svg>";
+                                "' height='" + std::to_string(height) + "'><rect width='100%' height='100%' fill='" +
+                                fill + "'/></svg>";
         return test::bytesOf(svg);
     }
 

@@ -10,8 +10,7 @@ namespace {
 
 TEST(ImageEncoder, EachFormatReadsBackAtItsSize) {
     const Image image = test::solidImage(7, 5, 0xff102030);
-    for (ImageFileType type :
-         {ImageFileType::png, ImageFileType::jpeg, ImageFileType::gif, ImageFileType::tiff}) {
+    for (ImageFileType type : {ImageFileType::png, ImageFileType::jpeg, ImageFileType::gif, ImageFileType::tiff}) {
         const std::optional<std::vector<std::uint8_t>> bytes = image.representationForType(type);
         ASSERT_TRUE(bytes) << typeIdentifier(type);
         EXPECT_EQ(sniffImageFileType(*bytes), type);
@@ -19,8 +18,7 @@ TEST(ImageEncoder, EachFormatReadsBackAtItsSize) {
         ASSERT_TRUE(back) << typeIdentifier(type);
         EXPECT_EQ(back->pixelSize(), (ImageSize{7, 5}));
     }
-    const std::optional<Image> png =
-        decodeImage(ImageInput::bytes(*image.representationForType(ImageFileType::png)));
+    const std::optional<Image> png = decodeImage(ImageInput::bytes(*image.representationForType(ImageFileType::png)));
     EXPECT_EQ(test::pixelAt(*png, 3, 3), 0xff102030u);  // lossless round trip
 }
 

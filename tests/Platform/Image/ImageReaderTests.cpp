@@ -35,16 +35,15 @@ TEST(ImageFileType, SniffedFromTheFirstBytes) {
     for (const auto& item : cases) {
         EXPECT_EQ(sniffImageFileType(test::bytesOf(item.head)), item.type) << item.head;
     }
-    for (ImageFileType type : {ImageFileType::png, ImageFileType::jpeg, ImageFileType::gif,
-                               ImageFileType::tiff, ImageFileType::pdf, ImageFileType::eps}) {
+    for (ImageFileType type : {ImageFileType::png, ImageFileType::jpeg, ImageFileType::gif, ImageFileType::tiff,
+                               ImageFileType::pdf, ImageFileType::eps}) {
         EXPECT_EQ(imageFileTypeForIdentifier(typeIdentifier(type)), type);
     }
     EXPECT_EQ(typeIdentifier(ImageFileType::jpeg), "public.jpeg");
 }
 
 TEST(ImageReader, HeaderOfEachRasterFormat) {
-    for (ImageFileType type :
-         {ImageFileType::png, ImageFileType::jpeg, ImageFileType::gif, ImageFileType::tiff}) {
+    for (ImageFileType type : {ImageFileType::png, ImageFileType::jpeg, ImageFileType::gif, ImageFileType::tiff}) {
         const Bytes bytes = test::encodedSolid(type, 40, 30);
         const std::optional<ImageHeader> header = readImageHeader(in(bytes));
         ASSERT_TRUE(header) << typeIdentifier(type);
@@ -128,9 +127,7 @@ TEST(ImageReader, HostileRastersGiveNoImage) {
     const Bytes jpeg = test::encoded(noise, ImageFileType::jpeg);
     const Bytes png = test::encoded(noise, ImageFileType::png);
     const Bytes gif = test::encoded(noise, ImageFileType::gif);
-    const auto truncated = [](const Bytes& bytes) {
-        return Bytes(bytes.begin(), bytes.begin() + bytes.size() / 2);
-    };
+    const auto truncated = [](const Bytes& bytes) { return Bytes(bytes.begin(), bytes.begin() + bytes.size() / 2); };
     const struct {
         const char* name;
         Bytes bytes;

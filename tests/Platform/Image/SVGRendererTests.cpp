@@ -15,9 +15,7 @@ namespace {
 
 using test::Bytes;
 
-std::string asText(const std::optional<Bytes>& bytes) {
-    return bytes ? std::string(bytes->begin(), bytes->end()) : "";
-}
+std::string asText(const std::optional<Bytes>& bytes) { return bytes ? std::string(bytes->begin(), bytes->end()) : ""; }
 
 const std::string kSquare =
     "<svg xmlns='http://www.w3.org/2000/svg' width='120' height='80'><rect width='120' height='80' "
@@ -114,10 +112,9 @@ TEST(SVGRenderer, ReadsNothingOutsideTheDocument) {
     const test::TempDir folder;
     const Bytes canary = test::encodedSolid(ImageFileType::png, 20, 20, 0xffff0000);
     test::writeFile(folder / "canary.png", std::string(canary.begin(), canary.end()));
-    test::writeFile(
-        folder / "canary.svg",
-        "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='20'><rect width='20' height='20' "
-        "fill='#ff0000'/></svg>");
+    test::writeFile(folder / "canary.svg",
+                    "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='20'><rect width='20' height='20' "
+                    "fill='#ff0000'/></svg>");
     const std::string file = "file://" + (folder / "canary.png").string();
     const Listener listener;
     const std::string http = "http://127.0.0.1:" + std::to_string(listener.port()) + "/canary.png";

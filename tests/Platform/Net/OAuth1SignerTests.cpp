@@ -21,20 +21,21 @@ QueryItems concatenated(QueryItems first, const QueryItems& second) {
 // The worked example of the signature base string in RFC 5849, section 3.4.1.1:
 // query and form parameters with encoded and repeated names, no oauth_version.
 TEST(OAuth1Signer, BaseStringOfTheRFCExample) {
-    const QueryItems parameters = concatenated(
-        concatenated(formDecode("b5=%3D%253D&a3=a&c%40=&a2=r%20b"), formDecode("c2&a3=2+q")),
-        {{"oauth_consumer_key", "9djdj82h48djs9d2"},
-         {"oauth_token", "kkk9d7dh3k39sjv7"},
-         {"oauth_signature_method", "HMAC-SHA1"},
-         {"oauth_timestamp", "137131201"},
-         {"oauth_nonce", "7d8f3e4a"}});
+    const QueryItems parameters =
+        concatenated(concatenated(formDecode("b5=%3D%253D&a3=a&c%40=&a2=r%20b"), formDecode("c2&a3=2+q")),
+                     {{"oauth_consumer_key", "9djdj82h48djs9d2"},
+                      {"oauth_token", "kkk9d7dh3k39sjv7"},
+                      {"oauth_signature_method", "HMAC-SHA1"},
+                      {"oauth_timestamp", "137131201"},
+                      {"oauth_nonce", "7d8f3e4a"}});
     EXPECT_EQ(OAuth1Signer::normalizedParameters(parameters),
               "a2=r%20b&a3=2%20q&a3=a&b5=%3D%253D&c%40=&c2=&oauth_consumer_key=9djdj82h48djs9d2&oauth_nonce=7d8f3e4a&"
               "oauth_signature_method=HMAC-SHA1&oauth_timestamp=137131201&oauth_token=kkk9d7dh3k39sjv7");
-    EXPECT_EQ(OAuth1Signer::signatureBaseString("POST", url("http://example.com/request"), parameters),
-              "POST&http%3A%2F%2Fexample.com%2Frequest&a2%3Dr%2520b%26a3%3D2%2520q%26a3%3Da%26b5%3D%253D%25253D%26c%2540%"
-              "3D%26c2%3D%26oauth_consumer_key%3D9djdj82h48djs9d2%26oauth_nonce%3D7d8f3e4a%26oauth_signature_method%3DHMAC-"
-              "SHA1%26oauth_timestamp%3D137131201%26oauth_token%3Dkkk9d7dh3k39sjv7");
+    EXPECT_EQ(
+        OAuth1Signer::signatureBaseString("POST", url("http://example.com/request"), parameters),
+        "POST&http%3A%2F%2Fexample.com%2Frequest&a2%3Dr%2520b%26a3%3D2%2520q%26a3%3Da%26b5%3D%253D%25253D%26c%2540%"
+        "3D%26c2%3D%26oauth_consumer_key%3D9djdj82h48djs9d2%26oauth_nonce%3D7d8f3e4a%26oauth_signature_method%3DHMAC-"
+        "SHA1%26oauth_timestamp%3D137131201%26oauth_token%3Dkkk9d7dh3k39sjv7");
 }
 
 TEST(OAuth1Signer, SignaturesOfPublishedExamples) {
@@ -48,7 +49,9 @@ TEST(OAuth1Signer, SignaturesOfPublishedExamples) {
         const char* signature;
     };
     const Case cases[] = {
-        {"RFC 5849 1.2, protected resource", "GET", "http://photos.example.net/photos",
+        {"RFC 5849 1.2, protected resource",
+         "GET",
+         "http://photos.example.net/photos",
          {{"file", "vacation.jpg"},
           {"size", "original"},
           {"oauth_consumer_key", "dpf43f3p2l4k3l03"},
@@ -56,22 +59,32 @@ TEST(OAuth1Signer, SignaturesOfPublishedExamples) {
           {"oauth_signature_method", "HMAC-SHA1"},
           {"oauth_timestamp", "137131202"},
           {"oauth_nonce", "chapoH"}},
-         "kd94hf93k423kf44", "pfkkdhi9sl3r4s00", "MdpQcU8iPSUjWoN/UDMsK2sui9I="},
-        {"RFC 5849 1.2, temporary credentials", "POST", "https://photos.example.net/initiate",
+         "kd94hf93k423kf44",
+         "pfkkdhi9sl3r4s00",
+         "MdpQcU8iPSUjWoN/UDMsK2sui9I="},
+        {"RFC 5849 1.2, temporary credentials",
+         "POST",
+         "https://photos.example.net/initiate",
          {{"oauth_consumer_key", "dpf43f3p2l4k3l03"},
           {"oauth_signature_method", "HMAC-SHA1"},
           {"oauth_timestamp", "137131200"},
           {"oauth_nonce", "wIjqoS"},
           {"oauth_callback", "http://printer.example.com/ready"}},
-         "kd94hf93k423kf44", "", "74KNZJeDHnMBp0EMJ9ZHt/XKycU="},
-        {"callback holding a query, no token secret", "POST", "https://api.twitter.com/oauth/request_token",
+         "kd94hf93k423kf44",
+         "",
+         "74KNZJeDHnMBp0EMJ9ZHt/XKycU="},
+        {"callback holding a query, no token secret",
+         "POST",
+         "https://api.twitter.com/oauth/request_token",
          {{"oauth_callback", "http://localhost:3005/the_dance/process_callback?service_provider_id=11"},
           {"oauth_consumer_key", "GDdmIQH6jhtmLUypg82g"},
           {"oauth_nonce", "QP70eNmVz8jvdPevU3oJD2AfF7R7odC2XJcn4XlZJqk"},
           {"oauth_signature_method", "HMAC-SHA1"},
           {"oauth_timestamp", "1272323042"},
           {"oauth_version", "1.0"}},
-         "MCD8BKwGdgPHvAuvgvz4EQpqDAtx89grbuNMRd7Eh98", "", "8wUi7m5HFQy76nowoCThusfgB+Q="},
+         "MCD8BKwGdgPHvAuvgvz4EQpqDAtx89grbuNMRd7Eh98",
+         "",
+         "8wUi7m5HFQy76nowoCThusfgB+Q="},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,18 +122,42 @@ TEST(OAuth1Signer, HeaderCarriesTheSignatureOfTheSteps) {
     const OAuth1Credentials plain{.consumerKey = "ck", .consumerSecret = "cs", .token = "tk", .tokenSecret = "ts"};
     const Case cases[] = {
         {"no parameters", "GET", "http://127.0.0.1:9000/v4/me", {}, plain, "0123456789abcdef0123456789abcdef"},
-        {"reserved characters, in names too", "GET", "https://api.example.com/v4/sync/kits",
-         {{"query", "Ann & Bob = 100%"}, {"to ken", "a+b/c="}, {"t", "☃"}, {"empty", ""}}, plain, "n"},
-        {"repeated names sort by value", "GET", "https://api.example.com/search",
-         {{"a", "z"}, {"a", "b"}, {"a", "%"}, {"oauth_zzz", "1"}, {"b", "1"}}, plain, "n"},
-        {"names inside the protocol parameters' range", "GET", "https://api.example.com/search",
-         {{"oauth_p", "1"}, {"oauth_consumer_key", "x"}, {"oauth_version", "2"}, {"z", "1"}, {"A", "1"}}, plain, "n"},
-        {"lower-case method, default port, encoded path", "delete", "HTTPS://API.Example.COM:443/v4/items/a%2Fb",
-         {}, plain, "n"},
-        {"no token, secrets that need encoding", "POST", "http://localhost:8080/login/json/", {{"x", "y"}},
-         {.consumerKey = "key with space", .consumerSecret = "s+/&=", .token = "", .tokenSecret = ""}, "n"},
-        {"a token and a nonce that need encoding", "GET", "https://api.example.com/v4/me", {},
-         {.consumerKey = "ck", .consumerSecret = "cs", .token = "t+/=", .tokenSecret = "s e&c"}, "a b/c"},
+        {"reserved characters, in names too",
+         "GET",
+         "https://api.example.com/v4/sync/kits",
+         {{"query", "Ann & Bob = 100%"}, {"to ken", "a+b/c="}, {"t", "☃"}, {"empty", ""}},
+         plain,
+         "n"},
+        {"repeated names sort by value",
+         "GET",
+         "https://api.example.com/search",
+         {{"a", "z"}, {"a", "b"}, {"a", "%"}, {"oauth_zzz", "1"}, {"b", "1"}},
+         plain,
+         "n"},
+        {"names inside the protocol parameters' range",
+         "GET",
+         "https://api.example.com/search",
+         {{"oauth_p", "1"}, {"oauth_consumer_key", "x"}, {"oauth_version", "2"}, {"z", "1"}, {"A", "1"}},
+         plain,
+         "n"},
+        {"lower-case method, default port, encoded path",
+         "delete",
+         "HTTPS://API.Example.COM:443/v4/items/a%2Fb",
+         {},
+         plain,
+         "n"},
+        {"no token, secrets that need encoding",
+         "POST",
+         "http://localhost:8080/login/json/",
+         {{"x", "y"}},
+         {.consumerKey = "key with space", .consumerSecret = "s+/&=", .token = "", .tokenSecret = ""},
+         "n"},
+        {"a token and a nonce that need encoding",
+         "GET",
+         "https://api.example.com/v4/me",
+         {},
+         {.consumerKey = "ck", .consumerSecret = "cs", .token = "t+/=", .tokenSecret = "s e&c"},
+         "a b/c"},
     };
     constexpr std::int64_t kTimestamp = 1767225600;
     for (const Case& c : cases) {
@@ -130,12 +167,13 @@ TEST(OAuth1Signer, HeaderCarriesTheSignatureOfTheSteps) {
         const std::string header = signer.authorizationHeader(c.method, address, c.parameters, kTimestamp, c.nonce);
 
         const std::string expected = OAuth1Signer::signature(
-            OAuth1Signer::signatureBaseString(c.method, address,
-                                              concatenated(c.parameters, signer.protocolParameters(kTimestamp, c.nonce))),
+            OAuth1Signer::signatureBaseString(
+                c.method, address, concatenated(c.parameters, signer.protocolParameters(kTimestamp, c.nonce))),
             OAuth1Signer::signingKey(c.credentials.consumerSecret, c.credentials.tokenSecret));
         // The protocol parameters are listed in name order, so sorting the
         // expected list gives the header's order.
-        QueryItems ordered = concatenated(signer.protocolParameters(kTimestamp, c.nonce), {{"oauth_signature", expected}});
+        QueryItems ordered =
+            concatenated(signer.protocolParameters(kTimestamp, c.nonce), {{"oauth_signature", expected}});
         std::sort(ordered.begin(), ordered.end());
         std::string expectedHeader = "OAuth ";
         for (std::size_t i = 0; i < ordered.size(); ++i) {

@@ -75,8 +75,7 @@ TEST(PercentEncoding, FormTextRoundTrips) {
     const std::string text = formEncode(items);
     EXPECT_EQ(text, "email=a%2Bb%40example.com&name=Ann%20%26%20Bob&empty=");
     EXPECT_EQ(formDecode(text), items);
-    EXPECT_EQ(formDecode("a=1+2&b&=x&&c=%zz"),
-              (QueryItems{{"a", "1 2"}, {"b", ""}, {"", "x"}, {"c", "%zz"}}));
+    EXPECT_EQ(formDecode("a=1+2&b&=x&&c=%zz"), (QueryItems{{"a", "1 2"}, {"b", ""}, {"", "x"}, {"c", "%zz"}}));
 }
 
 }  // namespace

@@ -20,8 +20,7 @@ TEST(NotificationCenter, ObserversOfANameSeeOnlyItAndAnEmptyNameSeesAll) {
         const int* code = notification.info<int>("AppError");
         named.push_back(notification.name + ":" + (code ? std::to_string(*code) : "none"));
     });
-    const ObservationToken every =
-        center.addObserver("", [&](const Notification& n) { all.push_back(n.name); });
+    const ObservationToken every = center.addObserver("", [&](const Notification& n) { all.push_back(n.name); });
 
     center.post("Status", {{"AppError", 9}});
     center.post("Other");

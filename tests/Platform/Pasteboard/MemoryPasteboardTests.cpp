@@ -44,8 +44,7 @@ TEST(MemoryPasteboard, ReadsTheFirstItemThatOffersAType) {
     PasteboardItem onlyImage;
     onlyImage.setData("public.png", {1, 2, 3});
     ASSERT_TRUE(pasteboard.writeItems({onlyImage}));
-    ASSERT_TRUE(
-        pasteboard.writeItems({PasteboardItem::withString("first"), PasteboardItem::withString("second")}));
+    ASSERT_TRUE(pasteboard.writeItems({PasteboardItem::withString("first"), PasteboardItem::withString("second")}));
 
     EXPECT_EQ(pasteboard.items().size(), 3U);
     EXPECT_EQ(pasteboard.string(), "first");

@@ -37,8 +37,10 @@ protected:
         add("50% off", {{"count", 1}});
         add("under_score", {{"count", 2}});
         add("'; DROP TABLE Item; --", {{"count", 3}});
-        add("Éclair", {});           // É precomposed
-        add("E\xCC\x81" "cole", {});  // É as E + combining acute
+        add("Éclair", {});  // É precomposed
+        add("E\xCC\x81"
+            "cole",
+            {});  // É as E + combining acute
         add("eclipse", {});
 
         if (GetParam() == Evaluation::sql) {
@@ -80,7 +82,8 @@ protected:
 };
 
 const std::string everyone =
-    "'; DROP TABLE Item; --, 50% off, CAFE LOGO, Café logo, E\xCC\x81" "cole, Logo, cafeteria, eclipse, under_score, Éclair";
+    "'; DROP TABLE Item; --, 50% off, CAFE LOGO, Café logo, E\xCC\x81"
+    "cole, Logo, cafeteria, eclipse, under_score, Éclair";
 
 TEST_P(PredicateTest, ComparisonsAndMissingValues) {
     struct Case {
@@ -91,7 +94,9 @@ TEST_P(PredicateTest, ComparisonsAndMissingValues) {
     const Case cases[] = {
         {"count == 5", equal("count", 5), "Café logo, Logo"},
         {"count >= 5", greaterOrEqual("count", 5), "Café logo, Logo, cafeteria"},
-        {"count < 2", less("count", 2), "50% off, CAFE LOGO, E\xCC\x81" "cole, eclipse, Éclair"},
+        {"count < 2", less("count", 2),
+         "50% off, CAFE LOGO, E\xCC\x81"
+         "cole, eclipse, Éclair"},
         {"score > 2 (null scores are neither)", greater("score", 2), "cafeteria"},
         {"score <= 1.5", lessOrEqual("score", 1.5), "Café logo"},
         {"flag == true", equal("flag", true), "Café logo, Logo"},
@@ -99,12 +104,15 @@ TEST_P(PredicateTest, ComparisonsAndMissingValues) {
         {"createdAt > t0+1s", greater("createdAt", at(1)), "CAFE LOGO, Logo"},
         {"optionalCount == 0 (absent is not 0)", equal("optionalCount", 0), "CAFE LOGO"},
         {"optionalCount == nil", isNil("optionalCount"),
-         "'; DROP TABLE Item; --, 50% off, Café logo, E\xCC\x81" "cole, Logo, eclipse, under_score, Éclair"},
+         "'; DROP TABLE Item; --, 50% off, Café logo, E\xCC\x81"
+         "cole, Logo, eclipse, under_score, Éclair"},
         {"optionalCount != 0 (nil != 0 is true)", notEqual("optionalCount", 0),
-         "'; DROP TABLE Item; --, 50% off, Café logo, E\xCC\x81" "cole, Logo, cafeteria, eclipse, under_score, Éclair"},
+         "'; DROP TABLE Item; --, 50% off, Café logo, E\xCC\x81"
+         "cole, Logo, cafeteria, eclipse, under_score, Éclair"},
         {"score != nil", isNotNil("score"), "Café logo, cafeteria"},
         {"NOT score > 2 (null stays false inside NOT)", !greater("score", 2),
-         "'; DROP TABLE Item; --, 50% off, CAFE LOGO, Café logo, E\xCC\x81" "cole, Logo, eclipse, under_score, Éclair"},
+         "'; DROP TABLE Item; --, 50% off, CAFE LOGO, Café logo, E\xCC\x81"
+         "cole, Logo, eclipse, under_score, Éclair"},
         {"NOT NOT optionalCount == 0", !!equal("optionalCount", 0), "CAFE LOGO"},
         {"status IN {active, trashed} AND count > 4", isIn("status", {"active", "trashed"}) && greater("count", 4),
          "Café logo, Logo"},
@@ -126,21 +134,27 @@ TEST_P(PredicateTest, RelationshipsAndKeyPaths) {
         std::string expected;
     };
     const std::string withoutSection =
-        "'; DROP TABLE Item; --, 50% off, E\xCC\x81" "cole, Logo, eclipse, under_score, Éclair";
+        "'; DROP TABLE Item; --, 50% off, E\xCC\x81"
+        "cole, Logo, eclipse, under_score, Éclair";
     const Case cases[] = {
         {"section == nil", isNil("section"), withoutSection},
         {"section == Main", equal("section", main_->objectID()), "CAFE LOGO, Café logo"},
         {"section != Main (no section counts as another)", notEqual("section", main_->objectID()),
-         "'; DROP TABLE Item; --, 50% off, E\xCC\x81" "cole, Logo, cafeteria, eclipse, under_score, Éclair"},
+         "'; DROP TABLE Item; --, 50% off, E\xCC\x81"
+         "cole, Logo, cafeteria, eclipse, under_score, Éclair"},
         {"section.name == Other", equal("section.name", "Other"), "cafeteria"},
         {"section.kit.scope.name == Studio", equal("section.kit.scope.name", "Studio"), "CAFE LOGO, Café logo"},
         {"section.kit == nil (also through no section)", isNil("section.kit"),
-         "'; DROP TABLE Item; --, 50% off, E\xCC\x81" "cole, Logo, cafeteria, eclipse, under_score, Éclair"},
+         "'; DROP TABLE Item; --, 50% off, E\xCC\x81"
+         "cole, Logo, cafeteria, eclipse, under_score, Éclair"},
         {"asset.name == Logo asset", equal("asset.name", "Logo asset"), "Café logo"},
         {"asset != nil AND asset.name != Spare", isNotNil("asset") && notEqual("asset.name", "Spare"), "Café logo"},
         {"SELF IN {Logo, cafeteria}", selfIn({id("Logo"), id("cafeteria")}), "Logo, cafeteria"},
-        {"NOT SELF IN {...}", !selfIn({id("Logo"), id("cafeteria"), id("'; DROP TABLE Item; --"), id("50% off"),
-                                       id("under_score"), id("Éclair"), id("eclipse"), id("E\xCC\x81" "cole")}),
+        {"NOT SELF IN {...}",
+         !selfIn({id("Logo"), id("cafeteria"), id("'; DROP TABLE Item; --"), id("50% off"), id("under_score"),
+                  id("Éclair"), id("eclipse"),
+                  id("E\xCC\x81"
+                     "cole")}),
          "CAFE LOGO, Café logo"},
     };
     for (const Case& c : cases) {
@@ -169,14 +183,20 @@ TEST_P(PredicateTest, SearchTextMatchesExactlyWhatItSays) {
         {"CONTAINS[c] _", contains("name", "_", c), "under_score"},
         {"CONTAINS quote and SQL", contains("name", "'; DROP TABLE Item; --"), "'; DROP TABLE Item; --"},
         {"CONTAINS É (bytes: precomposed only)", contains("name", "É"), "Éclair"},
-        {"CONTAINS[c] É (either form, é too)", contains("name", "É", c), "Café logo, E\xCC\x81" "cole, Éclair"},
+        {"CONTAINS[c] É (either form, é too)", contains("name", "É", c),
+         "Café logo, E\xCC\x81"
+         "cole, Éclair"},
         {"CONTAINS[cd] É (every e)", contains("name", "É", cd),
-         "'; DROP TABLE Item; --, CAFE LOGO, Café logo, E\xCC\x81" "cole, cafeteria, eclipse, under_score, Éclair"},
-        {"CONTAINS[c] decomposed É", contains("name", "E\xCC\x81", c), "Café logo, E\xCC\x81" "cole, Éclair"},
+         "'; DROP TABLE Item; --, CAFE LOGO, Café logo, E\xCC\x81"
+         "cole, cafeteria, eclipse, under_score, Éclair"},
+        {"CONTAINS[c] decomposed É", contains("name", "E\xCC\x81", c),
+         "Café logo, E\xCC\x81"
+         "cole, Éclair"},
         {"CONTAINS empty text", contains("name", ""), ""},
         {"CONTAINS[cd] only a mark", contains("name", "\xCC\x81", cd), ""},
         {"NOT CONTAINS[c] logo", !contains("name", "logo", c),
-         "'; DROP TABLE Item; --, 50% off, E\xCC\x81" "cole, cafeteria, eclipse, under_score, Éclair"},
+         "'; DROP TABLE Item; --, 50% off, E\xCC\x81"
+         "cole, cafeteria, eclipse, under_score, Éclair"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -221,13 +241,14 @@ TEST_P(PredicateTest, KeyPathsCompareWithEachOther) {
         // Only two items have a score: Café logo (count 5, score 1.5), cafeteria (10, 2.5).
         {"count > score", compareKeyPaths("count", ComparisonOperator::greater, "score"), "Café logo, cafeteria"},
         {"count < score", compareKeyPaths("count", ComparisonOperator::less, "score"), ""},
-        {"count == score (a missing score equals nothing)", compareKeyPaths("count", ComparisonOperator::equal, "score"),
-         ""},
+        {"count == score (a missing score equals nothing)",
+         compareKeyPaths("count", ComparisonOperator::equal, "score"), ""},
         {"optionalCount == score (two missing values are not equal)",
          compareKeyPaths("optionalCount", ComparisonOperator::equal, "score"), ""},
         {"count != score", compareKeyPaths("count", ComparisonOperator::notEqual, "score"), everyone},
         {"NOT count > score", !compareKeyPaths("count", ComparisonOperator::greater, "score"),
-         "'; DROP TABLE Item; --, 50% off, CAFE LOGO, E\xCC\x81" "cole, Logo, eclipse, under_score, Éclair"},
+         "'; DROP TABLE Item; --, 50% off, CAFE LOGO, E\xCC\x81"
+         "cole, Logo, eclipse, under_score, Éclair"},
         {"name >= section.name", compareKeyPaths("name", ComparisonOperator::greaterOrEqual, "section.name"),
          "cafeteria"},
     };

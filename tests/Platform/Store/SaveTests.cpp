@@ -35,7 +35,7 @@ TEST_F(SaveTest, TwoContextsSavingOneRowConflictAndTheOverwriteWinsWithoutLosing
 
     original->setValue("name", "ours");
     original->setValue("score", 2.5);
-    bystander->setValue("count", 1);     // an unrelated change in the same save
+    bystander->setValue("count", 1);  // an unrelated change in the same save
     auto conflicts = conflictsOfSave(*context);
     ASSERT_EQ(conflicts.size(), 1U);
     const SaveConflict& conflict = conflicts.front();
@@ -57,8 +57,8 @@ TEST_F(SaveTest, TwoContextsSavingOneRowConflictAndTheOverwriteWinsWithoutLosing
     auto stored = reader->existingObject(original->objectID());
     EXPECT_EQ(stored->string("name"), "ours");  // our change wins
     EXPECT_EQ(stored->real("score"), 2.5);
-    EXPECT_EQ(stored->integer("count"), 7);     // their other change stays
-    EXPECT_EQ(original->integer("count"), 7);   // and our object shows it
+    EXPECT_EQ(stored->integer("count"), 7);    // their other change stays
+    EXPECT_EQ(original->integer("count"), 7);  // and our object shows it
     EXPECT_EQ(reader->existingObject(bystander->objectID())->integer("count"), 1);
 }
 
@@ -189,7 +189,7 @@ TEST_F(SaveTest, MergingASaveUpdatesRegisteredObjectsWithoutMakingChanges) {
     other->mergeChanges(saves.at(0));
     EXPECT_EQ(refreshed, 2U);
     EXPECT_EQ(otherChanged->integer("count"), 9);
-    EXPECT_FALSE(otherChanged->hasChanges());     // merged values are not changes
+    EXPECT_FALSE(otherChanged->hasChanges());  // merged values are not changes
     EXPECT_TRUE(otherChanged->changedValues().empty());
     EXPECT_EQ(otherEdited->integer("count"), 8);
     EXPECT_EQ(otherEdited->string("name"), "edited here");  // the pending change stays on top
@@ -197,7 +197,7 @@ TEST_F(SaveTest, MergingASaveUpdatesRegisteredObjectsWithoutMakingChanges) {
     EXPECT_FALSE(otherDeleted->isValid());
     EXPECT_EQ(names(other->fetch(FetchRequest("Item", equal("name", "added")))), "added");
     EXPECT_EQ(otherOwner->objects("items").size(), 3U);  // changed, edited, added
-    other->save();  // the merged row versions are current: no conflict
+    other->save();                                       // the merged row versions are current: no conflict
     EXPECT_EQ(makeContext()->existingObject(edited->objectID())->string("name"), "edited here");
 }
 

@@ -20,14 +20,15 @@ void saveWhileReading(const std::shared_ptr<PersistentStore>& store) {
     auto main = ObjectContext::make(store, Concurrency::mainQueue);
     auto background = ObjectContext::make(store, Concurrency::privateQueue, "StoreConcurrencyBackground");
     std::atomic<int> merged{0};
-    auto token = background->onDidSave([&, weakMain = std::weak_ptr<ObjectContext>(main)](const SaveNotification& saved) {
-        if (auto target = weakMain.lock()) {
-            target->perform([target, saved, &merged] {
-                target->mergeChanges(saved);
-                ++merged;
-            });
-        }
-    });
+    auto token =
+        background->onDidSave([&, weakMain = std::weak_ptr<ObjectContext>(main)](const SaveNotification& saved) {
+            if (auto target = weakMain.lock()) {
+                target->perform([target, saved, &merged] {
+                    target->mergeChanges(saved);
+                    ++merged;
+                });
+            }
+        });
     constexpr int kBatches = 20;
     for (int batch = 0; batch < kBatches; ++batch) {
         background->perform([&background, batch] {

@@ -10,7 +10,9 @@ namespace plimo::test {
 
 std::shared_ptr<const Model> storeTestModel(int version) {
     auto model = std::make_shared<Model>(version);
-    model->entity("Scope").attribute("id", AttributeType::text).attribute("name", AttributeType::text)
+    model->entity("Scope")
+        .attribute("id", AttributeType::text)
+        .attribute("name", AttributeType::text)
         .toMany("kits", "Kit", "scope");
     model->entity("Kit")
         .attribute("id", AttributeType::text)
@@ -45,7 +47,9 @@ std::shared_ptr<const Model> storeTestModel(int version) {
         .attribute("name", AttributeType::text)
         .toMany("items", "Item", "asset")
         .toMany("colors", "Color", "asset", DeleteRule::cascade);
-    model->entity("Color").attribute("name", AttributeType::text).attribute("hue", AttributeType::real, 0.0)
+    model->entity("Color")
+        .attribute("name", AttributeType::text)
+        .attribute("hue", AttributeType::real, 0.0)
         .toOne("asset", "Asset", "colors");
     model->entity("Tag")
         .attribute("group", AttributeType::text)

@@ -49,7 +49,8 @@ protected:
     ~StoreTest() override;
 
     std::shared_ptr<PersistentStore> openStore();
-    std::shared_ptr<ObjectContext> makeContext(ObjectContext::ConcurrencyType type = ObjectContext::ConcurrencyType::mainQueue);
+    std::shared_ptr<ObjectContext> makeContext(
+        ObjectContext::ConcurrencyType type = ObjectContext::ConcurrencyType::mainQueue);
 
     std::shared_ptr<ManagedObject> insert(ObjectContext& context, const std::string& entity,
                                           const std::vector<std::pair<std::string, Value>>& values);

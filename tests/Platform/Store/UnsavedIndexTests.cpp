@@ -45,9 +45,8 @@ protected:
         for (const char* id : {"a", "b", "c"}) {
             all.push_back({std::string("id == ") + id, equal("id", id), idIs(id)});
         }
-        all.push_back(
-            {"id == a AND status == active", equal("id", "a") && equal("status", "active"),
-             [](ManagedObject& o) { return o.value("id") == Value("a") && o.string("status") == "active"; }});
+        all.push_back({"id == a AND status == active", equal("id", "a") && equal("status", "active"),
+                       [](ManagedObject& o) { return o.value("id") == Value("a") && o.string("status") == "active"; }});
         all.push_back({"id IN (b, b, c, zz)", isIn("id", {"b", "b", "c", "zz"}), [](ManagedObject& o) {
                            const Value id = o.value("id");
                            return id == Value("b") || id == Value("c");
@@ -61,11 +60,10 @@ protected:
                            return section.objectID() && *section.objectID() == first &&
                                   o.string("status") == "active" && o.real("displayOrder") == 1.0;
                        }});
-        all.push_back(
-            {"section.id == S-2 (a path, not indexed)", equal("section.id", "S-2"), [](ManagedObject& o) {
-                 const auto owner = o.object("section");
-                 return owner && owner->string("id") == "S-2";
-             }});
+        all.push_back({"section.id == S-2 (a path, not indexed)", equal("section.id", "S-2"), [](ManagedObject& o) {
+                           const auto owner = o.object("section");
+                           return owner && owner->string("id") == "S-2";
+                       }});
         return all;
     }
 
@@ -95,9 +93,8 @@ protected:
             request.sortDescriptors = {{"name", true}};
             request.fetchOffset = 1;
             request.fetchLimit = 2;
-            const std::vector<std::string> page(
-                expected.begin() + std::min<std::ptrdiff_t>(1, std::ssize(expected)),
-                expected.begin() + std::min<std::ptrdiff_t>(3, std::ssize(expected)));
+            const std::vector<std::string> page(expected.begin() + std::min<std::ptrdiff_t>(1, std::ssize(expected)),
+                                                expected.begin() + std::min<std::ptrdiff_t>(3, std::ssize(expected)));
             std::vector<std::string> paged;
             for (const auto& object : context->fetch(request)) {
                 paged.push_back(object->string("name"));
@@ -123,25 +120,17 @@ protected:
     void changeKey(ManagedObject& object) {
         ObjectContext& where = *object.managedObjectContext();
         switch (std::uniform_int_distribution<int>(0, 3)(generator)) {
-            case 0:
-                object.setValue("id", randomID());
-                break;
-            case 1:
-                object.setValue("status", generator() % 2 == 0 ? "active" : "trashed");
-                break;
-            case 2:
-                object.setValue("displayOrder", static_cast<double>(generator() % 2));
-                break;
-            default:
-                object.setObject("section",
-                                 where.existingObject(sections[generator() % sections.size()]->objectID()));
-                break;
+        case 0: object.setValue("id", randomID()); break;
+        case 1: object.setValue("status", generator() % 2 == 0 ? "active" : "trashed"); break;
+        case 2: object.setValue("displayOrder", static_cast<double>(generator() % 2)); break;
+        default:
+            object.setObject("section", where.existingObject(sections[generator() % sections.size()]->objectID()));
+            break;
         }
     }
 
     void insertItem(ObjectContext& where) {
-        auto object =
-            insert(where, "Item", {{"name", "n" + std::to_string(1000 + made++)}, {"id", randomID()}});
+        auto object = insert(where, "Item", {{"name", "n" + std::to_string(1000 + made++)}, {"id", randomID()}});
         changeKey(*object);
         if (&where == context.get()) {
             changeKey(*object);
@@ -213,8 +202,8 @@ TEST_F(UnsavedIndexTest, LookUpsGiveWhatAScanGivesThroughRandomChanges) {
         generator.seed(seed);
         for (int i = 0; i < 150; ++i) {
             const std::string name = step();
-            ASSERT_NO_FATAL_FAILURE(checkLookUps("seed " + std::to_string(seed) + ", step " +
-                                                 std::to_string(i) + " (" + name + ")"));
+            ASSERT_NO_FATAL_FAILURE(
+                checkLookUps("seed " + std::to_string(seed) + ", step " + std::to_string(i) + " (" + name + ")"));
         }
         context->save();
     }

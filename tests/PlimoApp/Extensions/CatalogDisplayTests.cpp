@@ -27,8 +27,7 @@ TEST_F(CatalogDisplayTest, PreviewKindByItemAndAssetType) {
     EXPECT_EQ(previewKind(*item(ItemType::inlineNote)), CellType::inlineNote);
     EXPECT_EQ(previewKind(*item(ItemType::asset)), CellType::asset);
     EXPECT_EQ(previewKind(*item(ItemType::asset, makeAsset("style", AssetType::textStyle))), CellType::font);
-    EXPECT_EQ(previewKind(*item(ItemType::asset, makeAsset("sketch", AssetType::skTextStyle))),
-              CellType::asset);
+    EXPECT_EQ(previewKind(*item(ItemType::asset, makeAsset("sketch", AssetType::skTextStyle))), CellType::asset);
     EXPECT_EQ(previewKind(*item(ItemType::asset, makeAsset("png", AssetType::png))), CellType::asset);
 }
 

@@ -19,8 +19,7 @@ namespace {
 
 TEST(SearchScore, RanksEqualPrefixWordAndContainedNames) {
     const std::vector<std::pair<const char*, double>> cases{
-        {"Kit", 4},        {"Kitchen", 3.25}, {"My kit", 2 + 1.0 / 3},
-        {"Toolkit", 1.25}, {"Icons", 0.5},    {"Tik", 0}};
+        {"Kit", 4}, {"Kitchen", 3.25}, {"My kit", 2 + 1.0 / 3}, {"Toolkit", 1.25}, {"Icons", 0.5}, {"Tik", 0}};
     for (const auto& [name, score] : cases) {
         EXPECT_NEAR(searchScore(QString::fromUtf8(name), QStringLiteral("kit")), score, 1e-9) << name;
     }
@@ -49,9 +48,7 @@ TEST(ColorOrder, IsATotalOrderWithGreysFirst) {
     for (int i = 0; i < 200; ++i) {
         colors.emplace_back(i % 10 == 0 ? 0 : percent(random), percent(random));
     }
-    auto before = [](const auto& a, const auto& b) {
-        return colorSortsBefore(a.first, a.second, b.first, b.second);
-    };
+    auto before = [](const auto& a, const auto& b) { return colorSortsBefore(a.first, a.second, b.first, b.second); };
     for (const auto& a : colors) {
         EXPECT_FALSE(before(a, a));
         for (const auto& b : colors) {
@@ -122,8 +119,7 @@ TEST(Regex, MatchesAtStartAndRemovesInUtf16Units) {
     EXPECT_TRUE(matchesAtStart(numbered, QStringLiteral("1. Milk")));
     EXPECT_EQ(removingFirstMatch(numbered, QStringLiteral("1. Milk")), QStringLiteral("Milk"));
     EXPECT_FALSE(matchesAtStart(numbered, QStringLiteral("Buy 1. Milk 2. Eggs")));
-    EXPECT_EQ(removingFirstMatch(numbered, QStringLiteral("Buy 1. Milk 2. Eggs")),
-              QStringLiteral("Buy Milk 2. Eggs"));
+    EXPECT_EQ(removingFirstMatch(numbered, QStringLiteral("Buy 1. Milk 2. Eggs")), QStringLiteral("Buy Milk 2. Eggs"));
     const QString emoji = QString::fromUtf8(
         "\xF0\x9F\x98\x80"
         "1. x");

@@ -25,8 +25,8 @@ protected:
 
     void add(Target* on, const QString& key, std::unique_ptr<Animation> animation) {
         engine.add(
-            on, key, [on] { return QVariant(on->value); },
-            [on](const QVariant& v) { on->value = v.toDouble(); }, std::move(animation));
+            on, key, [on] { return QVariant(on->value); }, [on](const QVariant& v) { on->value = v.toDouble(); },
+            std::move(animation));
     }
 
     std::unique_ptr<BasicAnimation> basic(double to, double duration, const std::string& name) {

@@ -32,12 +32,10 @@ TEST_F(LayoutTest, PinsPlaceTheChildAsTheirEquationsSay) {
     const std::vector<Case> cases{
         {"fill", [](QWidget* v) { matchParent(v); }, QRect(0, 0, 200, 100)},
         {"insets", [](QWidget* v) { matchParent(v, QMarginsF(8, 3, 8, 3)); }, QRect(8, 3, 184, 94)},
-        {"sides and bottom", [](QWidget* v) { matchParent(v, 8.0, std::nullopt, 8.0, 0.0); },
-         QRect(8, 90, 184, 10)},
+        {"sides and bottom", [](QWidget* v) { matchParent(v, 8.0, std::nullopt, 8.0, 0.0); }, QRect(8, 90, 184, 10)},
         {"centre raised", [](QWidget* v) { centerInParent(v, 0, 6); }, QRect(90, 39, 20, 10)},
         {"horizontal", [](QWidget* v) { matchParentHorizontally(v, 10.0, 20.0, 0); }, QRect(10, 45, 170, 10)},
-        {"vertical", [](QWidget* v) { matchParentVertically(v, 10.0, std::nullopt, 50); },
-         QRect(40, 10, 20, 10)},
+        {"vertical", [](QWidget* v) { matchParentVertically(v, 10.0, std::nullopt, 50); }, QRect(40, 10, 20, 10)},
         {"fixed size", [](QWidget* v) { constrainSize(v, 30, 40); }, QRect(5, 5, 30, 40)},
     };
     for (const Case& c : cases) {

@@ -43,8 +43,8 @@ void checkBlocks() {
     host.show();
     QTest::mouseClick(blocker, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     QTest::mouseClick(blocker, Qt::RightButton, Qt::NoModifier, QPoint(10, 10));
-    QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(blocker, &wheel);
     EXPECT_EQ(clicks, 2);
     EXPECT_EQ(host.presses, 0);

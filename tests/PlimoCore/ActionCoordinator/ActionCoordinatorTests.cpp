@@ -24,8 +24,7 @@ namespace {
 // declines on request.
 class ScriptedAction : public Action {
 public:
-    ScriptedAction(std::string name, std::vector<std::string>& journal)
-        : name_(std::move(name)), journal_(journal) {}
+    ScriptedAction(std::string name, std::vector<std::string>& journal) : name_(std::move(name)), journal_(journal) {}
 
     std::string name() const override { return name_; }
     bool execute() override {
@@ -117,8 +116,7 @@ TEST_F(ActionCoordinatorTest, EmptyCoordinatorOnlyLogsItsWarnings) {
     coordinator.undo();
     coordinator.redo();
     EXPECT_EQ(state(), "-- | Undo | Redo");
-    EXPECT_EQ(logs->messages(),
-              (std::vector<std::string>{"Attempt to undo but unable", "Attempt to redo but unable"}));
+    EXPECT_EQ(logs->messages(), (std::vector<std::string>{"Attempt to undo but unable", "Attempt to redo but unable"}));
 }
 
 TEST_F(ActionCoordinatorTest, StateTableThroughRunsUndosAndRedos) {
@@ -153,9 +151,8 @@ TEST_F(ActionCoordinatorTest, StateTableThroughRunsUndosAndRedos) {
         }
         EXPECT_EQ(state(), step.state);
     }
-    EXPECT_EQ(journal,
-              (std::vector<std::string>{"execute A", "execute B", "execute C", "undo C", "undo B", "redo B",
-                                        "undo B", "undo A", "redo A", "execute D", "undo D", "undo A"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"execute A", "execute B", "execute C", "undo C", "undo B", "redo B",
+                                                 "undo B", "undo A", "redo A", "execute D", "undo D", "undo A"}));
 }
 
 TEST_F(ActionCoordinatorTest, RunAfterTwoUndosKeepsTheFirstAndTheNew) {
@@ -255,8 +252,8 @@ TEST_F(ActionCoordinatorTest, DelegateIsAskedThenToldBeforeTheCursorMoves) {
     run("A");
     coordinator.undo();
     coordinator.redo();
-    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"shouldUndo A", "didUndo A / Undo A", "shouldRedo A",
-                                                         "didRedo A / Redo A"}));
+    EXPECT_EQ(delegate->calls,
+              (std::vector<std::string>{"shouldUndo A", "didUndo A / Undo A", "shouldRedo A", "didRedo A / Redo A"}));
 }
 
 TEST_F(ActionCoordinatorTest, DelegateIsNotToldOfAFailedUndo) {

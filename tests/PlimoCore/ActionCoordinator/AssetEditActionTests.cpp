@@ -59,10 +59,7 @@ TEST_F(AssetEditActionTest, EditsOutsideAnEditableDraftAreRefusedWhenRun) {
         EXPECT_EQ(runError(rename), "permissionDenied");
         EXPECT_EQ(runError(std::make_shared<ActionUpdateAssetNote>(*target, "note")), "permissionDenied");
         // The text-style edit checks rights when it is made.
-        EXPECT_EQ(errorOf([&] {
-                      ActionUpdateTextStyle(*target, {{Key::size, nlohmann::json("12")}});
-                  }),
-                  "unknown");
+        EXPECT_EQ(errorOf([&] { ActionUpdateTextStyle(*target, {{Key::size, nlohmann::json("12")}}); }), "unknown");
         EXPECT_NE(target->asset()->name(), "New");
     }
     EXPECT_EQ(state(), "-- | Undo | Redo");
@@ -177,8 +174,8 @@ TEST_F(AssetEditActionTest, ActionDoesNotReachIntoAnotherUsersStore) {
     auto rename = std::make_shared<ActionRenameAsset>(*item, "Mine");
     coordinator.run(rename);
 
-    auto otherStack = ManagedObjectContext::make(folder / "user_7.sqlite",
-                                                 ManagedObjectContext::StoreType::sqlite, currentModel());
+    auto otherStack =
+        ManagedObjectContext::make(folder / "user_7.sqlite", ManagedObjectContext::StoreType::sqlite, currentModel());
     auto otherSession = std::make_shared<Session>("7", std::nullopt, otherStack);
     Session::setCurrent(otherSession);
     EXPECT_EQ(state(), "-- | Undo | Redo");  // the stack went with the session

@@ -137,8 +137,7 @@ TEST_F(TagActionTest, MultiActionsKeepOnlyEditableItems) {
     makeKit("K2", space, "view");
     auto note = makeItem(*draft, "N", ItemType::inlineNote);
 
-    auto add =
-        std::make_shared<ActionMultiAssetAddTags>(std::vector{editable, released, readOnly, note}, "x");
+    auto add = std::make_shared<ActionMultiAssetAddTags>(std::vector{editable, released, readOnly, note}, "x");
     EXPECT_EQ(add->items().size(), 1U);
     coordinator.run(add);
     EXPECT_EQ(tagsOf(*released), Tags{});

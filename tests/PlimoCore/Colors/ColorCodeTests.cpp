@@ -50,8 +50,7 @@ std::string markup(const StyledText& text) {
         } else if (style == codeValueAttributes()) {
             tag = 'v';
         }
-        result +=
-            std::string("[") + tag + ":" + text.text().substr(run.range.location, run.range.length) + "]";
+        result += std::string("[") + tag + ":" + text.text().substr(run.range.location, run.range.length) + "]";
     }
     return result;
 }
@@ -86,8 +85,8 @@ TEST(CodeLanguage, NamesAndRawValues) {
         names.emplace_back(name(language));
         EXPECT_EQ(codeLanguageFromRawValue(rawValue(language)), language);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"iOS Swift", "iOS Objective-C", "OSX Swift", "OSX Objective-C",
-                                               "SASS", "LESS", "Android"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"iOS Swift", "iOS Objective-C", "OSX Swift", "OSX Objective-C", "SASS",
+                                               "LESS", "Android"}));
 }
 
 TEST(ColorCode, VariableNamesFollowTheLanguage) {
@@ -128,17 +127,15 @@ TEST(ColorCode, CodeNamePrefersTheNameOfAColourAsset) {
         std::string identifier;
     };
     const Case cases[] = {
-        {"colour asset, trimmed", withAsset(red(100, "Own"), "COLOR", "  Brand Red \n"), "Brand Red",
-         "Brand-Red"},
-        {"colour asset with a blank name falls back to the own name",
-         withAsset(red(100, "Own name"), "COLOR", "   "), std::nullopt, "Own-name"},
-        {"and then to the thesaurus", withAsset(red(100, " "), "COLOR", ""), std::nullopt,
-         thesaurusIdentifier},
+        {"colour asset, trimmed", withAsset(red(100, "Own"), "COLOR", "  Brand Red \n"), "Brand Red", "Brand-Red"},
+        {"colour asset with a blank name falls back to the own name", withAsset(red(100, "Own name"), "COLOR", "   "),
+         std::nullopt, "Own-name"},
+        {"and then to the thesaurus", withAsset(red(100, " "), "COLOR", ""), std::nullopt, thesaurusIdentifier},
         {"image asset: the blank own name as stored", withAsset(red(100, "  "), "PNG", "Logo"), "  ", ""},
-        {"image asset without own name: the thesaurus", withAsset(red(100, std::nullopt), "PNG", "Logo"),
-         std::nullopt, thesaurusIdentifier},
-        {"a type text in another case is not a colour asset", withAsset(red(100, "Own"), "color", "Logo"),
-         "Own", "Own"},
+        {"image asset without own name: the thesaurus", withAsset(red(100, std::nullopt), "PNG", "Logo"), std::nullopt,
+         thesaurusIdentifier},
+        {"a type text in another case is not a colour asset", withAsset(red(100, "Own"), "color", "Logo"), "Own",
+         "Own"},
         {"no asset", red(100, "Plain"), "Plain", "Plain"},
     };
     for (const Case& c : cases) {
@@ -156,8 +153,7 @@ TEST(ColorCode, ExpressionsOfEveryLanguage) {
     };
     const Case cases[] = {
         {CodeLanguage::IOSSwift, 100, "UIColor(red: 255/255.0, green: 0/255.0, blue: 0/255.0, alpha: 1.00)"},
-        {CodeLanguage::OSXSwift, 50,
-         "NSColor(calibratedRed: 255/255.0, green: 0/255.0, blue: 0/255.0, alpha: 0.50)"},
+        {CodeLanguage::OSXSwift, 50, "NSColor(calibratedRed: 255/255.0, green: 0/255.0, blue: 0/255.0, alpha: 0.50)"},
         {CodeLanguage::IOSObjC, 100,
          "[UIColor colorWithRed: 255.0f/255.0f green: 0.0f/255.0f blue: 0.0f/255.0f alpha: 1.00];"},
         {CodeLanguage::OSXObjC, 100,
@@ -177,10 +173,9 @@ TEST(ColorCode, ExpressionsOfEveryLanguage) {
 }
 
 TEST(ColorCode, PiecesCarryTheirCodeStyles) {
-    EXPECT_EQ(
-        markup(colorCodeForLanguage(red(), CodeLanguage::IOSSwift, CodeOptions::None)),
-        "[k:UIColor][p:(][l:red][p:: ][v:255][p:/][v:255.0][p:, ][l:green][p:: ][v:0][p:/][v:255.0][p:, ]"
-        "[l:blue][p:: ][v:0][p:/][v:255.0][p:, ][l:alpha][p:: ][v:1.00][p:)]");
+    EXPECT_EQ(markup(colorCodeForLanguage(red(), CodeLanguage::IOSSwift, CodeOptions::None)),
+              "[k:UIColor][p:(][l:red][p:: ][v:255][p:/][v:255.0][p:, ][l:green][p:: ][v:0][p:/][v:255.0][p:, ]"
+              "[l:blue][p:: ][v:0][p:/][v:255.0][p:, ][l:alpha][p:: ][v:1.00][p:)]");
     EXPECT_EQ(markup(colorCodeForLanguage(red(), CodeLanguage::IOSObjC, CodeOptions::None)),
               "[p:[][k:UIColor ][l:colorWithRed][p:: ][v:255.0f][p:/][v:255.0f ][l:green][p:: ][v:0.0f][p:/]"
               "[v:255.0f ][l:blue][p:: ][v:0.0f][p:/][v:255.0f ][l:alpha][p:: ][v:1.00][p:];]");
@@ -192,8 +187,7 @@ TEST(ColorCode, PiecesCarryTheirCodeStyles) {
 
 TEST(ColorCode, DeclarationsWrapTheExpression) {
     const std::string swift = "UIColor(red: 255/255.0, green: 0/255.0, blue: 0/255.0, alpha: 1.00)";
-    const std::string objC =
-        "[UIColor colorWithRed: 255.0f/255.0f green: 0.0f/255.0f blue: 0.0f/255.0f alpha: 1.00];";
+    const std::string objC = "[UIColor colorWithRed: 255.0f/255.0f green: 0.0f/255.0f blue: 0.0f/255.0f alpha: 1.00];";
     struct Case {
         const char* label;
         CodeLanguage language;
@@ -202,17 +196,14 @@ TEST(ColorCode, DeclarationsWrapTheExpression) {
         const char* paragraph;
     };
     const Case cases[] = {
-        {"Swift member", CodeLanguage::IOSSwift, CodeOptions::Function, "\tstatic let signalRed = " + swift,
-         "10/5"},
-        {"Swift variable", CodeLanguage::IOSSwift, CodeOptions::Variable, "\tlet signalRed = " + swift,
-         "20/0"},
+        {"Swift member", CodeLanguage::IOSSwift, CodeOptions::Function, "\tstatic let signalRed = " + swift, "10/5"},
+        {"Swift variable", CodeLanguage::IOSSwift, CodeOptions::Variable, "\tlet signalRed = " + swift, "20/0"},
         {"Function wins", CodeLanguage::IOSSwift, CodeOptions::Function | CodeOptions::Variable,
          "\tstatic let signalRed = " + swift, "10/5"},
         {"Min is the bare expression", CodeLanguage::IOSSwift, CodeOptions::Min, swift, "none"},
         {"Objective-C method", CodeLanguage::IOSObjC, CodeOptions::Function,
          "+ (UIColor*) signalRed {\nreturn " + objC + "\n}", "10/5"},
-        {"Objective-C variable", CodeLanguage::IOSObjC, CodeOptions::Variable,
-         "UIColor  *signalRed = " + objC, "10/5"},
+        {"Objective-C variable", CodeLanguage::IOSObjC, CodeOptions::Variable, "UIColor  *signalRed = " + objC, "10/5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -231,8 +222,7 @@ TEST(ColorCode, DeclarationsWrapTheExpression) {
 }
 
 TEST(ColorCode, NameWithoutLettersOrDigitsGivesAnEmptyIdentifier) {
-    EXPECT_EQ(colorCodeForLanguage(red(100, "%%"), CodeLanguage::Sass, CodeOptions::None).text(),
-              "$: #FF0000;");
+    EXPECT_EQ(colorCodeForLanguage(red(100, "%%"), CodeLanguage::Sass, CodeOptions::None).text(), "$: #FF0000;");
 }
 
 TEST(ColorCode, SnippetsFrameTheMembers) {
@@ -244,8 +234,7 @@ TEST(ColorCode, SnippetsFrameTheMembers) {
     EXPECT_EQ(std::count(swift.text().begin(), swift.text().end(), '\n') + 1, 5);
     EXPECT_EQ(swift.text().substr(0, 17), "struct MyColors {");
     EXPECT_EQ(swift.text().back(), '}');
-    EXPECT_NE(swift.text().find("\n\tstatic let leaf = UIColor(red: 0/255.0, green: 255/255.0"),
-              std::string::npos);
+    EXPECT_NE(swift.text().find("\n\tstatic let leaf = UIColor(red: 0/255.0, green: 255/255.0"), std::string::npos);
 
     const StyledText objC = snippetForColors(std::span(colors, 1), CodeLanguage::OSXObjC);
     EXPECT_EQ(objC.text().substr(0, 29), "@implementation MyColors \n + ");
@@ -287,8 +276,7 @@ TEST(DrawingTheme, CodeStylesShareOneElevenPointMonospacedFont) {
     EXPECT_EQ(themeCodeFont().pointSize, 11.0);
     EXPECT_FALSE(themeCodeFont().family.empty());
 
-    EXPECT_EQ(*codeKeywordAttributes().foregroundColor,
-              (StyledText::Color{1.0, 97 / 255.0, 97 / 255.0, 1.0}));
+    EXPECT_EQ(*codeKeywordAttributes().foregroundColor, (StyledText::Color{1.0, 97 / 255.0, 97 / 255.0, 1.0}));
     EXPECT_EQ(*codeIdentifierAttributes().foregroundColor,
               (StyledText::Color{43 / 255.0, 131 / 255.0, 159 / 255.0, 1.0}));
     EXPECT_EQ(*codePunctuationAttributes().foregroundColor, (StyledText::Color{0.6, 0.6, 0.6, 1.0}));

@@ -34,16 +34,16 @@ TEST(ColorFormat, WritesEveryNotation) {
          "hsl(0, 100%, 50%)", "#FF0000"},
         {"red at half opacity", colorOf(0, 100, 100, 50), "#FF0000", "rgba(255, 0, 0, 0.50)",
          "hsba(0, 100%, 100%, 0.50)", "hsla(0, 100%, 50%, 0.50)", "#FF0000 50%"},
-        {"transparent red", colorOf(0, 100, 100, 0), "#FF0000", "rgba(255, 0, 0, 0.00)",
-         "hsba(0, 100%, 100%, 0.00)", "hsla(0, 100%, 50%, 0.00)", "#FF0000 0%"},
-        {"hue 359.6 rounds up", colorOf(359.6F, 100, 100, 100), "#FF0002", "rgb(255, 0, 2)",
-         "hsb(360, 100%, 100%)", "hsl(360, 100%, 50%)", "#FF0002"},
+        {"transparent red", colorOf(0, 100, 100, 0), "#FF0000", "rgba(255, 0, 0, 0.00)", "hsba(0, 100%, 100%, 0.00)",
+         "hsla(0, 100%, 50%, 0.00)", "#FF0000 0%"},
+        {"hue 359.6 rounds up", colorOf(359.6F, 100, 100, 100), "#FF0002", "rgb(255, 0, 2)", "hsb(360, 100%, 100%)",
+         "hsl(360, 100%, 50%)", "#FF0002"},
         {"a sky blue", colorOf(210.5F, 33.333332F, 50, 80), "#556A80", "rgba(85, 106, 128, 0.80)",
          "hsba(211, 33%, 50%, 0.80)", "hsla(211, 20%, 42%, 0.80)", "#556A80 80%"},
         // Above 100 the prefix takes its "a" (alpha is not exactly 100) but no fourth
         // value is written (alpha is not below 100).
-        {"alpha above the range", colorOf(0, 100, 100, 120), "#FF0000", "rgba(255, 0, 0)",
-         "hsba(0, 100%, 100%)", "hsla(0, 100%, 50%)", "#FF0000"},
+        {"alpha above the range", colorOf(0, 100, 100, 120), "#FF0000", "rgba(255, 0, 0)", "hsba(0, 100%, 100%)",
+         "hsla(0, 100%, 50%)", "#FF0000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -79,8 +79,7 @@ TEST(ColorFormat, RawValuesAreExact) {
     EXPECT_EQ(colorFormatFromRawValue("Hex"), std::nullopt);
     EXPECT_EQ(colorFormatFromRawValue("HEX"), std::nullopt);
     EXPECT_EQ(colorFormatFromRawValue("css"), std::nullopt);
-    for (const ColorFormat format :
-         {ColorFormat::Hex, ColorFormat::RGB, ColorFormat::HSB, ColorFormat::HSL}) {
+    for (const ColorFormat format : {ColorFormat::Hex, ColorFormat::RGB, ColorFormat::HSB, ColorFormat::HSL}) {
         EXPECT_EQ(colorFormatFromRawValue(rawValue(format)), format);
     }
     EXPECT_EQ(name(ColorFormat::Hex), "HEX");

@@ -145,8 +145,8 @@ TEST(ColorValue, HSBComponents) {
 }
 
 TEST(ColorValue, FromHSBRoundTripsAndWrapsTheHue) {
-    for (const ColorValue color : {ColorValue(1, 0, 0, 1), ColorValue(0.2, 0.4, 0.6, 0.5),
-                                   ColorValue(0.9, 0.8, 0.1, 1), ColorValue(0.3, 0.3, 0.3, 1)}) {
+    for (const ColorValue color : {ColorValue(1, 0, 0, 1), ColorValue(0.2, 0.4, 0.6, 0.5), ColorValue(0.9, 0.8, 0.1, 1),
+                                   ColorValue(0.3, 0.3, 0.3, 1)}) {
         SCOPED_TRACE(color.hashID());
         const HSBComponents hsb = color.hsbComponents();
         const ColorValue back = ColorValue::fromHSB(hsb.hue, hsb.saturation, hsb.brightness, hsb.alpha);

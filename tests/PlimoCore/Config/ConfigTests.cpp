@@ -20,14 +20,15 @@ Config::Host testHost(std::string bundleID = "com.plimoapp.Plimo") {
 }
 
 Config testConfig() {
-    return Config({.api = "http://127.0.0.1:9000", .www = "http://127.0.0.1:8080", .identifier = "com.plimoapp.plimo.local",
-                   .catalogName = "Dev", .name = "local"},
+    return Config({.api = "http://127.0.0.1:9000",
+                   .www = "http://127.0.0.1:8080",
+                   .identifier = "com.plimoapp.plimo.local",
+                   .catalogName = "Dev",
+                   .name = "local"},
                   testHost(), "com.plimoapp.Plimo");
 }
 
-fs::path dataHome() {
-    return fs::path(std::getenv("XDG_DATA_HOME"));
-}
+fs::path dataHome() { return fs::path(std::getenv("XDG_DATA_HOME")); }
 
 // Removes the settings a test wrote, so the next test starts from the built-in values.
 class ConfigTest : public testing::Test {

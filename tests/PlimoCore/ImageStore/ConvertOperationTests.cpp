@@ -18,13 +18,11 @@ namespace {
 using namespace std::chrono_literals;
 
 // Adds a conversion to the shared converter and waits for its result.
-SVGConverterResult convert(const std::string& svg,
-                           std::chrono::milliseconds budget = ConvertOperation::kTimeBudget) {
+SVGConverterResult convert(const std::string& svg, std::chrono::milliseconds budget = ConvertOperation::kTimeBudget) {
     auto promise = std::make_shared<std::promise<SVGConverterResult>>();
     std::future<SVGConverterResult> future = promise->get_future();
     SVGConverter::sharedConverter().queue().addOperation(std::make_shared<ConvertOperation>(
-        test::bytesOf(svg), [promise](SVGConverterResult result) { promise->set_value(std::move(result)); },
-        budget));
+        test::bytesOf(svg), [promise](SVGConverterResult result) { promise->set_value(std::move(result)); }, budget));
     EXPECT_EQ(future.wait_for(30s), std::future_status::ready);
     return future.get();
 }
@@ -59,8 +57,7 @@ TEST(ConvertOperation, PagesWithoutAUsableSizeAreOneHundredSquare) {
                                   "<svg xmlns='http://www.w3.org/2000/svg' width='1e40' height='20'/>"}) {
         EXPECT_EQ(bitmapSize(convert(svg)), (ImageSize{100, 100})) << svg;
     }
-    const SVGConverterResult huge =
-        convert("<svg xmlns='http://www.w3.org/2000/svg' width='5000in' height='100'/>");
+    const SVGConverterResult huge = convert("<svg xmlns='http://www.w3.org/2000/svg' width='5000in' height='100'/>");
     EXPECT_EQ(bitmapSize(huge), (ImageSize{8192, 2}));
     const std::string pdf(huge.pdfData->begin(), huge.pdfData->end());
     EXPECT_NE(pdf.find("/MediaBox [ 0 0 475000 100 ]"), std::string::npos);
@@ -78,8 +75,7 @@ TEST(ConvertOperation, NotXMLCompletesEmptyWithAnErrorLine) {
 TEST(ConvertOperation, CancelledOrLateConversionsStillFinishEmpty) {
     auto promise = std::make_shared<std::promise<SVGConverterResult>>();
     auto cancelled = std::make_shared<ConvertOperation>(
-        test::bytesOf(kDocument),
-        [promise](SVGConverterResult result) { promise->set_value(std::move(result)); });
+        test::bytesOf(kDocument), [promise](SVGConverterResult result) { promise->set_value(std::move(result)); });
     cancelled->cancel();
     SVGConverter::sharedConverter().queue().addOperation(cancelled);
     auto future = promise->get_future();
@@ -97,17 +93,16 @@ TEST(ConvertOperationConcurrency, ConversionsRunOneAfterTheOther) {
     std::vector<std::string> events;
     std::vector<std::shared_ptr<ConvertOperation>> operations;
     for (int i = 0; i < 3; ++i) {
-        operations.push_back(
-            std::make_shared<ConvertOperation>(test::bytesOf(kDocument), [&, i](SVGConverterResult) {
-                const std::lock_guard lock(mutex);
-                // Every earlier conversion has reported finished before this one runs.
-                for (int earlier = 0; earlier < i; ++earlier) {
-                    if (!operations[static_cast<std::size_t>(earlier)]->isFinished()) {
-                        events.push_back("overlap");
-                    }
+        operations.push_back(std::make_shared<ConvertOperation>(test::bytesOf(kDocument), [&, i](SVGConverterResult) {
+            const std::lock_guard lock(mutex);
+            // Every earlier conversion has reported finished before this one runs.
+            for (int earlier = 0; earlier < i; ++earlier) {
+                if (!operations[static_cast<std::size_t>(earlier)]->isFinished()) {
+                    events.push_back("overlap");
                 }
-                events.push_back("done " + std::to_string(i));
-            }));
+            }
+            events.push_back("done " + std::to_string(i));
+        }));
     }
     for (const auto& operation : operations) {
         SVGConverter::sharedConverter().queue().addOperation(operation);

@@ -66,8 +66,8 @@ TEST(ImageSource, MadeFromFilesURLsAndBytes) {
         makeImageSource(std::filesystem::path("file://" + folder.path().string() + "/looks%20like.png"));
     ASSERT_TRUE(fromURL);
     EXPECT_EQ(fromURL->pixelSize(), (Size{9, 7}));
-    const std::optional<ImageSource> fromOtherScheme = makeImageSource(
-        std::filesystem::path("https://example.com" + folder.path().string() + "/looks%20like.png"));
+    const std::optional<ImageSource> fromOtherScheme =
+        makeImageSource(std::filesystem::path("https://example.com" + folder.path().string() + "/looks%20like.png"));
     EXPECT_TRUE(fromOtherScheme);
 
     EXPECT_TRUE(makeImageSourceFrom(std::any(misnamed)));
@@ -87,8 +87,7 @@ TEST(ImageSource, RefusesWhatMustNotBeDecoded) {
     EXPECT_FALSE(makeImageSource(test::bytesOf("%PDF-1.4\n")));
     // A readable header alone still makes a source, though the pixels never decode.
     const Bytes jpeg = test::encoded(test::noiseImage(128, 128), ImageFileType::jpeg);
-    const std::optional<ImageSource> truncated =
-        makeImageSource(Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2));
+    const std::optional<ImageSource> truncated = makeImageSource(Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2));
     ASSERT_TRUE(truncated);
     EXPECT_EQ(truncated->pixelSize(), (Size{128, 128}));
     EXPECT_FALSE(decodeImage(truncated->source()));

@@ -7,9 +7,7 @@
 namespace plimo {
 namespace {
 
-std::optional<SVGDocument> documentOf(const std::string& text) {
-    return SVGDocument::make(test::bytesOf(text));
-}
+std::optional<SVGDocument> documentOf(const std::string& text) { return SVGDocument::make(test::bytesOf(text)); }
 
 TEST(SVGLength, ConvertsUnitsAndRoundsUp) {
     const struct {
@@ -65,8 +63,7 @@ TEST(SVGDocument, OnlyWellFormedDocumentsWithARoot) {
     EXPECT_FALSE(documentOf(""));
     EXPECT_FALSE(documentOf("<svg width='1'>"));
     EXPECT_FALSE(documentOf("<!-- only a comment -->"));
-    const std::optional<SVGDocument> document =
-        documentOf("<?xml version='1.0'?><svg a='&lt;b&gt;' c='2'><g/></svg>");
+    const std::optional<SVGDocument> document = documentOf("<?xml version='1.0'?><svg a='&lt;b&gt;' c='2'><g/></svg>");
     ASSERT_TRUE(document);
     EXPECT_EQ(document->root().name, "svg");
     EXPECT_EQ(document->root().attribute("a"), "<b>");

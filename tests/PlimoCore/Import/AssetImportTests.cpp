@@ -20,8 +20,8 @@ protected:
     static std::string orders(const std::vector<std::shared_ptr<Item>>& items) {
         std::string text;
         for (const auto& item : items) {
-            text += (text.empty() ? "" : " ") + item->id() + "@" +
-                    std::to_string(static_cast<long>(item->displayOrder()));
+            text +=
+                (text.empty() ? "" : " ") + item->id() + "@" + std::to_string(static_cast<long>(item->displayOrder()));
         }
         return text;
     }
@@ -105,9 +105,8 @@ TEST_F(AssetImportTest, ItemsFromAnotherVersionJoinItWithTheirCounts) {
     EXPECT_EQ(moved->section(), otherSection);
     EXPECT_EQ(std::vector<std::int64_t>({draft->count_assets(), draft->count_size(), from->count_assets()}),
               std::vector<std::int64_t>({4, 700, 1}));
-    EXPECT_EQ(
-        std::vector<std::int64_t>({other->count_assets(), other->count_size(), otherSection->count_assets()}),
-        std::vector<std::int64_t>({1, 300, 1}));
+    EXPECT_EQ(std::vector<std::int64_t>({other->count_assets(), other->count_size(), otherSection->count_assets()}),
+              std::vector<std::int64_t>({1, 300, 1}));
 }
 
 }  // namespace

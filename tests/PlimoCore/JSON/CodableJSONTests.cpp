@@ -83,9 +83,7 @@ TEST(CodableJSON, WritesIntegralNumbersAsIntegers) {
         std::string_view text;
     };
     const Case cases[] = {
-        {12.0, "12"},
-        {-0.0, "0"},
-        {9007199254740992.0, "9007199254740992"},
+        {12.0, "12"},    {-0.0, "0"}, {9007199254740992.0, "9007199254740992"},
         {1e16, "1e+16"},  // beyond 2^53: written as a double
         {12.5, "12.5"},
     };

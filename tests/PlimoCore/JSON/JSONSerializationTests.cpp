@@ -35,10 +35,10 @@ TEST(ReadJSON, RefusesMalformedText) {
         R"({"a" 1})",
         "[1] x",
         "// note\n1",
-        "\"\xFF\"",        // not UTF-8
+        "\"\xFF\"",          // not UTF-8
         "\"\xED\xA0\x80\"",  // an encoded surrogate
-        R"("\ud800")",     // a lone surrogate escape
-        "1e400",           // beyond the double range
+        R"("\ud800")",       // a lone surrogate escape
+        "1e400",             // beyond the double range
         "NaN",
         "01",
         "\"tab\there\"",

@@ -9,10 +9,10 @@
 
 #include "Platform/Net/URLComponents.hpp"
 
+#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Logging/ErrorReportClient.hpp"
 #include "PlimoCore/Logging/ErrorReportDestination.hpp"
 #include "PlimoCore/Logging/LogRecord.hpp"
-#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Session/StandardLogs.hpp"
 
@@ -118,8 +118,7 @@ private:
 // Sends `event` and waits for the completion's answer.
 std::optional<std::string> sendAndWait(ErrorReportClient& client, ErrorReportEvent event) {
     std::promise<std::optional<std::string>> answer;
-    client.send(std::move(event),
-                [&](std::optional<std::string> error) { answer.set_value(std::move(error)); });
+    client.send(std::move(event), [&](std::optional<std::string> error) { answer.set_value(std::move(error)); });
     return answer.get_future().get();
 }
 
@@ -131,8 +130,7 @@ TEST(ErrorReportClient, AcceptsOnlyWellFormedAddresses) {
     };
     const Case cases[] = {
         {"https://" + key + "@reports.example.com/42", "https://reports.example.com/api/42/events"},
-        {"https://" + key + "@reports.example.com:8443/base/42",
-         "https://reports.example.com:8443/base/api/42/events"},
+        {"https://" + key + "@reports.example.com:8443/base/42", "https://reports.example.com:8443/base/api/42/events"},
         {"  https://" + key + "@reports.example.com/42\n", "https://reports.example.com/api/42/events"},
         {"http://" + key + "@127.0.0.1:9999/3", "http://127.0.0.1:9999/api/3/events"},
         {"http://" + key + "@localhost/3", "http://localhost/api/3/events"},
@@ -173,7 +171,10 @@ TEST(ErrorReportClient, PlainHttpOnlyToLoopbackHosts) {
         bool loopback;
     };
     const Case cases[] = {
-        {"127.0.0.1", true}, {"127.0.0.2", true}, {"[::1]", true}, {"localhost", true},
+        {"127.0.0.1", true},
+        {"127.0.0.2", true},
+        {"[::1]", true},
+        {"localhost", true},
         {"127.0.0.1.example.com", false},
     };
     for (const Case& c : cases) {
@@ -237,8 +238,7 @@ TEST(ErrorReportClient, ReportsRefusalsAndUnreachableServices) {
         ReportService gone;
         closedPort = gone.port();
     }
-    ErrorReportClient client("http://" + std::string(kKey) + "@127.0.0.1:" + std::to_string(closedPort) +
-                             "/7");
+    ErrorReportClient client("http://" + std::string(kKey) + "@127.0.0.1:" + std::to_string(closedPort) + "/7");
     const std::optional<std::string> error = sendAndWait(client, {});
     ASSERT_TRUE(error.has_value());
     EXPECT_FALSE(error->empty());

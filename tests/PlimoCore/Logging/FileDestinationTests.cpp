@@ -84,10 +84,9 @@ TEST_F(FileDestinationTest, TruncatesWhenTheSizeHasReachedTheCap) {
         destination_.setMaxFileLength(c.cap);
         EXPECT_EQ(log("new line"), "");
         const std::string expected =
-            c.truncated
-                ? std::string(kMarker) + old.substr(old.size() - std::min<std::size_t>(old.size(), 5'000)) +
-                      lineOf("new line")
-                : old + lineOf("new line");
+            c.truncated ? std::string(kMarker) + old.substr(old.size() - std::min<std::size_t>(old.size(), 5'000)) +
+                              lineOf("new line")
+                        : old + lineOf("new line");
         EXPECT_EQ(readFile(path()), expected);
     }
 }
@@ -118,8 +117,8 @@ TEST_F(FileDestinationTest, SmallCapRewritesEveryLineUntilTheFileOutgrowsTheTail
 TEST_F(FileDestinationTest, MissingFolderReportsEveryLostLine) {
     FileDestination lost(folder_ / "missing" / "log");
     lost.setOptions(0);
-    const std::string expected = "could not write to file file://" + (folder_ / "missing" / "log").string() +
-                                 ". No such file or directory\n";
+    const std::string expected =
+        "could not write to file file://" + (folder_ / "missing" / "log").string() + ". No such file or directory\n";
     for (int i = 0; i < 2; ++i) {
         testing::internal::CaptureStdout();
         lost.send(record("lost"));

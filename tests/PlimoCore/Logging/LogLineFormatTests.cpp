@@ -5,12 +5,12 @@
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 
+#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Logging/BaseDestination.hpp"
 #include "PlimoCore/Logging/ConsoleDestination.hpp"
 #include "PlimoCore/Logging/ErrorReportDestination.hpp"
 #include "PlimoCore/Logging/FileDestination.hpp"
 #include "PlimoCore/Logging/LogRecord.hpp"
-#include "PlimoCore/Config/Config.hpp"
 
 #include "tests/support/RecordingDestination.hpp"
 
@@ -50,16 +50,14 @@ TEST(LogLineFormat, OptionBitsSwitchTheOptionalParts) {
         {"no options", 0, "main", "WARNING ⚠️ : Upload failed"},
         {"main marker", Options::threadLevel, "main", "WARNING ⚠️ [MAIN] : Upload failed"},
         {"background marker", Options::threadLevel, "sync-queue", "WARNING ⚠️ [ASYN] : Upload failed"},
-        {"a background thread named main", Options::threadLevel, "main",
-         "WARNING ⚠️ [MAIN] : Upload failed"},
+        {"a background thread named main", Options::threadLevel, "main", "WARNING ⚠️ [MAIN] : Upload failed"},
         {"thread name", Options::threadName, "sync-queue", "WARNING ⚠️ <sync-queue> : Upload failed"},
         {"file and line", Options::file, "main", "WARNING ⚠️ Session @ 212 : Upload failed"},
-        {"function", Options::function, "main",
-         "WARNING ⚠️ void plimo::Session::upload() : Upload failed"},
+        {"function", Options::function, "main", "WARNING ⚠️ void plimo::Session::upload() : Upload failed"},
         {"console options", Options::threadLevel | Options::file, "main",
          "WARNING ⚠️ [MAIN] Session @ 212 : Upload failed"},
-        {"all but the date", Options::threadLevel | Options::threadName | Options::file | Options::function,
-         "w", "WARNING ⚠️ [ASYN] <w> Session @ 212 void plimo::Session::upload() : Upload failed"},
+        {"all but the date", Options::threadLevel | Options::threadName | Options::file | Options::function, "w",
+         "WARNING ⚠️ [ASYN] <w> Session @ 212 void plimo::Session::upload() : Upload failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,9 +71,8 @@ TEST(LogLineFormat, StandardOptionsShowTheLocalDateToTheMinute) {
     EXPECT_EQ(destination.maxMessageLength(), -1);
     EXPECT_EQ(destination.minLevel(), Level::verbose);
     const std::string line = destination.formattedMessage(record("Upload failed"));
-    EXPECT_TRUE(
-        std::regex_match(line, std::regex("WARNING ⚠️ \\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2} \\[MAIN\\] "
-                                          "Session @ 212 : Upload failed")))
+    EXPECT_TRUE(std::regex_match(line, std::regex("WARNING ⚠️ \\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2} \\[MAIN\\] "
+                                                  "Session @ 212 : Upload failed")))
         << line;
 }
 
@@ -160,28 +157,24 @@ TEST(LogLineFormat, ConsolePrintsOneLinePerRecordOnStandardOutput) {
     testing::internal::CaptureStdout();
     console.send(record("Upload failed", Level::error, "sync-queue"));
     console.send(record("Second"));
-    EXPECT_EQ(
-        testing::internal::GetCapturedStdout(),
-        "ERROR ❌ [ASYN] Session @ 212 : Upload failed\nWARNING ⚠️ [MAIN] Session @ 212 : Second\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ERROR ❌ [ASYN] Session @ 212 : Upload failed\nWARNING ⚠️ [MAIN] Session @ 212 : Second\n");
 }
 
 TEST(LogLineFormat, ErrorReportLineIsFileLineAndMessageCutTo100) {
     struct NoClient : ErrorReportClient {};
-    Config::setup(
-        Config({.api = "", .www = "", .identifier = "", .catalogName = "LineFormat", .name = "local"},
-               {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 1},
-               "com.plimoapp.Plimo"));
+    Config::setup(Config({.api = "", .www = "", .identifier = "", .catalogName = "LineFormat", .name = "local"},
+                         {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 1},
+                         "com.plimoapp.Plimo"));
     ErrorReportDestination destination(std::make_shared<NoClient>());
     EXPECT_EQ(destination.options(), 0U);
     EXPECT_EQ(destination.minLevel(), Level::error);
     LogRecord logged = record("Upload failed");
     logged.extra = "not shown";
     EXPECT_EQ(destination.formattedMessage(logged), "Session @ 212 : Upload failed");
-    EXPECT_EQ(destination.formattedMessage(record(std::string(150, 'z'))),
-              "Session @ 212 : " + std::string(100, 'z'));
+    EXPECT_EQ(destination.formattedMessage(record(std::string(150, 'z'))), "Session @ 212 : " + std::string(100, 'z'));
     destination.setMaxMessageLength(0);
-    EXPECT_EQ(destination.formattedMessage(record(std::string(150, 'z'))),
-              "Session @ 212 : " + std::string(150, 'z'));
+    EXPECT_EQ(destination.formattedMessage(record(std::string(150, 'z'))), "Session @ 212 : " + std::string(150, 'z'));
 }
 
 }  // namespace

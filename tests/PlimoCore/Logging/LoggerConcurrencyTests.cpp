@@ -153,8 +153,7 @@ TEST(LoggerConcurrency, RegistryChangesWhileOtherThreadsLog) {
     }
     std::vector<std::shared_ptr<test::RecordingDestination>> added;
     for (int round = 0; round < 50; ++round) {
-        auto recorder =
-            std::make_shared<test::RecordingDestination>(round % 2 ? Level::info : Level::verbose);
+        auto recorder = std::make_shared<test::RecordingDestination>(round % 2 ? Level::info : Level::verbose);
         added.push_back(recorder);
         Logger::addDestination(recorder);
         Logger::applyDebugMode(round % 3 == 0);

@@ -10,13 +10,13 @@
 #include "Platform/Diagnostics/Fatal.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 
+#include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoCore/Logging/ConsoleDestination.hpp"
 #include "PlimoCore/Logging/ErrorReportDestination.hpp"
 #include "PlimoCore/Logging/FileDestination.hpp"
-#include "PlimoCore/Logging/Logger.hpp"
-#include "PlimoCore/Config/Config.hpp"
-#include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoCore/Logging/LogSetup.hpp"
+#include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Session/StandardLogs.hpp"
 
 #include "tests/support/RecordingDestination.hpp"
@@ -157,8 +157,7 @@ TEST(Logger, SyncErrorInfoBecomesTheExtraValue) {
     SyncError error(SyncError::Code::assetNotFound, "gone");
     error.setInfo(std::any(InfoDictionary{{"kept", std::any(2)}, {"token", std::any(std::string("abc"))}}),
                   SyncError::kRecoveryResultKey);
-    error.setInfo(std::any(SyncError(SyncError::Code::unauthorized, "expired")),
-                  SyncError::kTranslatedErrorKey);
+    error.setInfo(std::any(SyncError(SyncError::Code::unauthorized, "expired")), SyncError::kTranslatedErrorKey);
     Logger::error(error);
     const auto records = recorder->records();
     ASSERT_EQ(records.size(), 1U);
@@ -223,8 +222,7 @@ TEST(Logger, LevelsHaveFixedLabelsAndRawValues) {
 TEST(Logger, RedactsSecretsInMessageAndExtra) {
     const LoggerReset reset;
     const auto recorder = addRecorder();
-    Logger::info("GET /v4/me?oauth_token=abc123&x=1",
-                 nlohmann::json{{"user", {{"password", "hunter2"}, {"id", 4}}}});
+    Logger::info("GET /v4/me?oauth_token=abc123&x=1", nlohmann::json{{"user", {{"password", "hunter2"}, {"id", 4}}}});
     const auto records = recorder->records();
     ASSERT_EQ(records.size(), 1U);
     EXPECT_EQ(records[0].message, "GET /v4/me?oauth_token=[redacted]&x=1");
@@ -438,8 +436,7 @@ TEST(LoggerDeathTest, FatalErrorReachesTheLogFileBeforeTheProgramStops) {
     const std::size_t queued = written.find("queued before the failure");
     const std::size_t fatalLine = written.find("ERROR ❌");
     EXPECT_NE(queued, std::string::npos) << written;
-    EXPECT_NE(written.find("Fatal error: impossible section state password=[redacted]"), std::string::npos)
-        << written;
+    EXPECT_NE(written.find("Fatal error: impossible section state password=[redacted]"), std::string::npos) << written;
     EXPECT_LT(queued, fatalLine) << "lines queued earlier come first";
 }
 

@@ -6,10 +6,10 @@
 #include "Platform/Crypto/Base64.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Net/PercentEncoding.hpp"
+#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Config/DeviceInfo.hpp"
 #include "PlimoCore/Requests/Request.hpp"
 #include "PlimoCore/Requests/ResponseHandler.hpp"
-#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Requests/ServerClock.hpp"
 #include "tests/support/CloudFixture.hpp"
 #include "tests/support/RecordingDestination.hpp"
@@ -67,12 +67,13 @@ TEST_F(CloudRequestsTest, AnswersAreHandledOnTheQueueTheCallerNames) {
     ASSERT_TRUE(session);
     const std::shared_ptr<DispatchQueue> callers = DispatchQueue::make("CallerQueue");
     const Result<nlohmann::json> me = CloudFixture::wait([&](Request::Completion done) {
-        Request::executeSecureRequest(session, HTTPMethod::GET, "/v4/me", std::nullopt, std::nullopt,
-                                      [callers, done = std::move(done)](Result<nlohmann::json> result) {
-                                          EXPECT_TRUE(callers->isCurrent());
-                                          done(std::move(result));
-                                      },
-                                      callers);
+        Request::executeSecureRequest(
+            session, HTTPMethod::GET, "/v4/me", std::nullopt, std::nullopt,
+            [callers, done = std::move(done)](Result<nlohmann::json> result) {
+                EXPECT_TRUE(callers->isCurrent());
+                done(std::move(result));
+            },
+            callers);
     });
     ASSERT_TRUE(me.ok()) << me.error()->logDescription();
     EXPECT_EQ((*me.value())["user"]["email"], "queue@example.com");
@@ -82,13 +83,14 @@ TEST_F(CloudRequestsTest, ParametersThatNeedEncodingStillSign) {
     const std::shared_ptr<Session> session = fixture_.login("bob@example.com");
     ASSERT_TRUE(session);
     // "/v4/me" ignores parameters, but the stand-in signs over them all the same.
-    const Result<nlohmann::json> me = secure(
-        session, HTTPMethod::GET, "/v4/me",
-        nlohmann::json{{"token", "a+b/c=="}, {"query", "Ann & Bob = 100%"}, {"suggestions", true}, {"v", 0}});
+    const Result<nlohmann::json> me =
+        secure(session, HTTPMethod::GET, "/v4/me",
+               nlohmann::json{{"token", "a+b/c=="}, {"query", "Ann & Bob = 100%"}, {"suggestions", true}, {"v", 0}});
     ASSERT_TRUE(me.ok()) << me.error()->logDescription();
     const CloudStandIn::RecordedRequest recorded = cloud_.requests("GET", "/v4/me").at(0);
-    EXPECT_EQ(recorded.query, (std::vector<std::pair<std::string, std::string>>{
-                                  {"query", "Ann & Bob = 100%"}, {"suggestions", "true"}, {"token", "a+b/c=="}, {"v", "0"}}));
+    EXPECT_EQ(recorded.query,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"query", "Ann & Bob = 100%"}, {"suggestions", "true"}, {"token", "a+b/c=="}, {"v", "0"}}));
 }
 
 TEST_F(CloudRequestsTest, JSONBodiesAreSentButNotSigned) {
@@ -111,16 +113,21 @@ TEST_F(CloudRequestsTest, AForgedTokenSecretIsRefused) {
 }
 
 TEST_F(CloudRequestsTest, SignUpThroughTheFormRequest) {
-    std::optional<HttpRequest> request = Request::authRequest(
-        "/signup/json/", {{"email", "eve@example.com"}, {"name", "Eve"}, {"password", "pw"},
-                          {"newsletter_emails", "true"}, {"product_emails", "false"}, {"company", "Acme"}});
+    std::optional<HttpRequest> request = Request::authRequest("/signup/json/", {{"email", "eve@example.com"},
+                                                                                {"name", "Eve"},
+                                                                                {"password", "pw"},
+                                                                                {"newsletter_emails", "true"},
+                                                                                {"product_emails", "false"},
+                                                                                {"company", "Acme"}});
     ASSERT_TRUE(request);
-    const Result<nlohmann::json> created = CloudFixture::wait([&](Request::Completion done) { Request::send(*request, done); });
+    const Result<nlohmann::json> created =
+        CloudFixture::wait([&](Request::Completion done) { Request::send(*request, done); });
     ASSERT_TRUE(created.ok());
     EXPECT_TRUE(AccessToken::fromJSON((*created.value())["access_token"]));
     EXPECT_EQ(cloud_.user("eve@example.com")->signup["newsletter_emails"], "true");
 
-    const Result<nlohmann::json> again = CloudFixture::wait([&](Request::Completion done) { Request::send(*request, done); });
+    const Result<nlohmann::json> again =
+        CloudFixture::wait([&](Request::Completion done) { Request::send(*request, done); });
     ASSERT_FALSE(again.ok());
     EXPECT_EQ(again.error()->code, Code::userAlreadyExists);
 }
@@ -230,12 +237,12 @@ TEST_F(CloudRequestsTest, FeedbackUploadsTheLogFileAsItsBody) {
     test::TempDir folder;
     const std::string log = "line one\nline two\n";
     test::writeFile(folder / "log", log);
-    std::optional<HttpRequest> request = Request::signedURLRequest(
-        session, HTTPMethod::POST, "/v4/feedback", std::nullopt,
-        Request::Headers{{"x-plimo-feedback-subject", base64Encode("Crash")},
-                         {"x-plimo-feedback-message", base64Encode("It broke")},
-                         {"x-plimo-feedback-app-build", "42"},
-                         {"x-plimo-feedback-platform", DeviceInfo::platformDescription()}});
+    std::optional<HttpRequest> request =
+        Request::signedURLRequest(session, HTTPMethod::POST, "/v4/feedback", std::nullopt,
+                                  Request::Headers{{"x-plimo-feedback-subject", base64Encode("Crash")},
+                                                   {"x-plimo-feedback-message", base64Encode("It broke")},
+                                                   {"x-plimo-feedback-app-build", "42"},
+                                                   {"x-plimo-feedback-platform", DeviceInfo::platformDescription()}});
     ASSERT_TRUE(request);
     auto promise = std::make_shared<std::promise<Result<nlohmann::json>>>();
     std::vector<std::int64_t> sent;

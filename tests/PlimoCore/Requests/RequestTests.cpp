@@ -1,15 +1,15 @@
 #include "PlimoCore/Requests/Request.hpp"
 
 #include <algorithm>
-#include <strings.h>
 #include <thread>
+#include <strings.h>
 
 #include <gtest/gtest.h>
 
 #include "Platform/Defaults/UserDefaults.hpp"
 #include "Platform/Net/PercentEncoding.hpp"
-#include "PlimoCore/Config/DeviceInfo.hpp"
 #include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Config/DeviceInfo.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "tests/support/CloudFixture.hpp"
 #include "tests/support/TempDir.hpp"
@@ -61,7 +61,7 @@ TEST(RequestTimeout, SettingIsClampedToHalfAMinuteToThreeMinutes) {
         double expected;
     };
     const Case cases[] = {
-        {"unset", std::nullopt, 30}, {"10", 10, 30}, {"90", 90, 90}, {"500", 500, 180},
+        {"unset", std::nullopt, 30}, {"10", 10, 30},  {"90", 90, 90},       {"500", 500, 180},
         {"text", "120", 120},        {"zero", 0, 30}, {"negative", -5, 30},
     };
     for (const Case& c : cases) {

@@ -47,8 +47,8 @@ TEST_F(CredentialsTest, TwoItemsLoadTheFirstListedAndDeletionRemovesBoth) {
 }
 
 TEST_F(CredentialsTest, ItemsThatHoldNoTokenLoadNone) {
-    for (const char* stored : {"not json", R"(["token","secret"])", R"({"token":"t"})",
-                               R"({"token":"t","secret":"s","expires":5})"}) {
+    for (const char* stored :
+         {"not json", R"(["token","secret"])", R"({"token":"t"})", R"({"token":"t","secret":"s","expires":5})"}) {
         SCOPED_TRACE(stored);
         deleteCredentials();
         (void)keychain->addItem(keychainServiceName(), stored);
@@ -82,11 +82,10 @@ TEST_F(CredentialsTest, KeychainFailuresAreLoggedAndNeverThrow) {
     saveAccessToken({"tok-new", "sec-new"});
     EXPECT_TRUE(logged("Error saving access token : The name org.freedesktop.secrets was not provided"));
     const auto messages = recorder->messages();
-    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
-                            [](const std::string& m) {
-                                return m.find("lasts for this run only") != std::string::npos;
-                            }),
-              1)
+    EXPECT_EQ(
+        std::count_if(messages.begin(), messages.end(),
+                      [](const std::string& m) { return m.find("lasts for this run only") != std::string::npos; }),
+        1)
         << "one line says why the sign-in is not kept";
 }
 
@@ -127,8 +126,7 @@ TEST_F(CredentialsTest, NoCredentialReachesTheDisk) {
 
     const std::string disk = allBytesUnder(content()) + allBytesUnder(userConfigDirectory());
     EXPECT_FALSE(disk.empty());
-    for (const char* secret :
-         {"TOKEN-real-7f3a", "SECRET-real-91c2", "TOKEN-refused-5b7e", "SECRET-refused-0d4f"}) {
+    for (const char* secret : {"TOKEN-real-7f3a", "SECRET-real-91c2", "TOKEN-refused-5b7e", "SECRET-refused-0d4f"}) {
         EXPECT_EQ(disk.find(secret), std::string::npos) << secret;
     }
 }

@@ -71,8 +71,7 @@ TEST_F(InfoFileTest, OlderFormsBecomeCurrentUserAndUsers) {
     Config::standardDefaults()->set("currentUserID", "42");
     InfoFile::reload();
     EXPECT_EQ(InfoFile::currentUser(), "42");
-    EXPECT_EQ(onDisk(),
-              (nlohmann::json{{"current_user", "42"}, {"users", {{"42", {{"app_version", kBuildNumber}}}}}}));
+    EXPECT_EQ(onDisk(), (nlohmann::json{{"current_user", "42"}, {"users", {{"42", {{"app_version", kBuildNumber}}}}}}));
     EXPECT_EQ(Config::standardDefaults()->object("currentUserID"), std::nullopt) << "the default is gone";
     EXPECT_EQ(fs::status(InfoFile::path()).permissions(), kPrivateFile);
 }
@@ -83,10 +82,9 @@ TEST_F(InfoFileTest, SettingTheCurrentUserAgainReplacesOnlyThatUsersEntry) {
     InfoFile::setCurrentUser("42", {{"app_version", 100}});
     InfoFile::setCurrentUser("42", {{"app_version", 200}, {"note", "x"}});
     EXPECT_EQ(InfoFile::contents(),
-              (nlohmann::json{
-                  {"current_user", "42"},
-                  {"users", {{"7", {{"app_version", 1}}}, {"42", {{"app_version", 200}, {"note", "x"}}}}},
-                  {"other", {1}}}));
+              (nlohmann::json{{"current_user", "42"},
+                              {"users", {{"7", {{"app_version", 1}}}, {"42", {{"app_version", 200}, {"note", "x"}}}}},
+                              {"other", {1}}}));
     EXPECT_EQ(onDisk()["current_user"], "7") << "nothing is written before save()";
     ASSERT_TRUE(InfoFile::save());
     EXPECT_EQ(onDisk(), InfoFile::contents());
@@ -134,8 +132,8 @@ constexpr int kUsers = 2000;
 // number, so a file whose numbers disagree was torn.
 [[noreturn]] void saveUntilKilled(const char* container) {
     setenv("XDG_DATA_HOME", std::getenv(kChildDataVariable), 1);
-    Config::test(Config(Config::Service::local(), Config::Host{"Plimo", "com.plimoapp.Plimo.test", "1.0", 1},
-                        container));
+    Config::test(
+        Config(Config::Service::local(), Config::Host{"Plimo", "com.plimoapp.Plimo.test", "1.0", 1}, container));
     for (int round = 0;; ++round) {
         for (int user = 0; user < kUsers; ++user) {
             InfoFile::setCurrentUser(std::to_string(user), {{"app_version", round}});
@@ -146,10 +144,10 @@ constexpr int kUsers = 2000;
 }
 
 pid_t startChild(const std::string& container, const fs::path& temporary) {
-    return spawnSelf({std::string(kChildVariable) + "=" + container,
-                      std::string(kChildDataVariable) + "=" + std::getenv("XDG_DATA_HOME"),
-                      "TMPDIR=" + temporary.string()},
-                     {std::string("--gtest_filter=") + kTestName});
+    return spawnSelf(
+        {std::string(kChildVariable) + "=" + container,
+         std::string(kChildDataVariable) + "=" + std::getenv("XDG_DATA_HOME"), "TMPDIR=" + temporary.string()},
+        {std::string("--gtest_filter=") + kTestName});
 }
 
 TEST_F(InfoFileTest, AKilledSaveLeavesTheOldOrTheNewFile) {
@@ -168,8 +166,7 @@ TEST_F(InfoFileTest, AKilledSaveLeavesTheOldOrTheNewFile) {
         while (!fs::exists(InfoFile::path()) && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        std::this_thread::sleep_for(
-            std::chrono::microseconds(std::uniform_int_distribution(0, 40'000)(random)));
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution(0, 40'000)(random)));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);

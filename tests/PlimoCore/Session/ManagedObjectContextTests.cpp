@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
-#include "PlimoCore/Models/General/Meta.hpp"
 #include "Platform/Store/ObservableManagedObject.hpp"
+#include "PlimoCore/Models/General/Meta.hpp"
 #include "tests/support/RecordingDestination.hpp"
 #include "tests/support/SessionFixture.hpp"
 

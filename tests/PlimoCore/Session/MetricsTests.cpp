@@ -13,8 +13,7 @@ TEST(Metrics, EventsReachTheInstalledReporter) {
     const test::RecordingMetrics metrics;
     Metrics::track("Moved Section");
     Metrics::track("Edit tags", {{"action", "added"}});
-    EXPECT_EQ(metrics.events(),
-              (std::vector<Event>{{"Moved Section", {}}, {"Edit tags", {{"action", "added"}}}}));
+    EXPECT_EQ(metrics.events(), (std::vector<Event>{{"Moved Section", {}}, {"Edit tags", {{"action", "added"}}}}));
 }
 
 TEST(Metrics, WithoutReporterEventsAreDropped) {

@@ -2,8 +2,8 @@
 
 #include "Platform/Store/Model.hpp"
 
-#include "PlimoCore/Models/ModelDefinition.hpp"
 #include "PlimoCore/Errors/ConfigError.hpp"
+#include "PlimoCore/Models/ModelDefinition.hpp"
 #include "PlimoCore/Session/InfoFile.hpp"
 #include "PlimoCore/Session/ModelVersionRegistry.hpp"
 #include "PlimoCore/Session/SessionConfig.hpp"
@@ -21,8 +21,7 @@ void writeStoreOfVersion(const fs::path& path, int version) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     const std::string sql =
-        "CREATE TABLE ZITEM (Z_PK INTEGER PRIMARY KEY); PRAGMA user_version = " + std::to_string(version) +
-        ";";
+        "CREATE TABLE ZITEM (Z_PK INTEGER PRIMARY KEY); PRAGMA user_version = " + std::to_string(version) + ";";
     EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
 }
@@ -62,8 +61,7 @@ TEST_F(SessionConfigTest, UserRecordsWithoutAUsableIdGiveNoConfiguration) {
         SCOPED_TRACE(user.dump());
         EXPECT_FALSE(loginConfig(user));
     }
-    EXPECT_FALSE(
-        SessionConfig::forAccount("..", {}, SessionManager::sharedManager().persistentStoreCoordinator()));
+    EXPECT_FALSE(SessionConfig::forAccount("..", {}, SessionManager::sharedManager().persistentStoreCoordinator()));
     EXPECT_EQ(SessionConfig::dbURL("x/../../etc"), std::nullopt);
     EXPECT_EQ(debugError("../42"), ConfigError::malformedUserData);
 }
@@ -95,8 +93,7 @@ TEST_F(SessionConfigTest, TheStoreFileDecidesWhetherMigrationIsNeeded) {
 TEST_F(SessionConfigTest, AnUnreadableStoreGivesNoConfigurationAndTheDebugLoginCatalogNotFound) {
     writeFile(content() / "user_42.sqlite", std::string(4096, 'x'));
     EXPECT_FALSE(loginConfig({{"id", 42}}));
-    EXPECT_FALSE(
-        SessionConfig::forAccount("42", {}, SessionManager::sharedManager().persistentStoreCoordinator()));
+    EXPECT_FALSE(SessionConfig::forAccount("42", {}, SessionManager::sharedManager().persistentStoreCoordinator()));
     EXPECT_TRUE(logged("Session config error"));
     EXPECT_EQ(debugError("42"), ConfigError::catalogNotFound);
     EXPECT_EQ(debugError("43"), ConfigError::accountDisabled) << "no store file";
@@ -106,8 +103,8 @@ TEST_F(SessionConfigTest, TheStoreFileStaysWhereItWasWorkedOut) {
     const auto config = loginConfig({{"id", 42}});
     ASSERT_TRUE(config);
     const fs::path first = config->dbURL();
-    Config::test(Config(Config::Service::staging(), Config::Host{"Plimo", "com.plimoapp.Plimo", "1.0", 1},
-                        "elsewhere"));
+    Config::test(
+        Config(Config::Service::staging(), Config::Host{"Plimo", "com.plimoapp.Plimo", "1.0", 1}, "elsewhere"));
     EXPECT_EQ(config->dbURL(), first);
     EXPECT_NE(SessionConfig::dbURL("42"), first);
 }
@@ -122,8 +119,8 @@ TEST(ModelVersions, OrderByTheNumberInTheirNames) {
         names.push_back(version.name);
     }
     // "1.5" holds a dot, so it counts as 0 and sorts before 2, after the unnumbered one.
-    EXPECT_EQ(names, (std::vector<std::string>{"DataModel", "DataModel 1.5", "DataModel 2", "DataModel 13",
-                                               "DataModel 20"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"DataModel", "DataModel 1.5", "DataModel 2", "DataModel 13", "DataModel 20"}));
     EXPECT_FALSE(modelVersionPrecedes("DataModel", "Other")) << "two unnumbered names are equal";
     EXPECT_FALSE(modelVersionPrecedes("DataModel 13", "DataModel 2"));
 }

@@ -33,12 +33,11 @@ protected:
         static int made = 0;
         const std::string container =
             "com.plimoapp.Plimo.test-" + std::to_string(::getpid()) + "-" + std::to_string(++made);
-        Config::test(Config(Config::Service::local(),
-                            Config::Host{.name = "Plimo",
-                                         .bundleID = "com.plimoapp.Plimo.test",
-                                         .version = "1.0",
-                                         .buildNumber = kBuildNumber},
-                            container));
+        Config::test(Config(
+            Config::Service::local(),
+            Config::Host{
+                .name = "Plimo", .bundleID = "com.plimoapp.Plimo.test", .version = "1.0", .buildNumber = kBuildNumber},
+            container));
         Logger::addDestination(recorder);
         Keychain::setShared(keychain);
     }
@@ -56,22 +55,19 @@ protected:
     // True when a message logged so far contains `text`.
     bool logged(std::string_view text) const {
         const auto messages = recorder->messages();
-        return std::any_of(messages.begin(), messages.end(), [&](const std::string& message) {
-            return message.find(text) != std::string::npos;
-        });
+        return std::any_of(messages.begin(), messages.end(),
+                           [&](const std::string& message) { return message.find(text) != std::string::npos; });
     }
 
     // The configuration after a login answer whose user record is `user`.
-    static std::optional<SessionConfig> loginConfig(const nlohmann::json& user,
-                                                    AccessToken token = {"tok", "sec"}) {
+    static std::optional<SessionConfig> loginConfig(const nlohmann::json& user, AccessToken token = {"tok", "sec"}) {
         return SessionConfig::fromAccountData(user, std::move(token),
                                               SessionManager::sharedManager().persistentStoreCoordinator());
     }
 
     // A session for user 42 opened from a login answer.
-    static std::shared_ptr<Session> openSession(const nlohmann::json& user = {{"id", 42},
-                                                                              {"email", "ann@example.com"},
-                                                                              {"name", "Ann"}}) {
+    static std::shared_ptr<Session> openSession(const nlohmann::json& user = {
+                                                    {"id", 42}, {"email", "ann@example.com"}, {"name", "Ann"}}) {
         const auto config = loginConfig(user);
         return config ? Session::make(*config) : nullptr;
     }

@@ -21,8 +21,7 @@ namespace fs = std::filesystem;
 using SessionLifecycle = SessionCoreFixture;
 
 // Stores `rows` (group, key, value) in user 42's store, then closes it.
-void seedStore(const std::vector<std::tuple<MetaGroup, std::string, std::string>>& rows,
-               bool withAccount = true) {
+void seedStore(const std::vector<std::tuple<MetaGroup, std::string, std::string>>& rows, bool withAccount = true) {
     const auto config =
         SessionConfig::forAccount("42", {}, SessionManager::sharedManager().persistentStoreCoordinator());
     ASSERT_TRUE(config);
@@ -58,8 +57,7 @@ TEST_F(SessionLifecycle, ALoginOpensTheStoreWithTheAccountTokenAndDefaults) {
     EXPECT_EQ(session->managedContext()->url(), content() / "user_42.sqlite");
     EXPECT_TRUE(LocalAPI::shared().isRunning());
 
-    EXPECT_EQ(storedGroup(*session, MetaGroup::AppUsage),
-              (std::map<std::string, std::string>{{"app_version", "321"}}));
+    EXPECT_EQ(storedGroup(*session, MetaGroup::AppUsage), (std::map<std::string, std::string>{{"app_version", "321"}}));
     EXPECT_EQ(storedGroup(*session, MetaGroup::Preferences),
               (std::map<std::string, std::string>{{"grid_column_count", "1"},
                                                   {"smart_drag", "true"},
@@ -96,8 +94,8 @@ TEST_F(SessionLifecycle, ReopeningFindsTheStoredAccountAndKeepsStoredPreferences
     seedStore({{MetaGroup::Preferences, "smart_drag", "false"},
                {MetaGroup::Preferences, "unknown_key", "kept"},
                {MetaGroup::AppUsage, "app_version", " 12\n"}});
-    const auto config = SessionConfig::forAccount(
-        "42", {"t", "s"}, SessionManager::sharedManager().persistentStoreCoordinator());
+    const auto config =
+        SessionConfig::forAccount("42", {"t", "s"}, SessionManager::sharedManager().persistentStoreCoordinator());
     const auto session = Session::make(*config);
     ASSERT_TRUE(session);
     EXPECT_EQ(session->email(), "stored@example.com");

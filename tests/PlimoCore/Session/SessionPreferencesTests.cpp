@@ -66,8 +66,7 @@ TEST_F(SessionPreferences, AWorkerReadsAndSetsWithoutTheMainThread) {
         session->removePreference(PreferenceKey::appleLanguageColor);
     }).join();  // the main thread was never asked: the worker did not wait for it
     EXPECT_EQ(read, "auto");
-    EXPECT_EQ(stored(PreferenceKey::screenshotImportMethod), "ask")
-        << "the row is written on the main thread";
+    EXPECT_EQ(stored(PreferenceKey::screenshotImportMethod), "ask") << "the row is written on the main thread";
     drainMainQueue();
     EXPECT_EQ(stored(PreferenceKey::screenshotImportMethod), "ask-later") << "the row ends as the cache is";
 }

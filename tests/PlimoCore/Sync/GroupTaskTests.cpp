@@ -27,9 +27,7 @@ void run(const std::shared_ptr<GroupTask>& group) {
     ASSERT_TRUE(queue->waitUntilAllOperationsAreFinished(10s));
 }
 
-SyncError failure(const char* message) {
-    return SyncError(SyncError::Code::kitNotFound, message);
-}
+SyncError failure(const char* message) { return SyncError(SyncError::Code::kitNotFound, message); }
 
 TEST(ChainDependencies, LinksEachOperationToTheOneBefore) {
     chainDependencies(std::vector<std::shared_ptr<Task>>{});
@@ -146,8 +144,8 @@ TEST(DelayTask, ATaskChainedBehindStartsOnlyAfterTheDelay) {
 TEST(DelayTask, FinishesOnTheMainQueue) {
     const auto delay = std::make_shared<DelayTask>("DelayTask", 10ms);
     std::atomic<bool> onMain{false};
-    delay->addObserver(std::make_shared<BlockObserver>(
-        nullptr, [&](Task&, const Task::Status&) { onMain = isMainThread(); }));
+    delay->addObserver(
+        std::make_shared<BlockObserver>(nullptr, [&](Task&, const Task::Status&) { onMain = isMainThread(); }));
     const auto queue = TaskQueue::make();
     queue->addOperation(delay);
     EXPECT_TRUE(drainMainQueueUntil([&] { return delay->isFinished(); }, 10s));

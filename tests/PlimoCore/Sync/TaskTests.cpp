@@ -22,13 +22,12 @@ public:
     void open() { setFinished(); }
 };
 
-void runAll(TaskQueue& queue) {
-    ASSERT_TRUE(queue.waitUntilAllOperationsAreFinished(10s)) << "tasks still running";
-}
+void runAll(TaskQueue& queue) { ASSERT_TRUE(queue.waitUntilAllOperationsAreFinished(10s)) << "tasks still running"; }
 
 TEST(Task, DescriptionOfANewTask) {
     const auto task = std::make_shared<ProbeTask>("push_all");
-    EXPECT_EQ(task->description(), "<SyncOperation ID: push_all isExecting: false isFinished: false isCancelled: false>");
+    EXPECT_EQ(task->description(),
+              "<SyncOperation ID: push_all isExecting: false isFinished: false isCancelled: false>");
     EXPECT_TRUE(task->state() == Task::Status::incomplete());
     EXPECT_TRUE(task->isValid());
 }

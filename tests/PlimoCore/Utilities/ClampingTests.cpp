@@ -15,9 +15,8 @@ TEST(Clamp, LimitsToTheBoundsTestingTheUpperFirst) {
         int expected;
     };
     const Case cases[] = {
-        {5, 0, 10, 5}, {-1, 0, 10, 0}, {11, 0, 10, 10},
-        {7, 10, 5, 5},  // min above max: above max gives max
-        {3, 10, 5, 10},  // ... and anything else below min gives min
+        {5, 0, 10, 5},  {-1, 0, 10, 0}, {11, 0, 10, 10}, {7, 10, 5, 5},  // min above max: above max gives max
+        {3, 10, 5, 10},                                                  // ... and anything else below min gives min
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.value << " in " << c.min << "..." << c.max);

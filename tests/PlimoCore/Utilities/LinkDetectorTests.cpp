@@ -31,7 +31,8 @@ TEST(DetectLinks, FindsWebAndMailLinks) {
         {"HTTP://Plimo.Example", "HTTP://Plimo.Example -> HTTP://Plimo.Example"},
         {"go to www.plimo.example/docs", "www.plimo.example/docs -> http://www.plimo.example/docs"},
         {"write to team@plimo.example", "team@plimo.example -> mailto:team@plimo.example"},
-        {"mailto:a.b+c@plimo.example?subject=Hi", "mailto:a.b+c@plimo.example?subject=Hi -> mailto:a.b+c@plimo.example?subject=Hi"},
+        {"mailto:a.b+c@plimo.example?subject=Hi",
+         "mailto:a.b+c@plimo.example?subject=Hi -> mailto:a.b+c@plimo.example?subject=Hi"},
         {"http://a.example and https://b.example",
          "http://a.example -> http://a.example | https://b.example -> https://b.example"},
         {"Café → https://bücher.example/ü", "https://bücher.example/ü -> https://bücher.example/ü"},
@@ -52,7 +53,8 @@ TEST(DetectLinks, LeavesTrailingPunctuationAndUnopenedBracketsOut) {
     const Case cases[] = {
         {"Read https://a.example/x.", "https://a.example/x -> https://a.example/x"},
         {"(see https://a.example/x), then", "https://a.example/x -> https://a.example/x"},
-        {"https://en.example/wiki/Logo_(design)!", "https://en.example/wiki/Logo_(design) -> https://en.example/wiki/Logo_(design)"},
+        {"https://en.example/wiki/Logo_(design)!",
+         "https://en.example/wiki/Logo_(design) -> https://en.example/wiki/Logo_(design)"},
         {"\"https://a.example/q\"", "https://a.example/q -> https://a.example/q"},
         {"<https://a.example/>", "https://a.example/ -> https://a.example/"},
         {"Mail bob@a.example.", "bob@a.example -> mailto:bob@a.example"},
@@ -96,9 +98,7 @@ TEST(DetectLinks, EveryURLIsHttpHttpsOrMailto) {
     }
 }
 
-TEST(DetectLinks, IllFormedTextHoldsNoLinks) {
-    EXPECT_EQ(found("https://a.example \xFF"), "");
-}
+TEST(DetectLinks, IllFormedTextHoldsNoLinks) { EXPECT_EQ(found("https://a.example \xFF"), ""); }
 
 }  // namespace
 }  // namespace plimo

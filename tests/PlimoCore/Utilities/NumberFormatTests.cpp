@@ -51,14 +51,9 @@ TEST(FormatFixed, WritesEveryDigitOfTheLargestDouble) {
 
 TEST(FormatFixed, NeverWritesNegativeZero) {
     const FixedCase cases[] = {
-        {-0.0, 0, 2, "0"},
-        {-0.0, 2, 2, "0.00"},
-        {-0.001, 0, 2, "0"},
-        {-0.004, 1, 2, "0.0"},
-        {-0.4, 0, 0, "0"},
-        {-0.5, 0, 0, "0"},  // the tie goes to the even 0
-        {-0.6, 0, 0, "-1"},
-        {-0.005, 0, 2, "-0.01"},  // stored just beyond the tie
+        {-0.0, 0, 2, "0"},     {-0.0, 2, 2, "0.00"},    {-0.001, 0, 2, "0"},
+        {-0.004, 1, 2, "0.0"}, {-0.4, 0, 0, "0"},       {-0.5, 0, 0, "0"},  // the tie goes to the even 0
+        {-0.6, 0, 0, "-1"},    {-0.005, 0, 2, "-0.01"},                     // stored just beyond the tie
     };
     for (const FixedCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.value << " " << c.minDigits << "-" << c.maxDigits);

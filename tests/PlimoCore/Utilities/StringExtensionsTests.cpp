@@ -20,9 +20,9 @@ TEST(Lowercased, UsesTheFullLocaleIndependentMapping) {
         {"Logo", "logo"},
         {"ÉCOLE", "école"},
         {"SS", "ss"},
-        {"ß", "ß"},                 // no lower-case change, so "ß" and "SS" differ ignoring case
+        {"ß", "ß"},                // no lower-case change, so "ß" and "SS" differ ignoring case
         {"İstanbul", "i̇stanbul"},  // dotted capital I keeps its dot as a combining mark
-        {"ΣΑΣ", "σας"},             // final sigma at the end of a word
+        {"ΣΑΣ", "σας"},            // final sigma at the end of a word
         {"", ""},
     };
     for (const Case& c : cases) {
@@ -44,8 +44,12 @@ TEST(Lowercased, IgnoresTheProcessLocale) {
 }
 
 TEST(Lowercased, PassesIllFormedBytesThrough) {
-    const std::string text = "A\xFF" "B";
-    EXPECT_EQ(lowercased(text), "a\xFF" "b");
+    const std::string text =
+        "A\xFF"
+        "B";
+    EXPECT_EQ(lowercased(text),
+              "a\xFF"
+              "b");
 }
 
 TEST(EqualsIgnoringCase, ComparesLowerCaseForms) {
@@ -63,8 +67,8 @@ TEST(TrimmingWhitespaceAndNewlines, RemovesUnicodeWhiteSpaceAtBothEnds) {
     const Case cases[] = {
         {"  uuid-1 \n", "uuid-1"},
         {"\t\r\n", ""},
-        {"\u00A0\u2003name\u2028\u0085", "name"},  // no-break space, em space, line separator, NEL
-        {"a b", "a b"},                            // inner blanks stay
+        {"\u00A0\u2003name\u2028\u0085", "name"},              // no-break space, em space, line separator, NEL
+        {"a b", "a b"},                                        // inner blanks stay
         {"\u200Bzero-width\u200B", "\u200Bzero-width\u200B"},  // not White_Space
         {"", ""},
     };
@@ -99,15 +103,15 @@ TEST(Folded, IgnoresCaseAndDiacriticsAsAsked) {
     EXPECT_EQ(folded("Café Logo"), folded("CAFE LOGO"));
     EXPECT_EQ(folded("Straße"), folded("STRASSE"));
     EXPECT_EQ(folded("Cafe\u0301"), folded("Café"));  // decomposed and composed forms
-    EXPECT_EQ(folded("Ærø"), "ærø");                   // letters without a decomposition stay
+    EXPECT_EQ(folded("Ærø"), "ærø");                  // letters without a decomposition stay
     EXPECT_NE(folded("Café", {.caseInsensitive = true, .diacriticInsensitive = false}), folded("cafe"));
     EXPECT_EQ(folded("Café", {.caseInsensitive = false, .diacriticInsensitive = true}), "Cafe");
     EXPECT_EQ(folded("e\u0301", {.caseInsensitive = false, .diacriticInsensitive = false}), "é");
 }
 
 TEST(Graphemes, CountAndCutUserPerceivedCharacters) {
-    const std::string combining = "e\u0301";              // e + combining acute accent: one character
-    const std::string flag = "\U0001F1E9\U0001F1EA";      // two regional indicators: one flag
+    const std::string combining = "e\u0301";          // e + combining acute accent: one character
+    const std::string flag = "\U0001F1E9\U0001F1EA";  // two regional indicators: one flag
     const std::string family = "👩‍👩‍👧";  // joined by zero-width joiners: one character
     const std::string text = "a" + combining + flag + family + "b";
     EXPECT_EQ(graphemeCount(text), 5u);

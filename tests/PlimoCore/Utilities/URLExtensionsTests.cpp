@@ -37,8 +37,7 @@ TEST(AddingQueryParameters, EmptyParametersOnAURLWithoutQueryGiveATrailingQuesti
 
 TEST(ReplacingQueryParameters, HoldsExactlyTheGivenParameters) {
     EXPECT_EQ(replacingQueryParameters("https://h.example/p?a=1", {}), "https://h.example/p?");
-    EXPECT_EQ(replacingQueryParameters("https://h.example/p?a=1&b=2#top", {{"b", "3"}}),
-              "https://h.example/p?b=3#top");
+    EXPECT_EQ(replacingQueryParameters("https://h.example/p?a=1&b=2#top", {{"b", "3"}}), "https://h.example/p?b=3#top");
     // The publishing link: the query dropped, then one parameter added.
     EXPECT_EQ(addingQueryParameters(replacingQueryParameters("https://h.example/k/1?x=9", {}), {{"modal", "release"}}),
               "https://h.example/k/1?modal=release");
@@ -50,9 +49,9 @@ TEST(QueryParameters, PercentEncodesNamesAndValues) {
         std::string encoded;
     };
     const Case cases[] = {
-        {"a+b", "a%2Bb"},                  // a bare "+" would reach the server as a space
+        {"a+b", "a%2Bb"},  // a bare "+" would reach the server as a space
         {"a b", "a%20b"},
-        {"path/to?x", "path/to?x"},        // "/" and "?" are harmless in a query
+        {"path/to?x", "path/to?x"},          // "/" and "?" are harmless in a query
         {"x=1&y=2#z", "x%3D1%26y%3D2%23z"},  // would otherwise split or end the query
         {"100%", "100%25"},
         {"a;b", "a%3Bb"},
@@ -83,7 +82,8 @@ TEST(QueryParameters, RoundTripsWhatTheWritersEncode) {
 }
 
 TEST(QueryParameters, UnparsableURLsComeBackUnchanged) {
-    const std::string unparsable[] = {"not a url", "/relative/path?x=1", "https://", std::string("https://h\0.example/", 20)};
+    const std::string unparsable[] = {"not a url", "/relative/path?x=1", "https://",
+                                      std::string("https://h\0.example/", 20)};
     for (const std::string& url : unparsable) {
         SCOPED_TRACE(url);
         EXPECT_EQ(addingQueryParameters(url, {{"a", "1"}}), url);

@@ -127,9 +127,22 @@ TEST_F(VQCacheTest, InvalidKeysAreRefusedEverywhere) {
     writeFile(dir_ / "outside.txt", "must stay");
     cache_.setData(bytesOf("inside"), "inside.txt");
     const std::string keys[] = {
-        "",      "   ",          "\n\t",        "\xc2\xa0",        "../outside.txt", "a/../../outside.txt",
-        "..",    ".",            "./a",         "a/.",             "/etc/passwd",    std::string("a\0b", 3),
-        "a\\b",  "..\\outside.txt", "sub/",     "a//b",
+        "",
+        "   ",
+        "\n\t",
+        "\xc2\xa0",
+        "../outside.txt",
+        "a/../../outside.txt",
+        "..",
+        ".",
+        "./a",
+        "a/.",
+        "/etc/passwd",
+        std::string("a\0b", 3),
+        "a\\b",
+        "..\\outside.txt",
+        "sub/",
+        "a//b",
     };
     for (const std::string& key : keys) {
         SCOPED_TRACE(testing::PrintToString(key));

@@ -57,12 +57,14 @@ int main(int argc, char** argv) {
         std::printf("user: %s\n", user.substr(0, colon).c_str());
     }
     std::printf("serving on http://127.0.0.1:%d (web: %d)\n", port, webPort);
-    std::printf("put into $XDG_CONFIG_HOME/com.plimoapp.Plimo.json:\n"
-                "  \"oauth-consumer-key\": \"%s\",\n  \"oauth-consumer-secret\": \"%s\"\n",
-                plimo::test::CloudStandIn::kConsumerKey, plimo::test::CloudStandIn::kConsumerSecret);
+    std::printf(
+        "put into $XDG_CONFIG_HOME/com.plimoapp.Plimo.json:\n"
+        "  \"oauth-consumer-key\": \"%s\",\n  \"oauth-consumer-secret\": \"%s\"\n",
+        plimo::test::CloudStandIn::kConsumerKey, plimo::test::CloudStandIn::kConsumerSecret);
     if (port != 9000 || webPort != 8080) {
-        std::printf("  \"service-local-api\": \"http://127.0.0.1:%d\",\n  \"service-local-www\": \"http://127.0.0.1:%d\"\n",
-                    port, webPort != 0 ? webPort : port);
+        std::printf(
+            "  \"service-local-api\": \"http://127.0.0.1:%d\",\n  \"service-local-www\": \"http://127.0.0.1:%d\"\n",
+            port, webPort != 0 ? webPort : port);
     }
     std::fflush(stdout);
 

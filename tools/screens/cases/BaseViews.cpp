@@ -126,8 +126,7 @@ std::unique_ptr<QWidget> gradients() {
 
 std::unique_ptr<QWidget> tintedIcon() {
     auto root = std::make_unique<QWidget>();
-    const QColor tints[] = {style::iconColor(), style::accentColor(), style::infoColor(),
-                            style::lightIconColor()};
+    const QColor tints[] = {style::iconColor(), style::accentColor(), style::infoColor(), style::lightIconColor()};
     int x = 16;
     for (const QColor& tint : tints) {
         auto* label = new QLabel(root.get());

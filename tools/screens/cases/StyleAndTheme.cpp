@@ -47,9 +47,8 @@ std::unique_ptr<QWidget> colours() {
         const int row = index % 9;
         const int column = (index / 9) * 2;
         grid->addWidget(swatch, row, column);
-        grid->addWidget(
-            label(QString::fromLatin1(name), style::defaultFont(), style::darkTextColor(), root.get()), row,
-            column + 1);
+        grid->addWidget(label(QString::fromLatin1(name), style::defaultFont(), style::darkTextColor(), root.get()), row,
+                        column + 1);
         ++index;
     }
     return root;
@@ -68,10 +67,9 @@ std::unique_ptr<QWidget> fonts() {
     grid->addWidget(label(QStringLiteral("let"), style::codeKeywordAttributes().font,
                           style::codeKeywordAttributes().foreground, root.get()),
                     2, 0);
-    grid->addWidget(
-        label(QStringLiteral("color = UIColor(red: 1.0, green: 0.38)"), style::codeTextAttributes().font,
-              style::codeTextAttributes().foreground, root.get()),
-        3, 0);
+    grid->addWidget(label(QStringLiteral("color = UIColor(red: 1.0, green: 0.38)"), style::codeTextAttributes().font,
+                          style::codeTextAttributes().foreground, root.get()),
+                    3, 0);
     grid->addWidget(label(QStringLiteral("NSColor"), style::codeTypeAttributes().font,
                           style::codeTypeAttributes().foreground, root.get()),
                     4, 0);
@@ -96,9 +94,8 @@ std::unique_ptr<QWidget> buttons(const PlimoTheme& theme) {
             button->setFixedSize(150, 28);
             button->setBackgroundColor(look.background);
             button->setCornerRadius(look.cornerRadius);
-            auto* title =
-                label(QStringLiteral("%1 %2").arg(QLatin1String(styleName), QLatin1String(stateName)),
-                      look.font.value_or(theme.font()), look.tint, button);
+            auto* title = label(QStringLiteral("%1 %2").arg(QLatin1String(styleName), QLatin1String(stateName)),
+                                look.font.value_or(theme.font()), look.tint, button);
             title->setAlignment(Qt::AlignCenter);
             title->setGeometry(0, 0, 150, 28);
             grid->addWidget(button, row, column++);
@@ -106,9 +103,9 @@ std::unique_ptr<QWidget> buttons(const PlimoTheme& theme) {
         ++row;
     }
     for (int step = 0; step < 6; ++step) {
-        grid->addWidget(label(QStringLiteral("Aa %1").arg(step), theme.font(step, step % 2 == 1),
-                              theme.darkText(), root.get()),
-                        row, step % 3);
+        grid->addWidget(
+            label(QStringLiteral("Aa %1").arg(step), theme.font(step, step % 2 == 1), theme.darkText(), root.get()),
+            row, step % 3);
         if (step % 3 == 2) {
             ++row;
         }
@@ -119,8 +116,8 @@ std::unique_ptr<QWidget> buttons(const PlimoTheme& theme) {
 std::unique_ptr<QWidget> defaultTheme() { return buttons(PlimoTheme::makeDefault()); }
 
 std::unique_ptr<QWidget> customTheme() {
-    const PlimoTheme::ColorSet teal{QColor(0x1A, 0x9E, 0x8F), QColor(0x12, 0x70, 0x66),
-                                    QColor(0xBF, 0xE6, 0xE1), QColor(0xFF, 0xF8, 0xE1)};
+    const PlimoTheme::ColorSet teal{QColor(0x1A, 0x9E, 0x8F), QColor(0x12, 0x70, 0x66), QColor(0xBF, 0xE6, 0xE1),
+                                    QColor(0xFF, 0xF8, 0xE1)};
     return buttons(PlimoTheme(teal, PlimoTheme::ColorSet::grey()));
 }
 

@@ -47,25 +47,21 @@ TEST(AccountRecords, UnusableIdentifiersRefuseTheObject) {
         {"a kit's space id", answer(decodeKitRecord(changed(kit, {{"space_id", "S/1"}}))), "silent"},
         {"a missing kit id is left to the reader", answer(decodeKitRecord({{"space_id", "S1"}})), "ok"},
         {"a usable version", answer(decodeKitVersionRecord(version)), "ok"},
-        {"a version's kit id", answer(decodeKitVersionRecord(changed(version, {{"kit_uuid", "K1/.."}}))),
-         "silent"},
+        {"a version's kit id", answer(decodeKitVersionRecord(changed(version, {{"kit_uuid", "K1/.."}}))), "silent"},
         {"a version's space id", answer(decodeKitVersionRecord(changed(version, {{"space_id", " S1"}}))),
          "Space ID not found when inserting new kit version"},
         {"a usable kit member", answer(decodeKitMemberRecord(member)), "ok"},
         {"a kit member's kit id", answer(decodeKitMemberRecord(changed(member, {{"kit_uuid", "../K1"}}))),
          memberLine + "../K1, space_id S1, user.id 7"},
-        {"a kit member's user id",
-         answer(decodeKitMemberRecord(changed(member, {{"user", {{"id", "a b"}}}}))),
+        {"a kit member's user id", answer(decodeKitMemberRecord(changed(member, {{"user", {{"id", "a b"}}}}))),
          memberLine + "K1, space_id S1, user.id a b"},
         {"a usable space member", answer(decodeScopeMemberRecord(member)), "ok"},
         {"a space member's space id", answer(decodeScopeMemberRecord(changed(member, {{"space_id", "-S1"}}))),
          "silent"},
         {"a usable space", answer(decodeScopeRecord(space)), "ok"},
-        {"a space uuid that climbs", answer(decodeScopeRecord(changed(space, {{"uuid", "../U1"}}))),
-         "silent"},
+        {"a space uuid that climbs", answer(decodeScopeRecord(changed(space, {{"uuid", "../U1"}}))), "silent"},
         {"a space id with a slash", answer(decodeScopeRecord(changed(space, {{"id", "1/2"}}))), "silent"},
-        {"a Boolean space id is left to the reader",
-         answer(decodeScopeRecord(changed(space, {{"id", true}}))), "ok"},
+        {"a Boolean space id is left to the reader", answer(decodeScopeRecord(changed(space, {{"id", true}}))), "ok"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,14 +70,13 @@ TEST(AccountRecords, UnusableIdentifiersRefuseTheObject) {
 }
 
 TEST(AccountRecords, KitObjectsDecodeWithTheirVersionsAndAccess) {
-    const json object = {
-        {"kit_uuid", 42},
-        {"space_id", "S1"},
-        {"use_version", " 3 "},
-        {"images", {{"cover", "c.png"}}},
-        {"counts", {{"invites", "2"}, {"members", true}}},
-        {"versions", {{{"kit_uuid", "42"}, {"version", 0}}, {{"kit_uuid", "../x"}, {"version", 1}}}},
-        {"access", {{"is_favorite", "TRUE"}, {"permissions", {"view"}}, {"role", 3}}}};
+    const json object = {{"kit_uuid", 42},
+                         {"space_id", "S1"},
+                         {"use_version", " 3 "},
+                         {"images", {{"cover", "c.png"}}},
+                         {"counts", {{"invites", "2"}, {"members", true}}},
+                         {"versions", {{{"kit_uuid", "42"}, {"version", 0}}, {{"kit_uuid", "../x"}, {"version", 1}}}},
+                         {"access", {{"is_favorite", "TRUE"}, {"permissions", {"view"}}, {"role", 3}}}};
     const KitRecord kit = std::get<KitRecord>(decodeKitRecord(object));
     EXPECT_EQ(kit.kitID, "42");
     EXPECT_EQ(kit.useVersion, 3);

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "PlimoCore/Models/Accounts/ScopeMember.hpp"
 #include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Models/Accounts/ScopeMember.hpp"
 #include "tests/support/RecordingDestination.hpp"
 #include "tests/support/SessionFixture.hpp"
 
@@ -27,8 +27,7 @@ protected:
 };
 
 TEST_F(AccountTest, ARecordWithANumericIDMakesOneAccountWithThatText) {
-    const auto account =
-        read({{"id", 42}, {"email", "ann@example.com"}, {"name", "Ann"}, {"is_active", true}});
+    const auto account = read({{"id", 42}, {"email", "ann@example.com"}, {"name", "Ann"}, {"is_active", true}});
     ASSERT_NE(account, nullptr);
     EXPECT_EQ(account->id(), "42");
     EXPECT_EQ(account->email(), "ann@example.com");
@@ -41,8 +40,7 @@ TEST_F(AccountTest, ARecordWithANumericIDMakesOneAccountWithThatText) {
 }
 
 TEST_F(AccountTest, MissingOrMistypedFieldsTakeTheirDefaults) {
-    const auto account =
-        read({{"id", "1"}, {"email", "a@b.c"}, {"name", "A"}, {"avatar", "https://x/a.png"}});
+    const auto account = read({{"id", "1"}, {"email", "a@b.c"}, {"name", "A"}, {"avatar", "https://x/a.png"}});
     read({{"id", "1"}, {"email", 5}, {"avatar", nullptr}});
     EXPECT_EQ(account->name(), "Unknown User");
     EXPECT_EQ(account->email(), "");
@@ -55,8 +53,9 @@ TEST_F(AccountTest, IsActiveReadsLeniently) {
         bool active;
     };
     const Case cases[] = {
-        {true, true},   {false, false}, {1, true},       {0, false},     {2.5, true},      {"True", true},
-        {"1", true},    {"yes", false}, {" 1", false},   {nullptr, false}, {json::array(), false},
+        {true, true},           {false, false}, {1, true},      {0, false},    {2.5, true},
+        {"True", true},         {"1", true},    {"yes", false}, {" 1", false}, {nullptr, false},
+        {json::array(), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value.dump());
@@ -65,8 +64,8 @@ TEST_F(AccountTest, IsActiveReadsLeniently) {
 }
 
 TEST_F(AccountTest, ARecordWithoutUsableIDOrContextWritesNothing) {
-    for (const json& record : {json{{"name", "A"}}, json{{"id", nullptr}}, json{{"id", json::object()}},
-                               json::array(), json("42")}) {
+    for (const json& record :
+         {json{{"name", "A"}}, json{{"id", nullptr}}, json{{"id", json::object()}}, json::array(), json("42")}) {
         SCOPED_TRACE(record.dump());
         EXPECT_EQ(read(record), nullptr);
     }
@@ -88,7 +87,7 @@ TEST_F(AccountTest, ServerProgressIsUnitedWithTheStoredSteps) {
         {"app_login,download", "download,app_login", "app_login,download"},
         {"app_login", "app_login", "app_login"},
         {std::nullopt, "download", "download"},
-        {"app_login", 5, "app_login"},                     // only text is read
+        {"app_login", 5, "app_login"},  // only text is read
         {"app_login", nullptr, "app_login"},
         {std::nullopt, nullptr, std::nullopt},
     };
@@ -103,8 +102,7 @@ TEST_F(AccountTest, ServerProgressIsUnitedWithTheStoredSteps) {
 TEST_F(AccountTest, ARecordEqualToTheStoredProgressChangesNothing) {
     auto account = accountWithProgress("download,download");
     main().save();
-    account->update(
-        {{"id", "7"}, {"name", "Unknown User"}, {"email", ""}, {"app_progress", "download,download"}});
+    account->update({{"id", "7"}, {"name", "Unknown User"}, {"email", ""}, {"app_progress", "download,download"}});
     EXPECT_FALSE(account->hasChanges());
     EXPECT_EQ(account->appProgress(), "download,download");
 }
@@ -168,10 +166,14 @@ TEST_F(AccountTest, OnlyHttpAvatarAddressesAreURLs) {
         bool url;
     };
     const Case cases[] = {
-        {"https://cdn.example.com/a.png", true}, {"http://cdn.example.com/a.png?s=64", true},
-        {"file:///etc/passwd", false},           {"javascript:alert(1)", false},
-        {"ftp://cdn.example.com/a.png", false},  {"/avatars/a.png", false},
-        {"not a url", false},                    {"", false},
+        {"https://cdn.example.com/a.png", true},
+        {"http://cdn.example.com/a.png?s=64", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"ftp://cdn.example.com/a.png", false},
+        {"/avatars/a.png", false},
+        {"not a url", false},
+        {"", false},
     };
     auto account = read({{"id", "1"}});
     EXPECT_EQ(account->_avatarURL(), std::nullopt);
@@ -183,10 +185,9 @@ TEST_F(AccountTest, OnlyHttpAvatarAddressesAreURLs) {
 }
 
 TEST_F(AccountTest, DashboardAddressesSitUnderTheWebBase) {
-    Config::setup(
-        Config(Config::Service::production(),
-               {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 1},
-               "com.plimoapp.Plimo"));
+    Config::setup(Config(Config::Service::production(),
+                         {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 1},
+                         "com.plimoapp.Plimo"));
     const std::string base = Config::current()->wwwURL();
     const auto account = read({{"id", "1"}});
     EXPECT_EQ(account->webURL(), base + "/dashboard");

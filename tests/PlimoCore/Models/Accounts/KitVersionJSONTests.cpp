@@ -20,9 +20,7 @@ protected:
         return version;
     }
 
-    static Date seconds(double since1970) {
-        return dateFromMicroseconds(static_cast<std::int64_t>(since1970 * 1e6));
-    }
+    static Date seconds(double since1970) { return dateFromMicroseconds(static_cast<std::int64_t>(since1970 * 1e6)); }
 
     // A saved version 1 of `kitID` with local changes made at 10.5 s after 1970.
     std::shared_ptr<KitVersion> savedWithChanges(const std::string& kitID) {
@@ -62,14 +60,13 @@ TEST_F(KitVersionJSONTest, KeysReadLeniently) {
         std::optional<std::int64_t> found;
     };
     const Case cases[] = {
-        {"K1", true, 1}, {"K1", " 3 ", 3}, {"K1", "three", std::nullopt}, {"K1", 2.5, std::nullopt},
-        {42, 4, 4},      {nullptr, 1, std::nullopt},                       {"K1", nullptr, std::nullopt},
+        {"K1", true, 1}, {"K1", " 3 ", 3},           {"K1", "three", std::nullopt}, {"K1", 2.5, std::nullopt},
+        {42, 4, 4},      {nullptr, 1, std::nullopt}, {"K1", nullptr, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kitID.dump() + " " + c.number.dump());
-        const auto version =
-            KitVersion::insertOrUpdate({{"kit_uuid", c.kitID}, {"version", c.number}, {"space_id", "S1"}}, &main(),
-                                       false);
+        const auto version = KitVersion::insertOrUpdate(
+            {{"kit_uuid", c.kitID}, {"version", c.number}, {"space_id", "S1"}}, &main(), false);
         EXPECT_EQ(version ? std::optional(version->versionNumber()) : std::nullopt, c.found);
     }
     EXPECT_NE(KitVersion::fetch("42", 4, &main()), nullptr);
@@ -122,8 +119,8 @@ TEST_F(KitVersionJSONTest, NewerLocalChangesKeepNotesCreatorAndDates) {
         EXPECT_EQ(saved->updatedAt(), c.applied ? parseServerDate(c.serverDate) : std::optional(seconds(10.5)));
         const std::vector<std::string> all = logMessages();
         const std::vector<std::string> lines(all.begin() + static_cast<std::ptrdiff_t>(linesBefore), all.end());
-        EXPECT_EQ(lines, c.applied ? std::vector<std::string>{}
-                                   : std::vector<std::string>{"Skipping kit version update"});
+        EXPECT_EQ(lines,
+                  c.applied ? std::vector<std::string>{} : std::vector<std::string>{"Skipping kit version update"});
     }
 }
 
@@ -186,13 +183,13 @@ TEST_F(KitVersionJSONTest, TheDraftsStatusIsItsKitsStatus) {
 TEST_F(KitVersionJSONTest, PushBody) {
     auto draft = version("K1", 0, "S1", {{"updatedAt", seconds(1)}, {"createdAt", seconds(0.5)}});
     EXPECT_EQ(draft->pushJSON(), (json{{"space_id", "S1"},
-                                      {"kit_uuid", "K1"},
-                                      {"notes", ""},
-                                      {"name", nullptr},
-                                      {"version", 0},
-                                      {"status", "active"},
-                                      {"date_updated", 1.0},
-                                      {"date_added", 0.5}}));
+                                       {"kit_uuid", "K1"},
+                                       {"notes", ""},
+                                       {"name", nullptr},
+                                       {"version", 0},
+                                       {"status", "active"},
+                                       {"date_updated", 1.0},
+                                       {"date_added", 0.5}}));
     kit(space("S1"), "K1", "view", {{"name", "Brand"}});
     draft->setNotes("Ready");
     const json body = draft->pushJSON();

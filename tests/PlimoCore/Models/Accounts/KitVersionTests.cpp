@@ -28,9 +28,10 @@ TEST_F(KitVersionRulesTest, TitlesAndStatusWords) {
     EXPECT_EQ(draft->versionTitle(), "Shared Draft");
     EXPECT_EQ(released->versionTitle(), "2.1-beta");
 
-    const std::pair<std::string, TrashStatus> statuses[] = {
-        {"active", TrashStatus::active}, {"trashed", TrashStatus::trashed},
-        {"deleted", TrashStatus::deleted}, {"gone", TrashStatus::active}};
+    const std::pair<std::string, TrashStatus> statuses[] = {{"active", TrashStatus::active},
+                                                            {"trashed", TrashStatus::trashed},
+                                                            {"deleted", TrashStatus::deleted},
+                                                            {"gone", TrashStatus::active}};
     for (const auto& [word, status] : statuses) {
         SCOPED_TRACE(word);
         released->setStatus(word);
@@ -42,8 +43,10 @@ TEST_F(KitVersionRulesTest, TitlesAndStatusWords) {
     EXPECT_FALSE(released->hasUpdates());
 
     const std::pair<std::string, KitVersion::InstallStatus> installs[] = {
-        {"new", KitVersion::InstallStatus::new_}, {"synced", KitVersion::InstallStatus::synced},
-        {"removed", KitVersion::InstallStatus::removed}, {"bogus", KitVersion::InstallStatus::new_}};
+        {"new", KitVersion::InstallStatus::new_},
+        {"synced", KitVersion::InstallStatus::synced},
+        {"removed", KitVersion::InstallStatus::removed},
+        {"bogus", KitVersion::InstallStatus::new_}};
     for (const auto& [word, status] : installs) {
         SCOPED_TRACE(word);
         released->setValue("installStatus", word);

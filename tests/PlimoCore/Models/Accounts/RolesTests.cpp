@@ -14,19 +14,19 @@ TEST(PermissionText, GrantsOnlyWholeWordsBetweenCommas) {
         bool granted;
     };
     const Case cases[] = {
-        {"", "view", false},                      // nothing stored grants nothing
-        {"", "", false},                          // the one empty piece is no permission
+        {"", "view", false},  // nothing stored grants nothing
+        {"", "", false},      // the one empty piece is no permission
         {"view", "view", true},
-        {"edit,,view", "view", true},             // an empty piece disturbs nothing around it
+        {"edit,,view", "view", true},  // an empty piece disturbs nothing around it
         {"edit,,view", "edit", true},
         {"edit,,view", "", false},
-        {"edit, view", "view", false},            // the space stays part of the piece
+        {"edit, view", "view", false},  // the space stays part of the piece
         {"edit, view", "edit", true},
-        {"VIEW", "view", false},                  // case matters
-        {"edit_content", "edit", false},          // a word inside another is not the word
+        {"VIEW", "view", false},          // case matters
+        {"edit_content", "edit", false},  // a word inside another is not the word
         {"view_all_content,manage_sharelinks", "view", false},
         {"view_all_content,manage_sharelinks", "manage", false},
-        {"bogus,view", "view", true},             // unknown words are ignored
+        {"bogus,view", "view", true},  // unknown words are ignored
         {"view,", "view", true},
     };
     for (const Case& c : cases) {
@@ -55,9 +55,8 @@ TEST(ScopeRole, WordsReadBackExactly) {
 }
 
 TEST(ScopeRole, DefaultPermissionsInTheirStoredForm) {
-    EXPECT_EQ(
-        rawValues(permissions(ScopeRole::owner)),
-        "create_kit,edit,delete,invite_user,revoke_invitation,change_user_role,remove_user,manage_resources");
+    EXPECT_EQ(rawValues(permissions(ScopeRole::owner)),
+              "create_kit,edit,delete,invite_user,revoke_invitation,change_user_role,remove_user,manage_resources");
     EXPECT_EQ(rawValues(permissions(ScopeRole::admin)),
               "create_kit,invite_user,revoke_invitation,change_user_role,remove_user,remove_self");
     EXPECT_EQ(rawValues(permissions(ScopeRole::member)), "remove_self");
@@ -95,16 +94,13 @@ TEST(KitRole, WordsNamesAndResourceRoles) {
 }
 
 TEST(KitRole, DefaultPermissionsKeepTheListOrder) {
-    EXPECT_EQ(
-        rawValues(permissions(KitRole::admin)),
-        "manage,view,view_all_content,edit,delete,manage_sharelinks,change_member_role,change_own_status,"
-        "edit_content");
-    EXPECT_EQ(rawValues(permissions(KitRole::collaborator)),
-              "view,view_all_content,change_own_status,edit_content");
+    EXPECT_EQ(rawValues(permissions(KitRole::admin)),
+              "manage,view,view_all_content,edit,delete,manage_sharelinks,change_member_role,change_own_status,"
+              "edit_content");
+    EXPECT_EQ(rawValues(permissions(KitRole::collaborator)), "view,view_all_content,change_own_status,edit_content");
     EXPECT_EQ(rawValues(permissions(KitRole::guest)), "view,change_own_status");
     // Not the order of the enumeration, where change_member_role comes first.
-    EXPECT_EQ(rawValues(permissions(KitRole::resourceAdmin)),
-              "manage,view,change_own_status,change_member_role");
+    EXPECT_EQ(rawValues(permissions(KitRole::resourceAdmin)), "manage,view,change_own_status,change_member_role");
     EXPECT_EQ(rawValues(permissions(KitRole::resourceMember)), "view,change_own_status");
 }
 

@@ -100,9 +100,9 @@ TEST_F(ScopeJSONTest, ValuesFallBackKeyByKey) {
     EXPECT_EQ(scope->theme(), (Scope::Theme{{"accent", "red"}}));
     EXPECT_EQ(scope->status(), "active");
 
-    Scope::insertOrUpdate(spaceObject({{"avatar", " https://cdn/a.png "}, {"theme", {{"accent", "blue"}}},
-                                       {"status", "archived"}}),
-                          &main());
+    Scope::insertOrUpdate(
+        spaceObject({{"avatar", " https://cdn/a.png "}, {"theme", {{"accent", "blue"}}}, {"status", "archived"}}),
+        &main());
     EXPECT_EQ(scope->avatarURL(), "https://cdn/a.png");
     EXPECT_EQ(scope->theme(), (Scope::Theme{{"accent", "blue"}}));
     EXPECT_EQ(scope->status(), "archived");

@@ -157,8 +157,8 @@ TEST_F(ScopeKitJSONTest, TheAccessDateGuardsOnlyThePendingLocalSettings) {
         row->setAccessIsFavorite(false);
         row->setAccessUseVersion(7);
         row->setAccessUpdatedAt(c.pending ? parseServerDate(*c.pending) : std::nullopt);
-        json access = {{"role", "guest"}, {"status", "revoked"}, {"permissions", {"view", "edit"}},
-                       {"is_favorite", "TRUE"}};
+        json access = {
+            {"role", "guest"}, {"status", "revoked"}, {"permissions", {"view", "edit"}}, {"is_favorite", "TRUE"}};
         if (c.serverDate) {
             access["date_updated"] = *c.serverDate;
         }
@@ -187,7 +187,8 @@ TEST_F(ScopeKitJSONTest, AnObjectWithoutAccessLeavesTheUsersAccessAlone) {
 
 TEST_F(ScopeKitJSONTest, VersionsArriveOnlyAsAWholeArrayOfObjects) {
     json mixed = kitObject({{"versions",
-                             {{{"kit_uuid", "K1"}, {"version", 0}, {"space_id", "S1"}}, "stray",
+                             {{{"kit_uuid", "K1"}, {"version", 0}, {"space_id", "S1"}},
+                              "stray",
                               {{"kit_uuid", "K1"}, {"version", 1}, {"space_id", "S1"}}}}});
     ScopeKit::insertOrUpdate(mixed, &main());
     EXPECT_EQ(count("KitVersion"), 0U);

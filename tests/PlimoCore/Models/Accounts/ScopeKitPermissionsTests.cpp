@@ -87,8 +87,8 @@ TEST_F(ScopeKitPermissionsTest, LosingEditContentHoldsBackWhatCannotBeSent) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         row->setPermissions("view,edit,edit_content");
-        for (const auto& object : std::vector<std::shared_ptr<PMObject>>{synced, fresh, syncedItem, freshItem,
-                                                                         untouchedItem}) {
+        for (const auto& object :
+             std::vector<std::shared_ptr<PMObject>>{synced, fresh, syncedItem, freshItem, untouchedItem}) {
             object->setValue("syncError", 0);
         }
         row->updatePermissions(c.permissions);

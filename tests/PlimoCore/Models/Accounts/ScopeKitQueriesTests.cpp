@@ -96,8 +96,8 @@ TEST_F(ScopeKitQueriesTest, WithoutASessionFetchesGivenNoContextFindNothing) {
 TEST_F(ScopeKitQueriesTest, MembersComeByRoleThenByNameIgnoringCase) {
     auto row = kit(space("S1"), "K1", "view");
     const std::vector<std::tuple<std::string, std::string, std::string>> members = {
-        {"carl", "guest", "active"},        {"Bert", "guest", "active"},       {"anna", "guest", "active"},
-        {"Zed", "admin", "active"},         {"dora", "collaborator", "active"}, {"Eve", "unknown", "active"},
+        {"carl", "guest", "active"},          {"Bert", "guest", "active"},        {"anna", "guest", "active"},
+        {"Zed", "admin", "active"},           {"dora", "collaborator", "active"}, {"Eve", "unknown", "active"},
         {"Yann", "resource_admin", "active"}, {"Gone", "admin", "revoked"},
     };
     int id = 0;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "PlimoCore/Models/Accounts/KitMember.hpp"
 #include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Models/Accounts/KitMember.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 #include "tests/support/SpaceKitFixture.hpp"
 
@@ -276,8 +276,8 @@ TEST_F(ScopeKitTest, DeletingAKitNeedsTheDeleteRight) {
 
 TEST_F(ScopeKitTest, WebAddressesPutEachIDInOneSegment) {
     Config::setup(Config(Config::Service::production(),
-                        {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 1},
-                        "com.plimoapp.Plimo"));
+                         {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 1},
+                         "com.plimoapp.Plimo"));
     const std::string base = Config::current()->wwwURL();
     auto row = kit(scope, "K1", "view");
     EXPECT_EQ(row->webBaseURL(), base + "/space/S1/k/K1");

@@ -34,8 +34,8 @@ protected:
 };
 
 TEST_F(ScopeMemberTest, ARecordMakesTheMemberOfItsSpaceAndAccount) {
-    const auto member = read(record("S2", "7", {{"role", "admin"}, {"status", "active"},
-                                               {"permissions", {"invite_user", "remove_self"}}}));
+    const auto member = read(
+        record("S2", "7", {{"role", "admin"}, {"status", "active"}, {"permissions", {"invite_user", "remove_self"}}}));
     ASSERT_NE(member, nullptr);
     EXPECT_EQ(member->scope()->id(), "S2");
     EXPECT_EQ(member->account()->id(), "7");
@@ -69,8 +69,7 @@ TEST_F(ScopeMemberTest, RolesFallBackToMemberAndStatusToActive) {
     };
     const Case cases[] = {
         {nullptr, nullptr, "", ScopeRole::member, "Member", JoinStatus::active},
-        {"limited_member", "revoked", "limited_member", ScopeRole::guest, "Limited Member",
-         JoinStatus::revoked},
+        {"limited_member", "revoked", "limited_member", ScopeRole::guest, "Limited Member", JoinStatus::revoked},
         {"owner", "Revoked", "owner", ScopeRole::owner, "Owner", JoinStatus::active},
         {"guest", "left", "guest", ScopeRole::member, "Member", JoinStatus::active},
         {42, "", "42", ScopeRole::member, "Member", JoinStatus::active},

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Models/Accounts/Account.hpp"
 #include "PlimoCore/Models/Accounts/ScopeMember.hpp"
-#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 #include "PlimoCore/Utilities/URLExtensions.hpp"
 #include "tests/support/RecordingDestination.hpp"
@@ -74,10 +74,10 @@ TEST_F(ScopeTest, AnUnknownRoleWordIsTheGuestRole) {
         std::optional<std::string> accessRole;
         ScopeRole role;
     };
-    const Case cases[] = {{"owner", ScopeRole::owner},          {"admin", ScopeRole::admin},
-                          {"member", ScopeRole::member},        {"limited_member", ScopeRole::guest},
-                          {"guest", ScopeRole::guest},          {"Owner", ScopeRole::guest},
-                          {"", ScopeRole::guest},               {std::nullopt, ScopeRole::guest}};
+    const Case cases[] = {{"owner", ScopeRole::owner},   {"admin", ScopeRole::admin},
+                          {"member", ScopeRole::member}, {"limited_member", ScopeRole::guest},
+                          {"guest", ScopeRole::guest},   {"Owner", ScopeRole::guest},
+                          {"", ScopeRole::guest},        {std::nullopt, ScopeRole::guest}};
     auto scope = space("S", "A");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.accessRole.value_or("(none)"));
@@ -122,13 +122,12 @@ TEST_F(ScopeTest, CreatingASpaceMakesTheUserItsOwner) {
     EXPECT_EQ(scope->status(), "active");
     EXPECT_EQ(scope->accessStatus(), "active");
     EXPECT_EQ(scope->role(), ScopeRole::owner);
-    EXPECT_EQ(
-        scope->permissions(),
-        "create_kit,edit,delete,invite_user,revoke_invitation,change_user_role,remove_user,manage_resources");
+    EXPECT_EQ(scope->permissions(),
+              "create_kit,edit,delete,invite_user,revoke_invitation,change_user_role,remove_user,manage_resources");
     ASSERT_TRUE(scope->createdAt().has_value());
     EXPECT_EQ(scope->createdAt(), scope->updatedAt());
-    EXPECT_LT(std::chrono::abs(*scope->createdAt() - std::chrono::floor<std::chrono::microseconds>(
-                                                         std::chrono::system_clock::now())),
+    EXPECT_LT(std::chrono::abs(*scope->createdAt() -
+                               std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now())),
               60s);
     EXPECT_TRUE(scope->hasUpdates());
     EXPECT_EQ(scope->syncError(), 0);
@@ -265,7 +264,7 @@ TEST_F(ScopeTest, TheLastUsedSpaceComesBeforeNeverUsedOnes) {
 TEST_F(ScopeTest, ThemesRoundTripAndClear) {
     auto scope = space("S", "A");
     EXPECT_EQ(scope->theme(), std::nullopt);
-    const Scope::Theme theme = json{{"accent", "#FF0000"}, {"dark", true}, {"size", 0.1},
+    const Scope::Theme theme = json{{"accent", "#FF0000"}, {"dark", true},       {"size", 0.1},
                                     {"logo", {{"w", 64}}}, {"tags", {1, "two"}}, {"none", nullptr}};
     scope->setTheme(theme);
     EXPECT_EQ(scope->theme(), theme);
@@ -322,18 +321,13 @@ TEST_F(ScopeTest, ThemesChangedInTheOtherContextAreReadAfresh) {
         copy->setTheme(Scope::Theme{{"accent", "green"}});
         background().save();
     });
-    ASSERT_TRUE(drainMainQueueUntil(
-        [&] {
-            return scope->theme() == Scope::Theme{{"accent", "green"}};
-        },
-        20s));
+    ASSERT_TRUE(drainMainQueueUntil([&] { return scope->theme() == Scope::Theme{{"accent", "green"}}; }, 20s));
 }
 
 TEST_F(ScopeTest, WebAddressesPutTheIDInOneSegment) {
-    Config::setup(
-        Config(Config::Service::production(),
-               {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 1},
-               "com.plimoapp.Plimo"));
+    Config::setup(Config(Config::Service::production(),
+                         {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 1},
+                         "com.plimoapp.Plimo"));
     const std::string base = Config::current()->wwwURL();
     auto scope = space("abc", "A");
     EXPECT_EQ(scope->webURL(), base + "/space/abc");

@@ -17,8 +17,7 @@ std::string rectText(const Rect& rect) {
     auto number = [](double value) {
         return value == std::floor(value) ? std::to_string(static_cast<long long>(value)) : std::to_string(value);
     };
-    return "(" + number(rect.x) + ", " + number(rect.y) + ", " + number(rect.width) + ", " + number(rect.height) +
-           ")";
+    return "(" + number(rect.x) + ", " + number(rect.y) + ", " + number(rect.width) + ", " + number(rect.height) + ")";
 }
 
 TEST(AssetDisplayRect, DrawsContentAtItsSizeOrFittedAndCentredOnTheBounds) {
@@ -38,7 +37,11 @@ TEST(AssetDisplayRect, DrawsContentAtItsSizeOrFittedAndCentredOnTheBounds) {
         {"cover fills the bounds with large content", {400, 200}, square, 8, true, "(0, 0, 100, 100)"},
         {"cover with small content is as without", {50, 25}, square, 8, true, "(25, 38, 50, 25)"},
         {"content as wide as the bounds covers", {100, 10}, square, 8, true, "(0, 0, 100, 100)"},
-        {"no content gives the bounds, fractions included", {0, 0}, {1.5, 2.25, 10.5, 20.75}, 8, false,
+        {"no content gives the bounds, fractions included",
+         {0, 0},
+         {1.5, 2.25, 10.5, 20.75},
+         8,
+         false,
          "(1.500000, 2.250000, 10.500000, 20.750000)"},
         {"bounds narrower than twice the inset", {40, 40}, {0, 0, 10, 11}, 8, false, "(5, 6, 0, 0)"},
         {"offset bounds", {50, 50}, {100, 200, 100, 100}, 8, false, "(125, 225, 50, 50)"},
@@ -56,9 +59,18 @@ TEST(AssetDisplayText, ByteCounts) {
         const char* text;
     };
     const Case cases[] = {
-        {0, "Zero KB"},         {-5, "Zero KB"},       {1, "1 byte"},           {999, "999 bytes"},
-        {1000, "1 KB"},         {1500, "2 KB"},        {2500, "2 KB"},          {999'499, "999 KB"},
-        {999'500, "1 MB"},      {1'234'567, "1.2 MB"}, {20'971'520, "21 MB"},   {3'456'789'012, "3.46 GB"},
+        {0, "Zero KB"},
+        {-5, "Zero KB"},
+        {1, "1 byte"},
+        {999, "999 bytes"},
+        {1000, "1 KB"},
+        {1500, "2 KB"},
+        {2500, "2 KB"},
+        {999'499, "999 KB"},
+        {999'500, "1 MB"},
+        {1'234'567, "1.2 MB"},
+        {20'971'520, "21 MB"},
+        {3'456'789'012, "3.46 GB"},
         {5'000'000'000'000, "5 TB"},
         {std::numeric_limits<std::int64_t>::max(), "9223.37 PB"},
     };
@@ -93,9 +105,9 @@ TEST(AssetDisplayText, CoverRule) {
         bool cover;
     };
     const Case cases[] = {
-        {AssetType::color, 400, 10, true},  {AssetType::jpg, 400, 300, true}, {AssetType::jpg, 400, 100, false},
-        {AssetType::jpg, 400, 200, false},  {AssetType::gif, 100, 100, true}, {AssetType::png, 100, 100, false},
-        {AssetType::gif, 100, 300, false},  {AssetType::jpg, 0, 0, true},
+        {AssetType::color, 400, 10, true}, {AssetType::jpg, 400, 300, true}, {AssetType::jpg, 400, 100, false},
+        {AssetType::jpg, 400, 200, false}, {AssetType::gif, 100, 100, true}, {AssetType::png, 100, 100, false},
+        {AssetType::gif, 100, 300, false}, {AssetType::jpg, 0, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(rawValue(c.type)) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
@@ -112,12 +124,16 @@ TEST_F(AssetDisplayTest, TypeAndSizeLabels) {
         const char* label;
     };
     const Case cases[] = {
-        {"PNG", false, "PNG (640x480)"},       {"JPG", false, "JPEG (640x480)"},
+        {"PNG", false, "PNG (640x480)"},
+        {"JPG", false, "JPEG (640x480)"},
         {"SKETCH_SYMBOL", false, "Symbol (640x480)"},
-        {"COLOR", false, "Color"},             {"TEXT_STYLE", true, "Text Style"},
-        {"TEXT_STYLE", false, "Font"},         {"SKETCH_LAYER_STYLE", false, "Layer Style"},
+        {"COLOR", false, "Color"},
+        {"TEXT_STYLE", true, "Text Style"},
+        {"TEXT_STYLE", false, "Font"},
+        {"SKETCH_LAYER_STYLE", false, "Layer Style"},
         {"SKETCH_TEXT_STYLE", false, "Text Style"},
-        {"png", false, "Unknown"},             {"", false, "Unknown"},
+        {"png", false, "Unknown"},
+        {"", false, "Unknown"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);

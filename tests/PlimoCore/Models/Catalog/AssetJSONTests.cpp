@@ -263,15 +263,9 @@ TEST_F(AssetJSONTest, Dimensions) {
         std::optional<Size> size;
     };
     const Case cases[] = {
-        {"1024x768", Size{1024, 768}},
-        {" 20 x 10 ", Size{20, 10}},
-        {"640x480x3", Size{640, 480}},
-        {"axb", Size{0, 0}},
-        {"nanxinf", Size{0, 0}},
-        {"1024", std::nullopt},
-        {1024, std::nullopt},
-        {json(), std::nullopt},
-        {json::object(), std::nullopt},
+        {"1024x768", Size{1024, 768}}, {" 20 x 10 ", Size{20, 10}}, {"640x480x3", Size{640, 480}},
+        {"axb", Size{0, 0}},           {"nanxinf", Size{0, 0}},     {"1024", std::nullopt},
+        {1024, std::nullopt},          {json(), std::nullopt},      {json::object(), std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value.dump());

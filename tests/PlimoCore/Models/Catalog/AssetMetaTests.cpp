@@ -68,8 +68,8 @@ TEST_F(AssetMetaTest, EachKindIsStoredWhereItBelongsAndReadsBackTheSame) {
         {"fraction", 0.25, "0.25|-", "0.25", true},
         {"Boolean", true, "true|-", "true", true},
         {"object", {{"family", "Inter"}}, "-|{\"family\":\"Inter\"}", {{"family", "Inter"}}, false},
-        {"array with look-alike strings", json::array({"0012", "true", "nan"}),
-         "-|[\"0012\",\"true\",\"nan\"]", json::array({"0012", "true", "nan"}), false},
+        {"array with look-alike strings", json::array({"0012", "true", "nan"}), "-|[\"0012\",\"true\",\"nan\"]",
+         json::array({"0012", "true", "nan"}), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,7 +126,7 @@ TEST_F(AssetMetaTest, SetMetaMergesWhileUpdateMetaReplaces) {
 
 TEST_F(AssetMetaTest, AnEntryMissingFromAStaleCacheIsFoundNotDuplicated) {
     auto asset = makeAsset("A1", AssetType::png);
-    EXPECT_TRUE(asset->meta().empty());  // the cache is filled now
+    EXPECT_TRUE(asset->meta().empty());                         // the cache is filled now
     ASSERT_TRUE(AssetMeta::set("old", "external_id", *asset));  // behind the cache's back
     EXPECT_EQ(asset->metaValue(AssetMeta::Key::externalID), json());
 

@@ -32,11 +32,8 @@ TEST_F(AssetTest, SyncErrorNumbersReadAsCodes) {
         SyncError::Code code;
     };
     const Case cases[] = {
-        {Value(), SyncError::Code::none},
-        {0, SyncError::Code::none},
-        {3101, SyncError::Code::duplicateAsset},
-        {413, SyncError::Code::fileTooBig},
-        {7777, SyncError::Code::unknown},
+        {Value(), SyncError::Code::none},   {0, SyncError::Code::none},       {3101, SyncError::Code::duplicateAsset},
+        {413, SyncError::Code::fileTooBig}, {7777, SyncError::Code::unknown},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.description());
@@ -183,12 +180,12 @@ TEST_F(AssetTest, WhichTypesHaveFiles) {
         bool replacable;
     };
     const Case cases[] = {
-        {AssetType::svg, false, true, true, true},          {AssetType::pdf, false, true, true, true},
-        {AssetType::eps, false, true, true, true},          {AssetType::png, false, true, true, true},
-        {AssetType::jpg, false, true, true, true},          {AssetType::gif, false, true, true, true},
-        {AssetType::tiff, false, true, true, true},         {AssetType::color, false, false, false, false},
-        {AssetType::textStyle, false, false, false, true},  {AssetType::textStyle, true, true, true, true},
-        {AssetType::skLayer, false, true, true, false},     {AssetType::skSymbol, false, true, true, false},
+        {AssetType::svg, false, true, true, true},           {AssetType::pdf, false, true, true, true},
+        {AssetType::eps, false, true, true, true},           {AssetType::png, false, true, true, true},
+        {AssetType::jpg, false, true, true, true},           {AssetType::gif, false, true, true, true},
+        {AssetType::tiff, false, true, true, true},          {AssetType::color, false, false, false, false},
+        {AssetType::textStyle, false, false, false, true},   {AssetType::textStyle, true, true, true, true},
+        {AssetType::skLayer, false, true, true, false},      {AssetType::skSymbol, false, true, true, false},
         {AssetType::skLayerStyle, false, true, true, false}, {AssetType::skTextStyle, false, true, true, false},
         {AssetType::unknown, false, true, false, false},
     };

@@ -68,10 +68,10 @@ TEST(ItemRecord, DecodesEachFieldAsTheReaderApplies) {
     EXPECT_EQ(item.stamp.addedAt, std::nullopt);
     EXPECT_EQ(item.sectionID, "G1");
     EXPECT_EQ(item.displayOrder, 20);
-    EXPECT_EQ(item.data, (ItemData{.content = "A note",
-                                   .displaySize = 2,
-                                   .displayStyle = std::nullopt,
-                                   .backgroundColor = std::nullopt}));
+    EXPECT_EQ(
+        item.data,
+        (ItemData{
+            .content = "A note", .displaySize = 2, .displayStyle = std::nullopt, .backgroundColor = std::nullopt}));
     ASSERT_TRUE(item.asset.has_value());
     EXPECT_EQ(std::get<AssetRecord>(*item.asset).id, "A1");
 
@@ -136,16 +136,14 @@ TEST(AssetRecord, DecodesEachFieldAsTheReaderApplies) {
     ASSERT_NE(asset.meta, nullptr);
     EXPECT_EQ(asset.meta->at("external_id"), "ext");
     ASSERT_TRUE(asset.colors.has_value());
-    EXPECT_EQ(*asset.colors, std::vector<ColorDictionary>({{.name = "Red",
-                                                            .hue = 1.5F,
-                                                            .saturation = 0.0F,
-                                                            .brightness = 0.0F,
-                                                            .alpha = 100.0F,
-                                                            .coverage = 0.25}}));
+    EXPECT_EQ(
+        *asset.colors,
+        std::vector<ColorDictionary>(
+            {{.name = "Red", .hue = 1.5F, .saturation = 0.0F, .brightness = 0.0F, .alpha = 100.0F, .coverage = 0.25}}));
     EXPECT_EQ(asset.updatedAtShown, "nil");
 
-    const AssetRecord odd = std::get<AssetRecord>(decodeAssetRecord(
-        {{"uuid", 7}, {"type", 3}, {"date_updated", 12}, {"colors", json::array({1})}, {"name", 5}}));
+    const AssetRecord odd = std::get<AssetRecord>(
+        decodeAssetRecord({{"uuid", 7}, {"type", 3}, {"date_updated", 12}, {"colors", json::array({1})}, {"name", 5}}));
     EXPECT_EQ(odd.id, "7");
     EXPECT_EQ(odd.type, std::nullopt);
     EXPECT_EQ(odd.typeText, "3");

@@ -42,11 +42,9 @@ protected:
         return names.value_or("<no answer>");
     }
 
-    static Result<std::vector<FontVariant>> variantsOf(InstalledFontProvider& provider,
-                                                       const std::string& family) {
+    static Result<std::vector<FontVariant>> variantsOf(InstalledFontProvider& provider, const std::string& family) {
         std::optional<Result<std::vector<FontVariant>>> answer;
-        provider.variants({family, "file", {}},
-                          [&](Result<std::vector<FontVariant>> result) { answer = result; });
+        provider.variants({family, "file", {}}, [&](Result<std::vector<FontVariant>> result) { answer = result; });
         if (!answer) {
             ADD_FAILURE() << "the completion did not run before the call returned";
             return SyncError(SyncError::Code::unknown, "no answer");
@@ -56,9 +54,8 @@ protected:
 
     bool wasLogged(Logger::Level level, const std::string& message) const {
         const std::vector<LogRecord> records = logged->records();
-        return std::any_of(records.begin(), records.end(), [&](const LogRecord& record) {
-            return record.level == level && record.message == message;
-        });
+        return std::any_of(records.begin(), records.end(),
+                           [&](const LogRecord& record) { return record.level == level && record.message == message; });
     }
 
     LoggerReset loggerReset;
@@ -69,10 +66,9 @@ TEST_F(InstalledFontProviderTest, OffersSingleFaceFontsOutsideThePlimoFolder) {
     InstalledFontProvider provider;
     EXPECT_EQ(familiesFor(provider, ""), "DejaVu Math TeX Gyre, DejaVu Sans, DejaVu Sans Mono, DejaVu Serif");
     // Left out, each with the debug line naming its type.
-    EXPECT_TRUE(wasLogged(Logger::Level::debug,
-                          "Font not supported: Collected Family -- public.truetype-collection-font"));
     EXPECT_TRUE(
-        wasLogged(Logger::Level::debug, "Font not supported: Fixture Only -- public.truetype-ttf-font"));
+        wasLogged(Logger::Level::debug, "Font not supported: Collected Family -- public.truetype-collection-font"));
+    EXPECT_TRUE(wasLogged(Logger::Level::debug, "Font not supported: Fixture Only -- public.truetype-ttf-font"));
 }
 
 TEST_F(InstalledFontProviderTest, AFamilyWithoutAFileIsLeftOutWithAnErrorLine) {

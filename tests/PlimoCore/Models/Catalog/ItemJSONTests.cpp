@@ -23,8 +23,11 @@ protected:
                 {"display_order", 20},
                 {"date_added", "2020-09-13 12:00:00.000000"},
                 {"date_updated", updated},
-                {"data", {{"content", "  A note\n"}, {"display_size", 2}, {"display_style", "fit"},
-                          {"background_color", "#ffffff"}}}};
+                {"data",
+                 {{"content", "  A note\n"},
+                  {"display_size", 2},
+                  {"display_style", "fit"},
+                  {"background_color", "#ffffff"}}}};
     }
 
     static json assetRecord(const std::string& id) {
@@ -168,8 +171,11 @@ TEST_F(ItemJSONTest, WithoutADateOnlyTheBookkeepingAndTheAssetChange) {
 TEST_F(ItemJSONTest, AppliedFieldsAndTheirFallbacks) {
     auto section = makeSection(*draft, "G1");
     auto item = Item::insertOrUpdate(record("I1"), &main(), false);
-    json bare = {{"uuid", "I1"}, {"version", 0}, {"date_updated", "2020-09-13 12:26:41.000000"},
-                 {"section_uuid", "  "}, {"type", "heading"}};
+    json bare = {{"uuid", "I1"},
+                 {"version", 0},
+                 {"date_updated", "2020-09-13 12:26:41.000000"},
+                 {"section_uuid", "  "},
+                 {"type", "heading"}};
     item->setStatus("trashed");
     item->update(bare, false);
     EXPECT_EQ(item->status(), "active");
@@ -243,8 +249,8 @@ TEST_F(ItemJSONTest, PushPayload) {
     const json payload = placed->pushPayload();
     EXPECT_EQ(payload["section_uuid"], "G1");
     EXPECT_EQ(payload["asset_uuid"], "asset-I2");
-    EXPECT_EQ(payload["data"], json({{"content", "c"}, {"display_size", "0"}, {"display_style", "s"},
-                                     {"background_color", "b"}}));
+    EXPECT_EQ(payload["data"],
+              json({{"content", "c"}, {"display_size", "0"}, {"display_style", "s"}, {"background_color", "b"}}));
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ protected:
     static std::string orders(const Section& section) {
         std::string text;
         for (const auto& item : section.activeItems()) {
-            text += (text.empty() ? "" : " ") + item->id() + "=" + std::to_string(static_cast<long long>(item->displayOrder()));
+            text += (text.empty() ? "" : " ") + item->id() + "=" +
+                    std::to_string(static_cast<long long>(item->displayOrder()));
         }
         return text;
     }

@@ -177,9 +177,12 @@ TEST_F(ItemQueryTest, LookUpsByFileContent) {
     auto spaced = makeKit("K4", space, "view, edit_content");
     auto spacedDraft = makeVersion("K4", 0);
     auto released = makeVersion("K1", 1);
-    for (const auto& [version, id] : std::vector<std::pair<std::shared_ptr<KitVersion>, std::string>>{
-             {draft, "here"}, {foreign, "foreign"}, {readOnlyDraft, "readOnly"}, {spacedDraft, "spaced"},
-             {released, "released"}}) {
+    for (const auto& [version, id] :
+         std::vector<std::pair<std::shared_ptr<KitVersion>, std::string>>{{draft, "here"},
+                                                                          {foreign, "foreign"},
+                                                                          {readOnlyDraft, "readOnly"},
+                                                                          {spacedDraft, "spaced"},
+                                                                          {released, "released"}}) {
         placeAsset(*version, id, "Logo")->asset()->setFileHash("abc");
     }
     (void)viewOnly;

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Errors/InternalError.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 #include "tests/support/KitFixture.hpp"
 
@@ -53,8 +53,8 @@ TEST_F(ItemTest, MoveToTrashKeepsTheVersionCountersInStep) {
     assetItem->asset()->setFileSize(4096);
     const Case cases[] = {
         {"an asset item of the draft", assetItem, "active", true, "trashed", 9, 45904},
-        {"a heading changes no counter", makeItem(*draft, "heading", ItemType::heading), "active", true, "trashed",
-         10, 50000},
+        {"a heading changes no counter", makeItem(*draft, "heading", ItemType::heading), "active", true, "trashed", 10,
+         50000},
         {"already in the trash", makeItem(*draft, "trashed"), "trashed", true, "trashed", 10, 50000},
         {"deleted", makeItem(*draft, "deleted"), "deleted", false, "deleted", 10, 50000},
         {"a released version's item", makeItem(*released, "released"), "active", false, "active", 10, 50000},

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Models/Catalog/InlineNoteMarkdown.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
-#include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Utilities/DrawingTheme.hpp"
 #include "tests/support/KitFixture.hpp"
 
@@ -102,7 +102,10 @@ TEST_F(ItemTextTest, CommittingTheTypedText) {
         {"a leading space is trimmed", ItemType::inlineNote, "Old", " New", true, "New", true},
         {"a trimmed text equal to the stored one", ItemType::inlineNote, "Same", "Same  ", true, "Same", false},
         {"no stored text counts as different", ItemType::heading, std::nullopt, "Title", false, "Title", true},
-        {"a heading of Unicode spaces", ItemType::heading, "Old", "A\xC2\xA0\xE2\x80\x83" "B", true, "A B", true},
+        {"a heading of Unicode spaces", ItemType::heading, "Old",
+         "A\xC2\xA0\xE2\x80\x83"
+         "B",
+         true, "A B", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,8 +153,9 @@ TEST_F(ItemTextTest, RawTextShowsTheSourceAndIsNeverKept) {
 
 TEST_F(ItemTextTest, NotesLinkOnlyWebAndMailAddresses) {
     auto note = makeItem(*draft, "N", ItemType::inlineNote);
-    note->setContent("See https://plimo.example/a and [me](javascript:alert(1)) or file:///etc/passwd, "
-                     "mail x@y.example");
+    note->setContent(
+        "See https://plimo.example/a and [me](javascript:alert(1)) or file:///etc/passwd, "
+        "mail x@y.example");
     EXPECT_EQ(links(note->attributedString()),
               (std::vector<std::string>{"https://plimo.example/a -> https://plimo.example/a",
                                         "x@y.example -> mailto:x@y.example"}));

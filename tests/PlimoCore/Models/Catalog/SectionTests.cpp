@@ -14,9 +14,14 @@ class SectionTest : public KitFixture {
 protected:
     // A record of section `id` of the draft of K1, changed at `updated`.
     static json record(const json& id, const std::string& updated = "2020-09-13 12:26:40.000000") {
-        return {{"uuid", id},       {"version", 0},          {"kit_uuid", "K1"},
-                {"status", "active"}, {"name", "Icons"},      {"display_order", 3},
-                {"date_added", "2020-09-13 12:00:00.000000"}, {"date_updated", updated}};
+        return {{"uuid", id},
+                {"version", 0},
+                {"kit_uuid", "K1"},
+                {"status", "active"},
+                {"name", "Icons"},
+                {"display_order", 3},
+                {"date_added", "2020-09-13 12:00:00.000000"},
+                {"date_updated", updated}};
     }
 
     // Saves the main context, as a sync would before the next record arrives.

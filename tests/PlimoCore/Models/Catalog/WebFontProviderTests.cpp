@@ -46,10 +46,10 @@ nlohmann::json family(const std::string& name, nlohmann::json variants = nlohman
 }
 
 TEST_F(WebFontProviderTest, SendsTheQueryAsTypedAndReadsFamiliesInReplyOrder) {
-    cloud.cloud().setFontCatalogue(nlohmann::json::array(
-        {family("Roboto", {{{"display_name", "Regular"}, {"font_name", "Roboto-Regular"}},
-                           {{"display_name", "Bold"}, {"font_name", "Roboto-Bold"}}}),
-         family("Roboto Mono"), family("Inter")}));
+    cloud.cloud().setFontCatalogue(
+        nlohmann::json::array({family("Roboto", {{{"display_name", "Regular"}, {"font_name", "Roboto-Regular"}},
+                                                 {{"display_name", "Bold"}, {"font_name", "Roboto-Bold"}}}),
+                               family("Roboto Mono"), family("Inter")}));
     const Families answer = families(" ROBO ");
     ASSERT_TRUE(answer.ok()) << answer.error()->logDescription();
     ASSERT_EQ(answer.value()->size(), 0U);  // the service matched " robo " as sent: nothing
@@ -60,8 +60,7 @@ TEST_F(WebFontProviderTest, SendsTheQueryAsTypedAndReadsFamiliesInReplyOrder) {
     ASSERT_EQ(found.size(), 2U);
     EXPECT_EQ(found[0].name, "Roboto");
     EXPECT_EQ(found[0].source, "google");
-    EXPECT_EQ(found[0].variants,
-              (std::vector<FontVariant>{{"Regular", "Roboto-Regular"}, {"Bold", "Roboto-Bold"}}));
+    EXPECT_EQ(found[0].variants, (std::vector<FontVariant>{{"Regular", "Roboto-Regular"}, {"Bold", "Roboto-Bold"}}));
     EXPECT_EQ(found[1].name, "Roboto Mono");
     EXPECT_TRUE(found[1].variants.empty());  // a family without faces stays
 
@@ -116,13 +115,13 @@ TEST_F(WebFontProviderTest, ReplyShapes) {
 }
 
 TEST_F(WebFontProviderTest, VariantsWithoutBothNamesAreSkippedAndTheFamilyStays) {
-    cloud.cloud().setFontCatalogue(nlohmann::json::array(
-        {family("Roboto", {{{"display_name", "Regular"}, {"font_name", "Roboto-Regular"}},
-                           {{"display_name", "No Font Name"}},
-                           {{"font_name", "NoDisplayName"}},
-                           {{"display_name", 400}, {"font_name", "Roboto-400"}},
-                           "not an object",
-                           {{"display_name", "Bold"}, {"font_name", "Roboto-Bold"}}})}));
+    cloud.cloud().setFontCatalogue(
+        nlohmann::json::array({family("Roboto", {{{"display_name", "Regular"}, {"font_name", "Roboto-Regular"}},
+                                                 {{"display_name", "No Font Name"}},
+                                                 {{"font_name", "NoDisplayName"}},
+                                                 {{"display_name", 400}, {"font_name", "Roboto-400"}},
+                                                 "not an object",
+                                                 {{"display_name", "Bold"}, {"font_name", "Roboto-Bold"}}})}));
     const Families answer = families("roboto");
     ASSERT_TRUE(answer.ok());
     ASSERT_EQ(answer.value()->size(), 1U);
@@ -131,8 +130,7 @@ TEST_F(WebFontProviderTest, VariantsWithoutBothNamesAreSkippedAndTheFamilyStays)
 }
 
 TEST_F(WebFontProviderTest, ErrorsArriveUnchangedOnTheMainThread) {
-    cloud.cloud().injectFault("GET", WebFontProvider::kRoute,
-                              CloudStandIn::errorEnvelope(1100, "Kit not found"));
+    cloud.cloud().injectFault("GET", WebFontProvider::kRoute, CloudStandIn::errorEnvelope(1100, "Kit not found"));
     const Families refused = families("x");
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error()->code, SyncError::Code::kitNotFound);

@@ -18,9 +18,12 @@ TEST(FontDescription, KeysHaveTheirStoredNames) {
         std::string_view raw;
     };
     const Case cases[] = {
-        {FontDescription::Key::family, "family"},       {FontDescription::Key::variant, "variant"},
-        {FontDescription::Key::displayName, "display_name"}, {FontDescription::Key::fontName, "font_name"},
-        {FontDescription::Key::source, "source"},       {FontDescription::Key::type, "extension"},
+        {FontDescription::Key::family, "family"},
+        {FontDescription::Key::variant, "variant"},
+        {FontDescription::Key::displayName, "display_name"},
+        {FontDescription::Key::fontName, "font_name"},
+        {FontDescription::Key::source, "source"},
+        {FontDescription::Key::type, "extension"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.raw);
@@ -53,10 +56,8 @@ TEST(FontDescription, NeedsFourTextsAndTakesOptionalOnesOnlyAsText) {
         {"all four", R"({"family": "A", "font_name": "A", "display_name": "A", "extension": "otf"})", true},
         {"no extension", R"({"family": "A", "font_name": "A", "display_name": "A"})", false},
         {"no family", R"({"font_name": "A", "display_name": "A", "extension": "otf"})", false},
-        {"numeric font name", R"({"family": "A", "font_name": 1, "display_name": "A", "extension": "otf"})",
-         false},
-        {"null display name", R"({"family": "A", "font_name": "A", "display_name": null, "extension": "otf"})",
-         false},
+        {"numeric font name", R"({"family": "A", "font_name": 1, "display_name": "A", "extension": "otf"})", false},
+        {"null display name", R"({"family": "A", "font_name": "A", "display_name": null, "extension": "otf"})", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,9 +86,10 @@ TEST(FontDescription, DebugDescriptionShowsTheOptionalVariant) {
 TEST(FontDescription, MetaValueMustBeADictionary) {
     EXPECT_EQ(fontDescriptionFromMetaValue(nlohmann::json("Inter")), std::nullopt);
     EXPECT_EQ(fontDescriptionFromMetaValue(nlohmann::json::object()), std::nullopt);
-    EXPECT_TRUE(fontDescriptionFromMetaValue(nlohmann::json::parse(
-                    R"({"family": "A", "font_name": "A", "display_name": "A", "extension": "otf"})"))
-                    .has_value());
+    EXPECT_TRUE(
+        fontDescriptionFromMetaValue(
+            nlohmann::json::parse(R"({"family": "A", "font_name": "A", "display_name": "A", "extension": "otf"})"))
+            .has_value());
 }
 
 }  // namespace

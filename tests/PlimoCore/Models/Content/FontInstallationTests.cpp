@@ -29,10 +29,8 @@ using json = nlohmann::json;
 namespace fs = std::filesystem;
 
 json fontMeta(const std::string& fontName, const std::string& type) {
-    return {{"family", "Plimo TestA"},
-            {"font_name", fontName},
-            {"display_name", "Plimo TestA Bold"},
-            {"extension", type}};
+    return {
+        {"family", "Plimo TestA"}, {"font_name", fontName}, {"display_name", "Plimo TestA Bold"}, {"extension", type}};
 }
 
 FontDescription description(const std::string& fontName, const std::string& type) {
@@ -115,17 +113,15 @@ protected:
     static fs::path fontFolder() { return dataHome() / "fonts" / "Plimo"; }
 
     // A downloaded text style whose font is `fontName` of `type`, its file holding `bytes`.
-    std::shared_ptr<Asset> textStyle(const std::string& id, const std::string& fontName,
-                                     const std::string& type, const std::string& bytes) {
+    std::shared_ptr<Asset> textStyle(const std::string& id, const std::string& fontName, const std::string& type,
+                                     const std::string& bytes) {
         auto asset = makeAsset(id, AssetType::textStyle);
         asset->setMetaValue(fontMeta(fontName, type), AssetMeta::Key::font);
         storeFile(*asset, bytes);
         return asset;
     }
 
-    static std::string message(const Result<void>& result) {
-        return result.ok() ? "" : result.error()->message;
-    }
+    static std::string message(const Result<void>& result) { return result.ok() ? "" : result.error()->message; }
 
     LoggerReset loggerReset;
 };

@@ -90,8 +90,7 @@ TEST(StyleAttributes, FirstEntriesAreNoneForEmptyLists) {
 }
 
 TEST(StyleAttributes, TextStyleNeedsItsThreeNamesWhileColoursStillRead) {
-    const StyleAttributes style =
-        read(R"({"font_name": "Inter-Bold", "font_family": "Inter", "color": "#FF0000"})");
+    const StyleAttributes style = read(R"({"font_name": "Inter-Bold", "font_family": "Inter", "color": "#FF0000"})");
     EXPECT_EQ(style.textStyle(), std::nullopt);
     EXPECT_EQ(style.colors().size(), 1U);
 

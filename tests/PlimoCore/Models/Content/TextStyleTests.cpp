@@ -137,11 +137,8 @@ TEST(TextStyle, AttributedStringTransformsOnlyOnExactWords) {
         std::string_view text;
     };
     const Case cases[] = {
-        {"uppercase", "HELLO STRASSE"},
-        {"lowercase", "hello straße"},
-        {"Uppercase", "Hello Straße"},
-        {"capitalize", "Hello Straße"},
-        {std::nullopt, "Hello Straße"},
+        {"uppercase", "HELLO STRASSE"}, {"lowercase", "hello straße"},  {"Uppercase", "Hello Straße"},
+        {"capitalize", "Hello Straße"}, {std::nullopt, "Hello Straße"},
     };
     const StyledText::Font font = StyledText::Font::named("DejaVuSans", 14);
     for (const Case& c : cases) {

@@ -84,8 +84,8 @@ TEST(FileCutType, PasteboardTypesAndOrder) {
     EXPECT_EQ(fileExtension(FileCutType::sketch), "json");
     std::vector<FileCutType> cuts = {FileCutType::tiff, FileCutType::svg, FileCutType::sketch, FileCutType::pdf};
     std::stable_sort(cuts.begin(), cuts.end(), sortsBefore);
-    EXPECT_EQ(cuts, (std::vector<FileCutType>{FileCutType::sketch, FileCutType::pdf, FileCutType::svg,
-                                              FileCutType::tiff}));
+    EXPECT_EQ(cuts,
+              (std::vector<FileCutType>{FileCutType::sketch, FileCutType::pdf, FileCutType::svg, FileCutType::tiff}));
     EXPECT_FALSE(sortsBefore(FileCutType::color, FileCutType::otf));
     EXPECT_FALSE(sortsBefore(FileCutType::otf, FileCutType::color));
 }

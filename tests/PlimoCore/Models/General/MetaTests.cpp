@@ -39,8 +39,7 @@ TEST_F(MetaTest, AnAbsentValueReadsAsEmptyText) {
     auto row = main().insertNewObject<Meta>("Meta");
     row->setGroup("Preferences");
     row->setKey("smart_drag");
-    EXPECT_EQ(Meta::metaForGroup(MetaGroup::Preferences),
-              (std::map<std::string, std::string>{{"smart_drag", ""}}));
+    EXPECT_EQ(Meta::metaForGroup(MetaGroup::Preferences), (std::map<std::string, std::string>{{"smart_drag", ""}}));
 }
 
 TEST_F(MetaTest, AnotherContextsRowIsUpdatedNotDuplicated) {

@@ -27,16 +27,16 @@ TEST(ServerDate, ReadsTheFourFormsWhole) {
         {"2018-03-04 10:20:30Z", kBase},
         {"2018-03-04 10:20:30GMT", kBase},
         {"2018-03-04 10:20:30+05:00", kBase - 18'000'000'000},
-        {"2018-03-04 10:20:30", std::nullopt},                // form 4 needs a zone
-        {"2018-03-04T10:20:30Z", std::nullopt},               // a T only with a fraction and no zone
+        {"2018-03-04 10:20:30", std::nullopt},   // form 4 needs a zone
+        {"2018-03-04T10:20:30Z", std::nullopt},  // a T only with a fraction and no zone
         {"2018-03-04T10:20:30.123456Z", std::nullopt},
-        {"2018-03-04 10:20:30.123456PST", std::nullopt},      // zone names other than UTC/GMT
+        {"2018-03-04 10:20:30.123456PST", std::nullopt},  // zone names other than UTC/GMT
         {"2018-03-04 10:20:30.123456+01", std::nullopt},
         {"2018-03-04 10:20:30.123456Z trailing", std::nullopt},
         {" 2018-03-04 10:20:30Z", std::nullopt},
-        {"2018-02-30 10:20:30Z", std::nullopt},               // no such day
+        {"2018-02-30 10:20:30Z", std::nullopt},  // no such day
         {"2018-03-04 24:00:00Z", std::nullopt},
-        {"2018-03-04 10:20:30.1234567890Z", std::nullopt},    // ten fraction digits
+        {"2018-03-04 10:20:30.1234567890Z", std::nullopt},  // ten fraction digits
         {"2018-03-04 10:20:30.Z", std::nullopt},
         {"", std::nullopt},
     };

@@ -117,11 +117,10 @@ TEST_F(UpdateRulesTest, ANeverSavedObjectAlwaysTakesTheServerCopy) {
 }
 
 TEST_F(UpdateRulesTest, MarkModifiedStampsTheServiceClock) {
-    ServerClock::update(
-        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() + 3600);
+    ServerClock::update(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() +
+                        3600);
     section->markModified();
-    ServerClock::update(
-        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+    ServerClock::update(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
     EXPECT_TRUE(section->hasUpdates());
     ASSERT_TRUE(section->updatedAt());
     EXPECT_GT(*section->updatedAt(), localNow() + std::chrono::minutes(59));
