@@ -51,8 +51,8 @@ const std::filesystem::path& storeOnce() {
     static const std::filesystem::path path = [] {
         setenv("XDG_DATA_HOME", (benchFolder() / "data").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (benchFolder() / "config").c_str(), 1);
-        Config::test(Config(Config::Service::local(), Config::Host{"Plimo", "com.plimoapp.Plimo", "1.0", 321},
-                            "com.plimoapp.Plimo"));
+        Config::setup(Config(Config::Service::local(), Config::Host{"Plimo", "com.plimoapp.Plimo", "1.0", 321},
+                             "com.plimoapp.Plimo"));
         const auto config =
             SessionConfig::forAccount("42", {"t", "s"}, SessionManager::sharedManager().persistentStoreCoordinator());
         const auto stack = ManagedObjectContext::make(config->dbURL(), ManagedObjectContext::StoreType::sqlite,

@@ -50,7 +50,8 @@ std::shared_ptr<Meta> insertPreferenceRow(ObjectContext& main, PreferenceKey key
 }  // namespace
 
 int Session::integerValue(std::string_view text) {
-    const std::int64_t value = JSON(nlohmann::json(std::string(trimmingWhitespaceAndNewlines(text)))).intValue();
+    const nlohmann::json number(std::string(trimmingWhitespaceAndNewlines(text)));
+    const std::int64_t value = JSON(number).intValue();
     return static_cast<int>(
         std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }

@@ -132,7 +132,7 @@ constexpr int kUsers = 2000;
 // number, so a file whose numbers disagree was torn.
 [[noreturn]] void saveUntilKilled(const char* container) {
     setenv("XDG_DATA_HOME", std::getenv(kChildDataVariable), 1);
-    Config::test(
+    Config::setup(
         Config(Config::Service::local(), Config::Host{"Plimo", "com.plimoapp.Plimo.test", "1.0", 1}, container));
     for (int round = 0;; ++round) {
         for (int user = 0; user < kUsers; ++user) {

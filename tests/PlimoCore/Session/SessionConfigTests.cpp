@@ -103,7 +103,7 @@ TEST_F(SessionConfigTest, TheStoreFileStaysWhereItWasWorkedOut) {
     const auto config = loginConfig({{"id", 42}});
     ASSERT_TRUE(config);
     const fs::path first = config->dbURL();
-    Config::test(
+    Config::setup(
         Config(Config::Service::staging(), Config::Host{"Plimo", "com.plimoapp.Plimo", "1.0", 1}, "elsewhere"));
     EXPECT_EQ(config->dbURL(), first);
     EXPECT_NE(SessionConfig::dbURL("42"), first);

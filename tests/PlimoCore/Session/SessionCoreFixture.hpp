@@ -33,7 +33,7 @@ protected:
         static int made = 0;
         const std::string container =
             "com.plimoapp.Plimo.test-" + std::to_string(::getpid()) + "-" + std::to_string(++made);
-        Config::test(Config(
+        Config::setup(Config(
             Config::Service::local(),
             Config::Host{
                 .name = "Plimo", .bundleID = "com.plimoapp.Plimo.test", .version = "1.0", .buildNumber = kBuildNumber},
