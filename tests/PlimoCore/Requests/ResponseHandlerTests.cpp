@@ -18,9 +18,7 @@ double nowSeconds() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-std::string imfDate(std::int64_t seconds) {
-    return test::CloudStandIn::httpDate(seconds);
-}
+std::string imfDate(std::int64_t seconds) { return test::CloudStandIn::httpDate(seconds); }
 
 Result<nlohmann::json> handled(const HttpResponse& response) {
     std::optional<Result<nlohmann::json>> outcome;
@@ -141,6 +139,35 @@ TEST(ResponseEnvelope, BodiesThatAreNotEnvelopes) {
     }
 }
 
+// Answers a hostile or broken service could send: each ends in serverError and
+// the process lives on.
+TEST(ResponseEnvelope, HostileBodiesEndInAServerError) {
+    const auto nested = [](const char* member, int levels) {
+        std::string body = std::string(R"({"success":false,")") + member + R"(":)";
+        for (int i = 0; i < levels; ++i) {
+            body += R"({"a":)";
+        }
+        body += "1";
+        body += std::string(static_cast<std::size_t>(levels), '}');
+        return body + "}";
+    };
+    const std::pair<const char*, std::string> cases[] = {
+        {"number beyond double", R"({"success":true,"result":{"x":1e400}})"},
+        {"negative number beyond double", R"({"success":true,"result":{"x":-1e400}})"},
+        {"array with a number beyond double", "[1e309]"},
+        {"error nested 30000 levels", nested("error", 30000)},
+        {"result nested 30000 levels", nested("result", 30000)},
+        {"invalid UTF-8 in a string", std::string("{\"success\":true,\"result\":{\"x\":\"\xc3\x28\"}}")},
+        {"only an opening bracket", "["},
+    };
+    for (const auto& [name, body] : cases) {
+        SCOPED_TRACE(name);
+        const Result<nlohmann::json> result = handled(answer(body));
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error()->code, Code::serverError);
+    }
+}
+
 TEST(ResponseHandling, NoBodyIsAConnectionFailure) {
     HttpResponse nothing;
     Result<nlohmann::json> result = handled(nothing);
@@ -174,13 +201,19 @@ TEST(ServerClock, TheHandlersUpdateRunsAfterTheTopLevelOne) {
 
     // Top-level clock only, no Date header: the offset comes from it, with the local
     // clock's fraction.
-    EXPECT_TRUE(handled(answer(nlohmann::json{{"success", true}, {"result", nlohmann::json::object()}, {"server_clock", now + 10}}.dump())).ok());
+    EXPECT_TRUE(handled(answer(nlohmann::json{
+                            {"success", true}, {"result", nlohmann::json::object()}, {"server_clock", now + 10}}
+                                   .dump()))
+                    .ok());
     EXPECT_NEAR(ServerClock::offset(), 10, 2);
 
     // The same answer with a Date header and no clock in the result: the header wins.
-    EXPECT_TRUE(handled(answer(nlohmann::json{{"success", true}, {"result", nlohmann::json::object()}, {"server_clock", now + 10}}.dump(),
-                               {{"Date", imfDate(now - 100)}}))
-                    .ok());
+    EXPECT_TRUE(
+        handled(
+            answer(nlohmann::json{{"success", true}, {"result", nlohmann::json::object()}, {"server_clock", now + 10}}
+                       .dump(),
+                   {{"Date", imfDate(now - 100)}}))
+            .ok());
     EXPECT_NEAR(ServerClock::offset(), -100, 2);
 
     // A clock in the result wins over the header.
@@ -193,10 +226,10 @@ TEST(ServerClock, TheHandlersUpdateRunsAfterTheTopLevelOne) {
     // A clock given as text is ignored; a failed envelope keeps the top-level clock.
     EXPECT_TRUE(handled(answer(nlohmann::json{{"success", true}, {"result", {{"server_clock", "1"}}}}.dump())).ok());
     EXPECT_NEAR(ServerClock::offset(), 50, 2);
-    EXPECT_FALSE(handled(answer(nlohmann::json{{"success", false}, {"error", {{"code", 1}}}, {"server_clock", now - 7}}
-                                    .dump(),
-                                {{"Date", imfDate(now + 500)}}))
-                     .ok());
+    EXPECT_FALSE(
+        handled(answer(nlohmann::json{{"success", false}, {"error", {{"code", 1}}}, {"server_clock", now - 7}}.dump(),
+                       {{"Date", imfDate(now + 500)}}))
+            .ok());
     EXPECT_NEAR(ServerClock::offset(), -7, 2);
 }
 
@@ -219,8 +252,8 @@ TEST(ServerClock, EveryDateHeaderCountsInTurn) {
         double expectedOffset;
     };
     const Step steps[] = {
-        {imfDate(now + 20), 20}, {imfDate(now + 20), 20},  {imfDate(now - 30), -30},
-        {"not a date", -30},     {imfDate(now + 20), 20},  {"not a date", 20},
+        {imfDate(now + 20), 20}, {imfDate(now + 20), 20}, {imfDate(now - 30), -30},
+        {"not a date", -30},     {imfDate(now + 20), 20}, {"not a date", 20},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.date);
