@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -260,6 +261,30 @@ TEST(ServerClock, EveryDateHeaderCountsInTurn) {
         EXPECT_TRUE(handled(answer(R"({"success":true,"result":{}})", {{"Date", step.date}})).ok());
         EXPECT_NEAR(ServerClock::offset(), step.expectedOffset, 2);
     }
+}
+
+// A clock that is not finite or lies years from ours is ignored: the offset and
+// the next signature's timestamp stay sane.
+TEST(ServerClock, FarClocksAreIgnored) {
+    const auto now = static_cast<std::int64_t>(nowSeconds());
+    EXPECT_TRUE(handled(answer(R"({"success":true,"result":{},"server_clock":)" + std::to_string(now + 5) + "}")).ok());
+    const std::pair<const char*, HttpResponse> cases[] = {
+        {"far future", answer(R"({"success":true,"result":{},"server_clock":20000000000})")},
+        {"far past", answer(R"({"success":true,"result":{},"server_clock":-20000000000})")},
+        {"2^64-1", answer(R"({"success":true,"result":{},"server_clock":18446744073709551615})")},
+        {"Date past 2262", answer(R"({"success":true,"result":{}})", {{"Date", "Fri, 01 Jan 2300 00:00:00 GMT"}})},
+        {"Date in 1900", answer(R"({"success":true,"result":{}})", {{"Date", "Mon, 01 Jan 1900 00:00:00 GMT"}})},
+    };
+    for (const auto& [name, response] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(handled(response).ok());
+        EXPECT_NEAR(ServerClock::offset(), 5, 2);
+        EXPECT_NEAR(std::chrono::duration<double>(ServerClock::now().time_since_epoch()).count(), nowSeconds() + 5, 2);
+    }
+    ServerClock::update(std::numeric_limits<double>::infinity());
+    ServerClock::update(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_NEAR(ServerClock::offset(), 5, 2);
+    ServerClock::update(nowSeconds());
 }
 
 }  // namespace
