@@ -29,13 +29,14 @@ struct HttpRequest {
     // When set, the answer's body is streamed into a new temporary file in this
     // folder instead of memory (see HttpResponse::downloadedFile).
     std::optional<std::filesystem::path> downloadFolder;
-
     // Connection set-up, and any stretch without a byte moving either way, longer
     // than this ends the transfer as timed out. A large transfer that keeps moving
     // is never cut off.
     std::chrono::milliseconds timeout{30'000};
 
     // Replaces every header of that name (compared without regard to case).
+    // Throws std::invalid_argument, changing nothing, when the name or value holds
+    // CR, LF or NUL.
     void setHeader(const std::string& name, std::string value);
     std::optional<std::string> header(std::string_view name) const { return headerValue(headers, name); }
 };
