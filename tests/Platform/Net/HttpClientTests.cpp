@@ -91,6 +91,17 @@ TEST_F(HttpClientTest, AnswerCarriesStatusHeadersAndBody) {
     EXPECT_EQ(nlohmann::json::parse(*response.body)["success"], true);
 }
 
+// The stand-in service refuses a body nested far too deeply instead of dying on it,
+// and keeps serving.
+TEST_F(HttpClientTest, TheStandInAnswersADeeplyNestedBodyWith400) {
+    HttpRequest request = get("/login/json/");
+    request.method = "POST";
+    request.setHeader("Content-Type", "application/json");
+    request.body = std::string(30'000, '[') + std::string(30'000, ']');
+    EXPECT_EQ(sendAndWait(client_, request).status, 400);
+    EXPECT_EQ(sendAndWait(client_, get("/v4/app-info")).status, 200);
+}
+
 TEST_F(HttpClientTest, ErrorStatusesAndOddBodiesAreOrdinaryAnswers) {
     cloud_->injectFault("GET", "/v4/app-info", CloudStandIn::errorEnvelope(401, "no"));
     HttpResponse response = sendAndWait(client_, get("/v4/app-info"));
