@@ -102,6 +102,16 @@ TEST_F(HttpClientTest, TheStandInAnswersADeeplyNestedBodyWith400) {
     EXPECT_EQ(sendAndWait(client_, get("/v4/app-info")).status, 200);
 }
 
+TEST_F(HttpClientTest, AnAnswerPastTheCapEndsTheTransfer) {
+    HttpRequest request = get("/v4/app-info");
+    request.maxBodyBytes = 10;
+    const HttpResponse response = sendAndWait(client_, request);
+    ASSERT_TRUE(response.error);
+    EXPECT_EQ(response.error->kind, TransportError::Kind::other);
+    EXPECT_EQ(response.error->message, "The answer is larger than 10 bytes");
+    EXPECT_FALSE(response.body && !response.body->empty() && response.body->size() > 10);
+}
+
 TEST_F(HttpClientTest, ErrorStatusesAndOddBodiesAreOrdinaryAnswers) {
     cloud_->injectFault("GET", "/v4/app-info", CloudStandIn::errorEnvelope(401, "no"));
     HttpResponse response = sendAndWait(client_, get("/v4/app-info"));
