@@ -3,12 +3,12 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <system_error>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "Platform/Diagnostics/Fatal.hpp"
 #include "Platform/Files/FileSystem.hpp"
@@ -157,6 +157,15 @@ void UserDefaults::remove(const std::string& key) {
 }
 
 void UserDefaults::write(const nlohmann::json& values) {
+    // Made first, so that a value with no JSON form (text that is not UTF-8)
+    // changes nothing on disk.
+    std::string text;
+    try {
+        text = values.dump(2) + "\n";
+    } catch (const nlohmann::json::exception& error) {
+        throw std::system_error(std::make_error_code(std::errc::invalid_argument),
+                                std::string("A setting has no JSON form: ") + error.what());
+    }
     if (keepBrokenFile_) {
         std::filesystem::path aside = file_;
         aside += ".corrupt";
@@ -177,7 +186,7 @@ void UserDefaults::write(const nlohmann::json& values) {
         throw std::filesystem::filesystem_error("create the settings file", file_,
                                                 std::error_code(errno, std::generic_category()));
     }
-    writeFileAtomically(file_, values.dump(2) + "\n");
+    writeFileAtomically(file_, text);
 }
 
 }  // namespace plimo

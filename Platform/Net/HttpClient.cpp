@@ -81,6 +81,7 @@ struct Transfer {
     std::FILE* upload = nullptr;
     int downloadDescriptor = -1;
     bool fileFailed = false;
+    bool bodyTooLarge = false;
 
     // Only the options every transfer sets again were set on `easy` (a GET into
     // memory without progress reports), so the handle can serve the next transfer
@@ -109,6 +110,11 @@ std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* con
     auto* transfer = static_cast<Transfer*>(context);
     const std::size_t bytes = size * count;
     if (transfer->downloadDescriptor < 0) {
+        if (bytes > transfer->request.maxBodyBytes - std::min(transfer->request.maxBodyBytes,
+                                                              transfer->response.body->size())) {
+            transfer->bodyTooLarge = true;
+            return 0;  // curl then ends the transfer with a write error
+        }
         transfer->response.body->append(data, bytes);
         return bytes;
     }
@@ -428,6 +434,11 @@ void HttpClient::Impl::finishFromCurl(CURL* easy, CURLcode code) {
                          transfer->errorText[0] != '\0' ? transfer->errorText : curl_easy_strerror(code)};
     if (transfer->fileFailed) {
         error.kind = TransportError::Kind::fileError;
+    }
+    if (transfer->bodyTooLarge) {
+        error = TransportError{TransportError::Kind::other, static_cast<int>(code),
+                               "The answer is larger than " + std::to_string(transfer->request.maxBodyBytes) +
+                                   " bytes"};
     }
     finish(std::move(transfer), std::move(error));
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -29,6 +30,9 @@ struct HttpRequest {
     // When set, the answer's body is streamed into a new temporary file in this
     // folder instead of memory (see HttpResponse::downloadedFile).
     std::optional<std::filesystem::path> downloadFolder;
+    // An answer held in memory that grows past this many bytes ends the transfer
+    // with an error (Kind::other); downloads to a file are not capped.
+    std::size_t maxBodyBytes = std::size_t{64} << 20;
 
     // Connection set-up, and any stretch without a byte moving either way, longer
     // than this ends the transfer as timed out. A large transfer that keeps moving
@@ -36,6 +40,8 @@ struct HttpRequest {
     std::chrono::milliseconds timeout{30'000};
 
     // Replaces every header of that name (compared without regard to case).
+    // Throws std::invalid_argument, changing nothing, when the name or value holds
+    // CR, LF or NUL.
     void setHeader(const std::string& name, std::string value);
     std::optional<std::string> header(std::string_view name) const { return headerValue(headers, name); }
 };

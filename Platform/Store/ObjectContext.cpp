@@ -41,8 +41,17 @@ private:
 };
 
 // Every live context, newest last, for current().
-Mutex liveContextsMutex;
-std::vector<ObjectContext*> liveContexts PLIMO_GUARDED_BY(liveContextsMutex);
+struct LiveContexts {
+    Mutex mutex;
+    std::vector<ObjectContext*> contexts PLIMO_GUARDED_BY(mutex);
+};
+
+// Never destroyed: a context held by a static (a session, a queued block) may go
+// after the namespace statics have, at exit, and must still find the list.
+LiveContexts& live() {
+    static auto* const contexts = new LiveContexts();
+    return *contexts;
+}
 
 }  // namespace
 
@@ -52,15 +61,17 @@ std::shared_ptr<ObjectContext> ObjectContext::make(std::shared_ptr<PersistentSto
                                                    std::string label) {
     std::shared_ptr<ObjectContext> context(new ObjectContext());
     context->state_ = std::make_unique<ObjectContextState>(*context, std::move(store), type, std::move(label));
-    MutexLock lock(liveContextsMutex);
-    liveContexts.push_back(context.get());
+    LiveContexts& all = live();
+    MutexLock lock(all.mutex);
+    all.contexts.push_back(context.get());
     return context;
 }
 
 ObjectContext::~ObjectContext() {
     {
-        MutexLock lock(liveContextsMutex);
-        std::erase(liveContexts, this);
+        LiveContexts& all = live();
+        MutexLock lock(all.mutex);
+        std::erase(all.contexts, this);
     }
     // Possibly off the queue: the objects only lose their context, no hooks run.
     for (auto& objects : state_->registry) {
@@ -76,8 +87,9 @@ ObjectContext* ObjectContext::current() {
     }
     const bool onMain = isMainThread();
     DispatchQueue* running = DispatchQueue::current();
-    MutexLock lock(liveContextsMutex);
-    for (auto it = liveContexts.rbegin(); it != liveContexts.rend(); ++it) {
+    LiveContexts& all = live();
+    MutexLock lock(all.mutex);
+    for (auto it = all.contexts.rbegin(); it != all.contexts.rend(); ++it) {
         const ObjectContextState& state = (*it)->state();
         if (state.type == ConcurrencyType::mainQueue ? onMain : (running != nullptr && running == state.queue)) {
             return *it;

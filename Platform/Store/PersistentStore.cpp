@@ -129,8 +129,11 @@ std::string PersistentStore::uri() const {
         return "file:plimo-memory-" + std::to_string(identifier_) + "?mode=memory&cache=shared";
     }
     // Percent-encode what an SQLite URI treats specially, so any file name works.
-    std::string uri = "file:";
-    for (const unsigned char c : path_.string()) {
+    // An absolute path gets an empty authority ("file://" + "/..."): otherwise a
+    // path beginning "//" would have its first component read as a host.
+    const std::string text = path_.string();
+    std::string uri = text.starts_with('/') ? "file://" : "file:";
+    for (const unsigned char c : text) {
         if (c == '%' || c == '?' || c == '#' || c < 0x20) {
             static const char* digits = "0123456789ABCDEF";
             uri += '%';
@@ -157,7 +160,16 @@ std::shared_ptr<PersistentStore> PersistentStore::open(std::shared_ptr<const Mod
                                                        const std::filesystem::path& path) {
     std::shared_ptr<PersistentStore> store(new PersistentStore(std::move(model), path, false));
     store->anchor_ = std::make_unique<SqliteConnection>(store->uri(), true, kBusyTimeoutMilliseconds);
-    store->prepareSchema();
+    try {
+        store->prepareSchema();
+    } catch (const StoreError& error) {
+        // A damaged file is as unusable as a foreign one: callers move both aside.
+        if ((error.sqliteCode() & 0xff) == SQLITE_CORRUPT) {
+            throw StoreError(StoreError::Code::cannotOpen, std::string("The store file is damaged: ") + error.what(),
+                             error.sqliteCode());
+        }
+        throw;
+    }
     return store;
 }
 
@@ -168,9 +180,45 @@ std::shared_ptr<PersistentStore> PersistentStore::openInMemory(std::shared_ptr<c
     return store;
 }
 
+std::pair<int, int> PersistentStore::versionAndTables(SqliteConnection& db) {
+    int version = 0;
+    int tables = 0;
+    {
+        auto statement = db.prepare("PRAGMA user_version");
+        if (statement.step()) {
+            version = static_cast<int>(statement.int64(0));
+        }
+    }
+    {
+        auto statement = db.prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table'");
+        if (statement.step()) {
+            tables = static_cast<int>(statement.int64(0));
+        }
+    }
+    return {version, tables};
+}
+
+void PersistentStore::checkOwnership(SqliteConnection& db) const {
+    const auto [version, tables] = versionAndTables(db);
+    if (version == 0 && tables > 0) {
+        throw StoreError(StoreError::Code::cannotOpen, "The file holds tables of another program");
+    }
+    if (version != 0 && version != model_->version()) {
+        throw StoreError(StoreError::Code::incompatibleModel, "The store has model version " + std::to_string(version) +
+                                                                  ", not " + std::to_string(model_->version()));
+    }
+}
+
 void PersistentStore::prepareSchema() {
     SqliteConnection& db = *anchor_;
     if (!inMemory_) {
+        // A file SQLite may only read would fail at the first save instead.
+        if (sqlite3_db_readonly(db.handle(), "main") == 1) {
+            throw StoreError(StoreError::Code::cannotOpen, "The store file is read-only: " + path_.string());
+        }
+        // Judged before the journal switch, which writes to the file: a file that
+        // is not ours is left exactly as it was.
+        checkOwnership(db);
         auto mode = db.prepare("PRAGMA journal_mode=WAL");
         if (!mode.step() || mode.text(0) != "wal") {
             throw StoreError(StoreError::Code::cannotOpen, "Store cannot use the WAL journal: " + path_.string());
@@ -178,20 +226,7 @@ void PersistentStore::prepareSchema() {
     }
     db.execute("BEGIN IMMEDIATE");
     try {
-        int version = 0;
-        int tables = 0;
-        {
-            auto statement = db.prepare("PRAGMA user_version");
-            if (statement.step()) {
-                version = static_cast<int>(statement.int64(0));
-            }
-        }
-        {
-            auto statement = db.prepare("SELECT count(*) FROM sqlite_master WHERE type = 'table'");
-            if (statement.step()) {
-                tables = static_cast<int>(statement.int64(0));
-            }
-        }
+        const auto [version, tables] = versionAndTables(db);
         if (version == 0 && tables == 0) {
             for (const auto& entity : model_->entities()) {
                 const EntitySql& sql = sql_[entity->index()];
@@ -223,12 +258,8 @@ void PersistentStore::prepareSchema() {
             }
             db.execute("CREATE TABLE \"key_counter\" (\"entity\" TEXT PRIMARY KEY, \"max_key\" INTEGER NOT NULL)");
             db.execute("PRAGMA user_version = " + std::to_string(model_->version()));
-        } else if (version == 0) {
-            throw StoreError(StoreError::Code::cannotOpen, "The file holds tables of another program");
-        } else if (version != model_->version()) {
-            throw StoreError(StoreError::Code::incompatibleModel,
-                             "The store has model version " + std::to_string(version) + ", not " +
-                                 std::to_string(model_->version()));
+        } else {
+            checkOwnership(db);
         }
         db.execute("COMMIT");
     } catch (...) {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Platform/Store/Model.hpp"
@@ -28,18 +29,19 @@ class PersistentStore {
 public:
     // The SQL texts of one entity, made once.
     struct EntitySql {
-        std::string table;          // the quoted table name
+        std::string table;                 // the quoted table name
         std::vector<std::string> columns;  // quoted column names, by slot
-        std::string selectColumns;  // pk, row_version and every slot of alias t0, in that order
-        std::string insert;         // all columns, pk first
-        std::string deleteRow;      // by pk and row_version
-        std::string selectRow;      // selectColumns by pk
+        std::string selectColumns;         // pk, row_version and every slot of alias t0, in that order
+        std::string insert;                // all columns, pk first
+        std::string deleteRow;             // by pk and row_version
+        std::string selectRow;             // selectColumns by pk
     };
 
     // Opens the store file at `path`, creating it with the model's tables when it
     // does not exist or is empty. Throws StoreError: cannotOpen when the file cannot
-    // be opened or is no store of ours, incompatibleModel when it was written with
-    // another model version (it must be migrated first).
+    // be opened, is damaged, may only be read, or is no store of ours (a refused
+    // file is left byte for byte as it was), incompatibleModel when it was written
+    // with another model version (it must be migrated first).
     // Requires: `model` is finalised.
     static std::shared_ptr<PersistentStore> open(std::shared_ptr<const Model> model, const std::filesystem::path& path);
     // A store that lives in memory only, gone with its last connection.
@@ -90,6 +92,11 @@ public:
 private:
     PersistentStore(std::shared_ptr<const Model> model, std::filesystem::path path, bool inMemory);
     void prepareSchema();
+    // The file's user_version and its number of tables.
+    static std::pair<int, int> versionAndTables(SqliteConnection& db);
+    // Throws cannotOpen for a file holding another program's tables and
+    // incompatibleModel for another model version; a new, empty file passes.
+    void checkOwnership(SqliteConnection& db) const;
     std::string uri() const;
 
     const std::shared_ptr<const Model> model_;

@@ -6,9 +6,11 @@
 namespace plimo {
 namespace {
 
-constexpr std::array<std::string_view, 5> kSecretKeys = {"token", "secret", "password", "access_token",
-                                                         "oauth_signature"};
+constexpr std::array<std::string_view, 7> kSecretKeys = {"token",           "secret",  "password", "access_token",
+                                                         "oauth_signature", "api_key", "apikey"};
 constexpr std::array<std::string_view, 4> kSecretSuffixes = {"_token", "_secret", "_password", "_signature"};
+// Compared with their case: "accessToken" is a compound, "tokens" or "Secrets" not.
+constexpr std::array<std::string_view, 4> kCamelSecretSuffixes = {"Token", "Secret", "Password", "Signature"};
 
 char lowered(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -113,10 +115,58 @@ bool isSecretKey(std::string_view key) {
             return true;
         }
     }
+    for (const std::string_view suffix : kCamelSecretSuffixes) {
+        if (key.size() > suffix.size() && key.ends_with(suffix)) {
+            return true;
+        }
+    }
     return false;
 }
 
 namespace {
+
+// The end of the credentials of an "Authorization: Bearer ..." or "... Basic ..."
+// header whose ':' is at `separator`, and in `begin` where they start; 0 when the
+// text there is no such header. Other schemes carry their own key=value pairs.
+std::size_t bearerCredentials(std::string_view text, std::size_t separator, std::size_t& begin) {
+    constexpr std::string_view kHeader = "authorization";
+    std::size_t keyEnd = separator;
+    while (keyEnd > 0 && (text[keyEnd - 1] == ' ' || text[keyEnd - 1] == '\t')) {
+        --keyEnd;
+    }
+    if (keyEnd > 0 && isQuote(text[keyEnd - 1])) {
+        --keyEnd;
+    }
+    if (keyEnd < kHeader.size() ||
+        !asciiEqualsIgnoringCase(text.substr(keyEnd - kHeader.size(), kHeader.size()), kHeader) ||
+        (keyEnd > kHeader.size() && isKeyChar(text[keyEnd - kHeader.size() - 1]))) {
+        return 0;
+    }
+    std::size_t at = separator + 1;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) {
+        ++at;
+    }
+    if (at < text.size() && isQuote(text[at])) {
+        ++at;
+    }
+    std::size_t word = at;
+    while (word < text.size() && isKeyChar(text[word])) {
+        ++word;
+    }
+    const std::string_view scheme = text.substr(at, word - at);
+    if (!asciiEqualsIgnoringCase(scheme, "bearer") && !asciiEqualsIgnoringCase(scheme, "basic")) {
+        return 0;
+    }
+    begin = word;
+    while (begin < text.size() && (text[begin] == ' ' || text[begin] == '\t')) {
+        ++begin;
+    }
+    std::size_t end = begin;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n' && text[end] != '"' && text[end] != ',') {
+        ++end;
+    }
+    return end;
+}
 
 // Writes `text` with its secret values redacted to `result` and answers true, or
 // answers false, leaving `result` alone, when `text` holds no secret value.
@@ -127,6 +177,14 @@ bool redactInto(std::string_view text, std::string& result) {
         const char c = text[i];
         if (c != '=' && c != ':') {
             ++i;
+            continue;
+        }
+        std::size_t credentials = 0;
+        if (const std::size_t end = c == ':' ? bearerCredentials(text, i, credentials) : 0; end > credentials) {
+            result.append(text.substr(copied, credentials - copied));
+            result.append(kRedactedValue);
+            copied = end;
+            i = end;
             continue;
         }
         const KeyMatch key = keyBefore(text, i);

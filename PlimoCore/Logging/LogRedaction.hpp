@@ -18,7 +18,9 @@ inline constexpr std::string_view kRedactedValue = "[redacted]";
 // True for the keys whose values are secrets: "token", "secret", "password",
 // "access_token" and "oauth_signature", compared without regard to case, and any
 // key ending in "_token", "_secret", "_password" or "_signature" (so
-// "oauth_token_secret" and "new_password" are covered too).
+// "oauth_token_secret" and "new_password" are covered too), the camel-case forms
+// ending in "Token", "Secret", "Password" or "Signature" ("accessToken",
+// "clientSecret"), and "api_key" / "apiKey".
 [[nodiscard]] bool isSecretKey(std::string_view key);
 
 // A copy of `value` in which the value of every object member with a secret key,

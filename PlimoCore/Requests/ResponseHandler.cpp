@@ -5,6 +5,8 @@
 #include "Platform/Net/HttpDate.hpp"
 #include "Platform/Net/URLComponents.hpp"
 #include "PlimoCore/JSON/JSON.hpp"
+#include "PlimoCore/JSON/JSONError.hpp"
+#include "PlimoCore/JSON/JSONSerialization.hpp"
 #include "PlimoCore/Logging/LogRedaction.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Requests/ServerClock.hpp"
@@ -83,6 +85,23 @@ std::optional<std::time_t> secondsOfHTTPDate(const std::string& text) {
     return lastSeconds;
 }
 
+// The error an envelope's error object describes; the object is kept whole for
+// callers, its recovery moved out of it.
+SyncError errorFrom(nlohmann::json raw) {
+    const auto code = raw.find("code");
+    const SyncError::Code errorCode = syncErrorCodeFrom(code == raw.end() ? nullptr : &*code);
+    const auto message = raw.find("message");
+    std::string text =
+        message != raw.end() && message->is_string() ? message->get<std::string>() : "An unexpected error occured";
+    InfoDictionary info;
+    if (const auto recovery = raw.find("recovery"); recovery != raw.end()) {
+        info[SyncError::kRecoveryResultKey] = std::any(std::move(*recovery));
+        raw.erase("recovery");
+    }
+    info[SyncError::kJSONErrorKey] = std::any(std::move(raw));
+    return SyncError(errorCode, std::move(text), std::move(info));
+}
+
 // parseJSON() for an envelope that is no longer needed: the usual success hands
 // its result over without copying it.
 Result<nlohmann::json> takeEnvelope(nlohmann::json&& envelope) {
@@ -93,6 +112,9 @@ Result<nlohmann::json> takeEnvelope(nlohmann::json&& envelope) {
         if (success != envelope.end() && success->is_boolean() && (error == envelope.end() || !error->is_object()) &&
             result != envelope.end() && result->is_object()) {
             return std::move(*result);
+        }
+        if (success != envelope.end() && success->is_boolean() && error != envelope.end() && error->is_object()) {
+            return errorFrom(std::move(*error));
         }
     }
     return parseJSON(envelope);
@@ -118,9 +140,10 @@ void handleResponse(const HttpResponse& response, const std::function<void(Resul
         }
         const nlohmann::json& object = *result.value();
         log::verbose([&] {
-            return prefix() + (isCredentialRoute(response.url)
-                                   ? std::string("(result not logged)")
-                                   : redactSecretsInJSON(object).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+            return prefix() +
+                   (isCredentialRoute(response.url)
+                        ? std::string("(result not logged)")
+                        : redactSecretsInJSON(object).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
         });
         if (const std::optional<double> clock = integerClock(object)) {
             ServerClock::update(*clock);
@@ -146,9 +169,11 @@ void handleResponse(const HttpResponse& response, const std::function<void(Resul
 Result<nlohmann::json> decodeJSON(std::string_view body) {
     nlohmann::json parsed;
     try {
-        parsed = nlohmann::json::parse(body);
-    } catch (const nlohmann::json::parse_error& failure) {
-        log::error("JSON serialization failed [" + std::to_string(failure.id) + "]", loggableBody(body));
+        // readJSON bounds the nesting (our readers recurse) and turns every JSON
+        // library failure, a number beyond double among them, into JSONError.
+        parsed = readJSON(body);
+    } catch (const JSONError& failure) {
+        log::error(std::string("JSON serialization failed [") + failure.what() + "]", loggableBody(body));
         return processingError(body);
     }
     if (!parsed.is_object()) {
@@ -168,19 +193,7 @@ Result<nlohmann::json> parseJSON(const nlohmann::json& envelope) {
         return SyncError(SyncError::Code::serverError, "Invalid response. did not contain success");
     }
     if (const auto error = envelope.find("error"); error != envelope.end() && error->is_object()) {
-        nlohmann::json raw = *error;
-        const auto code = raw.find("code");
-        const SyncError::Code errorCode = syncErrorCodeFrom(code == raw.end() ? nullptr : &*code);
-        const auto message = raw.find("message");
-        std::string text = message != raw.end() && message->is_string() ? message->get<std::string>()
-                                                                         : "An unexpected error occured";
-        InfoDictionary info;
-        if (const auto recovery = raw.find("recovery"); recovery != raw.end()) {
-            info[SyncError::kRecoveryResultKey] = std::any(nlohmann::json(*recovery));
-            raw.erase("recovery");
-        }
-        info[SyncError::kJSONErrorKey] = std::any(std::move(raw));
-        return SyncError(errorCode, std::move(text), std::move(info));
+        return errorFrom(*error);
     }
     if (const auto result = envelope.find("result"); result != envelope.end() && result->is_object()) {
         return *result;

@@ -17,7 +17,9 @@ public:
     // The service's clock minus the local clock, in seconds (positive when the
     // service is ahead); 0 until an answer carries a clock.
     static double offset();
-    // Takes the service's time `serverSeconds` (seconds since 1970) as the clock.
+    // Takes the service's time `serverSeconds` (seconds since 1970) as the clock,
+    // unless it is not finite or lies more than ten years from the local clock
+    // (ignored, logged once).
     static void update(double serverSeconds);
     // The local time shifted by the offset.
     static std::chrono::system_clock::time_point now();

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -29,15 +30,13 @@ locale_t cLocale() {
 
 bool startsWithSpace(std::string_view text) {
     switch (text.front()) {
-        case ' ':
-        case '\t':
-        case '\n':
-        case '\v':
-        case '\f':
-        case '\r':
-            return true;
-        default:
-            return false;
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r': return true;
+    default: return false;
     }
 }
 
@@ -45,13 +44,15 @@ bool startsWithSpace(std::string_view text) {
 // answers only when it consumed every character.
 template <typename Float, typename Parse>
 std::optional<Float> parseWhole(std::string_view text, Parse parse) {
-    if (text.empty() || startsWithSpace(text) || text.find('\0') != std::string_view::npos) {
+    // Plain decimal forms only: strtod's hexadecimal, "inf" and "nan" forms would
+    // let outside text put values no number field can hold into colours and sizes.
+    if (text.empty() || text.find_first_not_of("0123456789+-.eE") != std::string_view::npos) {
         return std::nullopt;
     }
     const std::string copy(text);
     char* end = nullptr;
     const Float value = parse(copy.c_str(), &end, cLocale());
-    if (end != copy.c_str() + copy.size()) {
+    if (end != copy.c_str() + copy.size() || !std::isfinite(value)) {
         return std::nullopt;
     }
     return value;

@@ -9,11 +9,11 @@
 
 namespace plimo {
 
-// The value of `text` read by strtod in the C locale, only when the read consumes
-// all of `text`: decimal and hexadecimal forms, "inf", "infinity" and "nan" in any
-// case, with an optional sign. None for empty text, text with a NUL, leading
-// whitespace (which strtod would skip) or anything left over. A magnitude beyond
-// the type's range reads as an infinity, one below it as zero or a subnormal.
+// The value of `text` read by strtod in the C locale, only when `text` is a plain
+// decimal number (optional sign, digits with an optional fraction and exponent)
+// and the read consumes all of it. None for empty text, any other character
+// (whitespace, a NUL, hexadecimal, "inf", "nan"), anything left over, and a
+// magnitude beyond the type's range; one below it reads as zero or a subnormal.
 std::optional<double> parseDouble(std::string_view text);
 
 // As parseDouble, read at 32-bit width by strtof (rounded once, not through double).
@@ -23,8 +23,8 @@ std::optional<float> parseFloat(std::string_view text);
 // tabs, line breaks), read at 32-bit width in the C locale, the rest of the text
 // ignored: "12.5pt" reads 12.5, " -3e2x" reads -300. A sign, digits with an optional
 // fraction and an optional exponent; no hexadecimal, "inf" or "nan". 0 when the
-// text does not start with a number. A magnitude beyond the float range reads as
-// an infinity.
+// text does not start with a number, and when its magnitude is beyond the float
+// range.
 float parseLeadingFloat(std::string_view text);
 
 // An optional "+" or "-" followed by one or more decimal digits and nothing else.

@@ -34,8 +34,11 @@ struct ArchiveCloser {
 class OpenEntry {
 public:
     // Opens the archive and the entry stored exactly under `entry`.
-    // Throws notFound or extractFailed as Zip's operations describe.
-    OpenEntry(std::string_view entry, const fs::path& archive, const std::optional<std::string>& password) {
+    // Throws notFound or extractFailed as Zip's operations describe, extractFailed
+    // too when the entry declares more than `maxBytes`.
+    OpenEntry(std::string_view entry, const fs::path& archive, const std::optional<std::string>& password,
+              std::uint64_t maxBytes)
+        : maxBytes_(maxBytes) {
         std::error_code error;
         if (!Zip::isAcceptedArchive(archive) || !fs::exists(archive, error)) {
             fail(ZipArchiveError::notFound);
@@ -54,6 +57,9 @@ public:
         if (unzGetCurrentFileInfo64(handle_.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
             fail(ZipArchiveError::extractFailed);
         }
+        if (info.uncompressed_size > maxBytes_) {
+            fail(ZipArchiveError::extractFailed);
+        }
         // Only an encrypted entry is opened with the password: a minizip built
         // without decryption (Debian's) refuses every password, and an entry that
         // needs none must open all the same.
@@ -65,8 +71,8 @@ public:
             fail(ZipArchiveError::extractFailed);
         }
         std::string stored(info.size_filename + 1, '\0');
-        if (unzGetCurrentFileInfo64(handle_.get(), &info, stored.data(), static_cast<uLong>(stored.size()), nullptr,
-                                    0, nullptr, 0) != UNZ_OK) {
+        if (unzGetCurrentFileInfo64(handle_.get(), &info, stored.data(), static_cast<uLong>(stored.size()), nullptr, 0,
+                                    nullptr, 0) != UNZ_OK) {
             fail(ZipArchiveError::extractFailed);
         }
         stored.resize(std::char_traits<char>::length(stored.c_str()));
@@ -79,9 +85,17 @@ public:
     const std::string& storedName() const { return storedName_; }
 
     // Up to kReadBufferSize bytes into `buffer`: their count, 0 at the end of the
-    // entry, negative on a read error (a corrupt stream, a wrong password).
+    // entry, negative on a read error (a corrupt stream, a wrong password) or once
+    // the entry has yielded more than its cap, whatever size it declared.
     int read(std::array<std::uint8_t, kReadBufferSize>& buffer) {
-        return unzReadCurrentFile(handle_.get(), buffer.data(), kReadBufferSize);
+        const int count = unzReadCurrentFile(handle_.get(), buffer.data(), kReadBufferSize);
+        if (count > 0) {
+            bytesRead_ += static_cast<std::uint64_t>(count);
+            if (bytesRead_ > maxBytes_) {
+                return -1;
+            }
+        }
+        return count;
     }
 
     // Closes the entry; fails when its checksum does not hold.
@@ -95,6 +109,8 @@ private:
     // A member, so that it is closed also when the constructor throws.
     std::unique_ptr<void, ArchiveCloser> handle_;
     std::string storedName_;
+    std::uint64_t maxBytes_;
+    std::uint64_t bytesRead_ = 0;
 };
 
 // The stored path as a relative path below the destination: backslashes become
@@ -130,8 +146,9 @@ bool Zip::isAcceptedArchive(const fs::path& archive) {
 }
 
 std::vector<std::uint8_t> Zip::extractZipEntryToData(std::string_view entry, const fs::path& archive,
-                                                     const std::optional<std::string>& password) {
-    OpenEntry open(entry, archive, password);
+                                                     const std::optional<std::string>& password,
+                                                     std::uint64_t maxBytes) {
+    OpenEntry open(entry, archive, password, maxBytes);
     std::vector<std::uint8_t> bytes;
     std::array<std::uint8_t, kReadBufferSize> buffer{};
     while (true) {
@@ -152,8 +169,8 @@ std::vector<std::uint8_t> Zip::extractZipEntryToData(std::string_view entry, con
 }
 
 void Zip::extractZipEntryToFile(std::string_view entry, const fs::path& archive, const fs::path& destination,
-                                bool overwrite, const std::optional<std::string>& password) {
-    OpenEntry open(entry, archive, password);
+                                bool overwrite, const std::optional<std::string>& password, std::uint64_t maxBytes) {
+    OpenEntry open(entry, archive, password, maxBytes);
     const std::string& stored = open.storedName();
     const bool isDirectoryEntry = stored.back() == '/' || stored.back() == '\\';
     const fs::path relative = relativeTargetPath(stored);

@@ -21,6 +21,12 @@ class Zip {
 public:
     Zip() = delete;
 
+    // Size caps for the entries read: small for previews held in memory, large for
+    // a bundle's contents. An archive may declare, or unpack to, far more than its
+    // own size.
+    static constexpr std::uint64_t kPreviewMaxBytes = 64ULL << 20;
+    static constexpr std::uint64_t kContentsMaxBytes = 2ULL << 30;
+
     // Archive names the facility accepts: extension "zip" or "cbz", exactly so
     // (an upper-case "ZIP" is not accepted).
     static bool isAcceptedArchive(const std::filesystem::path& archive);
@@ -34,11 +40,12 @@ public:
     // Throws ZipArchiveErrorException: notFound when no file is at `archive` or its
     // extension is not accepted; extractFailed when the archive cannot be read, has
     // no such entry, the entry cannot be opened (a wrong password included) or read,
-    // fails its checksum, or holds no bytes at all (an empty entry, a directory).
+    // fails its checksum, holds no bytes at all (an empty entry, a directory), or
+    // declares or yields more than `maxBytes`.
     // No bytes are handed on from an entry that failed.
-    static std::vector<std::uint8_t> extractZipEntryToData(std::string_view entry,
-                                                           const std::filesystem::path& archive,
-                                                           const std::optional<std::string>& password);
+    static std::vector<std::uint8_t> extractZipEntryToData(std::string_view entry, const std::filesystem::path& archive,
+                                                           const std::optional<std::string>& password,
+                                                           std::uint64_t maxBytes = kPreviewMaxBytes);
 
     // Writes the entry stored under `entry` to `destination` joined with the entry's
     // stored path, creating the folders on the way. Backslashes in the stored path
@@ -50,11 +57,13 @@ public:
     //   symbolic link there is replaced, never followed.
     // Throws ZipArchiveErrorException: notFound as above; extractFailed for the
     // failures above, for a stored path that is absolute or has a "." or ".."
-    // component (it could name a place outside `destination`), and when the target
-    // cannot be written. After a failure no partial file is left.
+    // component (it could name a place outside `destination`), for an entry that
+    // declares or yields more than `maxBytes`, and when the target cannot be
+    // written. After a failure no partial file is left.
     static void extractZipEntryToFile(std::string_view entry, const std::filesystem::path& archive,
                                       const std::filesystem::path& destination, bool overwrite,
-                                      const std::optional<std::string>& password);
+                                      const std::optional<std::string>& password,
+                                      std::uint64_t maxBytes = kContentsMaxBytes);
 };
 
 }  // namespace plimo

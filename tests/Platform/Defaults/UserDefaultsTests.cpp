@@ -76,6 +76,19 @@ TEST(UserDefaults, AFailedWriteKeepsThePreviousValue) {
     ::chmod((folder / "locked").c_str(), 0700);
 }
 
+TEST(UserDefaults, AValueWithNoJSONFormIsRefusedAndChangesNothing) {
+    test::TempDir folder;
+    const std::filesystem::path file = folder / "suite.json";
+    UserDefaults defaults(file);
+    defaults.set("name", "before");
+    const std::string before = test::readFile(file);
+    EXPECT_THROW(defaults.set("name", std::string("\xff\xfe")), std::system_error);
+    EXPECT_THROW(defaults.set("other", nlohmann::json{{"nested", std::string("a\xc3")}}), std::system_error);
+    EXPECT_EQ(defaults.string("name"), "before");
+    EXPECT_FALSE(defaults.dictionary("other"));
+    EXPECT_EQ(test::readFile(file), before);
+}
+
 TEST(UserDefaults, SuitesAreSharedAndLiveUnderTheConfigHome) {
     const std::shared_ptr<UserDefaults> suite = UserDefaults::suite("com.example.Suite");
     EXPECT_EQ(suite, UserDefaults::suite("com.example.Suite"));

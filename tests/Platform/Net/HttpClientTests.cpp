@@ -1,8 +1,9 @@
 #include "Platform/Net/HttpClient.hpp"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <future>
+#include <stdexcept>
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -67,6 +68,20 @@ protected:
     HttpClient client_;
 };
 
+TEST(HttpRequestHeaders, LineBreaksAndNULAreRefused) {
+    HttpRequest request;
+    request.setHeader("X-Kept", "value");
+    const std::pair<std::string, std::string> cases[] = {
+        {"X-Kept", "a\r\nX-Injected: 1"}, {"X-Kept", "a\nb"},   {"X-Kept", std::string("a\0b", 3)},
+        {"X-Bad\r\nName", "v"},           {"X-Bad\rName", "v"}, {std::string("X\0", 2), "v"},
+    };
+    for (const auto& [name, value] : cases) {
+        EXPECT_THROW(request.setHeader(name, value), std::invalid_argument);
+    }
+    ASSERT_EQ(request.headers.size(), 1U);
+    EXPECT_EQ(request.header("X-Kept"), "value");
+}
+
 TEST_F(HttpClientTest, AnswerCarriesStatusHeadersAndBody) {
     const HttpResponse response = sendAndWait(client_, get("/v4/app-info"));
     EXPECT_FALSE(response.error);
@@ -74,6 +89,27 @@ TEST_F(HttpClientTest, AnswerCarriesStatusHeadersAndBody) {
     EXPECT_TRUE(response.header("date"));
     ASSERT_TRUE(response.body);
     EXPECT_EQ(nlohmann::json::parse(*response.body)["success"], true);
+}
+
+// The stand-in service refuses a body nested far too deeply instead of dying on it,
+// and keeps serving.
+TEST_F(HttpClientTest, TheStandInAnswersADeeplyNestedBodyWith400) {
+    HttpRequest request = get("/login/json/");
+    request.method = "POST";
+    request.setHeader("Content-Type", "application/json");
+    request.body = std::string(30'000, '[') + std::string(30'000, ']');
+    EXPECT_EQ(sendAndWait(client_, request).status, 400);
+    EXPECT_EQ(sendAndWait(client_, get("/v4/app-info")).status, 200);
+}
+
+TEST_F(HttpClientTest, AnAnswerPastTheCapEndsTheTransfer) {
+    HttpRequest request = get("/v4/app-info");
+    request.maxBodyBytes = 10;
+    const HttpResponse response = sendAndWait(client_, request);
+    ASSERT_TRUE(response.error);
+    EXPECT_EQ(response.error->kind, TransportError::Kind::other);
+    EXPECT_EQ(response.error->message, "The answer is larger than 10 bytes");
+    EXPECT_FALSE(response.body && !response.body->empty() && response.body->size() > 10);
 }
 
 TEST_F(HttpClientTest, ErrorStatusesAndOddBodiesAreOrdinaryAnswers) {
@@ -129,8 +165,8 @@ TEST_F(HttpClientTest, CancelEndsATransferInFlight) {
     cloud_->injectFault("GET", "/v4/app-info", CloudStandIn::delayed(10s));
     auto promise = std::make_shared<std::promise<HttpResponse>>();
     std::future<HttpResponse> future = promise->get_future();
-    const HttpClient::TransferID id =
-        client_.send(get("/v4/app-info"), [promise](HttpResponse response) { promise->set_value(std::move(response)); });
+    const HttpClient::TransferID id = client_.send(
+        get("/v4/app-info"), [promise](HttpResponse response) { promise->set_value(std::move(response)); });
     client_.cancel(id);
     ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
     const HttpResponse response = future.get();
@@ -232,7 +268,9 @@ TEST_F(HttpClientTest, DeliversOnTheQueueTheCallerNames) {
 
 TEST_F(HttpClientTest, AConcurrentQueueCannotReceiveCompletions) {
     const std::shared_ptr<DispatchQueue> pool = DispatchQueue::make("Pool", DispatchQueue::Kind::concurrent);
-    EXPECT_DEATH(client_.send(get("/v4/app-info"), [](HttpResponse) {}, {}, pool), "serial queue");
+    EXPECT_DEATH(client_.send(
+                     get("/v4/app-info"), [](HttpResponse) {}, {}, pool),
+                 "serial queue");
 }
 
 TEST_F(HttpClientTest, AMissingBodyFileFailsWithoutSending) {

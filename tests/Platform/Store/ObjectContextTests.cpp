@@ -1,5 +1,7 @@
 #include "Platform/Store/ObjectContext.hpp"
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
@@ -12,6 +14,20 @@ namespace {
 using namespace std::chrono_literals;
 
 using ObjectContextTest = StoreTest;
+
+// Made before the store's own statics (this file is linked ahead of the library),
+// so destroyed after them at exit.
+std::shared_ptr<ObjectContext> heldUntilExit;
+
+TEST(ObjectContextExit, AContextDroppedLateAtExitIsHarmless) {
+    EXPECT_EXIT(
+        {
+            heldUntilExit = ObjectContext::make(PersistentStore::openInMemory(storeTestModel()),
+                                                ObjectContext::ConcurrencyType::mainQueue);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
 
 TEST_F(ObjectContextTest, EveryAttributeTypeSurvivesASaveAndAFreshRead) {
     const Date created = dateFromMicroseconds(1'700'000'000'123'456);

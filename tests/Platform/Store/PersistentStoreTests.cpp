@@ -1,6 +1,12 @@
 #include "Platform/Store/PersistentStore.hpp"
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "Platform/Store/ObjectContext.hpp"
 #include "tests/Platform/Store/StoreTestModel.hpp"
@@ -54,6 +60,60 @@ TEST(PersistentStore, FilesThatAreNoStoreOfOursAreRefused) {
     EXPECT_NO_THROW((void)PersistentStore::open(storeTestModel(), folder / "empty.sqlite"));
 }
 
+std::string bytesOf(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(PersistentStore, AnotherProgramsDatabaseIsLeftAsItWas) {
+    TempDir folder;
+    const auto path = folder / "foreign.sqlite";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('theirs')", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const std::string before = bytesOf(path);
+    EXPECT_EQ(openFailure(storeTestModel(), path), StoreError::Code::cannotOpen);
+    EXPECT_EQ(bytesOf(path), before);
+    EXPECT_FALSE(std::filesystem::exists(folder / "foreign.sqlite-wal"));
+}
+
+TEST(PersistentStore, DamagedAndReadOnlyFilesAreRefusedAtOpen) {
+    TempDir folder;
+    const auto path = folder / "user_1.sqlite";
+    {
+        auto store = PersistentStore::open(storeTestModel(), path);
+        auto context = ObjectContext::make(store, ObjectContext::ConcurrencyType::mainQueue);
+        context->insertNewObject("Item")->setValue("name", "kept");
+        context->save();
+    }
+    // The schema page overwritten behind an intact header, and a file cut short.
+    std::string damaged = bytesOf(path);
+    std::fill(damaged.begin() + 100, damaged.begin() + 4096, '\xff');
+    writeFile(folder / "damaged.sqlite", damaged);
+    EXPECT_EQ(openFailure(storeTestModel(), folder / "damaged.sqlite"), StoreError::Code::cannotOpen);
+    writeFile(folder / "truncated.sqlite", bytesOf(path).substr(0, 60));
+    EXPECT_EQ(openFailure(storeTestModel(), folder / "truncated.sqlite"), StoreError::Code::cannotOpen);
+
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "the superuser writes to any file";
+    }
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    EXPECT_EQ(openFailure(storeTestModel(), path), StoreError::Code::cannotOpen);
+}
+
+// "//" at the start of a path is a plain path, not a URI's host.
+TEST(PersistentStore, APathBeginningWithTwoSlashesOpens) {
+    TempDir folder;
+    const std::filesystem::path path = "/" + (folder / "user_1.sqlite").string();
+    ASSERT_TRUE(path.string().starts_with("//"));
+    (void)PersistentStore::open(storeTestModel(), path);
+    EXPECT_TRUE(std::filesystem::exists(folder / "user_1.sqlite"));
+}
+
 TEST(PersistentStore, ANameWithURICharactersIsJustAName) {
     TempDir folder;
     const auto path = folder / "user_?mode=memory#%41.sqlite";
@@ -95,8 +155,8 @@ TEST(PersistentStore, AnInMemoryStoreIsSharedByItsContextsOnly) {
     writer->insertNewObject("Item");
     writer->save();
     EXPECT_EQ(reader->count(FetchRequest("Item")), 1U);
-    auto stranger = ObjectContext::make(PersistentStore::openInMemory(storeTestModel()),
-                                        ObjectContext::ConcurrencyType::mainQueue);
+    auto stranger =
+        ObjectContext::make(PersistentStore::openInMemory(storeTestModel()), ObjectContext::ConcurrencyType::mainQueue);
     EXPECT_EQ(stranger->count(FetchRequest("Item")), 0U);
 }
 

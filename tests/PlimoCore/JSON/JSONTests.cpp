@@ -99,7 +99,12 @@ TEST(JSON, AccessorsAnswerForgivinglyPerCase) {
         {R"("+7")", "+7", "+7", false, "7", 7, 7, 7},
         {R"("-12")", "-12", "-12", false, "-12", -12, -12, -12},
         {R"("1e3")", "1e3", "1e3", false, "1000", 1000, 1000, 0},
-        {R"("0x10")", "0x10", "0x10", false, "16", 16, 16, 0},  // the C library reads hexadecimal
+        // Texts read as plain decimal numbers only; nothing not finite gets through.
+        {R"("0x10")", "0x10", "0x10", false, std::nullopt, 0, 0, 0},
+        {R"("inf")", "inf", "inf", false, std::nullopt, 0, 0, 0},
+        {R"("NaN")", "NaN", "NaN", false, std::nullopt, 0, 0, 0},
+        {R"("1e400")", "1e400", "1e400", false, std::nullopt, 0, 0, 0},
+        {R"("0x1p3")", "0x1p3", "0x1p3", false, std::nullopt, 0, 0, 0},
         {R"("\u00a0\u300042\n\u2029")", "\u00a0\u300042\n\u2029", "\u00a0\u300042\n\u2029", false, "42", 42,
          42, 42},
         {R"("9223372036854775808")", "9223372036854775808", "9223372036854775808", false,
@@ -157,7 +162,7 @@ TEST(JSON, NonFiniteNumbersGiveZeroIntegers) {
     EXPECT_EQ(nan.stringValue(), "nan");
     EXPECT_TRUE(nan.boolValue());
     const JSON nanText = parsed(R"("nan")");
-    EXPECT_TRUE(std::isnan(nanText.doubleValue()));
+    EXPECT_EQ(nanText.doubleValue(), 0.0);  // texts read as plain decimal numbers only
     EXPECT_EQ(nanText.intValue(), 0);
 }
 

@@ -17,6 +17,14 @@ TEST(LogRedaction, SecretKeysAreTheNamedOnesAndTheirCompounds) {
         {"oauth_token_secret", true},
         {"new_password", true},
         {"PASSWORD", true},
+        {"accessToken", true},
+        {"refreshToken", true},
+        {"clientSecret", true},
+        {"newPassword", true},
+        {"apiKey", true},
+        {"api_key", true},
+        {"Tokens", false},
+        {"Token_count", false},
         {"tokens", false},
         {"token_count", false},
         {"has_more", false},
@@ -48,6 +56,11 @@ TEST(LogRedaction, TextFormsOfKeysAndValues) {
         {R"({"token":"unterminated)", R"({"token":"[redacted])"},
         {"tokens=5 my_token=9", "tokens=5 my_token=[redacted]"},
         {"=== token ===", "=== token ==="},
+        {"Authorization: Bearer abc.def-1", "Authorization: Bearer [redacted]"},
+        {"authorization:basic dXNlcjpwdw==\nnext line", "authorization:basic [redacted]\nnext line"},
+        {R"({"Authorization": "Bearer xyz"})", R"({"Authorization": "Bearer [redacted]"})"},
+        {"Authorization: Bearer [redacted]", "Authorization: Bearer [redacted]"},
+        {R"({"accessToken":"a1","refreshToken":"r1"})", R"({"accessToken":"[redacted]","refreshToken":"[redacted]"})"},
     };
     for (const auto& [text, redacted] : cases) {
         SCOPED_TRACE(text);

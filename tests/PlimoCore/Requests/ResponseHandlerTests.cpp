@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,7 @@ double nowSeconds() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-std::string imfDate(std::int64_t seconds) {
-    return test::CloudStandIn::httpDate(seconds);
-}
+std::string imfDate(std::int64_t seconds) { return test::CloudStandIn::httpDate(seconds); }
 
 Result<nlohmann::json> handled(const HttpResponse& response) {
     std::optional<Result<nlohmann::json>> outcome;
@@ -141,6 +140,35 @@ TEST(ResponseEnvelope, BodiesThatAreNotEnvelopes) {
     }
 }
 
+// Answers a hostile or broken service could send: each ends in serverError and
+// the process lives on.
+TEST(ResponseEnvelope, HostileBodiesEndInAServerError) {
+    const auto nested = [](const char* member, int levels) {
+        std::string body = std::string(R"({"success":false,")") + member + R"(":)";
+        for (int i = 0; i < levels; ++i) {
+            body += R"({"a":)";
+        }
+        body += "1";
+        body += std::string(static_cast<std::size_t>(levels), '}');
+        return body + "}";
+    };
+    const std::pair<const char*, std::string> cases[] = {
+        {"number beyond double", R"({"success":true,"result":{"x":1e400}})"},
+        {"negative number beyond double", R"({"success":true,"result":{"x":-1e400}})"},
+        {"array with a number beyond double", "[1e309]"},
+        {"error nested 30000 levels", nested("error", 30000)},
+        {"result nested 30000 levels", nested("result", 30000)},
+        {"invalid UTF-8 in a string", std::string("{\"success\":true,\"result\":{\"x\":\"\xc3\x28\"}}")},
+        {"only an opening bracket", "["},
+    };
+    for (const auto& [name, body] : cases) {
+        SCOPED_TRACE(name);
+        const Result<nlohmann::json> result = handled(answer(body));
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error()->code, Code::serverError);
+    }
+}
+
 TEST(ResponseHandling, NoBodyIsAConnectionFailure) {
     HttpResponse nothing;
     Result<nlohmann::json> result = handled(nothing);
@@ -174,13 +202,19 @@ TEST(ServerClock, TheHandlersUpdateRunsAfterTheTopLevelOne) {
 
     // Top-level clock only, no Date header: the offset comes from it, with the local
     // clock's fraction.
-    EXPECT_TRUE(handled(answer(nlohmann::json{{"success", true}, {"result", nlohmann::json::object()}, {"server_clock", now + 10}}.dump())).ok());
+    EXPECT_TRUE(handled(answer(nlohmann::json{
+                            {"success", true}, {"result", nlohmann::json::object()}, {"server_clock", now + 10}}
+                                   .dump()))
+                    .ok());
     EXPECT_NEAR(ServerClock::offset(), 10, 2);
 
     // The same answer with a Date header and no clock in the result: the header wins.
-    EXPECT_TRUE(handled(answer(nlohmann::json{{"success", true}, {"result", nlohmann::json::object()}, {"server_clock", now + 10}}.dump(),
-                               {{"Date", imfDate(now - 100)}}))
-                    .ok());
+    EXPECT_TRUE(
+        handled(
+            answer(nlohmann::json{{"success", true}, {"result", nlohmann::json::object()}, {"server_clock", now + 10}}
+                       .dump(),
+                   {{"Date", imfDate(now - 100)}}))
+            .ok());
     EXPECT_NEAR(ServerClock::offset(), -100, 2);
 
     // A clock in the result wins over the header.
@@ -193,10 +227,10 @@ TEST(ServerClock, TheHandlersUpdateRunsAfterTheTopLevelOne) {
     // A clock given as text is ignored; a failed envelope keeps the top-level clock.
     EXPECT_TRUE(handled(answer(nlohmann::json{{"success", true}, {"result", {{"server_clock", "1"}}}}.dump())).ok());
     EXPECT_NEAR(ServerClock::offset(), 50, 2);
-    EXPECT_FALSE(handled(answer(nlohmann::json{{"success", false}, {"error", {{"code", 1}}}, {"server_clock", now - 7}}
-                                    .dump(),
-                                {{"Date", imfDate(now + 500)}}))
-                     .ok());
+    EXPECT_FALSE(
+        handled(answer(nlohmann::json{{"success", false}, {"error", {{"code", 1}}}, {"server_clock", now - 7}}.dump(),
+                       {{"Date", imfDate(now + 500)}}))
+            .ok());
     EXPECT_NEAR(ServerClock::offset(), -7, 2);
 }
 
@@ -219,14 +253,38 @@ TEST(ServerClock, EveryDateHeaderCountsInTurn) {
         double expectedOffset;
     };
     const Step steps[] = {
-        {imfDate(now + 20), 20}, {imfDate(now + 20), 20},  {imfDate(now - 30), -30},
-        {"not a date", -30},     {imfDate(now + 20), 20},  {"not a date", 20},
+        {imfDate(now + 20), 20}, {imfDate(now + 20), 20}, {imfDate(now - 30), -30},
+        {"not a date", -30},     {imfDate(now + 20), 20}, {"not a date", 20},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.date);
         EXPECT_TRUE(handled(answer(R"({"success":true,"result":{}})", {{"Date", step.date}})).ok());
         EXPECT_NEAR(ServerClock::offset(), step.expectedOffset, 2);
     }
+}
+
+// A clock that is not finite or lies years from ours is ignored: the offset and
+// the next signature's timestamp stay sane.
+TEST(ServerClock, FarClocksAreIgnored) {
+    const auto now = static_cast<std::int64_t>(nowSeconds());
+    EXPECT_TRUE(handled(answer(R"({"success":true,"result":{},"server_clock":)" + std::to_string(now + 5) + "}")).ok());
+    const std::pair<const char*, HttpResponse> cases[] = {
+        {"far future", answer(R"({"success":true,"result":{},"server_clock":20000000000})")},
+        {"far past", answer(R"({"success":true,"result":{},"server_clock":-20000000000})")},
+        {"2^64-1", answer(R"({"success":true,"result":{},"server_clock":18446744073709551615})")},
+        {"Date past 2262", answer(R"({"success":true,"result":{}})", {{"Date", "Fri, 01 Jan 2300 00:00:00 GMT"}})},
+        {"Date in 1900", answer(R"({"success":true,"result":{}})", {{"Date", "Mon, 01 Jan 1900 00:00:00 GMT"}})},
+    };
+    for (const auto& [name, response] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(handled(response).ok());
+        EXPECT_NEAR(ServerClock::offset(), 5, 2);
+        EXPECT_NEAR(std::chrono::duration<double>(ServerClock::now().time_since_epoch()).count(), nowSeconds() + 5, 2);
+    }
+    ServerClock::update(std::numeric_limits<double>::infinity());
+    ServerClock::update(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_NEAR(ServerClock::offset(), 5, 2);
+    ServerClock::update(nowSeconds());
 }
 
 }  // namespace

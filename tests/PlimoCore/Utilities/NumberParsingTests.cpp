@@ -18,18 +18,8 @@ TEST(ParseDouble, ReadsWholeTextsAsTheCLibraryDoes) {
         double value;
     };
     const Case cases[] = {
-        {"42", 42.0},
-        {"-0.5", -0.5},
-        {"+7", 7.0},
-        {"1e3", 1000.0},
-        {".5", 0.5},
-        {"5.", 5.0},
-        {"0x1p-2", 0.25},
-        {"0.1", 0.1},
-        {"inf", std::numeric_limits<double>::infinity()},
-        {"-Infinity", -std::numeric_limits<double>::infinity()},
-        {"1e400", std::numeric_limits<double>::infinity()},  // overflow reads as infinity
-        {"1e-400", 0.0},
+        {"42", 42.0}, {"-0.5", -0.5}, {"+7", 7.0},  {"1e3", 1000.0},
+        {".5", 0.5},  {"5.", 5.0},    {"0.1", 0.1}, {"1e-400", 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -37,14 +27,31 @@ TEST(ParseDouble, ReadsWholeTextsAsTheCLibraryDoes) {
         ASSERT_TRUE(value.has_value());
         EXPECT_EQ(*value, c.value);
     }
-    const std::optional<double> nan = parseDouble("NaN");
-    ASSERT_TRUE(nan.has_value());
-    EXPECT_TRUE(std::isnan(*nan));
 }
 
 TEST(ParseDouble, RefusesTextItDoesNotConsumeWhole) {
     const std::string_view texts[] = {
-        "", " 1", "1 ", "\t1", "1\n", "1,5", "abc", "12 5", "1e", "--1", "0x", "1.5\0"sv, "١",
+        "",
+        " 1",
+        "1 ",
+        "\t1",
+        "1\n",
+        "1,5",
+        "abc",
+        "12 5",
+        "1e",
+        "--1",
+        "0x",
+        "1.5\0"sv,
+        "١",
+        // Not plain decimal, or beyond the range: no value a number field can hold.
+        "0x1p-2",
+        "inf",
+        "-Infinity",
+        "NaN",
+        "nan",
+        "1e400",
+        "-1e400",
     };
     for (const std::string_view text : texts) {
         SCOPED_TRACE(testing::Message() << '"' << text << '"');
@@ -55,8 +62,7 @@ TEST(ParseDouble, RefusesTextItDoesNotConsumeWhole) {
 
 TEST(ParseDouble, IgnoresTheProcessLocale) {
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr &&
-        std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr) {
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr) {
         GTEST_SKIP() << "no locale with a decimal comma is installed";
     }
     EXPECT_EQ(parseDouble("1.5"), 1.5);
@@ -70,7 +76,7 @@ TEST(ParseFloat, RoundsOnceAtThirtyTwoBits) {
     EXPECT_EQ(parseFloat("1.00000005960464477550"), std::nextafter(1.0f, 2.0f));
     EXPECT_EQ(parseFloat("16777217"), 16777216.0f);
     EXPECT_EQ(parseFloat("0.1"), 0.1f);
-    EXPECT_EQ(parseFloat("1e39"), std::numeric_limits<float>::infinity());
+    EXPECT_FALSE(parseFloat("1e39").has_value());
 }
 
 TEST(ParseLeadingFloat, ReadsTheNumberATextStartsWith) {
@@ -78,15 +84,14 @@ TEST(ParseLeadingFloat, ReadsTheNumberATextStartsWith) {
         std::string_view text;
         float value;
     } cases[] = {
-        {"12.5pt", 12.5f}, {" \t12pt", 12.0f}, {"-5", -5.0f}, {"+.5in", 0.5f},
-        {"3e2px", 300.0f}, {"3e", 3.0f},       {"3e+", 3.0f}, {"50%", 50.0f},
-        {"px", 0.0f},      {"", 0.0f},         {".", 0.0f},   {"-", 0.0f},
+        {"12.5pt", 12.5f}, {" \t12pt", 12.0f}, {"-5", -5.0f}, {"+.5in", 0.5f}, {"3e2px", 300.0f}, {"3e", 3.0f},
+        {"3e+", 3.0f},     {"50%", 50.0f},     {"px", 0.0f},  {"", 0.0f},      {".", 0.0f},       {"-", 0.0f},
         {"0x10", 0.0f},    {"inf", 0.0f},      {"nan", 0.0f}, {"1,5", 1.0f},
     };
     for (const auto& item : cases) {
         EXPECT_EQ(parseLeadingFloat(item.text), item.value) << item.text;
     }
-    EXPECT_EQ(parseLeadingFloat("1e40"), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(parseLeadingFloat("1e40"), 0.0f);  // beyond the float range: no number
 
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
     if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr) {

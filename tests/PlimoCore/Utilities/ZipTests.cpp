@@ -41,11 +41,11 @@ void makeArchive(const fs::path& path, const std::vector<FixtureEntry>& entries)
             crc32(0, reinterpret_cast<const Bytef*>(entry.contents.data()), static_cast<uInt>(entry.contents.size()));
         const bool raw = entry.wrongChecksum || entry.brokenStream;
         const int method = entry.wrongChecksum ? 0 : Z_DEFLATED;
-        ASSERT_EQ(zipOpenNewFileInZip3_64(archive, entry.name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, method,
-                                          Z_DEFAULT_COMPRESSION, raw ? 1 : 0, -MAX_WBITS, DEF_MEM_LEVEL,
-                                          Z_DEFAULT_STRATEGY, entry.password ? entry.password->c_str() : nullptr,
-                                          checksum, 0),
-                  ZIP_OK);
+        ASSERT_EQ(
+            zipOpenNewFileInZip3_64(archive, entry.name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, method,
+                                    Z_DEFAULT_COMPRESSION, raw ? 1 : 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+                                    entry.password ? entry.password->c_str() : nullptr, checksum, 0),
+            ZIP_OK);
         const std::string bytes = entry.brokenStream ? std::string(64, '\xff') : entry.contents;
         ASSERT_EQ(zipWriteInFileInZip(archive, bytes.data(), static_cast<unsigned>(bytes.size())), ZIP_OK);
         if (raw) {
@@ -100,9 +100,9 @@ TEST_F(ZipTest, DataFormReturnsTheEntryBytes) {
     };
     const Case cases[] = {
         {"preview.png", "PNG bytes"},
-        {"pages/page1.json", R"({"layers": []})"},          // asked for with its folder path
-        {"big.bin", std::string(10'000, 'x') + "end"},      // longer than one read
-        {"win\\sub\\file.txt", "backslashes"},              // the stored name, as stored
+        {"pages/page1.json", R"({"layers": []})"},      // asked for with its folder path
+        {"big.bin", std::string(10'000, 'x') + "end"},  // longer than one read
+        {"win\\sub\\file.txt", "backslashes"},          // the stored name, as stored
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
@@ -113,8 +113,8 @@ TEST_F(ZipTest, DataFormReturnsTheEntryBytes) {
 // Whether the minizip in use decrypts entries at all (Debian's is built without).
 bool minizipDecrypts(const fs::path& archive, const char* entry, const char* password) {
     unzFile handle = unzOpen64(archive.c_str());
-    const bool opened = unzLocateFile(handle, entry, 1) == UNZ_OK &&
-                        unzOpenCurrentFilePassword(handle, password) == UNZ_OK;
+    const bool opened =
+        unzLocateFile(handle, entry, 1) == UNZ_OK && unzOpenCurrentFilePassword(handle, password) == UNZ_OK;
     unzClose(handle);
     return opened;
 }
@@ -141,10 +141,9 @@ TEST_F(ZipTest, MissingArchiveOrOtherExtensionIsNotFound) {
         SCOPED_TRACE(name);
         EXPECT_EQ(errorOf([&] { Zip::extractZipEntryToData("preview.png", dir_ / name, std::nullopt); }),
                   ZipArchiveError::notFound);
-        EXPECT_EQ(errorOf([&] {
-                      Zip::extractZipEntryToFile("preview.png", dir_ / name, destination_, true, std::nullopt);
-                  }),
-                  ZipArchiveError::notFound);
+        EXPECT_EQ(
+            errorOf([&] { Zip::extractZipEntryToFile("preview.png", dir_ / name, destination_, true, std::nullopt); }),
+            ZipArchiveError::notFound);
     }
     EXPECT_EQ(toString(Zip::extractZipEntryToData("preview.png", dir_ / "comic.cbz", std::nullopt)), "PNG bytes");
 }
@@ -184,9 +183,8 @@ TEST_F(ZipTest, FileFormWritesBelowTheDestination) {
     Zip::extractZipEntryToFile("empty.txt", archive_, destination_, false, std::nullopt);
     Zip::extractZipEntryToFile("folder/", archive_, destination_, false, std::nullopt);
 
-    EXPECT_EQ(listTree(destination_),
-              (std::set<std::string>{"pages", "pages/page1.json", "win", "win/sub", "win/sub/file.txt", "empty.txt",
-                                     "folder"}));
+    EXPECT_EQ(listTree(destination_), (std::set<std::string>{"pages", "pages/page1.json", "win", "win/sub",
+                                                             "win/sub/file.txt", "empty.txt", "folder"}));
     EXPECT_EQ(readFile(destination_ / "pages/page1.json"), R"({"layers": []})");
     EXPECT_EQ(readFile(destination_ / "win/sub/file.txt"), "backslashes");
     EXPECT_EQ(fs::file_size(destination_ / "empty.txt"), 0u);
@@ -205,19 +203,19 @@ TEST_F(ZipTest, FileFormRefusesPathsThatLeaveTheDestination) {
     const fs::path nested = destination_ / "a" / "b";
     fs::create_directories(nested);
     const std::vector<FixtureEntry> hostile = {
-        {"../escape.txt", "x"},       {"a/../../escape.txt", "x"}, {"..\\escape.txt", "x"},
-        {"a\\..\\..\\escape.txt", "x"}, {"/tmp/absolute.txt", "x"}, {"\\absolute.txt", "x"},
-        {"./dot.txt", "x"},           {"../", ""},
+        {"../escape.txt", "x"},     {"a/../../escape.txt", "x"},
+        {"..\\escape.txt", "x"},    {"a\\..\\..\\escape.txt", "x"},
+        {"/tmp/absolute.txt", "x"}, {"\\absolute.txt", "x"},
+        {"./dot.txt", "x"},         {"../", ""},
     };
     makeArchive(dir_ / "hostile.zip", hostile);
     const std::set<std::string> before = listTree(dir_.path());
     const bool absoluteExisted = fs::exists("/tmp/absolute.txt");
     for (const FixtureEntry& entry : hostile) {
         SCOPED_TRACE(entry.name);
-        EXPECT_EQ(errorOf([&] {
-                      Zip::extractZipEntryToFile(entry.name, dir_ / "hostile.zip", nested, true, std::nullopt);
-                  }),
-                  ZipArchiveError::extractFailed);
+        EXPECT_EQ(
+            errorOf([&] { Zip::extractZipEntryToFile(entry.name, dir_ / "hostile.zip", nested, true, std::nullopt); }),
+            ZipArchiveError::extractFailed);
         // The data form hands bytes back and touches no path, so it still serves them.
         if (!entry.contents.empty()) {
             EXPECT_EQ(toString(Zip::extractZipEntryToData(entry.name, dir_ / "hostile.zip", std::nullopt)), "x");
@@ -242,10 +240,9 @@ TEST_F(ZipTest, FileFormFailureLeavesNoPartialFileAndKeepsTheOldOne) {
 
 TEST_F(ZipTest, FileFormFailsWhenTheTargetCannotBeWritten) {
     writeFile(dir_ / "plain-file", "a file where a folder should be");
-    EXPECT_EQ(errorOf([&] {
-                  Zip::extractZipEntryToFile("preview.png", archive_, dir_ / "plain-file", true, std::nullopt);
-              }),
-              ZipArchiveError::extractFailed);
+    EXPECT_EQ(
+        errorOf([&] { Zip::extractZipEntryToFile("preview.png", archive_, dir_ / "plain-file", true, std::nullopt); }),
+        ZipArchiveError::extractFailed);
     EXPECT_EQ(errorOf([&] {
                   Zip::extractZipEntryToFile("folder/", archive_, dir_ / "plain-file" / "sub", true, std::nullopt);
               }),
@@ -268,6 +265,21 @@ TEST_F(ZipTest, FileFormNeverFollowsASymbolicLinkAtTheTarget) {
     EXPECT_FALSE(fs::is_symlink(destination_ / "preview.png"));
     EXPECT_EQ(readFile(destination_ / "preview.png"), "PNG bytes");
     EXPECT_EQ(readFile(dir_ / "victim.txt"), "must stay");
+}
+
+// A small archive that unpacks to far more than it holds: past the cap both forms
+// fail without handing on bytes or leaving a file.
+TEST_F(ZipTest, EntriesLargerThanTheCapAreRefused) {
+    const fs::path bomb = dir_ / "bomb.zip";
+    makeArchive(bomb, {{"zeros.bin", std::string(3U << 20, '\0')}});
+    ASSERT_LT(fs::file_size(bomb), 64U << 10);
+    constexpr std::uint64_t kCap = 1U << 20;
+    EXPECT_EQ(errorOf([&] { Zip::extractZipEntryToData("zeros.bin", bomb, std::nullopt, kCap); }),
+              ZipArchiveError::extractFailed);
+    EXPECT_EQ(errorOf([&] { Zip::extractZipEntryToFile("zeros.bin", bomb, destination_, true, std::nullopt, kCap); }),
+              ZipArchiveError::extractFailed);
+    EXPECT_TRUE(listTree(destination_).empty());
+    EXPECT_EQ(Zip::extractZipEntryToData("zeros.bin", bomb, std::nullopt, 3U << 20).size(), 3U << 20);
 }
 
 }  // namespace

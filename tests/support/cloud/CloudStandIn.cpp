@@ -269,6 +269,9 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
         return fault;
     }
 
+    // How deep a JSON request body may nest; no client of ours comes near it.
+    static constexpr int kMaxBodyDepth = 512;
+
     RecordedRequest describe(const httplib::Request& request, const std::string& body) const {
         RecordedRequest recorded;
         recorded.method = request.method;
@@ -286,8 +289,19 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
         recorded.bodyBytes = body.size();
         const std::string type = request.get_header_value("Content-Type");
         if (type.starts_with("application/json") && !body.empty()) {
-            nlohmann::json parsed = nlohmann::json::parse(body, nullptr, false);
-            if (!parsed.is_discarded()) {
+            // Values nested past the bound are dropped while parsing (the parser does
+            // not recurse; copying the tree would), and the request is refused.
+            int deepest = 0;
+            nlohmann::json parsed = nlohmann::json::parse(
+                body,
+                [&deepest](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+                    deepest = std::max(deepest, depth);
+                    return depth <= kMaxBodyDepth;
+                },
+                false);
+            if (deepest > kMaxBodyDepth) {
+                recorded.tooDeep = true;
+            } else if (!parsed.is_discarded()) {
                 recorded.json = std::move(parsed);
             }
         } else if (type.starts_with("application/x-www-form-urlencoded")) {
@@ -456,6 +470,16 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
     void serve(const httplib::Request& request, httplib::Response& response, const std::string& body, bool signedRoute,
                const Handler& handler) {
         RecordedRequest recorded = describe(request, body);
+        if (recorded.tooDeep) {
+            {
+                const std::lock_guard lock(mutex);
+                record.push_back(std::move(recorded));
+            }
+            Outcome refused = Outcome::failure(1, "The request body nests too deeply");
+            refused.error->httpStatus = 400;
+            writeEnvelope(response, refused, false);
+            return;
+        }
         std::optional<Fault> fault;
         {
             const std::lock_guard lock(mutex);

@@ -55,6 +55,7 @@ public:
         std::optional<nlohmann::json> json;                      // a JSON body
         std::map<std::string, std::string> form;                 // a form body
         std::size_t bodyBytes = 0;
+        bool tooDeep = false;  // a JSON body nested too deeply: refused with 400
         std::optional<std::int64_t> userID;  // the signer, when the signature checked out
         std::string authFailure;             // why a signed route refused it
     };

@@ -127,9 +127,10 @@ TEST(StyleAttributesBorder, ReadsSixFieldsAndWritesShortestRoundTripText) {
         // Numbers are trimmed and pass through 32-bit precision; the style is kept as it stands.
         {" 0.5 ,0,0,1, dashed ,0.3", "0.5,0.0,0.0,1.0, dashed ,0.30000001192092896"},
         {"abc,0,0,1,solid,1", "0.0,0.0,0.0,1.0,solid,1.0"},
-        {"1,1,1,1,solid,nan", "1.0,1.0,1.0,1.0,solid,nan"},
-        {"1,1,1,1,solid,inf", "1.0,1.0,1.0,1.0,solid,inf"},
-        {"1,1,1,1,solid,-inf", "1.0,1.0,1.0,1.0,solid,-inf"},
+        // Texts that are no finite number read as 0.
+        {"1,1,1,1,solid,nan", "1.0,1.0,1.0,1.0,solid,0.0"},
+        {"1,1,1,1,solid,inf", "1.0,1.0,1.0,1.0,solid,0.0"},
+        {"1,1,1,1,solid,-inf", "1.0,1.0,1.0,1.0,solid,0.0"},
         {"1,1,1,1,,1", "1.0,1.0,1.0,1.0,,1.0"},
         {"1,0,0,1,solid", std::nullopt},
         {"1,0,0,1,solid,2,3", std::nullopt},
