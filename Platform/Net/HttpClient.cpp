@@ -5,13 +5,13 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <fcntl.h>
 #include <map>
-#include <pthread.h>
 #include <thread>
-#include <unistd.h>
 #include <utility>
 #include <vector>
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
 
 #include <curl/curl.h>
 
@@ -39,22 +39,16 @@ TransportError::Kind kindOf(CURLcode code, long osErrno) {
         return osErrno == ENETUNREACH || osErrno == ENETDOWN ? TransportError::Kind::notConnected
                                                              : TransportError::Kind::cannotConnect;
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        return TransportError::Kind::cannotFindHost;
-    case CURLE_OPERATION_TIMEDOUT:
-        return TransportError::Kind::timedOut;
+    case CURLE_COULDNT_RESOLVE_PROXY: return TransportError::Kind::cannotFindHost;
+    case CURLE_OPERATION_TIMEDOUT: return TransportError::Kind::timedOut;
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING:
-    case CURLE_PARTIAL_FILE:
-        return TransportError::Kind::connectionLost;
+    case CURLE_PARTIAL_FILE: return TransportError::Kind::connectionLost;
     case CURLE_READ_ERROR:
-    case CURLE_WRITE_ERROR:
-        return TransportError::Kind::fileError;
-    case CURLE_ABORTED_BY_CALLBACK:
-        return TransportError::Kind::cancelled;
-    default:
-        return TransportError::Kind::other;
+    case CURLE_WRITE_ERROR: return TransportError::Kind::fileError;
+    case CURLE_ABORTED_BY_CALLBACK: return TransportError::Kind::cancelled;
+    default: return TransportError::Kind::other;
     }
 }
 
@@ -110,8 +104,8 @@ std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* con
     auto* transfer = static_cast<Transfer*>(context);
     const std::size_t bytes = size * count;
     if (transfer->downloadDescriptor < 0) {
-        if (bytes > transfer->request.maxBodyBytes - std::min(transfer->request.maxBodyBytes,
-                                                              transfer->response.body->size())) {
+        if (bytes > transfer->request.maxBodyBytes -
+                        std::min(transfer->request.maxBodyBytes, transfer->response.body->size())) {
             transfer->bodyTooLarge = true;
             return 0;  // curl then ends the transfer with a write error
         }
@@ -287,13 +281,13 @@ void HttpClient::Impl::start(std::unique_ptr<Transfer> transfer) {
         return;
     }
     if (url->scheme != "https" && !url->isLoopback()) {
-        finish(std::move(transfer),
-               TransportError{TransportError::Kind::insecureAddress, 0,
-                              "plain HTTP is only allowed to this machine; use https"});
+        finish(std::move(transfer), TransportError{TransportError::Kind::insecureAddress, 0,
+                                                   "plain HTTP is only allowed to this machine; use https"});
         return;
     }
     if (!configure(*transfer)) {
-        finish(std::move(transfer), TransportError{TransportError::Kind::fileError, 0, "cannot open the transfer's file"});
+        finish(std::move(transfer),
+               TransportError{TransportError::Kind::fileError, 0, "cannot open the transfer's file"});
         return;
     }
     if (curl_multi_add_handle(multi, transfer->easy) != CURLM_OK) {
@@ -436,9 +430,9 @@ void HttpClient::Impl::finishFromCurl(CURL* easy, CURLcode code) {
         error.kind = TransportError::Kind::fileError;
     }
     if (transfer->bodyTooLarge) {
-        error = TransportError{TransportError::Kind::other, static_cast<int>(code),
-                               "The answer is larger than " + std::to_string(transfer->request.maxBodyBytes) +
-                                   " bytes"};
+        error =
+            TransportError{TransportError::Kind::other, static_cast<int>(code),
+                           "The answer is larger than " + std::to_string(transfer->request.maxBodyBytes) + " bytes"};
     }
     finish(std::move(transfer), std::move(error));
 }
@@ -458,15 +452,14 @@ void HttpClient::Impl::finish(std::unique_ptr<Transfer> transfer, std::optional<
         response.body.reset();  // a failed transfer has no answer to read
         response.error = std::move(error);
     }
-    transfer->delivery->async(
-        [completion = std::move(transfer->completion), response = std::move(response)]() mutable {
-            const std::optional<std::filesystem::path> downloaded = response.downloadedFile;
-            completion(std::move(response));
-            if (downloaded) {
-                std::error_code ignored;  // already moved away by the completion, or left for us
-                std::filesystem::remove(*downloaded, ignored);
-            }
-        });
+    transfer->delivery->async([completion = std::move(transfer->completion), response = std::move(response)]() mutable {
+        const std::optional<std::filesystem::path> downloaded = response.downloadedFile;
+        completion(std::move(response));
+        if (downloaded) {
+            std::error_code ignored;  // already moved away by the completion, or left for us
+            std::filesystem::remove(*downloaded, ignored);
+        }
+    });
 }
 
 HttpClient& HttpClient::shared() {
@@ -480,7 +473,7 @@ HttpClient::HttpClient(std::shared_ptr<DispatchQueue> delivery)
 HttpClient::~HttpClient() = default;
 
 HttpClient::TransferID HttpClient::send(HttpRequest request, Completion completion, ProgressHandler progress,
-                                       std::shared_ptr<DispatchQueue> deliverOn) {
+                                        std::shared_ptr<DispatchQueue> deliverOn) {
     if (deliverOn && deliverOn->kind() != DispatchQueue::Kind::serial) {
         // Progress must reach the caller before the completion, one at a time.
         fatal("HttpClient delivers only on a serial queue, not on " + deliverOn->label());

@@ -237,8 +237,8 @@ bool ObjectContext::hasChanges() const {
 
 namespace {
 
-std::vector<std::shared_ptr<ManagedObject>> collect(const ObjectContextState& state,
-                                                    std::unordered_set<ManagedObject*> ObjectContextState::Pending::*set) {
+std::vector<std::shared_ptr<ManagedObject>> collect(
+    const ObjectContextState& state, std::unordered_set<ManagedObject*> ObjectContextState::Pending::*set) {
     std::vector<std::shared_ptr<ManagedObject>> objects;
     for (const auto& pending : state.pending) {
         for (ManagedObject* object : pending.*set) {

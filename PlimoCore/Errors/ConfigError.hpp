@@ -29,9 +29,7 @@ std::string_view caseName(ConfigError error);
 
 // A ConfigError as a platform error: the error code is its case number.
 const std::error_category& configErrorCategory();
-inline std::error_code make_error_code(ConfigError error) {
-    return {static_cast<int>(error), configErrorCategory()};
-}
+inline std::error_code make_error_code(ConfigError error) { return {static_cast<int>(error), configErrorCategory()}; }
 
 }  // namespace plimo
 

@@ -27,8 +27,8 @@ bool asciiEqualsIgnoringCase(std::string_view text, std::string_view lowerCase) 
 }
 
 bool isKeyChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '-' || c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+           c == '.';
 }
 
 bool isQuote(char c) { return c == '"' || c == '\''; }
@@ -110,8 +110,7 @@ bool isSecretKey(std::string_view key) {
         }
     }
     for (const std::string_view suffix : kSecretSuffixes) {
-        if (key.size() > suffix.size() &&
-            asciiEqualsIgnoringCase(key.substr(key.size() - suffix.size()), suffix)) {
+        if (key.size() > suffix.size() && asciiEqualsIgnoringCase(key.substr(key.size() - suffix.size()), suffix)) {
             return true;
         }
     }
@@ -203,8 +202,7 @@ bool redactInto(std::string_view text, std::string& result) {
         while (valueBegin + depth < text.size() && text[valueBegin + depth] == '\\' && depth < 2) {
             ++depth;
         }
-        const bool quoted =
-            depth <= 1 && valueBegin + depth < text.size() && isQuote(text[valueBegin + depth]);
+        const bool quoted = depth <= 1 && valueBegin + depth < text.size() && isQuote(text[valueBegin + depth]);
         std::size_t valueEnd = valueBegin;
         if (quoted) {
             const char quote = text[valueBegin + depth];
@@ -252,8 +250,7 @@ void redactSecretsInPlace(std::string& text) {
 nlohmann::json redactSecretsInJSON(nlohmann::json value) {
     if (value.is_object()) {
         for (auto& [key, member] : value.items()) {
-            member =
-                isSecretKey(key) ? nlohmann::json(kRedactedValue) : redactSecretsInJSON(std::move(member));
+            member = isSecretKey(key) ? nlohmann::json(kRedactedValue) : redactSecretsInJSON(std::move(member));
         }
     } else if (value.is_array()) {
         for (auto& element : value) {

@@ -57,7 +57,7 @@ TEST_F(ObjectContextTest, EveryAttributeTypeSurvivesASaveAndAFreshRead) {
 
     auto empty = reader->existingObject(absent->objectID());
     EXPECT_EQ(empty->optionalInteger("optionalCount"), std::nullopt);  // absent, not 0
-    EXPECT_EQ(empty->integer("count"), 0);                              // the attribute's default
+    EXPECT_EQ(empty->integer("count"), 0);                             // the attribute's default
     EXPECT_EQ(empty->string("status"), "active");
     EXPECT_EQ(empty->optionalString("name"), std::nullopt);
     EXPECT_EQ(empty->binary("data"), std::nullopt);
@@ -257,9 +257,9 @@ TEST_F(ObjectContextTest, DeleteRulesCascadeAndNullify) {
     context->save();
 
     context->deleteObject(*asset);
-    EXPECT_TRUE(red->isDeleted());                   // colours go with their asset
-    EXPECT_FALSE(placed->isDeleted());               // items stay,
-    EXPECT_EQ(placed->object("asset"), nullptr);     // without the asset
+    EXPECT_TRUE(red->isDeleted());                // colours go with their asset
+    EXPECT_FALSE(placed->isDeleted());            // items stay,
+    EXPECT_EQ(placed->object("asset"), nullptr);  // without the asset
     EXPECT_TRUE(placed->isUpdated());
     context->save();
 
@@ -281,9 +281,7 @@ TEST_F(ObjectContextTest, HooksRunAtTheirMoments) {
 
     // didSave() of a deleted object runs after the commit: the row is gone by then.
     bool rowGoneAtDidSave = false;
-    object->onDidSave = [&](HookedObject&) {
-        rowGoneAtDidSave = makeContext()->count(FetchRequest("Item")) == 0;
-    };
+    object->onDidSave = [&](HookedObject&) { rowGoneAtDidSave = makeContext()->count(FetchRequest("Item")) == 0; };
     object->hooks.clear();
     context->deleteObject(*object);
     context->save();
@@ -329,8 +327,8 @@ TEST_F(ObjectContextTest, ResetForgetsEverything) {
 TEST_F(ObjectContextTest, ObjectsDidChangeReportsWhatChangedSinceLastTime) {
     std::vector<std::string> reports;
     auto token = context->onObjectsDidChange([&](const ObjectsChangedNotification& changed) {
-        reports.push_back(std::to_string(changed.inserted.size()) + "/" + std::to_string(changed.updated.size()) +
-                          "/" + std::to_string(changed.deleted.size()));
+        reports.push_back(std::to_string(changed.inserted.size()) + "/" + std::to_string(changed.updated.size()) + "/" +
+                          std::to_string(changed.deleted.size()));
     });
     auto object = item("one");
     drainMainQueue();  // processing runs by itself on the context's queue

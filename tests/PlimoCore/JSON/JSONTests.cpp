@@ -29,11 +29,15 @@ TEST(JSON, ClassifiesUntypedValuesWithBooleansAsNumbers) {
         JSON::Kind kind;
     };
     const Case cases[] = {
-        {R"([1, "a"])", JSON::Kind::array},   {R"({"a": 1})", JSON::Kind::object},
-        {"42", JSON::Kind::number},           {"-1.5", JSON::Kind::number},
+        {R"([1, "a"])", JSON::Kind::array},
+        {R"({"a": 1})", JSON::Kind::object},
+        {"42", JSON::Kind::number},
+        {"-1.5", JSON::Kind::number},
         {"18446744073709551615", JSON::Kind::number},
-        {"true", JSON::Kind::number},         {"false", JSON::Kind::number},
-        {R"("text")", JSON::Kind::string},    {"null", JSON::Kind::null},
+        {"true", JSON::Kind::number},
+        {"false", JSON::Kind::number},
+        {R"("text")", JSON::Kind::string},
+        {"null", JSON::Kind::null},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -84,8 +88,7 @@ TEST(JSON, AccessorsAnswerForgivinglyPerCase) {
         {"7.0", "7", "7", true, "7", 7, 7, 7},
         {"-0.0", "0", "0", false, "0", -0.0, -0.0f, 0},
         {"0", "0", "0", false, "0", 0, 0, 0},
-        {"1e300", "1e+300", "1e+300", true, "1e+300", 1e300, std::numeric_limits<float>::infinity(),
-         kInt64Max},
+        {"1e300", "1e+300", "1e+300", true, "1e+300", 1e300, std::numeric_limits<float>::infinity(), kInt64Max},
         {"18446744073709551615", "18446744073709551615", "18446744073709551615", true, "18446744073709551615",
          18446744073709551615.0, 18446744073709551615.0f, kInt64Max},
         // Text is trimmed and must parse whole.
@@ -105,10 +108,9 @@ TEST(JSON, AccessorsAnswerForgivinglyPerCase) {
         {R"("NaN")", "NaN", "NaN", false, std::nullopt, 0, 0, 0},
         {R"("1e400")", "1e400", "1e400", false, std::nullopt, 0, 0, 0},
         {R"("0x1p3")", "0x1p3", "0x1p3", false, std::nullopt, 0, 0, 0},
-        {R"("\u00a0\u300042\n\u2029")", "\u00a0\u300042\n\u2029", "\u00a0\u300042\n\u2029", false, "42", 42,
-         42, 42},
-        {R"("9223372036854775808")", "9223372036854775808", "9223372036854775808", false,
-         "9.223372036854776e+18", 9223372036854775808.0, 9223372036854775808.0f, 0},  // beyond 64 bits
+        {R"("\u00a0\u300042\n\u2029")", "\u00a0\u300042\n\u2029", "\u00a0\u300042\n\u2029", false, "42", 42, 42, 42},
+        {R"("9223372036854775808")", "9223372036854775808", "9223372036854775808", false, "9.223372036854776e+18",
+         9223372036854775808.0, 9223372036854775808.0f, 0},  // beyond 64 bits
         {R"("4,5")", "4,5", "4,5", false, std::nullopt, 0, 0, 0},
         {R"("")", "", "", false, std::nullopt, 0, 0, 0},
         {R"("16777217")", "16777217", "16777217", false, "16777217", 16777217, 16777216.0f, 16777217},

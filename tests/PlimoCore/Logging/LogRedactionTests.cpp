@@ -7,29 +7,12 @@ namespace {
 
 TEST(LogRedaction, SecretKeysAreTheNamedOnesAndTheirCompounds) {
     const std::pair<std::string_view, bool> cases[] = {
-        {"token", true},
-        {"Token", true},
-        {"secret", true},
-        {"password", true},
-        {"access_token", true},
-        {"oauth_signature", true},
-        {"oauth_token", true},
-        {"oauth_token_secret", true},
-        {"new_password", true},
-        {"PASSWORD", true},
-        {"accessToken", true},
-        {"refreshToken", true},
-        {"clientSecret", true},
-        {"newPassword", true},
-        {"apiKey", true},
-        {"api_key", true},
-        {"Tokens", false},
-        {"Token_count", false},
-        {"tokens", false},
-        {"token_count", false},
-        {"has_more", false},
-        {"_token", false},
-        {"", false},
+        {"token", true},        {"Token", true},           {"secret", true},      {"password", true},
+        {"access_token", true}, {"oauth_signature", true}, {"oauth_token", true}, {"oauth_token_secret", true},
+        {"new_password", true}, {"PASSWORD", true},        {"accessToken", true}, {"refreshToken", true},
+        {"clientSecret", true}, {"newPassword", true},     {"apiKey", true},      {"api_key", true},
+        {"Tokens", false},      {"Token_count", false},    {"tokens", false},     {"token_count", false},
+        {"has_more", false},    {"_token", false},         {"", false},
     };
     for (const auto& [key, secret] : cases) {
         SCOPED_TRACE(key);
@@ -71,17 +54,14 @@ TEST(LogRedaction, TextFormsOfKeysAndValues) {
 TEST(LogRedaction, JsonValuesOfSecretKeysAtAnyDepth) {
     const nlohmann::json item = {
         {"uuid", "I1"},
-        {"asset",
-         {{"token", "share-token"}, {"name", "Logo"}, {"colors", {{{"secret", 1}}, {{"hex", "FF0000"}}}}}},
+        {"asset", {{"token", "share-token"}, {"name", "Logo"}, {"colors", {{{"secret", 1}}, {{"hex", "FF0000"}}}}}},
         {"links", {"https://x/?oauth_signature=abc", "plain"}},
         {"Password", {{"nested", "whole value goes"}}},
     };
     const nlohmann::json expected = {
         {"uuid", "I1"},
         {"asset",
-         {{"token", "[redacted]"},
-          {"name", "Logo"},
-          {"colors", {{{"secret", "[redacted]"}}, {{"hex", "FF0000"}}}}}},
+         {{"token", "[redacted]"}, {"name", "Logo"}, {"colors", {{{"secret", "[redacted]"}}, {{"hex", "FF0000"}}}}}},
         {"links", {"https://x/?oauth_signature=[redacted]", "plain"}},
         {"Password", "[redacted]"},
     };

@@ -29,9 +29,7 @@ using Fault = CloudStandIn::Fault;
 // --- Encoding and signatures, written here on purpose rather than shared with the
 // client: a fault in the client's own code must not be able to agree with itself.
 
-bool unreserved(unsigned char c) {
-    return std::isalnum(c) != 0 || c == '-' || c == '.' || c == '_' || c == '~';
-}
+bool unreserved(unsigned char c) { return std::isalnum(c) != 0 || c == '-' || c == '.' || c == '_' || c == '~'; }
 
 std::string encode(std::string_view text) {
     std::string out;
@@ -109,8 +107,9 @@ std::optional<std::string> unbase64(const std::string& text) {
         return std::nullopt;
     }
     std::string out(text.size(), '\0');
-    const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                       reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    const int length =
+        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     if (length < 0) {
         return std::nullopt;
     }
@@ -168,21 +167,15 @@ int statusForCode(int code) {
     case 401:
     case 403:
     case 404:
-    case 413:
-        return code;
+    case 413: return code;
     case 5100:
     case 3100:
     case 1100:
-    case 2100:
-        return 404;
-    case 5101:
-        return 409;
-    case 5102:
-        return 403;
-    case 99:
-        return 500;
-    default:
-        return 400;
+    case 2100: return 404;
+    case 5101: return 409;
+    case 5102: return 403;
+    case 99: return 500;
+    default: return 400;
     }
 }
 
@@ -219,7 +212,7 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
 
     std::vector<Listener> listeners;
 
-    std::map<std::string, User> users;  // by e-mail
+    std::map<std::string, User> users;                                  // by e-mail
     std::map<std::string, std::pair<std::string, std::string>> tokens;  // token -> (secret, e-mail)
     std::int64_t nextUserID = 1001;
     std::chrono::seconds skew{0};
@@ -332,7 +325,8 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
             return fail("unsupported signature method or version");
         }
         const std::string timestamp = value("oauth_timestamp");
-        if (timestamp.empty() || !std::all_of(timestamp.begin(), timestamp.end(), ::isdigit) || value("oauth_nonce").empty()) {
+        if (timestamp.empty() || !std::all_of(timestamp.begin(), timestamp.end(), ::isdigit) ||
+            value("oauth_nonce").empty()) {
             return fail("missing timestamp or nonce");
         }
         const auto token = tokens.find(value("oauth_token"));
@@ -392,7 +386,8 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
                 error["recovery"] = outcome.error->recovery;
             }
             envelope["error"] = std::move(error);
-            response.status = outcome.error->httpStatus != 0 ? outcome.error->httpStatus : statusForCode(outcome.error->code);
+            response.status =
+                outcome.error->httpStatus != 0 ? outcome.error->httpStatus : statusForCode(outcome.error->code);
         } else {
             envelope["result"] = outcome.result;
             if (placement == ClockPlacement::result || placement == ClockPlacement::both) {
@@ -460,8 +455,7 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
                                           [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
             return;
         case Fault::Kind::delay:
-        case Fault::Kind::chunked:
-            return;  // handled by the normal answer
+        case Fault::Kind::chunked: return;  // handled by the normal answer
         }
     }
 
@@ -549,8 +543,8 @@ void CloudStandIn::Impl::registerRoutes(httplib::Server& server) {
     };
 
     server.Get("/v4/app-info", route(false, [this](const httplib::Request&, const std::string&, RecordedRequest&) {
-        return Outcome{{{"minimum_osx_build", minimumBuild}}, std::nullopt};
-    }));
+                   return Outcome{{{"minimum_osx_build", minimumBuild}}, std::nullopt};
+               }));
 
     server.Get("/v4/resources/fonts/google-fonts",
                route(true, [this](const httplib::Request&, const std::string&, RecordedRequest& recorded) {
@@ -566,9 +560,8 @@ void CloudStandIn::Impl::registerRoutes(httplib::Server& server) {
                    if (fonts.is_array()) {
                        fonts = nlohmann::json::array();
                        for (const nlohmann::json& entry : *fontCatalogue) {
-                           const nlohmann::json* family = entry.is_object() && entry.contains("family")
-                                                              ? &entry.at("family")
-                                                              : nullptr;
+                           const nlohmann::json* family =
+                               entry.is_object() && entry.contains("family") ? &entry.at("family") : nullptr;
                            if (family == nullptr || !family->is_string() ||
                                lowerASCII(family->get<std::string>()).find(query) != std::string::npos) {
                                fonts.push_back(entry);
@@ -579,55 +572,57 @@ void CloudStandIn::Impl::registerRoutes(httplib::Server& server) {
                    return outcome;
                }));
 
-    server.Post("/login/json/", route(false, [this](const httplib::Request&, const std::string&, RecordedRequest& recorded) {
-        const auto found = users.find(recorded.form["email"]);
-        if (found == users.end()) {
-            return Outcome::failure(5100, "No account exists for this email address");
-        }
-        if (found->second.password != recorded.form["password"]) {
-            return Outcome::failure(401, "The email or password is incorrect");
-        }
-        return loggedIn(found->second);
-    }));
+    server.Post("/login/json/",
+                route(false, [this](const httplib::Request&, const std::string&, RecordedRequest& recorded) {
+                    const auto found = users.find(recorded.form["email"]);
+                    if (found == users.end()) {
+                        return Outcome::failure(5100, "No account exists for this email address");
+                    }
+                    if (found->second.password != recorded.form["password"]) {
+                        return Outcome::failure(401, "The email or password is incorrect");
+                    }
+                    return loggedIn(found->second);
+                }));
 
-    server.Post("/signup/json/", route(false, [this](const httplib::Request&, const std::string&, RecordedRequest& recorded) {
-        std::map<std::string, std::string>& form = recorded.form;
-        if (form["email"].empty() || form["password"].empty()) {
-            return Outcome::failure(103, "Email and password are required");
-        }
-        if (users.contains(form["email"])) {
-            return Outcome::failure(5101, "An account already exists for this email address");
-        }
-        User user{.id = nextUserID++, .email = form["email"], .password = form["password"], .name = form["name"]};
-        for (const auto& [key, value] : form) {
-            if (key != "password") {
-                user.signup[key] = value;
+    server.Post(
+        "/signup/json/", route(false, [this](const httplib::Request&, const std::string&, RecordedRequest& recorded) {
+            std::map<std::string, std::string>& form = recorded.form;
+            if (form["email"].empty() || form["password"].empty()) {
+                return Outcome::failure(103, "Email and password are required");
             }
-        }
-        const std::string email = user.email;
-        users.emplace(email, std::move(user));
-        return loggedIn(users.at(email));
-    }));
+            if (users.contains(form["email"])) {
+                return Outcome::failure(5101, "An account already exists for this email address");
+            }
+            User user{.id = nextUserID++, .email = form["email"], .password = form["password"], .name = form["name"]};
+            for (const auto& [key, value] : form) {
+                if (key != "password") {
+                    user.signup[key] = value;
+                }
+            }
+            const std::string email = user.email;
+            users.emplace(email, std::move(user));
+            return loggedIn(users.at(email));
+        }));
 
     server.Get("/v4/me", route(true, [this](const httplib::Request&, const std::string&, RecordedRequest& recorded) {
-        User* user = signer(recorded);
-        if (user->disabled) {
-            return Outcome::failure(5102, "This account has been disabled");
-        }
-        nlohmann::json result = {{"user", userJSON(*user)}};
-        if (user->notifications) {
-            result["notifications"] = *user->notifications;
-        }
-        return Outcome{result, std::nullopt};
-    }));
+                   User* user = signer(recorded);
+                   if (user->disabled) {
+                       return Outcome::failure(5102, "This account has been disabled");
+                   }
+                   nlohmann::json result = {{"user", userJSON(*user)}};
+                   if (user->notifications) {
+                       result["notifications"] = *user->notifications;
+                   }
+                   return Outcome{result, std::nullopt};
+               }));
 
     server.Post("/v4/me", route(true, [this](const httplib::Request&, const std::string&, RecordedRequest& recorded) {
-        User* user = signer(recorded);
-        if (recorded.json && recorded.json->contains("progress")) {
-            user->progress = (*recorded.json)["progress"];
-        }
-        return Outcome{{{"user", userJSON(*user)}}, std::nullopt};
-    }));
+                    User* user = signer(recorded);
+                    if (recorded.json && recorded.json->contains("progress")) {
+                        user->progress = (*recorded.json)["progress"];
+                    }
+                    return Outcome{{{"user", userJSON(*user)}}, std::nullopt};
+                }));
 
     server.Post("/v4/analytics/people",
                 route(true, [this](const httplib::Request&, const std::string&, RecordedRequest& recorded) {
@@ -638,18 +633,18 @@ void CloudStandIn::Impl::registerRoutes(httplib::Server& server) {
                     return Outcome{};
                 }));
 
-    server.Post("/v4/feedback", route(true, [this](const httplib::Request& request, const std::string& body,
-                                                   RecordedRequest&) {
-        const auto text = [&](const char* header) {
-            return unbase64(request.get_header_value(header)).value_or("<not Base64>");
-        };
-        feedback.push_back({.subject = text("x-plimo-feedback-subject"),
-                            .message = text("x-plimo-feedback-message"),
-                            .appBuild = request.get_header_value("x-plimo-feedback-app-build"),
-                            .platform = request.get_header_value("x-plimo-feedback-platform"),
-                            .body = body});
-        return Outcome{};
-    }));
+    server.Post("/v4/feedback",
+                route(true, [this](const httplib::Request& request, const std::string& body, RecordedRequest&) {
+                    const auto text = [&](const char* header) {
+                        return unbase64(request.get_header_value(header)).value_or("<not Base64>");
+                    };
+                    feedback.push_back({.subject = text("x-plimo-feedback-subject"),
+                                        .message = text("x-plimo-feedback-message"),
+                                        .appBuild = request.get_header_value("x-plimo-feedback-app-build"),
+                                        .platform = request.get_header_value("x-plimo-feedback-platform"),
+                                        .body = body});
+                    return Outcome{};
+                }));
 
     // Test-only: stores a body of any size in a file (POST) and serves it back (GET),
     // streaming both ways so the server's memory stays flat too.
@@ -728,7 +723,8 @@ std::string CloudStandIn::httpDate(std::int64_t seconds) {
     return text;
 }
 
-CloudStandIn::Fault CloudStandIn::errorEnvelope(int code, std::string message, nlohmann::json recovery, int httpStatus) {
+CloudStandIn::Fault CloudStandIn::errorEnvelope(int code, std::string message, nlohmann::json recovery,
+                                                int httpStatus) {
     return {.kind = Fault::Kind::errorEnvelope,
             .code = code,
             .message = std::move(message),
@@ -747,9 +743,7 @@ CloudStandIn::Fault CloudStandIn::chunked() { return {.kind = Fault::Kind::chunk
 
 CloudStandIn::CloudStandIn() : impl_(std::make_shared<Impl>()) {}
 
-CloudStandIn::~CloudStandIn() {
-    stop();
-}
+CloudStandIn::~CloudStandIn() { stop(); }
 
 int CloudStandIn::start(int port) {
     Impl::Listener listener;
@@ -763,7 +757,8 @@ int CloudStandIn::start(int port) {
     // Small answers go out whole at once, not held back for the client's ACK.
     server.set_tcp_nodelay(true);
     impl_->registerRoutes(server);
-    const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+    const int bound =
+        port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
     if (bound <= 0) {
         throw std::runtime_error("the stand-in cannot listen on 127.0.0.1:" + std::to_string(port));
     }
@@ -802,9 +797,7 @@ int CloudStandIn::port() const {
     return impl_->listeners.empty() ? 0 : impl_->listeners.front().port;
 }
 
-std::string CloudStandIn::baseURL() const {
-    return "http://127.0.0.1:" + std::to_string(port());
-}
+std::string CloudStandIn::baseURL() const { return "http://127.0.0.1:" + std::to_string(port()); }
 
 std::int64_t CloudStandIn::addUser(const std::string& email, const std::string& password, const std::string& name) {
     const std::lock_guard lock(impl_->mutex);

@@ -41,21 +41,21 @@ public:
         nlohmann::json features = nlohmann::json::array();
         bool disabled = false;
         std::optional<std::string> notifications = std::nullopt;
-        nlohmann::json progress = nullptr;  // the last "progress" posted to "/v4/me"
+        nlohmann::json progress = nullptr;                 // the last "progress" posted to "/v4/me"
         nlohmann::json signup = nlohmann::json::object();  // the sign-up form's other fields
     };
 
     // One request as it arrived.
     struct RecordedRequest {
         std::string method;
-        std::string path;    // decoded
-        std::string target;  // path and query exactly as sent
+        std::string path;                                        // decoded
+        std::string target;                                      // path and query exactly as sent
         std::vector<std::pair<std::string, std::string>> query;  // decoded, in order
         std::map<std::string, std::string> headers;              // names in lower case
         std::optional<nlohmann::json> json;                      // a JSON body
         std::map<std::string, std::string> form;                 // a form body
         std::size_t bodyBytes = 0;
-        bool tooDeep = false;  // a JSON body nested too deeply: refused with 400
+        bool tooDeep = false;                // a JSON body nested too deeply: refused with 400
         std::optional<std::int64_t> userID;  // the signer, when the signature checked out
         std::string authFailure;             // why a signed route refused it
     };
@@ -69,12 +69,21 @@ public:
     };
 
     struct Fault {
-        enum class Kind { errorEnvelope, html502, nonObjectJSON, missingSuccess, emptyBody, closeConnection, delay, chunked };
+        enum class Kind {
+            errorEnvelope,
+            html502,
+            nonObjectJSON,
+            missingSuccess,
+            emptyBody,
+            closeConnection,
+            delay,
+            chunked
+        };
         Kind kind = Kind::errorEnvelope;
         int code = 0;
         std::string message = {};
         nlohmann::json recovery = nullptr;  // null: no "recovery"
-        int httpStatus = 0;       // 0: the status that fits the code
+        int httpStatus = 0;                 // 0: the status that fits the code
         std::chrono::milliseconds delay{0};
     };
     static Fault errorEnvelope(int code, std::string message, nlohmann::json recovery = nullptr, int httpStatus = 0);
@@ -101,8 +110,8 @@ public:
     // serves the API and web ports this way).
     int start(int port = 0);
     void stop();
-    int port() const;               // the first listener's port
-    std::string baseURL() const;    // "http://127.0.0.1:<port>"
+    int port() const;             // the first listener's port
+    std::string baseURL() const;  // "http://127.0.0.1:<port>"
 
     // Users. addUser() returns the new user's id.
     std::int64_t addUser(const std::string& email, const std::string& password, const std::string& name = "Tester");
