@@ -90,7 +90,11 @@ std::optional<Size> SVGDocument::size() const {
 }
 
 std::optional<int> parseSVGLength(std::string_view text) {
-    float number = parseLeadingFloat(text);
+    const std::optional<float> leading = parseLeadingFloat(text);
+    if (!leading) {
+        return std::nullopt;  // beyond the float range: no usable length
+    }
+    float number = *leading;
     if (endsWithIgnoringCase(text, "pt")) {
         number *= 1.333333f;
     } else if (endsWithIgnoringCase(text, "mm")) {

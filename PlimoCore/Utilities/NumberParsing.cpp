@@ -64,7 +64,7 @@ std::optional<double> parseDouble(std::string_view text) { return parseWhole<dou
 
 std::optional<float> parseFloat(std::string_view text) { return parseWhole<float>(text, strtof_l); }
 
-float parseLeadingFloat(std::string_view text) {
+std::optional<float> parseLeadingFloat(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size() && startsWithSpace(text.substr(at))) {
         ++at;
@@ -98,7 +98,7 @@ float parseLeadingFloat(std::string_view text) {
             }
         }
     }
-    return parseFloat(text.substr(start, at - start)).value_or(0);
+    return parseFloat(text.substr(start, at - start));
 }
 
 std::optional<std::int64_t> parseInteger(std::string_view text) {

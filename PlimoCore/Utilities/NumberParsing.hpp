@@ -23,9 +23,9 @@ std::optional<float> parseFloat(std::string_view text);
 // tabs, line breaks), read at 32-bit width in the C locale, the rest of the text
 // ignored: "12.5pt" reads 12.5, " -3e2x" reads -300. A sign, digits with an optional
 // fraction and an optional exponent; no hexadecimal, "inf" or "nan". 0 when the
-// text does not start with a number, and when its magnitude is beyond the float
-// range.
-float parseLeadingFloat(std::string_view text);
+// text does not start with a number; none when the number's magnitude is beyond the
+// float range, so a caller can refuse it rather than take a wrong size.
+std::optional<float> parseLeadingFloat(std::string_view text);
 
 // An optional "+" or "-" followed by one or more decimal digits and nothing else.
 // None for anything else, and for a value outside the 64-bit signed range.

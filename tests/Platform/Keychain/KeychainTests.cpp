@@ -1,5 +1,8 @@
 #include <cstdlib>
 #include <memory>
+#include <string>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -41,8 +44,10 @@ protected:
     }
 
     std::shared_ptr<Keychain> keychain;
-    const std::string service = "Plimo Authentication (keychain-test)";
-    const std::string other = "Plimo Authentication (other-test)";
+    // Named per process: ctest runs the cases in parallel processes against one
+    // Secret Service, and one case's clean-up must not take another's items.
+    const std::string service = "Plimo Authentication (keychain-test-" + std::to_string(::getpid()) + ")";
+    const std::string other = "Plimo Authentication (other-test-" + std::to_string(::getpid()) + ")";
 };
 
 TEST_P(KeychainContract, SetReplacesTheServicesItemAndReadsBack) {

@@ -81,7 +81,9 @@ TEST_F(SessionConcurrency, PreferencesFromWorkersWhileTheMainThreadWrites) {
             }
         });
     }
-    for (int i = 0; i < 200; ++i) {
+    // At least 200 rounds, and on until a worker has read: on a loaded machine the
+    // workers may not have been scheduled yet.
+    for (int i = 0; i < 200 || reads == 0; ++i) {
         session->set(i % 2 == 0 ? "false" : "true", PreferenceKey::smartDrag);
         drainMainQueue();
     }

@@ -91,7 +91,7 @@ TEST(ParseLeadingFloat, ReadsTheNumberATextStartsWith) {
     for (const auto& item : cases) {
         EXPECT_EQ(parseLeadingFloat(item.text), item.value) << item.text;
     }
-    EXPECT_EQ(parseLeadingFloat("1e40"), 0.0f);  // beyond the float range: no number
+    EXPECT_EQ(parseLeadingFloat("1e40"), std::nullopt);  // beyond the float range: no number
 
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
     if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr) {
