@@ -53,7 +53,7 @@ void Account::setAppProgress(const std::optional<std::string>& progress) {
 std::vector<std::shared_ptr<ScopeMember>> Account::scopes() const { return objects<ScopeMember>("scopes"); }
 
 std::shared_ptr<Account> Account::insertOrUpdate(const nlohmann::json& json, ObjectContext* moc) {
-    ObjectContext* context = resolveContext(moc);
+    const std::shared_ptr<ObjectContext> context = resolveContext(moc);
     if (context == nullptr) {
         return nullptr;
     }
@@ -61,7 +61,7 @@ std::shared_ptr<Account> Account::insertOrUpdate(const nlohmann::json& json, Obj
     if (!id) {
         return nullptr;
     }
-    std::shared_ptr<Account> account = fetchByID<Account>(*id, context);
+    std::shared_ptr<Account> account = fetchByID<Account>(*id, context.get());
     if (!account) {
         account = context->insertNewObject<Account>(entityName);
         account->setId(*id);

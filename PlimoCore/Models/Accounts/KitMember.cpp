@@ -27,7 +27,7 @@ void KitMember::setUseVersion(std::optional<std::int64_t> version) {
 KitRole KitMember::_role() const { return kitRoleFromRawValue(role()).value_or(KitRole::guest); }
 
 std::shared_ptr<KitMember> KitMember::insertOrUpdate(const nlohmann::json& json, ObjectContext* moc, bool force) {
-    ObjectContext* context = resolveContext(moc);
+    const std::shared_ptr<ObjectContext> context = resolveContext(moc);
     const Decoded<KitMemberRecord> decoded = decodeKitMemberRecord(json);
     const KitMemberRecord* record = acceptedValue(decoded, json);
     if (record == nullptr) {
@@ -37,12 +37,13 @@ std::shared_ptr<KitMember> KitMember::insertOrUpdate(const nlohmann::json& json,
         log::warning(kitMemberMissingData(*record) + (context == nullptr ? ", no context" : ""));
         return nullptr;
     }
-    if (std::shared_ptr<KitMember> existing = fetch(*record->accountID, *record->kitID, *record->scopeID, context)) {
+    if (std::shared_ptr<KitMember> existing =
+            fetch(*record->accountID, *record->kitID, *record->scopeID, context.get())) {
         existing->applyRecord(*record, force);
         return existing;
     }
-    const std::shared_ptr<ScopeKit> kit = ScopeKit::fetch(*record->kitID, *record->scopeID, context);
-    const std::shared_ptr<Account> account = kit ? Account::insertOrUpdate(*record->user, context) : nullptr;
+    const std::shared_ptr<ScopeKit> kit = ScopeKit::fetch(*record->kitID, *record->scopeID, context.get());
+    const std::shared_ptr<Account> account = kit ? Account::insertOrUpdate(*record->user, context.get()) : nullptr;
     if (!account) {
         log::warning("Attempt to insert kit member without kit");
         return nullptr;

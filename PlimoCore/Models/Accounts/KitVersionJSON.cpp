@@ -15,7 +15,7 @@
 namespace plimo {
 
 std::shared_ptr<KitVersion> KitVersion::insertOrUpdate(const nlohmann::json& json, ObjectContext* moc, bool force) {
-    ObjectContext* context = resolveContext(moc);
+    const std::shared_ptr<ObjectContext> context = resolveContext(moc);
     if (context == nullptr) {
         return nullptr;
     }
@@ -24,7 +24,7 @@ std::shared_ptr<KitVersion> KitVersion::insertOrUpdate(const nlohmann::json& jso
     if (record == nullptr || !record->kitID || !record->versionNumber) {
         return nullptr;
     }
-    return insertOrUpdate(*record, *context, force, fetch(*record->kitID, *record->versionNumber, context));
+    return insertOrUpdate(*record, *context, force, fetch(*record->kitID, *record->versionNumber, context.get()));
 }
 
 std::shared_ptr<KitVersion> KitVersion::insertOrUpdate(const KitVersionRecord& record, ObjectContext& context,

@@ -73,7 +73,7 @@ std::shared_ptr<Scope> Scope::lastUsedScope() {
 }
 
 std::shared_ptr<Scope> Scope::create(std::string_view name, ObjectContext* moc) {
-    ObjectContext* context = resolveContext(moc);
+    const std::shared_ptr<ObjectContext> context = resolveContext(moc);
     if (context == nullptr) {
         return nullptr;
     }

@@ -10,7 +10,7 @@
 namespace plimo {
 
 std::shared_ptr<Scope> Scope::insertOrUpdate(const nlohmann::json& json, ObjectContext* moc) {
-    ObjectContext* context = resolveContext(moc);
+    const std::shared_ptr<ObjectContext> context = resolveContext(moc);
     if (context == nullptr) {
         return nullptr;
     }
@@ -21,13 +21,13 @@ std::shared_ptr<Scope> Scope::insertOrUpdate(const nlohmann::json& json, ObjectC
     }
     const std::string& uuid = *record->uuid;
     const std::string& id = *record->id;
-    if (std::shared_ptr<Scope> scope = fetch(id, context)) {
+    if (std::shared_ptr<Scope> scope = fetch(id, context.get())) {
         scope->applyRecord(*record);
         return scope;
     }
-    if (std::shared_ptr<Scope> local = fetch(uuid, context)) {
+    if (std::shared_ptr<Scope> local = fetch(uuid, context.get())) {
         // A space made here meets its server id: its kit versions name it by id text.
-        for (const auto& version : _query<KitVersion>(equal("scopeID", uuid), {}, 0, context)) {
+        for (const auto& version : _query<KitVersion>(equal("scopeID", uuid), {}, 0, context.get())) {
             version->setScopeID(id);
         }
         local->setId(id);

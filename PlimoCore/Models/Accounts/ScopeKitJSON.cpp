@@ -54,7 +54,7 @@ void applyVersionObjects(const std::vector<Decoded<KitVersionRecord>>& versions,
 }  // namespace
 
 std::shared_ptr<ScopeKit> ScopeKit::insertOrUpdate(const nlohmann::json& json, ObjectContext* moc, bool /*force*/) {
-    ObjectContext* context = resolveContext(moc);
+    const std::shared_ptr<ObjectContext> context = resolveContext(moc);
     if (context == nullptr) {
         return nullptr;
     }
@@ -63,7 +63,7 @@ std::shared_ptr<ScopeKit> ScopeKit::insertOrUpdate(const nlohmann::json& json, O
     if (record == nullptr || !record->kitID || !record->scopeID) {
         return nullptr;
     }
-    if (std::shared_ptr<ScopeKit> kit = fetch(*record->kitID, *record->scopeID, context)) {
+    if (std::shared_ptr<ScopeKit> kit = fetch(*record->kitID, *record->scopeID, context.get())) {
         kit->applyRecord(*record);
         return kit;
     }
@@ -71,7 +71,7 @@ std::shared_ptr<ScopeKit> ScopeKit::insertOrUpdate(const nlohmann::json& json, O
     if (record->status == "deleted") {
         return nullptr;
     }
-    const std::shared_ptr<Scope> scope = Scope::fetch(*record->scopeID, context);
+    const std::shared_ptr<Scope> scope = Scope::fetch(*record->scopeID, context.get());
     if (!scope) {
         log::error("Attempt to insert scope kit but scope is not available");
         return nullptr;

@@ -30,7 +30,7 @@ std::string_view ScopeMember::roleLabel() const { return name(_role()); }
 
 std::shared_ptr<ScopeMember> ScopeMember::insertOrUpdate(const nlohmann::json& json, ObjectContext* moc,
                                                          bool /*force*/) {
-    ObjectContext* context = resolveContext(moc);
+    const std::shared_ptr<ObjectContext> context = resolveContext(moc);
     if (context == nullptr) {
         return nullptr;
     }
@@ -39,15 +39,15 @@ std::shared_ptr<ScopeMember> ScopeMember::insertOrUpdate(const nlohmann::json& j
     if (record == nullptr || record->user == nullptr || !record->accountID || !record->scopeID) {
         return nullptr;
     }
-    if (std::shared_ptr<ScopeMember> member = fetch(*record->accountID, *record->scopeID, context)) {
+    if (std::shared_ptr<ScopeMember> member = fetch(*record->accountID, *record->scopeID, context.get())) {
         member->applyRecord(*record);
         return member;
     }
-    const std::shared_ptr<Account> account = Account::insertOrUpdate(*record->user, context);
+    const std::shared_ptr<Account> account = Account::insertOrUpdate(*record->user, context.get());
     if (!account) {
         return nullptr;
     }
-    const std::shared_ptr<Scope> scope = fetchByID<Scope>(*record->scopeID, context);
+    const std::shared_ptr<Scope> scope = fetchByID<Scope>(*record->scopeID, context.get());
     if (!scope) {
         return nullptr;
     }

@@ -53,7 +53,7 @@ std::optional<Size> parseAssetDimensions(const nlohmann::json& value) {
 }
 
 std::shared_ptr<Asset> Asset::insertOrUpdate(const nlohmann::json& json, ObjectContext* moc, bool /*force*/) {
-    ObjectContext* context = resolveContext(moc);
+    const std::shared_ptr<ObjectContext> context = resolveContext(moc);
     if (context == nullptr) {
         return nullptr;
     }
@@ -63,11 +63,11 @@ std::shared_ptr<Asset> Asset::insertOrUpdate(const nlohmann::json& json, ObjectC
     }
     const Decoded<AssetRecord> decoded = decodeAssetRecord(json);
     const AssetRecord* record = acceptedValue(decoded, json);
-    return record != nullptr ? insertOrUpdateRecord(*record, context) : nullptr;
+    return record != nullptr ? insertOrUpdateRecord(*record, context.get()) : nullptr;
 }
 
 std::shared_ptr<Asset> Asset::insertOrUpdateRecord(const AssetRecord& record, ObjectContext* moc) {
-    ObjectContext* context = resolveContext(moc);
+    const std::shared_ptr<ObjectContext> context = resolveContext(moc);
     if (context == nullptr || !record.id) {
         return nullptr;
     }
@@ -76,7 +76,7 @@ std::shared_ptr<Asset> Asset::insertOrUpdateRecord(const AssetRecord& record, Ob
         return nullptr;
     }
     // An asset in the store keeps its local changes unless the record is newer.
-    if (auto existing = fetch(*record.id, context)) {
+    if (auto existing = fetch(*record.id, context.get())) {
         existing->applyRecord(record, false);
         return existing;
     }

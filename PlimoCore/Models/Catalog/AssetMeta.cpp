@@ -128,7 +128,7 @@ std::shared_ptr<AssetMeta> AssetMeta::setValue(const nlohmann::json& value) {
 }
 
 std::shared_ptr<AssetMeta> AssetMeta::fetch(std::string_view key, const Asset& asset, ObjectContext* moc) {
-    ObjectContext* context = PMObject::resolveContext(moc);
+    const std::shared_ptr<ObjectContext> context = PMObject::resolveContext(moc);
     if (context == nullptr) {
         return nullptr;
     }

@@ -25,7 +25,7 @@ void applyOptional(const std::optional<std::string>& value, const std::optional<
 }  // namespace
 
 std::shared_ptr<Item> Item::insertOrUpdate(const nlohmann::json& json, ObjectContext* moc, bool force) {
-    ObjectContext* context = resolveContext(moc);
+    const std::shared_ptr<ObjectContext> context = resolveContext(moc);
     if (context == nullptr) {
         return nullptr;
     }
@@ -35,7 +35,7 @@ std::shared_ptr<Item> Item::insertOrUpdate(const nlohmann::json& json, ObjectCon
         return nullptr;
     }
     const std::string& id = *record->id;
-    if (auto existing = fetch(id, *record->versionNumber, context)) {
+    if (auto existing = fetch(id, *record->versionNumber, context.get())) {
         existing->applyRecord(*record, force);
         return existing;
     }
@@ -46,7 +46,7 @@ std::shared_ptr<Item> Item::insertOrUpdate(const nlohmann::json& json, ObjectCon
         log::error("Unable to insert item " + id + " without a kit id");
         return nullptr;
     }
-    const auto version = KitVersion::fetch(*record->kitID, *record->versionNumber, context);
+    const auto version = KitVersion::fetch(*record->kitID, *record->versionNumber, context.get());
     if (!version) {
         log::error("Attempt to insert item " + id + " but the version is not available");
         return nullptr;

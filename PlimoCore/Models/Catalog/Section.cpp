@@ -74,7 +74,7 @@ std::optional<std::string> Section::kitIDFor(const std::string& id) {
 }
 
 std::shared_ptr<Section> Section::insertOrUpdate(const nlohmann::json& json, ObjectContext* moc, bool force) {
-    ObjectContext* context = resolveContext(moc);
+    const std::shared_ptr<ObjectContext> context = resolveContext(moc);
     if (context == nullptr) {
         log::error("Unable to read a section record without a context", json);
         return nullptr;
@@ -88,14 +88,15 @@ std::shared_ptr<Section> Section::insertOrUpdate(const nlohmann::json& json, Obj
         log::error("Section record without a usable uuid or version", json);
         return nullptr;
     }
-    if (auto existing = fetch(*record->id, *record->versionNumber, context)) {
+    if (auto existing = fetch(*record->id, *record->versionNumber, context.get())) {
         existing->applyRecord(*record, force);
         return existing;
     }
     if (!record->stamp.status || *record->stamp.status == rawValue(TrashStatus::deleted)) {
         return nullptr;
     }
-    const auto version = record->kitID ? KitVersion::fetch(*record->kitID, *record->versionNumber, context) : nullptr;
+    const auto version =
+        record->kitID ? KitVersion::fetch(*record->kitID, *record->versionNumber, context.get()) : nullptr;
     if (!version) {
         log::error("Attempt to insert section but the version is not available");
         return nullptr;
@@ -108,7 +109,7 @@ std::shared_ptr<Section> Section::insertOrUpdate(const nlohmann::json& json, Obj
     // The creation time until the record's "date_added" says otherwise.
     section->setCreatedAt(serverNow());
     // Items can arrive before their section; they wait with its id and no section.
-    for (const auto& item : Item::query(itemsNamingSection(*section) && isNil("section"), {}, 0, context)) {
+    for (const auto& item : Item::query(itemsNamingSection(*section) && isNil("section"), {}, 0, context.get())) {
         item->setSection(section);
     }
     section->applyRecord(*record, force);

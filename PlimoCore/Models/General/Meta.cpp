@@ -26,7 +26,7 @@ std::vector<std::shared_ptr<Meta>> typed(const std::vector<std::shared_ptr<Manag
 }  // namespace
 
 std::shared_ptr<Meta> Meta::fetch(MetaKey key, MetaGroup group, ObjectContext* moc) {
-    ObjectContext* context = PMObject::resolveContext(moc);
+    const std::shared_ptr<ObjectContext> context = PMObject::resolveContext(moc);
     if (context == nullptr) {
         return nullptr;
     }
@@ -39,7 +39,7 @@ std::shared_ptr<Meta> Meta::fetch(MetaKey key, MetaGroup group, ObjectContext* m
 }
 
 std::vector<std::shared_ptr<Meta>> Meta::fetchGroup(MetaGroup group, ObjectContext* moc) {
-    ObjectContext* context = PMObject::resolveContext(moc);
+    const std::shared_ptr<ObjectContext> context = PMObject::resolveContext(moc);
     if (context == nullptr) {
         return {};
     }
@@ -59,7 +59,7 @@ std::map<std::string, std::string> Meta::metaForGroup(MetaGroup group, ObjectCon
 }
 
 std::shared_ptr<Meta> Meta::set(std::string_view value, MetaKey key, MetaGroup group, ObjectContext* moc, bool save) {
-    ObjectContext* context = PMObject::resolveContext(moc);
+    const std::shared_ptr<ObjectContext> context = PMObject::resolveContext(moc);
     if (context == nullptr) {
         return nullptr;
     }

@@ -8,19 +8,19 @@
 
 namespace plimo {
 
-ObjectContext* PMObject::resolveContext(ObjectContext* moc) {
+std::shared_ptr<ObjectContext> PMObject::resolveContext(ObjectContext* moc) {
     if (moc != nullptr) {
-        return moc;
+        return moc->shared_from_this();  // every context is made shared (ObjectContext::make)
     }
     const auto session = Session::current();
-    return session ? session->currentMOC().get() : nullptr;
+    return session ? session->currentMOC() : nullptr;
 }
 
 std::vector<std::shared_ptr<ManagedObject>> PMObject::fetchObjects(std::string_view entity,
                                                                    const std::optional<Predicate>& predicate,
                                                                    const std::vector<SortDescriptor>& sort, int limit,
                                                                    int offset, ObjectContext* moc) {
-    ObjectContext* context = resolveContext(moc);
+    const std::shared_ptr<ObjectContext> context = resolveContext(moc);
     if (context == nullptr) {
         return {};
     }
@@ -38,7 +38,7 @@ std::vector<std::shared_ptr<ManagedObject>> PMObject::fetchObjects(std::string_v
 
 std::shared_ptr<ManagedObject> PMObject::fetchObjectByID(std::string_view entity, const std::string& id,
                                                          ObjectContext* moc) {
-    ObjectContext* context = resolveContext(moc);
+    const std::shared_ptr<ObjectContext> context = resolveContext(moc);
     if (context == nullptr) {
         return nullptr;
     }
@@ -53,7 +53,7 @@ std::shared_ptr<ManagedObject> PMObject::fetchObjectByID(std::string_view entity
 }
 
 std::shared_ptr<ManagedObject> PMObject::existingObject(const ObjectID& objectID, ObjectContext* moc) {
-    ObjectContext* context = resolveContext(moc);
+    const std::shared_ptr<ObjectContext> context = resolveContext(moc);
     if (context == nullptr) {
         return nullptr;
     }
@@ -66,7 +66,7 @@ std::shared_ptr<ManagedObject> PMObject::existingObject(const ObjectID& objectID
 
 std::size_t PMObject::countObjects(std::string_view entity, const std::optional<Predicate>& predicate,
                                    ObjectContext* moc) {
-    ObjectContext* context = resolveContext(moc);
+    const std::shared_ptr<ObjectContext> context = resolveContext(moc);
     if (context == nullptr) {
         return 0;
     }

@@ -78,8 +78,10 @@ public:
     static std::optional<Date> optionalDate(const nlohmann::json& value) { return date(value); }
     static std::optional<Date> optionalDate(const JSON& value);
 
-    // The context a fetch without one uses: the current session's for this thread.
-    static ObjectContext* resolveContext(ObjectContext* moc);
+    // `moc` when given, else the context a fetch without one uses: the current
+    // session's for this thread; nullptr when there is none. Shared, so the context
+    // outlives the caller's use even when the session closes meanwhile.
+    static std::shared_ptr<ObjectContext> resolveContext(ObjectContext* moc);
 
 private:
     template <typename T>
