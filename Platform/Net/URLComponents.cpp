@@ -19,26 +19,68 @@ bool hasForbiddenCharacter(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
 }
 
+// A letter, then letters, digits, "+", "-" and ".".
+bool isSchemeName(std::string_view text) {
+    if (text.empty() || !std::isalpha(static_cast<unsigned char>(text.front()))) {
+        return false;
+    }
+    return std::all_of(text.begin(), text.end(),
+                       [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; });
+}
+
+// A bracketed IPv6 address, or a name free of the characters that delimit or quote
+// the parts of an address: such a host would be read differently by the next
+// program that splits the address.
+bool isHost(std::string_view host) {
+    if (host.empty()) {
+        return false;
+    }
+    if (host.front() == '[') {
+        if (host.size() < 3 || host.back() != ']') {
+            return false;
+        }
+        const std::string address(host.substr(1, host.size() - 2));
+        in6_addr parsed{};
+        return inet_pton(AF_INET6, address.c_str(), &parsed) == 1;
+    }
+    return host.find_first_of("/:#?!@{}[]\\$'\"^`*<>=;,+&()%") == std::string_view::npos;
+}
+
 }  // namespace
 
-std::optional<URLComponents> URLComponents::parse(std::string_view text) {
-    if (hasForbiddenCharacter(text) || text.find('#') != std::string_view::npos) {
+std::optional<URLComponents> URLComponents::parse(std::string_view text, Mode mode) {
+    const bool lenient = mode == Mode::anyScheme;
+    if (hasForbiddenCharacter(text)) {
         return std::nullopt;
     }
     const std::size_t schemeEnd = text.find("://");
-    if (schemeEnd == std::string_view::npos) {
+    if (schemeEnd == std::string_view::npos || !isSchemeName(text.substr(0, schemeEnd))) {
         return std::nullopt;
     }
     URLComponents components;
     components.scheme = lowerCased(text.substr(0, schemeEnd));
-    if (components.scheme != "http" && components.scheme != "https") {
+    if (!lenient && components.scheme != "http" && components.scheme != "https") {
         return std::nullopt;
     }
     std::string_view rest = text.substr(schemeEnd + 3);
+    if (const std::size_t hash = rest.find('#'); hash != std::string_view::npos) {
+        if (!lenient) {
+            return std::nullopt;
+        }
+        components.fragment = std::string(rest.substr(hash + 1));
+        rest = rest.substr(0, hash);
+    }
     const std::size_t authorityEnd = rest.find_first_of("/?");
     std::string_view authority = rest.substr(0, authorityEnd);
     rest = authorityEnd == std::string_view::npos ? std::string_view() : rest.substr(authorityEnd);
-    if (authority.empty() || authority.find('@') != std::string_view::npos) {
+    if (const std::size_t at = authority.find('@'); at != std::string_view::npos) {
+        if (!lenient) {
+            return std::nullopt;
+        }
+        components.userInfo = std::string(authority.substr(0, at));
+        authority = authority.substr(at + 1);
+    }
+    if (authority.empty()) {
         return std::nullopt;
     }
 
@@ -56,6 +98,9 @@ std::optional<URLComponents> URLComponents::parse(std::string_view text) {
                 return std::nullopt;
             }
             portPart = after.substr(1);
+            if (portPart.empty()) {
+                return std::nullopt;
+            }
         }
     } else if (const std::size_t colon = authority.rfind(':'); colon != std::string_view::npos) {
         hostPart = authority.substr(0, colon);
@@ -64,7 +109,7 @@ std::optional<URLComponents> URLComponents::parse(std::string_view text) {
             return std::nullopt;
         }
     }
-    if (hostPart.empty() || hostPart == "[]") {
+    if (!isHost(hostPart)) {
         return std::nullopt;
     }
     components.host = lowerCased(hostPart);
@@ -93,7 +138,10 @@ int URLComponents::effectivePort() const {
     if (port) {
         return *port;
     }
-    return scheme == "https" ? 443 : 80;
+    if (scheme == "https") {
+        return 443;
+    }
+    return scheme == "http" ? 80 : 0;
 }
 
 bool URLComponents::isLoopback() const { return isLoopbackHost(host); }

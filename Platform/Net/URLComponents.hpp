@@ -1,6 +1,9 @@
-// The parts of an absolute http or https address, as the client builds requests
-// from them: scheme and host in lower case, an explicit port when one is given,
-// the path and query exactly as written.
+// The parts of an absolute address. Read strictly (the default), it is an http or
+// https address as the client builds requests from it; read leniently, it is any
+// "scheme://authority" address with user info and a fragment allowed, as web links
+// and the application's own links are. Either way the scheme and host come out in
+// lower case, an explicit port when one is given, and the path, query and fragment
+// exactly as written. Values; any thread.
 #pragma once
 
 #include <optional>
@@ -10,21 +13,35 @@
 namespace plimo {
 
 struct URLComponents {
-    std::string scheme;  // "http" or "https"
-    std::string host;    // lower case; an IPv6 address keeps its brackets
-    std::optional<int> port;
-    std::string path;   // "" or beginning with "/"
-    std::string query;  // without the "?"
+    enum class Mode {
+        // An http or https address with a host: user info and a fragment are refused.
+        web,
+        // Any scheme (a letter, then letters, digits, "+", "-", "."), "://", an
+        // authority with a host (user info allowed) and path, query and fragment.
+        anyScheme,
+    };
 
-    // The parts of `text`, or none when it is not an absolute http(s) address with
-    // a host (user info, a fragment, spaces and control characters are refused).
-    static std::optional<URLComponents> parse(std::string_view text);
+    std::string scheme;                   // lower case
+    std::optional<std::string> userInfo;  // before the "@", as written (lenient reads only)
+    std::string host;                     // lower case; an IPv6 address keeps its brackets
+    std::optional<int> port;
+    std::string path;                     // "" or beginning with "/"
+    std::string query;                    // without the "?"
+    std::optional<std::string> fragment;  // without the "#" (lenient reads only)
+
+    // The parts of `text`, or none when it is no absolute address in `mode`. Both
+    // modes refuse spaces and control characters anywhere, a missing or empty host,
+    // a host holding a character that delimits or quotes URL parts (such as "/",
+    // "%", "{", "'", "&"), a bracketed host that is no IPv6 address, and a port
+    // outside 1...65535 or left empty. Bytes from 0x80 (UTF-8) are taken as they are.
+    static std::optional<URLComponents> parse(std::string_view text, Mode mode = Mode::web);
 
     // The host, then ":" and the port when one was given.
     std::string hostWithPort() const;
     // scheme "://" host[:port] — the base that routes are appended to.
     std::string origin() const;
-    // The port in use: the explicit one, else 80 for http and 443 for https.
+    // The port in use: the explicit one, else 80 for http and 443 for https (0 for
+    // another scheme without a port).
     int effectivePort() const;
     // True when the host is a loopback address (127.0.0.0/8, ::1 or "localhost").
     bool isLoopback() const;

@@ -4,12 +4,12 @@
 #include <memory>
 #include <optional>
 
-#include <curl/curl.h>
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
 #include "Platform/Diagnostics/Fatal.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
+#include "PlimoCore/Utilities/URLExtensions.hpp"
 
 namespace plimo {
 namespace {
@@ -28,10 +28,6 @@ struct CodeFree {
 
 struct MatchDataFree {
     void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
-};
-
-struct URLHandleCleanup {
-    void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
 };
 
 // Compiled once; PCRE2 allows matching with one compiled pattern on many threads.
@@ -74,23 +70,6 @@ std::string_view trimmed(std::string_view link) {
     return link;
 }
 
-// Whether libcurl reads `url` as an http or https URL with a host.
-bool isWebURL(const std::string& url) {
-    const std::unique_ptr<CURLU, URLHandleCleanup> handle(curl_url());
-    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
-        return false;
-    }
-    char* scheme = nullptr;
-    char* host = nullptr;
-    const bool read = curl_url_get(handle.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-                      curl_url_get(handle.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK;
-    const std::string schemeText = scheme ? scheme : "";
-    const bool hasHost = host && *host;
-    curl_free(scheme);
-    curl_free(host);
-    return read && hasHost && (schemeText == "http" || schemeText == "https");
-}
-
 // Whether a "mailto:" link names an address: something, "@", something.
 bool namesMailbox(std::string_view link) {
     constexpr std::string_view kScheme = "mailto:";
@@ -107,11 +86,8 @@ std::optional<std::string> urlOf(std::string_view link, int kind) {
     switch (kind) {
     case 1: {
         const bool bare = lowercased(link.substr(0, 4)) == "www.";
-        std::string url = bare ? "http://" + std::string(link) : std::string(link);
-        if (!isWebURL(url)) {
-            return std::nullopt;
-        }
-        return url;
+        // Only an http or https address with a host becomes a link.
+        return remoteResourceURL(bare ? "http://" + std::string(link) : std::string(link));
     }
     case 2:
         if (!namesMailbox(link)) {

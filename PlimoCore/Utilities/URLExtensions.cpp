@@ -1,53 +1,19 @@
 #include "PlimoCore/Utilities/URLExtensions.hpp"
 
-#include <memory>
 #include <optional>
 #include <unordered_set>
 
-#include <curl/curl.h>
-
 #include "Platform/Net/PercentEncoding.hpp"
+#include "Platform/Net/URLComponents.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 
 namespace plimo {
 namespace {
 
-struct URLHandleCleanup {
-    void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
-};
-
-struct CurlStringFree {
-    void operator()(char* text) const { curl_free(text); }
-};
-using CurlString = std::unique_ptr<char, CurlStringFree>;
-
-// libcurl's parse of `url` as an absolute URL (with `flags`), or nullptr.
-std::unique_ptr<CURLU, URLHandleCleanup> parsedURL(std::string_view url, unsigned int flags) {
-    if (url.find('\0') != std::string_view::npos) {
-        return nullptr;  // curl reads a C string and would see only the part before the NUL
-    }
-    std::unique_ptr<CURLU, URLHandleCleanup> handle(curl_url());
-    if (!handle) {
-        throw std::bad_alloc();
-    }
-    if (curl_url_set(handle.get(), CURLUPART_URL, std::string(url).c_str(), flags) != CURLUE_OK) {
-        return nullptr;
-    }
-    return handle;
+// Whether `url` reads as an absolute address of any scheme.
+bool isParsableURL(std::string_view url) {
+    return URLComponents::parse(url, URLComponents::Mode::anyScheme).has_value();
 }
-
-// The part `part` of a parsed URL as written (still percent-encoded), or none.
-std::optional<std::string> urlPart(CURLU* handle, CURLUPart part, unsigned int flags = 0) {
-    char* text = nullptr;
-    if (curl_url_get(handle, part, &text, flags) != CURLUE_OK || text == nullptr) {
-        return std::nullopt;
-    }
-    const CurlString owned(text);
-    return std::string(owned.get());
-}
-
-// Whether libcurl's parser takes `url` as an absolute URL (any scheme).
-bool isParsableURL(std::string_view url) { return parsedURL(url, CURLU_NON_SUPPORT_SCHEME) != nullptr; }
 
 // The text of a URL around its query. The query starts at the first "?" before the
 // first "#", which cannot occur in the scheme or the authority.
@@ -195,13 +161,8 @@ std::string appendingPathComponent(std::string_view url, std::string_view compon
 }
 
 std::optional<std::string> remoteResourceURL(std::string_view text) {
-    const auto handle = parsedURL(text, 0);
-    if (!handle) {
-        return std::nullopt;
-    }
-    const std::optional<std::string> scheme = urlPart(handle.get(), CURLUPART_SCHEME);
-    const std::optional<std::string> host = urlPart(handle.get(), CURLUPART_HOST);
-    if (!scheme || (*scheme != "https" && *scheme != "http") || !host || host->empty()) {
+    const std::optional<URLComponents> url = URLComponents::parse(text, URLComponents::Mode::anyScheme);
+    if (!url || (url->scheme != "https" && url->scheme != "http")) {
         return std::nullopt;
     }
     return std::string(text);

@@ -4,8 +4,9 @@
 // Stateless; any thread.
 //
 // URLs are absolute URL texts ("https://host/path?query#fragment", "plimo://..."),
-// checked with libcurl's URL parser. Whatever that parser refuses comes back
-// unchanged (or, read, as no parameters): these operations never fail. Only the
+// checked with the lenient read of URLComponents (any scheme, "://", a host).
+// Whatever that read refuses comes back unchanged (or, read, as no parameters):
+// these operations never fail. Only the
 // query changes; every other part of the URL keeps its exact text.
 //
 // Names and values are percent-encoded as UTF-8. Left as they are: letters, digits,

@@ -33,6 +33,76 @@ TEST(URLComponents, RefusesWhatIsNotAnHttpAddress) {
     }
 }
 
+TEST(URLComponents, AnySchemeReadsLinksWithFragmentsAndUserInfo) {
+    const std::optional<URLComponents> link =
+        URLComponents::parse("Plimo://me:pw@Space.Example:8080/kit/1?v=2#top?x", URLComponents::Mode::anyScheme);
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->scheme, "plimo");
+    EXPECT_EQ(link->userInfo, "me:pw");
+    EXPECT_EQ(link->host, "space.example");
+    EXPECT_EQ(link->port, 8080);
+    EXPECT_EQ(link->path, "/kit/1");
+    EXPECT_EQ(link->query, "v=2");
+    EXPECT_EQ(link->fragment, "top?x");
+    EXPECT_EQ(link->effectivePort(), 8080);
+
+    const std::optional<URLComponents> bare = URLComponents::parse("plimo://open", URLComponents::Mode::anyScheme);
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->effectivePort(), 0);
+    EXPECT_FALSE(bare->fragment);
+    EXPECT_FALSE(bare->userInfo);
+}
+
+TEST(URLComponents, WhatEachModeAcceptsAndRefuses) {
+    struct Case {
+        const char* text;
+        bool web;
+        bool anyScheme;
+    };
+    const Case cases[] = {
+        {"https://h.example/p?q=1", true, true},
+        {"https://h.example/p#frag", false, true},
+        {"https://user@h.example/", false, true},
+        {"plimo://space/12?v=1", false, true},
+        {"svn+ssh.x-y://h.example", false, true},
+        {"https://bücher.example/ü", true, true},  // UTF-8 bytes are taken as they are
+        {"http://[::1]:8080/", true, true},
+        {"https://h.example#", false, true},
+        // No scheme, a bad scheme, no "//", no host.
+        {"//h.example/p", false, false},
+        {"1http://h.example", false, false},
+        {"javascript:alert(1)", false, false},
+        {"mailto:a@b.example", false, false},
+        {"data:text/plain,x", false, false},
+        {"file:///etc/passwd", false, false},
+        {"plimo://", false, false},
+        {"plimo://?x=1", false, false},
+        {"https://user@/p", false, false},
+        // Hosts that another reader would split differently, and bad ports.
+        {"https://a{b}.example", false, false},
+        {"https://a%2Fb.example", false, false},
+        {"https://a'b.example/", false, false},
+        {"https://[::1/", false, false},
+        {"https://[nothex]/", false, false},
+        {"https://[::1]x/", false, false},
+        {"https://[::1]:/", false, false},
+        {"https://h.example:/", false, false},
+        {"https://h.example:0/", false, false},
+        {"https://h.example:65536/", false, false},
+        {"https://h.example:8o/", false, false},
+        // Spaces and control characters anywhere.
+        {"https://h.example/a b", false, false},
+        {"https://h.example/#a\tb", false, false},
+        {"https://h.example/\x7f", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(URLComponents::parse(c.text).has_value(), c.web);
+        EXPECT_EQ(URLComponents::parse(c.text, URLComponents::Mode::anyScheme).has_value(), c.anyScheme);
+    }
+    EXPECT_FALSE(URLComponents::parse(std::string("plimo://h\0.example", 18), URLComponents::Mode::anyScheme));
+}
+
 TEST(URLComponents, LoopbackHosts) {
     for (const char* host : {"127.0.0.1", "127.1.2.3", "localhost", "::1", "[::1]"}) {
         EXPECT_TRUE(isLoopbackHost(host)) << host;
