@@ -3,21 +3,33 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <system_error>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Platform/Diagnostics/Fatal.hpp"
 #include "Platform/Files/FileSystem.hpp"
+#include "Platform/Files/UserFolders.hpp"
 
 namespace plimo {
 namespace {
 
 Mutex suitesMutex;
 std::map<std::string, std::shared_ptr<UserDefaults>> suites PLIMO_GUARDED_BY(suitesMutex);
+
+// Why values read from a file with `status` are not to be trusted with addresses
+// and secrets, or "" when they are: someone else could have written them.
+std::string trustProblemOf(const std::filesystem::path& file, const struct stat& status) {
+    if (status.st_uid != ::geteuid()) {
+        return "the settings file " + file.string() + " belongs to another user";
+    }
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        return "the settings file " + file.string() + " can be changed by other users";
+    }
+    return "";
+}
 
 std::optional<double> readDecimalNumber(const std::string& text) {
     double value = 0;
@@ -31,13 +43,7 @@ std::optional<double> readDecimalNumber(const std::string& text) {
 
 }  // namespace
 
-std::filesystem::path userConfigDirectory() {
-    if (const char* value = std::getenv("XDG_CONFIG_HOME"); value && value[0] == '/') {
-        return value;
-    }
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home && home[0] == '/' ? home : "/tmp") / ".config";
-}
+std::filesystem::path userConfigDirectory() { return userBaseDirectory("XDG_CONFIG_HOME", ".config"); }
 
 std::shared_ptr<UserDefaults> UserDefaults::suite(const std::string& name) {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
@@ -59,17 +65,20 @@ UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) 
 void UserDefaults::load() {
     values_ = nlohmann::json::object();
     readProblem_.clear();
+    trustProblem_.clear();
     keepBrokenFile_ = false;
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) {
+    std::error_code error;
+    struct stat status {};
+    const std::vector<std::uint8_t> bytes = readFile(file_, error, status);
+    if (error) {
         return;  // no file yet: an empty suite
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (text.str().find_first_not_of(" \t\r\n") == std::string::npos) {
+    trustProblem_ = trustProblemOf(file_, status);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
         return;  // an empty file (a first write cut short) holds no settings
     }
-    nlohmann::json parsed = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+    nlohmann::json parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (parsed.is_discarded()) {
         readProblem_ = "the settings file " + file_.string() + " is not valid JSON";
     } else if (!parsed.is_object()) {
@@ -91,6 +100,11 @@ void UserDefaults::reload() {
 std::string UserDefaults::readProblem() const {
     const MutexLock lock(mutex_);
     return readProblem_;
+}
+
+std::string UserDefaults::trustProblem() const {
+    const MutexLock lock(mutex_);
+    return trustProblem_;
 }
 
 std::optional<nlohmann::json> UserDefaults::object(const std::string& key) const {
@@ -137,7 +151,7 @@ std::optional<nlohmann::json> UserDefaults::dictionary(const std::string& key) c
 
 void UserDefaults::set(const std::string& key, nlohmann::json value) {
     const MutexLock lock(mutex_);
-    nlohmann::json next = values_;
+    nlohmann::json next = trustProblem_.empty() ? values_ : nlohmann::json::object();
     next[key] = std::move(value);
     write(next);
     values_ = std::move(next);
@@ -149,7 +163,7 @@ void UserDefaults::remove(const std::string& key) {
     if (!values_.contains(key)) {
         return;
     }
-    nlohmann::json next = values_;
+    nlohmann::json next = trustProblem_.empty() ? values_ : nlohmann::json::object();
     next.erase(key);
     write(next);
     values_ = std::move(next);
@@ -166,27 +180,26 @@ void UserDefaults::write(const nlohmann::json& values) {
         throw std::system_error(std::make_error_code(std::errc::invalid_argument),
                                 std::string("A setting has no JSON form: ") + error.what());
     }
-    if (keepBrokenFile_) {
-        std::filesystem::path aside = file_;
-        aside += ".corrupt";
+    // Through a link to the file it names, so the link stays where the user put it;
+    // but never into a file someone else may change: that link is set aside instead.
+    std::error_code linkError;
+    const bool throughLink = trustProblem_.empty() && std::filesystem::is_symlink(file_, linkError);
+    const std::filesystem::path target = throughLink ? std::filesystem::weakly_canonical(file_) : file_;
+    if (keepBrokenFile_ || !trustProblem_.empty()) {
+        // Kept, never lost: the user may want what is in it.
+        std::filesystem::path aside = target;
+        aside += keepBrokenFile_ ? ".corrupt" : ".untrusted";
         std::error_code error;
-        std::filesystem::rename(file_, aside, error);
+        std::filesystem::rename(target, aside, error);
         if (error && error != std::errc::no_such_file_or_directory) {
-            throw std::filesystem::filesystem_error("keep the broken settings file aside", file_, aside, error);
+            throw std::filesystem::filesystem_error("keep the settings file aside", target, aside, error);
         }
-        keepBrokenFile_ = false;
     }
-    std::filesystem::create_directories(file_.parent_path());
-    // Owner-only: deployments keep service keys in these files. The atomic write
-    // keeps the permissions of the file it replaces, so a new file starts as 0600.
-    const int created = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (created >= 0) {
-        ::close(created);
-    } else if (errno != EEXIST) {
-        throw std::filesystem::filesystem_error("create the settings file", file_,
-                                                std::error_code(errno, std::generic_category()));
-    }
-    writeFileAtomically(file_, text);
+    std::filesystem::create_directories(target.parent_path());
+    // Owner-only, whatever mode the file had: deployments keep service keys here.
+    writeFileAtomically(target, text, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    keepBrokenFile_ = false;
+    trustProblem_.clear();
 }
 
 }  // namespace plimo

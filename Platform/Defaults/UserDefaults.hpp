@@ -4,7 +4,9 @@
 // under $XDG_CONFIG_HOME (~/.config when unset). It is read on first use; every
 // change is written to the file at once, through a temporary file in the same
 // folder that replaces the old one, so an interrupted write never leaves a broken
-// file. The file is readable by its owner only: deployments keep keys in it.
+// file. Every write leaves the file readable by its owner only (mode 0600):
+// deployments keep keys in it. A file reached through a symbolic link is written
+// where the link points, and the link stays.
 //
 // Any thread may use a suite; its values are guarded by mutex_.
 #pragma once
@@ -59,6 +61,13 @@ public:
     // next write replaces it, so its contents are never lost.
     std::string readProblem() const;
 
+    // Why the values read from the file must not be trusted with addresses and
+    // secrets ("" when they may): the file belongs to another user, or its group or
+    // others may change it. The next write keeps such a file (or the link to it)
+    // aside as "<file>.untrusted" and starts the suite afresh with the one change,
+    // so values someone else may have put there never reach a file of this user.
+    std::string trustProblem() const;
+
     const std::filesystem::path& file() const { return file_; }
 
     // Grows with every change of the values (set, remove, reload), so a reader that
@@ -74,11 +83,13 @@ private:
     mutable Mutex mutex_;
     nlohmann::json values_ PLIMO_GUARDED_BY(mutex_) = nlohmann::json::object();
     std::string readProblem_ PLIMO_GUARDED_BY(mutex_);
+    std::string trustProblem_ PLIMO_GUARDED_BY(mutex_);
     bool keepBrokenFile_ PLIMO_GUARDED_BY(mutex_) = false;
     std::atomic<std::uint64_t> changes_{0};
 };
 
-// $XDG_CONFIG_HOME, or ~/.config when it is unset or not absolute.
+// $XDG_CONFIG_HOME, or ~/.config when it is unset or not absolute (a home that is
+// unset or relative stops the program: see userHomeDirectory()).
 std::filesystem::path userConfigDirectory();
 
 }  // namespace plimo

@@ -129,10 +129,15 @@ std::errc errorCondition(const GError* error) {
 }  // namespace
 
 std::vector<std::uint8_t> readFile(const fs::path& path, std::error_code& error) {
+    struct stat status {};
+    return readFile(path, error, status);
+}
+
+std::vector<std::uint8_t> readFile(const fs::path& path, std::error_code& error, struct stat& status) {
     error.clear();
     std::vector<std::uint8_t> bytes;
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0 || !readAll(file.get(), bytes, 0)) {
+    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !readAll(file.get(), bytes, 0)) {
         error = std::error_code(errno, std::generic_category());
         return {};
     }

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <system_error>
 #include <vector>
+#include <sys/stat.h>
 
 namespace plimo {
 
@@ -23,6 +24,9 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
 // The same, without throwing: on failure `error` is set and the result is empty.
 // A missing file gives std::errc::no_such_file_or_directory.
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path, std::error_code& error);
+// The same, with the status of the file that was read (links followed) in
+// `status`, for a caller that trusts a file only when no one else can change it.
+std::vector<std::uint8_t> readFile(const std::filesystem::path& path, std::error_code& error, struct stat& status);
 
 // Replaces the file at `path` with `bytes` as one step (see AtomicFileWriter):
 // the old file, if any, is never deleted first, and a failed write leaves it whole

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <system_error>
 
 #include "Platform/Defaults/UserDefaults.hpp"
 #include "Platform/Diagnostics/Fatal.hpp"
+#include "Platform/Files/UserFolders.hpp"
 #include "Platform/Threading/Mutex.hpp"
 #include "PlimoCore/Errors/ConfigError.hpp"
 #include "PlimoCore/JSON/JSON.hpp"
@@ -19,12 +19,24 @@ Mutex installedMutex;
 std::shared_ptr<const Config> installed PLIMO_GUARDED_BY(installedMutex);
 std::atomic<bool> debugMode{false};
 
-std::filesystem::path environmentFolder(const char* variable, const char* fallbackUnderHome) {
-    if (const char* value = std::getenv(variable); value && value[0] == '/') {
-        return value;
+// The value under `key` in the settings suite when its file may be trusted with
+// addresses and secrets; none, with a log line saying why, when it may not.
+std::optional<nlohmann::json> trustedSetting(const std::string& key) {
+    const std::shared_ptr<UserDefaults> settings = Config::settings();
+    std::optional<nlohmann::json> value = settings->object(key);
+    if (!value) {
+        return std::nullopt;
     }
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home && home[0] == '/' ? home : "/tmp") / fallbackUnderHome;
+    if (const std::string problem = settings->trustProblem(); !problem.empty()) {
+        log::warning("Ignoring the setting " + key + ": " + problem);
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<std::string> trustedText(const std::string& key) {
+    const std::optional<nlohmann::json> value = trustedSetting(key);
+    return value && value->is_string() ? std::optional<std::string>(value->get<std::string>()) : std::nullopt;
 }
 
 // A base address from the settings when it is usable, else the built-in one. Plain
@@ -32,7 +44,7 @@ std::filesystem::path environmentFolder(const char* variable, const char* fallba
 // loopback hosts.
 std::string serviceAddress(const std::string& serviceName, const char* kind, const std::string& fallback) {
     const std::string key = "service-" + serviceName + "-" + kind;
-    const std::optional<std::string> configured = Config::settings()->string(key);
+    const std::optional<std::string> configured = trustedText(key);
     if (!configured) {
         return fallback;
     }
@@ -142,7 +154,7 @@ Config::Config(Service service, Host host, std::string catalogContainer, std::ve
       features_(std::move(features)),
       infoFileName_(std::move(infoFile)),
       changing_(std::make_shared<Changing>()) {
-    errorReportDSN = settings()->string("error-report-dsn").value_or("");
+    errorReportDSN = trustedText("error-report-dsn").value_or("");
     if (!host_.bundleID.empty()) {
         const std::optional<nlohmann::json> cached =
             UserDefaults::suite(host_.bundleID)->dictionary(service_.identifier + "_info");
@@ -217,23 +229,23 @@ bool Config::has(Feature feature) {
     return std::find(features.begin(), features.end(), feature) != features.end();
 }
 
-std::filesystem::path Config::applicationSupportURL() { return environmentFolder("XDG_DATA_HOME", ".local/share"); }
+std::filesystem::path Config::applicationSupportURL() { return userBaseDirectory("XDG_DATA_HOME", ".local/share"); }
 
 std::shared_ptr<UserDefaults> Config::settings() { return UserDefaults::suite(kSettingsSuite); }
 
 std::shared_ptr<UserDefaults> Config::standardDefaults() { return UserDefaults::suite(bundleID()); }
 
-std::string Config::oauthConsumerKey() { return settings()->string("oauth-consumer-key").value_or(""); }
+std::string Config::oauthConsumerKey() { return trustedText("oauth-consumer-key").value_or(""); }
 
-std::string Config::oauthConsumerSecret() { return settings()->string("oauth-consumer-secret").value_or(""); }
+std::string Config::oauthConsumerSecret() { return trustedText("oauth-consumer-secret").value_or(""); }
 
 std::string Config::reporterAppSecret() {
     const std::string bundle = bundleID();
     if (bundle != "com.plimoapp.Plimo" && bundle != "com.plimoapp.Plimo.alpha" && bundle != "com.plimoapp.Plimo.beta") {
         return "";
     }
-    const std::optional<nlohmann::json> secrets = settings()->dictionary("reporter-app-secrets");
-    if (!secrets) {
+    const std::optional<nlohmann::json> secrets = trustedSetting("reporter-app-secrets");
+    if (!secrets || !secrets->is_object()) {
         return "";
     }
     const auto found = secrets->find(bundle);

@@ -2,6 +2,9 @@
 // talks to, what the host program is, its features and its directories, and the
 // deployment values (service addresses, OAuth consumer credentials, reporter keys)
 // that are read from the settings suite "com.plimoapp.Plimo" rather than built in.
+// Those deployment values are taken only from a settings file that no one but the
+// user can change (UserDefaults::trustProblem()); otherwise the built-in addresses
+// and empty credentials hold, and a warning says why.
 //
 // The application installs one with Config::setup() at launch; tests install their
 // own pointing at a temporary folder. Any thread may read Config::current(); the

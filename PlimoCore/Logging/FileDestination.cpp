@@ -115,7 +115,7 @@ void FileDestination::write(const LogRecord& record) { saveToFile(formattedMessa
 bool FileDestination::saveToFile(std::string_view text, const std::filesystem::path& path) {
     std::string line(text);
     line += '\n';
-    Descriptor file(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+    Descriptor file(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     struct stat status {};
     if (file.get() < 0 || ::fstat(file.get(), &status) != 0) {
         reportWriteFailure(path, errno);

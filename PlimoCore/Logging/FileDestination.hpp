@@ -5,7 +5,9 @@
 // by the marker "TRUNCATED " and a line feed, the old file's last 5,000 bytes and
 // the new line: written to a temporary file beside it and renamed over it, so a
 // failure leaves the old log whole. The file is kept open only during a delivery,
-// so it may be moved or removed between lines; a missing file is created.
+// so it may be moved or removed between lines; a missing file is created (mode
+// 0600). A symbolic link in the file's place is never followed: lines are not
+// written to wherever it points, and each one gives a report line instead.
 //
 // A file that cannot be written gives one report line on standard output per lost
 // line ("could not write to file <url>. <reason>"); logging goes on.

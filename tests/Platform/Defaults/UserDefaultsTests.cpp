@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,95 @@ TEST(UserDefaults, AValueWithNoJSONFormIsRefusedAndChangesNothing) {
     EXPECT_EQ(defaults.string("name"), "before");
     EXPECT_FALSE(defaults.dictionary("other"));
     EXPECT_EQ(test::readFile(file), before);
+}
+
+mode_t modeOf(const std::filesystem::path& file) {
+    struct stat status {};
+    EXPECT_EQ(::stat(file.c_str(), &status), 0) << file;
+    return status.st_mode & 07777;
+}
+
+TEST(UserDefaults, TrustFollowsOwnerAndModeAndEveryWriteLeavesTheOwnerAlone) {
+    struct Case {
+        mode_t mode;
+        bool otherOwner;  // needs root to arrange; skipped otherwise
+        bool trusted;
+    };
+    const Case cases[] = {
+        {0600, false, true},  {0644, false, true},  {0400, false, true}, {0620, false, false},
+        {0602, false, false}, {0666, false, false}, {0600, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << c.mode << (c.otherOwner ? " owned by another user" : ""));
+        if (c.otherOwner && ::geteuid() != 0) {
+            continue;
+        }
+        test::TempDir folder;
+        const std::filesystem::path file = folder / "suite.json";
+        test::writeFile(file, R"({"oauth-consumer-secret": "planted", "theme": "dark"})");
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        if (c.otherOwner) {
+            ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+        }
+        UserDefaults defaults(file);
+        EXPECT_EQ(defaults.trustProblem().empty(), c.trusted) << defaults.trustProblem();
+        EXPECT_EQ(defaults.string("theme"), "dark") << "other settings are still read";
+
+        defaults.set("name", "Plimo");
+        EXPECT_EQ(modeOf(file), 0600u);
+        UserDefaults reread(file);
+        EXPECT_EQ(reread.trustProblem(), "");
+        EXPECT_EQ(reread.string("name"), "Plimo");
+        // An untrusted file is kept aside and none of its values reach the user's own file.
+        EXPECT_EQ(reread.string("oauth-consumer-secret").has_value(), c.trusted);
+        EXPECT_EQ(std::filesystem::exists(folder / "suite.json.untrusted"), !c.trusted);
+    }
+}
+
+TEST(UserDefaults, ALinkedFileIsWrittenWhereTheLinkPoints) {
+    test::TempDir folder;
+    std::filesystem::create_directories(folder / "dotfiles");
+    const std::filesystem::path target = folder / "dotfiles" / "suite.json";
+    const std::filesystem::path link = folder / "suite.json";
+    test::writeFile(target, R"({"theme": "dark"})");
+    ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+    std::filesystem::create_symlink(target, link);
+
+    UserDefaults defaults(link);
+    defaults.set("name", "Plimo");
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link stays";
+    EXPECT_EQ(modeOf(target), 0600u);
+    UserDefaults reread(target);
+    EXPECT_EQ(reread.string("theme"), "dark");
+    EXPECT_EQ(reread.string("name"), "Plimo");
+
+    // A link to a file others may change is set aside, not written through.
+    const std::filesystem::path shared = folder / "shared.json";
+    test::writeFile(shared, R"({"theme": "planted"})");
+    ASSERT_EQ(::chmod(shared.c_str(), 0666), 0);
+    const std::filesystem::path second = folder / "second.json";
+    std::filesystem::create_symlink(shared, second);
+    UserDefaults other(second);
+    EXPECT_NE(other.trustProblem(), "");
+    other.set("name", "Plimo");
+    EXPECT_EQ(test::readFile(shared), R"({"theme": "planted"})");
+    EXPECT_FALSE(std::filesystem::is_symlink(second));
+    EXPECT_EQ(modeOf(second), 0600u);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "second.json.untrusted"));
+}
+
+TEST(UserFoldersDeathTest, AHomeThatIsUnsetOrRelativeStopsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const char* home : {static_cast<const char*>(nullptr), "", "relative/home"}) {
+        SCOPED_TRACE(home ? home : "(unset)");
+        EXPECT_DEATH(
+            {
+                ::unsetenv("XDG_CONFIG_HOME");
+                home ? ::setenv("HOME", home, 1) : ::unsetenv("HOME");
+                (void)userConfigDirectory();
+            },
+            "HOME is unset or not an absolute path");
+    }
 }
 
 TEST(UserDefaults, SuitesAreSharedAndLiveUnderTheConfigHome) {

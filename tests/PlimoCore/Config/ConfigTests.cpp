@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,20 @@ TEST_F(ConfigTest, KeysAreReadFromSettingsAndSecretsChosenByBundle) {
     Config::settings()->set("reporter-app-secrets", {{"com.example.Dev", "dev-secret"}});
     Config::setup(Config(Config::Service::local(), testHost("com.example.Dev"), "c"));
     EXPECT_EQ(Config::reporterAppSecret(), "") << "a development build gets no secret";
+}
+
+TEST_F(ConfigTest, AddressesAndSecretsComeOnlyFromAFileNoOneElseCanChange) {
+    Config::settings()->set("oauth-consumer-key", "0123456789abcdef0123456789abcdef");
+    Config::settings()->set("service-local-api", "http://127.0.0.1:41234");
+    ASSERT_EQ(::chmod(Config::settings()->file().c_str(), 0664), 0);
+    Config::settings()->reload();
+    EXPECT_EQ(Config::oauthConsumerKey(), "");
+    EXPECT_EQ(Config::Service::local().api, "http://127.0.0.1:9000");
+
+    // The next write leaves the file the user's own again.
+    Config::settings()->set("oauth-consumer-key", "fedcba9876543210fedcba9876543210");
+    EXPECT_EQ(Config::oauthConsumerKey(), "fedcba9876543210fedcba9876543210");
+    std::filesystem::remove(Config::settings()->file().string() + ".untrusted");
 }
 
 TEST_F(ConfigTest, CachedAppInformationIsReadWhenMade) {

@@ -127,6 +127,15 @@ TEST_F(FileDestinationTest, MissingFolderReportsEveryLostLine) {
     EXPECT_FALSE(std::filesystem::exists(folder_ / "missing"));
 }
 
+TEST_F(FileDestinationTest, ALinkInTheLogsPlaceIsNotFollowed) {
+    const std::filesystem::path elsewhere = folder_ / "elsewhere";
+    writeFile(elsewhere, "kept\n");
+    std::filesystem::create_symlink(elsewhere, path());
+    EXPECT_NE(log("line"), "") << "the lost line is reported";
+    EXPECT_EQ(readFile(elsewhere), "kept\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(path()));
+}
+
 TEST_F(FileDestinationTest, FailedTruncationKeepsTheOldLog) {
     const std::string old = contentsOfSize(300);
     writeFile(path(), old);
