@@ -2,6 +2,7 @@
 // queue to its event loop and opens the main window.
 #include <QApplication>
 
+#include "PlimoCore/Session/OrderlyShutdown.hpp"
 #include "PlimoApp/MainQueueBinding.hpp"
 #include "PlimoApp/MainWindow.hpp"
 #include "PlimoApp/PUIKit/Icons.hpp"
@@ -12,6 +13,8 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationDomain(QStringLiteral("plimoapp.com"));
     plimo::app::registerAppResources();
     plimo::app::bindMainQueueToEventLoop();
+    // Closes the session after the window and before the application object go.
+    const plimo::OrderlyShutdown shutdown;
 
     plimo::app::MainWindow window;
     window.show();

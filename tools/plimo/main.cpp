@@ -5,6 +5,7 @@
 
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Session/OrderlyShutdown.hpp"
 #include "PlimoCore/Session/StandardLogs.hpp"
 
 namespace {
@@ -25,6 +26,7 @@ plimo::Config productionConfig() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const plimo::OrderlyShutdown shutdown;  // a session left open is closed before the statics go
     const std::string_view command = argc > 1 ? argv[1] : "info";
     plimo::Config::setup(productionConfig());
     plimo::setupStandardLogs();
