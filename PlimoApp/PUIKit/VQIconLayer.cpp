@@ -9,13 +9,6 @@
 namespace plimo::app {
 namespace {
 
-QPainterPath toPath(const IconPolyline& points) {
-    QPainterPath path(points[0]);
-    path.lineTo(points[1]);
-    path.lineTo(points[2]);
-    return path;
-}
-
 QString barKey(int index) { return QStringLiteral("bar%1").arg(index + 1); }
 QString opacityKey(int index) { return QStringLiteral("bar%1Opacity").arg(index + 1); }
 
@@ -79,14 +72,18 @@ void VQIconLayer::setType(VQIconType type, bool animated) {
     applyType(animated);
 }
 
-IconPolyline VQIconLayer::bar(int index) const {
-    const QPainterPath& path = bars_[static_cast<std::size_t>(index)];
+IconPolyline VQIconLayer::Bar::shown() const {
+    if (progress == 1) {
+        return to;
+    }
     IconPolyline points;
-    for (int i = 0; i < 3 && i < path.elementCount(); ++i) {
-        points[static_cast<std::size_t>(i)] = path.elementAt(i);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        points[i] = from[i] + (to[i] - from[i]) * progress;
     }
     return points;
 }
+
+IconPolyline VQIconLayer::bar(int index) const { return bars_[static_cast<std::size_t>(index)].shown(); }
 
 void VQIconLayer::setBarOpacity(int index, double opacity) {
     opacities_[static_cast<std::size_t>(index)] = opacity;
@@ -106,13 +103,17 @@ void VQIconLayer::applyType(bool animated) {
 }
 
 void VQIconLayer::setBar(int index, const IconPolyline& points, bool animated, double duration) {
+    Bar& bar = bars_[static_cast<std::size_t>(index)];
+    // From where the bar stands now, also in the middle of another morph.
+    bar.from = bar.shown();
+    bar.to = points;
     AnimationEngine::shared().add(
-        this, barKey(index), [this, index] { return QVariant::fromValue(bars_[static_cast<std::size_t>(index)]); },
+        this, barKey(index), [this, index] { return QVariant(bars_[static_cast<std::size_t>(index)].progress); },
         [this, index](const QVariant& value) {
-            bars_[static_cast<std::size_t>(index)] = value.value<QPainterPath>();
+            bars_[static_cast<std::size_t>(index)].progress = value.toDouble();
             emit changed();
         },
-        std::make_unique<BasicAnimation>(std::nullopt, QVariant::fromValue(toPath(points)), animated ? duration : 0));
+        std::make_unique<BasicAnimation>(0.0, 1.0, animated ? duration : 0));
 }
 
 void VQIconLayer::drawCheckInSteps() {
@@ -150,7 +151,8 @@ void VQIconLayer::paint(QPainter& painter) const {
         QColor colour = strokeColor_;
         colour.setAlphaF(static_cast<float>(colour.alphaF() * opacities_[i]));
         painter.setPen(QPen(colour, barWidth_, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawPath(bars_[i]);
+        const IconPolyline points = bars_[i].shown();
+        painter.drawPolyline(points.data(), static_cast<int>(points.size()));
     }
     painter.restore();
 }

@@ -10,7 +10,6 @@
 
 #include <QColor>
 #include <QObject>
-#include <QPainterPath>
 #include <QRectF>
 #include <array>
 #include <cstdint>
@@ -70,7 +69,15 @@ private:
     double barWidth_ = 1;
     QRectF frame_;
     VQIconType type_ = VQIconType::hamburger;
-    std::array<QPainterPath, 3> bars_;
+    // A bar moves from `from` to `to` as `progress` runs from 0 to 1 (the
+    // engine animates the progress; the points in between are straight blends).
+    struct Bar {
+        IconPolyline from;
+        IconPolyline to;
+        double progress = 1;
+        IconPolyline shown() const;
+    };
+    std::array<Bar, 3> bars_;
     std::array<double, 3> opacities_{1, 1, 1};
     std::uint64_t generation_ = 0;  // of the latest setType(); pending check steps carry theirs
 };
