@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/Crypto/Digest.hpp"
+#include "Platform/Diagnostics/NoDestructor.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Net/HttpClient.hpp"
 #include "Platform/Net/URLComponents.hpp"
@@ -29,7 +30,7 @@ std::size_t costOf(const QImage& image) { return static_cast<std::size_t>(image.
 // transfer shares. Process-wide and never destroyed: the last holder of a store's
 // state may well be a block running on it.
 DispatchQueue& decodingQueue() {
-    static const std::shared_ptr<DispatchQueue>* queue = new std::shared_ptr<DispatchQueue>(
+    static NoDestructor<std::shared_ptr<DispatchQueue>> queue(
         DispatchQueue::make("VQImageStoreDecoding", DispatchQueue::Kind::concurrent));
     return **queue;
 }
@@ -193,7 +194,7 @@ private:
 };
 
 VQImageStore& VQImageStore::shared() {
-    static VQImageStore* store = new VQImageStore(Settings{.diskFolder = defaultDiskFolder()});  // never released
+    static NoDestructor<VQImageStore> store(Settings{.diskFolder = defaultDiskFolder()});
     return *store;
 }
 

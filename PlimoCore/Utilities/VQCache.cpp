@@ -47,7 +47,8 @@ void touchAccessTime(const fs::path& path) {
 }
 
 // Removes the least recently used files below `root` until the rest take at most
-// `budget` bytes; `keep` goes last. Failures leave files in place.
+// `budget` bytes; `keep`, the file just written, always stays. Failures leave
+// files in place.
 void trimToBudget(const fs::path& root, std::size_t budget, const fs::path& keep) {
     struct Entry {
         fs::path path;
@@ -69,11 +70,6 @@ void trimToBudget(const fs::path& root, std::size_t budget, const fs::path& keep
         return;
     }
     std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-        const bool aKept = a.path == keep;
-        const bool bKept = b.path == keep;
-        if (aKept != bKept) {
-            return bKept;
-        }
         if (a.used.tv_sec != b.used.tv_sec) {
             return a.used.tv_sec < b.used.tv_sec;
         }
@@ -82,6 +78,9 @@ void trimToBudget(const fs::path& root, std::size_t budget, const fs::path& keep
     for (const Entry& entry : entries) {
         if (total <= budget) {
             break;
+        }
+        if (entry.path == keep) {
+            continue;
         }
         std::error_code ignored;
         if (fs::remove(entry.path, ignored)) {

@@ -77,7 +77,7 @@ public:
 
     // Bytes the folder's files may take (0, the default: no bound). Each write
     // that leaves more removes files, least recently read or written first, until
-    // the rest fit; the file just written goes last.
+    // the rest fit; the file just written always stays.
     std::size_t diskBudget() const;
     void setDiskBudget(std::size_t budget);
 
