@@ -76,6 +76,8 @@ struct Transfer {
     int downloadDescriptor = -1;
     bool fileFailed = false;
     bool bodyTooLarge = false;
+    int redirectsFollowed = 0;
+    std::string firstScheme;  // of the address first asked for
 
     // Only the options every transfer sets again were set on `easy` (a GET into
     // memory without progress reports), so the handle can serve the next transfer
@@ -198,6 +200,10 @@ struct HttpClient::Impl {
     bool configure(Transfer& transfer);
     void finish(std::unique_ptr<Transfer> transfer, std::optional<TransportError> error);
     void finishFromCurl(CURL* easy, CURLcode code);
+    // Starts the next hop of a redirect the request may follow; false when the
+    // answer stands as it is.
+    bool followRedirect(std::unique_ptr<Transfer>& transfer);
+    void recycle(Transfer& transfer);
 
     const std::shared_ptr<DispatchQueue> delivery;
     CURLM* multi = nullptr;
@@ -279,6 +285,9 @@ void HttpClient::Impl::start(std::unique_ptr<Transfer> transfer) {
     if (!url) {
         finish(std::move(transfer), TransportError{TransportError::Kind::other, 0, "not an http(s) address"});
         return;
+    }
+    if (transfer->firstScheme.empty()) {
+        transfer->firstScheme = url->scheme;
     }
     if (url->scheme != "https" && !url->isLoopback()) {
         finish(std::move(transfer), TransportError{TransportError::Kind::insecureAddress, 0,
@@ -418,6 +427,9 @@ void HttpClient::Impl::finishFromCurl(CURL* easy, CURLcode code) {
     curl_multi_remove_handle(multi, easy);
 
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &transfer->response.status);
+    if (code == CURLE_OK && followRedirect(transfer)) {
+        return;
+    }
     if (code == CURLE_OK) {
         finish(std::move(transfer), std::nullopt);
         return;
@@ -437,12 +449,52 @@ void HttpClient::Impl::finishFromCurl(CURL* easy, CURLcode code) {
     finish(std::move(transfer), std::move(error));
 }
 
-void HttpClient::Impl::finish(std::unique_ptr<Transfer> transfer, std::optional<TransportError> error) {
-    if (transfer->easy != nullptr && idleHandles.size() < kMaxIdleHandles) {
-        // Nothing may write into the transfer's buffer once it is gone.
-        curl_easy_setopt(transfer->easy, CURLOPT_ERRORBUFFER, nullptr);
-        idleHandles.push_back({std::exchange(transfer->easy, nullptr), transfer->plain});
+bool HttpClient::Impl::followRedirect(std::unique_ptr<Transfer>& transfer) {
+    const long status = transfer->response.status;
+    const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    if (!redirect || transfer->request.method != "GET" || transfer->request.bodyFile ||
+        transfer->redirectsFollowed >= transfer->request.maxRedirects) {
+        return false;
     }
+    char* next = nullptr;
+    curl_easy_getinfo(transfer->easy, CURLINFO_REDIRECT_URL, &next);
+    const std::optional<URLComponents> target = next != nullptr ? URLComponents::parse(next) : std::nullopt;
+    if (!target || target->scheme != transfer->firstScheme || (target->scheme != "https" && !target->isLoopback())) {
+        return false;
+    }
+    transfer->request.url = next;  // copied before the handle that owns `next` is reused
+    recycle(*transfer);
+    ++transfer->redirectsFollowed;
+    if (transfer->downloadDescriptor >= 0) {
+        ::close(std::exchange(transfer->downloadDescriptor, -1));
+    }
+    if (transfer->response.downloadedFile) {
+        std::error_code ignored;
+        std::filesystem::remove(*transfer->response.downloadedFile, ignored);
+    }
+    transfer->response = HttpResponse{};
+    transfer->lastProgress = {};
+    transfer->errorText[0] = '\0';
+    curl_slist_free_all(std::exchange(transfer->headerList, nullptr));
+    start(std::move(transfer));
+    return true;
+}
+
+void HttpClient::Impl::recycle(Transfer& transfer) {
+    if (transfer.easy == nullptr) {
+        return;
+    }
+    if (idleHandles.size() < kMaxIdleHandles) {
+        // Nothing may write into the transfer's buffer once it is gone.
+        curl_easy_setopt(transfer.easy, CURLOPT_ERRORBUFFER, nullptr);
+        idleHandles.push_back({std::exchange(transfer.easy, nullptr), transfer.plain});
+    } else {
+        curl_easy_cleanup(std::exchange(transfer.easy, nullptr));
+    }
+}
+
+void HttpClient::Impl::finish(std::unique_ptr<Transfer> transfer, std::optional<TransportError> error) {
+    recycle(*transfer);
     if (transfer->downloadDescriptor >= 0) {
         ::close(std::exchange(transfer->downloadDescriptor, -1));
     }

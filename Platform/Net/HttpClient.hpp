@@ -4,8 +4,8 @@
 // Bodies may be streamed from a file and answers streamed into a temporary file,
 // so memory does not grow with the size of what is transferred. Certificate
 // verification is always on; plain HTTP is refused for any host that is not this
-// machine; redirects are not followed (a signed request must not carry its
-// authorisation elsewhere).
+// machine; redirects are followed only where a request asks for it (see
+// HttpRequest::maxRedirects), never for a signed request.
 //
 // Any thread may call send() and cancel(). Each completion runs exactly once, and
 // progress reports run before it, on a serial queue and never on the transfer

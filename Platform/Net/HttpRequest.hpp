@@ -34,6 +34,12 @@ struct HttpRequest {
     // with an error (Kind::other); downloads to a file are not capped.
     std::size_t maxBodyBytes = std::size_t{64} << 20;
 
+    // Redirects a GET may follow (0: none, the answer is the redirect itself). Each
+    // hop keeps the first address's scheme, and plain HTTP stays with this machine;
+    // a redirect that breaks either rule, or one past the count, is the answer.
+    // Signed requests leave this at 0, so their authorisation never goes elsewhere.
+    int maxRedirects = 0;
+
     // Connection set-up, and any stretch without a byte moving either way, longer
     // than this ends the transfer as timed out. A large transfer that keeps moving
     // is never cut off.

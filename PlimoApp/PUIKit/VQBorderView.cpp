@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "PlimoApp/PUIKit/BorderEdges.hpp"
 #include "PlimoApp/PUIKit/WindowDrag.hpp"
 
 namespace plimo::app {
@@ -32,31 +33,9 @@ void VQBorderView::paintBorders(QPainter& painter, const QRect& dirty) const {
     if (const QColor background = backgroundColor(); background.isValid()) {
         painter.fillRect(dirty, background);
     }
-    const double lineWidth = borderWidth();
-    if (lineWidth > 0) {
-        QPen pen(borderColor(), lineWidth);
-        pen.setCapStyle(Qt::FlatCap);
-        painter.setPen(pen);
-        const double width = this->width();
-        const double height = this->height();
-        const double half = lineWidth * 0.5;
-        const double left = leftInset();
-        const double right = width - rightInset();
-        const double top = topInset();
-        const double bottom = height - bottomInset();
-        if (topBorder()) {
-            painter.drawLine(QLineF(left, half, right, half));
-        }
-        if (bottomBorder()) {
-            painter.drawLine(QLineF(left, height - half, right, height - half));
-        }
-        if (leftBorder()) {
-            painter.drawLine(QLineF(half, top, half, bottom));
-        }
-        if (rightBorder()) {
-            painter.drawLine(QLineF(width - half, top, width - half, bottom));
-        }
-    }
+    const BorderEdges edges{topBorder(), bottomBorder(), leftBorder(), rightBorder(),
+                            leftInset(), rightInset(),   topInset(),   bottomInset()};
+    strokeBorderEdges(painter, QSizeF(size()), edges, borderWidth(), borderColor());
     painter.restore();
 }
 

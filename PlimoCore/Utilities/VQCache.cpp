@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <system_error>
+#include <vector>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "Platform/Diagnostics/SourceLocation.hpp"
 #include "Platform/Dispatch/DispatchGroup.hpp"
@@ -34,6 +37,56 @@ std::size_t costOf(const VQCache::Object& object, const std::optional<VQCache::B
         return own->size();
     }
     return bytes ? bytes->size() : 0;
+}
+
+// Marks the file as used now, for the disk budget's order. Explicit, because
+// mounts with relatime or noatime do not record plain reads.
+void touchAccessTime(const fs::path& path) {
+    const timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+// Removes the least recently used files below `root` until the rest take at most
+// `budget` bytes; `keep`, the file just written, always stays. Failures leave
+// files in place.
+void trimToBudget(const fs::path& root, std::size_t budget, const fs::path& keep) {
+    struct Entry {
+        fs::path path;
+        std::uintmax_t size;
+        timespec used;
+    };
+    std::vector<Entry> entries;
+    std::uintmax_t total = 0;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+        struct stat info {};
+        if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            continue;
+        }
+        total += static_cast<std::uintmax_t>(info.st_size);
+        entries.push_back({it->path(), static_cast<std::uintmax_t>(info.st_size), info.st_atim});
+    }
+    if (total <= budget) {
+        return;
+    }
+    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        if (a.used.tv_sec != b.used.tv_sec) {
+            return a.used.tv_sec < b.used.tv_sec;
+        }
+        return a.used.tv_nsec < b.used.tv_nsec;
+    });
+    for (const Entry& entry : entries) {
+        if (total <= budget) {
+            break;
+        }
+        if (entry.path == keep) {
+            continue;
+        }
+        std::error_code ignored;
+        if (fs::remove(entry.path, ignored)) {
+            total -= entry.size;
+        }
+    }
 }
 
 }  // namespace
@@ -70,10 +123,23 @@ struct VQCache::Impl {
         }
         // A memory entry would now answer reads with the contents just replaced.
         memory.remove(key);
+        trimDisk(*folder, *folder / key);
+    }
+
+    void trimDisk(const fs::path& folder, const fs::path& written) {
+        const std::size_t budget = diskBudget.load();
+        if (budget == 0) {
+            return;
+        }
+        // One trim at a time: two at once would both count files the other removes.
+        MutexLock lock(trimMutex);
+        trimToBudget(folder, budget, written);
     }
 
     MemoryCache memory;
     std::atomic<bool> clearToTrash{false};
+    std::atomic<std::size_t> diskBudget{0};
+    Mutex trimMutex;
     const std::shared_ptr<DispatchQueue> writeQueue;
     DispatchGroup writes;  // the background writes in flight
 
@@ -115,6 +181,25 @@ void VQCache::setClearToTrash(bool clearToTrash) { impl_->clearToTrash.store(cle
 
 std::size_t VQCache::memoryBudget() const { return impl_->memory.budget(); }
 void VQCache::setMemoryBudget(std::size_t budget) { impl_->memory.setBudget(budget); }
+
+std::size_t VQCache::diskBudget() const { return impl_->diskBudget.load(); }
+void VQCache::setDiskBudget(std::size_t budget) { impl_->diskBudget.store(budget); }
+
+std::optional<VQCache::Object> VQCache::memoryObject(const std::string& key) const {
+    if (!isValidKey(key)) {
+        return std::nullopt;
+    }
+    if (const std::shared_ptr<const std::any> entry = impl_->memory.get(key)) {
+        return *entry;
+    }
+    return std::nullopt;
+}
+
+void VQCache::setMemoryObject(Object object, const std::string& key, std::size_t cost) {
+    if (isValidKey(key)) {
+        impl_->memory.set(key, std::move(object), cost);
+    }
+}
 
 void VQCache::setData(std::span<const std::uint8_t> bytes, const std::string& key) {
     impl_->writeSynchronously(
@@ -161,11 +246,16 @@ void VQCache::setObject(Object object, const std::string& key, bool inMemory) {
     }
     // The block owns everything it needs and nothing of the cache, so a write
     // lands even when the cache goes first.
-    impl_->writes.async(*impl_->writeQueue, [bytes = std::move(*bytes), key, folder = std::move(*folder)] {
+    // The budget is read now for the same reason.
+    impl_->writes.async(*impl_->writeQueue, [bytes = std::move(*bytes), key, folder = std::move(*folder),
+                                             budget = impl_->diskBudget.load()] {
         createDirectoryIfNeeded(folder, &key);
         const fs::path path = folder / key;
         try {
             writeFileAtomically(path, bytes);
+            if (budget != 0) {
+                trimToBudget(folder, budget, path);
+            }
         } catch (const fs::filesystem_error& error) {
             log::error("Cache Failed to write file: " + path.string() + " with error: " + error.what());
         }
@@ -189,6 +279,9 @@ std::optional<VQCache::Bytes> VQCache::data(const std::string& key) const {
     Bytes bytes = readFile(*folder / key, error);
     if (error) {
         return std::nullopt;
+    }
+    if (impl_->diskBudget.load() != 0) {
+        touchAccessTime(*folder / key);
     }
     return bytes;
 }

@@ -13,7 +13,8 @@
 // background, at most kMaxConcurrentWrites at a time. Reads look in memory first,
 // then on disk, through the optional deserialisation hook. The memory level keeps
 // what it is asked to within a budget of bytes, dropping the least recently used
-// entries first.
+// entries first. The disk level may have a budget too: past it, each write
+// removes the least recently used files (by access time, which reads set).
 //
 // Any thread may call any member. Background writes of one key are not ordered
 // among themselves or with the synchronous operations: a read right after
@@ -74,6 +75,18 @@ public:
     std::size_t memoryBudget() const;
     void setMemoryBudget(std::size_t budget);
 
+    // Bytes the folder's files may take (0, the default: no bound). Each write
+    // that leaves more removes files, least recently read or written first, until
+    // the rest fit; the file just written always stays.
+    std::size_t diskBudget() const;
+    void setDiskBudget(std::size_t budget);
+
+    // The memory level alone: what it holds under the key, or none. Touches no disk.
+    std::optional<Object> memoryObject(const std::string& key) const;
+    // Keeps `object` in memory under the key at `cost` bytes of the memory budget;
+    // writes nothing. An invalid key stores nothing.
+    void setMemoryObject(Object object, const std::string& key, std::size_t cost);
+
     // Writes `bytes` as the key's file, replacing an earlier one in one step, and
     // forgets what memory held under the key. Without a diskPath nothing is written.
     // Throws std::system_error(InternalError::fileWriteError) for an invalid key or a failed
@@ -93,7 +106,7 @@ public:
 
     // The key's Bytes: from memory when it holds Bytes there, else the key's file;
     // none for an invalid key or a file that is missing or unreadable. Never fills
-    // the memory level.
+    // the memory level. A file read counts as a use for the disk budget.
     std::optional<Bytes> data(const std::string& key) const;
 
     // The key's object: whatever memory holds under it, else the key's file through

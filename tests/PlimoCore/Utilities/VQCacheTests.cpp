@@ -358,5 +358,28 @@ TEST(VQCacheConcurrency, BackgroundWritesLandAfterTheCacheIsGone) {
     }
 }
 
+TEST(VQCache, DiskBudgetDropsTheLeastRecentlyUsedFirst) {
+    TempDir dir;
+    VQCache cache(dir / "cache");
+    cache.setDiskBudget(2500);
+    cache.setData(Bytes(1000, 'a'), "a");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // distinct access times
+    cache.setData(Bytes(1000, 'b'), "b");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(cache.data("a"));  // a read makes "a" the most recently used
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    cache.setData(Bytes(1000, 'c'), "c");
+    EXPECT_TRUE(fs::exists(dir / "cache" / "a"));
+    EXPECT_FALSE(fs::exists(dir / "cache" / "b"));
+    EXPECT_TRUE(fs::exists(dir / "cache" / "c"));
+    // A file past the whole budget stays: the one just written goes last.
+    cache.setData(Bytes(3000, 'd'), "d");
+    EXPECT_EQ(listTree(dir / "cache"), (std::set<std::string>{"d"}));
+
+    cache.setMemoryObject(Picture{"p"}, "p", 10);
+    EXPECT_EQ(describe(cache.memoryObject("p")), "picture:p");
+    EXPECT_FALSE(cache.memoryObject("d"));  // on disk only
+}
+
 }  // namespace
 }  // namespace plimo
