@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <fstream>
 #include <set>
 #include <system_error>
 
@@ -319,6 +321,19 @@ void PersistentStore::copyStoreFile(const std::filesystem::path& source, const s
 }
 
 void PersistentStore::checkpointStoreFile(const std::filesystem::path& path) {
+    // SQLite takes a short file of other bytes for a database and drops a log it
+    // cannot read: such files are refused before SQLite sees them.
+    {
+        std::ifstream file(path, std::ios::binary);
+        char header[16] = {};
+        file.read(header, sizeof header);
+        if (!file && file.gcount() != 0) {
+            throw StoreError(StoreError::Code::cannotOpen, "The file " + path.string() + " is no store");
+        }
+        if (file && std::memcmp(header, "SQLite format 3", sizeof header) != 0) {
+            throw StoreError(StoreError::Code::cannotOpen, "The file " + path.string() + " is no store");
+        }
+    }
     sqlite3* db = nullptr;
     int result = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     std::string message;
