@@ -45,6 +45,7 @@ const fs::path& sourceStore() {
 
 void BackupStore(benchmark::State& state) {
     const fs::path copy = plimo::bench::benchFolder() / "backup-ours.sqlite";
+    sourceStore();  // written before the clock runs
     for (auto _ : state) {
         plimo::PersistentStore::copyStoreFile(sourceStore(), copy);
         state.PauseTiming();
@@ -56,6 +57,7 @@ void BackupStore(benchmark::State& state) {
 
 void RawBackup(benchmark::State& state) {
     const fs::path copy = plimo::bench::benchFolder() / "backup-raw.sqlite";
+    sourceStore();
     for (auto _ : state) {
         sqlite3* source = nullptr;
         sqlite3_open_v2(sourceStore().c_str(), &source, SQLITE_OPEN_READONLY, nullptr);

@@ -123,6 +123,15 @@ TEST_F(MigrationDriverTest, ABackupMadeEarlierTheSameDayIsLeftUnchanged) {
     EXPECT_EQ(fileVersion(store()), 20);
 }
 
+TEST_F(MigrationDriverTest, AFailedBackupIsLoggedAndTheMigrationGoesOn) {
+    writeFile(backups(), "a file where the folder of backups belongs");
+    writeNotesStore(store(), 19, kNotes);
+    SessionConfig made = config();
+    EXPECT_EQ(made.performMigrationSync(), std::nullopt);
+    EXPECT_TRUE(logged("Failed to save DB backup: "));
+    EXPECT_EQ(notesOf(store()), expectedNotes(kNotes));
+}
+
 TEST_F(MigrationDriverTest, AVersionThatNoRegistrationMatchesFailsUntouched) {
     for (const int version : {17, 21}) {
         SCOPED_TRACE(version);
