@@ -190,6 +190,19 @@ void moveFile(const fs::path& source, const fs::path& target) {
     ::unlink(source.c_str());
 }
 
+void flushToDisk(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throwError(errno, "cannot open to flush", path);
+    }
+    const int result = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (result != 0) {
+        throwError(error, "cannot flush", path);
+    }
+}
+
 void moveToTrash(const fs::path& path) {
     const std::unique_ptr<GFile, GObjectUnref> file(g_file_new_for_path(path.c_str()));
     GError* error = nullptr;

@@ -53,6 +53,10 @@ void copyFileWithoutReplacing(const std::filesystem::path& source, const std::fi
 // On failure `target` is untouched.
 void moveFile(const std::filesystem::path& source, const std::filesystem::path& target);
 
+// Flushes the file or folder at `path` to the disk: its contents, or for a folder
+// the names in it (so a file created or renamed into it stays after a power loss).
+void flushToDisk(const std::filesystem::path& path);
+
 // Moves the file or folder at `path` to the user's Trash (the freedesktop.org
 // Trash, through GIO), from where the user can restore it. A symbolic link is
 // trashed itself, not its target. Throws when there is nothing at `path` or the

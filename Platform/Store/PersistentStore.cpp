@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <fstream>
 #include <set>
 #include <system_error>
 
@@ -316,6 +318,60 @@ void PersistentStore::copyStoreFile(const std::filesystem::path& source, const s
         throw;
     }
     sqlite3_close_v2(db);
+}
+
+void PersistentStore::checkpointStoreFile(const std::filesystem::path& path) {
+    // SQLite takes a short file of other bytes for a database and drops a log it
+    // cannot read: such files are refused before SQLite sees them.
+    {
+        std::ifstream file(path, std::ios::binary);
+        char header[16] = {};
+        file.read(header, sizeof header);
+        if (!file && file.gcount() != 0) {
+            throw StoreError(StoreError::Code::cannotOpen, "The file " + path.string() + " is no store");
+        }
+        if (file && std::memcmp(header, "SQLite format 3", sizeof header) != 0) {
+            throw StoreError(StoreError::Code::cannotOpen, "The file " + path.string() + " is no store");
+        }
+    }
+    sqlite3* db = nullptr;
+    int result = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    std::string message;
+    if (result == SQLITE_OK) {
+        sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
+        // Reading the header first rolls back a hot journal and replays the log.
+        result = sqlite3_exec(db, "PRAGMA user_version", nullptr, nullptr, nullptr);
+        sqlite3_stmt* statement = nullptr;
+        if (result == SQLITE_OK) {
+            result = sqlite3_prepare_v2(db, "PRAGMA wal_checkpoint(TRUNCATE)", -1, &statement, nullptr);
+        }
+        if (result == SQLITE_OK) {
+            result = sqlite3_step(statement);
+            // The first column is 1 when a reader or writer kept the checkpoint short.
+            if (result == SQLITE_ROW) {
+                result = sqlite3_column_int(statement, 0) == 0 ? SQLITE_OK : SQLITE_BUSY;
+            } else if (result == SQLITE_DONE) {
+                result = SQLITE_OK;
+            }
+        }
+        sqlite3_finalize(statement);
+    }
+    if (result != SQLITE_OK) {
+        message = db ? sqlite3_errmsg(db) : sqlite3_errstr(result);
+    }
+    // Closing the last connection removes the emptied log and the shared-memory file.
+    sqlite3_close_v2(db);
+    if (result != SQLITE_OK) {
+        const auto code = (result & 0xff) == SQLITE_BUSY ? StoreError::Code::busy : StoreError::Code::cannotOpen;
+        throw StoreError(code, "Cannot checkpoint the store file " + path.string() + ": " + message, result);
+    }
+    std::error_code error;
+    for (const char* suffix : {"-wal", "-shm"}) {
+        if (std::filesystem::exists(path.string() + suffix, error)) {
+            throw StoreError(StoreError::Code::busy,
+                             "The store file " + path.string() + " is still in use: its " + suffix + " file remains");
+        }
+    }
 }
 
 void PersistentStore::backup(const std::filesystem::path& destination) const {

@@ -57,6 +57,13 @@ public:
     // `destination` in one step; a failure leaves whatever was there. Throws StoreError.
     static void copyStoreFile(const std::filesystem::path& source, const std::filesystem::path& destination);
 
+    // Moves every commit of the write-ahead log of the store file at `path` into the
+    // file and closes it, so the file alone holds the store: no "-wal" or "-shm" is
+    // left beside it. Throws StoreError: cannotOpen when the file cannot be opened,
+    // busy when another connection keeps the log in use. Requires: a file exists
+    // at `path`.
+    static void checkpointStoreFile(const std::filesystem::path& path);
+
     ~PersistentStore();
     PersistentStore(const PersistentStore&) = delete;
     PersistentStore& operator=(const PersistentStore&) = delete;

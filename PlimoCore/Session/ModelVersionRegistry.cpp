@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Platform/Diagnostics/Fatal.hpp"
+
 #include "PlimoCore/Models/ModelDefinition.hpp"
 #include "PlimoCore/Utilities/NumberParsing.hpp"
 
@@ -19,6 +21,11 @@ std::string digitsAndDots(std::string_view name) {
 }
 
 }  // namespace
+
+std::string modelVersionDigits(std::string_view name) {
+    const std::string digits = digitsAndDots(name);
+    return digits.empty() ? "0" : digits;
+}
 
 bool modelVersionPrecedes(std::string_view a, std::string_view b) {
     const std::string left = digitsAndDots(a);
@@ -38,6 +45,12 @@ ModelVersionRegistry::ModelVersionRegistry() {
 void ModelVersionRegistry::add(ModelVersion version) {
     MutexLock lock(mutex_);
     std::erase_if(versions_, [&](const ModelVersion& known) { return known.name == version.name; });
+    for (const ModelVersion& known : versions_) {
+        if (known.version == version.version) {
+            fatal("Model version " + std::to_string(version.version) + " registered twice: \"" + known.name +
+                  "\" and \"" + version.name + "\"");
+        }
+    }
     versions_.push_back(std::move(version));
 }
 

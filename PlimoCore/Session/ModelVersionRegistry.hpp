@@ -28,6 +28,9 @@ struct ModelVersion {
 
 // True when the version named `a` sorts before the one named `b` (a strict weak order).
 bool modelVersionPrecedes(std::string_view a, std::string_view b);
+// The digits and dots of the version name `name`, in their order ("18.5" of
+// "DataModel 18.5"); "0" when it holds none.
+std::string modelVersionDigits(std::string_view name);
 
 class ModelVersionRegistry {
 public:
@@ -39,7 +42,9 @@ public:
     ModelVersionRegistry(const ModelVersionRegistry&) = delete;
     ModelVersionRegistry& operator=(const ModelVersionRegistry&) = delete;
 
-    // Adds `version`, replacing one of the same name.
+    // Adds `version`, replacing one of the same name. A version of another name with
+    // the same number is a programming error that stops the program: a store's
+    // number must name one version.
     void add(ModelVersion version);
     // Removes the version named `name`; nothing when there is none.
     void remove(const std::string& name);

@@ -10,12 +10,15 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "PlimoCore/Errors/ConfigError.hpp"
+#include "PlimoCore/Errors/Result.hpp"
 #include "PlimoCore/Session/AccessToken.hpp"
 #include "PlimoCore/Session/StoreCoordinator.hpp"
 
@@ -67,8 +70,31 @@ public:
     // file cannot be read, after logging "Session config error".
     void sharedSetup();
 
+    // Brings the store to the current data model (see MigrationDriver) on a thread
+    // of its own, working on a copy of this configuration, and hands that copy and
+    // the outcome (none: success; else migrationFailed) to `completion` on the main
+    // queue. `progress` is kept while the migration runs and never called: the
+    // driver reports no steps between start and end. Any thread.
+    using MigrationCompletion = std::function<void(SessionConfig, std::optional<ConfigError>)>;
+    void performMigration(MigrationCompletion completion, std::function<void(float)> progress = {}) const;
+    // The same on the calling thread, changing this configuration.
+    std::optional<ConfigError> performMigrationSync();
+
+    // Starts over from the cloud after a failed migration: fetches the user record
+    // (GET "/v4/me", signed with this configuration's token by a session that has
+    // no store and is never made current) into accountData, then moves the store
+    // whole beside its backup (MigrationDriver::setStoreAside()) and clears
+    // needsMigration, so the session opens a new store and pulls everything again;
+    // unsynced changes stay in the moved store and the backup. `completion` runs on
+    // the main queue with the changed copy of this configuration, or with the
+    // request's SyncError (nothing moved) or an unknown one saying why the store
+    // could not move. Any thread.
+    using StartOverCompletion = std::function<void(Result<SessionConfig>)>;
+    void startOver(StartOverCompletion completion) const;
+
     const std::string& accountID() const { return accountID_; }
     const std::optional<nlohmann::json>& accountData() const { return accountData_; }
+    void setAccountData(std::optional<nlohmann::json> accountData) { accountData_ = std::move(accountData); }
     const AccessToken& accessToken() const { return accessToken_; }
     const StoreCoordinator& coordinator() const { return coordinator_; }
 

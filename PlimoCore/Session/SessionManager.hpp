@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/Store/MigrationStepRegistry.hpp"
+
 #include "PlimoCore/Session/ModelVersionRegistry.hpp"
 #include "PlimoCore/Session/SessionConfig.hpp"
 #include "PlimoCore/Session/StoreCoordinator.hpp"
@@ -42,6 +44,8 @@ public:
     // The registered model versions, oldest first, and the registry that holds them.
     std::vector<ModelVersion> modelVersions() const { return registry_.versions(); }
     ModelVersionRegistry& modelVersionRegistry() { return registry_; }
+    // The steps between model versions, and the inferrer for pairs without one.
+    MigrationStepRegistry& migrationSteps() { return migrationSteps_; }
     // The current data model.
     std::shared_ptr<const Model> managedObjectModel() const;
     // The current model's description, which every SessionConfig opens its store with.
@@ -50,6 +54,7 @@ public:
 private:
     std::atomic<int> loginFlags_{0};
     ModelVersionRegistry registry_;
+    MigrationStepRegistry migrationSteps_;
     const StoreCoordinator coordinator_;
 };
 

@@ -59,10 +59,10 @@ int Session::integerValue(std::string_view text) {
 void Session::loadPreferences() {
     const std::shared_ptr<ObjectContext> main = mainMOC();
     // One fetch gives both the cache and which keys are stored. Where two rows share
-    // a key, the later one wins, as Meta::metaForGroup() decides.
+    // a key, the cache keeps the one that Meta::set() writes.
     std::map<PreferenceKey, std::shared_ptr<Meta>> rows;
-    for (auto& row : Meta::fetchGroup(MetaGroup::Preferences, main.get())) {
-        if (const std::optional<PreferenceKey> key = preferenceKeyFromRawValue(row->key())) {
+    for (auto& [text, row] : Meta::rowsForGroup(MetaGroup::Preferences, main.get())) {
+        if (const std::optional<PreferenceKey> key = preferenceKeyFromRawValue(text)) {
             rows[*key] = std::move(row);
         }
     }

@@ -7,6 +7,7 @@
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Session/OrderlyShutdown.hpp"
 #include "PlimoCore/Session/StandardLogs.hpp"
+#include "tools/plimo/StoreMigration.hpp"
 
 namespace {
 
@@ -38,6 +39,11 @@ int main(int argc, char** argv) {
         plimo::Logger::flush(2);
         return 0;
     }
-    std::fprintf(stderr, "usage: plimo [info]\n");
+    if (command == "start-over") {
+        const int code = plimo::cli::runStartOver();
+        plimo::Logger::flush(2);
+        return code;
+    }
+    std::fprintf(stderr, "usage: plimo [info | start-over]\n");
     return 2;
 }

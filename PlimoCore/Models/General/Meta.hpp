@@ -2,10 +2,15 @@
 // kept in the user's store as "Meta" rows, one text value under a group and a key.
 // Meta rows are local only: never synced, no id, status or dates.
 //
-// One row per group and key: the store refuses a second (a unique index), and
-// set() updates the row it finds. Operations without a context use the current
-// session's context for the calling thread and do nothing without a session. Rows
-// live on their context's queue.
+// One row per group and key: the store refuses to save a second (a unique index).
+// A context may still hold more than one for a while (an unsaved insert beside a
+// saved row, or two unsaved inserts); then every reader and set() take the same
+// row, the one that precedes(): saved rows before unsaved ones, the lowest row id
+// first, unsaved rows in the order they were inserted. A reader that took another
+// row would show a value that no writer changes any more.
+//
+// Operations without a context use the current session's context for the calling
+// thread and do nothing without a session. Rows live on their context's queue.
 #pragma once
 
 #include <map>
@@ -35,13 +40,19 @@ public:
     using ManagedObject::setValue;
     using ManagedObject::value;
 
-    // The row of `key` in `group`, or nullptr (also when the fetch fails).
+    // True when readers take `a` rather than `b` for the same group and key.
+    static bool precedes(const Meta& a, const Meta& b);
+
+    // The row of `key` in `group` that precedes the others, or nullptr (also when
+    // the fetch fails).
     static std::shared_ptr<Meta> fetch(MetaKey key, MetaGroup group, ObjectContext* moc = nullptr);
     // The rows of `group`, in the store's order; empty when the fetch fails.
     static std::vector<std::shared_ptr<Meta>> fetchGroup(MetaGroup group, ObjectContext* moc = nullptr);
-    // Key text → value text of `group`; a later row of the same key wins.
+    // Key text → the row of `group` that precedes the others of that key.
+    static std::map<std::string, std::shared_ptr<Meta>> rowsForGroup(MetaGroup group, ObjectContext* moc = nullptr);
+    // Key text → value text of the rows of rowsForGroup().
     static std::map<std::string, std::string> metaForGroup(MetaGroup group, ObjectContext* moc = nullptr);
-    // Stores `value` under `key` in `group`: in the existing row, else in a new one.
+    // Stores `value` under `key` in `group`: in the row that fetch() gives, else in a new one.
     // With `save`, saves the row's context (conflicts settled, failures logged).
     // Returns the row; nullptr without a context, or when the look-up failed (logged;
     // nothing is inserted then, so a failed look-up never makes a second row).

@@ -111,8 +111,9 @@ TEST_F(SessionConfigTest, TheStoreFileStaysWhereItWasWorkedOut) {
 
 TEST(ModelVersions, OrderByTheNumberInTheirNames) {
     ModelVersionRegistry registry(ModelVersionRegistry::Empty{});
+    int number = 0;  // one number names one version; the names alone decide the order
     for (const char* name : {"DataModel 13", "DataModel 2", "DataModel 20", "DataModel", "DataModel 1.5"}) {
-        registry.add({name, 0, nullptr});
+        registry.add({name, ++number, nullptr});
     }
     std::vector<std::string> names;
     for (const ModelVersion& version : registry.versions()) {

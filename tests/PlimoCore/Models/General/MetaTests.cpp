@@ -1,5 +1,7 @@
 #include "PlimoCore/Models/General/Meta.hpp"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/SessionFixture.hpp"
@@ -50,6 +52,61 @@ TEST_F(MetaTest, AnotherContextsRowIsUpdatedNotDuplicated) {
     });
     main().reset();
     EXPECT_EQ(Meta::fetch(SyncTokenKey::kits, MetaGroup::SyncToken)->value(), "new");
+}
+
+// Rows of one key that a context can hold together before a save. Each case names
+// the row that every reader and set() must take.
+TEST_F(MetaTest, EveryReaderAndSetTakeTheSameRowOfADuplicatedKey) {
+    using Rows = std::vector<std::shared_ptr<Meta>>;
+    const auto row = [&](std::string_view key, std::string_view value) {
+        auto made = main().insertNewObject<Meta>("Meta");
+        made->setGroup("SyncToken");
+        made->setKey(key);
+        made->setValue(value);
+        return made;
+    };
+    struct Case {
+        const char* name;
+        std::function<Rows()> make;  // the rows, the one readers must take first
+    };
+    const Case cases[] = {
+        {"a saved row and an unsaved insert",
+         [&] {
+             auto saved = row("project_sync_token", "saved");
+             main().save();
+             return Rows{saved, row("project_sync_token", "unsaved")};
+         }},
+        {"two unsaved inserts",
+         [&] {
+             return Rows{row("project_sync_token", "first"), row("project_sync_token", "second")};
+         }},
+        {"two saved rows, the lower one changed in the context",
+         [&] {
+             auto lower = row("scope_sync_token", "lower");
+             auto higher = row("project_sync_token", "higher");
+             main().save();
+             lower->setKey("project_sync_token");  // now after the unchanged row in a fetch's order
+             return Rows{lower, higher};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        main().reset();
+        for (const auto& stale : main().fetch(FetchRequest("Meta"))) {
+            main().deleteObject(*stale);
+        }
+        main().save();
+        const Rows rows = c.make();
+        const std::string expected = rows.front()->value();
+        EXPECT_EQ(Meta::fetch(SyncTokenKey::kits, MetaGroup::SyncToken), rows.front());
+        EXPECT_EQ(Meta::metaForGroup(MetaGroup::SyncToken).at("project_sync_token"), expected);
+        EXPECT_EQ(Meta::rowsForGroup(MetaGroup::SyncToken).at("project_sync_token"), rows.front());
+        const std::string other = rows.back()->value();
+        EXPECT_EQ(Meta::set("written", SyncTokenKey::kits, MetaGroup::SyncToken), rows.front());
+        EXPECT_EQ(rows.front()->value(), "written");
+        EXPECT_EQ(rows.back()->value(), other);
+        EXPECT_EQ(Meta::fetch(SyncTokenKey::kits, MetaGroup::SyncToken)->value(), "written");
+    }
 }
 
 TEST(MetaKey, WordsReadBackExactly) {

@@ -1,0 +1,68 @@
+#include "tools/plimo/StoreMigration.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+
+#include "Platform/Dispatch/DispatchQueue.hpp"
+
+#include "PlimoCore/Session/Credentials.hpp"
+#include "PlimoCore/Session/InfoFile.hpp"
+#include "PlimoCore/Session/Session.hpp"
+#include "PlimoCore/Session/SessionConfig.hpp"
+#include "PlimoCore/Session/SessionManager.hpp"
+
+namespace plimo::cli {
+
+bool migrateStoreIfNeeded(SessionConfig& config) {
+    if (!config.needsMigration()) {
+        return true;
+    }
+    std::printf("Migrating the local store of this account to this version of Plimo...\n");
+    if (config.performMigrationSync()) {
+        std::fprintf(stderr,
+                     "The local store of this account could not be migrated to this version of Plimo.\n"
+                     "Run `plimo start-over` to move it aside and download everything again from the cloud;\n"
+                     "changes not yet synced stay in the moved store and in its backup under \"Backups\".\n");
+        return false;
+    }
+    return true;
+}
+
+int runStartOver() {
+    const std::optional<std::string> user = InfoFile::currentUser();
+    const std::optional<AccessToken> token = user ? loadAccessToken() : std::nullopt;
+    if (!token) {
+        std::fprintf(stderr, "No one is signed in: log in with `plimo login` first.\n");
+        return 1;
+    }
+    std::optional<SessionConfig> config =
+        SessionConfig::forAccount(*user, *token, SessionManager::sharedManager().persistentStoreCoordinator());
+    if (!config) {
+        std::fprintf(stderr, "The local store of user %s cannot be read.\n", user->c_str());
+        return 1;
+    }
+    if (!config->needsMigration()) {
+        std::printf("The local store of user %s opens as it is: nothing to start over.\n", user->c_str());
+        return 0;
+    }
+    std::optional<Result<SessionConfig>> outcome;
+    config->startOver([&](Result<SessionConfig> result) { outcome = std::move(result); });
+    drainMainQueueUntil([&] { return outcome.has_value(); }, std::chrono::minutes(5));
+    if (!outcome || !outcome->ok()) {
+        std::fprintf(stderr, "Could not start over: %s\n",
+                     outcome ? outcome->error()->message.c_str() : "no answer from the service");
+        return 1;
+    }
+    // The new store learns the account now: later runs open it without a login answer.
+    const std::shared_ptr<Session> session = Session::make(*outcome->value());
+    if (!session) {
+        std::fprintf(stderr, "The new store could not be opened.\n");
+        return 1;
+    }
+    session->invalidate();
+    std::printf("Moved the old store of user %s aside; the next session downloads everything again.\n", user->c_str());
+    return 0;
+}
+
+}  // namespace plimo::cli
