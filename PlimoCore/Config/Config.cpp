@@ -143,6 +143,8 @@ Config::Config(Service service, Host host, std::string catalogContainer, std::ve
       infoFileName_(std::move(infoFile)),
       changing_(std::make_shared<Changing>()) {
     errorReportDSN = settings()->string("error-report-dsn").value_or("");
+    reporterAnalyticsURL = settings()->string("reporter-analytics-url").value_or("");
+    reporterCrashURL = settings()->string("reporter-crash-url").value_or("");
     if (!host_.bundleID.empty()) {
         const std::optional<nlohmann::json> cached =
             UserDefaults::suite(host_.bundleID)->dictionary(service_.identifier + "_info");
