@@ -10,7 +10,8 @@
 // to its final name "<report id>.crash" once whole, restores the default action
 // and raises the signal again, so the process still dies of it. A file that cannot
 // be written whole (a full disk, an unwritable folder) is removed again; an
-// unfinished one (".partial") is never sent and is removed at the next start.
+// unfinished one (".partial", left by a kill during the write) is never sent and
+// is removed at a later start.
 //
 // install() runs once per process, from the main thread during launch. Until it
 // runs, and in programs that never call it, signals keep their default actions.

@@ -22,19 +22,29 @@ namespace fs = std::filesystem;
 
 // A stretch without a byte moving; a large log that keeps moving is not cut off.
 constexpr std::chrono::seconds kTransferTimeout{60};
+// A report is written in well under a second; an older unfinished one was cut off.
+constexpr std::chrono::minutes kUnfinishedAge{1};
 
 bool hasSuffix(const fs::path& path, std::string_view suffix) { return path.filename().string().ends_with(suffix); }
 
 // Removes unfinished files and all but the newest kKeptReports reports; answers the
-// kept reports, oldest first.
+// kept reports, oldest first. The files of this process's own report id are left
+// alone: a crash on another thread may be writing one right now. So are unfinished
+// files younger than kUnfinishedAge, which another running instance may be writing.
 std::vector<fs::path> tidyFolder(const fs::path& folder) {
+    const std::string ownID = CrashHandler::reportID();
+    const auto unfinishedBefore = fs::file_time_type::clock::now() - kUnfinishedAge;
     std::vector<std::pair<fs::file_time_type, fs::path>> reports;
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const fs::path& path = it->path();
+        if (!ownID.empty() && path.filename().string().starts_with(ownID)) {
+            continue;
+        }
         if (hasSuffix(path, CrashHandler::kPartialSuffix)) {
-            fs::remove(path, error);
-            error.clear();
+            if (it->last_write_time(error) < unfinishedBefore && !error) {
+                fs::remove(path, error);
+            }
         } else if (hasSuffix(path, CrashHandler::kReportSuffix) && it->is_regular_file(error)) {
             reports.emplace_back(it->last_write_time(error), path);
         }

@@ -7,7 +7,8 @@
 //
 // A report is deleted only after a 2xx answer and kept after any failure, to go at
 // the next start: a report is sent at least once, a copy keeps its report id.
-// Unfinished files are removed and at most the ten newest reports are kept.
+// Unfinished files (older than a minute) are removed and at most the ten newest
+// reports are kept; the files of this process's own report id are never touched.
 //
 // Any thread may call sendPending(); the work runs on the uploader's own serial
 // queue, one report at a time, and never blocks the caller. Destroying the

@@ -188,14 +188,18 @@ TEST_F(CrashUpload, NoServiceKeepsTheReport) {
 }
 
 TEST_F(CrashUpload, UnfinishedFilesGoAndOnlyTheTenNewestAreKept) {
-    writeFile(crashFolder() / "old.partial", "half a rep");
     const auto now = fs::file_time_type::clock::now();
+    writeFile(crashFolder() / "old.partial", "half a rep");
+    fs::last_write_time(crashFolder() / "old.partial", now - std::chrono::hours(1));
+    writeFile(crashFolder() / "other-instance.partial", "being writ");
     for (int i = 0; i < 13; ++i) {
         fs::last_write_time(report("r" + std::to_string(i)), now - std::chrono::hours(13 - i));
     }
     server.failNext(500, 100);
     sendRound();
     EXPECT_FALSE(fs::exists(crashFolder() / "old.partial"));
+    EXPECT_TRUE(fs::exists(crashFolder() / "other-instance.partial"));
+    fs::remove(crashFolder() / "other-instance.partial");
     std::set<std::string> kept;
     for (const auto& entry : fs::directory_iterator(crashFolder())) {
         kept.insert(entry.path().stem().string());
