@@ -86,6 +86,13 @@ bool closesAtDepth(std::size_t backslashes, std::size_t depth) {
 // Where the separator between a key and its value is, and how long it is.
 enum class Separator { none, equals, colon };
 
+// The bytes that can begin a separator: '=', ':' and the '%' of "%3D".
+constexpr std::array<bool, 256> kMaySeparate = [] {
+    std::array<bool, 256> table{};
+    table['='] = table[':'] = table['%'] = true;
+    return table;
+}();
+
 Separator separatorAt(std::string_view text, std::size_t at, std::size_t& length) {
     length = 1;
     if (text[at] == '=') {
@@ -338,6 +345,13 @@ bool redactInto(std::string_view text, std::string& result) {
     };
     std::size_t i = 0;
     while (i < text.size()) {
+        // Most of a long log holds no separator: skip it with one table look-up a byte.
+        while (i < text.size() && !kMaySeparate[static_cast<unsigned char>(text[i])]) {
+            ++i;
+        }
+        if (i == text.size()) {
+            break;
+        }
         std::size_t length = 1;
         const Separator kind = separatorAt(text, i, length);
         if (kind == Separator::none) {

@@ -8,6 +8,11 @@
 #include "PlimoCore/Utilities/FileContents.hpp"
 
 namespace plimo {
+namespace {
+
+constexpr std::size_t kAttachmentHeadroom = 16 * 1024;
+
+}  // namespace
 
 CrashDelegate& CrashDelegate::shared() {
     static CrashDelegate delegate;
@@ -32,7 +37,8 @@ std::vector<CrashAttachment> CrashDelegate::attachments(std::string_view) const 
     } catch (const std::system_error&) {
         return {};  // no content directory: no log either
     }
-    std::optional<std::string> data = readFileContents(logFile);
+    // Room for the form around it: the log is sent without being copied.
+    std::optional<std::string> data = readFileContents(logFile, kAttachmentHeadroom);
     if (!data) {
         return {};
     }

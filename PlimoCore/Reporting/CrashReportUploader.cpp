@@ -103,13 +103,15 @@ struct CrashReportUploader::Impl {
                 delegate.didFailSendingReport(reportID, "the report cannot be read");
                 continue;
             }
+            // Redacted in place and moved along: a 10 MB log is not copied on the way.
             MultipartForm form;
             form.addField("report_id", reportID);
-            form.addFile("report", report.filename().string(), "text/plain", redactSecrets(*text));
-            text.reset();
-            for (const CrashAttachment& attachment : delegate.attachments(reportID)) {
+            redactSecretsInPlace(*text);
+            form.addFile("report", report.filename().string(), "text/plain", std::move(*text));
+            for (CrashAttachment& attachment : delegate.attachments(reportID)) {
+                redactSecretsInPlace(attachment.data);
                 form.addFile(attachment.fileName, attachment.fileName, attachment.contentType,
-                             redactSecrets(attachment.data));
+                             std::move(attachment.data));
             }
             HttpRequest request;
             request.method = "POST";

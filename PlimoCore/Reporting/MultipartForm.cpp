@@ -1,6 +1,7 @@
 #include "PlimoCore/Reporting/MultipartForm.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "PlimoCore/Utilities/UUID.hpp"
 
@@ -17,15 +18,15 @@ std::string newBoundary() {
 
 MultipartForm::MultipartForm() : boundary_(newBoundary()) {}
 
-void MultipartForm::addField(std::string_view name, std::string_view value) {
-    parts_.push_back({"Content-Disposition: form-data; name=\"" + std::string(name) + "\"\r\n", std::string(value)});
+void MultipartForm::addField(std::string_view name, std::string value) {
+    parts_.push_back({"Content-Disposition: form-data; name=\"" + std::string(name) + "\"\r\n", std::move(value)});
 }
 
 void MultipartForm::addFile(std::string_view name, std::string_view fileName, std::string_view contentType,
-                            std::string_view data) {
+                            std::string data) {
     parts_.push_back({"Content-Disposition: form-data; name=\"" + std::string(name) + "\"; filename=\"" +
                           std::string(fileName) + "\"\r\nContent-Type: " + std::string(contentType) + "\r\n",
-                      std::string(data)});
+                      std::move(data)});
 }
 
 std::string MultipartForm::contentType() const { return "multipart/form-data; boundary=" + boundary_; }
@@ -37,18 +38,33 @@ std::string MultipartForm::body() {
                        [&](const Part& part) { return part.data.find(boundary_) != std::string::npos; })) {
         boundary_ = newBoundary();
     }
-    std::size_t size = 0;
-    for (const Part& part : parts_) {
-        size += part.headers.size() + part.data.size() + boundary_.size() + 8;
+    const auto delimiter = [&](const Part& part) { return "--" + boundary_ + "\r\n" + part.headers + "\r\n"; };
+    // The text before and after the largest part: that part's memory becomes the
+    // body when it has room for them, so a large file is moved once, not copied.
+    const auto largest = std::max_element(parts_.begin(), parts_.end(),
+                                          [](const Part& a, const Part& b) { return a.data.size() < b.data.size(); });
+    std::string before;
+    std::string after;
+    for (auto part = parts_.begin(); part != parts_.end(); ++part) {
+        if (part < largest) {
+            before.append(delimiter(*part)).append(part->data).append("\r\n");
+        } else if (part == largest) {
+            before.append(delimiter(*part));
+        } else {
+            after.append(delimiter(*part)).append(part->data).append("\r\n");
+        }
     }
-    std::string body;
-    body.reserve(size + boundary_.size() + 8);
-    for (const Part& part : parts_) {
-        body.append("--").append(boundary_).append("\r\n");
-        body.append(part.headers).append("\r\n");
-        body.append(part.data).append("\r\n");
+    if (largest != parts_.end()) {
+        after.insert(0, "\r\n");
     }
-    body.append("--").append(boundary_).append("--\r\n");
+    after.append("--").append(boundary_).append("--\r\n");
+    if (largest == parts_.end()) {
+        return after;
+    }
+    std::string body = std::move(largest->data);
+    body.reserve(before.size() + body.size() + after.size());
+    body.insert(0, before);
+    body.append(after);
     return body;
 }
 

@@ -15,13 +15,13 @@ public:
 
     // Adds a field. Names and file names must not hold quotes or line breaks; they
     // come from our own code, never from outside.
-    void addField(std::string_view name, std::string_view value);
-    void addFile(std::string_view name, std::string_view fileName, std::string_view contentType, std::string_view data);
+    void addField(std::string_view name, std::string value);
+    void addFile(std::string_view name, std::string_view fileName, std::string_view contentType, std::string data);
 
     // "multipart/form-data; boundary=...".
     std::string contentType() const;
-    // The whole body, closing delimiter included. A boundary that occurs in a part
-    // is replaced by a fresh one before the body is made.
+    // The whole body, closing delimiter included, made once: the parts' data moves
+    // into it. A boundary that occurs in a part is replaced by a fresh one first.
     std::string body();
 
 private:

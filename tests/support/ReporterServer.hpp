@@ -92,6 +92,12 @@ public:
         const std::lock_guard lock(mutex_);
         failures_.assign(static_cast<std::size_t>(times), status);
     }
+    // Whether bodies and parts are kept (true by default); benchmarks send many
+    // large ones and keep only the headers.
+    void setKeepsContent(bool keeps) {
+        const std::lock_guard lock(mutex_);
+        keepsContent_ = keeps;
+    }
     // The next request is recorded, then its answer waits until the server stops.
     void holdNext() {
         const std::lock_guard lock(mutex_);
@@ -136,6 +142,10 @@ public:
 private:
     void answer(std::vector<Upload>& list, Upload upload, httplib::Response& response) {
         std::unique_lock lock(mutex_);
+        if (!keepsContent_) {
+            upload.parts.clear();
+            upload.body.clear();
+        }
         list.push_back(std::move(upload));
         int status = 200;
         if (!failures_.empty()) {
@@ -158,6 +168,7 @@ private:
     std::condition_variable changed_;
     bool stopping_ = false;
     bool hold_ = false;
+    bool keepsContent_ = true;
     std::vector<int> failures_;
     std::vector<Upload> events_;
     std::vector<Upload> crashes_;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <latch>
+#include <map>
 #include <thread>
 
 #include "PlimoCore/Reporting/AnalyticsReporter.hpp"
@@ -78,6 +79,32 @@ TEST(Analytics, AFailedBatchIsDroppedAndLaterOnesStillGo) {
     ASSERT_TRUE(server.waitFor([&] { return server.eventUploads().size() == 2; }));
     EXPECT_EQ(server.events().back()["name"], "kept");
     EXPECT_EQ(reporter.waitingEvents(), 0U);
+}
+
+TEST(AnalyticsConcurrency, EventsFromManyThreadsAllArriveInEachThreadsOrder) {
+    ReporterServer server;
+    const auto reporter = std::make_shared<AnalyticsReporter>(server.eventsURL(), "s", 5ms);
+    const auto previous = Metrics::setReporter(reporter);
+    constexpr int kThreads = 8;
+    constexpr int kEach = 100;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < kEach; ++i) {
+                Metrics::track("e", {{"thread", std::to_string(t)}, {"i", std::to_string(i)}});
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    ASSERT_TRUE(server.waitFor([&] { return server.events().size() == kThreads * kEach; }));
+    Metrics::setReporter(previous);
+    std::map<std::string, int> next;
+    for (const auto& event : server.events()) {
+        const std::string thread = event["properties"]["thread"];
+        EXPECT_EQ(event["properties"]["i"], std::to_string(next[thread]++));
+    }
 }
 
 TEST(MultipartForm, PartsAreDelimitedAndABoundaryInTheDataIsAvoided) {
