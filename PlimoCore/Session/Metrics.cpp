@@ -1,6 +1,7 @@
 #include "PlimoCore/Session/Metrics.hpp"
 
 #include <atomic>
+#include <cstdint>
 #include <utility>
 
 #include "Platform/Diagnostics/NoDestructor.hpp"
@@ -19,11 +20,33 @@ namespace {
 struct Installed {
     Mutex mutex;
     std::shared_ptr<Metrics::Reporter> reporter PLIMO_GUARDED_BY(mutex);
+    // Counts installations; changed under the mutex, read without it.
+    std::atomic<std::uint64_t> generation{0};
 };
 
 Installed& installed() {
     static Installed instance;
     return instance;
+}
+
+// Each tracking thread keeps the reporter it last saw and takes the lock only when
+// another one was installed since: many threads tracking at once then share no
+// lock and no reference count. A replaced reporter lives on until every thread that
+// kept it has tracked again or ended; it is no longer called.
+struct SeenReporter {
+    std::uint64_t generation = ~std::uint64_t{0};
+    std::shared_ptr<Metrics::Reporter> reporter;
+};
+
+Metrics::Reporter* currentReporter() {
+    thread_local SeenReporter seen;
+    Installed& state = installed();
+    if (seen.generation != state.generation.load(std::memory_order_acquire)) {
+        const MutexLock lock(state.mutex);
+        seen.reporter = state.reporter;
+        seen.generation = state.generation.load(std::memory_order_relaxed);
+    }
+    return seen.reporter.get();
 }
 
 // An address the reporter may send to; a bad setting turns its service off.
@@ -81,8 +104,7 @@ void Metrics::startReporting() {
 }
 
 void Metrics::track(std::string_view event, const Properties& properties) {
-    const std::shared_ptr<Reporter> target = reporter();
-    if (target) {
+    if (Reporter* target = currentReporter()) {
         target->report(std::string(event), properties);
     }
 }
@@ -90,6 +112,7 @@ void Metrics::track(std::string_view event, const Properties& properties) {
 std::shared_ptr<Metrics::Reporter> Metrics::setReporter(std::shared_ptr<Reporter> reporter) {
     Installed& state = installed();
     const MutexLock lock(state.mutex);
+    state.generation.fetch_add(1, std::memory_order_release);
     return std::exchange(state.reporter, std::move(reporter));
 }
 

@@ -8,7 +8,9 @@
 // Tests install a recording reporter.
 //
 // Any thread may track, install or remove a reporter; the installed reporter is
-// guarded by a lock and called outside it.
+// guarded by a lock and called outside it. A tracking thread keeps the reporter it
+// last used until another is installed, so a replaced reporter may outlive
+// setReporter() a little (it is no longer called).
 #pragma once
 
 #include <map>
