@@ -155,6 +155,8 @@ Config::Config(Service service, Host host, std::string catalogContainer, std::ve
       infoFileName_(std::move(infoFile)),
       changing_(std::make_shared<Changing>()) {
     errorReportDSN = trustedText("error-report-dsn").value_or("");
+    reporterAnalyticsURL = trustedText("reporter-analytics-url").value_or("");
+    reporterCrashURL = trustedText("reporter-crash-url").value_or("");
     if (!host_.bundleID.empty()) {
         const std::optional<nlohmann::json> cached =
             UserDefaults::suite(host_.bundleID)->dictionary(service_.identifier + "_info");

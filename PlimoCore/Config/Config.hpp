@@ -86,7 +86,7 @@ public:
     static constexpr std::int64_t kMaxFileSize = 20'971'520;
 
     // Makes a Config. Reads the cached app information of `service` from the
-    // standard settings (key "<identifier>_info") and the error-report address from
+    // standard settings (key "<identifier>_info") and the error-report and reporter addresses from
     // the settings suite; posts nothing, whatever the cached minimum.
     Config(Service service, Host host, std::string catalogContainer, std::vector<Feature> features = {},
            std::string infoFile = "info");
@@ -168,6 +168,10 @@ public:
     // Address of the error-report service ("https://key@host/project"), from the
     // setting "error-report-dsn"; empty: the error-report destination is not installed.
     std::string errorReportDSN;
+    // Where the reporter POSTs usage events and crash reports, from the settings
+    // "reporter-analytics-url" and "reporter-crash-url"; empty: that service is off.
+    std::string reporterAnalyticsURL;
+    std::string reporterCrashURL;
 
 private:
     struct Changing;  // app information and last refresh, under their own lock

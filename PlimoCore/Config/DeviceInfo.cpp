@@ -4,6 +4,11 @@
 #include <map>
 #include <sstream>
 
+#include <sys/utsname.h>
+
+#include "PlimoCore/Utilities/FileContents.hpp"
+#include "PlimoCore/Utilities/StringExtensions.hpp"
+
 namespace plimo {
 namespace {
 
@@ -30,12 +35,7 @@ std::string withoutControlCharacters(std::string text) {
     return text;
 }
 
-std::string readWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    return contents.str();
-}
+constexpr const char* kProductNameFile = "/sys/class/dmi/id/product_name";
 
 }  // namespace
 
@@ -62,14 +62,60 @@ std::string DeviceInfo::platformDescription(std::string_view osReleaseText) {
 const std::string& DeviceInfo::platformDescription() {
     static const std::string description = [] {
         for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
-            const std::string text = readWholeFile(path);
-            if (!text.empty()) {
-                return platformDescription(text);
+            const std::optional<std::string> text = readFileContents(path);
+            if (text && !text->empty()) {
+                return platformDescription(*text);
             }
         }
         return std::string("Linux");
     }();
     return description;
+}
+
+std::string DeviceInfo::osVersion(std::string_view release) {
+    // At most three numbers, each a run of digits, separated by single dots.
+    std::string parts[3] = {"0", "0", "0"};
+    std::size_t at = 0;
+    for (std::string& part : parts) {
+        const std::size_t begin = at;
+        while (at < release.size() && release[at] >= '0' && release[at] <= '9') {
+            ++at;
+        }
+        if (at == begin) {
+            break;
+        }
+        part = std::string(release.substr(begin, at - begin));
+        if (at >= release.size() || release[at] != '.') {
+            break;
+        }
+        ++at;
+    }
+    return parts[0] + "." + parts[1] + "." + parts[2];
+}
+
+const std::string& DeviceInfo::osVersion() {
+    static const std::string version = [] {
+        utsname name{};
+        return uname(&name) == 0 ? osVersion(name.release) : osVersion("");
+    }();
+    return version;
+}
+
+std::optional<std::string> DeviceInfo::modelIdentifier(std::string_view bytes) {
+    if (bytes.ends_with('\n')) {
+        bytes.remove_suffix(1);
+    }
+    if (!isValidUTF8(bytes)) {
+        return std::nullopt;
+    }
+    std::string model(bytes);
+    std::erase_if(model, [](char c) { return c == '\0' || c == '\\' || c == '/'; });
+    return model;
+}
+
+std::optional<std::string> DeviceInfo::modelIdentifier() {
+    const std::optional<std::string> bytes = readFileContents(kProductNameFile);
+    return bytes ? modelIdentifier(*bytes) : std::nullopt;
 }
 
 }  // namespace plimo

@@ -6,9 +6,10 @@
 namespace plimo {
 namespace {
 
-constexpr std::array<std::string_view, 7> kSecretKeys = {"token",           "secret",  "password", "access_token",
-                                                         "oauth_signature", "api_key", "apikey"};
-constexpr std::array<std::string_view, 4> kSecretSuffixes = {"_token", "_secret", "_password", "_signature"};
+constexpr std::array<std::string_view, 9> kSecretKeys = {
+    "token", "secret", "password", "access_token", "oauth_signature", "api_key", "apikey", "authorization", "cookie"};
+constexpr std::array<std::string_view, 7> kSecretSuffixes = {"_token", "_secret", "_password", "_signature",
+                                                             "-token", "-secret", "-password"};
 // Compared with their case: "accessToken" is a compound, "tokens" or "Secrets" not.
 constexpr std::array<std::string_view, 4> kCamelSecretSuffixes = {"Token", "Secret", "Password", "Signature"};
 
@@ -31,11 +32,37 @@ bool isKeyChar(char c) {
            c == '.';
 }
 
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (lowered(c) >= 'a' && lowered(c) <= 'f'); }
+
 bool isQuote(char c) { return c == '"' || c == '\''; }
 
-bool endsUnquotedValue(char c) {
-    constexpr std::string_view kValueEnds = " \t\n\r\f\v&,;\"')]}\\";
-    return kValueEnds.find(c) != std::string_view::npos;
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool isSpace(char c) { return isBlank(c) || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+constexpr std::string_view kValueEnds = " \t\n\r\f\v&,;\"')]}\\";
+
+bool endsUnquotedValue(char c) { return kValueEnds.find(c) != std::string_view::npos; }
+
+// The byte that the escape "%XY" at `at` stands for, or -1 when there is none.
+int percentEscapeAt(std::string_view text, std::size_t at) {
+    if (at + 2 >= text.size() || text[at] != '%' || !isHexDigit(text[at + 1]) || !isHexDigit(text[at + 2])) {
+        return -1;
+    }
+    const auto digit = [](char c) { return c <= '9' ? c - '0' : lowered(c) - 'a' + 10; };
+    return digit(text[at + 1]) * 16 + digit(text[at + 2]);
+}
+
+// True when an unquoted value ends at `at`: at one of kValueEnds, or at the percent
+// escape of one (an address carried, encoded, inside another one's query).
+bool endsUnquotedValueAt(std::string_view text, std::size_t at) {
+    if (endsUnquotedValue(text[at])) {
+        return true;
+    }
+    const int escaped = percentEscapeAt(text, at);
+    return escaped > 0 && endsUnquotedValue(static_cast<char>(escaped));
 }
 
 // The number of backslashes directly before position `end` (exclusive).
@@ -56,21 +83,55 @@ bool closesAtDepth(std::size_t backslashes, std::size_t depth) {
     return depth == 0 ? backslashes % 2 == 0 : backslashes % 4 == 1;
 }
 
+// Where the separator between a key and its value is, and how long it is.
+enum class Separator { none, equals, colon };
+
+// The bytes that can begin a separator: '=', ':' and the '%' of "%3D".
+constexpr std::array<bool, 256> kMaySeparate = [] {
+    std::array<bool, 256> table{};
+    table['='] = table[':'] = table['%'] = true;
+    return table;
+}();
+
+Separator separatorAt(std::string_view text, std::size_t at, std::size_t& length) {
+    length = 1;
+    if (text[at] == '=') {
+        return Separator::equals;
+    }
+    if (text[at] == ':') {
+        return Separator::colon;
+    }
+    if (percentEscapeAt(text, at) == '=') {
+        length = 3;
+        return Separator::equals;
+    }
+    return Separator::none;
+}
+
 struct KeyMatch {
     bool secret = false;
+    bool header = false;  // an unquoted header name: the value runs to the end of the line
+    bool authorization = false;
     char quote = 0;         // the quote around the key, 0 when unquoted
     std::size_t depth = 0;  // how many backslashes escape the key's quotes
 };
 
-// Reads the key that ends just before `separator` (a '=' or ':'). A ':' only counts
-// after a quoted key, so prose such as "Token: expired" is left alone.
-KeyMatch keyBefore(std::string_view text, std::size_t separator) {
+// Header names whose whole value is a secret: "Authorization", "Cookie" and the
+// hyphenated names such as "X-Plimo-Local-Token". A bare "Token:" is prose.
+bool isSecretHeaderName(std::string_view name) {
+    return isSecretKey(name) &&
+           (name.find('-') != std::string_view::npos || asciiEqualsIgnoringCase(name, "authorization") ||
+            asciiEqualsIgnoringCase(name, "cookie"));
+}
+
+// Reads the key that ends just before the separator at `separator`. A ':' only
+// counts after a quoted key or a secret header name, so prose such as
+// "Token: expired" is left alone.
+KeyMatch keyBefore(std::string_view text, std::size_t separator, Separator kind) {
     KeyMatch match;
     std::size_t end = separator;
-    if (text[separator] == ':') {
-        while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t')) {
-            --end;
-        }
+    while (end > 0 && (kind == Separator::colon ? isSpace(text[end - 1]) : isBlank(text[end - 1]))) {
+        --end;
     }
     if (end > 0 && isQuote(text[end - 1])) {
         match.quote = text[end - 1];
@@ -80,12 +141,17 @@ KeyMatch keyBefore(std::string_view text, std::size_t separator) {
             return {};
         }
         end -= match.depth;
-    } else if (text[separator] == ':') {
-        return {};
+    } else if (kind == Separator::colon && end != separator) {
+        return {};  // a header name touches its colon
     }
     std::size_t begin = end;
     while (begin > 0 && isKeyChar(text[begin - 1])) {
         --begin;
+    }
+    // "%3Ftoken": the two hex digits belong to the escape before the key.
+    if (begin > 0 && text[begin - 1] == '%' && end - begin > 2 && isHexDigit(text[begin]) &&
+        isHexDigit(text[begin + 1])) {
+        begin += 2;
     }
     if (begin == end) {
         return {};
@@ -97,7 +163,14 @@ KeyMatch keyBefore(std::string_view text, std::size_t separator) {
             return {};
         }
     }
-    match.secret = isSecretKey(text.substr(begin, end - begin));
+    const std::string_view key = text.substr(begin, end - begin);
+    if (match.quote == 0 && kind == Separator::colon) {
+        match.header = isSecretHeaderName(key);
+        match.secret = match.header;
+        match.authorization = asciiEqualsIgnoringCase(key, "authorization");
+        return match;
+    }
+    match.secret = isSecretKey(key);
     return match;
 }
 
@@ -124,13 +197,16 @@ bool isSecretKey(std::string_view key) {
 
 namespace {
 
+// Characters of Bearer tokens and Basic credentials (token68).
+bool isCredentialChar(char c) { return isKeyChar(c) || c == '~' || c == '+' || c == '/' || c == '='; }
+
 // The end of the credentials of an "Authorization: Bearer ..." or "... Basic ..."
 // header whose ':' is at `separator`, and in `begin` where they start; 0 when the
-// text there is no such header. Other schemes carry their own key=value pairs.
+// text there is no such header. Other schemes are redacted as a whole header line.
 std::size_t bearerCredentials(std::string_view text, std::size_t separator, std::size_t& begin) {
     constexpr std::string_view kHeader = "authorization";
     std::size_t keyEnd = separator;
-    while (keyEnd > 0 && (text[keyEnd - 1] == ' ' || text[keyEnd - 1] == '\t')) {
+    while (keyEnd > 0 && isBlank(text[keyEnd - 1])) {
         --keyEnd;
     }
     if (keyEnd > 0 && isQuote(text[keyEnd - 1])) {
@@ -142,7 +218,7 @@ std::size_t bearerCredentials(std::string_view text, std::size_t separator, std:
         return 0;
     }
     std::size_t at = separator + 1;
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) {
+    while (at < text.size() && isBlank(text[at])) {
         ++at;
     }
     if (at < text.size() && isQuote(text[at])) {
@@ -157,76 +233,158 @@ std::size_t bearerCredentials(std::string_view text, std::size_t separator, std:
         return 0;
     }
     begin = word;
-    while (begin < text.size() && (text[begin] == ' ' || text[begin] == '\t')) {
+    while (begin < text.size() && isBlank(text[begin])) {
         ++begin;
     }
+    if (text.substr(begin).starts_with(kRedactedValue)) {
+        return begin + kRedactedValue.size();
+    }
     std::size_t end = begin;
-    while (end < text.size() && text[end] != '\r' && text[end] != '\n' && text[end] != '"' && text[end] != ',') {
+    while (end < text.size() && isCredentialChar(text[end])) {
         ++end;
     }
     return end;
+}
+
+// The end of the object or array that opens at `begin`, its closer included;
+// brackets inside strings (quoted at escape depth `depth`) do not count. An
+// unclosed one runs to the end of `text`.
+std::size_t endOfStructure(std::string_view text, std::size_t begin, std::size_t depth) {
+    std::size_t nesting = 0;
+    bool inString = false;
+    for (std::size_t j = begin; j < text.size(); ++j) {
+        const char c = text[j];
+        if (c == '"') {
+            if (closesAtDepth(backslashesBefore(text, j, begin), depth)) {
+                inString = !inString;
+            }
+        } else if (inString) {
+            continue;
+        } else if (c == '{' || c == '[') {
+            ++nesting;
+        } else if ((c == '}' || c == ']') && --nesting == 0) {
+            return j + 1;
+        }
+    }
+    return text.size();
+}
+
+// The secret value that follows the separator ending at `valueBegin`: its bounds,
+// or an empty range when there is none to redact.
+struct ValueRange {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+ValueRange valueAfter(std::string_view text, std::size_t valueBegin, Separator kind, const KeyMatch& key) {
+    if (key.header) {
+        while (valueBegin < text.size() && isBlank(text[valueBegin])) {
+            ++valueBegin;
+        }
+        std::size_t end = valueBegin;
+        while (end < text.size() && !isLineEnd(text[end])) {
+            ++end;
+        }
+        if (key.authorization) {
+            // The scheme ("OAuth", "Digest") says nothing secret; what follows does.
+            std::size_t word = valueBegin;
+            while (word < end && isKeyChar(text[word])) {
+                ++word;
+            }
+            if (word > valueBegin && word < end && text[word] == ' ') {
+                valueBegin = word + 1;
+            }
+        }
+        return {valueBegin, end};
+    }
+    while (valueBegin < text.size() &&
+           (kind == Separator::colon ? isSpace(text[valueBegin]) : isBlank(text[valueBegin]))) {
+        ++valueBegin;
+    }
+    if (valueBegin >= text.size()) {
+        return {};
+    }
+    if (text.substr(valueBegin).starts_with(kRedactedValue)) {
+        return {valueBegin, valueBegin + kRedactedValue.size()};
+    }
+    if (text[valueBegin] == '{' || text[valueBegin] == '[') {
+        return {valueBegin, endOfStructure(text, valueBegin, key.depth)};
+    }
+    // A quoted value: its quote sits behind as many backslashes as the key's.
+    std::size_t depth = 0;
+    while (valueBegin + depth < text.size() && text[valueBegin + depth] == '\\' && depth < 2) {
+        ++depth;
+    }
+    if (depth <= 1 && valueBegin + depth < text.size() && isQuote(text[valueBegin + depth])) {
+        const char quote = text[valueBegin + depth];
+        valueBegin += depth + 1;
+        for (std::size_t j = valueBegin; j < text.size(); ++j) {
+            if (text[j] == quote && closesAtDepth(backslashesBefore(text, j, valueBegin), depth)) {
+                return {valueBegin, j - depth};
+            }
+        }
+        return {valueBegin, text.size()};
+    }
+    std::size_t end = valueBegin;
+    while (end < text.size() && !endsUnquotedValueAt(text, end)) {
+        ++end;
+    }
+    return {valueBegin, end};
 }
 
 // Writes `text` with its secret values redacted to `result` and answers true, or
 // answers false, leaving `result` alone, when `text` holds no secret value.
 bool redactInto(std::string_view text, std::string& result) {
     std::size_t copied = 0;  // text before this position is already in `result`
+    bool changed = false;
+    const auto replace = [&](std::size_t begin, std::size_t end) {
+        result.append(text.substr(copied, begin - copied));
+        result.append(kRedactedValue);
+        copied = end;
+        changed = true;
+    };
     std::size_t i = 0;
     while (i < text.size()) {
-        const char c = text[i];
-        if (c != '=' && c != ':') {
+        // Most of a long log holds no separator: skip it with one table look-up a byte.
+        while (i < text.size() && !kMaySeparate[static_cast<unsigned char>(text[i])]) {
+            ++i;
+        }
+        if (i == text.size()) {
+            break;
+        }
+        std::size_t length = 1;
+        const Separator kind = separatorAt(text, i, length);
+        if (kind == Separator::none) {
             ++i;
             continue;
         }
         std::size_t credentials = 0;
-        if (const std::size_t end = c == ':' ? bearerCredentials(text, i, credentials) : 0; end > credentials) {
-            result.append(text.substr(copied, credentials - copied));
-            result.append(kRedactedValue);
-            copied = end;
+        if (const std::size_t end = kind == Separator::colon ? bearerCredentials(text, i, credentials) : 0;
+            end > credentials) {
+            replace(credentials, end);
             i = end;
             continue;
         }
-        const KeyMatch key = keyBefore(text, i);
-        if (!key.secret) {
+        // "==" is an operator, not a key and its value.
+        if (kind == Separator::equals && length == 1 &&
+            ((i > 0 && text[i - 1] == '=') || (i + 1 < text.size() && text[i + 1] == '='))) {
             ++i;
             continue;
         }
-        std::size_t valueBegin = i + 1;
-        if (c == ':') {
-            while (valueBegin < text.size() && (text[valueBegin] == ' ' || text[valueBegin] == '\t')) {
-                ++valueBegin;
-            }
+        const KeyMatch key = keyBefore(text, i, kind);
+        if (!key.secret) {
+            i += length;
+            continue;
         }
-        // A quoted value: its quote sits behind as many backslashes as the key's.
-        std::size_t depth = 0;
-        while (valueBegin + depth < text.size() && text[valueBegin + depth] == '\\' && depth < 2) {
-            ++depth;
-        }
-        const bool quoted = depth <= 1 && valueBegin + depth < text.size() && isQuote(text[valueBegin + depth]);
-        std::size_t valueEnd = valueBegin;
-        if (quoted) {
-            const char quote = text[valueBegin + depth];
-            valueBegin += depth + 1;
-            valueEnd = text.size();
-            for (std::size_t j = valueBegin; j < text.size(); ++j) {
-                if (text[j] == quote && closesAtDepth(backslashesBefore(text, j, valueBegin), depth)) {
-                    valueEnd = j - depth;
-                    break;
-                }
-            }
+        const ValueRange value = valueAfter(text, i + length, kind, key);
+        if (value.end > value.begin) {
+            replace(value.begin, value.end);
+            i = value.end;
         } else {
-            while (valueEnd < text.size() && !endsUnquotedValue(text[valueEnd])) {
-                ++valueEnd;
-            }
+            i += length;
         }
-        if (valueEnd > valueBegin) {
-            result.append(text.substr(copied, valueBegin - copied));
-            result.append(kRedactedValue);
-            copied = valueEnd;
-        }
-        i = valueEnd > i ? valueEnd : i + 1;
     }
-    if (copied == 0) {
+    if (!changed) {
         return false;
     }
     result.append(text.substr(copied));

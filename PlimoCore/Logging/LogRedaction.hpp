@@ -16,11 +16,13 @@ namespace plimo {
 inline constexpr std::string_view kRedactedValue = "[redacted]";
 
 // True for the keys whose values are secrets: "token", "secret", "password",
-// "access_token" and "oauth_signature", compared without regard to case, and any
-// key ending in "_token", "_secret", "_password" or "_signature" (so
-// "oauth_token_secret" and "new_password" are covered too), the camel-case forms
-// ending in "Token", "Secret", "Password" or "Signature" ("accessToken",
-// "clientSecret"), and "api_key" / "apiKey".
+// "access_token", "oauth_signature" and the header names "authorization" and
+// "cookie", compared without regard to case, and any key ending in "_token",
+// "_secret", "_password" or "_signature" (so "oauth_token_secret" and
+// "new_password" are covered too) or in "-token", "-secret" or "-password" (header
+// names such as "x-plimo-local-token"), the camel-case forms ending in "Token",
+// "Secret", "Password" or "Signature" ("accessToken", "clientSecret"), and
+// "api_key" / "apiKey".
 [[nodiscard]] bool isSecretKey(std::string_view key);
 
 // A copy of `value` in which the value of every object member with a secret key,
@@ -29,11 +31,19 @@ inline constexpr std::string_view kRedactedValue = "[redacted]";
 
 // `text` with the value after every secret key replaced by kRedactedValue, in the
 // forms in which keys appear in messages:
-//   key=value and key="value"   (query strings, form bodies, OAuth headers);
-//   "key": value and "key": "value"   (JSON text, also when itself escaped
-//   inside a JSON string, as in {\"token\":\"abc\"}).
-// An unquoted value ends at whitespace or one of & , ; " ' ) ] }; a quoted value at
-// its closing quote. Text without secret keys comes back unchanged.
+//   key=value, key = value and key="value"   (query strings, form bodies, OAuth
+//   headers), also percent-encoded as key%3Dvalue inside another address;
+//   "key": value and "key": "value"   (JSON text, with any spacing or line breaks
+//   around the colon, also when itself escaped inside a JSON string, as in
+//   {\"token\":\"abc\"});
+//   Name: value   (a header line whose name is "Authorization", "Cookie" or a
+//   hyphenated secret key: the value runs to the end of the line; an
+//   Authorization header keeps its scheme word, "Bearer [redacted]").
+// An unquoted value ends at whitespace or one of & , ; " ' ) ] } (or its percent
+// escape), without taking it; a quoted value at its closing quote; an object or
+// array value goes whole, up to its matching closer. A "==" is no key=value pair.
+// Text without secret keys comes back unchanged, and redacting a redacted text
+// changes nothing.
 [[nodiscard]] std::string redactSecrets(std::string_view text);
 // redactSecrets() on `text` itself; a text without secrets is not copied.
 void redactSecretsInPlace(std::string& text);

@@ -29,6 +29,7 @@
 #include "PlimoCore/Models/General/MetaKey.hpp"
 #include "PlimoCore/Session/AccessToken.hpp"
 #include "PlimoCore/Session/ManagedObjectContext.hpp"
+#include "PlimoCore/Session/Metrics.hpp"
 #include "PlimoCore/Session/SessionConfig.hpp"
 #include "PlimoCore/Session/UploadPool.hpp"
 #include "PlimoCore/Sync/TaskQueue.hpp"
@@ -86,6 +87,11 @@ public:
     // write the new user's data into the old user's store.
     // Requires: runs on the queue of the object's context.
     static std::shared_ptr<Session> ofObject(const ManagedObject& object);
+
+    // Tracks a usage event exactly as Metrics::track() does. Any thread.
+    static void trackEvent(std::string_view event, const Metrics::Properties& properties = {}) {
+        Metrics::track(event, properties);
+    }
 
     // The options the next session applies when it opens (the shared manager's).
     static SessionConfigOptions loginFlags();

@@ -7,12 +7,37 @@ namespace {
 
 TEST(LogRedaction, SecretKeysAreTheNamedOnesAndTheirCompounds) {
     const std::pair<std::string_view, bool> cases[] = {
-        {"token", true},        {"Token", true},           {"secret", true},      {"password", true},
-        {"access_token", true}, {"oauth_signature", true}, {"oauth_token", true}, {"oauth_token_secret", true},
-        {"new_password", true}, {"PASSWORD", true},        {"accessToken", true}, {"refreshToken", true},
-        {"clientSecret", true}, {"newPassword", true},     {"apiKey", true},      {"api_key", true},
-        {"Tokens", false},      {"Token_count", false},    {"tokens", false},     {"token_count", false},
-        {"has_more", false},    {"_token", false},         {"", false},
+        {"token", true},
+        {"Token", true},
+        {"secret", true},
+        {"password", true},
+        {"access_token", true},
+        {"oauth_signature", true},
+        {"oauth_token", true},
+        {"oauth_token_secret", true},
+        {"new_password", true},
+        {"PASSWORD", true},
+        {"accessToken", true},
+        {"refreshToken", true},
+        {"clientSecret", true},
+        {"newPassword", true},
+        {"apiKey", true},
+        {"api_key", true},
+        {"Tokens", false},
+        {"Token_count", false},
+        {"tokens", false},
+        {"token_count", false},
+        {"has_more", false},
+        {"_token", false},
+        {"", false},
+        {"x-plimo-local-token", true},
+        {"X-Plimo-App-Secret", true},
+        {"new-password", true},
+        {"Authorization", true},
+        {"cookie", true},
+        {"content-type", false},
+        {"-token", false},
+        {"tokenizer", false},
     };
     for (const auto& [key, secret] : cases) {
         SCOPED_TRACE(key);
@@ -44,10 +69,44 @@ TEST(LogRedaction, TextFormsOfKeysAndValues) {
         {R"({"Authorization": "Bearer xyz"})", R"({"Authorization": "Bearer [redacted]"})"},
         {"Authorization: Bearer [redacted]", "Authorization: Bearer [redacted]"},
         {R"({"accessToken":"a1","refreshToken":"r1"})", R"({"accessToken":"[redacted]","refreshToken":"[redacted]"})"},
+        // Header lines: the value runs to the end of the line.
+        {"x-plimo-local-token: abc\nnext", "x-plimo-local-token: [redacted]\nnext"},
+        {"X-Plimo-App-Secret: s", "X-Plimo-App-Secret: [redacted]"},
+        {R"(Authorization: OAuth oauth_consumer_key="k", oauth_token="t")", "Authorization: OAuth [redacted]"},
+        {"Cookie: a=b; session=c\r\nHost: x", "Cookie: [redacted]\r\nHost: x"},
+        {"content-type: application/json", "content-type: application/json"},
+        {R"({"new-password": "pw", "name": "n"})", R"({"new-password": "[redacted]", "name": "n"})"},
+        // A value ends at a closer without taking it.
+        {"(token=abc)", "(token=[redacted])"},
+        {"[token=abc] {password=x}", "[token=[redacted]] {password=[redacted]}"},
+        {"{Authorization: Bearer abc} (Authorization: Basic dXM=)",
+         "{Authorization: Bearer [redacted]} (Authorization: Basic [redacted])"},
+        // Objects and arrays under a secret key go whole.
+        {R"({"token": {"token": "t", "secret": "s"}, "id": 1})", R"({"token": [redacted], "id": 1})"},
+        {R"({"access_token":{"token":"t","secret":"s"},"user":{"id":3}})",
+         R"({"access_token":[redacted],"user":{"id":3}})"},
+        {R"({"oauth": {"token": "t", "x": "}"}})", R"({"oauth": {"token": "[redacted]", "x": "}"}})"},
+        {R"({"secret": ["a", "b]"], "n": 2})", R"({"secret": [redacted], "n": 2})"},
+        {R"("{\"token\":{\"secret\":\"s\"},\"id\":\"7\"}")", R"("{\"token\":[redacted],\"id\":\"7\"}")"},
+        {R"({"token": {"unclosed": "x")", R"({"token": [redacted])"},
+        // Percent-encoded forms and queries inside addresses.
+        {"next=https%3A%2F%2Fx%2F%3Ftoken%3Dabc%26y%3D1", "next=https%3A%2F%2Fx%2F%3Ftoken%3D[redacted]%26y%3D1"},
+        {"a%26oauth_token%3dT1%20b", "a%26oauth_token%3d[redacted]%20b"},
+        {"GET https://h/v4/x?a=1&token=abc&b=2", "GET https://h/v4/x?a=1&token=[redacted]&b=2"},
+        {"https://h/?accessToken=a.b-c", "https://h/?accessToken=[redacted]"},
+        // Spacing and line breaks between key and value.
+        {R"({"token" : "x"})", R"({"token" : "[redacted]"})"},
+        {"{\"token\":\n  \"x\"}", "{\"token\":\n  \"[redacted]\"}"},
+        {"{\"token\"\n: \"x\"}", "{\"token\"\n: \"[redacted]\"}"},
+        {"token = abc", "token = [redacted]"},
+        {"password=  x", "password=  [redacted]"},
+        {"if token == other", "if token == other"},
     };
     for (const auto& [text, redacted] : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(redactSecrets(text), redacted);
+        // Redacting again changes nothing.
+        EXPECT_EQ(redactSecrets(redacted), redacted);
     }
 }
 

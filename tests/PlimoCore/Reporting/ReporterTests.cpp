@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <latch>
+#include <map>
+#include <thread>
+
+#include "PlimoCore/Reporting/AnalyticsReporter.hpp"
+#include "PlimoCore/Reporting/CrashDelegate.hpp"
+#include "PlimoCore/Reporting/CrashReportUploader.hpp"
+#include "PlimoCore/Reporting/MultipartForm.hpp"
+#include "PlimoCore/Session/Metrics.hpp"
+#include "PlimoCore/Session/Session.hpp"
+#include "tests/PlimoCore/Reporting/ReportingTestSupport.hpp"
+#include "tests/support/RecordingMetrics.hpp"
+#include "tests/support/ReporterServer.hpp"
+
+namespace plimo::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+TEST(Analytics, EventsArriveAsTrackedWithTheSecretInAHeader) {
+    ReporterServer server;
+    const auto reporter = std::make_shared<AnalyticsReporter>(server.eventsURL(), "app-secret", 10ms);
+    const auto previous = Metrics::setReporter(reporter);
+    Metrics::track("Moved Section");
+    Metrics::track("Edit tags", {{"action", "added"}, {"ünïcode", "ß \"quoted\""}});
+    Session::trackEvent("From the session", {{"k", "v"}});
+    ASSERT_TRUE(server.waitFor([&] { return server.events().size() == 3; }));
+    Metrics::setReporter(previous);
+
+    const std::vector<nlohmann::json> events = server.events();
+    EXPECT_EQ(events[0]["name"], "Moved Section");
+    EXPECT_FALSE(events[0].contains("properties")) << "no properties were given";
+    EXPECT_EQ(events[1]["name"], "Edit tags");
+    EXPECT_EQ(events[1]["properties"], (nlohmann::json{{"action", "added"}, {"ünïcode", "ß \"quoted\""}}));
+    EXPECT_EQ(events[2]["properties"], (nlohmann::json{{"k", "v"}}));
+    EXPECT_TRUE(events[0]["time"].get<std::string>().ends_with("Z"));
+    for (const auto& upload : server.eventUploads()) {
+        EXPECT_EQ(upload.headers.at("x-plimo-app-secret"), "app-secret");
+        EXPECT_EQ(upload.body.find("app-secret"), std::string::npos);
+    }
+    EXPECT_TRUE(Metrics::systemUsageData().empty());
+}
+
+TEST(Analytics, SessionTrackEventDoesWhatTrackDoes) {
+    RecordingMetrics recording;
+    Session::trackEvent("A");
+    Session::trackEvent("B", {{"x", "1"}});
+    EXPECT_EQ(recording.events(), (std::vector<RecordingMetrics::Event>{{"A", {}}, {"B", {{"x", "1"}}}}));
+}
+
+TEST(Analytics, TheOldestEventsBeyondTheBacklogAreDropped) {
+    ReporterServer server;
+    AnalyticsReporter reporter(server.eventsURL(), "s", 300ms);
+    const std::size_t tracked = AnalyticsReporter::kMaxWaitingEvents + 5;
+    for (std::size_t i = 0; i < tracked; ++i) {
+        reporter.report("e" + std::to_string(i), {});
+    }
+    ASSERT_TRUE(server.waitFor([&] { return server.events().size() >= AnalyticsReporter::kMaxWaitingEvents; }));
+    std::this_thread::sleep_for(200ms);
+    const std::vector<nlohmann::json> events = server.events();
+    ASSERT_EQ(events.size(), AnalyticsReporter::kMaxWaitingEvents);
+    EXPECT_EQ(events.front()["name"], "e5");
+    EXPECT_EQ(events.back()["name"], "e" + std::to_string(tracked - 1));
+    EXPECT_GT(server.eventUploads().size(), 1U) << "sent in batches";
+}
+
+TEST(Analytics, AFailedBatchIsDroppedAndLaterOnesStillGo) {
+    ReporterServer server;
+    server.failNext(503);
+    AnalyticsReporter reporter(server.eventsURL(), "s", 10ms);
+    reporter.report("lost", {});
+    ASSERT_TRUE(server.waitFor([&] { return server.eventUploads().size() == 1; }));
+    reporter.report("kept", {});
+    ASSERT_TRUE(server.waitFor([&] { return server.eventUploads().size() == 2; }));
+    EXPECT_EQ(server.events().back()["name"], "kept");
+    EXPECT_EQ(reporter.waitingEvents(), 0U);
+}
+
+TEST(AnalyticsConcurrency, EventsFromManyThreadsAllArriveInEachThreadsOrder) {
+    ReporterServer server;
+    const auto reporter = std::make_shared<AnalyticsReporter>(server.eventsURL(), "s", 5ms);
+    const auto previous = Metrics::setReporter(reporter);
+    constexpr int kThreads = 8;
+    constexpr int kEach = 100;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < kEach; ++i) {
+                Metrics::track("e", {{"thread", std::to_string(t)}, {"i", std::to_string(i)}});
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    ASSERT_TRUE(server.waitFor([&] { return server.events().size() == kThreads * kEach; }));
+    Metrics::setReporter(previous);
+    std::map<std::string, int> next;
+    for (const auto& event : server.events()) {
+        const std::string thread = event["properties"]["thread"];
+        EXPECT_EQ(event["properties"]["i"], std::to_string(next[thread]++));
+    }
+}
+
+TEST(MultipartForm, PartsAreDelimitedAndABoundaryInTheDataIsAvoided) {
+    MultipartForm form;
+    form.addField("id", "7");
+    form.addFile("report", "r.crash", "text/plain", "line\r\n--");
+    const std::string type = form.contentType();
+    ASSERT_TRUE(type.starts_with("multipart/form-data; boundary="));
+    const std::string boundary = type.substr(type.find('=') + 1);
+    const std::string body = form.body();
+    EXPECT_EQ(body, "--" + boundary + "\r\nContent-Disposition: form-data; name=\"id\"\r\n\r\n7\r\n--" + boundary +
+                        "\r\nContent-Disposition: form-data; name=\"report\"; filename=\"r.crash\"\r\n"
+                        "Content-Type: text/plain\r\n\r\nline\r\n--\r\n--" +
+                        boundary + "--\r\n");
+
+    MultipartForm hostile;
+    hostile.addFile("log", "log", "text/plain", "--" + boundary + "--");
+    const std::string first = hostile.contentType();
+    hostile.addFile("log2", "log2", "text/plain", first.substr(first.find('=') + 1));
+    hostile.body();
+    EXPECT_NE(hostile.contentType(), first);
+}
+
+// The sending half of crash reporting, in process: reports are files that an
+// earlier run left.
+class CrashUpload : public testing::Test {
+protected:
+    void SetUp() override {
+        installReportingConfig("reporter-upload");
+        std::error_code ignored;
+        fs::remove_all(Config::current()->contentDirectory(), ignored);
+        fs::create_directories(crashFolder());
+    }
+
+    // Runs one round and waits for it.
+    std::pair<std::size_t, std::size_t> sendRound() {
+        CrashReportUploader uploader(crashFolder(), server.crashesURL(), "crash-secret", CrashDelegate::shared());
+        std::latch done(1);
+        std::pair<std::size_t, std::size_t> counts;
+        uploader.sendPending([&](std::size_t sent, std::size_t failed) {
+            counts = {sent, failed};
+            done.count_down();
+        });
+        done.wait();
+        return counts;
+    }
+
+    static fs::path report(const std::string& id, const std::string& text = "Plimo crash report\n") {
+        const fs::path path = crashFolder() / (id + ".crash");
+        writeFile(path, text);
+        return path;
+    }
+
+    ReporterServer server;
+};
+
+TEST_F(CrashUpload, AReportGoesWithTheLogAndIsDeletedAfterSuccess) {
+    const fs::path path = report("r1", "Plimo crash report\nsignal: 11 SIGSEGV\n");
+    writeFile(logFile(), "first line\nsecond line\n");
+    EXPECT_EQ(sendRound(), std::make_pair(std::size_t{1}, std::size_t{0}));
+    ASSERT_EQ(server.crashUploads().size(), 1U);
+    const ReporterServer::Upload upload = server.crashUploads()[0];
+    EXPECT_EQ(upload.headers.at("x-plimo-app-secret"), "crash-secret");
+    EXPECT_EQ(upload.text().find("crash-secret"), std::string::npos);
+    EXPECT_EQ(upload.parts.at("report_id").content, "r1");
+    EXPECT_EQ(upload.parts.at("report").content, "Plimo crash report\nsignal: 11 SIGSEGV\n");
+    EXPECT_EQ(upload.parts.at("usage_log").fileName, "usage_log");
+    EXPECT_EQ(upload.parts.at("usage_log").contentType, "text/plain");
+    EXPECT_EQ(upload.parts.at("usage_log").content, "first line\nsecond line\n");
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(CrashUpload, WithoutALogFileTheReportGoesWithoutAttachment) {
+    report("r1");
+    ASSERT_EQ(sendRound().first, 1U);
+    ASSERT_EQ(server.crashUploads().size(), 1U);
+    EXPECT_EQ(server.crashUploads()[0].parts.count("usage_log"), 0U);
+    EXPECT_TRUE(CrashDelegate::shared().attachments("r1").empty());
+}
+
+TEST_F(CrashUpload, AFailedSendKeepsTheReportForTheNextRound) {
+    const fs::path path = report("r1");
+    for (const int status : {500, 404, 302}) {
+        server.failNext(status);
+        EXPECT_EQ(sendRound(), std::make_pair(std::size_t{0}, std::size_t{1})) << status;
+        EXPECT_TRUE(fs::exists(path));
+    }
+    EXPECT_EQ(sendRound().first, 1U);
+    EXPECT_FALSE(fs::exists(path));
+    const auto uploads = server.crashUploads();
+    ASSERT_EQ(uploads.size(), 4U);
+    for (const auto& upload : uploads) {
+        EXPECT_EQ(upload.parts.at("report_id").content, "r1") << "every copy keeps its id";
+    }
+}
+
+TEST_F(CrashUpload, NoServiceKeepsTheReport) {
+    const fs::path path = report("r1");
+    CrashReportUploader uploader(crashFolder(), "http://127.0.0.1:1/reporter/crashes", "s", CrashDelegate::shared());
+    std::latch done(1);
+    uploader.sendPending([&](std::size_t sent, std::size_t failed) {
+        EXPECT_EQ(sent, 0U);
+        EXPECT_EQ(failed, 1U);
+        done.count_down();
+    });
+    done.wait();
+    EXPECT_TRUE(fs::exists(path));
+}
+
+TEST_F(CrashUpload, UnfinishedFilesGoAndOnlyTheTenNewestAreKept) {
+    const auto now = fs::file_time_type::clock::now();
+    writeFile(crashFolder() / "old.partial", "half a rep");
+    fs::last_write_time(crashFolder() / "old.partial", now - std::chrono::hours(1));
+    writeFile(crashFolder() / "other-instance.partial", "being writ");
+    for (int i = 0; i < 13; ++i) {
+        fs::last_write_time(report("r" + std::to_string(i)), now - std::chrono::hours(13 - i));
+    }
+    server.failNext(500, 100);
+    sendRound();
+    EXPECT_FALSE(fs::exists(crashFolder() / "old.partial"));
+    EXPECT_TRUE(fs::exists(crashFolder() / "other-instance.partial"));
+    fs::remove(crashFolder() / "other-instance.partial");
+    std::set<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(crashFolder())) {
+        kept.insert(entry.path().stem().string());
+    }
+    EXPECT_EQ(kept.size(), CrashReportUploader::kKeptReports);
+    EXPECT_FALSE(kept.contains("r0"));
+    EXPECT_FALSE(kept.contains("r2"));
+    EXPECT_TRUE(kept.contains("r3"));
+    EXPECT_TRUE(kept.contains("r12"));
+}
+
+TEST_F(CrashUpload, SecretsInTheReportAndTheLogStayHome) {
+    report("r1", "Plimo crash report\nenv: password=hunter2\n");
+    writeFile(logFile(),
+              "GET /v4/me?token=tok-1 \nx-plimo-local-token: loc-2\n"
+              "body oauth_token_secret=sec-3&a=1\n{\"access_token\": {\"token\": \"tok-4\"}}\n");
+    ASSERT_EQ(sendRound().first, 1U);
+    const std::string body = server.crashUploads().at(0).text();
+    for (const char* secret : {"hunter2", "tok-1", "loc-2", "sec-3", "tok-4"}) {
+        EXPECT_EQ(body.find(secret), std::string::npos) << secret;
+    }
+    EXPECT_NE(body.find("x-plimo-local-token: [redacted]"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace plimo::test
