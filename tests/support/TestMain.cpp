@@ -3,6 +3,7 @@
 // home directory, and removes it afterwards.
 #include <gtest/gtest.h>
 
+#include "tests/support/RunAllTests.hpp"
 #include "tests/support/TestHome.hpp"
 
 // fontconfig keeps what it parses of its configuration for the life of the process,
@@ -12,5 +13,5 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 int main(int argc, char** argv) {
     const TestHome home;
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return plimo::test::runAllTests();
 }

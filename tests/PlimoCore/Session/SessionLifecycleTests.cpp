@@ -68,6 +68,7 @@ TEST_F(SessionLifecycle, ALoginOpensTheStoreWithTheAccountTokenAndDefaults) {
 }
 
 TEST_F(SessionLifecycle, TheThreeRefusalsYieldNoSession) {
+    LocalAPI::shared().stop();  // an earlier test of this suite's process may have started it
     auto migrating = loginConfig({{"id", 42}});
     ASSERT_TRUE(migrating);
     migrating->setNeedsMigration(true);

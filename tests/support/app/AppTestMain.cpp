@@ -10,6 +10,7 @@
 #include "PlimoApp/MainQueueBinding.hpp"
 #include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/UIClock.hpp"
+#include "tests/support/RunAllTests.hpp"
 #include "tests/support/TestHome.hpp"
 
 // fontconfig and Qt's font, platform and style caches live for the whole process;
@@ -27,5 +28,5 @@ int main(int argc, char** argv) {
     plimo::app::bindMainQueueToEventLoop();
     plimo::app::UIClock::install(std::make_unique<plimo::app::ManualClock>());
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return plimo::test::runAllTests();
 }
