@@ -6,13 +6,9 @@
 // it into a loop of login, setCurrent and logOut against its own stand-in, in the
 // parent's data folder and with the Secret Service under an application name of
 // this run's own, so no other test's credentials are touched.
-#include <signal.h>
-#include <sys/wait.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <random>
-#include <thread>
 
 #include "Platform/Files/FileSystem.hpp"
 
@@ -70,15 +66,10 @@ TEST_F(SessionSwitchCrash, AKilledSwitchOrLogOutLeavesAReadableState) {
                                        std::string(kChildDataVariable) + "=" + std::getenv("XDG_DATA_HOME")},
                                       {std::string("--gtest_filter=") + kTestName});
         ASSERT_GT(child, 0);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!fs::exists(InfoFile::path()) && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution(0, 600)(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself";
+        ASSERT_TRUE(killWhenReady(
+            child, [] { return fs::exists(InfoFile::path()); }, std::chrono::seconds(60),
+            std::chrono::milliseconds(std::uniform_int_distribution(0, 600)(random))))
+            << "the child ended by itself";
         ASSERT_TRUE(fs::exists(InfoFile::path())) << "the child never made a session current";
 
         const nlohmann::json read = nlohmann::json::parse(readFile(InfoFile::path()), nullptr, false);
