@@ -309,7 +309,7 @@ void Config::refresh(std::function<void(Result<AppInfo>)> completion) const {
     // The answer may outlive this Config (another may be installed meanwhile): it
     // keeps what it writes, not the Config.
     Request::basicRequest(
-        HTTPMethod::GET, std::nullopt, "/v4/app-info", "application/x-www-form-urlencoded", std::nullopt,
+        HTTPMethod::GET, service_.api, "/v4/app-info", "application/x-www-form-urlencoded", std::nullopt,
         [changing = changing_, suite = host_.bundleID, cacheKey = service_.identifier + "_info",
          buildNumber = host_.buildNumber, completion = std::move(completion)](Result<nlohmann::json> outcome) {
             handleRefreshResult(changing, suite, cacheKey, buildNumber, std::move(outcome), completion);
