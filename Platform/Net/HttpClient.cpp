@@ -354,7 +354,8 @@ bool HttpClient::Impl::configure(Transfer& transfer) {
 
     std::string line;
     for (const auto& [name, value] : request.headers) {
-        line.assign(name).append(": ").append(value);
+        // curl drops a header written "Name:" with nothing after it; "Name;" sends it empty.
+        line.assign(name).append(value.empty() ? ";" : ": ").append(value);
         transfer.headerList = curl_slist_append(transfer.headerList, line.c_str());
     }
     // No "Expect: 100-continue" round trip before bodies.

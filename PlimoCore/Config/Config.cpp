@@ -7,10 +7,14 @@
 #include "Platform/Defaults/UserDefaults.hpp"
 #include "Platform/Diagnostics/Fatal.hpp"
 #include "Platform/Files/UserFolders.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Notify/NotificationCenter.hpp"
 #include "Platform/Threading/Mutex.hpp"
 #include "PlimoCore/Errors/ConfigError.hpp"
 #include "PlimoCore/JSON/JSON.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Requests/Request.hpp"
+#include "PlimoCore/Session/AppStateNotification.hpp"
 
 namespace plimo {
 namespace {
@@ -299,6 +303,65 @@ URLComponents Config::apiComponents() const {
         fatal("The service's API address is not an address: " + service_.api);
     }
     return *components;
+}
+
+void Config::refreshIfNeeded() const {
+    const auto now = std::chrono::system_clock::now();
+    {
+        // Checked and set in one step, so two callers at once send one request.
+        const MutexLock lock(changing_->mutex);
+        if (changing_->lastRefresh && now - *changing_->lastRefresh < kAppInfoRefreshInterval) {
+            return;
+        }
+        changing_->lastRefresh = now;
+    }
+    refresh();
+}
+
+void Config::refresh(std::function<void(Result<AppInfo>)> completion) const {
+    setLastRefresh(std::chrono::system_clock::now());
+    // The answer may outlive this Config (another may be installed meanwhile): it
+    // keeps what it writes, not the Config.
+    Request::basicRequest(
+        HTTPMethod::GET, service_.api, "/v4/app-info", "application/x-www-form-urlencoded", std::nullopt,
+        [changing = changing_, suite = host_.bundleID, cacheKey = service_.identifier + "_info",
+         buildNumber = host_.buildNumber, completion = std::move(completion)](Result<nlohmann::json> outcome) {
+            handleRefreshResult(changing, suite, cacheKey, buildNumber, std::move(outcome), completion);
+        });
+}
+
+void Config::handleRefreshResult(const std::shared_ptr<Changing>& changing, const std::string& suite,
+                                 const std::string& cacheKey, std::int64_t buildNumber, Result<nlohmann::json> outcome,
+                                 const std::function<void(Result<AppInfo>)>& completion) {
+    if (const SyncError* error = outcome.error()) {
+        if (completion) {
+            completion(*error);
+        }
+        return;
+    }
+    const nlohmann::json& result = *outcome.value();
+    const AppInfo info = AppInfo::fromJSON(result);
+    {
+        const MutexLock lock(changing->mutex);
+        if (!suite.empty()) {
+            try {
+                UserDefaults::suite(suite)->set(cacheKey, result);
+            } catch (const std::exception& failure) {
+                log::error(std::string("Could not keep the app information: ") + failure.what());
+            }
+        }
+        changing->appInfo = info;
+    }
+    if (buildNumber < info.minimumBuild) {
+        DispatchQueue::main().async([] {
+            NotificationCenter::defaultCenter().post(
+                AppStateNotification::Name::statusDidChange,
+                {{AppStateNotification::InfoKey::error, ConfigError::expiredAppVersion}});
+        });
+    }
+    if (completion) {
+        completion(info);
+    }
 }
 
 }  // namespace plimo

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Net/URLComponents.hpp"
+#include "PlimoCore/Errors/Result.hpp"
 
 namespace plimo {
 
@@ -150,6 +152,20 @@ public:
     std::optional<std::chrono::system_clock::time_point> lastRefresh() const;
     void setLastRefresh(std::chrono::system_clock::time_point when) const;
 
+    // The least spacing of refreshIfNeeded()'s requests.
+    static constexpr std::chrono::seconds kAppInfoRefreshInterval{3600};
+    // Requests the app information (GET "/v4/app-info", unsigned) unless the last
+    // request, failed ones included, lies less than kAppInfoRefreshInterval back.
+    // Any thread.
+    void refreshIfNeeded() const;
+    // Requests it now. A successful answer is stored whole in the standard settings
+    // under "<service identifier>_info" and becomes appInfo(), both under one lock
+    // so overlapping answers apply whole, the later last; when the running build is
+    // below its minimum, the status change with expiredAppVersion is posted on the
+    // main queue. A failure changes nothing. The completion, when given, runs on the
+    // transport's delivery queue with the new information or the error. Any thread.
+    void refresh(std::function<void(Result<AppInfo>)> completion = nullptr) const;
+
     // Directories, created with their parents when missing on every access. A folder
     // that cannot be created throws std::system_error(ConfigError::catalogInvalid) after
     // logging why: the application shows its error screen rather than crash.
@@ -175,6 +191,13 @@ public:
 
 private:
     struct Changing;  // app information and last refresh, under their own lock
+
+    // Applies the answer of an app-information request to `changing` and the
+    // settings suite `suite` under `cacheKey`.
+    static void handleRefreshResult(const std::shared_ptr<Changing>& changing, const std::string& suite,
+                                    const std::string& cacheKey, std::int64_t buildNumber,
+                                    Result<nlohmann::json> outcome,
+                                    const std::function<void(Result<AppInfo>)>& completion);
 
     Service service_;
     Host host_;

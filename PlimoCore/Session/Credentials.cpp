@@ -62,6 +62,14 @@ std::optional<AccessToken> loadAccessToken() {
     return token;
 }
 
+std::optional<std::string> keychainProblem() {
+    const KeychainResult<std::vector<std::string>> items = Keychain::shared()->items(keychainServiceName());
+    if (items.ok()) {
+        return std::nullopt;
+    }
+    return items.error ? items.error->description : std::string("no answer");
+}
+
 void deleteCredentials() {
     const std::string service = keychainServiceName();
     const auto keychain = Keychain::shared();

@@ -28,6 +28,11 @@ void saveAccessToken(const AccessToken& token);
 // the item cannot be read or does not hold a token.
 std::optional<AccessToken> loadAccessToken();
 
+// None while the keychain answers for the service; otherwise why it does not (its
+// error's description, or "no answer"), as when no Secret Service runs on the
+// session bus and sign-ins last for one run only.
+std::optional<std::string> keychainProblem();
+
 // Deletes every item of the service; failures are logged and the other items are
 // still deleted.
 void deleteCredentials();

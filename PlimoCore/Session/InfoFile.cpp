@@ -135,4 +135,9 @@ void InfoFile::setCurrentUser(const std::string& accountID, nlohmann::json data)
     contents["users"][accountID] = std::move(data);
 }
 
+void InfoFile::removeCurrentUser() {
+    const std::lock_guard lock(contentsMutex);
+    contentsLocked().erase("current_user");
+}
+
 }  // namespace plimo

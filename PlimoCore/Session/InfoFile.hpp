@@ -42,6 +42,9 @@ public:
     // when it is not one) to `data`, replacing an earlier entry whole. Does not save.
     static void setCurrentUser(const std::string& accountID, nlohmann::json data);
 
+    // Removes "current_user"; the users' entries stay. Does not save.
+    static void removeCurrentUser();
+
     // The file: the current Config's content directory / its info file name.
     // Requires: an installed Config.
     static std::filesystem::path path();

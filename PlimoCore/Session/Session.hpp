@@ -26,6 +26,8 @@
 #include "Platform/Threading/Mutex.hpp"
 #include "Platform/Threading/ObserverList.hpp"
 
+#include "PlimoCore/Errors/Result.hpp"
+#include "PlimoCore/Models/Accounts/Account.hpp"
 #include "PlimoCore/Models/General/MetaKey.hpp"
 #include "PlimoCore/Session/AccessToken.hpp"
 #include "PlimoCore/Session/ManagedObjectContext.hpp"
@@ -36,7 +38,6 @@
 
 namespace plimo {
 
-class Account;
 class DispatchQueue;
 class Item;
 class ManagedObject;
@@ -92,6 +93,52 @@ public:
     static void trackEvent(std::string_view event, const Metrics::Properties& properties = {}) {
         Metrics::track(event, properties);
     }
+    // --- Signing in and out. Requires: the main thread, an installed Config.
+
+    using LoginCompletion = std::function<void(Result<SessionConfig>)>;
+
+    // Signs in with the form fields "email" and "password": first signs out as
+    // logOut() does but without posting (whatever then happens, the previous user is
+    // no longer remembered and the stored credentials are gone), then sends the
+    // login. The completion runs on the main thread with the configuration of the
+    // answer (nothing stored yet), the service's error unchanged, or serverError
+    // "An error occured completing login." when the answer holds no account, no
+    // usable token or an account id that may not name a store; when the request
+    // cannot be built, at once with unknown "An unknown error ocurred".
+    static void login(const std::string& email, const std::string& password, LoginCompletion completion);
+    // Creates an account and signs it in, with the fields "email", "name",
+    // "password", "newsletter_emails" and "product_emails" ("true"/"false") and,
+    // when something is left after trimming, "company". Keeps the current session:
+    // it ends only when the new configuration is made current. Completes as login().
+    static void signUp(const std::string& email, const std::string& name, const std::string& password,
+                       const std::optional<std::string>& company, Account::EmailPreferences emailPreferences,
+                       LoginCompletion completion);
+
+    // Makes the session of `config` current and returns it. For the account already
+    // current: that session, and nothing else happens. For another account the
+    // current session first ends as removeCurrent() ends it, so none of its work
+    // reaches the new store. nullptr when the session cannot be made (then no
+    // session is current). A persistent configuration is remembered (the info file
+    // names the user, the keychain keeps the token); then the status change is posted.
+    static std::shared_ptr<Session> setCurrent(const SessionConfig& config);
+    // Ends the current session without signing out: the user stays remembered and
+    // nothing is posted.
+    static void removeCurrent();
+    // Signs out: ends the current session, forgets the user and the stored
+    // credentials, and posts the status change.
+    static void logOut();
+
+    // Asks the service who the signed-in user is (GET "/v4/me") and applies the
+    // answer while the session is valid, on its background context: the account is
+    // updated and saved, a "log-request" feature sends the log as an automated
+    // report, and the notices are set. A refused session (unauthorized, also without
+    // a token) or a disabled account signs out and posts the status change with
+    // sessionExpired or accountDisabled; an application the service no longer
+    // accepts posts expiredAppVersion. Refusals are posted on the main queue. Any
+    // other failure changes nothing. `finished`, when given, runs on the main queue
+    // once all that is done (also when the outcome was dropped), with the request's
+    // error or none. Any thread.
+    void refreshAccount(std::function<void(std::optional<SyncError>)> finished = nullptr);
 
     // The options the next session applies when it opens (the shared manager's).
     static SessionConfigOptions loginFlags();
@@ -231,6 +278,10 @@ private:
     // A text read as an integer after trimming white space and line breaks; 0 when
     // it is none, saturated at int's bounds.
     static int integerValue(std::string_view text);
+
+    // Applies the outcome of refreshAccount(). Requires: the background context's
+    // queue (or the calling thread for a session without a store), while valid.
+    void applyAccountRefresh(const Result<nlohmann::json>& outcome);
 
     // Fills the cache from the stored rows and stores the defaults of keys that have
     // none. Requires: the main thread, inside make().

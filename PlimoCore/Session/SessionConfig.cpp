@@ -10,6 +10,8 @@
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Errors/ConfigError.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Session/Credentials.hpp"
+#include "PlimoCore/Session/InfoFile.hpp"
 #include "PlimoCore/Session/SessionManager.hpp"
 #include "PlimoCore/Utilities/FileKey.hpp"
 
@@ -114,6 +116,20 @@ std::optional<SessionConfig> SessionConfig::fromAccountData(const nlohmann::json
 std::optional<SessionConfig> SessionConfig::forAccount(std::string accountID, AccessToken accessToken,
                                                        StoreCoordinator coordinator) {
     return checked(SessionConfig(std::move(accountID), std::nullopt, std::move(accessToken), std::move(coordinator)));
+}
+
+std::optional<SessionConfig> SessionConfig::lastUsed() {
+    // The manager first: making it reads the info file.
+    const StoreCoordinator& coordinator = SessionManager::sharedManager().persistentStoreCoordinator();
+    std::optional<std::string> user = InfoFile::currentUser();
+    if (!user) {
+        return std::nullopt;
+    }
+    std::optional<AccessToken> token = loadAccessToken();
+    if (!token) {
+        return std::nullopt;
+    }
+    return forAccount(std::move(*user), std::move(*token), coordinator);
 }
 
 SessionConfig SessionConfig::debugUser(std::string accountID) {

@@ -53,6 +53,10 @@ public:
     // Reopening a known user: as fromAccountData() without account data.
     static std::optional<SessionConfig> forAccount(std::string accountID, AccessToken accessToken,
                                                    StoreCoordinator coordinator);
+    // The remembered user: the info file's current user with the keychain's token
+    // and the shared manager's coordinator; none when either is missing or the
+    // configuration cannot be made. Requires: an installed Config.
+    static std::optional<SessionConfig> lastUsed();
     // The developer's debug login for `accountID`, with an empty token and the shared
     // manager's coordinator. Throws std::system_error of a ConfigError: accountDisabled when there
     // is no store file, catalogNotFound when the store cannot be checked,

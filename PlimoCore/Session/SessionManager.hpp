@@ -41,6 +41,13 @@ public:
     // The current session (Session::current()).
     std::shared_ptr<Session> currentSession() const;
 
+    // The common sign-out: ends the current session, empties the login flags, stops
+    // the image work, forgets the remembered user (info file saved), logs "Logging
+    // out..." and deletes the stored credentials; posts the status change when
+    // `notify` is true, even when the credentials could not be listed.
+    // Requires: the main thread.
+    void logout(bool notify);
+
     // The registered model versions, oldest first, and the registry that holds them.
     std::vector<ModelVersion> modelVersions() const { return registry_.versions(); }
     ModelVersionRegistry& modelVersionRegistry() { return registry_; }

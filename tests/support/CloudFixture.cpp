@@ -11,12 +11,16 @@ namespace plimo::test {
 
 CloudFixture::CloudFixture(std::int64_t buildNumber) {
     cloud_.start();
+    pointSettingsAt(cloud_);
+    installConfig(buildNumber);
+}
+
+void CloudFixture::pointSettingsAt(const CloudStandIn& cloud) {
     const std::shared_ptr<UserDefaults> settings = Config::settings();
     settings->set("oauth-consumer-key", CloudStandIn::kConsumerKey);
     settings->set("oauth-consumer-secret", CloudStandIn::kConsumerSecret);
-    settings->set("service-local-api", cloud_.baseURL());
-    settings->set("service-local-www", cloud_.baseURL());
-    installConfig(buildNumber);
+    settings->set("service-local-api", cloud.baseURL());
+    settings->set("service-local-www", cloud.baseURL());
 }
 
 CloudFixture::~CloudFixture() { cloud_.stop(); }

@@ -38,6 +38,10 @@ public:
     // failure) when the login fails.
     std::shared_ptr<Session> login(const std::string& email, const std::string& password = "secret");
 
+    // Puts the consumer credentials of the stand-in `cloud` into the settings and
+    // points the "local" environment at it; a Config installed afterwards uses it.
+    static void pointSettingsAt(const CloudStandIn& cloud);
+
     // Runs `start` with a completion and waits for it.
     static Result<nlohmann::json> wait(const std::function<void(Request::Completion)>& start,
                                        std::chrono::seconds timeout = std::chrono::seconds(30));

@@ -1,9 +1,12 @@
 #include "tests/support/SpawnSelf.hpp"
 
 #include <algorithm>
+#include <thread>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -42,6 +45,19 @@ pid_t spawnSelf(const std::vector<std::string>& variables, const std::vector<std
     const int result = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return result == 0 ? child : -1;
+}
+
+bool killWhenReady(pid_t child, const std::function<bool()>& ready, std::chrono::seconds timeout,
+                   std::chrono::microseconds delay) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!ready() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(delay);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status);
 }
 
 }  // namespace plimo::test

@@ -1,49 +1,114 @@
 // The command-line front of the framework. It sets up the process configuration
-// as the desktop application will and reports where the user's data lives.
+// as the desktop application will, and signs a user in and out against the
+// chosen cloud service environment:
+//
+//   plimo [--service NAME] [info | login [EMAIL] | logout | status | start-over]
+//
+// The environment is --service NAME, else the setting "service", else "local"
+// (the addresses of plimo-cloud). Exit codes: 0 done, 1 failed, 2 usage.
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "Platform/Defaults/UserDefaults.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Session/OrderlyShutdown.hpp"
 #include "PlimoCore/Session/StandardLogs.hpp"
+#include "tools/plimo/AccountCommands.hpp"
 #include "tools/plimo/StoreMigration.hpp"
 
 namespace {
 
-plimo::Config productionConfig() {
-    return plimo::Config({.api = "https://api.plimoapp.com",
-                          .www = "https://plimoapp.com",
-                          .identifier = "com.plimoapp.plimo",
-                          .catalogName = "Catalog",
-                          .name = "production"},
-                         plimo::Config::Host::fromInfo({{"name", "Plimo"},
-                                                        {"identifier", "com.plimoapp.Plimo"},
-                                                        {"version", PLIMO_VERSION},
-                                                        {"build", PLIMO_BUILD_NUMBER}}),
-                         "com.plimoapp.Plimo");
+constexpr const char* kUsage =
+    "usage: plimo [--service NAME] [info | login [EMAIL] | logout | status | start-over]\n"
+    "  NAME: production, staging, test or local (default: the setting \"service\", else local)\n";
+
+int usage() {
+    std::fprintf(stderr, "%s", kUsage);
+    return 2;
+}
+
+plimo::Config::Host host() {
+    return plimo::Config::Host::fromInfo({{"name", "Plimo"},
+                                          {"identifier", "com.plimoapp.Plimo"},
+                                          {"version", PLIMO_VERSION},
+                                          {"build", PLIMO_BUILD_NUMBER}});
+}
+
+struct Arguments {
+    std::optional<std::string> service;
+    std::vector<std::string> command;  // the command and its operands
+};
+
+std::optional<Arguments> parse(int argc, char** argv) {
+    Arguments arguments;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--service") {
+            if (i + 1 >= argc) {
+                return std::nullopt;
+            }
+            arguments.service = argv[++i];
+        } else if (argument.starts_with("--service=")) {
+            arguments.service = std::string(argument.substr(std::string_view("--service=").size()));
+        } else if (argument.starts_with("-")) {
+            return std::nullopt;
+        } else {
+            arguments.command.emplace_back(argument);
+        }
+    }
+    if (arguments.command.empty()) {
+        arguments.command.emplace_back("info");
+    }
+    return arguments;
+}
+
+int run(const std::vector<std::string>& command) {
+    const std::string& name = command.front();
+    const std::size_t operands = command.size() - 1;
+    if (name == "info" && operands == 0) {
+        const auto config = plimo::Config::current();
+        std::printf("Plimo %s (%s)\n", config->host().version.c_str(), config->service().name.c_str());
+        std::printf("content directory: %s\n", config->contentDirectory().c_str());
+        plimo::log::info("Started the command-line front");
+        return 0;
+    }
+    if (name == "login" && operands <= 1) {
+        return plimo::cli::login(operands == 1 ? std::optional<std::string>(command[1]) : std::nullopt);
+    }
+    if (name == "logout" && operands == 0) {
+        return plimo::cli::logout();
+    }
+    if (name == "status" && operands == 0) {
+        return plimo::cli::status();
+    }
+    if (name == "start-over" && operands == 0) {
+        return plimo::cli::runStartOver();
+    }
+    return usage();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const plimo::OrderlyShutdown shutdown;  // a session left open is closed before the statics go
-    const std::string_view command = argc > 1 ? argv[1] : "info";
-    plimo::Config::setup(productionConfig());
+    const std::optional<Arguments> arguments = parse(argc, argv);
+    if (!arguments) {
+        return usage();
+    }
+    const std::string serviceName =
+        arguments->service.value_or(plimo::Config::settings()->string("service").value_or("local"));
+    std::optional<plimo::Config::Service> service = plimo::Config::Service::named(serviceName);
+    if (!service) {
+        std::fprintf(stderr, "plimo: no service environment is named \"%s\"\n", serviceName.c_str());
+        return usage();
+    }
+    plimo::Config::setup(plimo::Config::make(plimo::Config::Flavour::release, std::move(*service), host()));
     plimo::setupStandardLogs();
-    if (command == "info") {
-        const auto config = plimo::Config::current();
-        std::printf("Plimo %s (%s)\n", config->host().version.c_str(), config->service().name.c_str());
-        std::printf("content directory: %s\n", config->contentDirectory().c_str());
-        plimo::log::info("Started the command-line front");
-        plimo::Logger::flush(2);
-        return 0;
-    }
-    if (command == "start-over") {
-        const int code = plimo::cli::runStartOver();
-        plimo::Logger::flush(2);
-        return code;
-    }
-    std::fprintf(stderr, "usage: plimo [info | start-over]\n");
-    return 2;
+    const int status = run(arguments->command);
+    plimo::Logger::flush(2);
+    return status;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <future>
 #include <stdexcept>
+#include <thread>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -89,6 +90,43 @@ TEST_F(HttpClientTest, AnswerCarriesStatusHeadersAndBody) {
     EXPECT_TRUE(response.header("date"));
     ASSERT_TRUE(response.body);
     EXPECT_EQ(nlohmann::json::parse(*response.body)["success"], true);
+}
+
+// The stand-in's server library drops empty header lines as it reads them, so this
+// test reads the request's head from a bare socket.
+TEST_F(HttpClientTest, AHeaderWithAnEmptyValueIsSentEmpty) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    std::string head;
+    std::thread server([&] {
+        const int connection = ::accept(listener, nullptr, nullptr);
+        char buffer[4096];
+        while (head.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t received = ::recv(connection, buffer, sizeof buffer, 0);
+            if (received <= 0) {
+                break;
+            }
+            head.append(buffer, static_cast<std::size_t>(received));
+        }
+        const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        (void)::send(connection, answer.data(), answer.size(), 0);
+        ::close(connection);
+    });
+    HttpRequest request;
+    request.url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+    request.setHeader("X-Empty", "");
+    request.setHeader("X-Full", "value");
+    EXPECT_FALSE(sendAndWait(client_, request).error);
+    server.join();
+    ::close(listener);
+    EXPECT_NE(head.find("\r\nX-Empty:\r\n"), std::string::npos) << head;
+    EXPECT_NE(head.find("\r\nX-Full: value\r\n"), std::string::npos) << head;
 }
 
 // The stand-in service refuses a body nested far too deeply instead of dying on it,

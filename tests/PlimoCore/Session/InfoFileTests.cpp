@@ -162,15 +162,10 @@ TEST_F(InfoFileTest, AKilledSaveLeavesTheOldOrTheNewFile) {
         fs::remove(InfoFile::path());
         const pid_t child = startChild(container, temporary.path());
         ASSERT_GT(child, 0);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!fs::exists(InfoFile::path()) && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution(0, 40'000)(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself";
+        ASSERT_TRUE(killWhenReady(
+            child, [] { return fs::exists(InfoFile::path()); }, std::chrono::seconds(30),
+            std::chrono::microseconds(std::uniform_int_distribution(0, 40'000)(random))))
+            << "the child ended by itself";
         ASSERT_TRUE(fs::exists(InfoFile::path())) << "the child never saved";
         const nlohmann::json read = nlohmann::json::parse(readFile(InfoFile::path()), nullptr, false);
         ASSERT_TRUE(read.is_object()) << "a torn file after run " << run;

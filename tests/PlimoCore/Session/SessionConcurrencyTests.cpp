@@ -66,10 +66,13 @@ TEST_F(SessionConcurrency, PreferencesFromWorkersWhileTheMainThreadWrites) {
     ASSERT_TRUE(session);
     std::atomic<bool> stop = false;
     std::atomic<int> reads = 0;
+    constexpr int kWorkerRounds = 4000;
     std::vector<std::thread> workers;
     for (int w = 0; w < 3; ++w) {
         workers.emplace_back([&, w] {
-            for (int i = 0; !stop; ++i) {
+            // A bounded run: workers that write without end can outpace a slow main
+            // thread, and its drain would never find the queue empty.
+            for (int i = 0; i < kWorkerRounds && !stop; ++i) {
                 const auto value = session->preference(PreferenceKey::smartDrag);
                 if (value && *value != "true" && *value != "false") {
                     ADD_FAILURE() << "torn value " << *value;

@@ -432,6 +432,7 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
                                   ErrorReply{fault.code, fault.message, fault.recovery, fault.httpStatus}},
                           false);
             return;
+        case Fault::Kind::successResult: writeEnvelope(response, Outcome{fault.result, std::nullopt}, false); return;
         case Fault::Kind::html502:
             response.status = 502;
             response.set_content("<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html");
@@ -740,6 +741,9 @@ CloudStandIn::Fault CloudStandIn::delayed(std::chrono::milliseconds delay) {
     return {.kind = Fault::Kind::delay, .delay = delay};
 }
 CloudStandIn::Fault CloudStandIn::chunked() { return {.kind = Fault::Kind::chunked}; }
+CloudStandIn::Fault CloudStandIn::successResult(nlohmann::json result) {
+    return {.kind = Fault::Kind::successResult, .result = std::move(result)};
+}
 
 CloudStandIn::CloudStandIn() : impl_(std::make_shared<Impl>()) {}
 

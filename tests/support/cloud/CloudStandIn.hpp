@@ -8,7 +8,7 @@
 // every request for assertions, and can be told to misbehave on a route for its
 // next calls: an error envelope, an HTML 502 page, JSON that is not an object, an
 // envelope without "success", an empty body, a closed connection, a delay, an
-// answer in chunks. Its clock can run skewed.
+// answer in chunks, a success with a result of the test's making. Its clock can run skewed.
 //
 // Any thread may call its methods while it serves.
 #pragma once
@@ -77,7 +77,8 @@ public:
             emptyBody,
             closeConnection,
             delay,
-            chunked
+            chunked,
+            successResult
         };
         Kind kind = Kind::errorEnvelope;
         int code = 0;
@@ -85,6 +86,7 @@ public:
         nlohmann::json recovery = nullptr;  // null: no "recovery"
         int httpStatus = 0;                 // 0: the status that fits the code
         std::chrono::milliseconds delay{0};
+        nlohmann::json result = nullptr;  // successResult's "result"
     };
     static Fault errorEnvelope(int code, std::string message, nlohmann::json recovery = nullptr, int httpStatus = 0);
     static Fault html502();
@@ -96,6 +98,8 @@ public:
     static Fault delayed(std::chrono::milliseconds delay);
     // Answers normally, in several chunks of a chunked transfer.
     static Fault chunked();
+    // Answers success with `result` as it is, whatever the route would answer.
+    static Fault successResult(nlohmann::json result);
 
     enum class ClockPlacement { none, topLevel, result, both };
 

@@ -57,15 +57,13 @@ int main(int argc, char** argv) {
         std::printf("user: %s\n", user.substr(0, colon).c_str());
     }
     std::printf("serving on http://127.0.0.1:%d (web: %d)\n", port, webPort);
+    // A whole settings file, so it can be pasted (or redirected) as it is.
+    const int webBase = webPort != 0 ? webPort : port;
     std::printf(
-        "put into $XDG_CONFIG_HOME/com.plimoapp.Plimo.json:\n"
-        "  \"oauth-consumer-key\": \"%s\",\n  \"oauth-consumer-secret\": \"%s\"\n",
-        plimo::test::CloudStandIn::kConsumerKey, plimo::test::CloudStandIn::kConsumerSecret);
-    if (port != 9000 || webPort != 8080) {
-        std::printf(
-            "  \"service-local-api\": \"http://127.0.0.1:%d\",\n  \"service-local-www\": \"http://127.0.0.1:%d\"\n",
-            port, webPort != 0 ? webPort : port);
-    }
+        "settings for $XDG_CONFIG_HOME/com.plimoapp.Plimo.json:\n"
+        "{\n  \"oauth-consumer-key\": \"%s\",\n  \"oauth-consumer-secret\": \"%s\",\n"
+        "  \"service-local-api\": \"http://127.0.0.1:%d\",\n  \"service-local-www\": \"http://127.0.0.1:%d\"\n}\n",
+        plimo::test::CloudStandIn::kConsumerKey, plimo::test::CloudStandIn::kConsumerSecret, port, webBase);
     std::fflush(stdout);
 
     int received = 0;
