@@ -97,8 +97,7 @@ std::filesystem::path ImageStore::pdfCacheURL() { return cacheFolder(*Config::cu
 std::filesystem::path ImageStore::epsCacheURL() { return cacheFolder(*Config::current(), "epsCache"); }
 std::filesystem::path ImageStore::pngCacheURL() { return cacheFolder(*Config::current(), "PNGCache"); }
 
-std::shared_ptr<MemoryCache> ImageStore::memoryCache(const std::string& name) {
-    const MutexLock lock(memoryCachesMutex_);
+std::shared_ptr<MemoryCache>& ImageStore::namedCache(const std::string& name) {
     std::shared_ptr<MemoryCache>& cache = memoryCaches_[name];
     if (!cache) {
         cache = std::make_shared<MemoryCache>(kNamedCacheBudget);
@@ -106,8 +105,19 @@ std::shared_ptr<MemoryCache> ImageStore::memoryCache(const std::string& name) {
     return cache;
 }
 
+std::shared_ptr<MemoryCache> ImageStore::memoryCache(const std::string& name) {
+    const MutexLock lock(memoryCachesMutex_);
+    return namedCache(name);
+}
+
+std::shared_ptr<const std::any> ImageStore::memoryEntry(const std::string& name, const std::string& key) {
+    // One lock for both look-ups: a hit is what scrolling waits on.
+    const MutexLock lock(memoryCachesMutex_);
+    return namedCache(name)->get(key);
+}
+
 std::optional<Image> ImageStore::existingCache(const Asset& asset, const std::string& name) {
-    const std::shared_ptr<const std::any> entry = memoryCache(name)->get(asset.fileKey());
+    const std::shared_ptr<const std::any> entry = memoryEntry(name, asset.fileKey());
     if (const auto* rep = entry ? std::any_cast<ImageRep>(entry.get()) : nullptr) {
         return rep->image;
     }

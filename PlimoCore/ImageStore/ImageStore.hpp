@@ -20,6 +20,7 @@
 // caches and disk caches guard themselves.
 #pragma once
 
+#include <any>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -27,10 +28,12 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Image/Image.hpp"
+#include "Platform/Image/ImageInput.hpp"
 #include "Platform/Operations/OperationQueue.hpp"
 #include "Platform/Threading/Mutex.hpp"
 
@@ -103,7 +106,7 @@ public:
     // under way for an equal request, unless that one has begun delivering, or
     // starts a new one; every joined request is completed once, at its own size
     // and cover flag, on the thread that delivers (not necessarily the caller's).
-    void fetchThumbnail(ImageRequest request);
+    void fetchThumbnail(const ImageRequest& request);
     // Lowers the fetch serving an equal request to low priority; neither cancels
     // it nor changes anything when there is none.
     void demoteRequest(const ImageRequest& request);
@@ -188,11 +191,21 @@ private:
     // Drops the entry of `request` when `operation` still serves it.
     // Requires: on thumbnailDeliveryQueue().
     void removeOperation(const ImageRequest& request, const ThumbnailFetchOperation* operation);
+    // The named cache, made when missing. Requires: memoryCachesMutex_ held.
+    std::shared_ptr<MemoryCache>& namedCache(const std::string& name) PLIMO_REQUIRES(memoryCachesMutex_);
+    // The entry under `key` in the named cache, or null.
+    std::shared_ptr<const std::any> memoryEntry(const std::string& name, const std::string& key);
     // Step of fetchThumbnail on the delivery queue.
     void enqueueFetch(ImageRequest request);
-    // The bytes a thumbnail is made from: a Sketch archive's "preview.png", else
-    // the original file read without filling memory. None when missing or unsafe.
-    std::optional<Bytes> thumbnailSource(const std::string& fileKey, AssetType type, const std::string& filePath);
+    // What a thumbnail is made from: a Sketch archive's "preview.png" or an SVG's
+    // bytes (read without filling memory), else the original's file. None when
+    // missing or unsafe.
+    using Original = std::variant<std::filesystem::path, Bytes>;
+    std::optional<Original> thumbnailSource(const std::string& fileKey, AssetType type, const std::string& filePath);
+    static ImageInput inputOf(const Original& original);
+    // Makes the 300-point thumbnail of `input` as PNG and keeps it in
+    // thumbnailDataCache; none, with the reason logged, when that fails.
+    std::optional<Bytes> makeThumbnailData(const std::string& fileKey, const ImageInput& input, bool cover);
     // Converts `svgData` and hands the result to cacheConvertedSVG with `completion`.
     void convertSVG(Bytes svgData, const std::string& fileKey, std::function<void(std::optional<Bytes>)> completion);
 

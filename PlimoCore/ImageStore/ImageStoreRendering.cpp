@@ -45,8 +45,8 @@ int thumbnailLoadSize(const ImageInput& input, bool cover) {
 
 }  // namespace
 
-std::optional<ImageStore::Bytes> ImageStore::thumbnailSource(const std::string& fileKey, AssetType type,
-                                                             const std::string& filePath) {
+std::optional<ImageStore::Original> ImageStore::thumbnailSource(const std::string& fileKey, AssetType type,
+                                                                const std::string& filePath) {
     if (isSketchBundle(type)) {
         // A Sketch asset shows the preview its archive carries, never a rendering.
         const std::optional<std::filesystem::path> archive = originalPath(fileKey, filePath);
@@ -59,15 +59,32 @@ std::optional<ImageStore::Bytes> ImageStore::thumbnailSource(const std::string& 
             return std::nullopt;  // no archive, or one without a preview: no image
         }
     }
-    if (!isSafeFileKey(fileKey)) {
+    if (type == AssetType::svg) {
+        if (!isSafeFileKey(fileKey)) {
+            return std::nullopt;
+        }
+        std::optional<VQCache::Object> object = originals_.object(filePath, false);
+        auto* bytes = object ? std::any_cast<Bytes>(&*object) : nullptr;
+        if (bytes == nullptr) {
+            return std::nullopt;
+        }
+        return std::move(*bytes);
+    }
+    // Decoded straight from the file: a large photo shrinks while it loads and is
+    // never held whole in memory.
+    std::optional<std::filesystem::path> file = originalPath(fileKey, filePath);
+    std::error_code error;
+    if (!file || !std::filesystem::is_regular_file(*file, error)) {
         return std::nullopt;
     }
-    std::optional<VQCache::Object> object = originals_.object(filePath, false);
-    auto* bytes = object ? std::any_cast<Bytes>(&*object) : nullptr;
-    if (bytes == nullptr) {
-        return std::nullopt;
+    return std::move(*file);
+}
+
+ImageInput ImageStore::inputOf(const Original& original) {
+    if (const auto* file = std::get_if<std::filesystem::path>(&original)) {
+        return ImageInput::file(*file);
     }
-    return std::move(*bytes);
+    return ImageInput::bytes(std::get<Bytes>(original));
 }
 
 void ImageStore::convertSVG(Bytes svgData, const std::string& fileKey,
@@ -91,40 +108,45 @@ std::optional<std::filesystem::path> ImageStore::cacheFileURL(const Asset& asset
     }
     const AssetType type = asset.assetType();
     const std::string filePath = fileKey + "." + std::string(asset.contentType().fileExtension());
-    std::optional<Bytes> source = thumbnailSource(fileKey, type, filePath);
+    std::optional<Original> source = thumbnailSource(fileKey, type, filePath);
     if (!source) {
         return url;
     }
     if (type == AssetType::svg) {
-        convertSVG(std::move(*source), fileKey, [](const std::optional<Bytes>&) {});
+        convertSVG(std::get<Bytes>(std::move(*source)), fileKey, [](const std::optional<Bytes>&) {});
     } else {
-        (void)cacheThumbnailForAsset(fileKey, std::move(*source), asset.cover());  // written in the background
+        (void)makeThumbnailData(fileKey, inputOf(*source), asset.cover());  // written in the background
     }
     return url;
 }
 
 ImageStore::Bytes ImageStore::cacheThumbnailForAsset(const std::string& fileKey, Bytes originalData, bool cover) {
-    const ImageInput input = ImageInput::bytes(originalData);
+    std::optional<Bytes> png = makeThumbnailData(fileKey, ImageInput::bytes(originalData), cover);
+    return png ? std::move(*png) : originalData;
+}
+
+std::optional<ImageStore::Bytes> ImageStore::makeThumbnailData(const std::string& fileKey, const ImageInput& input,
+                                                               bool cover) {
     const std::optional<Image> image = makeThumbnail(input, thumbnailLoadSize(input, cover), true);
     if (!image) {
         log::error("Failed to create image from original data for thumbnail", nlohmann::json{{"fileKey", fileKey}});
-        return originalData;
+        return std::nullopt;
     }
     const Image thumb =
         thumbnail(*image, cover ? ThumbStyle::cover(kThumbnailSide) : ThumbStyle::inside(kThumbnailSide));
     if (!thumb.hasPixels()) {
         log::error("Failed to create CGImage from original when creating & caching thumbnail ");
-        return originalData;
+        return std::nullopt;
     }
     std::optional<Bytes> png = encodeImage(thumb, ImageFileType::png);
     if (!png) {
         log::error("Failed to create PNG representation of thumbnail for caching");
-        return originalData;
+        return std::nullopt;
     }
     if (isSafeFileKey(fileKey)) {
         thumbnailDataCache_.setObject(*png, fileKey, true);
     }
-    return std::move(*png);
+    return png;
 }
 
 void ImageStore::cacheConvertedSVG(const SVGConverterResult& result, const std::string& fileKey,

@@ -9,8 +9,8 @@
 
 namespace plimo {
 
-void ImageStore::fetchThumbnail(ImageRequest request) {
-    const std::shared_ptr<const std::any> entry = memoryCache(request.identifier)->get(request.fileKey);
+void ImageStore::fetchThumbnail(const ImageRequest& request) {
+    const std::shared_ptr<const std::any> entry = memoryEntry(request.identifier, request.fileKey);
     if (const auto* rep = entry ? std::any_cast<ImageRep>(entry.get()) : nullptr) {
         const bool exact = rep->size == request.rect.size();
         if (request.completion) {

@@ -45,6 +45,13 @@ std::optional<Image> drawScaled(const Image& image, const Rect& sourceRect, Size
     if (!(width <= 1 << 16) || !(height <= 1 << 16)) {
         return std::nullopt;
     }
+    if (!circle && pixels.x == 0 && pixels.y == 0 && pixels.width == width && pixels.height == height &&
+        width == image.pixelWidth() && height == image.pixelHeight()) {
+        // The pixels are already what a drawing would give: share them.
+        Image same = image;
+        same.setPointSize({target.width, target.height});
+        return same;
+    }
     std::optional<Image> drawn = drawImage(image, pixels, static_cast<int>(width), static_cast<int>(height), circle);
     if (drawn) {
         drawn->setPointSize({target.width, target.height});

@@ -11,6 +11,20 @@
 #include "PlimoCore/Utilities/FileKey.hpp"
 
 namespace plimo {
+namespace {
+
+// What `request` is drawn at, in points: its rect, or with cover the square of the
+// rect's shorter side. None for a rect that is nothing to draw.
+std::optional<Size> targetOf(const ImageRequest& request) {
+    const Size size = request.rect.size();
+    if (!isDrawableSize(size)) {
+        return std::nullopt;
+    }
+    const double side = std::min(size.width, size.height);
+    return request.cover ? Size{side, side} : size;
+}
+
+}  // namespace
 
 ThumbnailFetchOperation::ThumbnailFetchOperation(ImageStore& store, ImageRequest request) : store_(store) {
     requests_.push_back(std::move(request));
@@ -45,7 +59,8 @@ void ThumbnailFetchOperation::start() {
         deliver(*cached, true);
         return;
     }
-    std::optional<Bytes> source = store_.thumbnailSource(request.fileKey, request.assetType, request.filePath);
+    std::optional<ImageStore::Original> source =
+        store_.thumbnailSource(request.fileKey, request.assetType, request.filePath);
     if (!source) {
         finishWithoutImage();
         return;
@@ -53,7 +68,7 @@ void ThumbnailFetchOperation::start() {
     if (request.assetType == AssetType::svg) {
         // Stays executing until the conversion's completion ends the fetch.
         auto self = std::static_pointer_cast<ThumbnailFetchOperation>(shared_from_this());
-        store_.convertSVG(std::move(*source), request.fileKey, [self](std::optional<Bytes> thumbnail) {
+        store_.convertSVG(std::get<Bytes>(std::move(*source)), request.fileKey, [self](std::optional<Bytes> thumbnail) {
             if (thumbnail) {
                 self->deliver(*thumbnail, false);
             } else {
@@ -62,7 +77,12 @@ void ThumbnailFetchOperation::start() {
         });
         return;
     }
-    deliver(store_.cacheThumbnailForAsset(request.fileKey, std::move(*source), request.cover), false);
+    if (const std::optional<Bytes> data =
+            store_.makeThumbnailData(request.fileKey, ImageStore::inputOf(*source), request.cover)) {
+        deliver(*data, false);
+        return;
+    }
+    finishWithoutImage();
 }
 
 std::vector<ImageRequest> ThumbnailFetchOperation::beginDelivery() {
@@ -78,26 +98,21 @@ void ThumbnailFetchOperation::queueRemoval(const ImageRequest& request) {
 }
 
 void ThumbnailFetchOperation::deliver(const Bytes& data, bool fromCache) {
+    const std::vector<ImageRequest> requests = beginDelivery();
     const std::optional<Image> decoded = decodeImage(ImageInput::bytes(data));
     if (!decoded) {
         if (fromCache) {
-            store_.thumbnailDataCache().remove(request().fileKey);
+            store_.thumbnailDataCache().remove(requests.back().fileKey);
         }
         finishWithoutImage();
         return;
     }
-    const std::vector<ImageRequest> requests = beginDelivery();
     std::vector<std::optional<Image>> images;
     images.reserve(requests.size());
     for (const ImageRequest& request : requests) {
-        const Size size = request.rect.size();
-        if (!isDrawableSize(size)) {
-            images.emplace_back();  // nothing to draw at that size
-            continue;
-        }
-        const double side = std::min(size.width, size.height);
-        const Size target = request.cover ? Size{side, side} : size;
-        images.emplace_back(ImageStore::scaleToSize(*decoded, target, request.cover));
+        const std::optional<Size> target = targetOf(request);
+        images.emplace_back(target ? std::optional(ImageStore::scaleToSize(*decoded, *target, request.cover))
+                                   : std::nullopt);
     }
     if (images.back()) {
         store_.storeThumbnail(*images.back(), requests.back());

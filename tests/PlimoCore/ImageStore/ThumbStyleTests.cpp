@@ -18,9 +18,9 @@ namespace {
 
 using test::solidImage;
 
-// "points WxH / pixels WxH", or "same" when the image given came back.
+// "points WxH / pixels WxH", or "same" when the image given came back as it was.
 std::string describe(const Image& result, const Image& original) {
-    if (result.pixels().data() == original.pixels().data()) {
+    if (result.pixels().data() == original.pixels().data() && result.pointSize() == original.pointSize()) {
         return "same";
     }
     auto number = [](double value) { return std::to_string(static_cast<long long>(std::llround(value))); };
@@ -41,7 +41,7 @@ TEST(ThumbStyle, DrawsEachStyleAtItsSize) {
         {"inside fits and doubles the pixels", 1000, 500, ThumbStyle::inside(300), "points 300x150 / pixels 600x300"},
         {"cover fills, not cropped", 1000, 500, ThumbStyle::cover(300), "points 600x300 / pixels 1000x500"},
         {"fractions round up", 1001, 333, ThumbStyle::inside(300), "points 300x100 / pixels 600x200"},
-        {"a side equal to the image still draws", 300, 300, ThumbStyle::cover(300), "points 300x300 / pixels 300x300"},
+        {"a side equal to the image needs no drawing", 300, 300, ThumbStyle::cover(300), "same"},
         {"smaller than the side: inside", 200, 100, ThumbStyle::inside(300), "same"},
         {"smaller than the side: cover", 200, 100, ThumbStyle::cover(300), "same"},
         {"circle of the largest square", 400, 100, ThumbStyle::circle(50), "points 50x50 / pixels 100x100"},
