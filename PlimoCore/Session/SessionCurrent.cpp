@@ -7,6 +7,7 @@
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Session/AppStateNotification.hpp"
+#include "PlimoCore/ImageStore/ImageStore.hpp"
 #include "PlimoCore/Session/Credentials.hpp"
 #include "PlimoCore/Session/InfoFile.hpp"
 #include "PlimoCore/Session/Session.hpp"
@@ -16,8 +17,8 @@ namespace plimo {
 namespace {
 
 // Stops every fetch and render of the image store, so none of them finishes into
-// the signed-out user's caches. The image store wires its cancelAll() in here.
-void cancelImageWork() {}
+// the signed-out user's caches.
+void cancelImageWork() { ImageStore::shared().cancelAll(); }
 
 void postStatusChange() { NotificationCenter::defaultCenter().post(AppStateNotification::Name::statusDidChange); }
 
