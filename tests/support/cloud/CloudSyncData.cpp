@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <stdexcept>
 
 #include <openssl/evp.h>
@@ -523,53 +524,67 @@ nlohmann::json CloudSyncData::assetJSON(const std::string& assetID) const {
 // --- Pages
 
 std::vector<std::pair<std::int64_t, nlohmann::json>> CloudSyncData::changes(Feed feed, std::int64_t userID,
-                                                                            const VersionKey& version) const {
-    std::vector<std::pair<std::int64_t, nlohmann::json>> found;
+                                                                            const VersionKey& version,
+                                                                            std::int64_t after,
+                                                                            std::size_t limit) const {
+    // The objects are made only for the changes that go out: a large catalogue is
+    // paged without building every object for every page.
+    std::vector<std::pair<std::int64_t, std::function<nlohmann::json()>>> found;
+    const auto consider = [&](std::int64_t sequence, std::function<nlohmann::json()> make) {
+        if (sequence > after) {
+            found.emplace_back(sequence, std::move(make));
+        }
+    };
     switch (feed) {
     case Feed::spaces:
         for (const auto& [spaceID, space] : spaces_) {
             if (const auto access = space.access.find(userID); access != space.access.end()) {
-                nlohmann::json body = space.entry.body;
-                body["access"] = access->second;
-                found.emplace_back(space.entry.sequence, std::move(body));
+                consider(space.entry.sequence, [&space, &access = access->second] {
+                    nlohmann::json body = space.entry.body;
+                    body["access"] = access;
+                    return body;
+                });
             }
         }
         break;
     case Feed::spaceMembers:
         for (const auto& [key, member] : spaceMembers_) {
-            const Space& space = spaces_.at(key.first);
-            if (memberOf(space, userID) || key.second == userID) {
-                found.emplace_back(member.sequence, member.body);
+            if (memberOf(spaces_.at(key.first), userID) || key.second == userID) {
+                consider(member.sequence, [&member] { return member.body; });
             }
         }
         break;
     case Feed::kits:
         for (const auto& [kitID, kit] : kits_) {
             if (kit.access.contains(userID)) {
-                found.emplace_back(kit.entry.sequence, kitJSON(kitID, kit, userID));
+                consider(kit.entry.sequence, [&, userID] { return kitJSON(kitID, kit, userID); });
             }
         }
         break;
     case Feed::kitMembers:
         for (const auto& [key, member] : kitMembers_) {
-            const Kit& kit = kits_.at(key.first);
-            if (canSee(kit, userID) || key.second == userID) {
-                found.emplace_back(member.sequence, member.body);
+            if (canSee(kits_.at(key.first), userID) || key.second == userID) {
+                consider(member.sequence, [&member] { return member.body; });
             }
         }
         break;
     case Feed::sections:
         for (const auto& [uuid, section] : content_.at(version).sections) {
-            found.emplace_back(section.sequence, section.body);
+            consider(section.sequence, [&section] { return section.body; });
         }
         break;
     case Feed::items:
         for (const auto& [uuid, item] : content_.at(version).items) {
-            found.emplace_back(item.sequence, itemJSON(item));
+            consider(item.sequence, [this, &item] { return itemJSON(item); });
         }
         break;
     }
-    return found;
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<std::int64_t, nlohmann::json>> page;
+    for (std::size_t i = 0; i < found.size() && i < limit; ++i) {
+        page.emplace_back(found[i].first, found[i].second());
+    }
+    return page;
 }
 
 std::optional<CloudSyncData::PageQuirk> CloudSyncData::takeQuirk(const std::string& path) {
@@ -628,9 +643,8 @@ Outcome CloudSyncData::page(Feed feed, std::int64_t userID, const std::string& p
         after = *sequence;
     }
 
-    std::vector<std::pair<std::int64_t, nlohmann::json>> pending = changes(feed, userID, version);
-    std::erase_if(pending, [after](const auto& change) { return change.first <= after; });
-    std::sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<std::int64_t, nlohmann::json>> pending =
+        changes(feed, userID, version, after, static_cast<std::size_t>(pageSize_) + 1);
     const bool hasMore = pending.size() > static_cast<std::size_t>(pageSize_);
     if (hasMore) {
         pending.resize(static_cast<std::size_t>(pageSize_));

@@ -155,8 +155,10 @@ private:
     Entry& itemEntry(const std::string& kitID, std::int64_t version, const std::string& uuid);
     Kit& kit(const std::string& kitID);
     std::string addItem(const std::string& kitID, std::int64_t version, nlohmann::json body);
+    // The first `limit` changes of `feed` after `after` that `userID` may see, in order.
     std::vector<std::pair<std::int64_t, nlohmann::json>> changes(Feed feed, std::int64_t userID,
-                                                                 const VersionKey& version) const;
+                                                                 const VersionKey& version, std::int64_t after,
+                                                                 std::size_t limit) const;
     std::optional<PageQuirk> takeQuirk(const std::string& path);
 
     mutable std::mutex mutex_;
