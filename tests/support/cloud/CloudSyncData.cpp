@@ -396,10 +396,19 @@ std::string CloudSyncData::addAssetItem(const std::string& kitID, std::int64_t v
     const Kit& owner = kit(kitID);
     const std::string assetID = newID();
     const std::string stamp = now();
-    nlohmann::json asset = {{"uuid", assetID},          {"type", spec.type},   {"space_id", spaceIDJSON(owner.spaceID)},
-                            {"name", spec.name},        {"notes", ""},         {"keywords", spec.keywords},
-                            {"size", spec.file.size()}, {"token", newID()},    {"colors", spec.colors},
-                            {"meta", spec.meta},        {"date_added", stamp}, {"date_updated", stamp}};
+    nlohmann::json asset = {{"uuid", assetID},
+                            {"type", spec.type},
+                            {"space_id", spaceIDJSON(owner.spaceID)},
+                            {"name", spec.name},
+                            {"notes", ""},
+                            {"keywords", spec.keywords},
+                            {"size", spec.file.size()},
+                            {"token", newID()},
+                            {"colors", spec.colors},
+                            {"meta", spec.meta},
+                            {"count", {{"items", 1}}},
+                            {"date_added", stamp},
+                            {"date_updated", stamp}};
     if (!spec.file.empty()) {
         asset["file_hash"] = sha1Hex(spec.file);
         asset["file_id"] = newID();
@@ -408,7 +417,9 @@ std::string CloudSyncData::addAssetItem(const std::string& kitID, std::int64_t v
         asset["dimensions"] = spec.dimensions;
     }
     assets_[assetID] = {{next(), std::move(asset)}, spec.file};
-    return addItem(kitID, version, {{"type", "asset"}, {"section_uuid", sectionID}, {"asset_uuid", assetID}});
+    return addItem(
+        kitID, version,
+        {{"type", "asset"}, {"section_uuid", sectionID}, {"asset_uuid", assetID}, {"data", {{"display_size", 0}}}});
 }
 
 CloudSyncData::Entry& CloudSyncData::sectionEntry(const std::string& kitID, std::int64_t version,
