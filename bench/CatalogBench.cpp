@@ -11,9 +11,15 @@
 //   Search/<form>    the in-kit search over 20,000 items, 10,000 assets and 30,000
 //                    meta entries for "logo", "logo blue", "-draft", "type:png" and
 //                    "orientation:portrait", the matching items read whole (reported)
+//   KitSync          the content sync of a kit version of 5,000 items, each with its
+//                    nested asset, from the stand-in service on loopback in pages of
+//                    500, through KitSyncOperation into a fresh store; its twin sends
+//                    the same requests (signed by the client's signer) with bare
+//                    libcurl and writes each page like RawApplyItemPage (target: within 3x)
 // The raw twins look each record's objects up as the readers do (by id), insert the
 // rows with prepared statements, and search with one SQL query of the same shape
 // (LIKE for the case-insensitive containment the store folds in Unicode).
+#include <curl/curl.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -31,8 +37,11 @@
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Models/ModelDefinition.hpp"
+#include "PlimoCore/Sync/KitSyncOperation.hpp"
+#include "PlimoCore/Sync/PullTask.hpp"
 #include "bench/support/BenchFolder.hpp"
 #include "bench/support/RawSqlite.hpp"
+#include "bench/support/StandInEnvironment.hpp"
 
 namespace {
 
@@ -358,6 +367,113 @@ void CatalogApplyItemPage(benchmark::State& state) {
     catalogApplyPage<plimo::Item>(state, "catalog-items.sqlite", itemPageText(static_cast<int>(state.range(0))));
 }
 
+// --- The kit sync of a version of 5,000 items with their assets, over HTTP
+
+constexpr int kSyncItems = 5'000;
+constexpr int kSyncPage = 500;
+
+// The stand-in holding one kit whose draft has kSyncItems asset items.
+struct KitSyncEnvironment : plimo::bench::StandInEnvironment {
+    KitSyncEnvironment() {
+        plimo::test::CloudSyncData& data = cloud.data();
+        data.setPageSize(kSyncPage);
+        const std::string space = data.addSpace(user, "Bench");
+        kit = data.addKit(space, user, "Bench Kit");
+        const std::string section = data.addSection(kit, 0, "All");
+        const json colors = json::array({{{"name", "Blue"}, {"hue", 0.6}, {"saturation", 0.5}, {"brightness", 0.4}},
+                                         {{"name", "Ink"}, {"hue", 0.1}, {"saturation", 0.2}, {"brightness", 0.1}}});
+        for (int i = 0; i < kSyncItems; ++i) {
+            data.addAssetItem(kit, 0, section,
+                              {.type = "PNG",
+                               .name = "Asset " + std::to_string(i),
+                               .file = "PNG bytes of asset " + std::to_string(i),
+                               .dimensions = "640x480",
+                               .colors = colors,
+                               .keywords = "logo, blue"});
+        }
+    }
+    std::string kit;
+};
+
+KitSyncEnvironment& kitSyncEnvironment() {
+    static KitSyncEnvironment instance;
+    return instance;
+}
+
+void CatalogKitSync(benchmark::State& state) {
+    KitSyncEnvironment& env = kitSyncEnvironment();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto path = benchFolder() / "catalog-sync.sqlite";
+        removeStoreFiles(path);
+        auto stack = plimo::ManagedObjectContext::make(path, plimo::ManagedObjectContext::StoreType::sqlite,
+                                                       plimo::currentModel());
+        auto session = env.session(stack);
+        plimo::Session::setCurrent(session);
+        auto pull = plimo::PullTask::make(session);  // brings the kit version
+        session->syncQueue()->addOperation(pull);
+        session->syncQueue()->waitUntilAllOperationsAreFinished(std::chrono::minutes(5));
+        state.ResumeTiming();
+
+        auto sync = std::make_shared<plimo::KitSyncOperation>(plimo::KitSyncOperation::VersionRef{env.kit, 0}, session);
+        session->syncQueue()->addOperation(sync);
+        session->syncQueue()->waitUntilAllOperationsAreFinished(std::chrono::minutes(10));
+        stack->backgroundContext()->performAndWait([] {});
+        if (!pull->state().isCompleted() || !sync->state().isCompleted()) {
+            state.SkipWithError("the kit sync did not complete");
+            break;
+        }
+
+        state.PauseTiming();
+        plimo::Session::setCurrent(nullptr);
+        session.reset();
+        stack.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kSyncItems);
+}
+
+void RawKitSync(benchmark::State& state) {
+    KitSyncEnvironment& env = kitSyncEnvironment();
+    const auto session = env.session();
+    CURL* curl = curl_easy_init();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto path = freshStore("raw-sync.sqlite");
+        sqlite3* db = openRaw(path);
+        state.ResumeTiming();
+        {
+            RawStatements raw(db);
+            std::optional<std::string> token;
+            for (bool more = true; more;) {
+                json params = {{"v", "0"}};
+                if (token) {
+                    params["token"] = *token;
+                }
+                const std::optional<json> page =
+                    plimo::bench::bareSignedGet(curl, session, "/v4/sync/kits/" + env.kit + "/items", params);
+                if (!page) {
+                    state.SkipWithError("a bare request failed");
+                    break;
+                }
+                const json& result = *page;
+                sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+                for (const json& record : result.at("items")) {
+                    raw.writeItem(record);
+                }
+                sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+                token = result.at("token").get<std::string>();
+                more = result.at("has_more").get<bool>();
+            }
+        }
+        state.PauseTiming();
+        sqlite3_close_v2(db);
+        state.ResumeTiming();
+    }
+    curl_easy_cleanup(curl);
+    state.SetItemsProcessed(state.iterations() * kSyncItems);
+}
+
 // --- The in-kit search
 
 // 10,000 assets with three meta entries each (half with a colour), placed by 20,000
@@ -528,6 +644,8 @@ BENCHMARK(CatalogApplyItemPage)
     ->Iterations(10)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+BENCHMARK(RawKitSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(CatalogKitSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(RawSearch)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(CatalogSearch)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 

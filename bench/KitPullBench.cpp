@@ -7,7 +7,16 @@
 //   RawApplyKitPage    the same text parsed with nlohmann-json and written with
 //                      sqlite3 prepared statements: each kit and version looked up
 //                      by its key, then inserted, in one transaction
+// and the whole first pull over HTTP from the stand-in service on loopback:
+//   PullTaskFirstPull  PullTask into a fresh store: 10,000 kits of 10 versions in
+//                      20 pages of 500, with the kits' members (20 pages more), the
+//                      space and its member (target: within 3x)
+//   RawFirstPull       the same requests (signed by the client's signer) sent with
+//                      bare libcurl, parsed with nlohmann-json and written with
+//                      sqlite3 prepared statements, one transaction per page
+#include <curl/curl.h>
 #include <sqlite3.h>
+#include <stdlib.h>
 
 #include <cstdio>
 #include <memory>
@@ -17,14 +26,19 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include "Platform/Defaults/UserDefaults.hpp"
 #include "Platform/Store/ObjectContext.hpp"
+#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/JSON/JSONSerialization.hpp"
 #include "PlimoCore/Models/Accounts/Account.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/ModelDefinition.hpp"
+#include "PlimoCore/Requests/Request.hpp"
 #include "PlimoCore/Session/ManagedObjectContext.hpp"
 #include "PlimoCore/Session/Session.hpp"
+#include "PlimoCore/Sync/PullTask.hpp"
+#include "bench/support/StandInEnvironment.hpp"
 
 namespace {
 
@@ -254,5 +268,248 @@ BENCHMARK(BM_RawApplyKitPage)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+
+// --- The first pull over HTTP
+
+constexpr int kPullKits = 10'000;
+constexpr int kPullPage = 500;
+
+// The stand-in holding one user's space of kPullKits kits of kVersionsPerKit versions.
+struct PullEnvironment : plimo::bench::StandInEnvironment {
+    PullEnvironment() {
+        plimo::test::CloudSyncData& data = cloud.data();
+        data.setPageSize(kPullPage);
+        const std::string space = data.addSpace(user, "Bench");
+        for (int k = 0; k < kPullKits; ++k) {
+            const std::string kit = data.addKit(space, user, "Kit " + std::to_string(k));
+            for (int v = 1; v < kVersionsPerKit; ++v) {
+                data.releaseVersion(kit, "Release notes of version " + std::to_string(v));
+            }
+        }
+    }
+};
+
+PullEnvironment& pullEnvironment() {
+    static PullEnvironment instance;
+    return instance;
+}
+
+void BM_PullTaskFirstPull(benchmark::State& state) {
+    PullEnvironment& env = pullEnvironment();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto stack = plimo::ManagedObjectContext::make({}, plimo::ManagedObjectContext::StoreType::inMemory,
+                                                       plimo::currentModel());
+        auto session = env.session(stack);
+        plimo::Session::setCurrent(session);
+        state.ResumeTiming();
+
+        auto pull = plimo::PullTask::make(session);
+        session->syncQueue()->addOperation(pull);
+        session->syncQueue()->waitUntilAllOperationsAreFinished(std::chrono::minutes(10));
+        if (!pull->state().isCompleted()) {
+            state.SkipWithError("the pull did not complete");
+            break;
+        }
+
+        state.PauseTiming();
+        plimo::Session::setCurrent(nullptr);
+        stack->backgroundContext()->performAndWait([] {});
+        session.reset();
+        stack.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kPullKits * (kVersionsPerKit + 1));
+}
+BENCHMARK(BM_PullTaskFirstPull)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// The bare twin of the pull's store: one table per entity, looked up by key and
+// inserted with prepared statements, one transaction per page.
+class RawPullStore {
+public:
+    RawPullStore() {
+        sqlite3_open(":memory:", &db_);
+        exec(
+            "CREATE TABLE space(pk INTEGER PRIMARY KEY, id TEXT, uuid TEXT, name TEXT, status TEXT, role TEXT, "
+            "permissions TEXT)");
+        exec("CREATE INDEX space_key ON space(id)");
+        exec(
+            "CREATE TABLE member(pk INTEGER PRIMARY KEY, scope TEXT, kit TEXT, user TEXT, role TEXT, status TEXT, "
+            "permissions TEXT, favorite INTEGER)");
+        exec("CREATE INDEX member_key ON member(scope, kit, user)");
+        exec(
+            "CREATE TABLE kit(pk INTEGER PRIMARY KEY, scope TEXT, kitID TEXT, name TEXT, status TEXT, "
+            "useVersion INTEGER, role TEXT, accessStatus TEXT, permissions TEXT, favorite INTEGER)");
+        exec("CREATE INDEX kit_key ON kit(scope, kitID)");
+        exec(
+            "CREATE TABLE version(pk INTEGER PRIMARY KEY, kitID TEXT, versionNumber INTEGER, scope TEXT, "
+            "status TEXT, notes TEXT, creator TEXT, createdAt TEXT, updatedAt TEXT)");
+        exec("CREATE INDEX version_key ON version(kitID, versionNumber)");
+        findSpace_ = prepare("SELECT pk FROM space WHERE id = ?");
+        insertSpace_ = prepare("INSERT INTO space(id, uuid, name, status, role, permissions) VALUES(?, ?, ?, ?, ?, ?)");
+        findMember_ = prepare("SELECT pk FROM member WHERE scope = ? AND kit = ? AND user = ?");
+        insertMember_ = prepare(
+            "INSERT INTO member(scope, kit, user, role, status, permissions, favorite) VALUES(?, ?, ?, ?, ?, ?, ?)");
+        findKit_ = prepare("SELECT pk FROM kit WHERE scope = ? AND kitID = ?");
+        insertKit_ = prepare(
+            "INSERT INTO kit(scope, kitID, name, status, useVersion, role, accessStatus, permissions, favorite) "
+            "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        findVersion_ = prepare("SELECT pk FROM version WHERE kitID = ? AND versionNumber = ?");
+        insertVersion_ = prepare(
+            "INSERT INTO version(kitID, versionNumber, scope, status, notes, creator, createdAt, updatedAt) "
+            "VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+    }
+    ~RawPullStore() {
+        for (sqlite3_stmt* statement : {findSpace_, insertSpace_, findMember_, insertMember_, findKit_, insertKit_,
+                                        findVersion_, insertVersion_}) {
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db_);
+    }
+    RawPullStore(const RawPullStore&) = delete;
+    RawPullStore& operator=(const RawPullStore&) = delete;
+
+    void apply(const std::string& key, const nlohmann::json& objects) {
+        exec("BEGIN");
+        for (const nlohmann::json& object : objects) {
+            if (key == "spaces") {
+                applySpace(object);
+            } else if (key == "members") {
+                applyMember(object);
+            } else {
+                applyKit(object);
+            }
+        }
+        exec("COMMIT");
+    }
+
+private:
+    static std::string text(const nlohmann::json& value) {
+        return value.is_string() ? value.get<std::string>() : value.dump();
+    }
+    static std::string words(const nlohmann::json& list) {
+        std::string joined;
+        for (const auto& word : list) {
+            joined += (joined.empty() ? "" : ",") + text(word);
+        }
+        return joined;
+    }
+    bool found(sqlite3_stmt* find, const std::vector<std::string>& keys) {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            bind(find, static_cast<int>(i) + 1, keys[i]);
+        }
+        const bool row = sqlite3_step(find) == SQLITE_ROW;
+        sqlite3_reset(find);
+        return row;
+    }
+    void applySpace(const nlohmann::json& space) {
+        const std::string id = text(space.at("id"));
+        if (found(findSpace_, {id})) {
+            return;
+        }
+        const nlohmann::json& access = space.at("access");
+        insert(insertSpace_, {id, text(space.at("uuid")), text(space.at("name")), text(space.at("status")),
+                              text(access.at("role")), words(access.at("permissions"))});
+    }
+    void applyMember(const nlohmann::json& member) {
+        const std::string scope = text(member.at("space_id"));
+        const std::string kit = member.contains("kit_uuid") ? text(member.at("kit_uuid")) : "";
+        const std::string user = text(member.at("user").at("id"));
+        if (found(findMember_, {scope, kit, user})) {
+            return;
+        }
+        insert(insertMember_, {scope, kit, user, text(member.at("role")), text(member.at("status")),
+                               words(member.at("permissions")), member.value("is_favorite", false) ? "1" : "0"});
+    }
+    void applyKit(const nlohmann::json& kit) {
+        const std::string scope = text(kit.at("space_id"));
+        const std::string kitID = text(kit.at("kit_uuid"));
+        if (!found(findKit_, {scope, kitID})) {
+            const nlohmann::json& access = kit.at("access");
+            insert(insertKit_, {scope, kitID, text(kit.at("name")), text(kit.at("status")), text(kit.at("use_version")),
+                                text(access.at("role")), text(access.at("status")), words(access.at("permissions")),
+                                access.at("is_favorite").get<bool>() ? "1" : "0"});
+        }
+        for (const nlohmann::json& version : kit.at("versions")) {
+            const std::string number = text(version.at("version"));
+            if (found(findVersion_, {kitID, number})) {
+                continue;
+            }
+            insert(insertVersion_,
+                   {kitID, number, text(version.at("space_id")), text(version.at("status")), text(version.at("notes")),
+                    text(version.at("creator_id")), text(version.at("date_added")), text(version.at("date_updated"))});
+        }
+    }
+    void insert(sqlite3_stmt* statement, const std::vector<std::string>& values) {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            bind(statement, static_cast<int>(i) + 1, values[i]);
+        }
+        if (sqlite3_step(statement) != SQLITE_DONE) {
+            throw std::runtime_error(sqlite3_errmsg(db_));
+        }
+        sqlite3_reset(statement);
+    }
+    static void bind(sqlite3_stmt* statement, int index, const std::string& value) {
+        sqlite3_bind_text(statement, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    }
+    void exec(const char* sql) {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            throw std::runtime_error(sqlite3_errmsg(db_));
+        }
+    }
+    sqlite3_stmt* prepare(const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) {
+            throw std::runtime_error(sqlite3_errmsg(db_));
+        }
+        return statement;
+    }
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* findSpace_ = nullptr;
+    sqlite3_stmt* insertSpace_ = nullptr;
+    sqlite3_stmt* findMember_ = nullptr;
+    sqlite3_stmt* insertMember_ = nullptr;
+    sqlite3_stmt* findKit_ = nullptr;
+    sqlite3_stmt* insertKit_ = nullptr;
+    sqlite3_stmt* findVersion_ = nullptr;
+    sqlite3_stmt* insertVersion_ = nullptr;
+};
+
+void BM_RawFirstPull(benchmark::State& state) {
+    PullEnvironment& env = pullEnvironment();
+    const auto session = env.session();
+    const std::vector<std::pair<std::string, std::string>> routes = {{"/v4/sync/spaces", "spaces"},
+                                                                     {"/v4/sync/spaces/members", "members"},
+                                                                     {"/v4/sync/kits", "kits"},
+                                                                     {"/v4/sync/kits/members", "members"}};
+    CURL* curl = curl_easy_init();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto raw = std::make_unique<RawPullStore>();
+        state.ResumeTiming();
+        for (const auto& [route, key] : routes) {
+            std::optional<std::string> token;
+            for (bool more = true; more;) {
+                const nlohmann::json params = token ? nlohmann::json{{"token", *token}} : nlohmann::json::object();
+                const std::optional<nlohmann::json> page = plimo::bench::bareSignedGet(curl, session, route, params);
+                if (!page) {
+                    state.SkipWithError("a bare request failed");
+                    return;
+                }
+                const nlohmann::json& result = *page;
+                raw->apply(key, result.at(key));
+                token = result.at("token").get<std::string>();
+                more = result.at("has_more").get<bool>();
+            }
+        }
+        state.PauseTiming();
+        raw.reset();
+        state.ResumeTiming();
+    }
+    curl_easy_cleanup(curl);
+    state.SetItemsProcessed(state.iterations() * kPullKits * (kVersionsPerKit + 1));
+}
+BENCHMARK(BM_RawFirstPull)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace

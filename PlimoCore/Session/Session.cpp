@@ -228,6 +228,8 @@ void Session::setUploadHandler(UploadHandler handler) {
 
 void Session::queueAllUploads() {}
 
+void Session::queueDownloads(const KitVersion& /*version*/) {}
+
 void Session::performMigrations(int /*from*/, std::optional<int> /*modelVersion*/) {}
 
 void Session::mainContextEvent(ObjectContext& /*context*/, ContextEventKind /*kind*/) {}

@@ -40,6 +40,7 @@ namespace plimo {
 
 class DispatchQueue;
 class Item;
+class KitVersion;
 class ManagedObject;
 class ManagedObjectContext;
 class LocalAPIDelegate;
@@ -231,6 +232,11 @@ public:
     // Queues the upload of every asset whose file waits to be sent. Run when the
     // session becomes current; it queues nothing until file transfers exist.
     void queueAllUploads();
+
+    // Queues the downloads of the files of `version`'s assets that are missing; the
+    // kit sync calls it after a version's last items page. It queues nothing until
+    // file transfers exist. Requires: the queue of the version's context.
+    void queueDownloads(const KitVersion& version);
 
     // The data fixes for a store last opened by application version `from` (0: never
     // recorded), migrated from model version `modelVersion` (none: not migrated).

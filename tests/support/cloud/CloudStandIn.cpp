@@ -1,4 +1,5 @@
 #include "tests/support/cloud/CloudStandIn.hpp"
+#include "tests/support/cloud/CloudSyncRoutes.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -179,22 +180,6 @@ int statusForCode(int code) {
     }
 }
 
-struct ErrorReply {
-    int code = 0;
-    std::string message;
-    nlohmann::json recovery;
-    int httpStatus = 0;
-};
-
-struct Outcome {
-    nlohmann::json result = nlohmann::json::object();
-    std::optional<ErrorReply> error;
-
-    static Outcome failure(int code, std::string message, nlohmann::json recovery = nullptr) {
-        return {nlohmann::json::object(), ErrorReply{code, std::move(message), std::move(recovery), 0}};
-    }
-};
-
 }  // namespace
 
 struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
@@ -226,6 +211,7 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
     std::vector<RecordedRequest> record;
     std::vector<FeedbackReport> feedback;
     nlohmann::json analytics;
+    CloudSyncData sync;
 
     std::filesystem::path blobFolder;
     std::uint64_t blobSize = 0;
@@ -255,6 +241,10 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
     std::optional<Fault> takeFault(const std::string& method, const std::string& path) {
         const auto found = faults.find({method, path});
         if (found == faults.end() || found->second.empty()) {
+            return std::nullopt;
+        }
+        if (found->second.front().after > 0) {
+            --found->second.front().after;
             return std::nullopt;
         }
         Fault fault = found->second.front();
@@ -456,7 +446,8 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
                                           [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
             return;
         case Fault::Kind::delay:
-        case Fault::Kind::chunked: return;  // handled by the normal answer
+        case Fault::Kind::chunked:
+        case Fault::Kind::truncatedJSON: return;  // handled by the normal answer
         }
     }
 
@@ -482,7 +473,7 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
         }
         if (fault && fault->kind == Fault::Kind::delay) {
             waitOrStop(fault->delay);
-        } else if (fault && fault->kind != Fault::Kind::chunked) {
+        } else if (fault && fault->kind != Fault::Kind::chunked && fault->kind != Fault::Kind::truncatedJSON) {
             {
                 const std::lock_guard lock(mutex);
                 record.push_back(std::move(recorded));
@@ -510,6 +501,9 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
             record.push_back(recorded);
         }
         writeEnvelope(response, outcome, fault && fault->kind == Fault::Kind::chunked);
+        if (fault && fault->kind == Fault::Kind::truncatedJSON) {
+            response.body.resize(response.body.size() / 2);
+        }
     }
 
     User* signer(const RecordedRequest& recorded) {
@@ -546,6 +540,7 @@ void CloudStandIn::Impl::registerRoutes(httplib::Server& server) {
     server.Get("/v4/app-info", route(false, [this](const httplib::Request&, const std::string&, RecordedRequest&) {
                    return Outcome{{{"minimum_osx_build", minimumBuild}}, std::nullopt};
                }));
+    registerSyncRoutes(server, route, sync);
 
     server.Get("/v4/resources/fonts/google-fonts",
                route(true, [this](const httplib::Request&, const std::string&, RecordedRequest& recorded) {
@@ -744,6 +739,7 @@ CloudStandIn::Fault CloudStandIn::chunked() { return {.kind = Fault::Kind::chunk
 CloudStandIn::Fault CloudStandIn::successResult(nlohmann::json result) {
     return {.kind = Fault::Kind::successResult, .result = std::move(result)};
 }
+CloudStandIn::Fault CloudStandIn::truncatedJSON() { return {.kind = Fault::Kind::truncatedJSON}; }
 
 CloudStandIn::CloudStandIn() : impl_(std::make_shared<Impl>()) {}
 
@@ -864,6 +860,16 @@ void CloudStandIn::setMinimumBuild(nlohmann::json minimumBuild) {
 void CloudStandIn::setFontCatalogue(std::optional<nlohmann::json> fonts) {
     const std::lock_guard lock(impl_->mutex);
     impl_->fontCatalogue = std::move(fonts);
+}
+
+CloudSyncData& CloudStandIn::data() { return impl_->sync; }
+
+DemoContent CloudStandIn::seedDemo(const std::string& email) {
+    const std::optional<User> found = user(email);
+    if (!found) {
+        throw std::invalid_argument("no stand-in user " + email);
+    }
+    return plimo::test::seedDemo(impl_->sync, {.id = found->id, .email = found->email, .name = found->name});
 }
 
 void CloudStandIn::injectFault(const std::string& method, const std::string& path, Fault fault, int times) {

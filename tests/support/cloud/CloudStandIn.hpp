@@ -24,6 +24,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/cloud/CloudSyncData.hpp"
+#include "tests/support/cloud/DemoSeed.hpp"
+
 namespace plimo::test {
 
 class CloudStandIn {
@@ -78,7 +81,8 @@ public:
             closeConnection,
             delay,
             chunked,
-            successResult
+            successResult,
+            truncatedJSON
         };
         Kind kind = Kind::errorEnvelope;
         int code = 0;
@@ -87,6 +91,7 @@ public:
         int httpStatus = 0;                 // 0: the status that fits the code
         std::chrono::milliseconds delay{0};
         nlohmann::json result = nullptr;  // successResult's "result"
+        int after = 0;  // calls answered normally before the fault strikes
     };
     static Fault errorEnvelope(int code, std::string message, nlohmann::json recovery = nullptr, int httpStatus = 0);
     static Fault html502();
@@ -100,6 +105,8 @@ public:
     static Fault chunked();
     // Answers success with `result` as it is, whatever the route would answer.
     static Fault successResult(nlohmann::json result);
+    // Answers normally but cuts the JSON off halfway (a whole HTTP answer).
+    static Fault truncatedJSON();
 
     enum class ClockPlacement { none, topLevel, result, both };
 
@@ -147,7 +154,13 @@ public:
     // an answer without "fonts". An empty list until set.
     void setFontCatalogue(std::optional<nlohmann::json> fonts);
 
-    // Makes the next `times` calls of `method` `path` misbehave as `fault`.
+    // The catalogue that the sync routes serve; tests change it as any user would.
+    CloudSyncData& data();
+    // Seeds the demo content for the user of `email`, who must exist.
+    DemoContent seedDemo(const std::string& email);
+
+    // Makes the next `times` calls of `method` `path` misbehave as `fault` (each
+    // after `fault.after` normal answers).
     void injectFault(const std::string& method, const std::string& path, Fault fault, int times = 1);
     void clearFaults();
 

@@ -1,5 +1,6 @@
 // Serves the stand-in cloud service by hand, so the application can be tried on
-// one machine: `plimo-cloud [--port 9000] [--web-port 8080] [--user email:password]`.
+// one machine: `plimo-cloud [--port 9000] [--web-port 8080] [--user email:password]
+// [--page-size N] [--no-demo]`. Each user finds the demo space unless --no-demo.
 // Runs until interrupted.
 #include <csignal>
 #include <cstdio>
@@ -13,16 +14,28 @@ int main(int argc, char** argv) {
     int port = 9000;
     int webPort = 8080;
     std::vector<std::string> users;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool demo = true;
+    int pageSize = 0;
+    for (int i = 1; i < argc; i += 2) {
         const std::string option = argv[i];
-        if (option == "--port") {
+        if (option == "--no-demo") {
+            demo = false;
+            --i;
+        } else if (i + 1 >= argc) {
+            std::fprintf(stderr, "plimo-cloud: %s needs a value\n", option.c_str());
+            return 2;
+        } else if (option == "--page-size") {
+            pageSize = std::atoi(argv[i + 1]);
+        } else if (option == "--port") {
             port = std::atoi(argv[i + 1]);
         } else if (option == "--web-port") {
             webPort = std::atoi(argv[i + 1]);
         } else if (option == "--user") {
             users.emplace_back(argv[i + 1]);
         } else {
-            std::fprintf(stderr, "usage: plimo-cloud [--port N] [--web-port N] [--user email:password]...\n");
+            std::fprintf(stderr,
+                         "usage: plimo-cloud [--port N] [--web-port N] [--user email:password]... [--page-size N] "
+                         "[--no-demo]\n");
             return 2;
         }
     }
@@ -38,6 +51,9 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     plimo::test::CloudStandIn service;
+    if (pageSize > 0) {
+        service.data().setPageSize(pageSize);
+    }
     try {
         port = service.start(port);
         if (webPort != 0 && webPort != port) {
@@ -54,6 +70,9 @@ int main(int argc, char** argv) {
             return 2;
         }
         service.addUser(user.substr(0, colon), user.substr(colon + 1));
+        if (demo) {
+            service.seedDemo(user.substr(0, colon));
+        }
         std::printf("user: %s\n", user.substr(0, colon).c_str());
     }
     std::printf("serving on http://127.0.0.1:%d (web: %d)\n", port, webPort);

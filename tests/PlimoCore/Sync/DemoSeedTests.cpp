@@ -1,0 +1,59 @@
+// The demo content that the stand-in seeds is what the application shows a new
+// user: every file must be valid for its type and described truthfully.
+#include <gtest/gtest.h>
+
+#include "Platform/Crypto/Digest.hpp"
+#include "Platform/Image/ImageReader.hpp"
+#include "tests/support/cloud/CloudSyncData.hpp"
+#include "tests/support/cloud/DemoFiles.hpp"
+#include "tests/support/cloud/DemoSeed.hpp"
+
+namespace plimo {
+namespace {
+
+std::span<const std::uint8_t> bytesOf(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+TEST(DemoSeed, RasterFilesReadAtTheirDimensions) {
+    for (const test::DemoFile& file : test::demoFiles()) {
+        if (file.type != "PNG" && file.type != "JPG" && file.type != "GIF" && file.type != "TIFF") {
+            continue;
+        }
+        const std::optional<ImageHeader> header = readImageHeader(ImageInput::bytes(bytesOf(file.bytes)));
+        ASSERT_TRUE(header) << file.type;
+        EXPECT_EQ(std::to_string(header->pixelWidth) + "x" + std::to_string(header->pixelHeight), file.dimensions)
+            << file.type;
+        EXPECT_TRUE(decodeImage(ImageInput::bytes(bytesOf(file.bytes)))) << file.type;
+    }
+}
+
+TEST(DemoSeed, EveryAssetCarriesTheHashOfItsFile) {
+    test::CloudSyncData data;
+    const test::DemoContent demo = test::seedDemo(data, {.id = 1001, .email = "ada@plimo.local", .name = "Ada"});
+    EXPECT_EQ(data.sectionIDs(demo.brandKitID, 1).size(), 4U);
+    EXPECT_EQ(data.itemIDs(demo.brandKitID, 0).size(), data.itemIDs(demo.brandKitID, 1).size() + 1);
+    std::set<std::string> types;
+    for (const auto& [kit, version] : {std::pair{demo.brandKitID, 1}, std::pair{demo.iconsKitID, 0}}) {
+        const test::Outcome page =
+            data.page(test::CloudSyncData::Feed::items, 1001, "/items", {{"v", std::to_string(version)}}, kit);
+        ASSERT_FALSE(page.error);
+        for (const nlohmann::json& item : page.result["items"]) {
+            if (!item.contains("asset")) {
+                continue;
+            }
+            const nlohmann::json& asset = item["asset"];
+            types.insert(asset["type"].get<std::string>());
+            const std::optional<std::string> file = data.assetFile(asset["uuid"].get<std::string>());
+            ASSERT_TRUE(file);
+            if (!file->empty()) {
+                EXPECT_EQ(asset["file_hash"], hexString(sha1(*file))) << asset["type"];
+                EXPECT_EQ(asset["size"], file->size());
+            }
+        }
+    }
+    EXPECT_EQ(types.size(), 13U);  // seven file types, colour, text style and four bundles
+}
+
+}  // namespace
+}  // namespace plimo

@@ -1,0 +1,180 @@
+#include "PlimoCore/Sync/PullTask.hpp"
+
+#include <gtest/gtest.h>
+
+#include "PlimoCore/Models/Accounts/ScopeKit.hpp"
+#include "PlimoCore/Models/General/Meta.hpp"
+#include "PlimoCore/Models/ModelDefinition.hpp"
+#include "tests/support/SyncFixture.hpp"
+
+namespace plimo {
+namespace {
+
+using test::CloudStandIn;
+using Quirk = test::CloudSyncData::PageQuirk;
+
+const std::vector<std::string> kRoutes = {"/v4/sync/spaces", "/v4/sync/spaces/members", "/v4/sync/kits",
+                                          "/v4/sync/kits/members"};
+
+std::optional<std::string> queryToken(const CloudStandIn::RecordedRequest& request) {
+    for (const auto& [key, value] : request.query) {
+        if (key == "token") {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+class PullTaskTest : public test::SyncFixture {
+protected:
+    std::map<std::string, std::string> storedTokens() {
+        std::map<std::string, std::string> tokens;
+        background().performAndWait([&] { tokens = Meta::metaForGroup(MetaGroup::SyncToken, &background()); });
+        return tokens;
+    }
+    std::size_t tokenRows() {
+        std::size_t rows = 0;
+        background().performAndWait([&] { rows = Meta::fetchGroup(MetaGroup::SyncToken, &background()).size(); });
+        return rows;
+    }
+};
+
+TEST_F(PullTaskTest, FirstPullPagesEveryRouteAndStoresItsTokensOnce) {
+    data().setPageSize(1);
+    const Task::Status status = run(PullTask::make(session));
+    ASSERT_TRUE(status.isCompleted()) << (status.error() ? status.error()->logDescription() : "");
+
+    EXPECT_EQ(count("Scope"), 1U);
+    EXPECT_EQ(count("ScopeMember"), 2U);
+    EXPECT_EQ(count("ScopeKit"), 2U);
+    EXPECT_EQ(count("KitVersion"), 3U);  // two drafts and the released version
+    EXPECT_EQ(count("KitMember"), 4U);
+    for (const std::string& route : kRoutes) {
+        const auto pages = cloud().requests("GET", route);
+        ASSERT_GE(pages.size(), route == "/v4/sync/spaces" ? 1U : 2U) << route;  // one space, one page
+        EXPECT_FALSE(queryToken(pages.front())) << route;
+        for (std::size_t i = 1; i < pages.size(); ++i) {
+            EXPECT_TRUE(queryToken(pages[i])) << route << " page " << i;
+        }
+    }
+    const std::map<std::string, std::string> tokens = storedTokens();
+    EXPECT_EQ(tokens.size(), 4U);
+    EXPECT_TRUE(tokens.contains("project_permission_sync_token"));
+
+    // The next pull starts from the stored tokens, finds nothing new, and updates
+    // the rows in place (an empty last page still moves its token).
+    cloud().clearRecord();
+    ASSERT_TRUE(run(PullTask::make(session)).isCompleted());
+    for (const std::string& route : kRoutes) {
+        const auto pages = cloud().requests("GET", route);
+        ASSERT_EQ(pages.size(), 1U) << route;
+        EXPECT_EQ(queryToken(pages.front()), tokens.at(route == "/v4/sync/spaces"           ? "scope_sync_token"
+                                                       : route == "/v4/sync/spaces/members" ? "scope_member_sync_token"
+                                                       : route == "/v4/sync/kits"           ? "project_sync_token"
+                                                                                  : "project_permission_sync_token"));
+    }
+    EXPECT_EQ(tokenRows(), 4U);
+
+    // A teammate's change made meanwhile comes down with the next pull.
+    data().renameKit(demo.iconsKitID, "Icon Set");
+    ASSERT_TRUE(run(PullTask::make(session)).isCompleted());
+    std::string name;
+    background().performAndWait([&] { name = ScopeKit::fetch(demo.iconsKitID, demo.spaceID, &background())->name(); });
+    EXPECT_EQ(name, "Icon Set");
+    EXPECT_EQ(count("ScopeKit"), 2U);
+}
+
+TEST_F(PullTaskTest, HasMoreReadsAsTheServiceMeansIt) {
+    const std::vector<std::pair<std::optional<nlohmann::json>, bool>> cases = {
+        {true, true}, {"TRUE", true}, {"1", true},  {2, true},        {false, false},
+        {0, false},   {"0", false},   {"x", false}, {nullptr, false}, {std::nullopt, false},
+    };
+    for (const auto& [value, more] : cases) {
+        cloud().clearRecord();
+        Quirk quirk;
+        quirk.hasMore = value;
+        quirk.hasMoreMissing = !value.has_value();
+        data().addPageQuirk("/v4/sync/spaces", quirk);
+        ASSERT_TRUE(run(PullTask::make(session)).isCompleted());
+        EXPECT_EQ(cloud().requests("GET", "/v4/sync/spaces").size(), more ? 2U : 1U)
+            << (value ? value->dump() : "missing");
+    }
+}
+
+TEST_F(PullTaskTest, APageWithoutATokenIsAskedForAgainWithTheOldOne) {
+    data().setPageSize(1);
+    data().addPageQuirk("/v4/sync/kits", Quirk{.omitToken = true});
+    ASSERT_TRUE(run(PullTask::make(session)).isCompleted());
+    const auto pages = cloud().requests("GET", "/v4/sync/kits");
+    ASSERT_GE(pages.size(), 3U);
+    EXPECT_FALSE(queryToken(pages[0]));
+    EXPECT_FALSE(queryToken(pages[1]));  // the same page again
+    EXPECT_TRUE(queryToken(pages[2]));
+    EXPECT_EQ(count("ScopeKit"), 2U);
+}
+
+TEST_F(PullTaskTest, AServiceThatNeverMovesItsTokenFailsThePullWithoutAThirdRequest) {
+    const Quirk stuck{.hasMore = true, .omitToken = true};
+    data().addPageQuirk("/v4/sync/spaces", stuck, 5);
+    const Task::Status status = run(PullTask::make(session));
+    ASSERT_TRUE(status.isFailed());
+    EXPECT_EQ(status.error()->code, SyncError::Code::serverError);
+    EXPECT_EQ(cloud().requests("GET", "/v4/sync/spaces").size(), 2U);
+    EXPECT_EQ(tokenRows(), 0U);
+}
+
+TEST_F(PullTaskTest, AFailedKitMemberPageWritesNoTokenAtAll) {
+    cloud().injectFault("GET", "/v4/sync/kits/members", CloudStandIn::errorEnvelope(99, "Try later"));
+    const Task::Status status = run(PullTask::make(session));
+    ASSERT_TRUE(status.isFailed());
+    EXPECT_EQ(status.error()->code, SyncError::Code::serverError);
+    EXPECT_EQ(status.error()->message, "Try later");
+    EXPECT_EQ(tokenRows(), 0U);
+    EXPECT_EQ(count("ScopeKit"), 2U);  // what was applied stays
+}
+
+TEST_F(PullTaskTest, AFailedSpacePageCancelsTheOtherThreeBeforeTheySend) {
+    cloud().injectFault("GET", "/v4/sync/spaces", CloudStandIn::html502());
+    const Task::Status status = run(PullTask::make(session));
+    ASSERT_TRUE(status.isFailed());
+    EXPECT_EQ(cloud().requests().size(), 1U);
+    EXPECT_EQ(tokenRows(), 0U);
+}
+
+TEST_F(PullTaskTest, AnAnswerWithoutTheListFailsWithTheMissingKey) {
+    cloud().injectFault("GET", "/v4/sync/spaces", CloudStandIn::truncatedJSON());
+    Task::Status status = run(PullTask::make(session));
+    ASSERT_TRUE(status.isFailed());
+    EXPECT_EQ(status.error()->code, SyncError::Code::serverError);
+}
+
+TEST_F(PullTaskTest, TokensGoIntoThePullsOwnSessionEvenWhenAnotherIsCurrent) {
+    test::TempDir otherFolder;
+    auto otherStack = ManagedObjectContext::make(otherFolder / "user_7.sqlite", ManagedObjectContext::StoreType::sqlite,
+                                                 currentModel());
+    auto other = std::make_shared<Session>("7", std::nullopt, otherStack);
+    Session::setCurrent(other);
+    ASSERT_TRUE(run(PullTask::make(session)).isCompleted());
+    EXPECT_EQ(tokenRows(), 4U);
+    std::size_t otherRows = 0;
+    std::size_t otherSpaces = 0;
+    ObjectContext& otherContext = *otherStack->backgroundContext();
+    otherContext.performAndWait([&] {
+        otherRows = Meta::fetchGroup(MetaGroup::SyncToken, &otherContext).size();
+        otherSpaces = otherContext.count(FetchRequest("Scope"));
+    });
+    EXPECT_EQ(otherRows, 0U);
+    EXPECT_EQ(otherSpaces, 0U);
+    Session::setCurrent(session);
+}
+
+TEST_F(PullTaskTest, WithoutATokenNothingIsSentAndThePullFailsUnauthorized) {
+    session->setAccessToken(std::nullopt);
+    const Task::Status status = run(PullTask::make(session));
+    ASSERT_TRUE(status.isFailed());
+    EXPECT_EQ(status.error()->code, SyncError::Code::unauthorized);
+    EXPECT_TRUE(cloud().requests().empty());
+}
+
+}  // namespace
+}  // namespace plimo

@@ -1,0 +1,43 @@
+#include "tests/support/SyncFixture.hpp"
+
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "PlimoCore/Models/ModelDefinition.hpp"
+
+namespace plimo::test {
+
+SyncFixture::SyncFixture(const std::string& email) : email(email) {
+    const std::shared_ptr<Session> login = cloudFixture.login(email);
+    userID = cloud().user(email)->id;
+    demo = cloud().seedDemo(email);
+    stack = ManagedObjectContext::make(folder / ("user_" + std::to_string(userID) + ".sqlite"),
+                                       ManagedObjectContext::StoreType::sqlite, currentModel());
+    session = std::make_shared<Session>(std::to_string(userID), email, stack);
+    session->setAccessToken(login ? login->accessToken() : std::nullopt);
+    Session::setCurrent(session);
+    cloud().clearRecord();  // the login's request is no part of any test
+}
+
+SyncFixture::~SyncFixture() {
+    session->syncQueue()->cancelAllOperations();
+    session->syncQueue()->waitUntilAllOperationsAreFinished(std::chrono::seconds(30));
+    Session::setCurrent(nullptr);
+    stack->backgroundContext()->performAndWait([] {});
+    drainMainQueue();
+}
+
+Task::Status SyncFixture::run(const std::shared_ptr<Task>& task, std::chrono::seconds timeout) {
+    session->syncQueue()->addOperation(task);
+    if (!session->syncQueue()->waitUntilAllOperationsAreFinished(timeout)) {
+        ADD_FAILURE() << "the task did not end within " << timeout.count() << " s";
+    }
+    stack->backgroundContext()->performAndWait([] {});
+    return task->state();
+}
+
+std::size_t SyncFixture::count(const std::string& entity) {
+    std::size_t found = 0;
+    background().performAndWait([&] { found = background().count(FetchRequest(entity)); });
+    return found;
+}
+
+}  // namespace plimo::test

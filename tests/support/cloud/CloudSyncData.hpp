@@ -1,0 +1,178 @@
+// The stand-in cloud service's catalogue: spaces with per-user access and members,
+// kits per space with their versions, per-user access and members, sections and
+// items per kit version, and assets with their file bytes.
+//
+// Every change takes the next number of one global change sequence; a deleted
+// object stays as a tombstone whose status is "deleted". The sync routes page
+// through the changes a user may see after the number their token holds, oldest
+// first, a few at a time (setPageSize()). Tokens are opaque texts that hold "+",
+// "/" and "=", so every place that must encode them is tested.
+//
+// Tests change the data through the calls below as any user would, between or
+// during a client's sync. Any thread: one mutex guards everything.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/cloud/CloudOutcome.hpp"
+
+namespace plimo::test {
+
+// A user as the catalogue names them in member records.
+struct CloudPerson {
+    std::int64_t id = 0;
+    std::string email;
+    std::string name;
+};
+
+class CloudSyncData {
+public:
+    // The routes that page.
+    enum class Feed { spaces, spaceMembers, kits, kitMembers, sections, items };
+
+    // How the next pages of one route misbehave.
+    struct PageQuirk {
+        std::optional<nlohmann::json> hasMore = std::nullopt;  // sent as "has_more" in place of the truth
+        bool hasMoreMissing = false;                           // no "has_more" at all
+        bool omitToken = false;                                // no "token"
+        bool sameToken = false;                                // the token that was sent, with "has_more" true
+        bool listAsObject = false;                             // the page's objects as one object, not a list
+    };
+
+    CloudSyncData() = default;
+    CloudSyncData(const CloudSyncData&) = delete;
+    CloudSyncData& operator=(const CloudSyncData&) = delete;
+
+    // At most this many objects per page (100 at first; at least 1).
+    void setPageSize(int size);
+    // The next `times` pages of `path` (as the route is called, e.g.
+    // "/v4/sync/kits/<kit>/items") misbehave as `quirk`.
+    void addPageQuirk(const std::string& path, PageQuirk quirk, int times = 1);
+
+    // --- Spaces. Ids are numbers, given as their text.
+    std::string addSpace(const CloudPerson& owner, const std::string& name);
+    // Adds `person` (or gives them back their access) with `role`.
+    void addSpaceMember(const std::string& spaceID, const CloudPerson& person, const std::string& role = "member");
+    // Revokes the member's access to the space and its kits.
+    void removeSpaceMember(const std::string& spaceID, std::int64_t userID);
+    void renameSpace(const std::string& spaceID, const std::string& name);
+
+    // --- Kits. A new kit has its draft (version 0); every active member of its space
+    // gets access: its creator as admin, the others as collaborators.
+    std::string addKit(const std::string& spaceID, const CloudPerson& creator, const std::string& name);
+    void renameKit(const std::string& kitID, const std::string& name);
+    // "active", "trashed" or "deleted".
+    void setKitStatus(const std::string& kitID, const std::string& status);
+    // Releases the draft as the next numbered version, a copy of its sections and
+    // items as they stand; returns the number.
+    std::int64_t releaseVersion(const std::string& kitID, const std::string& notes);
+
+    // --- Kit content. Returns the new object's uuid.
+    std::string addSection(const std::string& kitID, std::int64_t version, const std::string& name);
+    // An item of `type` ("heading", "inline_note") holding `content`.
+    std::string addTextItem(const std::string& kitID, std::int64_t version, const std::string& sectionID,
+                            const std::string& type, const std::string& content);
+    // An asset of the kit's space; `file` may be empty (a colour, a text style).
+    struct AssetSpec {
+        std::string type;  // "PNG", "COLOR", …
+        std::string name;
+        std::string file = {};        // the bytes
+        std::string dimensions = {};  // "WxH", "" for none
+        nlohmann::json colors = nlohmann::json::array();
+        nlohmann::json meta = nlohmann::json::object();
+        std::string keywords = {};
+    };
+    std::string addAssetItem(const std::string& kitID, std::int64_t version, const std::string& sectionID,
+                             const AssetSpec& asset);
+    // Merges `patch` into the stored object (a new change); "status": "deleted"
+    // deletes it.
+    void updateSection(const std::string& kitID, std::int64_t version, const std::string& uuid,
+                       const nlohmann::json& patch);
+    void updateItem(const std::string& kitID, std::int64_t version, const std::string& uuid,
+                    const nlohmann::json& patch);
+    void updateAsset(const std::string& assetID, const nlohmann::json& patch);
+
+    // --- What a client should end up holding.
+    // The uuids of the live (not deleted) sections or items of a version, sorted.
+    std::vector<std::string> sectionIDs(const std::string& kitID, std::int64_t version) const;
+    std::vector<std::string> itemIDs(const std::string& kitID, std::int64_t version) const;
+    // The ids of the spaces and kits `userID` may see, sorted.
+    std::vector<std::string> spaceIDs(std::int64_t userID) const;
+    std::vector<std::string> kitIDs(std::int64_t userID) const;
+    // The bytes of an asset's file; none for an unknown asset.
+    std::optional<std::string> assetFile(const std::string& assetID) const;
+    // The asset object as the routes send it; null for an unknown asset.
+    nlohmann::json assetJSON(const std::string& assetID) const;
+
+    // --- The routes: one page of `feed` for `userID`, from the decoded query items.
+    // Kit content names its kit and takes "v".
+    Outcome page(Feed feed, std::int64_t userID, const std::string& path,
+                 const std::vector<std::pair<std::string, std::string>>& query,
+                 const std::string& kitID = std::string());
+
+private:
+    struct Entry {
+        std::int64_t sequence = 0;
+        nlohmann::json body;
+    };
+    struct Space {
+        Entry entry;
+        std::map<std::int64_t, nlohmann::json> access;  // per user
+    };
+    struct Kit {
+        Entry entry;
+        std::string spaceID;
+        std::map<std::int64_t, nlohmann::json> access;  // per user
+        std::int64_t released = 0;                      // the highest numbered version
+    };
+    struct Content {  // one kit version's sections and items, by uuid
+        std::map<std::string, Entry> sections;
+        std::map<std::string, Entry> items;
+    };
+    struct Asset {
+        Entry entry;
+        std::string file;
+    };
+    using VersionKey = std::pair<std::string, std::int64_t>;
+
+    std::int64_t next() { return ++sequence_; }
+    std::string newID();
+    static std::string now();
+    void touchKit(Kit& kit);
+    bool memberOf(const Space& space, std::int64_t userID) const;
+    bool canSee(const Kit& kit, std::int64_t userID) const;
+    nlohmann::json kitJSON(const std::string& kitID, const Kit& kit, std::int64_t userID) const;
+    nlohmann::json itemJSON(const Entry& item) const;
+    Entry& sectionEntry(const std::string& kitID, std::int64_t version, const std::string& uuid);
+    Entry& itemEntry(const std::string& kitID, std::int64_t version, const std::string& uuid);
+    Kit& kit(const std::string& kitID);
+    std::string addItem(const std::string& kitID, std::int64_t version, nlohmann::json body);
+    // The first `limit` changes of `feed` after `after` that `userID` may see, in order.
+    std::vector<std::pair<std::int64_t, nlohmann::json>> changes(Feed feed, std::int64_t userID,
+                                                                 const VersionKey& version, std::int64_t after,
+                                                                 std::size_t limit) const;
+    std::optional<PageQuirk> takeQuirk(const std::string& path);
+
+    mutable std::mutex mutex_;
+    std::int64_t sequence_ = 0;
+    std::int64_t nextSpaceID_ = 2000;
+    int pageSize_ = 100;
+    std::map<std::string, Space> spaces_;
+    std::map<std::pair<std::string, std::int64_t>, Entry> spaceMembers_;  // (space, user)
+    std::map<std::string, Kit> kits_;
+    std::map<VersionKey, Entry> versions_;
+    std::map<std::pair<std::string, std::int64_t>, Entry> kitMembers_;  // (kit, user)
+    std::map<VersionKey, Content> content_;
+    std::map<std::string, Asset> assets_;
+    std::map<std::string, std::vector<PageQuirk>> quirks_;
+};
+
+}  // namespace plimo::test

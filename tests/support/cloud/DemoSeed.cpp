@@ -1,0 +1,88 @@
+#include "tests/support/cloud/DemoSeed.hpp"
+
+#include "tests/support/cloud/DemoFiles.hpp"
+
+namespace plimo::test {
+namespace {
+
+using AssetSpec = CloudSyncData::AssetSpec;
+
+const DemoFile& file(const std::string& type) {
+    for (const DemoFile& demo : demoFiles()) {
+        if (demo.type == type) {
+            return demo;
+        }
+    }
+    throw std::out_of_range("no demo file of type " + type);
+}
+
+AssetSpec fileAsset(const std::string& type) {
+    const DemoFile& demo = file(type);
+    return {.type = demo.type, .name = demo.name, .file = demo.bytes, .dimensions = demo.dimensions};
+}
+
+AssetSpec colour(const std::string& name, double hue, double saturation, double brightness) {
+    return {.type = "COLOR",
+            .name = name,
+            .colors = nlohmann::json::array({{{"name", name},
+                                              {"hue", hue},
+                                              {"saturation", saturation},
+                                              {"brightness", brightness},
+                                              {"alpha", 1.0},
+                                              {"coverage", 1.0}}})};
+}
+
+AssetSpec textStyle() {
+    return {.type = "TEXT_STYLE",
+            .name = "Body",
+            .meta = {{"text_style", {{"size", "16px"}, {"line_height", "24px"}, {"color", "#1A1A1A"}}},
+                     {"font",
+                      {{"family", "Inter"},
+                       {"variant", "Regular"},
+                       {"display_name", "Inter Regular"},
+                       {"font_name", "Inter-Regular"},
+                       {"extension", "ttf"},
+                       {"source", "google"}}}}};
+}
+
+}  // namespace
+
+DemoContent seedDemo(CloudSyncData& data, const CloudPerson& user) {
+    DemoContent demo;
+    demo.teammate = {.id = 900000 + user.id,
+                     .email = "teammate+" + std::to_string(user.id) + "@plimo.local",
+                     .name = "Robin Teammate"};
+    demo.spaceID = data.addSpace(user, "Demo");
+    data.addSpaceMember(demo.spaceID, demo.teammate, "member");
+
+    const std::string& brand = demo.brandKitID = data.addKit(demo.spaceID, user, "Brand Basics");
+    const std::string logos = data.addSection(brand, 0, "Logos");
+    data.addTextItem(brand, 0, logos, "heading", "Primary marks");
+    for (const char* type : {"SVG", "PDF", "EPS"}) {
+        data.addAssetItem(brand, 0, logos, fileAsset(type));
+    }
+    data.addTextItem(brand, 0, logos, "inline_note", "Use the **badge** on light backgrounds only.");
+    const std::string photos = data.addSection(brand, 0, "Photography");
+    for (const char* type : {"PNG", "JPG", "GIF", "TIFF"}) {
+        data.addAssetItem(brand, 0, photos, fileAsset(type));
+    }
+    const std::string colours = data.addSection(brand, 0, "Colour & Type");
+    data.addAssetItem(brand, 0, colours, colour("Plimo Orange", 0.04, 0.8, 0.78));
+    data.addAssetItem(brand, 0, colours, textStyle());
+    const std::string tool = data.addSection(brand, 0, "Design Tool");
+    for (const char* type : {"SKETCH_LAYER", "SKETCH_SYMBOL", "SKETCH_LAYER_STYLE", "SKETCH_TEXT_STYLE"}) {
+        data.addAssetItem(brand, 0, tool, fileAsset(type));
+    }
+    data.releaseVersion(brand, "First release");
+    // The draft moves on after the release.
+    data.addTextItem(brand, 0, logos, "heading", "Coming next");
+
+    const std::string& icons = demo.iconsKitID = data.addKit(demo.spaceID, demo.teammate, "Icons");
+    const std::string set = data.addSection(icons, 0, "Icons");
+    data.addAssetItem(icons, 0, set, fileAsset("SVG"));
+    data.addAssetItem(icons, 0, set, colour("Ink", 0.6, 0.3, 0.1));
+    data.addTextItem(icons, 0, set, "inline_note", "Draw new icons on the 24 × 16 grid.");
+    return demo;
+}
+
+}  // namespace plimo::test

@@ -1,0 +1,24 @@
+// The demo content that a fresh user of the stand-in sees: a space "Demo" shared
+// with a teammate, holding two kits. "Brand Basics" has a released version 1 beside
+// its draft (which has moved on since); "Icons" has only its draft. Between them
+// they hold sections, headings, an inline note and an item of every asset type,
+// each file small and valid for its type.
+#pragma once
+
+#include <string>
+
+#include "tests/support/cloud/CloudSyncData.hpp"
+
+namespace plimo::test {
+
+struct DemoContent {
+    std::string spaceID;
+    CloudPerson teammate;
+    std::string brandKitID;  // versions 0 and 1
+    std::string iconsKitID;  // version 0
+};
+
+// Seeds the demo for `user` into `data`.
+DemoContent seedDemo(CloudSyncData& data, const CloudPerson& user);
+
+}  // namespace plimo::test
