@@ -45,8 +45,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kThumbnailSize = 300;
 
-using plimo::bench::Measurement;
 using plimo::bench::measure;
+using plimo::bench::Measurement;
 
 // The two test files, made with libvips on first use.
 const std::filesystem::path& testFile(const std::string& format) {

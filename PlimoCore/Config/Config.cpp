@@ -6,8 +6,8 @@
 
 #include "Platform/Defaults/UserDefaults.hpp"
 #include "Platform/Diagnostics/Fatal.hpp"
-#include "Platform/Files/UserFolders.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Files/UserFolders.hpp"
 #include "Platform/Notify/NotificationCenter.hpp"
 #include "Platform/Threading/Mutex.hpp"
 #include "PlimoCore/Errors/ConfigError.hpp"

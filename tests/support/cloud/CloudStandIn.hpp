@@ -91,7 +91,7 @@ public:
         int httpStatus = 0;                 // 0: the status that fits the code
         std::chrono::milliseconds delay{0};
         nlohmann::json result = nullptr;  // successResult's "result"
-        int after = 0;  // calls answered normally before the fault strikes
+        int after = 0;                    // calls answered normally before the fault strikes
     };
     static Fault errorEnvelope(int code, std::string message, nlohmann::json recovery = nullptr, int httpStatus = 0);
     static Fault html502();
