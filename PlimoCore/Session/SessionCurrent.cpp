@@ -5,7 +5,6 @@
 #include "Platform/Notify/NotificationCenter.hpp"
 
 #include "PlimoCore/Config/Config.hpp"
-#include "PlimoCore/ImageStore/ImageStore.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Session/AppStateNotification.hpp"
 #include "PlimoCore/Session/Credentials.hpp"
