@@ -98,4 +98,8 @@ std::string writeJSON(const nlohmann::json& value) {
     }
 }
 
+std::string writeJSONReplacingInvalid(const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 }  // namespace plimo

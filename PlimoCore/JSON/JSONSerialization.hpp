@@ -23,4 +23,9 @@ nlohmann::json readJSON(std::string_view text);
 // that reads back as something else.
 std::string writeJSON(const nlohmann::json& value);
 
+// Compact JSON text of `value` that never throws, for bodies and log lines where
+// one bad byte must not refuse the whole text: invalid UTF-8 in a string becomes
+// U+FFFD, and NaN and the infinities become null.
+std::string writeJSONReplacingInvalid(const nlohmann::json& value);
+
 }  // namespace plimo

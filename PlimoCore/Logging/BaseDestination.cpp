@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "PlimoCore/JSON/JSONSerialization.hpp"
 
 #include "PlimoCore/Logging/LogRecord.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
@@ -90,7 +91,7 @@ std::string describeExtra(const nlohmann::json& extra) {
     if (extra.is_string()) {
         return extra.get<std::string>();
     }
-    return extra.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return writeJSONReplacingInvalid(extra);
 }
 
 std::string currentLogDate() {

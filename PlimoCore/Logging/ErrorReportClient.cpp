@@ -13,7 +13,7 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Net/HttpClient.hpp"
 #include "Platform/Net/URLComponents.hpp"
-
+#include "PlimoCore/JSON/JSONSerialization.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 
 namespace plimo {
@@ -180,7 +180,7 @@ void ErrorReportClient::send(ErrorReportEvent event, Completion completion) {
     request.url = transport.endpoint;
     request.setHeader("Content-Type", "application/json");
     request.setHeader("X-Plimo-Report-Key", transport.key);
-    request.body = event.toJSON().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    request.body = writeJSONReplacingInvalid(event.toJSON());
     request.timeout = kTransferTimeout;
     impl_->http.send(std::move(request),
                      [transport = impl_->transport, completion = std::move(completion)](HttpResponse response) {

@@ -10,6 +10,7 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Net/HttpClient.hpp"
 #include "Platform/Threading/Mutex.hpp"
+#include "PlimoCore/JSON/JSONSerialization.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Reporting/CrashReportUploader.hpp"
 
@@ -48,7 +49,7 @@ std::string batchBody(const std::vector<Event>& batch) {
         }
         events.push_back(std::move(entry));
     }
-    return nlohmann::json{{"events", std::move(events)}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return writeJSONReplacingInvalid(nlohmann::json{{"events", std::move(events)}});
 }
 
 }  // namespace

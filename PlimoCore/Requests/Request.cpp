@@ -13,6 +13,7 @@
 #include "Platform/Threading/Mutex.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Config/DeviceInfo.hpp"
+#include "PlimoCore/JSON/JSONSerialization.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Requests/ResponseHandler.hpp"
 #include "PlimoCore/Requests/ServerClock.hpp"
@@ -33,13 +34,6 @@ std::chrono::milliseconds milliseconds(double seconds) {
     return std::chrono::milliseconds(static_cast<std::int64_t>(std::llround(seconds * 1000)));
 }
 
-// JSON as every request writes it, in bodies and in parameter values: compact;
-// invalid UTF-8 in a text becomes U+FFFD, so one bad byte cannot refuse a whole
-// request; NaN and the infinities, which JSON cannot hold, become null. Never throws.
-std::string jsonText(const nlohmann::json& value) {
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 // A parameter value as text: strings as they are, Booleans as "true"/"false",
 // numbers in their JSON form, null as "", arrays and objects as compact JSON.
 std::string parameterText(const nlohmann::json& value) {
@@ -49,7 +43,7 @@ std::string parameterText(const nlohmann::json& value) {
     if (value.is_null()) {
         return "";
     }
-    return jsonText(value);
+    return writeJSONReplacingInvalid(value);
 }
 
 // The entries of a parameter object, in key order.
@@ -203,7 +197,7 @@ std::optional<HttpRequest> Request::signedURLRequest(const std::shared_ptr<Sessi
         signedParameters = params ? queryItems(*params) : QueryItems{};
         url.query = formEncode(signedParameters);
     } else if (params) {
-        request.body = jsonText(*params);
+        request.body = writeJSONReplacingInvalid(*params);
         request.setHeader("Content-Type", "application/json");
     }
     request.url = url.origin() + route + (url.query.empty() ? "" : "?" + url.query);
@@ -255,7 +249,7 @@ void Request::basicRequest(HTTPMethod method, const std::optional<std::string>& 
             urlText += "?" + query;
         }
     } else if (params) {
-        request.body = jsonText(*params);
+        request.body = writeJSONReplacingInvalid(*params);
         // The body is JSON whatever type the caller named; a strict server would
         // otherwise misread it.
         request.setHeader("Content-Type", "application/json");

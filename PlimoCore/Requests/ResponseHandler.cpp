@@ -140,10 +140,9 @@ void handleResponse(const HttpResponse& response, const std::function<void(Resul
         }
         const nlohmann::json& object = *result.value();
         log::verbose([&] {
-            return prefix() +
-                   (isCredentialRoute(response.url)
-                        ? std::string("(result not logged)")
-                        : redactSecretsInJSON(object).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+            return prefix() + (isCredentialRoute(response.url)
+                                   ? std::string("(result not logged)")
+                                   : writeJSONReplacingInvalid(redactSecretsInJSON(object)));
         });
         if (const std::optional<double> clock = integerClock(object)) {
             ServerClock::update(*clock);

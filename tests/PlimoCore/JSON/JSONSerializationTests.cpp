@@ -78,5 +78,12 @@ TEST(WriteJSON, RefusesValuesThatHaveNoJSONText) {
     EXPECT_THROW((void)writeJSON(nlohmann::json::binary({1, 2})), JSONError);
 }
 
+TEST(WriteJSONReplacingInvalid, WritesWhatWriteJSONRefuses) {
+    nlohmann::json value = readJSON(R"({"a": [1, 2], "b": "x"})");
+    value["a"][1] = std::numeric_limits<double>::quiet_NaN();
+    value["b"] = "bad \xFF byte";
+    EXPECT_EQ(writeJSONReplacingInvalid(value), "{\"a\":[1,null],\"b\":\"bad \xEF\xBF\xBD byte\"}");
+}
+
 }  // namespace
 }  // namespace plimo
