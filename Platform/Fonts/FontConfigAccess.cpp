@@ -146,14 +146,4 @@ std::vector<FontFace> listFaces(const char* object, std::string_view value) {
     return faces;
 }
 
-std::string asciiLowercased(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return result;
-}
-
 }  // namespace plimo::fontconfig

@@ -51,8 +51,4 @@ FontFace faceOf(FcPattern* pattern);
 // is null. Takes lock() itself.
 std::vector<FontFace> listFaces(const char* object = nullptr, std::string_view value = {});
 
-// `text` with A-Z lower-cased and every other byte kept: for file extensions and
-// for ordering family names the same way whatever fontconfig's order.
-std::string asciiLowercased(std::string_view text);
-
 }  // namespace plimo::fontconfig

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "Platform/Fonts/FontConfigAccess.hpp"
+#include "Platform/Text/AsciiCase.hpp"
 
 namespace plimo {
 
@@ -26,7 +26,7 @@ std::string_view fontFileType(const FontFace& face) {
     if (face.file.empty()) {
         return {};
     }
-    const std::string extension = fontconfig::asciiLowercased(extensionOf(face.file));
+    const std::string extension = asciiLowercased(extensionOf(face.file));
     // The bits above the lowest 16 number a variable font's named instance, which
     // says nothing about the file holding more than one face.
     const bool laterFace = (face.index & 0xFFFF) != 0;

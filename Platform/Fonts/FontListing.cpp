@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "Platform/Fonts/FontConfigAccess.hpp"
+#include "Platform/Text/AsciiCase.hpp"
 
 namespace plimo {
 
@@ -54,7 +55,7 @@ std::vector<InstalledFamily> installedFamilies(std::vector<FontFace> faces) {
     keys.reserve(faces.size());
     for (std::uint32_t i = 0; i < faces.size(); ++i) {
         if (!faces[i].family.empty()) {
-            keys.emplace_back(fontconfig::asciiLowercased(faces[i].family), i);
+            keys.emplace_back(asciiLowercased(faces[i].family), i);
         }
     }
     std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {

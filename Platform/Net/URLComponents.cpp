@@ -5,15 +5,10 @@
 #include <charconv>
 #include <arpa/inet.h>
 
+#include "Platform/Text/AsciiCase.hpp"
+
 namespace plimo {
 namespace {
-
-std::string lowerCased(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
-}
 
 bool hasForbiddenCharacter(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
@@ -58,7 +53,7 @@ std::optional<URLComponents> URLComponents::parse(std::string_view text, Mode mo
         return std::nullopt;
     }
     URLComponents components;
-    components.scheme = lowerCased(text.substr(0, schemeEnd));
+    components.scheme = asciiLowercased(text.substr(0, schemeEnd));
     if (!lenient && components.scheme != "http" && components.scheme != "https") {
         return std::nullopt;
     }
@@ -112,7 +107,7 @@ std::optional<URLComponents> URLComponents::parse(std::string_view text, Mode mo
     if (!isHost(hostPart)) {
         return std::nullopt;
     }
-    components.host = lowerCased(hostPart);
+    components.host = asciiLowercased(hostPart);
     if (!portPart.empty()) {
         int port = 0;
         const auto [end, error] = std::from_chars(portPart.data(), portPart.data() + portPart.size(), port);

@@ -4,6 +4,8 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "Platform/Text/AsciiCase.hpp"
+
 namespace plimo {
 namespace {
 
@@ -22,15 +24,7 @@ std::string foldText(std::string_view text, bool caseInsensitive, bool removeDia
     if (isAscii(text)) {
         // ASCII has no marks and no decompositions, and its full case folding is
         // plain lower-casing: the common case stays off ICU's slower path.
-        std::string folded(text);
-        if (caseInsensitive) {
-            for (char& c : folded) {
-                if (c >= 'A' && c <= 'Z') {
-                    c = static_cast<char>(c - 'A' + 'a');
-                }
-            }
-        }
-        return folded;
+        return caseInsensitive ? asciiLowercased(text) : std::string(text);
     }
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cctype>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -17,6 +16,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "Platform/Text/AsciiCase.hpp"
 #include "PlimoCore/Utilities/UUID.hpp"
 
 namespace plimo {
@@ -276,8 +276,7 @@ bool CrashHandler::install(const std::filesystem::path& folder, const Program& p
         installed.store(false);
         return false;
     }
-    std::string id = newUUIDString();
-    std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string id = asciiLowercased(newUUIDString());
     std::string header = "Plimo crash report\n";
     addHeaderLine(header, "report-id", id);
     addHeaderLine(header, "program", program.name);
