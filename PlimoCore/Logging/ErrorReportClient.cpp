@@ -10,6 +10,7 @@
 
 #include <uuid/uuid.h>
 
+#include "Platform/Crypto/Digest.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Net/HttpClient.hpp"
 #include "Platform/Net/URLComponents.hpp"
@@ -82,13 +83,7 @@ Endpoint parseDSN(std::string_view dsn) {
 std::string newEventID() {
     uuid_t uuid;
     uuid_generate(uuid);
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (const unsigned char byte : uuid) {
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 0x0f];
-    }
-    return text;
+    return hexString(std::string_view(reinterpret_cast<const char*>(uuid), sizeof uuid));
 }
 
 std::string utcTimestamp() {
