@@ -42,9 +42,11 @@ private:
     int fd_;
 };
 
-// Reads up to `limit` bytes (everything when limit is 0) from `fd` into `bytes`;
-// false with errno set on failure.
-bool readAll(int fd, std::vector<std::uint8_t>& bytes, std::size_t limit) {
+// Reads up to `limit` bytes (everything when limit is 0) from `fd` into `bytes`
+// (a byte vector or a string), leaving room for `headroom` more when the file's
+// size holds; false with errno set on failure.
+template <typename Bytes>
+bool readAll(int fd, Bytes& bytes, std::size_t limit, std::size_t headroom = 0) {
     // The size from fstat is only a hint: the file may change while it is read,
     // and files under /proc report 0. One byte more than the hint lets the read
     // that follows the last byte see the end without growing the buffer.
@@ -56,6 +58,7 @@ bool readAll(int fd, std::vector<std::uint8_t>& bytes, std::size_t limit) {
     if (limit != 0) {
         capacity = std::min(capacity, limit);
     }
+    bytes.reserve(capacity + headroom);
     bytes.resize(capacity);
     std::size_t filled = 0;
     while (true) {
@@ -140,6 +143,15 @@ std::vector<std::uint8_t> readFile(const fs::path& path, std::error_code& error,
     if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !readAll(file.get(), bytes, 0)) {
         error = std::error_code(errno, std::generic_category());
         return {};
+    }
+    return bytes;
+}
+
+std::optional<std::string> readFileAsString(const fs::path& path, std::size_t headroom) {
+    std::string bytes;
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0 || !readAll(file.get(), bytes, 0, headroom)) {
+        return std::nullopt;
     }
     return bytes;
 }

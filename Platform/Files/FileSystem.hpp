@@ -27,6 +27,10 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path, std::error
 // The same, with the status of the file that was read (links followed) in
 // `status`, for a caller that trusts a file only when no one else can change it.
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path, std::error_code& error, struct stat& status);
+// The bytes of the file at `path` as a string, or none when it cannot be opened
+// or read. The string has room for `headroom` more bytes, so a caller that wraps a
+// large file in a little more text (a form part) does so without moving it.
+std::optional<std::string> readFileAsString(const std::filesystem::path& path, std::size_t headroom = 0);
 
 // Replaces the file at `path` with `bytes` as one step (see AtomicFileWriter):
 // the old file, if any, is never deleted first, and a failed write leaves it whole

@@ -1,12 +1,11 @@
 #include "PlimoCore/Config/DeviceInfo.hpp"
 
-#include <fstream>
 #include <map>
 #include <sstream>
 
 #include <sys/utsname.h>
 
-#include "PlimoCore/Utilities/FileContents.hpp"
+#include "Platform/Files/FileSystem.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 
 namespace plimo {
@@ -62,7 +61,7 @@ std::string DeviceInfo::platformDescription(std::string_view osReleaseText) {
 const std::string& DeviceInfo::platformDescription() {
     static const std::string description = [] {
         for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
-            const std::optional<std::string> text = readFileContents(path);
+            const std::optional<std::string> text = readFileAsString(path);
             if (text && !text->empty()) {
                 return platformDescription(*text);
             }
@@ -114,7 +113,7 @@ std::optional<std::string> DeviceInfo::modelIdentifier(std::string_view bytes) {
 }
 
 std::optional<std::string> DeviceInfo::modelIdentifier() {
-    const std::optional<std::string> bytes = readFileContents(kProductNameFile);
+    const std::optional<std::string> bytes = readFileAsString(kProductNameFile);
     return bytes ? modelIdentifier(*bytes) : std::nullopt;
 }
 

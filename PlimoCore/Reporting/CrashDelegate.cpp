@@ -3,9 +3,9 @@
 #include <optional>
 #include <system_error>
 
+#include "Platform/Files/FileSystem.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
-#include "PlimoCore/Utilities/FileContents.hpp"
 
 namespace plimo {
 namespace {
@@ -38,7 +38,7 @@ std::vector<CrashAttachment> CrashDelegate::attachments(std::string_view) const 
         return {};  // no content directory: no log either
     }
     // Room for the form around it: the log is sent without being copied.
-    std::optional<std::string> data = readFileContents(logFile, kAttachmentHeadroom);
+    std::optional<std::string> data = readFileAsString(logFile, kAttachmentHeadroom);
     if (!data) {
         return {};
     }

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Files/FileSystem.hpp"
 #include "Platform/Net/HttpClient.hpp"
 #include "PlimoCore/Logging/LogRedaction.hpp"
 #include "PlimoCore/Reporting/CrashDelegate.hpp"
 #include "PlimoCore/Reporting/CrashHandler.hpp"
 #include "PlimoCore/Reporting/MultipartForm.hpp"
-#include "PlimoCore/Utilities/FileContents.hpp"
 
 namespace plimo {
 namespace {
@@ -97,7 +97,7 @@ struct CrashReportUploader::Impl {
             if (!delegate.shouldProcessReport(reportID)) {
                 continue;
             }
-            std::optional<std::string> text = readFileContents(report);
+            std::optional<std::string> text = readFileAsString(report);
             if (!text) {
                 ++round->failed;
                 delegate.didFailSendingReport(reportID, "the report cannot be read");
