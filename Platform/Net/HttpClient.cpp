@@ -289,7 +289,7 @@ void HttpClient::Impl::start(std::unique_ptr<Transfer> transfer) {
     if (transfer->firstScheme.empty()) {
         transfer->firstScheme = url->scheme;
     }
-    if (url->scheme != "https" && !url->isLoopback()) {
+    if (!url->isSecureOrLoopback()) {
         finish(std::move(transfer), TransportError{TransportError::Kind::insecureAddress, 0,
                                                    "plain HTTP is only allowed to this machine; use https"});
         return;
@@ -460,7 +460,7 @@ bool HttpClient::Impl::followRedirect(std::unique_ptr<Transfer>& transfer) {
     char* next = nullptr;
     curl_easy_getinfo(transfer->easy, CURLINFO_REDIRECT_URL, &next);
     const std::optional<URLComponents> target = next != nullptr ? URLComponents::parse(next) : std::nullopt;
-    if (!target || target->scheme != transfer->firstScheme || (target->scheme != "https" && !target->isLoopback())) {
+    if (!target || target->scheme != transfer->firstScheme || !target->isSecureOrLoopback()) {
         return false;
     }
     transfer->request.url = next;  // copied before the handle that owns `next` is reused

@@ -141,6 +141,8 @@ int URLComponents::effectivePort() const {
 
 bool URLComponents::isLoopback() const { return isLoopbackHost(host); }
 
+bool URLComponents::isSecureOrLoopback() const { return scheme == "https" || isLoopback(); }
+
 bool isLoopbackHost(std::string_view host) {
     if (host == "localhost") {
         return true;

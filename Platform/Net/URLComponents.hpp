@@ -45,6 +45,9 @@ struct URLComponents {
     int effectivePort() const;
     // True when the host is a loopback address (127.0.0.0/8, ::1 or "localhost").
     bool isLoopback() const;
+    // True for https, or for any scheme to a loopback host: the addresses that
+    // passwords, tokens and keys may travel to (plain HTTP only to this machine).
+    bool isSecureOrLoopback() const;
 };
 
 // True for 127.0.0.0/8, "::1" (with or without brackets) and "localhost".

@@ -61,7 +61,7 @@ std::string serviceAddress(const std::string& serviceName, const char* kind, con
         log::warning("Ignoring the setting " + key + ": not a base address");
         return fallback;
     }
-    if (parsed->scheme != "https" && !parsed->isLoopback()) {
+    if (!parsed->isSecureOrLoopback()) {
         log::warning("Ignoring the setting " + key + ": plain HTTP is only allowed to this machine");
         return fallback;
     }

@@ -62,7 +62,7 @@ Endpoint parseDSN(std::string_view dsn) {
     if (!url) {
         throw std::invalid_argument("the error-report address is not a URL");
     }
-    if (url->scheme != "https" && !url->isLoopback()) {
+    if (!url->isSecureOrLoopback()) {
         throw std::invalid_argument("the error-report address must use https (plain http only to the loopback)");
     }
     if (!isHexKey(key)) {

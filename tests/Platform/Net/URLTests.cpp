@@ -24,6 +24,13 @@ TEST(URLComponents, ParsesTheAddressesThatTheClientBuilds) {
     EXPECT_FALSE(secure->isLoopback());
 }
 
+TEST(URLComponents, SecretsGoOnlyOverHttpsOrToThisMachine) {
+    for (const char* text : {"https://api.example.com", "http://127.0.0.1:9000", "http://localhost", "http://[::1]"}) {
+        EXPECT_TRUE(URLComponents::parse(text)->isSecureOrLoopback()) << text;
+    }
+    EXPECT_FALSE(URLComponents::parse("http://api.example.com")->isSecureOrLoopback());
+}
+
 TEST(URLComponents, RefusesWhatIsNotAnHttpAddress) {
     for (const char* text : {"", "api.example.com", "ftp://example.com", "https://", "https://user@example.com/",
                              "https://example.com:0", "https://example.com:99999", "https://example.com:",
