@@ -51,10 +51,11 @@ void PullTask::loadTokens() {
         return;
     }
     std::map<SyncTokenKey, std::string> loaded;
-    // The rows live on the background context: read them on its queue.
+    // The rows live on the background context: read them on its queue. A key with
+    // two rows reads the one that saveTokens() writes.
     context->performAndWait([&] {
-        for (const std::shared_ptr<Meta>& row : Meta::fetchGroup(MetaGroup::SyncToken, context.get())) {
-            if (const std::optional<SyncTokenKey> key = syncTokenKeyFromRawValue(row->key())) {
+        for (const auto& [text, row] : Meta::rowsForGroup(MetaGroup::SyncToken, context.get())) {
+            if (const std::optional<SyncTokenKey> key = syncTokenKeyFromRawValue(text)) {
                 loaded[*key] = row->value();
             }
         }
