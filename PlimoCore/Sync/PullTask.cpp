@@ -6,6 +6,7 @@
 #include "PlimoCore/Session/ManagedObjectContext.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Sync/EntityPullOperation.hpp"
+#include "PlimoCore/Sync/SyncTask.hpp"
 
 namespace plimo {
 
@@ -70,13 +71,7 @@ void PullTask::saveTokens(ObjectContext& context) const {
             throw SyncErrorException(SyncError(SyncError::Code::unknown, "The sync tokens could not be stored"));
         }
     }
-    const std::shared_ptr<Session> owner = session();
-    if (owner && owner->managedContext()) {
-        owner->managedContext()->saveBackgroundContext();
-    }
-    if (context.hasChanges()) {
-        throw SyncErrorException(SyncError(SyncError::Code::unknown, "The sync tokens could not be stored"));
-    }
+    saveBackgroundContextOrThrow(session().get(), context, "The sync tokens could not be stored");
 }
 
 void PullTask::finish() {
