@@ -4,7 +4,6 @@
 
 #include "Platform/Diagnostics/NoDestructor.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
-#include "Platform/Operations/OperationQueue.hpp"
 #include "Platform/Store/PersistentStore.hpp"
 
 #include "PlimoCore/Logging/Logger.hpp"
@@ -12,32 +11,16 @@
 #include "PlimoCore/Session/MigrationDriver.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Session/SessionConfig.hpp"
-#include "PlimoCore/Sync/AsyncOperation.hpp"
 
 namespace plimo {
 namespace {
 
-// Runs one block on a thread of its queue.
-class BlockOperation : public AsyncOperation {
-public:
-    explicit BlockOperation(std::function<void()> block) : block_(std::move(block)) {}
-    void start() override {
-        setExecuting(true);
-        if (!isCancelled()) {
-            block_();
-        }
-        setFinished();
-    }
-
-private:
-    const std::function<void()> block_;
-};
-
 // Migrations and moves of stores: file work, kept off the main thread and off the
 // transport's delivery queue.
 void runOnStoreQueue(std::function<void()> block) {
-    static NoDestructor<OperationQueue> queue(std::string("StoreMigration"));
-    queue->addOperation(std::make_shared<BlockOperation>(std::move(block)));
+    static NoDestructor<std::shared_ptr<DispatchQueue>> queue(
+        DispatchQueue::make("StoreMigration", DispatchQueue::Kind::concurrent));
+    (*queue)->async(std::move(block));
 }
 
 // The user record of a "/v4/me" answer when it names `accountID`.

@@ -31,12 +31,12 @@ std::shared_ptr<ManagedObjectContext> openStack(const SessionConfig& config) {
 // (the login recorded as app progress), else the stored account; nullptr when
 // neither gives one.
 std::shared_ptr<Account> findAccount(const SessionConfig& config, ObjectContext& main) {
-    std::shared_ptr<Account> account = Account::fetch(config.accountID(), &main);
-    if (config.accountData()) {
-        account = Account::insertOrUpdate(*config.accountData(), &main);
-        if (account) {
-            account->addProgress({AppProgress::AppLogin});
-        }
+    if (!config.accountData()) {
+        return Account::fetch(config.accountID(), &main);
+    }
+    std::shared_ptr<Account> account = Account::insertOrUpdate(*config.accountData(), &main);
+    if (account) {
+        account->addProgress({AppProgress::AppLogin});
     }
     return account;
 }

@@ -147,7 +147,7 @@ void KitSyncOperation::handlePage(Content content, Result<nlohmann::json> result
         });
     }
     const std::optional<std::string> sent = token(content);
-    const bool more = sections ? hasMoreSections(answer) : hasMoreItems(answer);
+    const bool more = hasMore(content, answer);
     switch ((sections ? sectionPages_ : itemPages_).next(sent, token(content), more)) {
     case PageEnd::Next::more: pull(content, completion); return;
     case PageEnd::Next::stuck:
@@ -168,16 +168,13 @@ void KitSyncOperation::handlePage(Content content, Result<nlohmann::json> result
     completion(std::nullopt);
 }
 
-bool KitSyncOperation::hasMoreSections(const nlohmann::json& result) {
-    if (std::optional<std::string> received = PageEnd::token(result)) {
-        sectionToken_ = std::move(received);
-    }
-    return PageEnd::hasMore(result);
-}
+bool KitSyncOperation::hasMoreSections(const nlohmann::json& result) { return hasMore(Content::sections, result); }
 
-bool KitSyncOperation::hasMoreItems(const nlohmann::json& result) {
+bool KitSyncOperation::hasMoreItems(const nlohmann::json& result) { return hasMore(Content::items, result); }
+
+bool KitSyncOperation::hasMore(Content content, const nlohmann::json& result) {
     if (std::optional<std::string> received = PageEnd::token(result)) {
-        itemToken_ = std::move(received);
+        token(content) = std::move(received);
     }
     return PageEnd::hasMore(result);
 }

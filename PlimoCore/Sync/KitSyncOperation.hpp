@@ -73,6 +73,8 @@ private:
     void pull(Content content, Completion completion);
     void handlePage(Content content, Result<nlohmann::json> result, const Completion& completion,
                     ObjectContext& context);
+    // hasMoreSections() or hasMoreItems(), by content.
+    bool hasMore(Content content, const nlohmann::json& result);
     std::optional<std::string>& token(Content content) {
         return content == Content::sections ? sectionToken_ : itemToken_;
     }

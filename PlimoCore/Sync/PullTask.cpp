@@ -6,6 +6,7 @@
 #include "PlimoCore/Session/ManagedObjectContext.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Sync/EntityPullOperation.hpp"
+#include "PlimoCore/Sync/SyncTask.hpp"
 
 namespace plimo {
 
@@ -51,10 +52,11 @@ void PullTask::loadTokens() {
         return;
     }
     std::map<SyncTokenKey, std::string> loaded;
-    // The rows live on the background context: read them on its queue.
+    // The rows live on the background context: read them on its queue. A key with
+    // two rows reads the one that saveTokens() writes.
     context->performAndWait([&] {
-        for (const std::shared_ptr<Meta>& row : Meta::fetchGroup(MetaGroup::SyncToken, context.get())) {
-            if (const std::optional<SyncTokenKey> key = syncTokenKeyFromRawValue(row->key())) {
+        for (const auto& [text, row] : Meta::rowsForGroup(MetaGroup::SyncToken, context.get())) {
+            if (const std::optional<SyncTokenKey> key = syncTokenKeyFromRawValue(text)) {
                 loaded[*key] = row->value();
             }
         }
@@ -69,13 +71,7 @@ void PullTask::saveTokens(ObjectContext& context) const {
             throw SyncErrorException(SyncError(SyncError::Code::unknown, "The sync tokens could not be stored"));
         }
     }
-    const std::shared_ptr<Session> owner = session();
-    if (owner && owner->managedContext()) {
-        owner->managedContext()->saveBackgroundContext();
-    }
-    if (context.hasChanges()) {
-        throw SyncErrorException(SyncError(SyncError::Code::unknown, "The sync tokens could not be stored"));
-    }
+    saveBackgroundContextOrThrow(session().get(), context, "The sync tokens could not be stored");
 }
 
 void PullTask::finish() {

@@ -82,14 +82,20 @@ void SyncTask::saveContext(ObjectContext& context) const {
     if (!owner || !owner->managedContext()) {
         return;
     }
-    owner->managedContext()->saveBackgroundContext();
-    if (context.hasChanges()) {
-        throw SyncErrorException(SyncError(SyncError::Code::unknown, "The changes could not be stored"));
-    }
+    saveBackgroundContextOrThrow(owner.get(), context, "The changes could not be stored");
 }
 
 void SyncTask::prepareIn(ObjectContext&) {}
 
 void SyncTask::executeIn(ObjectContext&) { fatal("SyncOperation subclass should never call super.execute(in:)"); }
+
+void saveBackgroundContextOrThrow(const Session* session, ObjectContext& context, const char* failure) {
+    if (session != nullptr && session->managedContext()) {
+        session->managedContext()->saveBackgroundContext();
+    }
+    if (context.hasChanges()) {
+        throw SyncErrorException(SyncError(SyncError::Code::unknown, failure));
+    }
+}
 
 }  // namespace plimo

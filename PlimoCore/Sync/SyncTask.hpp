@@ -71,4 +71,11 @@ private:
     const std::weak_ptr<Session> session_;
 };
 
+// Saves the background context of `session` (conflicts settled once; nothing is
+// saved without a session or its store) and throws SyncErrorException (unknown,
+// `failure`) when changes are left in `context`, its background context, so that
+// sync work never moves on past data that did not reach the store.
+// Requires: the queue of `context`.
+void saveBackgroundContextOrThrow(const Session* session, ObjectContext& context, const char* failure);
+
 }  // namespace plimo

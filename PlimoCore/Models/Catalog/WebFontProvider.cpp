@@ -6,30 +6,19 @@
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 
+#include "PlimoCore/JSON/JSON.hpp"
 #include "PlimoCore/Requests/Request.hpp"
 
 namespace plimo {
 
 namespace {
 
-const std::string* textOf(const nlohmann::json& object, const char* key) {
-    const auto found = object.find(key);
-    return found == object.end() ? nullptr : found->get_ptr<const std::string*>();
-}
-
-const nlohmann::json::array_t* listOf(const nlohmann::json& object, const char* key) {
-    const auto found = object.find(key);
-    return found == object.end() ? nullptr : found->get_ptr<const nlohmann::json::array_t*>();
-}
-
-std::vector<FontVariant> readVariants(const nlohmann::json::array_t& entries) {
+// Entries that are no object, or lack a text, are skipped.
+std::vector<FontVariant> readVariants(const JSON::Array& entries) {
     std::vector<FontVariant> variants;
     for (const nlohmann::json& entry : entries) {
-        if (!entry.is_object()) {
-            continue;
-        }
-        const std::string* name = textOf(entry, "display_name");
-        const std::string* fontName = textOf(entry, "font_name");
+        const std::string* name = JSON::field(entry, "display_name").stringPayload();
+        const std::string* fontName = JSON::field(entry, "font_name").stringPayload();
         if (name != nullptr && fontName != nullptr) {
             variants.push_back({*name, *fontName});
         }
@@ -61,20 +50,14 @@ void WebFontProvider::variants(const FontFamily& family, VariantsCompletion comp
 
 std::vector<FontFamily> WebFontProvider::readFamilies(const nlohmann::json& result) {
     std::vector<FontFamily> families;
-    if (!result.is_object()) {
-        return families;
-    }
-    const nlohmann::json::array_t* entries = listOf(result, "fonts");
+    const JSON::Array* entries = JSON::field(result, "fonts").arrayPayload();
     if (entries == nullptr) {
         return families;
     }
     for (const nlohmann::json& entry : *entries) {
-        if (!entry.is_object()) {
-            continue;
-        }
-        const std::string* name = textOf(entry, "family");
-        const std::string* source = textOf(entry, "source");
-        const nlohmann::json::array_t* variants = listOf(entry, "variants");
+        const JSON::Array* variants = JSON::field(entry, "variants").arrayPayload();
+        const std::string* name = JSON::field(entry, "family").stringPayload();
+        const std::string* source = JSON::field(entry, "source").stringPayload();
         if (name == nullptr || source == nullptr || variants == nullptr) {
             continue;
         }

@@ -46,8 +46,6 @@ Result<fs::path> installedFontPath(const FontDescription& font) {
     return std::move(*path);
 }
 
-// Prints `line` and `reason` on standard output, where people who start the
-// application from a terminal look, logs them, and returns the failure.
 // Lets fontconfig see the change in this process; other programs see it at their
 // own next rescan of the user font folder.
 void rescanFonts() {
@@ -56,6 +54,8 @@ void rescanFonts() {
     }
 }
 
+// Prints `line` and `reason` on standard output, where people who start the
+// application from a terminal look, logs them, and returns the failure.
 Result<void> failed(std::string_view line, const SyncError& reason) {
     std::cout << line << reason.message << std::endl;
     log::error(std::string(line) + reason.message);

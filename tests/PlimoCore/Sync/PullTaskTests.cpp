@@ -84,6 +84,32 @@ TEST_F(PullTaskTest, FirstPullPagesEveryRouteAndStoresItsTokensOnce) {
     EXPECT_EQ(count("ScopeKit"), 2U);
 }
 
+// A saved row and an unsaved insert of one key in the background context: the
+// pull starts from the row it will write its token into, as every other reader
+// of the rows does.
+TEST_F(PullTaskTest, ADuplicatedTokenRowIsReadAsTheRowThePullWrites) {
+    struct LoadingPull : PullTask {
+        using PullTask::prepare;
+        using PullTask::PullTask;
+    };
+    background().performAndWait([&] {
+        for (const char* value : {"kept", "stale"}) {
+            auto row = background().insertNewObject<Meta>("Meta");
+            row->setGroup("SyncToken");
+            row->setKey("project_sync_token");
+            row->setValue(value);
+            if (row->value() == "kept") {
+                background().save();
+            }
+        }
+    });
+    const auto pull = std::make_shared<LoadingPull>(session);
+    pull->prepare();
+    EXPECT_EQ(pull->tokens().at(SyncTokenKey::kits), "kept");
+    background().performAndWait(
+        [&] { EXPECT_EQ(Meta::fetch(SyncTokenKey::kits, MetaGroup::SyncToken, &background())->value(), "kept"); });
+}
+
 TEST_F(PullTaskTest, HasMoreReadsAsTheServiceMeansIt) {
     const std::vector<std::pair<std::optional<nlohmann::json>, bool>> cases = {
         {true, true}, {"TRUE", true}, {"1", true},  {2, true},        {false, false},
