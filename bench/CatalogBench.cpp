@@ -616,34 +616,20 @@ void CatalogSearch(benchmark::State& state) {
     state.counters["items"] = static_cast<double>(found);
 }
 
-BENCHMARK(RawApplyAssetPage)
-    ->Arg(kPage)
-    ->Arg(kLargePage)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(CatalogApplyAssetPage)
-    ->Arg(kPage)
-    ->Arg(kLargePage)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(RawApplyItemPage)
-    ->Arg(kPage)
-    ->Arg(kLargePage)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(CatalogApplyItemPage)
-    ->Arg(kPage)
-    ->Arg(kLargePage)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+// The page benchmarks: both page sizes, ten applications each, three repetitions.
+void pageRuns(benchmark::internal::Benchmark* run) {
+    run->Arg(kPage)
+        ->Arg(kLargePage)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(10)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(RawApplyAssetPage)->Apply(pageRuns);
+BENCHMARK(CatalogApplyAssetPage)->Apply(pageRuns);
+BENCHMARK(RawApplyItemPage)->Apply(pageRuns);
+BENCHMARK(CatalogApplyItemPage)->Apply(pageRuns);
 BENCHMARK(RawKitSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(CatalogKitSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(RawSearch)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);

@@ -38,9 +38,12 @@
 #include "PlimoCore/Session/ManagedObjectContext.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Sync/PullTask.hpp"
+#include "bench/support/RawSqlite.hpp"
 #include "bench/support/StandInEnvironment.hpp"
 
 namespace {
+
+using plimo::bench::bindCopiedText;
 
 // Two page sizes: the ratio to raw at the large one must stay near the small one's.
 constexpr int kKits = 500;
@@ -166,53 +169,53 @@ public:
         for (const nlohmann::json& kit : page) {
             const std::string scope = kit.at("space_id").get<std::string>();
             const std::string kitID = kit.at("kit_uuid").get<std::string>();
-            bindText(findKit_, 1, scope);
-            bindText(findKit_, 2, kitID);
+            bindCopiedText(findKit_, 1, scope);
+            bindCopiedText(findKit_, 2, kitID);
             const bool found = sqlite3_step(findKit_) == SQLITE_ROW;
             sqlite3_reset(findKit_);
             if (!found) {
                 const nlohmann::json& access = kit.at("access");
-                bindText(insertKit_, 1, scope);
-                bindText(insertKit_, 2, kitID);
-                bindText(insertKit_, 3, kit.at("name").get<std::string>());
-                bindText(insertKit_, 4, kit.at("status").get<std::string>());
+                bindCopiedText(insertKit_, 1, scope);
+                bindCopiedText(insertKit_, 2, kitID);
+                bindCopiedText(insertKit_, 3, kit.at("name").get<std::string>());
+                bindCopiedText(insertKit_, 4, kit.at("status").get<std::string>());
                 sqlite3_bind_int64(insertKit_, 5, kit.at("use_version").get<std::int64_t>());
-                bindText(insertKit_, 6, kit.at("images").dump());
+                bindCopiedText(insertKit_, 6, kit.at("images").dump());
                 sqlite3_bind_int64(insertKit_, 7, kit.at("counts").at("invites").get<std::int64_t>());
                 sqlite3_bind_int64(insertKit_, 8, kit.at("counts").at("members").get<std::int64_t>());
-                bindText(insertKit_, 9, access.at("role").get<std::string>());
-                bindText(insertKit_, 10, access.at("status").get<std::string>());
+                bindCopiedText(insertKit_, 9, access.at("role").get<std::string>());
+                bindCopiedText(insertKit_, 10, access.at("status").get<std::string>());
                 std::string permissions;
                 for (const auto& word : access.at("permissions")) {
                     permissions += (permissions.empty() ? "" : ",") + word.get<std::string>();
                 }
-                bindText(insertKit_, 11, permissions);
+                bindCopiedText(insertKit_, 11, permissions);
                 sqlite3_bind_int(insertKit_, 12, access.at("is_favorite").get<bool>() ? 1 : 0);
                 step(insertKit_);
             }
             for (const nlohmann::json& version : kit.at("versions")) {
                 const std::int64_t number = version.at("version").get<std::int64_t>();
-                bindText(findVersion_, 1, kitID);
+                bindCopiedText(findVersion_, 1, kitID);
                 sqlite3_bind_int64(findVersion_, 2, number);
                 const bool versionFound = sqlite3_step(findVersion_) == SQLITE_ROW;
                 sqlite3_reset(findVersion_);
                 if (versionFound) {
                     continue;
                 }
-                bindText(insertVersion_, 1, kitID);
+                bindCopiedText(insertVersion_, 1, kitID);
                 sqlite3_bind_int64(insertVersion_, 2, number);
-                bindText(insertVersion_, 3, version.at("space_id").get<std::string>());
-                bindText(insertVersion_, 4, version.at("status").get<std::string>());
-                bindText(insertVersion_, 5, version.at("version_identifier").get<std::string>());
-                bindText(insertVersion_, 6, version.at("store_status").get<std::string>());
-                bindText(insertVersion_, 7, version.at("notes").get<std::string>());
-                bindText(insertVersion_, 8, version.at("creator_id").get<std::string>());
+                bindCopiedText(insertVersion_, 3, version.at("space_id").get<std::string>());
+                bindCopiedText(insertVersion_, 4, version.at("status").get<std::string>());
+                bindCopiedText(insertVersion_, 5, version.at("version_identifier").get<std::string>());
+                bindCopiedText(insertVersion_, 6, version.at("store_status").get<std::string>());
+                bindCopiedText(insertVersion_, 7, version.at("notes").get<std::string>());
+                bindCopiedText(insertVersion_, 8, version.at("creator_id").get<std::string>());
                 const nlohmann::json& counts = version.at("counts");
                 sqlite3_bind_int64(insertVersion_, 9, counts.at("filesize").get<std::int64_t>());
                 sqlite3_bind_int64(insertVersion_, 10, counts.at("groups").get<std::int64_t>());
                 sqlite3_bind_int64(insertVersion_, 11, counts.at("assets").get<std::int64_t>());
-                bindText(insertVersion_, 12, version.at("date_added").get<std::string>());
-                bindText(insertVersion_, 13, version.at("date_updated").get<std::string>());
+                bindCopiedText(insertVersion_, 12, version.at("date_added").get<std::string>());
+                bindCopiedText(insertVersion_, 13, version.at("date_updated").get<std::string>());
                 step(insertVersion_);
             }
         }
@@ -220,27 +223,9 @@ public:
     }
 
 private:
-    void exec(const char* sql) {
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
-            throw std::runtime_error(sqlite3_errmsg(db_));
-        }
-    }
-    sqlite3_stmt* prepare(const char* sql) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) {
-            throw std::runtime_error(sqlite3_errmsg(db_));
-        }
-        return statement;
-    }
-    static void bindText(sqlite3_stmt* statement, int index, const std::string& text) {
-        sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    }
-    void step(sqlite3_stmt* statement) {
-        if (sqlite3_step(statement) != SQLITE_DONE) {
-            throw std::runtime_error(sqlite3_errmsg(db_));
-        }
-        sqlite3_reset(statement);
-    }
+    void exec(const char* sql) { plimo::bench::execChecked(db_, sql); }
+    sqlite3_stmt* prepare(const char* sql) { return plimo::bench::prepareChecked(db_, sql); }
+    void step(sqlite3_stmt* statement) { plimo::bench::stepChecked(db_, statement); }
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* findKit_ = nullptr;
@@ -396,7 +381,7 @@ private:
     }
     bool found(sqlite3_stmt* find, const std::vector<std::string>& keys) {
         for (std::size_t i = 0; i < keys.size(); ++i) {
-            bind(find, static_cast<int>(i) + 1, keys[i]);
+            bindCopiedText(find, static_cast<int>(i) + 1, keys[i]);
         }
         const bool row = sqlite3_step(find) == SQLITE_ROW;
         sqlite3_reset(find);
@@ -442,28 +427,12 @@ private:
     }
     void insert(sqlite3_stmt* statement, const std::vector<std::string>& values) {
         for (std::size_t i = 0; i < values.size(); ++i) {
-            bind(statement, static_cast<int>(i) + 1, values[i]);
+            bindCopiedText(statement, static_cast<int>(i) + 1, values[i]);
         }
-        if (sqlite3_step(statement) != SQLITE_DONE) {
-            throw std::runtime_error(sqlite3_errmsg(db_));
-        }
-        sqlite3_reset(statement);
+        plimo::bench::stepChecked(db_, statement);
     }
-    static void bind(sqlite3_stmt* statement, int index, const std::string& value) {
-        sqlite3_bind_text(statement, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-    }
-    void exec(const char* sql) {
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
-            throw std::runtime_error(sqlite3_errmsg(db_));
-        }
-    }
-    sqlite3_stmt* prepare(const char* sql) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) {
-            throw std::runtime_error(sqlite3_errmsg(db_));
-        }
-        return statement;
-    }
+    void exec(const char* sql) { plimo::bench::execChecked(db_, sql); }
+    sqlite3_stmt* prepare(const char* sql) { return plimo::bench::prepareChecked(db_, sql); }
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* findSpace_ = nullptr;

@@ -19,34 +19,10 @@
 #include "PlimoCore/Logging/FileDestination.hpp"
 #include "PlimoCore/Logging/LogRecord.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
+#include "bench/support/BenchFolder.hpp"
 
 namespace plimo {
 namespace {
-
-// A folder for the benchmark's log files, removed at exit.
-class BenchFolder {
-public:
-    BenchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "plimo-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        path_ = pattern;
-    }
-    ~BenchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-BenchFolder& folder() {
-    static BenchFolder instance;
-    return instance;
-}
 
 [[gnu::noinline]] void emptyFunction(int value) { benchmark::DoNotOptimize(value); }
 
@@ -123,7 +99,7 @@ LogRecord benchRecord() {
 
 // A log file of `size` bytes, freshly written.
 std::filesystem::path logFileOfSize(const std::string& name, std::size_t size) {
-    const std::filesystem::path path = folder().path() / name;
+    const std::filesystem::path path = bench::benchFolder() / name;
     std::filesystem::remove(path);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const std::string chunk(4096, 'x');

@@ -21,63 +21,21 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
-#include "Platform/Defaults/UserDefaults.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Net/HttpClient.hpp"
-#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Requests/Request.hpp"
 #include "PlimoCore/Session/Session.hpp"
-#include "tests/support/cloud/CloudStandIn.hpp"
+#include "bench/support/StandInEnvironment.hpp"
 
 namespace {
 
-using plimo::test::CloudStandIn;
 using namespace std::chrono_literals;
 
 constexpr int kRequests = 1000;
 
-// A stand-in, the configuration pointing at it, and a signed-in session.
-struct Environment {
-    Environment() {
-        char pattern[] = "/tmp/plimo-bench-XXXXXX";
-        folder = mkdtemp(pattern);
-        setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-        cloud.start();
-        const auto settings = plimo::Config::settings();
-        settings->set("oauth-consumer-key", CloudStandIn::kConsumerKey);
-        settings->set("oauth-consumer-secret", CloudStandIn::kConsumerSecret);
-        settings->set("service-local-api", cloud.baseURL());
-        settings->set("service-local-www", cloud.baseURL());
-        plimo::Config::setup(
-            plimo::Config(plimo::Config::Service::local(),
-                          {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1", .buildNumber = 1},
-                          "com.plimoapp.Plimo"));
-        cloud.addUser("bench@example.com", "secret");
-        const std::optional<plimo::HttpRequest> login =
-            plimo::Request::authRequest("/login/json/", {{"email", "bench@example.com"}, {"password", "secret"}});
-        const plimo::Result<nlohmann::json> answer =
-            wait([&](plimo::Request::Completion done) { plimo::Request::send(*login, std::move(done)); });
-        session = std::make_shared<plimo::Session>("bench", std::nullopt);
-        session->setAccessToken(plimo::AccessToken::fromJSON((*answer.value())["access_token"]));
-    }
-
-    ~Environment() {
-        cloud.stop();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-
-    static plimo::Result<nlohmann::json> wait(const std::function<void(plimo::Request::Completion)>& start) {
-        auto promise = std::make_shared<std::promise<plimo::Result<nlohmann::json>>>();
-        auto future = promise->get_future();
-        start([promise](plimo::Result<nlohmann::json> result) { promise->set_value(std::move(result)); });
-        return future.get();
-    }
-
-    std::filesystem::path folder;
-    CloudStandIn cloud;
-    std::shared_ptr<plimo::Session> session;
+// The shared stand-in environment with one session of its signed-in user.
+struct Environment : plimo::bench::StandInEnvironment {
+    std::shared_ptr<plimo::Session> signedIn = session();
 };
 
 Environment& environment() {
@@ -120,7 +78,7 @@ void SignedGets(benchmark::State& state) {
         for (int i = 0; i < kRequests; ++i) {
             const std::optional<plimo::Result<nlohmann::json>> me =
                 awaitOnMainQueue<plimo::Result<nlohmann::json>>([&](plimo::Request::Completion done) {
-                    plimo::Request::executeSecureRequest(env.session, plimo::HTTPMethod::GET, "/v4/me", std::nullopt,
+                    plimo::Request::executeSecureRequest(env.signedIn, plimo::HTTPMethod::GET, "/v4/me", std::nullopt,
                                                          std::nullopt, std::move(done), queue);
                 });
             if (!me || !me->ok()) {
@@ -142,7 +100,7 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* body)
 void BareCurlGets(benchmark::State& state) {
     Environment& env = environment();
     const std::optional<plimo::HttpRequest> request =
-        plimo::Request::signedURLRequest(env.session, plimo::HTTPMethod::GET, "/v4/me");
+        plimo::Request::signedURLRequest(env.signedIn, plimo::HTTPMethod::GET, "/v4/me");
     CURL* curl = curl_easy_init();
     curl_slist* headers = nullptr;
     for (const auto& [name, value] : request->headers) {
@@ -196,7 +154,7 @@ plimo::HttpResponse transfer(plimo::HttpRequest request) {
 void TransportOnlyGets(benchmark::State& state) {
     Environment& env = environment();
     const std::optional<plimo::HttpRequest> request =
-        plimo::Request::signedURLRequest(env.session, plimo::HTTPMethod::GET, "/v4/me");
+        plimo::Request::signedURLRequest(env.signedIn, plimo::HTTPMethod::GET, "/v4/me");
     const std::shared_ptr<plimo::DispatchQueue> queue = mainQueue();
     const double cpuStart = processCPUMicroseconds();
     for (auto _ : state) {
@@ -220,7 +178,7 @@ void SigningOnly(benchmark::State& state) {
     Environment& env = environment();
     for (auto _ : state) {
         for (int i = 0; i < kRequests; ++i) {
-            benchmark::DoNotOptimize(plimo::Request::signedURLRequest(env.session, plimo::HTTPMethod::GET, "/v4/me"));
+            benchmark::DoNotOptimize(plimo::Request::signedURLRequest(env.signedIn, plimo::HTTPMethod::GET, "/v4/me"));
         }
     }
     state.SetItemsProcessed(state.iterations() * kRequests);

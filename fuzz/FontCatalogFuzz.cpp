@@ -3,37 +3,28 @@
 // gives is one file directly inside the font folder.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 
-#include "PlimoCore/JSON/JSONError.hpp"
-#include "PlimoCore/JSON/JSONSerialization.hpp"
 #include "PlimoCore/Models/Catalog/WebFontProvider.hpp"
 #include "PlimoCore/Models/Content/FontInstallation.hpp"
 
+#include "fuzz/support/JSONInput.hpp"
+#include "fuzz/support/Require.hpp"
+
 namespace {
 
-void require(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "FontCatalogFuzz: %s\n", what);
-        std::abort();
-    }
-}
+using plimo::fuzz::require;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
-    nlohmann::json value;
-    try {
-        value = plimo::readJSON(text);
-    } catch (const plimo::JSONError&) {
+    const std::optional<nlohmann::json> input = plimo::fuzz::jsonInput(data, size);
+    if (!input) {
         return 0;
     }
+    const nlohmann::json& value = *input;
     (void)plimo::WebFontProvider::readFamilies(value);
     if (const std::optional<plimo::FontDescription> font = plimo::fontDescriptionFromMetaValue(value)) {
         const std::filesystem::path folder = "/fonts/Plimo";

@@ -5,29 +5,23 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <variant>
 
-#include "PlimoCore/JSON/JSONError.hpp"
-#include "PlimoCore/JSON/JSONSerialization.hpp"
 #include "PlimoCore/Models/Catalog/AssetRecord.hpp"
 #include "PlimoCore/Models/Catalog/ItemRecord.hpp"
 #include "PlimoCore/Models/Catalog/SectionRecord.hpp"
 #include "PlimoCore/Models/General/ServerRecord.hpp"
 
+#include "fuzz/support/JSONInput.hpp"
 #include "fuzz/support/Require.hpp"
+#include "fuzz/support/RequirePlain.hpp"
 
 namespace {
 
 using plimo::fuzz::require;
-
-void requirePlain(const std::optional<std::string>& identifier, const char* what) {
-    require(plimo::isUsableOrMissing(identifier), what);
-}
+using plimo::fuzz::requirePlain;
 
 // A refusal that is logged names its reason.
 void checkRefusal(const plimo::RecordRefusal& refusal) {
@@ -87,13 +81,11 @@ void decodeRecord(const nlohmann::json& record) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
-    nlohmann::json value;
-    try {
-        value = plimo::readJSON(text);
-    } catch (const plimo::JSONError&) {
+    const std::optional<nlohmann::json> input = plimo::fuzz::jsonInput(data, size);
+    if (!input) {
         return 0;
     }
+    const nlohmann::json& value = *input;
     if (value.is_array()) {
         for (const nlohmann::json& record : value) {
             decodeRecord(record);

@@ -4,28 +4,22 @@
 // crash, and every identifier they accept must be a plain name.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <variant>
 
-#include "PlimoCore/JSON/JSONError.hpp"
-#include "PlimoCore/JSON/JSONSerialization.hpp"
 #include "PlimoCore/Models/Accounts/KitRecord.hpp"
 #include "PlimoCore/Models/Accounts/MemberRecord.hpp"
 #include "PlimoCore/Models/Accounts/ScopeRecord.hpp"
 
+#include "fuzz/support/JSONInput.hpp"
 #include "fuzz/support/Require.hpp"
+#include "fuzz/support/RequirePlain.hpp"
 
 namespace {
 
 using plimo::fuzz::require;
-
-void requirePlain(const std::optional<std::string>& identifier, const char* what) {
-    require(plimo::isUsableOrMissing(identifier), what);
-}
+using plimo::fuzz::requirePlain;
 
 template <typename Value, typename Check>
 void ifAccepted(const plimo::Decoded<Value>& decoded, Check check) {
@@ -67,12 +61,11 @@ void decodeObject(const nlohmann::json& object) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    nlohmann::json value;
-    try {
-        value = plimo::readJSON(std::string_view(reinterpret_cast<const char*>(data), size));
-    } catch (const plimo::JSONError&) {
-        return 0;  // refused cleanly
+    const std::optional<nlohmann::json> input = plimo::fuzz::jsonInput(data, size);
+    if (!input) {
+        return 0;
     }
+    const nlohmann::json& value = *input;
     decodeObject(value);
     if (value.is_array()) {
         for (const nlohmann::json& element : value) {

@@ -3,18 +3,14 @@
 // every border and shadow that was read writes a text that reads back the same.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
-#include <string_view>
 
-#include "PlimoCore/JSON/JSONError.hpp"
-#include "PlimoCore/JSON/JSONSerialization.hpp"
 #include "PlimoCore/Models/Content/FontDescription.hpp"
 #include "PlimoCore/Models/Content/StyleAttributes.hpp"
 #include "PlimoCore/Models/Content/TextStyle.hpp"
 
+#include "fuzz/support/JSONInput.hpp"
 #include "fuzz/support/Require.hpp"
 
 // The CSS listing looks its code font up once through fontconfig, which keeps its
@@ -37,13 +33,11 @@ void requireRoundTrip(const Value& value) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
-    nlohmann::json value;
-    try {
-        value = plimo::readJSON(text);
-    } catch (const plimo::JSONError&) {
+    const std::optional<nlohmann::json> input = plimo::fuzz::jsonInput(data, size);
+    if (!input) {
         return 0;
     }
+    const nlohmann::json& value = *input;
 
     if (const std::optional<plimo::StyleAttributes> style = plimo::styleAttributesFromMetaValue(value)) {
         for (const plimo::StyleAttributes::Border& border : style->borders()) {

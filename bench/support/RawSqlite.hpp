@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include <sqlite3.h>
@@ -32,6 +33,31 @@ inline void bindStableText(sqlite3_stmt* statement, int index, const std::string
 // Binds a copy of a text that may go before the statement runs.
 inline void bindCopiedText(sqlite3_stmt* statement, int index, const std::string& text) {
     sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+// Runs `sql`, throwing sqlite's message when it fails.
+inline void execChecked(sqlite3* db, const char* sql) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        throw std::runtime_error(sqlite3_errmsg(db));
+    }
+}
+
+// Prepares `sql`, throwing sqlite's message when it fails.
+inline sqlite3_stmt* prepareChecked(sqlite3* db, const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+        throw std::runtime_error(sqlite3_errmsg(db));
+    }
+    return statement;
+}
+
+// Runs a statement that returns no rows and resets it for the next run, throwing
+// sqlite's message when it fails.
+inline void stepChecked(sqlite3* db, sqlite3_stmt* statement) {
+    if (sqlite3_step(statement) != SQLITE_DONE) {
+        throw std::runtime_error(sqlite3_errmsg(db));
+    }
+    sqlite3_reset(statement);
 }
 
 }  // namespace plimo::bench

@@ -14,11 +14,11 @@
 
 #include <curl/curl.h>
 
-#include "Platform/Defaults/UserDefaults.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Requests/Request.hpp"
 #include "PlimoCore/Session/ManagedObjectContext.hpp"
 #include "PlimoCore/Session/Session.hpp"
+#include "tests/support/StandInSettings.hpp"
 #include "tests/support/cloud/CloudStandIn.hpp"
 
 namespace plimo::bench {
@@ -30,11 +30,7 @@ struct StandInEnvironment {
         setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
         cloud.start();
-        const auto settings = Config::settings();
-        settings->set("oauth-consumer-key", test::CloudStandIn::kConsumerKey);
-        settings->set("oauth-consumer-secret", test::CloudStandIn::kConsumerSecret);
-        settings->set("service-local-api", cloud.baseURL());
-        settings->set("service-local-www", cloud.baseURL());
+        test::pointSettingsAtStandIn(cloud);
         Config::setup(Config(Config::Service::local(),
                              {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1", .buildNumber = 1},
                              "com.plimoapp.Plimo"));

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Platform/Defaults/UserDefaults.hpp"
 #include "PlimoCore/Config/Config.hpp"
+#include "tests/support/StandInSettings.hpp"
 
 namespace plimo::test {
 
@@ -15,13 +15,7 @@ CloudFixture::CloudFixture(std::int64_t buildNumber) {
     installConfig(buildNumber);
 }
 
-void CloudFixture::pointSettingsAt(const CloudStandIn& cloud) {
-    const std::shared_ptr<UserDefaults> settings = Config::settings();
-    settings->set("oauth-consumer-key", CloudStandIn::kConsumerKey);
-    settings->set("oauth-consumer-secret", CloudStandIn::kConsumerSecret);
-    settings->set("service-local-api", cloud.baseURL());
-    settings->set("service-local-www", cloud.baseURL());
-}
+void CloudFixture::pointSettingsAt(const CloudStandIn& cloud) { pointSettingsAtStandIn(cloud); }
 
 CloudFixture::~CloudFixture() { cloud_.stop(); }
 

@@ -14,6 +14,7 @@
 
 #include "Platform/Crypto/Digest.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "tests/support/ClosedPort.hpp"
 #include "tests/support/TempDir.hpp"
 #include "tests/support/cloud/CloudStandIn.hpp"
 
@@ -22,6 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::CloudStandIn;
+using test::closedPort;
 
 // Sends `request` and waits (boundedly) for its completion.
 HttpResponse sendAndWait(HttpClient& client, HttpRequest request, HttpClient::ProgressHandler progress = {}) {
@@ -35,19 +37,6 @@ HttpResponse sendAndWait(HttpClient& client, HttpRequest request, HttpClient::Pr
         return {};
     }
     return future.get();
-}
-
-// A port on 127.0.0.1 that nothing listens on.
-int closedPort() {
-    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(socket);
-    return ntohs(address.sin_port);
 }
 
 class HttpClientTest : public testing::Test {

@@ -5,16 +5,13 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include "Platform/Net/HttpClient.hpp"
 #include "PlimoApp/PUIKit/VQImageStore.hpp"
+#include "tests/support/ClosedPort.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace plimo::app {
@@ -257,16 +254,7 @@ TEST_F(ImageStoreTest, RefusedAddressesAndAnswersCompleteWithUnknown) {
 
 TEST_F(ImageStoreTest, AConnectionFailureSaysSo) {
     VQImageStore store(settings());
-    // A port that was free a moment ago: nothing listens there.
-    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(socket);
-    const int port = ntohs(address.sin_port);
+    const int port = test::closedPort();
     const ImageResult result = load(store, QString("http://127.0.0.1:%1/a.png").arg(port));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error->kind, FetchError::Kind::connectionFailure);

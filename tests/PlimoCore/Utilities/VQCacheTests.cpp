@@ -1,7 +1,6 @@
 #include "PlimoCore/Utilities/VQCache.hpp"
 
 #include <atomic>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -10,10 +9,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Utilities/MemoryCache.hpp"
+#include "tests/support/FileSizeLimit.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace plimo {
@@ -21,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = VQCache::Bytes;
+using test::FileSizeLimit;
 using test::listTree;
 using test::readFile;
 using test::TempDir;
@@ -105,13 +105,11 @@ TEST_F(VQCacheTest, SetDataFromAFileCopiesOrMoves) {
 
 TEST_F(VQCacheTest, FailedWriteKeepsTheOldFile) {
     cache_.setData(bytesOf("the only copy"), "asset.png");
-    std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails as on a full disk
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const rlimit lowered{1024, saved.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &lowered);
-    const bool failed = throwsFileWriteError([&] { cache_.setData(Bytes(4096, 'n'), "asset.png"); });
-    setrlimit(RLIMIT_FSIZE, &saved);
+    bool failed = false;
+    {
+        const FileSizeLimit limit(1024);
+        failed = throwsFileWriteError([&] { cache_.setData(Bytes(4096, 'n'), "asset.png"); });
+    }
     EXPECT_TRUE(failed);
     EXPECT_EQ(textOf(cache_.data("asset.png")), "the only copy");
     EXPECT_EQ(listTree(root_), std::set<std::string>{"asset.png"});

@@ -13,6 +13,18 @@
 namespace plimo::test {
 namespace {
 
+// The ids of the entries (sections or items, by id) that are not deleted.
+template <typename Entries>
+std::vector<std::string> liveIDs(const Entries& entries) {
+    std::vector<std::string> ids;
+    for (const auto& [uuid, entry] : entries) {
+        if (entry.body.value("status", "") != "deleted") {
+            ids.push_back(uuid);
+        }
+    }
+    return ids;
+}
+
 nlohmann::json spacePermissions(const std::string& role) {
     if (role == "owner" || role == "admin") {
         return {"create_kit",       "delete",      "edit",        "invite_user",     "revoke_invitation",
@@ -478,24 +490,12 @@ nlohmann::json CloudSyncData::itemJSON(const Entry& item) const {
 
 std::vector<std::string> CloudSyncData::sectionIDs(const std::string& kitID, std::int64_t version) const {
     const std::lock_guard lock(mutex_);
-    std::vector<std::string> ids;
-    for (const auto& [uuid, entry] : content_.at({kitID, version}).sections) {
-        if (entry.body.value("status", "") != "deleted") {
-            ids.push_back(uuid);
-        }
-    }
-    return ids;
+    return liveIDs(content_.at({kitID, version}).sections);
 }
 
 std::vector<std::string> CloudSyncData::itemIDs(const std::string& kitID, std::int64_t version) const {
     const std::lock_guard lock(mutex_);
-    std::vector<std::string> ids;
-    for (const auto& [uuid, entry] : content_.at({kitID, version}).items) {
-        if (entry.body.value("status", "") != "deleted") {
-            ids.push_back(uuid);
-        }
-    }
-    return ids;
+    return liveIDs(content_.at({kitID, version}).items);
 }
 
 std::vector<std::string> CloudSyncData::spaceIDs(std::int64_t userID) const {
