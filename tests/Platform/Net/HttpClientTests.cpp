@@ -22,8 +22,8 @@ namespace plimo {
 namespace {
 
 using namespace std::chrono_literals;
-using test::CloudStandIn;
 using test::closedPort;
+using test::CloudStandIn;
 
 // Sends `request` and waits (boundedly) for its completion.
 HttpResponse sendAndWait(HttpClient& client, HttpRequest request, HttpClient::ProgressHandler progress = {}) {
