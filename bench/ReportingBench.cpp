@@ -3,9 +3,13 @@
 //   sending to a local service, against pushing the same events into a
 //   mutex-guarded deque (the callers' time);
 // - sending one crash report with a 10 MB log, against one bare HttpClient POST of
-//   the same bytes.
+//   the same bytes. Besides the wall time, each reports "process_cpu_ms": the CPU
+//   time of all the process's threads (the local service's included) per report,
+//   which a loaded machine disturbs far less than the wall time.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -78,6 +82,19 @@ BENCHMARK(BM_TrackIntoMutexDeque)->Threads(8)->UseRealTime();
 
 constexpr std::size_t kLogBytes = 10 << 20;
 
+// The CPU time of every thread of this process so far, in milliseconds.
+double processCPUMilliseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Reports the process's CPU time per iteration since `start`.
+void reportProcessCPU(benchmark::State& state, double start) {
+    state.counters["process_cpu_ms"] =
+        (processCPUMilliseconds() - start) / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+}
+
 // A log of ordinary lines: levels, routes, counts, key=value pairs.
 std::string tenMegabyteLog() {
     const std::string line =
@@ -114,6 +131,7 @@ void BM_SendCrashReport(benchmark::State& state) {
     CrashSetup& setup = crashSetup();
     plimo::CrashReportUploader uploader(CrashSetup::crashes(), server().crashesURL(), "bench-secret",
                                         plimo::CrashDelegate::shared());
+    const double cpuStart = processCPUMilliseconds();
     for (auto _ : state) {
         state.PauseTiming();
         std::ofstream(CrashSetup::crashes() / "report.crash") << "Plimo crash report\nsignal: 11 SIGSEGV\n";
@@ -127,6 +145,7 @@ void BM_SendCrashReport(benchmark::State& state) {
         });
         done.wait();
     }
+    reportProcessCPU(state, cpuStart);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * setup.log.size()));
 }
 BENCHMARK(BM_SendCrashReport)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -139,6 +158,7 @@ void BM_BarePostOfTheSameBytes(benchmark::State& state) {
     form.addFile("usage_log", "usage_log", "text/plain", setup.log);
     const std::string body = form.body();  // the bytes the reporter sends
     plimo::HttpClient client;
+    const double cpuStart = processCPUMilliseconds();
     for (auto _ : state) {
         plimo::HttpRequest request;
         request.method = "POST";
@@ -151,6 +171,7 @@ void BM_BarePostOfTheSameBytes(benchmark::State& state) {
             state.SkipWithError("the POST failed");
         }
     }
+    reportProcessCPU(state, cpuStart);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * setup.log.size()));
 }
 BENCHMARK(BM_BarePostOfTheSameBytes)->UseRealTime()->Unit(benchmark::kMillisecond);

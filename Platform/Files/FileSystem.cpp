@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <utility>
 
 #include <fcntl.h>
 #include <gio/gio.h>
@@ -147,8 +148,9 @@ std::vector<std::uint8_t> readFile(const fs::path& path, std::error_code& error,
     return bytes;
 }
 
-std::optional<std::string> readFileAsString(const fs::path& path, std::size_t headroom) {
-    std::string bytes;
+std::optional<std::string> readFileAsString(const fs::path& path, std::size_t headroom, std::string reuse) {
+    std::string bytes = std::move(reuse);
+    bytes.clear();
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0 || !readAll(file.get(), bytes, 0, headroom)) {
         return std::nullopt;

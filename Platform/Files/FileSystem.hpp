@@ -29,8 +29,11 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path, std::error
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path, std::error_code& error, struct stat& status);
 // The bytes of the file at `path` as a string, or none when it cannot be opened
 // or read. The string has room for `headroom` more bytes, so a caller that wraps a
-// large file in a little more text (a form part) does so without moving it.
-std::optional<std::string> readFileAsString(const std::filesystem::path& path, std::size_t headroom = 0);
+// large file in a little more text (a form part) does so without moving it. The
+// result takes over the memory of `reuse` (its contents are dropped), so a caller
+// that reads large files one after another keeps one buffer warm.
+std::optional<std::string> readFileAsString(const std::filesystem::path& path, std::size_t headroom = 0,
+                                            std::string reuse = {});
 
 // Replaces the file at `path` with `bytes` as one step (see AtomicFileWriter):
 // the old file, if any, is never deleted first, and a failed write leaves it whole

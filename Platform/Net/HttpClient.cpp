@@ -501,6 +501,7 @@ void HttpClient::Impl::finish(std::unique_ptr<Transfer> transfer, std::optional<
     }
     HttpResponse response = std::move(transfer->response);
     response.url = std::move(transfer->request.url);
+    response.requestBody = std::move(transfer->request.body);
     if (error) {
         response.body.reset();  // a failed transfer has no answer to read
         response.error = std::move(error);

@@ -50,6 +50,10 @@ struct HttpResponse {
 
     std::optional<TransportError> error;
 
+    // The request's in-memory body, handed back once it is sent, so a caller that
+    // sends large bodies one after another can reuse its memory.
+    std::string requestBody;
+
     std::optional<std::string> header(std::string_view name) const { return headerValue(headers, name); }
 };
 

@@ -1,5 +1,6 @@
 #include "PlimoCore/Logging/LogRedaction.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -13,7 +14,13 @@ constexpr std::array<std::string_view, 7> kSecretSuffixes = {"_token", "_secret"
 // Compared with their case: "accessToken" is a compound, "tokens" or "Secrets" not.
 constexpr std::array<std::string_view, 4> kCamelSecretSuffixes = {"Token", "Secret", "Password", "Signature"};
 
-char lowered(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char lowered(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+constexpr bool isSecretLastLetter(char lowerCase) {
+    return lowerCase == 'n' || lowerCase == 't' || lowerCase == 'd' || lowerCase == 'e' || lowerCase == 'y';
+}
+
+constexpr bool endsInSecretLetter(std::string_view name) { return isSecretLastLetter(lowered(name.back())); }
 
 bool asciiEqualsIgnoringCase(std::string_view text, std::string_view lowerCase) {
     if (text.size() != lowerCase.size()) {
@@ -177,6 +184,14 @@ KeyMatch keyBefore(std::string_view text, std::size_t separator, Separator kind)
 }  // namespace
 
 bool isSecretKey(std::string_view key) {
+    // Every name and suffix above ends in one of these letters; a log holds many
+    // keys, and most are turned away here without a comparison.
+    static_assert(std::all_of(kSecretKeys.begin(), kSecretKeys.end(), endsInSecretLetter));
+    static_assert(std::all_of(kSecretSuffixes.begin(), kSecretSuffixes.end(), endsInSecretLetter));
+    static_assert(std::all_of(kCamelSecretSuffixes.begin(), kCamelSecretSuffixes.end(), endsInSecretLetter));
+    if (key.empty() || !isSecretLastLetter(lowered(key.back()))) {
+        return false;
+    }
     for (const std::string_view secret : kSecretKeys) {
         if (asciiEqualsIgnoringCase(key, secret)) {
             return true;

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "Platform/Files/FileSystem.hpp"
 #include "PlimoCore/Config/Config.hpp"
@@ -29,7 +30,7 @@ void CrashDelegate::didFailSendingReport(std::string_view, std::string_view erro
     log::debug([&] { return "Failed to send report: " + std::string(error); });
 }
 
-std::vector<CrashAttachment> CrashDelegate::attachments(std::string_view) const {
+std::vector<CrashAttachment> CrashDelegate::attachments(std::string_view, std::string spare) const {
     std::filesystem::path logFile;
     try {
         // The logger writes this file; see Logger::setupLogs.
@@ -38,11 +39,15 @@ std::vector<CrashAttachment> CrashDelegate::attachments(std::string_view) const 
         return {};  // no content directory: no log either
     }
     // Room for the form around it: the log is sent without being copied.
-    std::optional<std::string> data = readFileAsString(logFile, kAttachmentHeadroom);
+    std::optional<std::string> data = readFileAsString(logFile, kAttachmentHeadroom, std::move(spare));
     if (!data) {
         return {};
     }
-    return {{.fileName = std::string(kLogAttachmentName), .contentType = "text/plain", .data = std::move(*data)}};
+    // Moved in, not listed in braces: a braced list would copy the whole log.
+    std::vector<CrashAttachment> attachments;
+    attachments.push_back(
+        {.fileName = std::string(kLogAttachmentName), .contentType = "text/plain", .data = std::move(*data)});
+    return attachments;
 }
 
 }  // namespace plimo

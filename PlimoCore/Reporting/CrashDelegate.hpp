@@ -35,8 +35,10 @@ public:
     // only when some destination takes debug lines.
     void didFailSendingReport(std::string_view reportID, std::string_view error) const;
     // "usage_log" (text/plain): the whole log file "log" of the content directory;
-    // an empty list when it cannot be read. Requires an installed Config.
-    std::vector<CrashAttachment> attachments(std::string_view reportID) const;
+    // an empty list when it cannot be read. Requires an installed Config. The log
+    // is read into the memory of `spare`, so reports sent one after another reuse
+    // one buffer rather than touching fresh pages for every large log.
+    std::vector<CrashAttachment> attachments(std::string_view reportID, std::string spare = {}) const;
 };
 
 }  // namespace plimo

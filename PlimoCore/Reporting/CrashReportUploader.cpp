@@ -86,6 +86,9 @@ struct CrashReportUploader::Impl {
     const std::string secret;
     const CrashDelegate& delegate;
     bool stopped = false;  // only touched on `queue`
+    // The memory of the last body sent, only touched on `queue`: the next report's
+    // log is read into it, so each report does not fault in megabytes of fresh pages.
+    std::string spare;
     std::shared_ptr<DispatchQueue> queue;
     HttpClient http;  // declared last: its transfers end before the queue goes
 
@@ -108,7 +111,7 @@ struct CrashReportUploader::Impl {
             form.addField("report_id", reportID);
             redactSecretsInPlace(*text);
             form.addFile("report", report.filename().string(), "text/plain", std::move(*text));
-            for (CrashAttachment& attachment : delegate.attachments(reportID)) {
+            for (CrashAttachment& attachment : delegate.attachments(reportID, std::move(spare))) {
                 redactSecretsInPlace(attachment.data);
                 form.addFile(attachment.fileName, attachment.fileName, attachment.contentType,
                              std::move(attachment.data));
@@ -122,7 +125,7 @@ struct CrashReportUploader::Impl {
             request.timeout = kTransferTimeout;
             delegate.willSendReport(reportID);
             http.send(std::move(request), [this, round, report, reportID](HttpResponse response) {
-                finish(round, report, reportID, response);
+                finish(round, report, reportID, std::move(response));
             });
             return;  // the completion goes on with the next report
         }
@@ -132,10 +135,11 @@ struct CrashReportUploader::Impl {
     }
 
     void finish(const std::shared_ptr<Round>& round, const fs::path& report, const std::string& reportID,
-                const HttpResponse& response) {
+                HttpResponse response) {
         if (stopped) {
             return;  // cancelled by the destructor: the report stays for the next start
         }
+        spare = std::move(response.requestBody);
         if (response.error) {
             ++round->failed;
             delegate.didFailSendingReport(reportID, response.error->message);
