@@ -16,8 +16,8 @@ namespace plimo {
 namespace {
 
 // Stops every fetch and render of the image store, so none of them finishes into
-// the signed-out user's caches. The image store wires its cancelAll() in here.
-void cancelImageWork() {}
+// the signed-out user's caches.
+void cancelImageWork() { ImageStore::shared().cancelAll(); }
 
 void postStatusChange() { NotificationCenter::defaultCenter().post(AppStateNotification::Name::statusDidChange); }
 
