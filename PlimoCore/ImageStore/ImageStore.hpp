@@ -106,6 +106,12 @@ public:
     // under way for an equal request, unless that one has begun delivering, or
     // starts a new one; every joined request is completed once, at its own size
     // and cover flag, on the thread that delivers (not necessarily the caller's).
+    // Every request gets exactly one final call, also when cancelled (then with no
+    // image), and nothing after it; what the completion refers to must live until
+    // that call, since neither cancelAll() nor the caller's return waits for it.
+    // The final call comes before the fetch leaves thumbnailQueue(), so once the
+    // steps queued on thumbnailDeliveryQueue() before that moment have run and the
+    // queue is empty, every request made before has been answered.
     void fetchThumbnail(const ImageRequest& request);
     // Lowers the fetch serving an equal request to low priority; neither cancels
     // it nor changes anything when there is none.
@@ -124,7 +130,9 @@ public:
     void clearImageCaches();
     // Cancels every preview and fetch, forgets the running fetches and every memory
     // entry; files stay. Fetches that already run go on to their end; every
-    // completion is still called once. Any thread; returns without waiting.
+    // completion is still called once, possibly after this returns: a caller that
+    // frees what its completions refer to waits for thumbnailQueue() to empty (after
+    // draining thumbnailDeliveryQueue()) first. Any thread; returns without waiting.
     void cancelAll();
     // The start-up clean-up of the content directory's "temp" folder (see
     // removeStaleTemporaryFiles in TemporaryFiles.hpp).

@@ -32,15 +32,17 @@ TEST_F(ImageStoreConcurrency, CancellingWhileRequestsArriveAnswersEachRequestOnc
     }
     // Requests are made on this thread (assets belong to the main context) and
     // handed to the store from several threads.
+    // The completions share the tally, so one that came after the test gave up
+    // waiting would still count rather than write into freed memory.
     constexpr int kRequests = 400;
-    std::vector<Answers> answers(kRequests);
+    const auto answers = std::make_shared<std::vector<Answers>>(kRequests);
     std::vector<ImageRequest> requests;
     std::minstd_rand random(7);
     for (int i = 0; i < kRequests; ++i) {
         const double side = 20 + 10 * static_cast<double>(random() % 4);
-        Answers& answer = answers[static_cast<std::size_t>(i)];
         requests.push_back(ImageRequest::make(i % 3 == 0 ? "Inspector" : "GridCell", *assets[random() % assets.size()],
-                                              {side, side}, [&answer](const ImageRequest&, bool isFinal, auto) {
+                                              {side, side}, [answers, i](const ImageRequest&, bool isFinal, auto) {
+                                                  Answers& answer = (*answers)[static_cast<std::size_t>(i)];
                                                   if (answer.final.load() > 0) {
                                                       ++answer.late;
                                                   }
@@ -77,7 +79,7 @@ TEST_F(ImageStoreConcurrency, CancellingWhileRequestsArriveAnswersEachRequestOnc
     EXPECT_EQ(store.thumbnailQueue().operationCount(), 0u);
     for (int i = 0; i < kRequests; ++i) {
         SCOPED_TRACE("request " + std::to_string(i));
-        const Answers& answer = answers[static_cast<std::size_t>(i)];
+        const Answers& answer = (*answers)[static_cast<std::size_t>(i)];
         EXPECT_EQ(answer.final.load(), 1);
         EXPECT_LE(answer.provisional.load(), 1);
         EXPECT_EQ(answer.late.load(), 0);

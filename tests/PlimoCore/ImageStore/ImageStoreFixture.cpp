@@ -5,6 +5,7 @@
 #include <minizip/zip.h>
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Operations/OperationQueue.hpp"
 
 #include "PlimoCore/ImageStore/SVGConverter.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
@@ -40,12 +41,22 @@ ImageStoreFixture::~ImageStoreFixture() { settle(); }
 
 void ImageStoreFixture::settle() {
     store.thumbnailQueue().setSuspended(false);
-    for (int round = 0; round < 2; ++round) {  // an SVG fetch waits on the converter and back
-        EXPECT_TRUE(store.thumbnailQueue().waitUntilAllOperationsAreFinished(30s));
-        EXPECT_TRUE(store.previewQueue().waitUntilAllOperationsAreFinished(30s));
-        EXPECT_TRUE(SVGConverter::sharedConverter().queue().waitUntilAllOperationsAreFinished(30s));
+    OperationQueue& converter = SVGConverter::sharedConverter().queue();
+    // Work moves between the queues: a request's step on the delivery queue adds its
+    // fetch to the thumbnail queue, an SVG fetch waits on the converter and back. So
+    // the delivery queue is drained first (its queued steps add their fetches before
+    // the waits look), and the round repeats until one finds every queue idle.
+    bool idle = false;
+    for (int round = 0; round < 5 && !idle; ++round) {
+        store.thumbnailDeliveryQueue().sync([] {});
+        const bool finished = store.thumbnailQueue().waitUntilAllOperationsAreFinished(30s) &&
+                              store.previewQueue().waitUntilAllOperationsAreFinished(30s) &&
+                              converter.waitUntilAllOperationsAreFinished(30s);
+        store.thumbnailDeliveryQueue().sync([] {});  // the removals the fetches queued
+        idle = finished && store.thumbnailQueue().operationCount() == 0 && store.previewQueue().operationCount() == 0 &&
+               converter.operationCount() == 0;
     }
-    store.thumbnailDeliveryQueue().sync([] {});
+    EXPECT_TRUE(idle) << "the image store's queues still hold work";
     for (VQCache* cache : {&store.thumbnailDataCache(), &store.pdfCache(), &store.epsCache(), &store.pngCache()}) {
         cache->waitForBackgroundWrites();
     }

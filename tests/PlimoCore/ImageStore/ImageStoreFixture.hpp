@@ -49,7 +49,8 @@ protected:
     ImageStoreFixture();
     ~ImageStoreFixture() override;
 
-    // Waits until the store's queues and background writes are idle.
+    // Waits until the store's queues and background writes are idle; a test failure
+    // when they stay busy.
     void settle();
 
     // An asset of `type` whose stored file holds `contents`, of `width` × `height`.
