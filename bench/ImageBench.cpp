@@ -37,41 +37,16 @@
 #include "PlimoCore/ImageStore/SVGConverter.hpp"
 
 #include "bench/support/BenchFolder.hpp"
+#include "bench/support/Measure.hpp"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kThumbnailSize = 300;
 
-// Kilobytes of a field of /proc/self/status ("VmHWM", "VmRSS").
-long statusKilobytes(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0) {
-            return std::stol(line.substr(field.size() + 1));
-        }
-    }
-    return 0;
-}
-
-struct Measurement {
-    double seconds = 0;
-    double peakGrowthMB = 0;
-};
-
-// Runs `work` once, timing it and measuring the growth of the peak resident size.
-Measurement measure(const std::function<void()>& work) {
-    std::ofstream("/proc/self/clear_refs") << "5";  // the peak restarts at the current size
-    const long baseline = statusKilobytes("VmRSS");
-    const auto start = Clock::now();
-    work();
-    const auto end = Clock::now();
-    return {std::chrono::duration<double>(end - start).count(),
-            static_cast<double>(statusKilobytes("VmHWM") - baseline) / 1024};
-}
+using plimo::bench::measure;
+using plimo::bench::Measurement;
 
 // The two test files, made with libvips on first use.
 const std::filesystem::path& testFile(const std::string& format) {

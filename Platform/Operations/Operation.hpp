@@ -19,6 +19,9 @@
 
 namespace plimo {
 
+// How urgently a queue starts an operation among those ready to start.
+enum class QueuePriority : int { veryLow = -8, low = -4, normal = 0, high = 4, veryHigh = 8 };
+
 class Operation : public std::enable_shared_from_this<Operation> {
 public:
     Operation() = default;
@@ -42,6 +45,12 @@ public:
     void addDependency(std::shared_ptr<Operation> operation);
     std::vector<std::shared_ptr<Operation>> dependencies() const;
 
+    // Among its ready operations a queue starts those of higher priority first, in
+    // order of addition within one priority. May change while the operation waits;
+    // the queue reads it each time it picks what to start. Normal by default.
+    QueuePriority queuePriority() const { return priority_.load(std::memory_order_acquire); }
+    void setQueuePriority(QueuePriority priority) { priority_.store(priority, std::memory_order_release); }
+
     virtual std::string debugDescription() const;
 
     // Calls `listener` (on the thread that makes the change) whenever the operation
@@ -58,6 +67,7 @@ protected:
 
 private:
     std::atomic<bool> cancelled_{false};
+    std::atomic<QueuePriority> priority_{QueuePriority::normal};
 
     mutable Mutex mutex_;
     std::vector<std::shared_ptr<Operation>> dependencies_ PLIMO_GUARDED_BY(mutex_);

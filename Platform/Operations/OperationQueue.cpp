@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <utility>
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Threading/Mutex.hpp"
@@ -48,18 +49,25 @@ void OperationQueue::State::schedule() {
         if (suspended) {
             return;
         }
+        // Each priority is read once per pick, so a change while sorting cannot
+        // break the ordering; the stable sort keeps the order of addition within one.
+        std::vector<std::pair<QueuePriority, Entry*>> ranked;
         for (Entry& entry : entries) {
-            if (maxConcurrent != 0 && running >= maxConcurrent) {
-                break;
-            }
             if (entry.started || entry.operation->isFinished()) {
                 continue;
             }
             if (entry.operation->isCancelled() || entry.operation->isReady()) {
-                entry.started = true;
-                ++running;
-                toStart.push_back(entry.operation);
+                ranked.emplace_back(entry.operation->queuePriority(), &entry);
             }
+        }
+        std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (auto& [priority, entry] : ranked) {
+            if (maxConcurrent != 0 && running >= maxConcurrent) {
+                break;
+            }
+            entry->started = true;
+            ++running;
+            toStart.push_back(entry->operation);
         }
     }
     for (std::shared_ptr<Operation>& operation : toStart) {

@@ -2,9 +2,9 @@
 //
 // An added operation starts (its start() runs on a thread of a shared pool) once
 // every dependency has finished, or at once when it is cancelled, unless the queue
-// is suspended. The queue holds each operation until it reports finished.
-// Destroying the queue drops the operations that have not started; started ones
-// go on. Any thread.
+// is suspended. When more are ready than the bound lets start, those of higher
+// queue priority go first, and within one priority the earlier added. The queue holds each operation until it reports
+// finished. Destroying the queue drops the operations that have not started; started ones go on. Any thread.
 #pragma once
 
 #include <chrono>

@@ -5,6 +5,7 @@
 #include "Platform/Notify/NotificationCenter.hpp"
 
 #include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/ImageStore/ImageStore.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Session/AppStateNotification.hpp"
 #include "PlimoCore/Session/Credentials.hpp"
@@ -16,8 +17,13 @@ namespace plimo {
 namespace {
 
 // Stops every fetch and render of the image store, so none of them finishes into
-// the signed-out user's caches. The image store wires its cancelAll() in here.
-void cancelImageWork() {}
+// the signed-out user's caches. Without a Config no store can have been made, so
+// there is nothing to stop (and shared() would require one).
+void cancelImageWork() {
+    if (Config::currentIfInstalled()) {
+        ImageStore::shared().cancelAll();
+    }
+}
 
 void postStatusChange() { NotificationCenter::defaultCenter().post(AppStateNotification::Name::statusDidChange); }
 

@@ -1,0 +1,184 @@
+#include "PlimoCore/ImageStore/ImageStore.hpp"
+
+#include <any>
+#include <system_error>
+#include <utility>
+
+#include "Platform/Diagnostics/NoDestructor.hpp"
+#include "Platform/Image/ImageEncoder.hpp"
+
+#include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/ImageStore/SVGConverter.hpp"
+#include "PlimoCore/ImageStore/TemporaryFiles.hpp"
+#include "PlimoCore/ImageStore/ThumbnailFetchOperation.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Utilities/FileKey.hpp"
+
+namespace plimo {
+namespace {
+
+std::filesystem::path cacheFolder(const Config& config, const char* name) { return config.cacheDirectory() / name; }
+
+// Thumbnail data is written as it is; an image is written as PNG; anything else
+// writes nothing.
+std::optional<VQCache::Bytes> serializeThumbnail(const VQCache::Object& object) {
+    if (const auto* bytes = std::any_cast<VQCache::Bytes>(&object)) {
+        return *bytes;
+    }
+    if (const auto* image = std::any_cast<Image>(&object)) {
+        return encodeImage(*image, ImageFileType::png);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+ImageStore& ImageStore::shared() {
+    static NoDestructor<ImageStore> store(Config::current());
+    store->follow(Config::current());
+    return *store;
+}
+
+ImageStore::ImageStore(std::shared_ptr<const Config> config)
+    : originals_(std::nullopt),
+      thumbnailDataCache_(std::nullopt, kThumbnailDataMemoryBudget),
+      pdfCache_(std::nullopt),
+      epsCache_(std::nullopt),
+      pngCache_(std::nullopt),
+      previewCache_(kPreviewCacheBudget),
+      thumbnailQueue_("ThumbnailQueue", kMaxConcurrentThumbnails),
+      previewQueue_("PreviewQueue", kMaxConcurrentPreviews),
+      thumbnailDeliveryQueue_(DispatchQueue::make("ThumbnailProcessQueue")),
+      cleanUpQueue_(DispatchQueue::make("TempCleanUp")) {
+    pointCachesAt(*config);
+    {
+        const MutexLock lock(configMutex_);
+        config_ = std::move(config);
+    }
+    // Made now so that conversions requested from any thread find it in place.
+    SVGConverter::sharedConverter();
+    scheduleCleanUp();
+    originals_.setClearToTrash(true);
+    thumbnailDataCache_.setSerializationBlock(serializeThumbnail);
+}
+
+void ImageStore::follow(const std::shared_ptr<const Config>& config) {
+    {
+        const MutexLock lock(configMutex_);
+        if (config == config_) {
+            return;
+        }
+        const bool moved = config->contentDirectory() != config_->contentDirectory();
+        config_ = config;
+        if (!moved) {
+            return;
+        }
+    }
+    // Another user's or another test's folders: nothing of the old ones may leak.
+    cancelAll();
+    pointCachesAt(*config);
+    scheduleCleanUp();
+}
+
+void ImageStore::pointCachesAt(const Config& config) {
+    originals_.setDiskPath(config.assetDirectory());
+    thumbnailDataCache_.setDiskPath(cacheFolder(config, "thumbnail_cache"));
+    pdfCache_.setDiskPath(cacheFolder(config, "pdf_cache"));
+    epsCache_.setDiskPath(cacheFolder(config, "epsCache"));
+    pngCache_.setDiskPath(cacheFolder(config, "PNGCache"));
+}
+
+void ImageStore::scheduleCleanUp() {
+    cleanUpQueue_->async([this] { removeStaleTemporaryFiles(); });
+}
+
+std::filesystem::path ImageStore::thumbnailCacheURL() { return cacheFolder(*Config::current(), "thumbnail_cache"); }
+std::filesystem::path ImageStore::pdfCacheURL() { return cacheFolder(*Config::current(), "pdf_cache"); }
+std::filesystem::path ImageStore::epsCacheURL() { return cacheFolder(*Config::current(), "epsCache"); }
+std::filesystem::path ImageStore::pngCacheURL() { return cacheFolder(*Config::current(), "PNGCache"); }
+
+std::shared_ptr<MemoryCache>& ImageStore::namedCache(const std::string& name) {
+    std::shared_ptr<MemoryCache>& cache = memoryCaches_[name];
+    if (!cache) {
+        cache = std::make_shared<MemoryCache>(kNamedCacheBudget);
+    }
+    return cache;
+}
+
+std::shared_ptr<MemoryCache> ImageStore::memoryCache(const std::string& name) {
+    const MutexLock lock(memoryCachesMutex_);
+    return namedCache(name);
+}
+
+std::shared_ptr<const std::any> ImageStore::memoryEntry(const std::string& name, const std::string& key) {
+    // One lock for both look-ups: a hit is what scrolling waits on.
+    const MutexLock lock(memoryCachesMutex_);
+    return namedCache(name)->get(key);
+}
+
+std::optional<Image> ImageStore::existingCache(const Asset& asset, const std::string& name) {
+    const std::shared_ptr<const std::any> entry = memoryEntry(name, asset.fileKey());
+    if (const auto* rep = entry ? std::any_cast<ImageRep>(entry.get()) : nullptr) {
+        return rep->image;
+    }
+    return std::nullopt;
+}
+
+void ImageStore::storeThumbnail(const Image& image, const ImageRequest& request) {
+    const std::size_t cost = static_cast<std::size_t>(image.pixelWidth()) * image.pixelHeight() * 4;
+    memoryCache(request.identifier)
+        ->set(request.fileKey, ImageRep{request.identifier, image, request.rect.size()}, cost);
+}
+
+std::optional<std::filesystem::path> ImageStore::originalPath(const std::string& fileKey,
+                                                              const std::string& filePath) const {
+    const std::optional<std::filesystem::path> folder = originals_.diskPath();
+    if (!folder || !isSafeFileKey(fileKey) || filePath.rfind(fileKey + ".", 0) != 0 || !VQCache::isValidKey(filePath)) {
+        return std::nullopt;
+    }
+    return *folder / filePath;
+}
+
+void ImageStore::clearImageCaches() {
+    std::error_code ignored;  // a folder that stays is emptied again next time
+    std::filesystem::remove_all(Config::current()->contentDirectory() / "temp", ignored);
+    pdfCache_.clear(true, true);
+    epsCache_.clear(true, true);
+    previewCache_.removeAll();
+    std::vector<std::shared_ptr<MemoryCache>> named;
+    {
+        const MutexLock lock(memoryCachesMutex_);
+        for (const auto& [name, cache] : memoryCaches_) {
+            named.push_back(cache);
+        }
+    }
+    for (const std::shared_ptr<MemoryCache>& cache : named) {
+        cache->removeAll();
+    }
+    thumbnailDataCache_.clear(true, true);
+}
+
+void ImageStore::cancelAll() {
+    previewQueue_.cancelAllOperations();
+    thumbnailQueue_.cancelAllOperations();
+    // The table belongs to the delivery queue; the fetches cancelled above still
+    // end there, and their removals then find nothing.
+    thumbnailDeliveryQueue_->async([this] { thumbnailOperations_.clear(); });
+    thumbnailDataCache_.clear(true, false);
+    originals_.clear(true, false);
+    pdfCache_.clear(true, false);
+    epsCache_.clear(true, false);
+    pngCache_.clear(true, false);
+    std::unordered_map<std::string, std::shared_ptr<MemoryCache>> dropped;
+    {
+        const MutexLock lock(memoryCachesMutex_);
+        dropped.swap(memoryCaches_);
+    }
+    previewCache_.removeAll();
+}
+
+void ImageStore::removeStaleTemporaryFiles() {
+    plimo::removeStaleTemporaryFiles(Config::current()->contentDirectory() / "temp");
+}
+
+}  // namespace plimo

@@ -1,0 +1,58 @@
+// Timing one run of a benchmark's work together with the growth of the process's
+// peak resident size, for programs that compare two sides run by run.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace plimo::bench {
+
+// Kilobytes of a field of /proc/self/status ("VmHWM", "VmRSS").
+inline long statusKilobytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0) {
+            return std::stol(line.substr(field.size() + 1));
+        }
+    }
+    return 0;
+}
+
+struct Measurement {
+    double seconds = 0;
+    double cpuSeconds = 0;  // of the whole process, every thread
+    double peakGrowthMB = 0;
+};
+
+inline double processCPUSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Runs `work` once: its wall time, the process's CPU time (which a loaded machine
+// distorts less) and the growth of the peak resident size.
+inline Measurement measure(const std::function<void()>& work) {
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak restarts at the current size
+    const long baseline = statusKilobytes("VmRSS");
+    const double cpuStart = processCPUSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const auto end = std::chrono::steady_clock::now();
+    return {std::chrono::duration<double>(end - start).count(), processCPUSeconds() - cpuStart,
+            static_cast<double>(statusKilobytes("VmHWM") - baseline) / 1024};
+}
+
+// Adds one run to a total: times add up, the peak is the largest.
+inline void add(Measurement& total, const Measurement& one) {
+    total.seconds += one.seconds;
+    total.cpuSeconds += one.cpuSeconds;
+    total.peakGrowthMB = std::max(total.peakGrowthMB, one.peakGrowthMB);
+}
+
+}  // namespace plimo::bench
