@@ -18,6 +18,7 @@
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Catalog/Color.hpp"
 #include "PlimoCore/Utilities/NumberFormat.hpp"
+#include "PlimoCore/Utilities/StringExtensions.hpp"
 
 namespace plimo {
 namespace {
@@ -65,14 +66,6 @@ std::string trimmed(std::string_view text, std::string_view characters) {
     }
     const std::size_t last = text.find_last_not_of(characters);
     return std::string(text.substr(first, last - first + 1));
-}
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string text;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        text += (i == 0 ? "" : std::string(separator)) + parts[i];
-    }
-    return text;
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "PlimoCore/JSON/JSON.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Utilities/StringExtensions.hpp"
 #include "PlimoCore/Utilities/ZipWriter.hpp"
 
 namespace plimo {
@@ -120,23 +121,10 @@ std::vector<std::string> stringList(const nlohmann::json& data, const char* key)
     return list;
 }
 
-std::string trimmedWhiteSpace(std::string_view text) {
-    constexpr std::string_view kBlanks = " \t\n\r\v\f";
-    const std::size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return std::string(text.substr(first, text.find_last_not_of(kBlanks) - first + 1));
-}
-
 // The list joined with "," and trimmed; null (no entry) when that leaves nothing.
 nlohmann::json joinedEntry(const std::vector<std::string>& list) {
-    std::string text;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        text += (i == 0 ? "" : ",") + list[i];
-    }
-    text = trimmedWhiteSpace(text);
-    return text.empty() ? nlohmann::json() : nlohmann::json(text);
+    const std::optional<std::string> text = trimmedNonEmpty(joined(list, ","));
+    return text ? nlohmann::json(*text) : nlohmann::json();
 }
 
 const std::string* stringField(const nlohmann::json& data, const char* key) {
@@ -198,9 +186,7 @@ SKImportBundle::SKImportBundle(const nlohmann::json& data) {
     const std::string fullName = JSON::field(data, "name").stringValue();
     const std::size_t slash = fullName.rfind('/');
     name_ = slash == std::string::npos ? fullName : fullName.substr(slash + 1);
-    if (std::string trimmed = trimmedWhiteSpace(fullName); !trimmed.empty()) {
-        pathName_ = std::move(trimmed);
-    }
+    pathName_ = trimmedNonEmpty(fullName);
     if (const auto attributes = data.find("style_attributes"); attributes != data.end() && attributes->is_object()) {
         styleAttributes_ = attributes->get<nlohmann::json::object_t>();
     }

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Utilities/StringExtensions.hpp"
 
 namespace plimo {
 namespace {
@@ -10,13 +11,10 @@ namespace {
 // The pieces of `path` between "/", empty ones dropped.
 std::vector<std::string> piecesOf(std::string_view path) {
     std::vector<std::string> pieces;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t end = std::min(path.find('/', start), path.size());
-        if (end > start) {
-            pieces.emplace_back(path.substr(start, end - start));
+    for (const std::string_view piece : split(path, '/')) {
+        if (!piece.empty()) {
+            pieces.emplace_back(piece);
         }
-        start = end + 1;
     }
     return pieces;
 }
