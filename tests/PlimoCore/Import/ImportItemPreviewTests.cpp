@@ -21,10 +21,15 @@ namespace {
 // What the callbacks received: the name of the callback and the preview's pixel size
 // ("none" for no image).
 struct Calls {
-    std::vector<std::string> received;
+    std::vector<std::string> received;  // with pixel sizes
+    std::vector<std::string> points;    // the point sizes of the images
 
     ImportItem::PreviewCallback callback(const std::string& name) {
         return [this, name](const std::shared_ptr<ImportItem>&, const std::optional<Image>& image) {
+            if (image) {
+                points.push_back(std::to_string(static_cast<int>(image->pointSize().width)) + "x" +
+                                 std::to_string(static_cast<int>(image->pointSize().height)));
+            }
             received.push_back(name + " " +
                                (image ? std::to_string(image->pixelWidth()) + "x" + std::to_string(image->pixelHeight())
                                       : std::string("none")));
@@ -58,6 +63,27 @@ TEST_F(ImportItemPreviewTest, RendersOnceAtTheFirstSizeForTheLastCaller) {
     other->loadPreview(10, nullptr);
     ASSERT_TRUE(drainMainQueueUntil([] { return false; }, std::chrono::milliseconds(300)) == false);
     EXPECT_EQ(calls.received.size(), 2U);
+}
+
+TEST_F(ImportItemPreviewTest, SVGAndDataRenderWithinTheAskedSide) {
+    const auto svg = make(file("wide.svg",
+                               "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='50'>"
+                               "<rect width='100' height='50' fill='red'/></svg>"))
+                         .item;
+    const auto data = make(ImportSource::Data{encodedSolid(ImageFileType::jpeg, 30, 60),
+                                              ContentType::raster(ContentType::RasterType::png)})
+                          .item;
+    ASSERT_NE(svg, nullptr);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->type(), ContentType::raster(ContentType::RasterType::jpg));
+    Calls calls;
+    svg->loadPreview(40, calls.callback("svg"));
+    ASSERT_TRUE(calls.waitFor(1));
+    data->loadPreview(20, calls.callback("data"));
+    ASSERT_TRUE(calls.waitFor(2));
+    // An SVG's side is in points: the converter draws at twice the pixels.
+    EXPECT_EQ(calls.received, (std::vector<std::string>{"svg 80x40", "data 10x20"}));
+    EXPECT_EQ(calls.points, (std::vector<std::string>{"40x20", "10x20"}));
 }
 
 TEST_F(ImportItemPreviewTest, KindsWithoutAnImageCallBackWithNone) {

@@ -102,6 +102,9 @@ TEST_F(SKImportBundleTest, ReadsTheObjectAndItsFolder) {
     EXPECT_EQ(bundle->size(), 13);
     EXPECT_EQ(bundle->sourceBundleURL(), bundleFolder);
     EXPECT_EQ(bundle->description(), "Sketch Bundle abc)");
+    EXPECT_EQ(SKImportBundle::verifyFilesExist(bundleFolder),
+              (std::array<fs::path, 4>{bundleFolder / "archive.json", bundleFolder / "preview.png",
+                                       bundleFolder / "filecut-svg.svg", bundleFolder / "filecut-pdf.pdf"}));
 
     // A bundle of a kind that is no Sketch kind passes here and is refused as an item.
     const auto png = makeImportBundle(with("type", "PNG"));
