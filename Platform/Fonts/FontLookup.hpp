@@ -14,7 +14,11 @@ struct FontFace {
     std::string family;          // "DejaVu Sans Mono"
     std::string style;           // "Book"
     std::string postScriptName;  // "DejaVuSansMono"
-    std::string file;            // path of the font file
+    std::string file;            // path of the font file ("" for a face read from bytes)
+    // The full name (name ID 4: English first, else the first one stated), as menus
+    // show the face: "DejaVu Sans Bold". Known only for faces read from a file or bytes.
+    std::string fullName;
+    int faceCount = 1;  // faces in the file: more than one in a collection
     // Face index inside the file; for a named instance of a variable font the
     // instance number follows in the bits above the lowest 16, as FreeType takes it.
     int index = 0;

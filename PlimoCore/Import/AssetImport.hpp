@@ -1,27 +1,97 @@
-// One import job: what is to be placed in a kit and where. So far it carries
-// existing catalog items and moves them into a section; importing files, colours
-// and pasteboard contents joins it later.
+// One import job: whatever a user brings into a kit (files and folders, colours,
+// bytes of a known kind, objects from the Sketch plug-in) and existing catalog items
+// to be moved. The job keeps its raw sources until it resolves them into import
+// items, either at once (processedItems()) or in parallel (resolveInParallel()).
 //
-// A job changes the managed objects of the context that holds its items and the
-// target, on that context's queue; it saves nothing and asks for no push: the caller
-// does both.
+// A job belongs to one thread at a time: its caller adds sources and starts a
+// resolution, and adds nothing while a parallel one runs. Moving items changes the
+// managed objects of the context that holds them and the target, on that context's
+// queue; it saves nothing and asks for no push: the caller does both.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "PlimoCore/Colors/ColorValue.hpp"
+#include "PlimoCore/Import/ImportSource.hpp"
+#include "PlimoCore/Models/General/ContentType.hpp"
+
 namespace plimo {
 
+class ImportBundle;
+class ImportItem;
 class Item;
+class ItemContainer;
 class Section;
 
-class AssetImport {
+class AssetImport : public std::enable_shared_from_this<AssetImport> {
 public:
-    AssetImport() = default;
+    // Where the parallel resolution stands: `preparing` first, then `processing` with
+    // the sources done so far and their number, then `finished` once with every
+    // import item of the job.
+    struct URLProcessingStatus {
+        enum class Kind { processing, finished, preparing };
+        Kind kind = Kind::preparing;
+        std::size_t completed = 0;
+        std::size_t total = 0;
+        std::vector<std::shared_ptr<ImportItem>> items;  // for `finished`
+    };
+    using StatusHandler = std::function<void(const URLProcessingStatus&)>;
 
+    AssetImport() = default;
+    // A job of one file or folder source per path, in order.
+    explicit AssetImport(const std::vector<std::filesystem::path>& urls);
+    // A job of one colour.
+    explicit AssetImport(const ColorValue& color);
+
+    // --- Adding. Each appends at the end; nothing is checked or read yet.
+
+    // One source per path, in order.
+    void addItems(const std::vector<std::filesystem::path>& urls);
+    void addItem(const ColorValue& color);
+    void addItem(std::shared_ptr<const ImportBundle> bundle);
+    void addItem(std::vector<std::uint8_t> data, ContentType type);
     // Appends `items` to the job's items. Never fails.
     void addItems(const std::vector<std::shared_ptr<Item>>& items);
+
+    // --- Resolving
+
+    // The sources not yet resolved, in the order they were added.
+    const std::vector<ImportSource::Source>& sources() const { return sources_; }
+    // The import items resolved so far, in source order; only ever grows.
+    const std::vector<std::shared_ptr<ImportItem>>& importItems() const { return importItems_; }
+
+    // `sources` with every folder replaced, at its place, by the files beneath it at
+    // any depth (hidden ones included, sorted by name within each folder); folders
+    // themselves, and links to folders inside a folder, are not sources, so a link
+    // loop ends. What cannot be read is skipped. Other sources, missing files and
+    // repeats stay as they are.
+    static std::vector<ImportSource::Source> resolve(const std::vector<ImportSource::Source>& sources);
+
+    // Resolves the pending sources now, on the calling thread, empties them, and
+    // returns every import item of the job (earlier resolutions first). A source
+    // that cannot become an import item is skipped without a message.
+    std::vector<std::shared_ptr<ImportItem>> processedItems();
+
+    // Resolves the pending sources in parallel on a queue bounded by the hardware
+    // threads and empties them. `handler` receives `preparing` and the first
+    // `processing` (0 of n) on the calling thread, further `processing` statuses on
+    // worker threads as sources complete, and `finished` once, on a worker thread,
+    // with every import item of the job in source order whatever order the sources
+    // finished in. Failed sources are logged as warnings and leave no gap. An empty
+    // job finishes at once on the calling thread. The job stays alive until then.
+    // Requires: the job is held by a std::shared_ptr.
+    void resolveInParallel(StatusHandler handler);
+
+    // "Import: <number of pending sources> sources".
+    std::string description() const;
+
+    // --- Moving
 
     // Moves the job's items, in their order, into `section`: immediately before
     // `before`, or at its end without it. They take consecutive display orders there
@@ -32,10 +102,17 @@ public:
     // Requires: the items, `section` and `before` (which lies in `section`) share one
     // context.
     void moveItems(Section& section, const std::shared_ptr<Item>& before);
+    // The same into `container`'s section; a kit version makes a new section at its
+    // end for them, and only when there is something to move.
+    void moveItems(ItemContainer& container, const std::shared_ptr<Item>& before);
 
     bool deleteOriginals = false;
     std::string identifier;
     std::vector<std::shared_ptr<Item>> items;
+
+private:
+    std::vector<ImportSource::Source> sources_;
+    std::vector<std::shared_ptr<ImportItem>> importItems_;
 };
 
 }  // namespace plimo

@@ -129,6 +129,12 @@ bool KitVersion::isAccessible() const {
     return false;
 }
 
+std::shared_ptr<Section> KitVersion::section() { return createSection(std::nullopt, nullptr); }
+
+std::shared_ptr<KitVersion> KitVersion::version() const {
+    return std::const_pointer_cast<KitVersion>(std::static_pointer_cast<const KitVersion>(shared_from_this()));
+}
+
 std::shared_ptr<Section> KitVersion::createSection(const std::optional<std::string>& name,
                                                    const std::shared_ptr<Section>& before) {
     ObjectContext* context = managedObjectContext();

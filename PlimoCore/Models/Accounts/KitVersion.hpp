@@ -26,6 +26,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "PlimoCore/Models/General/ItemContainer.hpp"
 #include "PlimoCore/Models/General/LifecycleStatus.hpp"
 #include "PlimoCore/Models/General/PMObject.hpp"
 #include "PlimoCore/Models/General/UpdateRules.hpp"
@@ -38,7 +39,7 @@ class ScopeKit;
 struct KitVersionRecord;
 class Section;
 
-class KitVersion : public PMObject, public Updatable<KitVersion> {
+class KitVersion : public PMObject, public Updatable<KitVersion>, public ItemContainer {
 public:
     static constexpr std::string_view entityName = "KitVersion";
 
@@ -49,7 +50,7 @@ public:
     // "removed".
     enum class InstallStatus { new_, synced, removed };
 
-    std::string kitID() const { return string("kitID"); }
+    std::string kitID() const override { return string("kitID"); }
     void setKitID(std::string_view id) { setValue("kitID", id); }
     // 0 for the shared draft.
     std::int64_t versionNumber() const { return integer("versionNumber"); }
@@ -58,7 +59,7 @@ public:
     std::string versionIdentifier() const { return string("versionIdentifier"); }
     void setVersionIdentifier(std::string_view identifier) { setValue("versionIdentifier", identifier); }
     // The space in which the version was received or created.
-    std::string scopeID() const { return string("scopeID"); }
+    std::string scopeID() const override { return string("scopeID"); }
     void setScopeID(std::string_view id) { setValue("scopeID", id); }
     // The lifecycle word ("active", "trashed", "deleted"); see trashStatus().
     std::string status() const { return string("status"); }
@@ -139,6 +140,10 @@ public:
     // The section is new here (hasUpdates, created now by the signed-in user) and
     // the section count rises by one; moved sections are marked changed. Returns
     // nullptr, creating nothing, when the version is in no context. Nothing is saved.
+    // As a place for items: a new unnamed section at the end of the version on every
+    // call (createSection() without a neighbour), and the version itself.
+    std::shared_ptr<Section> section() override;
+    std::shared_ptr<KitVersion> version() const override;
     std::shared_ptr<Section> createSection(const std::optional<std::string>& name,
                                            const std::shared_ptr<Section>& before);
     // The active sections by display order (then the newest first).

@@ -234,6 +234,12 @@ public:
     // Stores the tags that are not blank (each as given), without repeats ignoring
     // case, joined by ","; marks the asset changed.
     void setKeywordArray(const std::vector<std::string>& tags);
+    // Applies a Sketch layer path ("Icons/Arrows/Left"): the pieces before the last
+    // become tags; when the asset had a path before, its pieces leave the tags and
+    // the asset is renamed to the new last piece ("" without one). The path is kept,
+    // untrimmed, as the meta entry "sketch_pathname" (removed for none). Returns the
+    // last piece of the path trimmed of blanks and "/" (empty pieces dropped), or none.
+    std::optional<std::string> applySketchPathName(const std::optional<std::string>& path);
     // Whether the preview fills its frame: colours do; elongated assets (the shorter
     // side at most half the longer) do not; otherwise JPG and GIF do.
     bool cover() const;

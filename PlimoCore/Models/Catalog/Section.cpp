@@ -48,6 +48,8 @@ std::string Section::scopeID() const {
     return owner ? owner->scopeID() : std::string();
 }
 
+std::shared_ptr<Section> Section::section() { return std::static_pointer_cast<Section>(shared_from_this()); }
+
 std::vector<std::shared_ptr<Item>> Section::activeItems() const {
     return Item::query(equal("section", objectID()) && equal("status", "active"), Item::defaultSortDescriptors(), 0,
                        managedObjectContext());

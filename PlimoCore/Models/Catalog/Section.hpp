@@ -22,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "PlimoCore/Models/General/ItemContainer.hpp"
 #include "PlimoCore/Models/General/LifecycleStatus.hpp"
 #include "PlimoCore/Models/General/PMObject.hpp"
 #include "PlimoCore/Models/General/UpdateRules.hpp"
@@ -33,7 +34,7 @@ class Item;
 class KitVersion;
 class ObjectContext;
 
-class Section : public PMObject, public CatalogType<Section> {
+class Section : public PMObject, public CatalogType<Section>, public ItemContainer {
 public:
     static constexpr std::string_view entityName = "Section";
     // What a section without a name is shown as.
@@ -64,13 +65,13 @@ public:
     // Asset items in the section, never below 0.
     std::int64_t count_assets() const { return integer("count_assets"); }
     void setCount_assets(std::int64_t count) { setValue("count_assets", count); }
-    std::string kitID() const { return string("kitID"); }
+    std::string kitID() const override { return string("kitID"); }
     void setKitID(std::string_view id) { setValue("kitID", id); }
     // 0 for the shared draft.
     std::int64_t versionNumber() const { return integer("versionNumber"); }
     void setVersionNumber(std::int64_t number) { setValue("versionNumber", number); }
 
-    std::shared_ptr<KitVersion> version() const;
+    std::shared_ptr<KitVersion> version() const override;
     // Requires: `version` is in this section's context (or nullptr).
     void setVersion(const std::shared_ptr<KitVersion>& version);
     // The items placed in the section, in no order.
@@ -86,7 +87,9 @@ public:
     std::string displayName() const;
     // The space of the section's version ("" without a version): a section is a
     // container of items, with its version, kit and space.
-    std::string scopeID() const;
+    std::string scopeID() const override;
+    // The section itself, as a place for items.
+    std::shared_ptr<Section> section() override;
     // The active items in display order (displayOrder ascending, the newest first
     // among equal orders).
     std::vector<std::shared_ptr<Item>> activeItems() const;

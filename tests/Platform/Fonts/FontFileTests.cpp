@@ -1,13 +1,16 @@
 #include "Platform/Fonts/FontFile.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "Platform/Fonts/FontLookup.hpp"
 
+#include "tests/support/FontFiles.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace plimo {
@@ -18,11 +21,12 @@ TEST(FontFile, ReadsTheNamesTheFileStates) {
         std::string postScriptName;
         std::string family;
         std::string style;
+        std::string fullName;
     };
     const Case cases[] = {
-        {"DejaVuSans", "DejaVu Sans", "Book"},
-        {"DejaVuSans-Bold", "DejaVu Sans", "Bold"},
-        {"DejaVuSansMono", "DejaVu Sans Mono", "Book"},
+        {"DejaVuSans", "DejaVu Sans", "Book", "DejaVu Sans"},
+        {"DejaVuSans-Bold", "DejaVu Sans", "Bold", "DejaVu Sans Bold"},
+        {"DejaVuSansMono", "DejaVu Sans Mono", "Book", "DejaVu Sans Mono"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.postScriptName);
@@ -40,8 +44,19 @@ TEST(FontFile, ReadsTheNamesTheFileStates) {
         EXPECT_EQ(face->postScriptName, c.postScriptName);
         EXPECT_EQ(face->family, c.family);
         EXPECT_EQ(face->style, c.style);
+        EXPECT_EQ(face->fullName, c.fullName);
+        EXPECT_EQ(face->faceCount, 1);
         EXPECT_EQ(face->file, copy.string());
         EXPECT_EQ(face->index, 0);
+
+        // The same bytes from memory name the same face, with no file.
+        const std::string bytes = test::readFile(copy);
+        const std::optional<FontFace> fromBytes =
+            readFontData(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        ASSERT_TRUE(fromBytes.has_value());
+        EXPECT_EQ(fromBytes->postScriptName, c.postScriptName);
+        EXPECT_EQ(fromBytes->fullName, c.fullName);
+        EXPECT_EQ(fromBytes->file, "");
     }
 }
 
@@ -60,6 +75,23 @@ TEST(FontFile, RefusesWhatIsNoFontFace) {
     }
     EXPECT_EQ(readFontFile(installed->file, 1), std::nullopt);  // a single-face file
     EXPECT_EQ(readFontFile(installed->file, -1), std::nullopt);
+
+    const std::string words = "these bytes are no font";
+    EXPECT_EQ(readFontData(std::span(reinterpret_cast<const std::uint8_t*>(words.data()), words.size())), std::nullopt);
+    EXPECT_EQ(readFontData({}), std::nullopt);
+}
+
+TEST(FontFile, CountsTheFacesOfACollection) {
+    const std::optional<FontFace> installed = findFontByPostScriptName("DejaVuSans");
+    if (!installed) {
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    }
+    const std::string collection = test::collectionOf(test::readFile(installed->file), 3);
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(collection.data()), collection.size());
+    const std::optional<FontFace> second = readFontData(bytes, 1);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->faceCount, 3);
+    EXPECT_EQ(second->fullName, "DejaVu Sans");
 }
 
 }  // namespace
