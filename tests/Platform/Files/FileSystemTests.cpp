@@ -238,6 +238,20 @@ TEST(MoveFile, CopiesAcrossFileSystems) {
     fs::remove_all(other);
 }
 
+TEST(SetAccessTime, ChangesTheAccessTimeAlone) {
+    const TempDir folder;
+    const fs::path file = folder / "copy.png";
+    writeFile(file, "pixels");
+    const auto modified = fs::last_write_time(file);
+    const auto when = std::chrono::system_clock::now() + std::chrono::hours(1);
+    setAccessTime(file, when);
+    struct stat status {};
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_atim.tv_sec, std::chrono::system_clock::to_time_t(when));
+    EXPECT_EQ(fs::last_write_time(file), modified);
+    EXPECT_EQ(errorOf([&] { setAccessTime(folder / "missing"); }), std::errc::no_such_file_or_directory);
+}
+
 TEST(MoveToTrash, PutsTheFileIntoTheUsersTrash) {
     TempDir dir;
     writeFile(dir / "old-asset.png", "pixels");

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include <minizip/zip.h>
-
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Operations/OperationQueue.hpp"
 
@@ -87,18 +85,6 @@ std::vector<Delivery> ImageStoreFixture::fetchAndSettle(const Asset& asset, Size
     deliveries.waitFor(1);
     settle();
     return deliveries.received();
-}
-
-void writeZip(const std::filesystem::path& path, const std::vector<std::pair<std::string, Bytes>>& entries) {
-    zipFile archive = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-    ASSERT_NE(archive, nullptr);
-    for (const auto& [name, contents] : entries) {
-        ASSERT_EQ(zipOpenNewFileInZip64(archive, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, 0, 0, 1),
-                  ZIP_OK);
-        ASSERT_EQ(zipWriteInFileInZip(archive, contents.data(), static_cast<unsigned>(contents.size())), ZIP_OK);
-        ASSERT_EQ(zipCloseFileInZip(archive), ZIP_OK);
-    }
-    ASSERT_EQ(zipClose(archive, nullptr), ZIP_OK);
 }
 
 }  // namespace plimo::test

@@ -21,6 +21,7 @@
 #include "tests/support/CatalogFixture.hpp"
 #include "tests/support/ImageFixtures.hpp"
 #include "tests/support/RecordingDestination.hpp"
+#include "tests/support/ZipFiles.hpp"
 
 namespace plimo::test {
 
@@ -69,8 +70,5 @@ protected:
     std::shared_ptr<RecordingDestination> logged = std::make_shared<RecordingDestination>(Logger::Level::error);
     ImageStore& store;
 };
-
-// A zip archive at `path` holding `entries` (name and contents), stored uncompressed.
-void writeZip(const std::filesystem::path& path, const std::vector<std::pair<std::string, Bytes>>& entries);
 
 }  // namespace plimo::test
