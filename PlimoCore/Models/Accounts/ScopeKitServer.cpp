@@ -1,6 +1,5 @@
 // ScopeKit's requests to the service outside sync: cover, public share link,
 // removal of a store kit and the fetch of its versions.
-#include <atomic>
 #include <utility>
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
@@ -11,6 +10,7 @@
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
+#include "PlimoCore/Requests/PendingCompletion.hpp"
 #include "PlimoCore/Requests/Request.hpp"
 #include "PlimoCore/Session/Session.hpp"
 
@@ -29,39 +29,13 @@ const SyncError& kitGone() {
     return error;
 }
 
-// A caller's completion that runs exactly once: when the reply step never gets to
-// it (the kit's context went away with the reply still queued, or the kit was
-// deleted), the last owner hands `dropped` to it on the main queue, so a waiting
-// screen always ends.
-class Pending {
-public:
-    using Fail = std::function<void(const SyncError&)>;
-
-    Pending(Fail fail, SyncError dropped) : fail_(std::move(fail)), dropped_(std::move(dropped)) {}
-    ~Pending() {
-        if (!taken_.exchange(true) && fail_) {
-            DispatchQueue::main().async([fail = std::move(fail_), error = std::move(dropped_)] { fail(error); });
-        }
-    }
-    Pending(const Pending&) = delete;
-    Pending& operator=(const Pending&) = delete;
-
-    // Marks the completion as handled by the caller of take(); false when it was already.
-    bool take() { return !taken_.exchange(true); }
-
-private:
-    Fail fail_;
-    SyncError dropped_;
-    std::atomic<bool> taken_{false};
-};
-
 // What a reply does with the kit, on the queue of the kit's context.
 using ReplyStep = std::function<void(ScopeKit& kit, const Result<json>& reply)>;
 
 // A request completion that carries the reply into the kit's context and runs
 // `step` with the kit looked up again there. `pending` ends the caller's wait
-// when that is no longer possible.
-Request::Completion intoKitContext(const ScopeKit& kit, std::shared_ptr<Pending> pending, ReplyStep step) {
+// with objectNotFound when that is no longer possible.
+Request::Completion intoKitContext(const ScopeKit& kit, std::shared_ptr<PendingCompletion> pending, ReplyStep step) {
     std::weak_ptr<ObjectContext> context = kit.managedObjectContext()->shared_from_this();
     return [context = std::move(context), id = kit.objectID(), pending = std::move(pending),
             step = std::move(step)](const Result<json>& reply) {
@@ -99,7 +73,7 @@ std::string kitRoute(const ScopeKit& kit, std::string_view suffix = {}) {
 // Sends a signed request for `kit` on behalf of the session whose store holds it;
 // the reply (or unauthorized without that session) reaches `step` in the kit's context.
 void sendForKit(const ScopeKit& kit, HTTPMethod method, const std::string& route, const std::optional<json>& params,
-                const std::shared_ptr<Pending>& pending, ReplyStep step) {
+                const std::shared_ptr<PendingCompletion>& pending, ReplyStep step) {
     Request::Completion deliver = intoKitContext(kit, pending, std::move(step));
     const std::shared_ptr<Session> session = Session::ofObject(kit);
     if (!session) {
@@ -111,8 +85,8 @@ void sendForKit(const ScopeKit& kit, HTTPMethod method, const std::string& route
 }
 
 template <typename Completion>
-std::shared_ptr<Pending> pendingFor(const Completion& completion) {
-    return std::make_shared<Pending>(
+std::shared_ptr<PendingCompletion> pendingFor(const Completion& completion) {
+    return std::make_shared<PendingCompletion>(
         [completion](const SyncError& error) {
             if (completion) {
                 completion(error);
@@ -150,7 +124,7 @@ void ScopeKit::updateCover(const CoverImageAction& action, std::function<void(Re
     std::optional<HttpRequest> request =
         session ? Request::signedURLRequest(session, HTTPMethod::PUT, route) : std::nullopt;
     if (!png || !request) {
-        pending->take();
+        (void)pending->take();
         if (completion) {
             completion(SyncError(SyncError::Code::unknown, "An error occured"));
         }

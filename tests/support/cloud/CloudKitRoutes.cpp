@@ -9,8 +9,8 @@ namespace {
 
 using nlohmann::json;
 
-const std::string& queryValue(const CloudStandIn::RecordedRequest& recorded, const std::string& name,
-                              const std::string& fallback = {}) {
+std::string queryValue(const CloudStandIn::RecordedRequest& recorded, const std::string& name,
+                       const std::string& fallback = {}) {
     for (const auto& [key, value] : recorded.query) {
         if (key == name) {
             return value;
@@ -20,7 +20,7 @@ const std::string& queryValue(const CloudStandIn::RecordedRequest& recorded, con
 }
 
 bool asksSuggestions(const CloudStandIn::RecordedRequest& recorded) {
-    const std::string& flag = queryValue(recorded, "suggestions");
+    const std::string flag = queryValue(recorded, "suggestions");
     return flag == "true" || flag == "1";
 }
 
@@ -130,7 +130,7 @@ void registerKitRoutes(httplib::Server& server, const CloudRouteMaker& route, Cl
 
     server.Get("/v4/kits/([^/]+)/search", route(true, [&data](const httplib::Request& request, const std::string&,
                                                               CloudStandIn::RecordedRequest& recorded) {
-                   const std::string& version = queryValue(recorded, "v", "0");
+                   const std::string version = queryValue(recorded, "v", "0");
                    std::int64_t number = 0;
                    try {
                        number = std::stoll(version);
