@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,9 +32,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Image/Image.hpp"
 #include "Platform/Store/FetchRequest.hpp"
 #include "Platform/Store/Predicate.hpp"
 #include "Platform/Store/Value.hpp"
+#include "PlimoCore/Errors/Result.hpp"
 #include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoCore/Models/Accounts/KitRole.hpp"
 #include "PlimoCore/Models/Accounts/Purchase.hpp"
@@ -277,6 +280,49 @@ public:
     void update(const nlohmann::json& json);
     // The same for a decoded object.
     void applyRecord(const KitRecord& record);
+
+    // --- Requests to the service outside sync (ScopeKitServer.cpp)
+    //
+    // Each is signed by the session whose store holds the kit and completes exactly
+    // once. Replies are handled on the queue of the kit's context, with the kit
+    // looked up again there; a kit that left its context or was deleted meanwhile
+    // completes with objectNotFound on the main queue, and nothing is applied.
+    // Without a session (or its access token) the completion gets unauthorized
+    // "You must be logged in to do this" the same way. Nothing is retried.
+    // Requires: the queue of the kit's context.
+
+    using ErrorCompletion = std::function<void(std::optional<SyncError>)>;
+
+    // What becomes the kit's cover.
+    struct CoverImageAction {
+        enum class Kind { image, asset, reset };
+        Kind kind = Kind::reset;
+        Image image = {};          // image: uploaded as PNG
+        std::string assetID = {};  // asset: the asset shown as the cover
+
+        static CoverImageAction uploading(Image image) { return {Kind::image, std::move(image), {}}; }
+        static CoverImageAction usingAsset(std::string assetID) { return {Kind::asset, {}, std::move(assetID)}; }
+        static CoverImageAction resetting() { return {}; }
+    };
+
+    // Sets or resets the cover on the service and applies the kit object of the
+    // reply; a reply without one fails with serverError "Something went wrong". An
+    // image without PNG bytes, or no signed request for it, fails at once on the
+    // calling thread with unknown "An error occured", sending nothing.
+    void updateCover(const CoverImageAction& action, std::function<void(Result<void>)> completion);
+    // Creates the public share link and stores its token as accessToken, saved;
+    // a reply without a token text fails with serverError "There was a problem
+    // connecting to the server" and stores nothing. Failures are logged.
+    void generatePublicLink(std::function<void(Result<std::shared_ptr<ScopeKit>>)> block);
+    // Revokes the public share link and clears accessToken, saved.
+    void revokePublicLink(ErrorCompletion block);
+    // Removes a kit obtained from the kit store from its space; a kit object in the
+    // reply is applied and saved.
+    void removePurchase(ErrorCompletion completion);
+    // The last step of a cover update: a failure is passed on; a success with a
+    // "kit" object is applied, completed, then saved; any other success fails with
+    // serverError "Something went wrong".
+    void applyKitReply(const Result<nlohmann::json>& reply, const std::function<void(Result<void>)>& completion);
 
 private:
     // The last step of update(): the user's access from the kit object.

@@ -1,5 +1,7 @@
 #include "tests/support/cloud/CloudStandIn.hpp"
+#include "tests/support/cloud/CloudKitRoutes.hpp"
 #include "tests/support/cloud/CloudSyncRoutes.hpp"
+#include "tests/support/cloud/CloudText.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -84,14 +86,6 @@ std::vector<std::pair<std::string, std::string>> parsePairs(std::string_view tex
     return pairs;
 }
 
-std::string lowerASCII(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
 
 std::string base64(const unsigned char* data, std::size_t size) {
     std::string out(4 * ((size + 2) / 3) + 1, '\0');
@@ -541,6 +535,7 @@ void CloudStandIn::Impl::registerRoutes(httplib::Server& server) {
                    return Outcome{{{"minimum_osx_build", minimumBuild}}, std::nullopt};
                }));
     registerSyncRoutes(server, route, sync);
+    registerKitRoutes(server, route, sync);
 
     server.Get("/v4/resources/fonts/google-fonts",
                route(true, [this](const httplib::Request&, const std::string&, RecordedRequest& recorded) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -118,6 +119,29 @@ public:
                  const std::vector<std::pair<std::string, std::string>>& query,
                  const std::string& kitID = std::string());
 
+    // --- Requests about one kit outside sync (CloudKitRequests.cpp). `change` edits
+    // the kit's stored object (a new change when it returns true); the answer is
+    // {"kit": the kit as `userID` sees it}, or 1100 for a kit that user cannot see
+    // in `spaceID`. Kit objects carry "images" (the cover under "cover") and the
+    // share "token".
+    Outcome changeKit(const std::string& spaceID, const std::string& kitID, std::int64_t userID,
+                      const std::function<bool(nlohmann::json& kit)>& change);
+
+    // --- Search (CloudSearch.cpp). Items match when the query, trimmed, is part of
+    // their asset's name, keywords or text content, ignoring ASCII case; a blank
+    // query matches nothing. A space search groups the live items of every kit
+    // version of the space that `userID` sees by kit version ("kits"); a kit search
+    // those of one version by section ("sections"). Each group holds at most
+    // setSearchGroupLimit() items and their "total". Suggestions: "terms" are the
+    // words of asset names that begin with the query, "filters" the asset types
+    // that do ({"key": "type"}).
+    Outcome searchSpace(const std::string& spaceID, std::int64_t userID, const std::string& query,
+                        bool suggestions) const;
+    Outcome searchKit(const std::string& kitID, std::int64_t version, std::int64_t userID, const std::string& query,
+                      bool suggestions) const;
+    // At most this many items per group (50 at first); "total" still counts all.
+    void setSearchGroupLimit(int limit);
+
 private:
     struct Entry {
         std::int64_t sequence = 0;
@@ -173,6 +197,7 @@ private:
     std::map<VersionKey, Content> content_;
     std::map<std::string, Asset> assets_;
     std::map<std::string, std::vector<PageQuirk>> quirks_;
+    int searchGroupLimit_ = 50;
 };
 
 }  // namespace plimo::test
