@@ -5,6 +5,7 @@
 #include "Platform/Notify/NotificationCenter.hpp"
 
 #include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/ImageStore/ImageStore.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Session/AppStateNotification.hpp"
 #include "PlimoCore/Session/Credentials.hpp"
