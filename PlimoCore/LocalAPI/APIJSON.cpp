@@ -64,7 +64,12 @@ std::optional<nlohmann::json> colorObject(const Item& item, Asset& asset) {
     if (!syncID) {
         syncID = newUUIDString();
         asset.setMetaValue(*syncID, AssetMeta::Key::externalID);
-        save(asset);
+        // The new entry carries the change (the asset itself may show none), so its
+        // save is the one that writes the context.
+        const auto entry = asset.meta().find(std::string(rawValue(AssetMeta::Key::externalID)));
+        if (entry != asset.meta().end() && entry->second) {
+            save(*entry->second);
+        }
     }
     object["sync_id"] = *syncID;
     object["color"] = {{"hue", wireComponent(color.hue())},
