@@ -1,6 +1,7 @@
 #include "Platform/Files/FileSystem.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -213,6 +214,19 @@ void flushToDisk(const fs::path& path) {
     ::close(fd);
     if (result != 0) {
         throwError(error, "cannot flush", path);
+    }
+}
+
+void setAccessTime(const fs::path& path, std::chrono::system_clock::time_point when) {
+    const auto sinceEpoch = when.time_since_epoch();
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(sinceEpoch);
+    const std::array<struct timespec, 2> times = {{
+        {static_cast<time_t>(seconds.count()),
+         static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - seconds).count())},
+        {0, UTIME_OMIT},
+    }};
+    if (::utimensat(AT_FDCWD, path.c_str(), times.data(), 0) != 0) {
+        throwError(errno, "cannot set the access time", path);
     }
 }
 

@@ -7,6 +7,7 @@
 // except where a form taking a std::error_code is offered.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -60,6 +61,12 @@ void moveFile(const std::filesystem::path& source, const std::filesystem::path& 
 // Flushes the file or folder at `path` to the disk: its contents, or for a folder
 // the names in it (so a file created or renamed into it stays after a power loss).
 void flushToDisk(const std::filesystem::path& path);
+
+// Sets the last access time of the file at `path` (links followed) to `when`,
+// leaving its modification time as it was: marks a file as recently used without
+// making it look newer than it is.
+void setAccessTime(const std::filesystem::path& path,
+                   std::chrono::system_clock::time_point when = std::chrono::system_clock::now());
 
 // Moves the file or folder at `path` to the user's Trash (the freedesktop.org
 // Trash, through GIO), from where the user can restore it. A symbolic link is

@@ -21,6 +21,7 @@ struct ObjectRelease {
     void operator()(gpointer object) const { g_object_unref(object); }
 };
 using HandlePtr = std::unique_ptr<RsvgHandle, ObjectRelease>;
+using cairo::appendBytes;
 using cairo::ContextPtr;
 using cairo::SurfacePtr;
 
@@ -58,12 +59,6 @@ bool drawDocument(RsvgHandle* handle, cairo_surface_t* surface, double width, do
     const bool ok = drawn && cairo_status(context.get()) == CAIRO_STATUS_SUCCESS;
     cairo_surface_finish(surface);
     return ok && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
-}
-
-cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
-    out->insert(out->end(), data, data + length);
-    return CAIRO_STATUS_SUCCESS;
 }
 
 // cairo gives an EPS the bounding box of its ink; a conversion's EPS shows the

@@ -97,6 +97,8 @@ public:
     std::optional<Image> existingCache(const Asset& asset, const std::string& name);
     // Keeps `image` as the thumbnail of `request`'s file for its family, at its size.
     void storeThumbnail(const Image& image, const ImageRequest& request);
+    // Drops the entry under `key` from every named cache (the names stay).
+    void removeMemoryEntries(const std::string& key);
 
     // --- Thumbnail requests
 

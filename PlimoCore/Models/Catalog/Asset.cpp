@@ -73,8 +73,7 @@ void Asset::didSave() {
         return;  // without the context nobody can tell whether the file is shared
     }
     clearCaches();
-    std::error_code ignored;  // a file already gone is what we wanted
-    std::filesystem::remove(removal.path, ignored);
+    removeStoredFile(removal.path);
 }
 
 void Asset::willTurnIntoFault() {

@@ -33,11 +33,13 @@
 #include "PlimoCore/Errors/Result.hpp"
 #include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoCore/Models/Catalog/AssetMeta.hpp"
+#include "PlimoCore/Models/Catalog/CutSource.hpp"
 #include "PlimoCore/Models/Content/FontDescription.hpp"
 #include "PlimoCore/Models/Content/StyleAttributes.hpp"
 #include "PlimoCore/Models/Content/TextStyle.hpp"
 #include "PlimoCore/Models/General/AssetType.hpp"
 #include "PlimoCore/Models/General/ContentType.hpp"
+#include "PlimoCore/Models/General/FileCutType.hpp"
 #include "PlimoCore/Models/General/PMObject.hpp"
 #include "PlimoCore/Models/General/UpdateRules.hpp"
 #include "PlimoCore/Utilities/Geometry.hpp"
@@ -201,11 +203,62 @@ public:
     bool hasDownloadableContent() const;
     bool isFileReplacable() const;
 
-    // Drops the asset's cached renderings and temporary copies. The image store keeps
-    // none yet, so there is nothing to drop.
+    // The stored file's name alone ("abc.png"), the key of the image store's
+    // `originals`; none when fileURL() has none.
+    std::optional<std::string> filePath() const;
+    // Where the asset's thumbnail data lies: the image store's thumbnail folder and
+    // the file key. None for a file key that is not a safe file name.
+    std::optional<std::filesystem::path> previewURL() const;
+    // Whether the asset may serve as a kit's cover: image types and Sketch types.
+    bool isKitCoverCandidate() const;
+    // The name of the notifications about this file's download ("file_" + file key).
+    std::string fileNotificationName() const;
+    // The stored file's bytes, through the image store's `originals`; none when
+    // there is no such file or it cannot be read.
+    std::optional<std::vector<std::uint8_t>> data() const;
+    // Brings isDownloaded in line with the disk: whether the stored file exists, or
+    // true for assets without a file. Logs (verbose) when the flag changes. Returns
+    // the new value.
+    bool refreshDownloadState();
+
+    // Where the temporary copy of `cut` lies: the content directory's "temp"
+    // folder, a folder named by the asset's id, and the default export name with
+    // the cut's extension (an extension naming an asset type, as in "Logo.svg", is
+    // replaced; any other, as in "Logo.final", stays). None unless downloaded, and
+    // when the id is not a safe file name. Creates nothing.
+    std::optional<std::filesystem::path> tempFileURL(FileCutType cut) const;
+    // Where the bytes of `cut` come from: the stored file itself, an entry of the
+    // stored Sketch archive, or bytes made by data(cut). None for colours and
+    // unknown types.
+    std::optional<CutSource> cutSource(FileCutType cut);
+    // Makes the temporary copy of `cut` at `destination` (as given by tempFileURL).
+    // A copy already there is kept, its access time renewed, when it is newer than
+    // the stored file; otherwise it is written anew. Does nothing (and throws
+    // nothing) when the asset is not downloaded. Throws std::filesystem_error for
+    // file failures, ZipArchiveErrorException for an unreadable archive entry, and
+    // std::system_error(InternalError::fileWriteError) when the asset cannot
+    // produce the cut. A failure leaves whatever was at `destination`.
+    void writeTempFile(FileCutType cut, const std::filesystem::path& destination);
+    // Writes `cut` to `destination`, chosen by the user: always anew, replacing a
+    // file there in one step, never touching anything else in its folder. Throws
+    // as writeTempFile(), and std::system_error(InternalError::localAssetFileRemoved)
+    // when the asset is not downloaded.
+    void exportFile(FileCutType cut, const std::filesystem::path& destination);
+    // The bytes of `entry` in the stored Sketch archive; none, logged, when they
+    // cannot be read. A missing archive also clears isDownloaded and saves the asset,
+    // so that the next download fetches the file again. Requires: on the queue of
+    // the asset's context.
+    std::optional<std::vector<std::uint8_t>> extractBundleContents(const std::string& entry);
+
+    // Drops the asset's converted renderings, thumbnail data, previews, memory
+    // thumbnails and temporary copies; the stored file stays. Failures are ignored.
     void clearCaches();
+    // Removes the asset's folder of temporary copies; nothing when its id is not a
+    // safe file name. Failures are ignored.
+    void removeTempFiles();
     // When the asset is downloaded and has downloadable content: clears the caches,
-    // deletes the stored file (a failure is ignored) and clears isDownloaded.
+    // moves the stored file to the user's Trash (deleted, and logged, when no Trash
+    // takes it; a failure is ignored) and clears isDownloaded.
     void removeFile();
     // removeFile(), unless no fileID is set, the asset has no context, or another
     // asset of its context has the same fileID. A count that fails counts as shared:
@@ -217,6 +270,23 @@ public:
     // uses it. Failed file operations are logged and leave the files as they were.
     // An identifier that is not a safe file name is refused (logged), fileID unchanged.
     void updateFileID(const std::string& newFileID);
+
+    // --- File cuts (AssetFileCuts.cpp).
+
+    // The cuts the asset offers, in the order shown: its own format first for image
+    // types; for Sketch types PNG, JPG and the archive's embedded cuts, sorted by
+    // cut order (repeats kept); none for colours, text styles and unknown types.
+    std::vector<FileCutType> availableCuts() const;
+    // The pasteboard types a writer declares for the asset (see PasteboardType).
+    std::vector<std::string_view> pasteboardTypes() const;
+    // The base name of exported copies, made one safe file name: a text style's
+    // font name, else the trimmed asset name ("/" replaced by "_"), else "PlimoAsset".
+    std::string defaultExportName() const;
+    // The bytes of `cut`: the stored file, an entry of the stored Sketch archive, the
+    // image store's converted renderings, a re-encoding (JPEG or PNG), or a colour's
+    // 100 x 100 point swatch PDF. None when not downloaded or when the asset cannot
+    // produce the cut. Requires: on the queue of the asset's context.
+    std::optional<std::vector<std::uint8_t>> data(FileCutType cut);
 
     // --- Display properties (AssetDisplay.cpp); all computed on each call.
 
@@ -365,6 +435,17 @@ private:
     // Whether an asset of `context` other than `except` keeps its file under
     // `fileKey`. A failed count is logged and answers true, so the file stays.
     static bool isFileShared(ObjectContext& context, const std::string& fileKey, const Asset* except);
+    // Whether the asset is a text style with a font file of `cut`'s format.
+    bool isOwnFontCut(FileCutType cut) const;
+    // The folder of the asset's temporary copies; none when the id is unsafe.
+    std::optional<std::filesystem::path> tempFolder() const;
+    // Whether `copy` is a temporary copy made after the stored file was written.
+    bool isCurrentCopy(const std::filesystem::path& copy) const;
+    // Writes the bytes of `cut` to `destination` through a temporary file beside it.
+    void writeCut(FileCutType cut, const std::filesystem::path& destination);
+    // Removes the stored file at `path` through the image store (into the Trash),
+    // deleting it when the Trash does not take it.
+    static void removeStoredFile(const std::filesystem::path& path);
 
     mutable std::optional<std::map<std::string, std::shared_ptr<AssetMeta>>> meta_;
     mutable std::optional<StyleAttributes> styleAttributes_;

@@ -2,15 +2,21 @@
 
 #include <filesystem>
 #include <system_error>
+#include <type_traits>
+#include <variant>
 
 #include "Platform/Diagnostics/Fatal.hpp"
 #include "Platform/Files/FileSystem.hpp"
 #include "Platform/Store/ObjectContext.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Errors/ConfigError.hpp"
+#include "PlimoCore/Errors/InternalError.hpp"
+#include "PlimoCore/ImageStore/ImageStore.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Sync/AssetFileNotification.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
+#include "PlimoCore/Utilities/Zip.hpp"
 
 namespace plimo {
 namespace {
@@ -76,6 +82,8 @@ bool hasDownloadableContent(AssetType type, bool hasFontDescription) {
 
 bool isFileReplacable(AssetType type) { return isImageOrDocument(type) || type == AssetType::textStyle; }
 
+bool isKitCoverCandidate(AssetType type) { return isImageOrDocument(type) || isSketchBundle(type); }
+
 // --- Asset members
 
 std::string Asset::fileKey() const { return fileID().value_or(id()); }
@@ -112,7 +120,275 @@ bool Asset::hasDownloadableContent() const {
 
 bool Asset::isFileReplacable() const { return plimo::isFileReplacable(assetType()); }
 
-void Asset::clearCaches() {}
+bool Asset::isKitCoverCandidate() const { return plimo::isKitCoverCandidate(assetType()); }
+
+std::optional<std::string> Asset::filePath() const {
+    const std::optional<std::filesystem::path> url = fileURL();
+    if (!url) {
+        return std::nullopt;
+    }
+    return url->filename().string();
+}
+
+std::optional<std::filesystem::path> Asset::previewURL() const {
+    const std::string key = fileKey();
+    const std::optional<std::filesystem::path> folder = ImageStore::shared().thumbnailDataCache().diskPath();
+    if (!folder || !isSafeFileKey(key)) {
+        return std::nullopt;
+    }
+    return *folder / key;
+}
+
+std::string Asset::fileNotificationName() const { return AssetFileNotification::name(fileKey()); }
+
+std::optional<std::vector<std::uint8_t>> Asset::data() const {
+    const std::optional<std::string> name = filePath();
+    if (!name) {
+        return std::nullopt;
+    }
+    return ImageStore::shared().originals().data(*name);
+}
+
+bool Asset::refreshDownloadState() {
+    const bool before = isDownloaded();
+    bool downloaded = true;
+    if (hasFile()) {
+        const std::optional<std::filesystem::path> url = fileURL();
+        std::error_code error;
+        downloaded = url && std::filesystem::exists(*url, error);
+    }
+    if (downloaded != before) {
+        setIsDownloaded(downloaded);
+        log::verbose([&] {
+            return std::string("Asset download status updated during refresh: ") + (downloaded ? "true" : "false");
+        });
+    }
+    return downloaded;
+}
+
+// --- Temporary copies and exports
+
+namespace {
+
+// The extension of a file name as the last full stop sets it off ("svg" of
+// "Logo.svg"; none for "Logo" and ".profile"; "" for "Logo.").
+std::optional<std::string_view> pathExtension(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) {
+        return std::nullopt;
+    }
+    return name.substr(dot + 1);
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> Asset::tempFolder() const {
+    const std::string assetID = id();
+    if (!isSafeFileKey(assetID)) {
+        return std::nullopt;
+    }
+    return Config::current()->contentDirectory() / "temp" / assetID;
+}
+
+std::optional<std::filesystem::path> Asset::tempFileURL(FileCutType cut) const {
+    if (!isDownloaded()) {
+        return std::nullopt;
+    }
+    const std::optional<std::filesystem::path> folder = tempFolder();
+    if (!folder) {
+        return std::nullopt;
+    }
+    std::string base = defaultExportName();
+    if (const auto extension = pathExtension(base)) {
+        const std::string word = uppercased(trimmingWhitespaceAndNewlines(*extension));
+        const std::optional<AssetType> type = assetTypeFromRawValue(word);
+        if (!word.empty() && type && *type != AssetType::unknown) {
+            base.resize(base.size() - extension->size() - 1);
+        }
+    }
+    const std::string_view extension = fileExtension(cut);
+    // Room for the extension within one file name's 255 bytes.
+    const std::optional<std::string> safeBase = safeFileComponent(base, 255 - 1 - extension.size());
+    if (!safeBase) {
+        return std::nullopt;
+    }
+    std::filesystem::path url = *folder / (*safeBase + "." + std::string(extension));
+    if (url.parent_path() != *folder) {
+        return std::nullopt;
+    }
+    return url;
+}
+
+std::optional<CutSource> Asset::cutSource(FileCutType cut) {
+    const AssetType type = assetType();
+    const auto fileOr = [&](bool sameFormat) -> CutSource {
+        const std::optional<std::filesystem::path> url = fileURL();
+        if (sameFormat && url) {
+            return CutSource{CutSource::File{*url}};
+        }
+        return CutSource{CutSource::Data{data(cut)}};
+    };
+    if (type == AssetType::color || type == AssetType::unknown) {
+        return std::nullopt;
+    }
+    if (type == AssetType::textStyle) {
+        return fileOr(isOwnFontCut(cut));
+    }
+    if (isSketchBundle(type)) {
+        const std::optional<std::filesystem::path> url = fileURL();
+        const char* entry = nullptr;
+        switch (cut) {
+        case FileCutType::svg: entry = "filecut-svg.svg"; break;
+        case FileCutType::pdf: entry = "filecut-pdf.pdf"; break;
+        case FileCutType::png: entry = "preview.png"; break;
+        case FileCutType::sketch: entry = "archive.json"; break;
+        default: break;
+        }
+        if (entry != nullptr && url) {
+            return CutSource{CutSource::BundleEntry{entry, *url}};
+        }
+        return fileOr(false);
+    }
+    return fileOr(rawValue(cut) == rawValue(type));
+}
+
+bool Asset::isCurrentCopy(const std::filesystem::path& copy) const {
+    const std::optional<std::filesystem::path> stored = hasFile() ? fileURL() : std::nullopt;
+    std::error_code error;
+    if (!stored || !std::filesystem::is_regular_file(copy, error)) {
+        return false;
+    }
+    const auto copyTime = std::filesystem::last_write_time(copy, error);
+    if (error) {
+        return false;
+    }
+    const auto storedTime = std::filesystem::last_write_time(*stored, error);
+    // Strictly newer: file times are coarse, and a file replaced within the same
+    // tick as the copy was made must not be served from a stale copy.
+    return !error && copyTime > storedTime;
+}
+
+void Asset::writeTempFile(FileCutType cut, const std::filesystem::path& destination) {
+    if (!isDownloaded()) {
+        return;
+    }
+    if (isCurrentCopy(destination)) {
+        setAccessTime(destination);
+        return;
+    }
+    writeCut(cut, destination);
+}
+
+void Asset::exportFile(FileCutType cut, const std::filesystem::path& destination) {
+    if (!isDownloaded()) {
+        throw std::system_error(InternalError::localAssetFileRemoved);
+    }
+    writeCut(cut, destination);
+}
+
+void Asset::writeCut(FileCutType cut, const std::filesystem::path& destination) {
+    std::filesystem::create_directories(destination.parent_path());
+    const CutSource source = cutSource(cut).value_or(CutSource{CutSource::Data{data(cut)}});
+    std::visit(
+        [&](const auto& from) {
+            using Kind = std::decay_t<decltype(from)>;
+            if constexpr (std::is_same_v<Kind, CutSource::File>) {
+                copyFileAtomically(from.url, destination);
+            } else if constexpr (std::is_same_v<Kind, CutSource::BundleEntry>) {
+                // Read into memory and written beside the destination: an entry
+                // unpacked into the destination's folder could replace a user's
+                // file of the same name there.
+                const std::vector<std::uint8_t> bytes =
+                    Zip::extractZipEntryToData(from.entry, from.archive, std::nullopt, Zip::kContentsMaxBytes);
+                writeFileAtomically(destination, bytes);
+            } else {
+                if (!from.bytes) {
+                    throw std::system_error(InternalError::fileWriteError);
+                }
+                writeFileAtomically(destination, *from.bytes);
+            }
+        },
+        source.source);
+}
+
+std::optional<std::vector<std::uint8_t>> Asset::extractBundleContents(const std::string& entry) {
+    const std::optional<std::filesystem::path> archive = fileURL();
+    if (!archive) {
+        return std::nullopt;
+    }
+    try {
+        return Zip::extractZipEntryToData(entry, *archive, std::nullopt, Zip::kContentsMaxBytes);
+    } catch (const ZipArchiveErrorException& failure) {
+        std::error_code ignored;
+        const nlohmann::json extra = {{"asset", debugDescription()},
+                                      {"filename", entry},
+                                      {"url", archive->string()},
+                                      {"file_exists", std::filesystem::exists(*archive, ignored)}};
+        if (failure.error() == ZipArchiveError::notFound) {
+            log::error("Zip file not found for content extraction", extra);
+            setIsDownloaded(false);
+            save(*this);
+        } else {
+            log::error(std::string("Error getting bundle contents: ") + failure.what(), extra);
+        }
+        return std::nullopt;
+    }
+}
+
+// --- Removal
+
+void Asset::clearCaches() {
+    ImageStore& store = ImageStore::shared();
+    const std::string key = fileKey();
+    const std::string assetID = id();
+    // Keys that could name something outside a cache folder reach no cache.
+    const bool keySafe = isSafeFileKey(key);
+    if (keySafe) {
+        store.pdfCache().remove(key);
+        store.epsCache().remove(key);
+        store.pngCache().remove(key);
+    }
+    // Previews and thumbnails are kept under the file key; an asset's id is
+    // dropped too, since it is the file key until the asset has a file id.
+    for (const std::string& memoryKey : {key, assetID}) {
+        if (isSafeFileKey(memoryKey)) {
+            store.previewCache().remove(memoryKey);
+        }
+    }
+    if (keySafe) {
+        store.thumbnailDataCache().remove(key);
+    }
+    removeTempFiles();
+    for (const std::string& memoryKey : {key, assetID}) {
+        if (isSafeFileKey(memoryKey)) {
+            store.removeMemoryEntries(memoryKey);
+        }
+    }
+}
+
+void Asset::removeTempFiles() {
+    const std::optional<std::filesystem::path> folder = tempFolder();
+    if (!folder) {
+        return;
+    }
+    std::error_code ignored;  // no folder is what we wanted
+    std::filesystem::remove_all(*folder, ignored);
+}
+
+void Asset::removeStoredFile(const std::filesystem::path& path) {
+    VQCache& originals = ImageStore::shared().originals();
+    if (originals.diskPath() == path.parent_path()) {
+        originals.remove(path.filename().string());
+    }
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        return;
+    }
+    // No Trash took it (none on that file system, say): the file goes all the same.
+    if (std::filesystem::remove(path, error)) {
+        log::warning("Deleted asset file that the Trash did not take: " + path.filename().string());
+    }
+}
 
 void Asset::removeFile() {
     if (!isDownloaded() || !hasDownloadableContent()) {
@@ -120,8 +396,7 @@ void Asset::removeFile() {
     }
     clearCaches();
     if (const auto url = fileURL()) {
-        std::error_code ignored;  // a file already gone is what we wanted
-        std::filesystem::remove(*url, ignored);
+        removeStoredFile(*url);
     }
     setIsDownloaded(false);
 }

@@ -32,5 +32,7 @@ ContentType assetContentType(AssetType type, const std::optional<FontDescription
 bool hasFile(AssetType type, bool hasFontDescription);
 bool hasDownloadableContent(AssetType type, bool hasFontDescription);
 bool isFileReplacable(AssetType type);
+// Whether an asset of `type` may serve as a kit's cover: image and Sketch types.
+bool isKitCoverCandidate(AssetType type);
 
 }  // namespace plimo

@@ -13,7 +13,7 @@
 // service record and push payload in ItemJSON.cpp, text items and editing in
 // ItemText.cpp, fetches and the local search in ItemQueries.cpp (the look-up by
 // plug-in identifier beside the asset look-ups in AssetQueries.cpp), display-order
-// slots in ItemOrder.cpp.
+// slots in ItemOrder.cpp, the background in ItemBackground.cpp.
 //
 // Lives on its context's queue, like every managed object; the editing text and the
 // cached display text are per-object state kept there too.
@@ -32,6 +32,7 @@
 #include "Platform/Store/FetchRequest.hpp"
 #include "Platform/Store/Predicate.hpp"
 #include "PlimoCore/Errors/SyncError.hpp"
+#include "PlimoCore/Models/Catalog/ItemBackground.hpp"
 #include "PlimoCore/Models/Catalog/ItemType.hpp"
 #include "PlimoCore/Models/General/LifecycleStatus.hpp"
 #include "PlimoCore/Models/General/PMObject.hpp"
@@ -122,6 +123,11 @@ public:
     void setSyncErrorCode(SyncError::Code code);
     // Whether the user may edit the item: in the draft of a kit that grants "edit_content".
     bool canEdit() const;
+    // What to paint behind the item, from backgroundColor (see ItemBackground).
+    ItemBackground background() const;
+    // Whether the user may choose the background: only behind image and Sketch
+    // assets (not colours, text styles, unknown types, or items without an asset).
+    bool canCustomizeBackgroundColor() const;
     // Never synced.
     bool isNew() const { return !lastSync(); }
     // Whether the item's container has been synced: its section, or without one its version.

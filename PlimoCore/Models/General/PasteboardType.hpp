@@ -29,6 +29,9 @@ struct PasteboardType {
     static constexpr std::string_view tiff = "public.tiff";
     static constexpr std::string_view string = "public.utf8-plain-text";
     static constexpr std::string_view color = "com.apple.cocoa.pasteboard.color";
+    static constexpr std::string_view rtf = "public.rtf";
+    static constexpr std::string_view rtfd = "com.apple.flat-rtfd";
+    static constexpr std::string_view font = "com.apple.cocoa.pasteboard.character-formatting";
 
     // plimoItem, dragInsert, svg, pdf, eps, png, jpg, gif, fileName, url, string, tiff.
     static const std::vector<std::string_view>& preferred();
