@@ -39,9 +39,11 @@ std::optional<FileCutType> askedCut(const APIRequest& request, const Asset& asse
 // Where `cut` of `asset` lies once written to its temporary file; none when it has
 // no such place. Throws when writing fails.
 std::optional<std::filesystem::path> writeCut(Asset& asset, FileCutType cut) {
-    (void)asset;
-    (void)cut;
-    return std::nullopt;
+    std::optional<std::filesystem::path> location = asset.tempFileURL(cut);
+    if (location) {
+        asset.writeTempFile(cut, *location);
+    }
+    return location;
 }
 
 }  // namespace

@@ -65,13 +65,15 @@ std::string exactPattern(std::string_view path) {
 }
 
 // The data routes in the order they are tried. The two patterns keep their
-// character sets as the plug-in knows them (the comma is a member).
+// character sets as the plug-in knows them (the comma is a member) and take any
+// further path pieces after them, which the handlers read (the kit route ignores
+// them, the asset route refuses them).
 const std::vector<DataRoute>& dataRoutes() {
     static const std::vector<DataRoute> routes = {
         {"GET", exactPattern("/v1/spaces"),
          [](const APIRequest& request, ObjectContext& moc, Session&) { return FetchSpaces::process(request, moc); }},
-        {"GET", R"(\/v1\/kit\/[0-9]+\/([a-z,A-Z,0-9,-])*)", &FetchKit::process},
-        {"GET", R"(\/v1\/asset\/([a-z,A-Z,0-9,-]+))",
+        {"GET", R"(\/v1\/kit\/[0-9]+\/([a-z,A-Z,0-9,-])*(\/.*)?)", &FetchKit::process},
+        {"GET", R"(\/v1\/asset\/([a-z,A-Z,0-9,-]+)(\/.*)?)",
          [](const APIRequest& request, ObjectContext& moc, Session&) { return AssetFileFetch::process(request, moc); }},
         {"POST", exactPattern("/sk1/assets/populate"),
          [](const APIRequest& request, ObjectContext& moc, Session&) {
