@@ -13,9 +13,10 @@ namespace {
 // Queues the cloud work that keeps the kit current: its version list, and the
 // content of `version` when the plug-in asked for one the store holds.
 void queueKitRefresh(Session& session, ScopeKit& kit, const std::shared_ptr<KitVersion>& version) {
-    (void)session;
-    (void)kit;
-    (void)version;
+    session.fetchVersionsFor(kit, [](std::optional<SyncError>) {});
+    if (version) {
+        session.syncVersion(*version);
+    }
 }
 
 }  // namespace
