@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Platform/Diagnostics/Fatal.hpp"
+#include "Platform/Dispatch/Clock.hpp"
 #include "Platform/Threading/Mutex.hpp"
 
 namespace plimo {
@@ -11,25 +12,27 @@ namespace plimo {
 // next one after its handler returns, so the handler never overlaps itself, even on
 // a concurrent queue.
 struct DispatchTimer::State {
-    using Clock = std::chrono::steady_clock;
+    using Time = Clock::SteadyTime;
 
     State(DispatchQueue::WeakRef queue, Duration interval, bool repeats, DispatchQueue::Block handler)
-        : queue(std::move(queue)),
+        : clock(Clock::current()),
+          queue(std::move(queue)),
           interval(interval),
           repeats(repeats),
           handler(std::make_shared<DispatchQueue::Block>(std::move(handler))) {}
 
     // Schedules the firing due at `due`. The delayed block holds the state weakly:
     // a destroyed timer leaves only a block that does nothing.
-    static void arm(const std::shared_ptr<State>& state, Clock::time_point due) {
-        state->queue.asyncAfter(due - Clock::now(), [weak = std::weak_ptr<State>(state), due] {
-            if (const std::shared_ptr<State> live = weak.lock()) {
-                fire(live, due);
-            }
-        });
+    static void arm(const std::shared_ptr<State>& state, Time due) {
+        state->clock->asyncAfter(state->queue, due - state->clock->steadyNow(),
+                                 [weak = std::weak_ptr<State>(state), due] {
+                                     if (const std::shared_ptr<State> live = weak.lock()) {
+                                         fire(live, due);
+                                     }
+                                 });
     }
 
-    static void fire(const std::shared_ptr<State>& state, Clock::time_point due) {
+    static void fire(const std::shared_ptr<State>& state, Time due) {
         std::shared_ptr<DispatchQueue::Block> running;
         {
             // Checked under the lock that cancel() takes: once cancel() returns,
@@ -49,14 +52,15 @@ struct DispatchTimer::State {
         }
         // Firings that a busy queue made us miss are merged into one, and the
         // schedule stays on the original grid instead of drifting by handler time.
-        Clock::time_point next = due + state->interval;
-        const Clock::time_point now = Clock::now();
+        Time next = due + state->interval;
+        const Time now = state->clock->steadyNow();
         if (next <= now) {
             next += ((now - next) / state->interval + 1) * state->interval;
         }
         arm(state, next);
     }
 
+    const std::shared_ptr<Clock> clock;  // the clock it was armed on, for every firing
     const DispatchQueue::WeakRef queue;  // a destroyed queue drops the firings
     const Duration interval;
     const bool repeats;
@@ -74,7 +78,7 @@ std::unique_ptr<DispatchTimer> DispatchTimer::once(Duration delay, DispatchQueue
         fatal("DispatchTimer::once() with an empty handler");
     }
     auto state = std::make_shared<State>(queue.weakRef(), delay, false, std::move(handler));
-    State::arm(state, State::Clock::now() + delay);
+    State::arm(state, state->clock->steadyNow() + delay);
     return std::unique_ptr<DispatchTimer>(new DispatchTimer(std::move(state)));
 }
 
@@ -87,7 +91,7 @@ std::unique_ptr<DispatchTimer> DispatchTimer::repeating(Duration interval, Dispa
         fatal("DispatchTimer::repeating() needs a positive interval");
     }
     auto state = std::make_shared<State>(queue.weakRef(), interval, true, std::move(handler));
-    State::arm(state, State::Clock::now() + interval);
+    State::arm(state, state->clock->steadyNow() + interval);
     return std::unique_ptr<DispatchTimer>(new DispatchTimer(std::move(state)));
 }
 

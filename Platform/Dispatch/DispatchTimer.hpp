@@ -1,6 +1,7 @@
 // A one-shot or repeating timer whose handler runs on a queue. The timer is
 // cancelled when cancel() is called or the object is destroyed; after either
 // returns, the handler is never started again (a run already started finishes).
+// Time is that of the Clock installed when the timer is made.
 #pragma once
 
 #include <chrono>

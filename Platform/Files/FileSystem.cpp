@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -279,6 +280,12 @@ ContentTypeGuess guessContentType(const fs::path& path) {
         return guess;
     }
     return guessContentType(head, path.filename().string());
+}
+
+void exchangePaths(const std::filesystem::path& a, const std::filesystem::path& b) {
+    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) != 0) {
+        throw std::filesystem::filesystem_error("Cannot exchange", a, b, std::error_code(errno, std::generic_category()));
+    }
 }
 
 }  // namespace plimo

@@ -77,6 +77,11 @@ void setAccessTime(const std::filesystem::path& path,
 // Trash cannot take it (for example a file system without a Trash folder).
 void moveToTrash(const std::filesystem::path& path);
 
+// Swaps the entries at `a` and `b` (files or whole folders, in one file system) as
+// one step: each name then holds what the other held, and no moment sees either
+// name missing. Both must exist.
+void exchangePaths(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // The media type of some contents, as the shared MIME database (through GIO)
 // reads it from their first bytes, with a file name as a hint.
 struct ContentTypeGuess {

@@ -237,6 +237,23 @@ bool Config::has(Feature feature) {
 
 std::filesystem::path Config::applicationSupportURL() { return userBaseDirectory("XDG_DATA_HOME", ".local/share"); }
 
+std::filesystem::path Config::programDirectory() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::current_path(error) : program.parent_path();
+}
+
+std::filesystem::path Config::resourceDirectory() {
+    // Trusted only: the plug-in found there is copied into the design tool, which runs it.
+    if (const auto configured = trustedText("resource-directory")) {
+        if (std::filesystem::path(*configured).is_absolute()) {
+            return *configured;
+        }
+        log::warning("Ignoring the setting resource-directory: not an absolute path");
+    }
+    return (programDirectory() / ".." / "share" / "plimo").lexically_normal();
+}
+
 std::shared_ptr<UserDefaults> Config::settings() { return UserDefaults::suite(kSettingsSuite); }
 
 std::shared_ptr<UserDefaults> Config::standardDefaults() { return UserDefaults::suite(bundleID()); }

@@ -122,6 +122,13 @@ public:
     // $XDG_DATA_HOME, or ~/.local/share when it is unset or not absolute.
     static std::filesystem::path applicationSupportURL();
 
+    // The folder of the running program (where /proc/self/exe lies).
+    static std::filesystem::path programDirectory();
+    // The application's resources (the design-tool plug-in it installs): the setting
+    // "resource-directory" when the settings file is trusted and names an absolute
+    // folder, else "../share/plimo" from the program's folder.
+    static std::filesystem::path resourceDirectory();
+
     // The settings suite "com.plimoapp.Plimo", and the standard suite of the
     // running application (named after its bundle identifier).
     static std::shared_ptr<UserDefaults> settings();

@@ -1,14 +1,362 @@
 #include "PlimoCore/LocalAPI/LocalAPI.hpp"
 
+#include <cerrno>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <httplib.h>
+#include <sys/socket.h>
+
+#include "Platform/Crypto/Digest.hpp"
+#include "Platform/Crypto/Random.hpp"
+#include "Platform/Defaults/UserDefaults.hpp"
+#include "Platform/Store/ObjectContext.hpp"
+
+#include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/JSON/JSONSerialization.hpp"
+#include "PlimoCore/LocalAPI/APIRequest.hpp"
+#include "PlimoCore/LocalAPI/APIResponse.hpp"
+#include "PlimoCore/LocalAPI/AssetFileFetch.hpp"
+#include "PlimoCore/LocalAPI/DistributedNotification.hpp"
+#include "PlimoCore/LocalAPI/FetchAssets.hpp"
+#include "PlimoCore/LocalAPI/FetchKit.hpp"
+#include "PlimoCore/LocalAPI/FetchSpaces.hpp"
+#include "PlimoCore/LocalAPI/RequestGuard.hpp"
+#include "PlimoCore/LocalAPI/SketchAssetDiff.hpp"
+#include "PlimoCore/LocalAPI/StatusRoutes.hpp"
+#include "PlimoCore/LocalAPI/TokenFile.hpp"
+#include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Session/Session.hpp"
+
 namespace plimo {
+namespace {
+
+constexpr const char* kLoopback = "127.0.0.1";
+constexpr const char* kPortSetting = "localapi-port";
+
+// A data route's work: runs on the session's background context.
+using DataHandler = APIResponse (*)(const APIRequest&, ObjectContext&, Session&);
+
+struct DataRoute {
+    const char* method;  // "GET" or "POST"
+    std::string pattern;
+    DataHandler handler;
+};
+
+// `path` as a pattern that matches exactly that path.
+std::string exactPattern(std::string_view path) {
+    std::string pattern;
+    for (const char c : path) {
+        if (std::strchr(R"(\^$.|?*+()[]{}/)", c) != nullptr) {
+            pattern += '\\';
+        }
+        pattern += c;
+    }
+    return pattern;
+}
+
+// The data routes in the order they are tried. The two patterns keep their
+// character sets as the plug-in knows them (the comma is a member) and take any
+// further path pieces after them, which the handlers read (the kit route ignores
+// them, the asset route refuses them).
+const std::vector<DataRoute>& dataRoutes() {
+    static const std::vector<DataRoute> routes = {
+        {"GET", exactPattern("/v1/spaces"),
+         [](const APIRequest& request, ObjectContext& moc, Session&) { return FetchSpaces::process(request, moc); }},
+        {"GET", R"(\/v1\/kit\/[0-9]+\/([a-z,A-Z,0-9,-])*(\/.*)?)", &FetchKit::process},
+        {"GET", R"(\/v1\/asset\/([a-z,A-Z,0-9,-]+)(\/.*)?)",
+         [](const APIRequest& request, ObjectContext& moc, Session&) { return AssetFileFetch::process(request, moc); }},
+        {"POST", exactPattern("/sk1/assets/populate"),
+         [](const APIRequest& request, ObjectContext& moc, Session&) {
+             return SketchAssetDiff::process(request, moc);
+         }},
+        {"POST", exactPattern("/sk1/assets/fetch"),
+         [](const APIRequest& request, ObjectContext& moc, Session&) { return FetchAssets::process(request, moc); }},
+    };
+    return routes;
+}
+
+void send(httplib::Response& res, const APIResponse& answer, int status = 200) {
+    res.status = status;
+    res.set_content(answer.body(), "application/json");
+}
+
+std::vector<std::string> headerValues(const httplib::Request& req, const std::string& name) {
+    std::vector<std::string> values;
+    const auto [first, last] = req.headers.equal_range(name);
+    for (auto header = first; header != last; ++header) {
+        values.push_back(header->second);
+    }
+    return values;
+}
+
+APIRequest makeRequest(const httplib::Request& req) {
+    APIRequest request{.path = req.path, .query = {req.params.begin(), req.params.end()}, .body = std::nullopt};
+    if (!req.body.empty()) {
+        try {
+            request.body = readJSON(req.body);
+        } catch (const std::exception&) {
+            // Not JSON: each route answers a missing body its own way.
+        }
+    }
+    return request;
+}
+
+// What the requests of one run wait on; shared with the blocks they queued, which
+// may outlive the run.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stopping = false;
+};
+
+// Runs `handler` inside `session`'s background context, where it must find the
+// session still valid and current: a logout between the check on the server's
+// thread and the block must not let the handler work on a closed store.
+APIResponse runOnBackground(const std::weak_ptr<Session>& weakSession, DataHandler handler, const APIRequest& request) {
+    const std::shared_ptr<Session> session = weakSession.lock();
+    if (!session || !session->valid() || Session::current() != session) {
+        return APIResponse::loginRequired();
+    }
+    ObjectContext* moc = ObjectContext::current();
+    if (moc == nullptr) {
+        return APIResponse::loginRequired();
+    }
+    try {
+        return handler(request, *moc, *session);
+    } catch (const std::exception& error) {
+        log::error(std::string("Local API request failed: ") + error.what());
+        return APIResponse::error(SyncError::Code::unknown, "Error", "An unknown error occured");
+    }
+}
+
+}  // namespace
+
+struct LocalAPI::Run {
+    httplib::Server server;
+    std::thread listener;
+    std::atomic<bool> listenerEnded{false};
+    int port = 0;
+    std::string token;
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    const LocalAPI* owner = nullptr;
+
+    void configure();
+    void handleData(const httplib::Request& req, httplib::Response& res, DataHandler handler) const;
+};
+
+void LocalAPI::Run::configure() {
+    // Only SO_REUSEADDR: the library's default also sets SO_REUSEPORT, which would let
+    // a second server of this user bind the same port and take half the requests.
+    server.set_socket_options([](socket_t socket) {
+        const int yes = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    server.set_payload_max_length(kMaxBodySize);
+    // An idle kept-alive connection holds a server thread, and stop() waits for it.
+    server.set_keep_alive_timeout(1);
+    server.set_read_timeout(5);
+    server.set_write_timeout(5);
+
+    server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        const RequestFacts facts{.method = req.method,
+                                 .host = headerValues(req, "Host"),
+                                 .origin = headerValues(req, "Origin"),
+                                 .fetchSite = headerValues(req, "Sec-Fetch-Site"),
+                                 .token = headerValues(req, std::string(kLocalTokenHeader))};
+        if (const auto reason = refusalReason(facts, port, token)) {
+            log::warning("Local API refused a request: " + *reason);
+            send(res, APIResponse::error(403, "Forbidden", *reason), 403);
+            res.set_header("Connection", "close");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    // Answers that the library makes itself (a body too large, a method no route
+    // takes) travel in the envelope too.
+    server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty()) {
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
+        if (res.status == 413) {
+            res.set_content(
+                APIResponse::error(413, "Request Too Large", "The request body is larger than 16 MiB.").body(),
+                "application/json");
+        } else {
+            res.set_content(APIResponse::unknownRoute().body(), "application/json");
+        }
+        return httplib::Server::HandlerResponse::Handled;
+    }));
+    server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        send(res, APIResponse::error(SyncError::Code::unknown, "Error", "An unknown error occured"), 500);
+    });
+
+    // The library takes the first route that matches, so the defaults come last.
+    server.Post(exactPattern("/install_sketch"),
+                [](const httplib::Request&, httplib::Response& res) { send(res, StatusRoutes::installSketch()); });
+    server.Get(exactPattern("/ping"),
+               [](const httplib::Request&, httplib::Response& res) { send(res, StatusRoutes::ping()); });
+    for (const DataRoute& route : dataRoutes()) {
+        auto handler = [this, handler = route.handler](const httplib::Request& req, httplib::Response& res) {
+            handleData(req, res, handler);
+        };
+        if (std::strcmp(route.method, "GET") == 0) {
+            server.Get(route.pattern, handler);
+        } else {
+            server.Post(route.pattern, handler);
+        }
+    }
+    const auto unknown = [](const httplib::Request&, httplib::Response& res) {
+        send(res, APIResponse::unknownRoute());
+    };
+    server.Get(".*", unknown);
+    server.Post(".*", unknown);
+}
+
+void LocalAPI::Run::handleData(const httplib::Request& req, httplib::Response& res, DataHandler handler) const {
+    const std::shared_ptr<Session> session = Session::current();
+    const std::shared_ptr<ObjectContext> moc = session ? session->backgroundMOC() : nullptr;
+    if (!session || !session->valid() || !moc) {
+        send(res, APIResponse::loginRequired());
+        return;
+    }
+    auto request = std::make_shared<const APIRequest>(makeRequest(req));
+    auto reply = std::make_shared<std::optional<APIResponse>>();  // guarded by gate->mutex
+    moc->perform([gate = gate, reply, request, handler, weakSession = std::weak_ptr<Session>(session)] {
+        APIResponse answer = runOnBackground(weakSession, handler, *request);
+        {
+            const std::lock_guard lock(gate->mutex);
+            *reply = std::move(answer);
+        }
+        gate->changed.notify_all();
+    });
+
+    std::unique_lock lock(gate->mutex);
+    gate->changed.wait_for(lock, owner->handlerWaitLimit(), [&] { return reply->has_value() || gate->stopping; });
+    if (reply->has_value()) {
+        send(res, **reply);
+    } else if (gate->stopping) {
+        send(res, APIResponse::loginRequired());
+    } else {
+        // The block still runs later; its answer is dropped.
+        send(res, APIResponse::error(SyncError::Code::unknown, "Busy", "Plimo is busy. Try again in a moment."), 503);
+    }
+}
 
 LocalAPI& LocalAPI::shared() {
     static LocalAPI api;
     return api;
 }
 
-void LocalAPI::start() { running_.store(true); }
+LocalAPI::LocalAPI() = default;
 
-void LocalAPI::stop() { running_.store(false); }
+LocalAPI::~LocalAPI() {
+    const MutexLock lock(mutex_);
+    if (run_) {
+        run_->gate->stopping = true;
+        run_->server.stop();
+        run_->listener.join();
+    }
+}
+
+bool LocalAPI::isRunning() const {
+    const MutexLock lock(mutex_);
+    return run_ != nullptr;
+}
+
+int LocalAPI::port() const {
+    const MutexLock lock(mutex_);
+    return run_ ? run_->port : 0;
+}
+
+int LocalAPI::configuredPort() {
+    const auto settings = Config::settings();
+    const double value = settings->doubleValue(kPortSetting);
+    if (value == 0) {
+        return kDefaultPort;
+    }
+    if (!(value >= 1 && value <= 65535) || std::floor(value) != value) {
+        log::warning("The setting localapi-port is no port number; the local API uses " + std::to_string(kDefaultPort));
+        return kDefaultPort;
+    }
+    return static_cast<int>(value);
+}
+
+void LocalAPI::start() {
+    const MutexLock lifecycle(lifecycleMutex_);
+    if (isRunning()) {
+        return;
+    }
+    auto run = std::make_unique<Run>();
+    run->owner = this;
+    run->port = configuredPort();
+    run->token = hexString(randomBytes(16));
+    run->configure();
+    if (!run->server.bind_to_port(kLoopback, run->port)) {
+        const int error = errno != 0 ? errno : EADDRINUSE;
+        throw std::system_error(error, std::generic_category(),
+                                "Cannot listen on 127.0.0.1:" + std::to_string(run->port));
+    }
+    Run* const running = run.get();
+    run->listener = std::thread([running] {
+        running->server.listen_after_bind();
+        running->listenerEnded = true;
+    });
+    // The library reports that it runs only from its own thread; stop() needs that
+    // state, so start() returns once it is there.
+    while (!run->server.is_running() && !run->listenerEnded) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const auto abandon = [&] {
+        run->server.stop();
+        run->listener.join();
+    };
+    if (run->listenerEnded) {
+        run->listener.join();
+        throw std::system_error(EIO, std::generic_category(), "The local API stopped while starting");
+    }
+    try {
+        TokenFile::write(run->port, run->token);
+    } catch (...) {
+        abandon();
+        throw;
+    }
+    log::info("Plimo local API started at http://127.0.0.1:" + std::to_string(run->port) + "/");
+    {
+        const MutexLock lock(mutex_);
+        run_ = std::move(run);
+    }
+    DistributedNotification::post(DistributedNotification::Name::serverDidStart);
+}
+
+void LocalAPI::stop() {
+    DistributedNotification::post(DistributedNotification::Name::serverDidStop);
+    const MutexLock lifecycle(lifecycleMutex_);
+    std::unique_ptr<Run> run;
+    {
+        const MutexLock lock(mutex_);
+        run = std::move(run_);
+    }
+    if (!run) {
+        return;
+    }
+    {
+        const std::lock_guard lock(run->gate->mutex);
+        run->gate->stopping = true;
+    }
+    run->gate->changed.notify_all();
+    run->server.stop();
+    run->listener.join();
+    TokenFile::removeIfHolding(run->token);
+}
 
 }  // namespace plimo

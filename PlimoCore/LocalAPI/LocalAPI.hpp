@@ -1,9 +1,28 @@
-// The local HTTP API that the design-tool plug-in talks to: one per process, started
-// when a session opens and stopped when it closes. It serves nothing yet: start()
-// and stop() only record whether it runs. Any thread.
+// The local HTTP API through which the design-tool plug-in reads the signed-in
+// user's spaces, kits and asset files: one server per process, started when a
+// session opens and stopped when it closes.
+//
+// It listens on 127.0.0.1 only, on the port of the setting "localapi-port" (7126
+// when unset, 0 or outside 1...65535). Every request first passes RequestGuard's
+// checks (Host, Origin, fetch site, the token of this run, no OPTIONS): a refusal is
+// HTTP 403 with the JSON envelope. Each start makes a new token of 128 random bits
+// and writes it with the port to the TokenFile, which stop() removes again.
+//
+// The data routes run on the session's background context, serialised with sync
+// and imports; a request waits for its turn at most handlerWaitLimit() and never
+// for the main thread, so stop() returns promptly even with requests in flight
+// (they are answered "Login Required").
+//
+// start() and stop() may be called from any thread (the application calls them on
+// the main thread); they are serialised by lifecycleMutex_. The server answers on
+// threads of its own.
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <memory>
+
+#include "Platform/Threading/Mutex.hpp"
 
 namespace plimo {
 
@@ -16,22 +35,48 @@ public:
 
 class LocalAPI {
 public:
+    static constexpr int kDefaultPort = 7126;
+    // Larger request bodies are refused with HTTP 413 before a route sees them.
+    static constexpr std::size_t kMaxBodySize = 16u * 1024 * 1024;
+
     // The process's API.
     static LocalAPI& shared();
 
-    LocalAPI() = default;
+    LocalAPI();
+    ~LocalAPI();  // stops the server when it still runs
     LocalAPI(const LocalAPI&) = delete;
     LocalAPI& operator=(const LocalAPI&) = delete;
 
-    // Starts serving; a second start while running changes nothing. Throws
-    // std::runtime_error when the API cannot start.
+    // Starts serving: binds 127.0.0.1 on the configured port, writes the token
+    // file and posts "PlimoLocalServerDidStart". A second start while running does
+    // nothing and posts nothing. Throws std::system_error when the port cannot be
+    // bound (in use, not allowed) or the token file cannot be written; nothing then
+    // runs and nothing is posted.
     void start();
-    // Stops serving; nothing when it does not run.
+    // Posts "PlimoLocalServerDidStop" (also when not running), then stops the
+    // server, answers the requests still waiting and removes the token file.
     void stop();
-    bool isRunning() const { return running_.load(); }
+    bool isRunning() const;
+    // The port served while running; 0 otherwise.
+    int port() const;
+
+    // The port that start() uses: the integer setting "localapi-port"; 7126 when
+    // it is unset or 0, and, with a warning, when it is no whole number in 1...65535.
+    static int configuredPort();
+
+    // How long a data route waits for the background context before it answers
+    // that the application is busy (50 seconds unless set).
+    std::chrono::milliseconds handlerWaitLimit() const { return waitLimit_.load(); }
+    void setHandlerWaitLimit(std::chrono::milliseconds limit) { waitLimit_.store(limit); }
 
 private:
-    std::atomic<bool> running_{false};
+    struct Run;  // one start's server, listening thread and token
+
+    Mutex lifecycleMutex_;  // held through start() and stop()
+    std::atomic<std::chrono::milliseconds> waitLimit_{std::chrono::seconds(50)};
+
+    mutable Mutex mutex_;
+    std::unique_ptr<Run> run_ PLIMO_GUARDED_BY(mutex_);
 };
 
 }  // namespace plimo

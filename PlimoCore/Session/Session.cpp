@@ -4,6 +4,7 @@
 
 #include "Platform/Diagnostics/Fatal.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Dispatch/DispatchTimer.hpp"
 #include "Platform/Notify/NotificationCenter.hpp"
 #include "Platform/Store/ManagedObject.hpp"
 #include "Platform/Store/ObjectContext.hpp"
@@ -94,12 +95,12 @@ void Session::setApiDelegate(std::weak_ptr<LocalAPIDelegate> delegate) {
 }
 
 std::optional<std::chrono::system_clock::time_point> Session::cleanupLastRun() const {
-    const MutexLock lock(mutex_);
+    const MutexLock lock(syncMutex_);
     return cleanupLastRun_;
 }
 
 void Session::setCleanupLastRun(std::chrono::system_clock::time_point when) {
-    const MutexLock lock(mutex_);
+    const MutexLock lock(syncMutex_);
     cleanupLastRun_ = when;
 }
 
@@ -234,8 +235,5 @@ void Session::performMigrations(int /*from*/, std::optional<int> /*modelVersion*
 
 void Session::mainContextEvent(ObjectContext& /*context*/, ContextEventKind /*kind*/) {}
 void Session::backgroundContextEvent(ObjectContext& /*context*/, ContextEventKind /*kind*/) {}
-void Session::taskQueueWillAdd(TaskQueue& /*queue*/, Task& /*task*/) {}
-void Session::taskQueueDidStart(TaskQueue& /*queue*/, Task& /*task*/) {}
-void Session::taskQueueDidFinish(TaskQueue& /*queue*/, Task& /*task*/, const Task::Status& /*status*/) {}
 
 }  // namespace plimo

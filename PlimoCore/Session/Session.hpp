@@ -23,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Store/Predicate.hpp"
 #include "Platform/Threading/Mutex.hpp"
 #include "Platform/Threading/ObserverList.hpp"
 
@@ -39,8 +40,12 @@
 namespace plimo {
 
 class DispatchQueue;
+class DispatchTimer;
 class Item;
+class KitSyncOperation;
 class KitVersion;
+class KitVersionFetchTask;
+class ScopeKit;
 class ManagedObject;
 class ManagedObjectContext;
 class LocalAPIDelegate;
@@ -216,10 +221,67 @@ public:
     void push();
     // push() of the open session; nothing without one. Requires: the main thread.
     static void pushCurrent();
-    // What push() calls after its save; the sync engine installs it. Without one, a
-    // push only saves. Any thread.
+    // What push() calls after its save; make() installs the sync worker without
+    // pull. Without one, a push only saves. Any thread.
     using PushHandler = std::function<void(Session&)>;
     void setPushHandler(PushHandler handler);
+
+    // --- Sync scheduling and status (SessionSync.cpp). Any thread unless noted.
+
+    // Whether the user's data is up to date, being synced or waiting to be pushed.
+    enum class SyncPushStatus { upToDate, inProgress, pending };
+
+    // The sync worker: saves the main context (on the main thread; posted there from
+    // elsewhere) and queues, behind a one-second "DelayTask", a push unless one is
+    // queued already and, with `pull`, a pull unless one is queued already (a new
+    // pull also starts refreshAccount()). Each task depends on the one before it.
+    // Two callers never queue two pushes. Does nothing once the session is invalid.
+    void sync(bool pull);
+    void sync() { sync(true); }
+    // sync() unless the sync queue holds any operation, or the last failure (when
+    // one is recorded), else the last completed pull, is less than `interval` ago.
+    void syncIfNeeded(std::chrono::duration<double> interval);
+    // The automatic sync's timer action: sync with pull, then forget the timer.
+    // Requires: the main thread.
+    void autoSyncTimerFired();
+    // false holds every queued and future sync and upload operation; true lets them run.
+    void setSyncEnabled(bool enabled);
+    // True while the sync queue holds an operation.
+    bool isSyncing() const;
+    // The recorded sync failure, or none.
+    std::optional<SyncError> syncError() const;
+    // When the last pull completed; none yet.
+    std::optional<std::chrono::system_clock::time_point> lastSync() const;
+    // Whether the 900-second automatic sync is armed.
+    bool hasAutoSyncTimer() const;
+    // Records `error` (now) or clears the record; posts "SyncNotificationStatusDidChange"
+    // when that flips between an error and none.
+    void updateSyncStatus(const std::optional<SyncError>& error);
+    // updateSyncStatus() with `code` and "An error occured".
+    void debug_setSyncError(SyncError::Code code);
+    // inProgress while the sync queue holds an operation; else pending when
+    // hasPendingChanges(), else upToDate. `context` none: the calling thread's.
+    SyncPushStatus checkSyncStatus(ObjectContext* context = nullptr);
+    // Whether a draft, section, item or asset waits to be pushed. Requires: the
+    // queue of `context` (none: the calling thread's context).
+    bool hasPendingChanges(ObjectContext* context = nullptr);
+    // True when no object of `entity` matches `predicate` in `context`; otherwise
+    // logs the count ("Found <n> unsaved <entity> changes") and the objects.
+    static bool updateCount(ObjectContext& context, const std::string& entity, const Predicate& predicate);
+
+    // --- Kit versions (SessionVersions.cpp)
+
+    // Queues the content sync of `version` unless it needs none (never synced
+    // itself, or a released version already installed) or one is queued for it.
+    // Requires: the queue of the version's context.
+    void syncVersion(const KitVersion& version);
+    // Queues a fetch of `kit` and its versions, or joins the one queued for the same
+    // kit in the same space. `completion` runs once, on the thread that ends the
+    // fetch, with the fetch's error (none when it completed or was cancelled); never
+    // on an invalid session. Requires: the queue of the kit's context.
+    void fetchVersionsFor(const ScopeKit& kit, std::function<void(std::optional<SyncError>)> completion = nullptr);
+    // The number of kit version syncs queued or running.
+    std::size_t versionOpsCount() const;
 
     // Asks for the upload of the file of `item`'s asset: hands the item to the upload
     // handler, which schedules the transfer. Without one (the upload queue installs
@@ -281,6 +343,21 @@ public:
     void taskQueueDidFinish(TaskQueue& queue, Task& task, const Task::Status& status) override;
 
 private:
+    // The worker's check-and-add, after the main context's save.
+    void queueSyncTasks(bool pull);
+    // Arms (replacing) or cancels the automatic sync. Requires: the main thread.
+    void armAutoSyncTimer();
+    void cancelAutoSyncTimer();
+    // Finished pushes and pulls: status, dates, clean-up and the timer.
+    void pushDidFinish(const Task::Status& status);
+    void pullDidFinish(const Task::Status& status);
+    // Releases the uploads that waited for their parent to sync (with file transfers).
+    void releaseParentSyncPool();
+    // The periodic clean-up; records only that it ran until maintenance exists.
+    void runCacheCleanup();
+    // Drops the kit version syncs and fetches (invalidate()).
+    void forgetVersionOps();
+
     // A text read as an integer after trimming white space and line breaks; 0 when
     // it is none, saturated at int's bounds.
     static int integerValue(std::string_view text);
@@ -316,9 +393,24 @@ private:
     std::optional<AccessToken> accessToken_ PLIMO_GUARDED_BY(mutex_);
     std::optional<std::string> appNotifications_ PLIMO_GUARDED_BY(mutex_);
     std::weak_ptr<LocalAPIDelegate> apiDelegate_ PLIMO_GUARDED_BY(mutex_);
-    std::optional<std::chrono::system_clock::time_point> cleanupLastRun_ PLIMO_GUARDED_BY(mutex_);
     std::shared_ptr<const PushHandler> pushHandler_ PLIMO_GUARDED_BY(mutex_);
     std::shared_ptr<const UploadHandler> uploadHandler_ PLIMO_GUARDED_BY(mutex_);
+
+    // The sync worker's state; the worker holds it across its check-and-add.
+    mutable Mutex syncMutex_;
+    std::optional<std::chrono::system_clock::time_point> lastSync_ PLIMO_GUARDED_BY(syncMutex_);
+    std::optional<std::pair<SyncError, std::chrono::system_clock::time_point>> lastError_ PLIMO_GUARDED_BY(syncMutex_);
+    std::unique_ptr<DispatchTimer> autoSyncTimer_ PLIMO_GUARDED_BY(syncMutex_);
+    std::optional<std::chrono::system_clock::time_point> cleanupLastRun_ PLIMO_GUARDED_BY(syncMutex_);
+
+    // Kit version syncs by (kit id, number), and pending version fetches by (space
+    // id, kit id) with the completions waiting for them.
+    struct VersionFetch;
+    mutable Mutex versionMutex_;
+    std::map<std::pair<std::string, std::int64_t>, std::shared_ptr<KitSyncOperation>> versionOps_
+        PLIMO_GUARDED_BY(versionMutex_);
+    std::map<std::pair<std::string, std::string>, std::shared_ptr<VersionFetch>> versionFetches_
+        PLIMO_GUARDED_BY(versionMutex_);
 
     mutable Mutex preferencesMutex_;
     std::map<PreferenceKey, std::string> preferences_ PLIMO_GUARDED_BY(preferencesMutex_);

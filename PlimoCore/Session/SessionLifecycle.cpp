@@ -76,6 +76,8 @@ std::shared_ptr<Session> Session::make(const SessionConfig& config) {
     for (const auto& queue : {session->syncQueue_, session->uploadQueue_, session->downloadQueue_}) {
         queue->setDelegate(session);
     }
+    // push() saves the main context itself; the worker then only queues.
+    session->setPushHandler([](Session& pushing) { pushing.queueSyncTasks(false); });
 
     const std::shared_ptr<Meta> versionRow = Meta::fetch(AppUsageKey::AppVersion, MetaGroup::AppUsage, &main);
     session->performMigrations(integerValue(versionRow ? versionRow->value() : "0"), config.migratedFrom());
@@ -107,6 +109,8 @@ void Session::invalidate() {
     downloadQueue_->cancelAllOperations();
     uploadQueue_->cancelAllOperations();
     syncQueue_->cancelAllOperations();
+    cancelAutoSyncTimer();
+    forgetVersionOps();
     if (!wasValid) {
         return;  // the rest happened once; stopping the local API again could stop another session's
     }

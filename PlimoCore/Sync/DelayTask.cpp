@@ -1,5 +1,6 @@
 #include "PlimoCore/Sync/DelayTask.hpp"
 
+#include "Platform/Dispatch/Clock.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 
 namespace plimo {
@@ -10,7 +11,7 @@ DelayTask::DelayTask(std::string identifier, std::chrono::duration<double> delay
 void DelayTask::execute() {
     DispatchQueue& queue = queue_ ? *queue_ : DispatchQueue::main();
     const std::weak_ptr<Task> weakSelf = std::static_pointer_cast<Task>(shared_from_this());
-    queue.asyncAfter(std::chrono::duration_cast<std::chrono::steady_clock::duration>(delay_), [weakSelf] {
+    Clock::current()->asyncAfter(queue.weakRef(), std::chrono::duration_cast<Clock::Duration>(delay_), [weakSelf] {
         const std::shared_ptr<Task> self = weakSelf.lock();
         // A task cancelled during the delay has already ended; finishing it again
         // would only log a warning.

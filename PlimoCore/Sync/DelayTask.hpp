@@ -1,6 +1,6 @@
 // A task that finishes a fixed delay after it starts executing, on the main queue
 // (or the queue given, so tests need not wait on the main loop). The session puts
-// one in front of every push and pull.
+// one in front of every push and pull. The delay runs on the installed Clock.
 #pragma once
 
 #include <chrono>

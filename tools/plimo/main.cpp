@@ -2,7 +2,7 @@
 // as the desktop application will, and signs a user in and out against the
 // chosen cloud service environment:
 //
-//   plimo [--service NAME] [info | login [EMAIL] | logout | status | start-over]
+//   plimo [--service NAME] [info | login [EMAIL] | logout | status | sync | start-over]
 //
 // The environment is --service NAME, else the setting "service", else "local"
 // (the addresses of plimo-cloud). Exit codes: 0 done, 1 failed, 2 usage.
@@ -19,11 +19,12 @@
 #include "PlimoCore/Session/StandardLogs.hpp"
 #include "tools/plimo/AccountCommands.hpp"
 #include "tools/plimo/StoreMigration.hpp"
+#include "tools/plimo/SyncCommand.hpp"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: plimo [--service NAME] [info | login [EMAIL] | logout | status | start-over]\n"
+    "usage: plimo [--service NAME] [info | login [EMAIL] | logout | status | sync | start-over]\n"
     "  NAME: production, staging, test or local (default: the setting \"service\", else local)\n";
 
 int usage() {
@@ -84,6 +85,9 @@ int run(const std::vector<std::string>& command) {
     }
     if (name == "status" && operands == 0) {
         return plimo::cli::status();
+    }
+    if (name == "sync" && operands == 0) {
+        return plimo::cli::sync();
     }
     if (name == "start-over" && operands == 0) {
         return plimo::cli::runStartOver();

@@ -102,6 +102,8 @@ public:
     // The service's error number of the kit's last failed sync; 0 for none.
     std::int64_t syncError() const { return integer("syncError"); }
     void setSyncError(std::int64_t code) { setValue("syncError", code); }
+    // A refusal is recorded: any number but 0, also one that names no code.
+    bool isRecovered() const { return syncError() != 0; }
     std::vector<std::shared_ptr<KitMember>> members() const;
     // Member and open invitation counts as the service reports them.
     std::int64_t count_members() const { return integer("count_members"); }

@@ -112,6 +112,8 @@ public:
     }
     // The service's error number of the last failed sync; 0 for none.
     std::int64_t syncError() const { return integer("syncError"); }
+    // A refusal is recorded: any number but 0, also one that names no code.
+    bool isRecovered() const { return syncError() != 0; }
 
     std::vector<std::shared_ptr<Color>> colors() const;
     std::vector<std::shared_ptr<AssetMeta>> metaValues() const { return objects<AssetMeta>("metaValues"); }

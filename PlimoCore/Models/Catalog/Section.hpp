@@ -62,6 +62,8 @@ public:
     // The service's error number of the last refused push; 0 for none.
     std::int64_t syncError() const { return integer("syncError"); }
     void setSyncError(std::int64_t number) { setValue("syncError", number); }
+    // A refusal is recorded: any number but 0, also one that names no code.
+    bool isRecovered() const { return syncError() != 0; }
     // Asset items in the section, never below 0.
     std::int64_t count_assets() const { return integer("count_assets"); }
     void setCount_assets(std::int64_t count) { setValue("count_assets", count); }

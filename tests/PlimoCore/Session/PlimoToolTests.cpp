@@ -1,4 +1,4 @@
-// The command-line front (`plimo login`, `status`, `logout`) run as a user runs it,
+// The command-line front (`plimo login`, `status`, `sync`, `logout`) run as a user runs it,
 // as a child process against the stand-in service, with the password on standard
 // input. The child shares this test program's temporary home and settings.
 #include <fcntl.h>
@@ -177,6 +177,26 @@ TEST_F(PlimoTool, WithoutASecretServiceTheLoginLastsForItsRunOnly) {
     EXPECT_EQ(status.exitCode, 0);
     EXPECT_EQ(status.out.find("Signed out.\nnote: sign-ins are not kept on this machine"), 0u) << status.out;
     EXPECT_NE(status.out.find("so the last sign-in lasted for its run only"), std::string::npos) << status.out;
+}
+
+TEST_F(PlimoTool, SyncNeedsASessionThenBringsTheDemoSpace) {
+    const ToolRun alone = plimo({"sync"}, "", {noBus_});
+    EXPECT_EQ(alone.exitCode, 1);
+    EXPECT_EQ(alone.err, "plimo: not signed in; run \"plimo login\" first\n");
+
+    if (std::getenv("PLIMO_SECRET_SERVICE") == nullptr) {
+        GTEST_SKIP() << "needs the Secret Service that scripts/with-services starts";
+    }
+    cloud_.addUser("cy@example.com", "pw", "Cy");
+    cloud_.seedDemo("cy@example.com");
+    ASSERT_EQ(plimo({"login", "cy@example.com"}, "pw\n").exitCode, 0);
+    const ToolRun sync = plimo({"sync"});
+    ASSERT_EQ(sync.exitCode, 0) << sync.err << sync.out;
+    for (const char* line : {"No items to push", "Found 1 spaces", "Found 2 kits", "Brand Basics v", "Icons v0: done",
+                             "Waiting to be pushed: nothing", "Sync complete."}) {
+        EXPECT_NE(sync.out.find(line), std::string::npos) << line << "\n" << sync.out;
+    }
+    EXPECT_EQ(plimo({"logout"}).exitCode, 0);
 }
 
 }  // namespace

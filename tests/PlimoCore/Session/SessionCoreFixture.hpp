@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Defaults/UserDefaults.hpp"
 #include "Platform/Keychain/MemoryKeychain.hpp"
 
 #include "PlimoCore/Config/Config.hpp"
@@ -21,6 +22,7 @@
 #include "PlimoCore/Session/SessionConfig.hpp"
 #include "PlimoCore/Session/SessionManager.hpp"
 
+#include "tests/support/ClosedPort.hpp"
 #include "tests/support/RecordingDestination.hpp"
 
 namespace plimo::test {
@@ -40,6 +42,9 @@ protected:
             container));
         Logger::addDestination(recorder);
         Keychain::setShared(keychain);
+        // Every session starts the local API: on a port of its own, so that test
+        // programs running side by side never meet on the default one.
+        Config::settings()->set("localapi-port", closedPort());
     }
     ~SessionCoreFixture() override {
         if (const auto session = Session::current()) {

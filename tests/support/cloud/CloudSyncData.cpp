@@ -1,5 +1,7 @@
 #include "tests/support/cloud/CloudSyncData.hpp"
 
+#include "tests/support/cloud/CloudSyncHelpers.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,42 +25,6 @@ std::vector<std::string> liveIDs(const Entries& entries) {
         }
     }
     return ids;
-}
-
-nlohmann::json spacePermissions(const std::string& role) {
-    if (role == "owner" || role == "admin") {
-        return {"create_kit",       "delete",      "edit",        "invite_user",     "revoke_invitation",
-                "change_user_role", "remove_user", "remove_self", "manage_resources"};
-    }
-    return {"create_kit", "remove_self"};
-}
-
-nlohmann::json kitPermissions(const std::string& role) {
-    if (role == "admin") {
-        return {"view",
-                "manage",
-                "edit",
-                "delete",
-                "view_all_content",
-                "manage_sharelinks",
-                "change_member_role",
-                "change_own_status",
-                "edit_content"};
-    }
-    return {"view", "edit", "view_all_content", "change_own_status", "edit_content"};
-}
-
-std::string sha1Hex(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha1(), nullptr);
-    std::string hex;
-    char buffer[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        std::snprintf(buffer, sizeof buffer, "%02x", digest[i]);
-        hex += buffer;
-    }
-    return hex;
 }
 
 // Where a route's pages stand: the feed (and kit version) and the last change seen.
@@ -110,9 +76,6 @@ std::string_view resultKey(CloudSyncData::Feed feed) {
     return "";
 }
 
-// The spaces' ids are numbers on the wire.
-nlohmann::json spaceIDJSON(const std::string& spaceID) { return std::stoll(spaceID); }
-
 }  // namespace
 
 void CloudSyncData::setPageSize(int size) {
@@ -137,8 +100,9 @@ std::string CloudSyncData::newID() {
     return text;
 }
 
-std::string CloudSyncData::now() {
-    const auto stamp = std::chrono::system_clock::now();
+std::string CloudSyncData::now() { return stampAt(std::chrono::system_clock::now()); }
+
+std::string CloudSyncData::stampAt(std::chrono::system_clock::time_point stamp) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(stamp);
     const auto micros =
         std::chrono::duration_cast<std::chrono::microseconds>(stamp.time_since_epoch()).count() % 1000000;
@@ -250,10 +214,13 @@ void CloudSyncData::touchKit(Kit& kit) {
 }
 
 std::string CloudSyncData::addKit(const std::string& spaceID, const CloudPerson& creator, const std::string& name) {
-    const std::string kitID = newID();
-    std::vector<std::pair<std::int64_t, std::string>> members;
+    const std::lock_guard lock(mutex_);
+    return addKitLocked(spaceID, creator, name, newID());
+}
+
+std::string CloudSyncData::addKitLocked(const std::string& spaceID, const CloudPerson& creator, const std::string& name,
+                                        const std::string& kitID) {
     {
-        const std::lock_guard lock(mutex_);
         const Space& space = spaces_.at(spaceID);
         const std::string stamp = now();
         Kit& kit = kits_[kitID];

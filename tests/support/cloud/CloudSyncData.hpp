@@ -12,6 +12,7 @@
 // during a client's sync. Any thread: one mutex guards everything.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -113,6 +114,25 @@ public:
     // The asset object as the routes send it; null for an unknown asset.
     nlohmann::json assetJSON(const std::string& assetID) const;
 
+    // --- The write routes (CloudSyncPush.cpp). A push answers one element envelope
+    // per element, in order: accepted elements take the stored copy (its
+    // "date_updated" not older than the pushed one) and become changes that others
+    // see at their next pull; a repeat of the same uuid updates the one copy.
+    enum class PushKind { spaces, kits, kitMembers, sections, items, assets };
+    Outcome push(PushKind kind, std::int64_t userID, const nlohmann::json& elements);
+    // The next `times` pushes of the element `uuid` (a kit's "kit_uuid") are refused
+    // with `reply` (code, message, recovery).
+    void refuseElement(const std::string& uuid, ErrorReply reply, int times = 1);
+    // The next push of `kind` answers `delta` more (negative: fewer) elements than sent.
+    void setAnswerCountDelta(PushKind kind, int delta);
+    // GET "/v4/sync/kits/<space>/<kit>": the kit as the user sees it, with its versions.
+    Outcome kitVersions(const std::string& spaceID, const std::string& kitID, std::int64_t userID) const;
+    // The stored copy of a section or item of a version; null when there is none.
+    nlohmann::json sectionJSON(const std::string& kitID, std::int64_t version, const std::string& uuid) const;
+    nlohmann::json itemBody(const std::string& kitID, std::int64_t version, const std::string& uuid) const;
+    // The stored copy of a space by its client uuid; null when there is none.
+    nlohmann::json spaceByUUID(const std::string& uuid) const;
+
     // --- The routes: one page of `feed` for `userID`, from the decoded query items.
     // Kit content names its kit and takes "v".
     Outcome page(Feed feed, std::int64_t userID, const std::string& path,
@@ -168,6 +188,19 @@ private:
     using VersionKey = std::pair<std::string, std::int64_t>;
 
     std::int64_t next() { return ++sequence_; }
+    // The answer to one pushed element (under the lock).
+    nlohmann::json pushElement(PushKind kind, std::int64_t userID, const nlohmann::json& element);
+    nlohmann::json pushSpace(std::int64_t userID, const nlohmann::json& element);
+    nlohmann::json pushKit(std::int64_t userID, const nlohmann::json& element);
+    nlohmann::json pushKitMember(std::int64_t userID, const nlohmann::json& element);
+    nlohmann::json pushSection(std::int64_t userID, const nlohmann::json& element);
+    nlohmann::json pushItem(std::int64_t userID, const nlohmann::json& element);
+    nlohmann::json pushAsset(std::int64_t userID, const nlohmann::json& element);
+    // Whether `userID` may change the content of the kit.
+    bool canEdit(const std::string& kitID, std::int64_t userID) const;
+    // A stamp not older than the pushed "date_updated" (seconds since 1970).
+    static std::string echoStamp(const nlohmann::json& element);
+    static std::string stampAt(std::chrono::system_clock::time_point when);
     std::string newID();
     static std::string now();
     void touchKit(Kit& kit);
@@ -179,6 +212,9 @@ private:
     Entry& itemEntry(const std::string& kitID, std::int64_t version, const std::string& uuid);
     Kit& kit(const std::string& kitID);
     std::string addItem(const std::string& kitID, std::int64_t version, nlohmann::json body);
+    // addKit() under the lock, for a kit id of the caller's choosing.
+    std::string addKitLocked(const std::string& spaceID, const CloudPerson& creator, const std::string& name,
+                             const std::string& kitID);
     // The first `limit` changes of `feed` after `after` that `userID` may see, in order.
     std::vector<std::pair<std::int64_t, nlohmann::json>> changes(Feed feed, std::int64_t userID,
                                                                  const VersionKey& version, std::int64_t after,
@@ -198,6 +234,8 @@ private:
     std::map<std::string, Asset> assets_;
     std::map<std::string, std::vector<PageQuirk>> quirks_;
     int searchGroupLimit_ = 50;
+    std::map<std::string, std::vector<ErrorReply>> refusals_;  // by element uuid
+    std::map<PushKind, int> answerDelta_;
 };
 
 }  // namespace plimo::test

@@ -1,6 +1,7 @@
-// The stand-in cloud service's read routes of sync: the four feeds that the pull
-// pages through and the two of one kit version's content, answered from the
-// catalogue (CloudSyncData) for the user who signed the request.
+// The stand-in cloud service's sync routes: the four feeds that the pull pages
+// through, the two of one kit version's content, the kit version fetch and the six
+// pushes, answered from the catalogue (CloudSyncData) for the user who signed the
+// request.
 #pragma once
 
 #include <functional>

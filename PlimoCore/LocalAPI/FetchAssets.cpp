@@ -1,0 +1,117 @@
+#include "PlimoCore/LocalAPI/FetchAssets.hpp"
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "PlimoCore/JSON/JSON.hpp"
+#include "PlimoCore/LocalAPI/APIJSON.hpp"
+#include "PlimoCore/Models/Accounts/KitVersion.hpp"
+#include "PlimoCore/Models/Catalog/Item.hpp"
+#include "PlimoCore/Models/Catalog/Section.hpp"
+#include "PlimoCore/Utilities/Number.hpp"
+
+namespace plimo {
+namespace {
+
+APIResponse kitFormError() {
+    return APIResponse::error(SyncError::Code::kitNotFound, "Error", "Make sure you have the latest version of Plimo.");
+}
+
+bool isItemForm(const nlohmann::json& body) {
+    const auto assets = body.find("assets");
+    return assets != body.end() && assets->is_array() && !assets->empty() &&
+           std::all_of(assets->begin(), assets->end(), [](const nlohmann::json& entry) { return entry.is_object(); });
+}
+
+// The items the item form names, as far as they exist in a version the user may
+// open (an item of a kit taken away from the user is skipped like an unknown id).
+std::vector<std::shared_ptr<Item>> requestedItems(const nlohmann::json& assets, ObjectContext& moc) {
+    std::vector<std::shared_ptr<Item>> items;
+    for (const nlohmann::json& entry : assets) {
+        const std::string* uuid = JSON::field(entry, "uuid").stringPayload();
+        if (uuid == nullptr) {
+            continue;
+        }
+        const double version = JSON::field(entry, "version").doubleValue();
+        const auto found = Item::query(equal("id", *uuid) && equal("versionNumber", version), {}, 1, &moc);
+        if (found.empty()) {
+            continue;
+        }
+        const auto itemVersion = found.front()->version();
+        if (itemVersion && itemVersion->isAccessible()) {
+            items.push_back(found.front());
+        }
+    }
+    return items;
+}
+
+// {"sections", "assets"} for `items`, starting from `sections` (whose ids `listed`
+// holds): each item with an object adds it, and its section when not yet listed.
+nlohmann::json result(const std::vector<std::shared_ptr<Item>>& items, std::vector<std::shared_ptr<Section>> sections) {
+    std::set<std::string> listed;
+    for (const auto& section : sections) {
+        listed.insert(section->id());
+    }
+    nlohmann::json assets = nlohmann::json::array();
+    for (const auto& item : items) {
+        std::optional<nlohmann::json> object = sketchObjectJSON(*item);
+        if (!object) {
+            continue;
+        }
+        if (auto section = item->section(); section && listed.insert(section->id()).second) {
+            sections.push_back(std::move(section));
+        }
+        assets.push_back(std::move(*object));
+    }
+    std::stable_sort(sections.begin(), sections.end(),
+                     [](const auto& a, const auto& b) { return a->displayOrder() < b->displayOrder(); });
+    nlohmann::json sectionObjects = nlohmann::json::array();
+    for (const auto& section : sections) {
+        sectionObjects.push_back(apiJSON(*section));
+    }
+    return {{"sections", std::move(sectionObjects)}, {"assets", std::move(assets)}};
+}
+
+}  // namespace
+
+APIResponse FetchAssets::process(const APIRequest& request, ObjectContext& moc) {
+    if (!request.body || !request.body->is_object()) {
+        return APIResponse::error(SyncError::Code::invalidParams, "Error",
+                                  "Make sure you have the latest version of Plimo.");
+    }
+    const nlohmann::json& body = *request.body;
+    if (isItemForm(body)) {
+        return APIResponse::success(result(requestedItems(body["assets"], moc), {}));
+    }
+
+    const std::string* kitID = JSON::field(body, "kit_uuid").stringPayload();
+    const std::optional<Number> number = JSON::field(body, "version").number();
+    if (kitID == nullptr || !number) {
+        return kitFormError();
+    }
+    const double wanted = number->doubleValue();
+    std::shared_ptr<KitVersion> version = KitVersion::fetch(*kitID, number->intValue(), &moc);
+    if (version && static_cast<double>(version->versionNumber()) != wanted) {
+        version = nullptr;  // 2.5 names no version
+    }
+    if (!version) {
+        return APIResponse::error(SyncError::Code::kitNotFound, "Kit Not Found",
+                                  "The connected Kit could not be found. Try connecting to another Kit.");
+    }
+    if (!version->isAccessible()) {
+        return APIResponse::error(SyncError::Code::permissionDenied, "Kit Not Synced",
+                                  "The connected Kit is not synced in Plimo. Sync the kit to continue.");
+    }
+    std::vector<Value> types;
+    for (const std::string& type : sketchObjectTypeNames()) {
+        types.emplace_back(type);
+    }
+    const auto items = Item::query(equal("version", version->objectID()) && equal("status", "active") &&
+                                       equal("asset.isDownloaded", true) && isIn("asset.type", std::move(types)),
+                                   {}, 0, &moc);
+    return APIResponse::success(result(items, version->activeSections()));
+}
+
+}  // namespace plimo

@@ -1,0 +1,318 @@
+// The session's sync scheduler: when pushes and pulls are queued, the record of the
+// last pull and the last failure, the automatic sync after every pull, the periodic
+// clean-up, and whether anything waits to be pushed.
+#include <algorithm>
+#include <cstdio>
+
+#include "Platform/Dispatch/Clock.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Dispatch/DispatchTimer.hpp"
+#include "Platform/Notify/NotificationCenter.hpp"
+#include "Platform/Operations/Operation.hpp"
+#include "Platform/Store/ManagedObject.hpp"
+#include "Platform/Store/ObjectContext.hpp"
+#include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Session/Session.hpp"
+#include "PlimoCore/Sync/DelayTask.hpp"
+#include "PlimoCore/Sync/KitSyncOperation.hpp"
+#include "PlimoCore/Sync/PullTask.hpp"
+#include "PlimoCore/Sync/PushTask.hpp"
+#include "PlimoCore/Sync/SyncNotification.hpp"
+
+namespace plimo {
+namespace {
+
+constexpr std::chrono::seconds kAutoSyncInterval{900};
+
+template <typename T>
+bool holds(const std::vector<std::shared_ptr<Task>>& operations) {
+    return std::any_of(operations.begin(), operations.end(),
+                       [](const std::shared_ptr<Task>& task) { return dynamic_cast<const T*>(task.get()) != nullptr; });
+}
+
+// Seconds in the shortest form that reads back as the same double ("12.5").
+std::string shortestSeconds(double seconds) {
+    char text[32];
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, seconds);
+        if (std::strtod(text, nullptr) == seconds) {
+            break;
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+void Session::sync(bool pull) {
+    if (!valid()) {
+        return;
+    }
+    // The main context belongs to the main thread: from elsewhere its save is posted
+    // there, and the tasks queued here start only after a one-second delay anyway.
+    if (isMainThread()) {
+        saveMainMOC();
+    } else {
+        DispatchQueue::main().async([weak = weak_from_this()] {
+            if (const std::shared_ptr<Session> self = weak.lock()) {
+                self->saveMainMOC();
+            }
+        });
+    }
+    queueSyncTasks(pull);
+}
+
+void Session::queueSyncTasks(bool pull) {
+    if (!valid()) {
+        return;
+    }
+    std::shared_ptr<Session> self = shared_from_this();
+    bool newPull = false;
+    {
+        // Held across the check and the add, so two callers never queue two pushes.
+        const MutexLock lock(syncMutex_);
+        const std::vector<std::shared_ptr<Task>> queued = syncQueue_->operations();
+        std::vector<std::shared_ptr<Task>> chain;
+        if (!holds<PushTask>(queued)) {
+            chain.push_back(PushTask::make(self));
+        }
+        if (pull && !holds<PullTask>(queued)) {
+            chain.push_back(PullTask::make(self));
+            newPull = true;
+        }
+        if (chain.empty()) {
+            return;
+        }
+        chain.insert(chain.begin(), std::make_shared<DelayTask>("DelayTask", std::chrono::seconds(1)));
+        chainDependencies(chain);
+        syncQueue_->addOperations(chain);
+    }
+    if (newPull) {
+        refreshAccount();
+    }
+}
+
+void Session::syncIfNeeded(std::chrono::duration<double> interval) {
+    if (syncQueue_->operationCount() > 0) {
+        return;
+    }
+    std::optional<std::chrono::system_clock::time_point> reference;
+    {
+        const MutexLock lock(syncMutex_);
+        reference = lastError_ ? std::optional(lastError_->second) : lastSync_;
+    }
+    if (reference) {
+        const std::chrono::duration<double> elapsed = Clock::current()->wallNow() - *reference;
+        if (elapsed < interval) {
+            log::verbose([&] {
+                return "[SYNC] Not running auto sync. Time since last run - " + shortestSeconds(elapsed.count());
+            });
+            return;
+        }
+    }
+    sync(true);
+}
+
+void Session::autoSyncTimerFired() {
+    sync(true);
+    std::unique_ptr<DispatchTimer> fired;
+    const MutexLock lock(syncMutex_);
+    fired = std::move(autoSyncTimer_);
+    // `fired` is released outside the lock, after it.
+}
+
+void Session::armAutoSyncTimer() {
+    std::unique_ptr<DispatchTimer> timer =
+        DispatchTimer::once(kAutoSyncInterval, DispatchQueue::main(), [weak = weak_from_this()] {
+            if (const std::shared_ptr<Session> self = weak.lock(); self && self->valid()) {
+                self->autoSyncTimerFired();
+            }
+        });
+    std::unique_ptr<DispatchTimer> replaced;
+    const MutexLock lock(syncMutex_);
+    replaced = std::exchange(autoSyncTimer_, std::move(timer));
+}
+
+void Session::cancelAutoSyncTimer() {
+    std::unique_ptr<DispatchTimer> cancelled;
+    const MutexLock lock(syncMutex_);
+    cancelled = std::move(autoSyncTimer_);
+}
+
+bool Session::hasAutoSyncTimer() const {
+    const MutexLock lock(syncMutex_);
+    return autoSyncTimer_ != nullptr;
+}
+
+void Session::setSyncEnabled(bool enabled) {
+    syncQueue_->setSuspended(!enabled);
+    uploadQueue_->setSuspended(!enabled);
+}
+
+bool Session::isSyncing() const { return syncQueue_->operationCount() > 0; }
+
+std::optional<SyncError> Session::syncError() const {
+    const MutexLock lock(syncMutex_);
+    return lastError_ ? std::optional(lastError_->first) : std::nullopt;
+}
+
+std::optional<std::chrono::system_clock::time_point> Session::lastSync() const {
+    const MutexLock lock(syncMutex_);
+    return lastSync_;
+}
+
+void Session::updateSyncStatus(const std::optional<SyncError>& error) {
+    bool flipped = false;
+    {
+        const MutexLock lock(syncMutex_);
+        const bool before = lastError_.has_value();
+        if (error) {
+            lastError_.emplace(*error, Clock::current()->wallNow());
+        } else {
+            lastError_.reset();
+        }
+        flipped = before != error.has_value();
+    }
+    if (flipped) {
+        NotificationCenter::defaultCenter().post(std::string(SyncNotification::errorStatusName));
+    }
+}
+
+void Session::debug_setSyncError(SyncError::Code code) { updateSyncStatus(SyncError(code, "An error occured")); }
+
+void Session::taskQueueWillAdd(TaskQueue&, Task& task) {
+    if (dynamic_cast<PullTask*>(&task) != nullptr) {
+        // The timer is touched on the main queue only; the worker may hold its lock here.
+        DispatchQueue::main().async([weak = weak_from_this()] {
+            if (const std::shared_ptr<Session> self = weak.lock()) {
+                self->cancelAutoSyncTimer();
+            }
+        });
+    }
+}
+
+void Session::taskQueueDidStart(TaskQueue&, Task&) {}
+
+void Session::taskQueueDidFinish(TaskQueue&, Task& task, const Task::Status& status) {
+    if (auto* kitSync = dynamic_cast<KitSyncOperation*>(&task)) {
+        const MutexLock lock(versionMutex_);
+        const auto found = versionOps_.find({kitSync->versionRef().kitID, kitSync->versionRef().version});
+        if (found != versionOps_.end() && found->second.get() == kitSync) {
+            versionOps_.erase(found);
+        }
+        return;
+    }
+    if (dynamic_cast<PushTask*>(&task) != nullptr) {
+        pushDidFinish(status);
+        return;
+    }
+    if (dynamic_cast<PullTask*>(&task) == nullptr) {
+        log::debug([&] { return "Unhandled operation starting - " + task.description(); });
+        return;
+    }
+    pullDidFinish(status);
+}
+
+void Session::pushDidFinish(const Task::Status& status) {
+    if (status.isCompleted()) {
+        releaseParentSyncPool();
+        updateSyncStatus(std::nullopt);
+    } else if (status.isFailed()) {
+        updateSyncStatus(status.error());
+    }
+}
+
+void Session::pullDidFinish(const Task::Status& status) {
+    if (!status.isCompleted() && !status.isFailed()) {
+        return;  // cancelled: no date, no status, no timer
+    }
+    if (status.isCompleted()) {
+        const Clock::WallTime now = Clock::current()->wallNow();
+        bool cleanUp = false;
+        {
+            const MutexLock lock(syncMutex_);
+            lastSync_ = now;
+            cleanUp = !cleanupLastRun_ || now - *cleanupLastRun_ >= cleanupWaitPeriod();
+            if (cleanUp) {
+                cleanupLastRun_ = now;
+            }
+        }
+        if (cleanUp) {
+            runCacheCleanup();
+        }
+        updateSyncStatus(std::nullopt);
+    } else {
+        updateSyncStatus(status.error());
+    }
+    DispatchQueue::main().async([weak = weak_from_this()] {
+        if (const std::shared_ptr<Session> self = weak.lock(); self && self->valid()) {
+            self->armAutoSyncTimer();
+        }
+    });
+}
+
+void Session::releaseParentSyncPool() {}
+
+void Session::runCacheCleanup() {}
+
+Session::SyncPushStatus Session::checkSyncStatus(ObjectContext* context) {
+    if (isSyncing()) {
+        return SyncPushStatus::inProgress;
+    }
+    return hasPendingChanges(context) ? SyncPushStatus::pending : SyncPushStatus::upToDate;
+}
+
+bool Session::hasPendingChanges(ObjectContext* context) {
+    std::shared_ptr<ObjectContext> held = context != nullptr ? nullptr : currentMOC();
+    ObjectContext* in = context != nullptr ? context : held.get();
+    if (in == nullptr) {
+        return false;
+    }
+    const Value zero(std::int64_t{0});
+    const Value yes(true);
+    if (!updateCount(*in, "KitVersion", equal("versionNumber", zero) && equal("hasUpdates", yes))) {
+        return true;
+    }
+    if (!updateCount(*in, "Section",
+                     equal("hasUpdates", yes) && isNotNil("version.lastSync") && equal("syncError", zero))) {
+        return true;
+    }
+    // An item without an asset (a heading, a note) has no asset error to hold it back.
+    if (!updateCount(*in, "Item",
+                     (isNil("lastSync") || equal("hasUpdates", yes)) && equal("versionNumber", zero) &&
+                         equal("version.status", Value("active")) && isNotNil("version.lastSync") &&
+                         equal("syncError", zero) && (isNil("asset") || equal("asset.syncError", zero)) &&
+                         (isNil("section") || isNotNil("section.lastSync")))) {
+        return true;
+    }
+    return !updateCount(
+        *in, "Asset",
+        isNil("sourceID") && isNotNil("lastSync") && equal("hasUpdates", yes) && equal("syncError", zero));
+}
+
+bool Session::updateCount(ObjectContext& context, const std::string& entity, const Predicate& predicate) {
+    std::size_t found = 0;
+    try {
+        found = context.count(FetchRequest(entity, predicate));
+    } catch (const std::exception& error) {
+        log::error(std::string("Count error: ") + error.what());
+        return true;
+    }
+    if (found == 0) {
+        return true;
+    }
+    log::info("Found " + std::to_string(found) + " unsaved " + entity + " changes");
+    // The rows by their keys: the objects' own fields may hold people's names.
+    std::string keys;
+    try {
+        for (const std::shared_ptr<ManagedObject>& object : context.fetch(FetchRequest(entity, predicate))) {
+            keys += (keys.empty() ? "" : ", ") + std::to_string(object->objectID().key());
+        }
+    } catch (const std::exception&) {
+        keys = "?";
+    }
+    log::info(entity + " [" + keys + "]");
+    return false;
+}
+
+}  // namespace plimo

@@ -1,0 +1,202 @@
+// The local HTTP API against the bare pieces beneath it, in one run:
+//   Ping          GET "/ping" through our server (request checks, token, envelope)
+//                 against a bare cpp-httplib handler answering the same JSON on
+//                 another loopback port; the same client, keep-alive, one client
+//                 thread (target: the bare rate within 1.25x of ours)
+//   Fetch         POST "/sk1/assets/fetch" of a kit version of 1,000 design-tool
+//                 objects against the same route's store fetch and JSON writing run
+//                 in process, without HTTP (target: within 1.5x)
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include "Platform/Defaults/UserDefaults.hpp"
+#include "Platform/Files/FileSystem.hpp"
+#include "Platform/Store/ObjectContext.hpp"
+
+#include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/LocalAPI/APIResponse.hpp"
+#include "PlimoCore/LocalAPI/FetchAssets.hpp"
+#include "PlimoCore/LocalAPI/LocalAPI.hpp"
+#include "PlimoCore/LocalAPI/StatusRoutes.hpp"
+#include "PlimoCore/LocalAPI/TokenFile.hpp"
+#include "PlimoCore/JSON/JSONSerialization.hpp"
+#include "PlimoCore/Models/Accounts/KitVersion.hpp"
+#include "PlimoCore/Models/Accounts/Scope.hpp"
+#include "PlimoCore/Models/Accounts/ScopeKit.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Models/Catalog/Item.hpp"
+#include "PlimoCore/Models/ModelDefinition.hpp"
+#include "PlimoCore/Session/ManagedObjectContext.hpp"
+#include "PlimoCore/Session/Session.hpp"
+
+#include "bench/support/BenchFolder.hpp"
+
+namespace {
+
+using namespace plimo;
+using plimo::bench::benchFolder;
+
+constexpr int kObjects = 1000;
+
+// A free loopback port: the kernel picks one for a socket that is closed again.
+int freePort() {
+    httplib::Server probe;
+    const int port = probe.bind_to_any_port("127.0.0.1");
+    probe.stop();
+    return port;
+}
+
+// Our server running over a signed-in session whose kit "K1" holds kObjects symbols
+// in its draft; made once.
+struct Environment {
+    Environment() {
+        setenv("XDG_DATA_HOME", (benchFolder() / "data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (benchFolder() / "config").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (benchFolder() / "run").c_str(), 1);
+        std::filesystem::create_directories(benchFolder() / "run");
+        Config::setup(Config(Config::Service::local(), Config::Host{"Plimo", "com.plimoapp.Plimo", "1.0", 321},
+                             "com.plimoapp.Plimo"));
+        stack = ManagedObjectContext::make(benchFolder() / "user_42.sqlite", ManagedObjectContext::StoreType::sqlite,
+                                           currentModel());
+        session = std::make_shared<Session>("42", std::nullopt, stack);
+        Session::setCurrent(session);
+        fill(*session->mainMOC());
+
+        Config::settings()->set("localapi-port", freePort());
+        LocalAPI::shared().start();
+        token = readJSON(readFileAsString(TokenFile::location()).value_or("{}")).value("token", "");
+        headers = {{"x-plimo-local-token", token}};
+    }
+
+    static void fill(ObjectContext& main) {
+        auto space = main.insertNewObject<Scope>(Scope::entityName);
+        space->setId("S1");
+        auto kit = main.insertNewObject<ScopeKit>(ScopeKit::entityName);
+        kit->setKitID("K1");
+        kit->setPermissions("view,edit_content");
+        kit->setStatus("active");
+        kit->setAccessStatus("active");
+        kit->setAccessRole("admin");
+        kit->setObject("scope", space);
+        auto draft = main.insertNewObject<KitVersion>(KitVersion::entityName);
+        draft->setKitID("K1");
+        draft->setScopeID("S1");
+        draft->setStatus("active");
+        for (int i = 0; i < kObjects; ++i) {
+            auto asset = main.insertNewObject<Asset>(Asset::entityName);
+            asset->setID("A" + std::to_string(i));
+            asset->setName("Symbol " + std::to_string(i));
+            asset->setType("SKETCH_SYMBOL");
+            asset->setIsDownloaded(true);
+            asset->setMetaValue("SYNC-" + std::to_string(i), AssetMeta::Key::externalID);
+            asset->setMetaValue("Icons/Symbol " + std::to_string(i), AssetMeta::Key::sketchPathName);
+            auto item = main.insertNewObject<Item>(Item::entityName);
+            item->setID("I" + std::to_string(i));
+            item->setKitID("K1");
+            item->setStatus("active");
+            item->setVersion(draft);
+            item->setAsset(asset);
+            item->setDisplayOrder(i * 10);
+        }
+        main.save();
+    }
+
+    std::shared_ptr<ManagedObjectContext> stack;
+    std::shared_ptr<Session> session;
+    std::string token;
+    httplib::Headers headers;
+};
+
+Environment& environment() {
+    static Environment made;
+    return made;
+}
+
+// A bare server answering GET "/ping" with the same body as ours, on its own port.
+struct BareServer {
+    BareServer() {
+        const std::string body = StatusRoutes::ping().body();
+        server.Get("/ping", [body](const httplib::Request&, httplib::Response& res) {
+            res.set_content(body, "application/json");
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ~BareServer() {
+        server.stop();
+        thread.join();
+    }
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+};
+
+void pingLoop(benchmark::State& state, int port, const httplib::Headers& headers) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_keep_alive(true);
+    for (auto _ : state) {
+        const auto result = client.Get("/ping", headers);
+        if (!result || result->status != 200) {
+            state.SkipWithError("ping failed");
+            return;
+        }
+        benchmark::DoNotOptimize(result->body.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void LocalAPI_Ping(benchmark::State& state) {
+    Environment& env = environment();
+    pingLoop(state, LocalAPI::shared().port(), env.headers);
+}
+BENCHMARK(LocalAPI_Ping)->UseRealTime();
+
+void Bare_Ping(benchmark::State& state) {
+    environment();
+    static BareServer bare;
+    pingLoop(state, bare.port, {});
+}
+BENCHMARK(Bare_Ping)->UseRealTime();
+
+const std::string& fetchBody() {
+    static const std::string body = R"({"kit_uuid":"K1","version":0})";
+    return body;
+}
+
+void LocalAPI_Fetch(benchmark::State& state) {
+    Environment& env = environment();
+    httplib::Client client("127.0.0.1", LocalAPI::shared().port());
+    client.set_keep_alive(true);
+    client.set_read_timeout(60);
+    for (auto _ : state) {
+        const auto result = client.Post("/sk1/assets/fetch", env.headers, fetchBody(), "application/json");
+        if (!result || result->body.size() < kObjects * 50) {
+            state.SkipWithError("fetch failed");
+            return;
+        }
+        benchmark::DoNotOptimize(result->body.data());
+    }
+}
+BENCHMARK(LocalAPI_Fetch)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void InProcess_Fetch(benchmark::State& state) {
+    Environment& env = environment();
+    const APIRequest request{.path = "/sk1/assets/fetch", .query = {}, .body = readJSON(fetchBody())};
+    ObjectContext& background = *env.session->backgroundMOC();
+    for (auto _ : state) {
+        std::string body;
+        background.performAndWait([&] { body = FetchAssets::process(request, background).body(); });
+        benchmark::DoNotOptimize(body.data());
+    }
+}
+BENCHMARK(InProcess_Fetch)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,349 @@
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "Platform/Defaults/UserDefaults.hpp"
+#include "PlimoCore/JSON/JSONSerialization.hpp"
+#include "PlimoCore/LocalAPI/LocalAPI.hpp"
+#include "PlimoCore/LocalAPI/TokenFile.hpp"
+#include "PlimoCore/Utilities/StringExtensions.hpp"
+#include "tests/PlimoCore/LocalAPI/LocalAPIFixture.hpp"
+#include "tests/support/BusListener.hpp"
+
+namespace plimo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+using LocalAPIServer = LocalAPIFixture;
+
+bool hasCORSHeader(const httplib::Headers& headers) {
+    return std::any_of(headers.begin(), headers.end(),
+                       [](const auto& header) { return lowercased(header.first).starts_with("access-control"); });
+}
+
+TEST_F(LocalAPIServer, OnlyTheRightHostTokenAndNoBrowserPass) {
+    const std::string here = "127.0.0.1:" + std::to_string(port);
+    std::string nearlyToken = token;
+    nearlyToken.back() = nearlyToken.back() == '0' ? '1' : '0';
+    struct Case {
+        const char* name;
+        std::string method;
+        httplib::Headers headers;
+        std::vector<std::string> omit;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"the plug-in's request", "GET", {}, {}, true},
+        {"localhost in capitals", "GET", {{"Host", "LOCALHOST:" + std::to_string(port)}}, {}, true},
+        {"the plug-in's own origin", "GET", {{"Origin", "http://localhost:" + std::to_string(port)}}, {}, true},
+        {"typed into the address bar", "GET", {{"Sec-Fetch-Site", "none"}}, {}, true},
+        {"a foreign host (a rebound name)", "GET", {{"Host", "evil.example:" + std::to_string(port)}}, {}, false},
+        {"the right name on another port", "GET", {{"Host", "localhost:1"}}, {}, false},
+        {"the right name without a port", "GET", {{"Host", "127.0.0.1"}}, {}, false},
+        {"a foreign origin", "GET", {{"Origin", "http://evil.example"}}, {}, false},
+        {"an https origin", "GET", {{"Origin", "https://localhost:" + std::to_string(port)}}, {}, false},
+        {"a cross-site fetch", "GET", {{"Sec-Fetch-Site", "cross-site"}}, {}, false},
+        {"no token", "GET", {}, {"x-plimo-local-token"}, false},
+        {"a wrong token", "GET", {{"x-plimo-local-token", "0"}}, {}, false},
+        {"the token but its last byte", "GET", {{"x-plimo-local-token", nearlyToken}}, {}, false},
+        {"a preflight", "OPTIONS", {{"Origin", "http://localhost:" + std::to_string(port)}}, {}, false},
+    };
+    for (const Case& c : cases) {
+        for (const std::string path : {"/ping", "/v1/spaces", "/nothing"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + path);
+            const Answer answer = request(c.method, path, "", c.headers, c.omit);
+            EXPECT_FALSE(hasCORSHeader(answer.headers));
+            if (c.passes) {
+                EXPECT_EQ(answer.status, 200);
+                EXPECT_TRUE(answer.body.contains("success"));
+            } else {
+                EXPECT_EQ(answer.status, 403);
+                EXPECT_EQ(answer.body["success"], false);
+                EXPECT_EQ(failure(answer), (nlohmann::json{{"code", 403}, {"title", "Forbidden"}}));
+                EXPECT_FALSE(outcome(answer)["message"].get<std::string>().empty());
+            }
+        }
+    }
+    EXPECT_EQ(request("POST", "/sk1/assets/populate", R"({"kit_uuid":"K1","objects":[]})", {}, {"x-plimo-local-token"})
+                  .status,
+              403)
+        << "a write is refused before its body is read";
+}
+
+TEST_F(LocalAPIServer, UnknownRoutesAnswerTheSameWithOrWithoutASession) {
+    const nlohmann::json unknown = {
+        {"code", 1}, {"title", "Error"}, {"message", "Make sure you have the latest version of Plimo."}};
+    for (const bool signedIn : {true, false}) {
+        SCOPED_TRACE(signedIn ? "signed in" : "signed out");
+        Session::setCurrent(signedIn ? session : nullptr);
+        for (const auto& [method, path] :
+             {std::pair{"GET", "/nothing"}, std::pair{"POST", "/nothing"}, std::pair{"POST", "/v1/spaces"},
+              std::pair{"GET", "/sk1/assets/fetch"}, std::pair{"GET", "/v1/kit/12"}}) {
+            SCOPED_TRACE(std::string(method) + " " + path);
+            const Answer answer = request(method, path);
+            EXPECT_EQ(answer.status, 200);
+            EXPECT_EQ(answer.body, (nlohmann::json{{"success", false}, {"error", unknown}}));
+        }
+    }
+}
+
+TEST_F(LocalAPIServer, DataRoutesNeedASessionTheOthersDoNot) {
+    Session::setCurrent(nullptr);
+    for (const auto& [method, path] :
+         {std::pair{"GET", "/v1/spaces"}, std::pair{"GET", "/v1/kit/0/K1"}, std::pair{"GET", "/v1/asset/A1?preview=1"},
+          std::pair{"POST", "/sk1/assets/populate"}, std::pair{"POST", "/sk1/assets/fetch"}}) {
+        SCOPED_TRACE(path);
+        const Answer answer = request(method, path, "{}");
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(outcome(answer),
+                  (nlohmann::json{{"code", 401},
+                                  {"title", "Login Required"},
+                                  {"message", "You need to login to Plimo before using this plugin."}}));
+    }
+    EXPECT_EQ(get("/ping").body["success"], true);
+}
+
+TEST_F(LocalAPIServer, ThePortSettingIsAPortNumberOrTheDefault) {
+    struct Case {
+        const char* name;
+        std::optional<nlohmann::json> value;
+        int port;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"unset", std::nullopt, 7126, false},
+        {"zero", 0, 7126, false},
+        {"a port", 8123, 8123, false},
+        {"a port as text", "8123", 8123, false},
+        {"the highest port", 65535, 65535, false},
+        {"beyond the ports", 72662, 7126, true},
+        {"negative", -1, 7126, true},
+        {"a fraction", 8123.5, 7126, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.value) {
+            Config::settings()->set("localapi-port", *c.value);
+        } else {
+            Config::settings()->remove("localapi-port");
+        }
+        const std::size_t mark = loggedCount();
+        EXPECT_EQ(LocalAPI::configuredPort(), c.port);
+        const auto lines = loggedSince(mark);
+        EXPECT_EQ(std::any_of(lines.begin(), lines.end(),
+                              [](const std::string& line) { return line.find("localapi-port") != std::string::npos; }),
+                  c.warns);
+    }
+}
+
+TEST_F(LocalAPIServer, ASecondStartChangesNothingAndATakenPortThrows) {
+    BusListener bus;
+    LocalAPI::shared().start();
+    EXPECT_EQ(currentToken(), token) << "the running server keeps its token";
+    EXPECT_EQ(get("/ping").status, 200);
+
+    LocalAPI other;
+    EXPECT_THROW(other.start(), std::system_error);
+    EXPECT_FALSE(other.isRunning());
+    EXPECT_EQ(currentToken(), token) << "a failed start leaves the running server's file alone";
+    if (bus.available()) {
+        EXPECT_TRUE(bus.received(1, std::chrono::milliseconds(300)).empty()) << "neither start posted";
+    }
+}
+
+TEST_F(LocalAPIServer, AStartAfterAStopServesEveryRouteWithANewToken) {
+    BusListener bus;
+    const std::string first = token;
+    LocalAPI::shared().stop();
+    EXPECT_FALSE(fs::exists(TokenFile::location()));
+    EXPECT_EQ(get("/ping").status, 0) << "nothing listens";
+    LocalAPI::shared().start();
+    token = currentToken();
+    EXPECT_NE(token, first);
+    EXPECT_EQ(token.size(), 32u);
+    EXPECT_EQ(get("/ping").body["success"], true);
+    EXPECT_EQ(get("/v1/spaces").body["success"], true);
+    EXPECT_EQ(outcome(get("/v1/kit/0/K1"))["kit"]["kit_uuid"], "K1");
+    EXPECT_EQ(request("GET", "/ping", "", {{"x-plimo-local-token", first}}).status, 403) << "the old token is dead";
+    if (bus.available()) {
+        EXPECT_EQ(bus.received(2), (std::vector<std::string>{"PlimoLocalServerDidStop com.plimoapp.Plimo",
+                                                             "PlimoLocalServerDidStart com.plimoapp.Plimo"}));
+    }
+}
+
+TEST(LocalAPIStop, PostsEvenWhenNeverStarted) {
+    BusListener bus;
+    if (!bus.available()) {
+        GTEST_SKIP() << "no session bus";
+    }
+    LocalAPI never;
+    never.stop();
+    EXPECT_EQ(bus.received(1), (std::vector<std::string>{"PlimoLocalServerDidStop com.plimoapp.Plimo"}));
+}
+
+TEST_F(LocalAPIServer, TheTokenFileIsTheUsersAloneAndGoesWithTheServer) {
+    const fs::path file = TokenFile::location();
+    EXPECT_EQ(file, folder / "runtime" / "com.plimoapp.Plimo" / "local-api.json");
+    struct stat status {};
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(file.parent_path().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    EXPECT_EQ(readJSON(readFile(file)), (nlohmann::json{{"port", port}, {"token", token}}));
+
+    if (::geteuid() == 0) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // As "nobody": another account of the machine.
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+                ::_exit(2);
+            }
+            ::_exit(::open(file.c_str(), O_RDONLY) < 0 ? 0 : 1);
+        }
+        int result = 0;
+        ::waitpid(child, &result, 0);
+        EXPECT_TRUE(WIFEXITED(result) && WEXITSTATUS(result) == 0) << "another user opened the token file";
+    }
+
+    LocalAPI::shared().stop();
+    EXPECT_FALSE(fs::exists(file));
+    writeFile(file, R"({"port": 1, "token": "another instance's"})");
+    LocalAPI::shared().stop();
+    EXPECT_TRUE(fs::exists(file)) << "a file of another run stays";
+    LocalAPI::shared().start();
+    EXPECT_EQ(currentToken().size(), 32u) << "replaced at the start";
+}
+
+TEST_F(LocalAPIServer, AFolderThatIsNotOursRefusesTheStart) {
+    LocalAPI::shared().stop();
+    const fs::path ours = TokenFile::location().parent_path();
+    fs::remove_all(ours);
+    fs::create_directories(folder / "elsewhere");
+    fs::create_directory_symlink(folder / "elsewhere", ours);
+    EXPECT_THROW(LocalAPI::shared().start(), std::system_error);
+    EXPECT_FALSE(LocalAPI::shared().isRunning());
+    EXPECT_FALSE(fs::exists(folder / "elsewhere" / "local-api.json"));
+    EXPECT_EQ(get("/ping").status, 0) << "a server that wrote no token file does not listen";
+}
+
+// Whether a TCP connection to `address` on `port` is accepted.
+bool accepts(int family, const void* address, int port) {
+    const int socket = ::socket(family, SOCK_STREAM, 0);
+    bool connected = false;
+    if (family == AF_INET) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<std::uint16_t>(port));
+        to.sin_addr = *static_cast<const in_addr*>(address);
+        connected = ::connect(socket, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    } else {
+        sockaddr_in6 to{};
+        to.sin6_family = AF_INET6;
+        to.sin6_port = htons(static_cast<std::uint16_t>(port));
+        to.sin6_addr = *static_cast<const in6_addr*>(address);
+        connected = ::connect(socket, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    }
+    ::close(socket);
+    return connected;
+}
+
+TEST_F(LocalAPIServer, ListensOnTheIPv4LoopbackOnly) {
+    in_addr loopback{};
+    ::inet_pton(AF_INET, "127.0.0.1", &loopback);
+    EXPECT_TRUE(accepts(AF_INET, &loopback, port));
+    EXPECT_FALSE(accepts(AF_INET6, &in6addr_loopback, port));
+    ifaddrs* addresses = nullptr;
+    ASSERT_EQ(::getifaddrs(&addresses), 0);
+    for (const ifaddrs* entry = addresses; entry != nullptr; entry = entry->ifa_next) {
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) {
+            continue;
+        }
+        const in_addr address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr;
+        if ((ntohl(address.s_addr) >> 24) == 127) {
+            continue;
+        }
+        SCOPED_TRACE(entry->ifa_name);
+        EXPECT_FALSE(accepts(AF_INET, &address, port));
+    }
+    ::freeifaddrs(addresses);
+}
+
+TEST_F(LocalAPIServer, OversizedAndMalformedBodiesGetClearAnswersAndChangeNothing) {
+    const std::size_t items = main().count(FetchRequest(std::string(Item::entityName)));
+    const std::string oversized(LocalAPI::kMaxBodySize + 1, ' ');
+    for (const std::string path : {"/sk1/assets/populate", "/sk1/assets/fetch"}) {
+        SCOPED_TRACE(path);
+        const Answer tooLarge = request("POST", path, oversized);
+        EXPECT_EQ(tooLarge.status, 413);
+        EXPECT_EQ(tooLarge.body["success"], false);
+        EXPECT_EQ(failure(tooLarge)["code"], 413);
+        for (const std::string body : {"{not json", "[1, 2]", "\"text\"", ""}) {
+            SCOPED_TRACE(body);
+            const Answer malformed = request("POST", path, body);
+            EXPECT_EQ(malformed.status, 200);
+            EXPECT_EQ(failure(malformed), (nlohmann::json{{"code", 103}, {"title", "Error"}}));
+        }
+    }
+    EXPECT_EQ(main().count(FetchRequest(std::string(Item::entityName))), items);
+}
+
+// Holds the background context busy until released.
+struct BusyContext {
+    explicit BusyContext(ObjectContext& context) {
+        context.perform([this] { release.get_future().wait(); });
+    }
+    ~BusyContext() { free(); }
+    void free() {
+        if (!freed.exchange(true)) {
+            release.set_value();
+        }
+    }
+    std::promise<void> release;
+    std::atomic<bool> freed{false};
+};
+
+TEST_F(LocalAPIServer, StopReturnsPromptlyWithARequestInFlight) {
+    auto busy = std::make_unique<BusyContext>(background());
+    auto late = std::async(std::launch::async, [this] { return get("/v1/spaces"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the request now waits for the context
+    const auto started = std::chrono::steady_clock::now();
+    LocalAPI::shared().stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    const Answer answer = late.get();
+    EXPECT_EQ(failure(answer), (nlohmann::json{{"code", 401}, {"title", "Login Required"}}));
+    busy->free();
+}
+
+TEST_F(LocalAPIServer, ASessionClosedBeforeTheBlockRunsIsNotTouched) {
+    auto busy = std::make_unique<BusyContext>(background());
+    auto late = std::async(std::launch::async, [this] { return get("/v1/spaces"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Session::setCurrent(nullptr);  // the user signs out while the request waits
+    busy->free();
+    EXPECT_EQ(failure(late.get()), (nlohmann::json{{"code", 401}, {"title", "Login Required"}}));
+}
+
+TEST_F(LocalAPIServer, ABusyContextAnswersBusyAfterTheWaitLimit) {
+    LocalAPI::shared().setHandlerWaitLimit(std::chrono::milliseconds(200));
+    {
+        BusyContext busy(background());
+        const Answer answer = get("/v1/spaces");
+        EXPECT_EQ(answer.status, 503);
+        EXPECT_EQ(failure(answer), (nlohmann::json{{"code", 1}, {"title", "Busy"}}));
+    }
+    LocalAPI::shared().setHandlerWaitLimit(std::chrono::seconds(50));
+    EXPECT_EQ(get("/v1/spaces").status, 200);
+}
+
+}  // namespace
+}  // namespace plimo::test

@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include "Platform/Dispatch/Clock.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Notify/NotificationCenter.hpp"
+#include "PlimoCore/Models/Accounts/KitVersion.hpp"
+#include "PlimoCore/Models/Accounts/ScopeKit.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Models/Catalog/Item.hpp"
+#include "PlimoCore/Models/Catalog/Section.hpp"
+#include "PlimoCore/Session/Session.hpp"
+#include "PlimoCore/Sync/DelayTask.hpp"
+#include "PlimoCore/Sync/KitSyncOperation.hpp"
+#include "PlimoCore/Sync/KitVersionFetchTask.hpp"
+#include "PlimoCore/Sync/PullTask.hpp"
+#include "PlimoCore/Sync/PushTask.hpp"
+#include "PlimoCore/Sync/SyncNotification.hpp"
+#include "tests/support/SyncFixture.hpp"
+
+namespace plimo {
+namespace {
+
+using namespace std::chrono_literals;
+using test::CloudStandIn;
+
+class SyncScheduling : public test::SyncFixture {
+protected:
+    void SetUp() override { session->syncQueue()->setDelegate(session); }
+    void TearDown() override { session->setSyncEnabled(true); }
+
+    // Lets the queued work run: once the delay task has armed its wait (on the
+    // queue's thread), its second passes; then the queue drains.
+    void settle() {
+        EXPECT_TRUE(drainMainQueueUntil([&] { return clock->scheduledCount() > scheduled; }, 30s));
+        clock->advance(1s);
+        EXPECT_TRUE(drainMainQueueUntil([&] { return !session->isSyncing(); }, 60s));
+        background().performAndWait([] {});
+        drainMainQueue();
+        scheduled = clock->scheduledCount();
+    }
+
+    // The kinds of the queued operations, in order.
+    std::vector<std::string> queued() {
+        std::vector<std::string> kinds;
+        for (const std::shared_ptr<Task>& task : session->syncQueue()->operations()) {
+            kinds.push_back(dynamic_cast<DelayTask*>(task.get())             ? "delay"
+                            : dynamic_cast<PushTask*>(task.get())            ? "push"
+                            : dynamic_cast<PullTask*>(task.get())            ? "pull"
+                            : dynamic_cast<KitSyncOperation*>(task.get())    ? "kit"
+                            : dynamic_cast<KitVersionFetchTask*>(task.get()) ? "fetch"
+                                                                             : "other");
+        }
+        return kinds;
+    }
+
+    std::size_t accountRefreshes() { return cloud().requests("GET", "/v4/me").size(); }
+
+    // The status notifications posted while the counter lives.
+    struct StatusPosts {
+        std::atomic<int> count{0};
+        ObservationToken token = NotificationCenter::defaultCenter().addObserver(
+            std::string(SyncNotification::errorStatusName), [this](const Notification&) { ++count; });
+    };
+
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    ScopedClock installed{clock};
+    std::size_t scheduled = 0;  // what the clock had been handed when the last settle() ended
+};
+
+TEST_F(SyncScheduling, TheWorkerQueuesEachKindOnceBehindADelay) {
+    session->setSyncEnabled(false);
+    session->sync(false);
+    EXPECT_EQ(queued(), (std::vector<std::string>{"delay", "push"}));
+    EXPECT_EQ(accountRefreshes(), 0U);
+
+    // A pull joins behind a delay of its own, not behind the push already waiting.
+    session->sync(true);
+    EXPECT_EQ(queued(), (std::vector<std::string>{"delay", "push", "delay", "pull"}));
+    const auto operations = session->syncQueue()->operations();
+    EXPECT_EQ(operations[1]->dependencies(), std::vector<std::shared_ptr<Operation>>{operations[0]});
+    EXPECT_EQ(operations[3]->dependencies(), std::vector<std::shared_ptr<Operation>>{operations[2]});
+
+    session->sync(true);
+    session->sync(false);
+    EXPECT_EQ(queued().size(), 4U);
+    EXPECT_TRUE(drainMainQueueUntil([&] { return accountRefreshes() == 1; }, 30s));
+    EXPECT_EQ(session->checkSyncStatus(), Session::SyncPushStatus::inProgress);
+}
+
+TEST_F(SyncScheduling, ACompletedPullRecordsItsTimeAndArmsTheAutomaticSync) {
+    StatusPosts posts;
+    session->sync();
+    settle();
+    ASSERT_TRUE(session->lastSync());
+    EXPECT_FALSE(session->syncError());
+    EXPECT_EQ(posts.count, 0);
+    EXPECT_TRUE(session->hasAutoSyncTimer());
+    EXPECT_EQ(session->cleanupLastRun(), session->lastSync());  // the first pull always cleans up
+    EXPECT_EQ(session->checkSyncStatus(), Session::SyncPushStatus::upToDate);
+
+    // syncIfNeeded() waits out the interval, measured from the last pull.
+    clock->advance(299s);
+    session->syncIfNeeded(300s);
+    EXPECT_FALSE(session->isSyncing());
+    clock->advance(1s);
+    session->syncIfNeeded(300s);
+    EXPECT_TRUE(session->isSyncing());
+    settle();
+    const auto firstCleanUp = session->cleanupLastRun();
+    EXPECT_LT(*firstCleanUp, *session->lastSync());  // not again within 7200 s
+
+    // The timer of the last pull fires 900 s later and syncs.
+    clock->advance(900s);
+    drainMainQueue();
+    EXPECT_TRUE(session->isSyncing());
+    EXPECT_FALSE(session->hasAutoSyncTimer());  // the new pull took it
+    settle();
+    EXPECT_TRUE(session->hasAutoSyncTimer());
+}
+
+TEST_F(SyncScheduling, TheCleanUpRunsAtMostOnceIn7200Seconds) {
+    struct Case {
+        std::chrono::seconds since;
+        bool runs;
+    };
+    for (const Case& each : {Case{7199s, false}, Case{7200s, true}}) {
+        SCOPED_TRACE(each.since.count());
+        // The pull ends after the one-second delay.
+        const auto before = clock->wallNow() + 1s - each.since;
+        session->setCleanupLastRun(before);
+        session->sync();
+        settle();
+        EXPECT_EQ(*session->cleanupLastRun() != before, each.runs);
+    }
+}
+
+TEST_F(SyncScheduling, AFailedPullIsRecordedAndHoldsSyncIfNeededBack) {
+    StatusPosts posts;
+    cloud().injectFault("GET", "/v4/sync/spaces", CloudStandIn::errorEnvelope(99, "Down"));
+    session->sync();
+    settle();
+    ASSERT_TRUE(session->syncError());
+    EXPECT_EQ(session->syncError()->code, SyncError::Code::serverError);
+    EXPECT_EQ(posts.count, 1);
+    EXPECT_FALSE(session->lastSync());
+    EXPECT_TRUE(session->hasAutoSyncTimer());  // a failed pull re-arms it too
+
+    // Measured from the failure: without one, no pull yet would sync at once.
+    clock->advance(10s);
+    session->syncIfNeeded(300s);
+    EXPECT_FALSE(session->isSyncing());
+    clock->advance(290s);
+    session->syncIfNeeded(300s);
+    EXPECT_TRUE(session->isSyncing());
+    settle();
+    EXPECT_FALSE(session->syncError());
+    EXPECT_EQ(posts.count, 2);
+}
+
+TEST_F(SyncScheduling, TheStatusIsPostedOnlyWhenItFlips) {
+    StatusPosts posts;
+    struct Step {
+        std::optional<SyncError::Code> error;
+        int posted;
+    };
+    const std::vector<Step> steps = {{std::nullopt, 0},
+                                     {SyncError::Code::serverError, 1},
+                                     {SyncError::Code::connectionFailed, 1},
+                                     {std::nullopt, 2},
+                                     {std::nullopt, 2}};
+    for (const Step& step : steps) {
+        session->updateSyncStatus(step.error ? std::optional(SyncError(*step.error)) : std::nullopt);
+        EXPECT_EQ(posts.count, step.posted);
+        EXPECT_EQ(session->syncError().has_value(), step.error.has_value());
+    }
+    session->debug_setSyncError(SyncError::Code::kitNotFound);
+    EXPECT_EQ(posts.count, 3);
+    EXPECT_EQ(session->syncError()->code, SyncError::Code::kitNotFound);
+    EXPECT_EQ(session->syncError()->message, "An error occured");
+}
+
+TEST_F(SyncScheduling, ACancelledPullChangesNothing) {
+    session->setSyncEnabled(false);
+    session->sync();
+    session->syncQueue()->cancelAllOperations();
+    session->setSyncEnabled(true);
+    EXPECT_TRUE(session->syncQueue()->waitUntilAllOperationsAreFinished(30s));
+    drainMainQueue();
+    EXPECT_FALSE(session->lastSync());
+    EXPECT_FALSE(session->syncError());
+    EXPECT_FALSE(session->hasAutoSyncTimer());
+}
+
+TEST_F(SyncScheduling, PendingChangesCountWhatThePushWouldSend) {
+    session->sync();
+    settle();
+    ASSERT_TRUE(run(std::make_shared<KitSyncOperation>(KitSyncOperation::VersionRef{demo.iconsKitID, 0}, session))
+                    .isCompleted());
+    const auto pendingNow = [&] {
+        bool pending = false;
+        background().performAndWait([&] { pending = session->hasPendingChanges(&background()); });
+        return pending;
+    };
+    EXPECT_FALSE(pendingNow());
+
+    // An asset made from a source elsewhere waits for nothing of ours.
+    background().performAndWait([&] {
+        const auto version = KitVersion::fetch(demo.iconsKitID, 0, &background());
+        const auto asset = version->firstActiveSection()->activeItems().front()->asset();
+        ASSERT_TRUE(asset);
+        asset->setSourceID("elsewhere");
+        asset->setHasUpdates(true);
+        session->saveBackgroundMOC();
+    });
+    EXPECT_FALSE(pendingNow());
+
+    // A heading (an item without an asset) does.
+    background().performAndWait([&] {
+        const auto version = KitVersion::fetch(demo.iconsKitID, 0, &background());
+        Item::heading("New", *version->firstActiveSection());
+        session->saveBackgroundMOC();
+    });
+    EXPECT_TRUE(pendingNow());
+}
+
+TEST_F(SyncScheduling, KitVersionSyncsAreQueuedOncePerVersionWhenNeeded) {
+    session->sync();
+    settle();
+    data().releaseVersion(demo.iconsKitID, "First");
+    session->sync();
+    settle();
+    session->setSyncEnabled(false);
+    struct Case {
+        const char* name;
+        std::string kitID;
+        std::int64_t version;
+        std::function<void(KitVersion&)> prepare;
+        bool queues;
+    };
+    const std::vector<Case> cases = {
+        {"never synced", demo.brandKitID, 0, [](KitVersion& v) { v.setLastSync(std::nullopt); }, false},
+        {"draft, installed", demo.iconsKitID, 0,
+         [](KitVersion& v) { v.setInstallStatus(KitVersion::InstallStatus::synced); }, true},
+        {"draft again", demo.iconsKitID, 0, [](KitVersion&) {}, false},
+        {"released, installed", demo.brandKitID, 1,
+         [](KitVersion& v) { v.setInstallStatus(KitVersion::InstallStatus::synced); }, false},
+        {"released, removed", demo.brandKitID, 1,
+         [](KitVersion& v) { v.setInstallStatus(KitVersion::InstallStatus::removed); }, true},
+        {"released, new", demo.iconsKitID, 1, [](KitVersion&) {}, true},
+    };
+    std::size_t expected = 0;
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        background().performAndWait([&] {
+            const auto version = KitVersion::fetch(each.kitID, each.version, &background());
+            ASSERT_TRUE(version);
+            each.prepare(*version);
+            session->syncVersion(*version);
+        });
+        expected += each.queues ? 1 : 0;
+        EXPECT_EQ(session->versionOpsCount(), expected);
+    }
+    session->setSyncEnabled(true);
+    EXPECT_TRUE(session->syncQueue()->waitUntilAllOperationsAreFinished(60s));
+    EXPECT_EQ(session->versionOpsCount(), 0U);
+}
+
+TEST_F(SyncScheduling, CallersOfOneVersionFetchShareItAndEachHearsOnce) {
+    session->sync();
+    settle();
+    session->setSyncEnabled(false);
+    std::atomic<int> answered{0};
+    std::atomic<int> failed{0};
+    const auto ask = [&] {
+        background().performAndWait([&] {
+            session->fetchVersionsFor(*ScopeKit::fetch(demo.iconsKitID, demo.spaceID, &background()),
+                                      [&](std::optional<SyncError> error) {
+                                          ++answered;
+                                          failed += error ? 1 : 0;
+                                      });
+        });
+    };
+    ask();
+    ask();
+    EXPECT_EQ(queued(), std::vector<std::string>{"fetch"});
+    cloud().injectFault("GET", "/v4/sync/kits/" + demo.spaceID + "/" + demo.iconsKitID,
+                        CloudStandIn::errorEnvelope(403, "No"));
+    session->setSyncEnabled(true);
+    EXPECT_TRUE(session->syncQueue()->waitUntilAllOperationsAreFinished(60s));
+    EXPECT_EQ(answered, 2);
+    EXPECT_EQ(failed, 2);
+
+    // A fetch that has ended takes no one in: the next caller starts a new one.
+    ask();
+    EXPECT_TRUE(session->syncQueue()->waitUntilAllOperationsAreFinished(60s));
+    EXPECT_EQ(answered, 3);
+    EXPECT_EQ(cloud().requests("GET", "/v4/sync/kits/" + demo.spaceID + "/" + demo.iconsKitID).size(), 2U);
+}
+
+}  // namespace
+}  // namespace plimo

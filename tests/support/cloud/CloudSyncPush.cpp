@@ -1,0 +1,388 @@
+// The stand-in's write routes of sync: the six pushes and the kit version fetch,
+// over the catalogue of CloudSyncData.
+#include <cmath>
+
+#include "tests/support/cloud/CloudSyncData.hpp"
+#include "tests/support/cloud/CloudSyncHelpers.hpp"
+
+namespace plimo::test {
+namespace {
+
+nlohmann::json accepted(nlohmann::json result) { return {{"success", true}, {"result", std::move(result)}}; }
+
+nlohmann::json refused(int code, const std::string& message, const nlohmann::json& recovery = nullptr) {
+    nlohmann::json error = {{"code", code}, {"message", message}};
+    if (!recovery.is_null()) {
+        error["recovery"] = recovery;
+    }
+    return {{"success", false}, {"error", std::move(error)}};
+}
+
+// An id as text, from text or a whole number; "" for anything else.
+std::string idText(const nlohmann::json& value) {
+    if (value.is_string()) {
+        return value.get<std::string>();
+    }
+    if (value.is_number_integer()) {
+        return std::to_string(value.get<std::int64_t>());
+    }
+    return "";
+}
+
+std::string textOf(const nlohmann::json& element, const char* key) {
+    const auto found = element.find(key);
+    return found != element.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+std::string listKey(CloudSyncData::PushKind kind) {
+    switch (kind) {
+    case CloudSyncData::PushKind::spaces: return "spaces";
+    case CloudSyncData::PushKind::kits: return "kits";
+    case CloudSyncData::PushKind::kitMembers: return "members";
+    case CloudSyncData::PushKind::sections: return "sections";
+    case CloudSyncData::PushKind::items: return "items";
+    case CloudSyncData::PushKind::assets: return "assets";
+    }
+    return "";
+}
+
+// The uuid by which a refusal names an element.
+std::string elementUUID(CloudSyncData::PushKind kind, const nlohmann::json& element) {
+    return kind == CloudSyncData::PushKind::kits || kind == CloudSyncData::PushKind::kitMembers
+               ? textOf(element, "kit_uuid")
+               : textOf(element, "uuid");
+}
+
+}  // namespace
+
+std::string CloudSyncData::echoStamp(const nlohmann::json& element) {
+    auto stamp = std::chrono::system_clock::now();
+    if (const auto pushed = element.find("date_updated"); pushed != element.end() && pushed->is_number()) {
+        const double seconds = pushed->get<double>();
+        if (std::isfinite(seconds) && seconds > 0 && seconds < 1e11) {
+            // Rounded up to the microsecond, so the echo is never older than the push.
+            const auto at = std::chrono::system_clock::time_point(
+                std::chrono::microseconds(static_cast<std::int64_t>(std::ceil(seconds * 1e6))));
+            stamp = std::max(stamp, at);
+        }
+    }
+    return stampAt(stamp);
+}
+
+void CloudSyncData::refuseElement(const std::string& uuid, ErrorReply reply, int times) {
+    const std::lock_guard lock(mutex_);
+    for (int i = 0; i < times; ++i) {
+        refusals_[uuid].push_back(reply);
+    }
+}
+
+void CloudSyncData::setAnswerCountDelta(PushKind kind, int delta) {
+    const std::lock_guard lock(mutex_);
+    answerDelta_[kind] = delta;
+}
+
+Outcome CloudSyncData::push(PushKind kind, std::int64_t userID, const nlohmann::json& elements) {
+    const std::lock_guard lock(mutex_);
+    const std::string key = listKey(kind);
+    if (!elements.is_array()) {
+        return Outcome::failure(103, "Expected a list under \"" + key + "\"");
+    }
+    nlohmann::json answers = nlohmann::json::array();
+    for (const nlohmann::json& element : elements) {
+        if (!element.is_object()) {
+            answers.push_back(refused(103, "Invalid element"));
+            continue;
+        }
+        auto refusal = refusals_.find(elementUUID(kind, element));
+        if (refusal != refusals_.end() && !refusal->second.empty()) {
+            const ErrorReply reply = refusal->second.front();
+            refusal->second.erase(refusal->second.begin());
+            answers.push_back(refused(reply.code, reply.message, reply.recovery));
+            continue;
+        }
+        answers.push_back(pushElement(kind, userID, element));
+    }
+    if (const auto delta = answerDelta_.find(kind); delta != answerDelta_.end()) {
+        if (delta->second < 0) {
+            const std::size_t drop = std::min(answers.size(), static_cast<std::size_t>(-delta->second));
+            answers.erase(answers.end() - static_cast<std::ptrdiff_t>(drop), answers.end());
+        }
+        for (int extra = 0; extra < delta->second; ++extra) {
+            answers.push_back(accepted({{"note", "an answer to nothing sent"}}));
+        }
+        answerDelta_.erase(delta);
+    }
+    Outcome outcome;
+    outcome.result[key] = std::move(answers);
+    return outcome;
+}
+
+nlohmann::json CloudSyncData::pushElement(PushKind kind, std::int64_t userID, const nlohmann::json& element) {
+    switch (kind) {
+    case PushKind::spaces: return pushSpace(userID, element);
+    case PushKind::kits: return pushKit(userID, element);
+    case PushKind::kitMembers: return pushKitMember(userID, element);
+    case PushKind::sections: return pushSection(userID, element);
+    case PushKind::items: return pushItem(userID, element);
+    case PushKind::assets: return pushAsset(userID, element);
+    }
+    return refused(103, "Unknown push");
+}
+
+nlohmann::json CloudSyncData::pushSpace(std::int64_t userID, const nlohmann::json& element) {
+    const std::string uuid = textOf(element, "uuid");
+    if (uuid.empty()) {
+        return refused(103, "A space needs its uuid");
+    }
+    auto found = std::find_if(spaces_.begin(), spaces_.end(),
+                              [&uuid](const auto& entry) { return entry.second.entry.body.value("uuid", "") == uuid; });
+    if (found == spaces_.end()) {
+        // A new space: the service gives it an id of its own and its pusher owns it.
+        const std::string spaceID = std::to_string(++nextSpaceID_);
+        Space& space = spaces_[spaceID];
+        space.entry.body = {{"uuid", uuid},       {"id", spaceIDJSON(spaceID)}, {"name", textOf(element, "name")},
+                            {"status", "active"}, {"date_added", now()},        {"date_updated", echoStamp(element)}};
+        nlohmann::json user = {{"id", userID}};
+        for (const auto& [member, entry] : spaceMembers_) {
+            if (member.second == userID) {
+                user = entry.body["user"];
+                break;
+            }
+        }
+        space.access[userID] = {{"role", "owner"}, {"status", "active"}, {"permissions", spacePermissions("owner")}};
+        spaceMembers_[{spaceID, userID}] = {next(),
+                                            {{"space_id", spaceIDJSON(spaceID)},
+                                             {"user", user},
+                                             {"role", "owner"},
+                                             {"status", "active"},
+                                             {"permissions", spacePermissions("owner")},
+                                             {"date_updated", now()}}};
+        found = spaces_.find(spaceID);
+    } else {
+        const auto access = found->second.access.find(userID);
+        const std::string role = access != found->second.access.end() ? access->second.value("role", "") : "";
+        if (!memberOf(found->second, userID) || (role != "owner" && role != "admin")) {
+            return refused(403, "You may not change this space");
+        }
+        if (element.contains("name") && element["name"].is_string()) {
+            found->second.entry.body["name"] = element["name"];
+        }
+        if (element.contains("status") && element["status"].is_string()) {
+            found->second.entry.body["status"] = element["status"];
+        }
+        found->second.entry.body["date_updated"] = echoStamp(element);
+    }
+    found->second.entry.sequence = next();
+    nlohmann::json body = found->second.entry.body;
+    body["access"] = found->second.access.at(userID);
+    return accepted({{"space", body}});
+}
+
+bool CloudSyncData::canEdit(const std::string& kitID, std::int64_t userID) const {
+    const auto found = kits_.find(kitID);
+    if (found == kits_.end() || !canSee(found->second, userID)) {
+        return false;
+    }
+    const nlohmann::json& access = found->second.access.at(userID);
+    const nlohmann::json permissions = access.value("permissions", nlohmann::json::array());
+    return access.value("status", "") == "active" &&
+           std::find(permissions.begin(), permissions.end(), "edit_content") != permissions.end();
+}
+
+nlohmann::json CloudSyncData::pushKit(std::int64_t userID, const nlohmann::json& element) {
+    const std::string kitID = textOf(element, "kit_uuid");
+    const std::string spaceID = idText(element.value("space_id", nlohmann::json()));
+    if (kitID.empty() || spaceID.empty()) {
+        return refused(103, "A kit needs its kit_uuid and space_id");
+    }
+    const std::int64_t version =
+        element.value("version", nlohmann::json(0)).is_number_integer() ? element["version"].get<std::int64_t>() : 0;
+    auto found = kits_.find(kitID);
+    if (found == kits_.end()) {
+        const auto space = spaces_.find(spaceID);
+        if (space == spaces_.end() || !memberOf(space->second, userID)) {
+            return refused(403, "You may not add kits to this space");
+        }
+        CloudPerson creator{userID, "", ""};
+        if (const auto member = spaceMembers_.find({spaceID, userID}); member != spaceMembers_.end()) {
+            creator.email = member->second.body["user"].value("email", "");
+            creator.name = member->second.body["user"].value("name", "");
+        }
+        addKitLocked(spaceID, creator, textOf(element, "name"), kitID);
+        found = kits_.find(kitID);
+    } else if (found->second.spaceID != spaceID || !canEdit(kitID, userID)) {
+        return refused(403, "You may not change this kit");
+    }
+    Kit& kit = found->second;
+    if (element.contains("name") && element["name"].is_string()) {
+        kit.entry.body["name"] = element["name"];
+    }
+    const auto stored = versions_.find({kitID, version});
+    if (stored == versions_.end()) {
+        return refused(1100, "Kit version not found");
+    }
+    for (const char* field : {"notes", "status"}) {
+        if (element.contains(field) && element[field].is_string()) {
+            stored->second.body[field] = element[field];
+        }
+    }
+    stored->second.body["date_updated"] = echoStamp(element);
+    stored->second.sequence = next();
+    kit.entry.body["date_updated"] = echoStamp(element);
+    kit.entry.sequence = next();
+    return accepted({{"kit", kitJSON(kitID, kit, userID)}, {"version", stored->second.body}});
+}
+
+nlohmann::json CloudSyncData::pushKitMember(std::int64_t userID, const nlohmann::json& element) {
+    const std::string kitID = textOf(element, "kit_uuid");
+    const auto found = kits_.find(kitID);
+    if (found == kits_.end() || idText(element.value("user_id", nlohmann::json())) != std::to_string(userID) ||
+        !found->second.access.contains(userID)) {
+        return refused(403, "You may not change this member");
+    }
+    nlohmann::json& access = found->second.access[userID];
+    Entry& member = kitMembers_[{kitID, userID}];
+    for (const char* field : {"is_favorite", "use_version", "status"}) {
+        if (element.contains(field)) {
+            access[field] = element[field];
+            member.body[field] = element[field];
+        }
+    }
+    access["date_updated"] = echoStamp(element);
+    member.body["date_updated"] = access["date_updated"];
+    member.sequence = next();
+    found->second.entry.sequence = next();
+    return accepted({{"member", member.body}});
+}
+
+nlohmann::json CloudSyncData::pushSection(std::int64_t userID, const nlohmann::json& element) {
+    const std::string uuid = textOf(element, "uuid");
+    const std::string kitID = textOf(element, "kit_uuid");
+    if (uuid.empty() || !kits_.contains(kitID)) {
+        return refused(1100, "Kit not found");
+    }
+    if (!canEdit(kitID, userID)) {
+        return refused(403, "You may not change this kit");
+    }
+    Entry& section = content_[{kitID, 0}].sections[uuid];
+    if (section.body.is_null()) {
+        section.body = {{"uuid", uuid}, {"kit_uuid", kitID}, {"version", 0}, {"date_added", now()}};
+    }
+    for (const char* field : {"name", "status", "display_order"}) {
+        if (element.contains(field)) {
+            section.body[field] = element[field];
+        }
+    }
+    section.body["date_updated"] = echoStamp(element);
+    section.sequence = next();
+    return accepted({{"section", section.body}});
+}
+
+nlohmann::json CloudSyncData::pushItem(std::int64_t userID, const nlohmann::json& element) {
+    const std::string uuid = textOf(element, "uuid");
+    const std::string kitID = textOf(element, "kit_uuid");
+    if (uuid.empty() || !kits_.contains(kitID)) {
+        return refused(1100, "Kit not found");
+    }
+    if (!canEdit(kitID, userID)) {
+        return refused(403, "You may not change this kit");
+    }
+    Entry& item = content_[{kitID, 0}].items[uuid];
+    if (item.body.is_null()) {
+        item.body = {{"uuid", uuid}, {"kit_uuid", kitID}, {"version", 0}, {"date_added", now()}};
+    }
+    for (const char* field : {"type", "status", "display_order", "section_uuid", "asset_uuid", "data"}) {
+        if (element.contains(field)) {
+            item.body[field] = element[field];
+        }
+    }
+    item.body["date_updated"] = echoStamp(element);
+    item.sequence = next();
+    return accepted({{"item", itemJSON(item)}});
+}
+
+nlohmann::json CloudSyncData::pushAsset(std::int64_t userID, const nlohmann::json& element) {
+    const std::string uuid = textOf(element, "uuid");
+    const nlohmann::json* item = element.contains("item") && element["item"].is_object() ? &element["item"] : nullptr;
+    auto found = assets_.find(uuid);
+    std::string spaceID;
+    if (found != assets_.end()) {
+        spaceID = idText(found->second.entry.body["space_id"]);
+    } else if (item != nullptr && kits_.contains(textOf(*item, "kit_uuid"))) {
+        spaceID = kits_.at(textOf(*item, "kit_uuid")).spaceID;
+    } else {
+        return refused(3100, "Asset not found");
+    }
+    const auto space = spaces_.find(spaceID);
+    if (space == spaces_.end() || !memberOf(space->second, userID)) {
+        return refused(403, "You may not change this asset");
+    }
+    if (found == assets_.end()) {
+        found = assets_.emplace(uuid, Asset{}).first;
+        found->second.entry.body = {
+            {"uuid", uuid}, {"space_id", spaceIDJSON(spaceID)}, {"token", newID()}, {"date_added", now()}};
+    }
+    nlohmann::json& body = found->second.entry.body;
+    for (const char* field : {"name", "type", "notes", "keywords", "colors", "meta", "dimensions", "size"}) {
+        if (element.contains(field)) {
+            body[field] = element[field];
+        }
+    }
+    body["date_updated"] = echoStamp(element);
+    found->second.entry.sequence = next();
+    if (item == nullptr) {
+        return accepted({{"asset", body}});
+    }
+    nlohmann::json placed = *item;
+    placed["asset_uuid"] = uuid;
+    nlohmann::json answer = pushItem(userID, placed);
+    return answer;
+}
+
+Outcome CloudSyncData::kitVersions(const std::string& spaceID, const std::string& kitID, std::int64_t userID) const {
+    const std::lock_guard lock(mutex_);
+    const auto found = kits_.find(kitID);
+    if (found == kits_.end() || found->second.spaceID != spaceID) {
+        return Outcome::failure(1100, "Kit not found");
+    }
+    if (!canSee(found->second, userID)) {
+        return Outcome::failure(403, "You may not see this kit");
+    }
+    nlohmann::json body = kitJSON(kitID, found->second, userID);
+    Outcome outcome;
+    outcome.result["versions"] = body["versions"];
+    body.erase("versions");
+    outcome.result["kit"] = std::move(body);
+    return outcome;
+}
+
+nlohmann::json CloudSyncData::sectionJSON(const std::string& kitID, std::int64_t version,
+                                          const std::string& uuid) const {
+    const std::lock_guard lock(mutex_);
+    const auto content = content_.find({kitID, version});
+    if (content == content_.end() || !content->second.sections.contains(uuid)) {
+        return nullptr;
+    }
+    return content->second.sections.at(uuid).body;
+}
+
+nlohmann::json CloudSyncData::itemBody(const std::string& kitID, std::int64_t version, const std::string& uuid) const {
+    const std::lock_guard lock(mutex_);
+    const auto content = content_.find({kitID, version});
+    if (content == content_.end() || !content->second.items.contains(uuid)) {
+        return nullptr;
+    }
+    return itemJSON(content->second.items.at(uuid));
+}
+
+nlohmann::json CloudSyncData::spaceByUUID(const std::string& uuid) const {
+    const std::lock_guard lock(mutex_);
+    for (const auto& [spaceID, space] : spaces_) {
+        if (space.entry.body.value("uuid", "") == uuid) {
+            return space.entry.body;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace plimo::test

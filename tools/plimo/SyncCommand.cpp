@@ -1,0 +1,193 @@
+#include "tools/plimo/SyncCommand.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Notify/NotificationCenter.hpp"
+#include "Platform/Store/ObjectContext.hpp"
+#include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Errors/ConfigError.hpp"
+#include "PlimoCore/Logging/BaseDestination.hpp"
+#include "PlimoCore/Logging/LogRecord.hpp"
+#include "PlimoCore/Models/Accounts/KitVersion.hpp"
+#include "PlimoCore/Models/Accounts/ScopeKit.hpp"
+#include "PlimoCore/Session/AppStateNotification.hpp"
+#include "PlimoCore/Session/Session.hpp"
+#include "PlimoCore/Session/SessionConfig.hpp"
+#include "PlimoCore/Sync/SyncNotification.hpp"
+#include "tools/plimo/StoreMigration.hpp"
+
+namespace plimo::cli {
+namespace {
+
+// Longer than any request's own time-out, so the requests' answers decide.
+constexpr std::chrono::minutes kLongestWait{10};
+
+int failed(const std::string& message) {
+    std::fprintf(stderr, "plimo: %s\n", message.c_str());
+    return 1;
+}
+
+// Prints the sync's own progress lines ("Pushing 3 items", "No kits to push",
+// "Found 12 kits", "Sent 3 items with 0 error(s)") as they are logged.
+class ProgressPrinter : public BaseDestination {
+public:
+    ProgressPrinter() : BaseDestination("plimo-sync-progress") {}
+
+protected:
+    void write(const LogRecord& record) override {
+        const std::string& line = record.message;
+        for (const char* start : {"Pushing ", "No ", "Found ", "Sent "}) {
+            if (line.starts_with(start) && line.find(" unsaved ") == std::string::npos) {
+                std::printf("%s\n", line.c_str());
+                std::fflush(stdout);
+                return;
+            }
+        }
+    }
+};
+
+// Installs the printer beside the standard destinations for the command's run.
+class ProgressScope {
+public:
+    ProgressScope() : previous_(Logger::destinations()) { Logger::addDestination(std::make_shared<ProgressPrinter>()); }
+    ~ProgressScope() {
+        Logger::flush(2);
+        Logger::removeAllDestinations();
+        for (const auto& destination : *previous_) {
+            Logger::addDestination(destination);
+        }
+    }
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+
+private:
+    const std::shared_ptr<const Logger::DestinationList> previous_;
+};
+
+bool waitUntilIdle(Session& session) {
+    return drainMainQueueUntil([&session] { return !session.isSyncing(); }, kLongestWait);
+}
+
+std::size_t countOf(ObjectContext& context, const char* entity,
+                    const std::optional<Predicate>& predicate = std::nullopt) {
+    return context.count(FetchRequest(entity, predicate));
+}
+
+// Queues the content sync of the version in use of every kit the user may open,
+// and prints each kit's status as it changes. The printed lines come from the
+// queues' threads: they are written under `printing`.
+struct KitSyncs {
+    std::vector<ObservationToken> observing;
+    std::mutex printing;
+    std::set<std::string> failed;
+};
+
+void syncKits(Session& session, KitSyncs& syncs) {
+    ObjectContext& main = *session.mainMOC();
+    std::size_t queued = 0;
+    for (const auto& kit :
+         ScopeKit::query(equal("status", Value("active")) && equal("accessStatus", Value("active")), {}, 0, &main)) {
+        const std::int64_t number = kit->accessUseVersion().value_or(kit->useVersion());
+        const std::shared_ptr<KitVersion> version = KitVersion::fetch(kit->kitID(), number, &main);
+        if (!version || !version->lastSync()) {
+            std::printf("%s v%lld: not received yet\n", kit->name().c_str(), static_cast<long long>(number));
+            continue;
+        }
+        const std::string label = kit->name() + " v" + std::to_string(number);
+        syncs.observing.push_back(NotificationCenter::defaultCenter().addObserver(
+            SyncNotification::kitSyncStatus(kit->kitID(), number), [&syncs, label](const Notification& notification) {
+                const auto* status = notification.info<std::string>(std::string(SyncNotification::statusKey));
+                const std::lock_guard lock(syncs.printing);
+                std::printf("%s: %s\n", label.c_str(), status != nullptr ? status->c_str() : "?");
+                std::fflush(stdout);
+                if (status != nullptr && *status == "error") {
+                    syncs.failed.insert(label);
+                }
+            }));
+        session.syncVersion(*version);
+        ++queued;
+    }
+    std::printf("Syncing the content of %zu kit version(s)\n", queued);
+}
+
+void printSummary(Session& session) {
+    ObjectContext& main = *session.mainMOC();
+    const Value yes(true);
+    std::printf(
+        "The store holds %zu space(s), %zu kit(s), %zu version(s), %zu section(s), %zu item(s), %zu "
+        "asset(s).\n",
+        countOf(main, "Scope"), countOf(main, "ScopeKit"), countOf(main, "KitVersion"), countOf(main, "Section"),
+        countOf(main, "Item"), countOf(main, "Asset"));
+    const std::size_t waiting = countOf(main, "Section", equal("hasUpdates", yes)) +
+                                countOf(main, "Item", equal("hasUpdates", yes)) +
+                                countOf(main, "Asset", equal("hasUpdates", yes));
+    const bool pending = session.hasPendingChanges(&main);
+    std::printf("Waiting to be pushed: %s (%zu section(s), item(s) and asset(s) marked changed)\n",
+                pending ? "yes" : "nothing", waiting);
+}
+
+}  // namespace
+
+int sync() {
+    std::optional<SessionConfig> config = SessionConfig::lastUsed();
+    if (!config) {
+        return failed("not signed in; run \"plimo login\" first");
+    }
+    if (!migrateStoreIfNeeded(*config)) {
+        return 1;
+    }
+    const std::shared_ptr<Session> session = Session::setCurrent(*config);
+    if (!session) {
+        return failed("could not open the store " + config->dbURL().string());
+    }
+    std::optional<ConfigError> refusal;
+    const ObservationToken observing = NotificationCenter::defaultCenter().addObserver(
+        AppStateNotification::Name::statusDidChange, [&refusal](const Notification& notification) {
+            if (const auto* error = notification.info<ConfigError>(AppStateNotification::InfoKey::error)) {
+                refusal = *error;
+            }
+        });
+    const ProgressScope progress;
+
+    std::printf("Syncing %s with %s\n", session->email().value_or(session->accountID()).c_str(),
+                Config::current()->service().name.c_str());
+    session->sync();
+    if (!waitUntilIdle(*session)) {
+        Session::removeCurrent();
+        return failed("the sync did not end in time");
+    }
+    drainMainQueue();
+    if (refusal) {
+        Session::removeCurrent();
+        return failed("the service refused the session (" + std::string(caseName(*refusal)) + ")");
+    }
+    if (const std::optional<SyncError> error = session->syncError()) {
+        std::fprintf(stderr, "plimo: the sync failed: %s\n", error->logDescription().c_str());
+        printSummary(*session);
+        Session::removeCurrent();
+        return 1;
+    }
+
+    KitSyncs kits;
+    syncKits(*session, kits);
+    const bool ended = waitUntilIdle(*session);
+    drainMainQueue();
+    printSummary(*session);
+    Session::removeCurrent();
+    if (!ended) {
+        return failed("the kit syncs did not end in time");
+    }
+    const std::lock_guard lock(kits.printing);
+    if (!kits.failed.empty()) {
+        return failed(std::to_string(kits.failed.size()) + " kit version(s) could not be synced");
+    }
+    std::printf("Sync complete.\n");
+    return 0;
+}
+
+}  // namespace plimo::cli
