@@ -307,6 +307,12 @@ public:
         static CoverImageAction resetting() { return {}; }
     };
 
+    // Fetches the kit and its versions again (joining a fetch already queued);
+    // `completion` gets the fetch's error, or none, on the thread that ends the
+    // fetch. A kit in no context or deleted, and a kit without its session, end at
+    // once on the main queue (objectNotFound, unauthorized), as does a fetch cut
+    // short by the session's end (unauthorized).
+    void refresh(ErrorCompletion completion = nullptr);
     // Sets or resets the cover on the service and applies the kit object of the
     // reply; a reply without one fails with serverError "Something went wrong". An
     // image without PNG bytes, or no signed request for it, fails at once on the

@@ -107,6 +107,36 @@ bool applyReplyKit(ScopeKit& kit, const json& result) {
 
 }  // namespace
 
+void ScopeKit::refresh(ErrorCompletion completion) {
+    const auto endOnMain = [&completion](const SyncError& error) {
+        if (completion) {
+            DispatchQueue::main().async([completion, error] { completion(error); });
+        }
+    };
+    if (managedObjectContext() == nullptr || isDeleted()) {
+        endOnMain(kitGone());
+        return;
+    }
+    const std::shared_ptr<Session> session = Session::ofObject(*this);
+    if (!session) {
+        endOnMain(loggedOut());
+        return;
+    }
+    // The session never calls back once it has ended; the pending completion then answers for it.
+    const auto pending = std::make_shared<PendingCompletion>(
+        [completion](const SyncError& error) {
+            if (completion) {
+                completion(error);
+            }
+        },
+        loggedOut());
+    session->fetchVersionsFor(*this, [pending, completion](std::optional<SyncError> error) {
+        if (pending->take() && completion) {
+            completion(std::move(error));
+        }
+    });
+}
+
 void ScopeKit::updateCover(const CoverImageAction& action, std::function<void(Result<void>)> completion) {
     const auto pending = pendingFor(completion);
     const ReplyStep step = [completion](ScopeKit& kit, const Result<json>& reply) {

@@ -198,6 +198,30 @@ TEST_F(KitServerRequestTest, AKitDeletedBeforeItsReplyStillEndsTheWait) {
     EXPECT_EQ(error->code, SyncError::Code::objectNotFound);
 }
 
+TEST_F(KitServerRequestTest, RefreshFetchesTheKitAgainAndAlwaysEnds) {
+    // The fetch ends on the sync queue; the test reads its answer on the main thread.
+    const auto onMain = [](ErrorAwait& awaited) {
+        return [completion = awaited.completion()](std::optional<SyncError> error) {
+            runMain([completion, error] { completion(error); });
+        };
+    };
+    ErrorAwait refreshed;
+    kit->refresh(onMain(refreshed));
+    EXPECT_FALSE(reported(refreshed).has_value());
+    EXPECT_EQ(cloud().requests("GET", "/v4/sync/kits/" + demo.spaceID + "/" + demo.brandKitID).size(), 1U);
+
+    Session::setCurrent(nullptr);
+    ErrorAwait signedOut;
+    kit->refresh(onMain(signedOut));
+    EXPECT_EQ(reported(signedOut).value_or(SyncError()).code, SyncError::Code::unauthorized);
+    Session::setCurrent(session);
+
+    session->mainMOC()->deleteObject(*kit);
+    ErrorAwait deleted;
+    kit->refresh(onMain(deleted));
+    EXPECT_EQ(reported(deleted).value_or(SyncError()).code, SyncError::Code::objectNotFound);
+}
+
 TEST_F(KitServerRequestTest, WithoutASessionNothingIsSigned) {
     Session::setCurrent(nullptr);
     ErrorAwait revoked;
