@@ -411,7 +411,7 @@ void defineVersions(GraphModel& model, int version) {
         .attribute("versionIdentifier", Type::text, "")
         .attribute("scopeID", Type::text)
         .attribute("name", Type::text)
-        .attribute("status", Type::text, "active")
+        .attribute("status", Type::text)  // as the kit had it: absent stays absent
         .attribute("storeStatus", Type::text, "inactive")
         .attribute("installStatus", Type::text, "new")
         .attribute("createdBy", Type::text);
