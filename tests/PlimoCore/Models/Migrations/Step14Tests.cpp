@@ -9,17 +9,6 @@ namespace {
 
 using Step14 = StepFixture;
 
-std::set<std::string> words(const std::string& text) {
-    std::set<std::string> found;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find(',', start), text.size());
-        found.insert(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return found;
-}
-
 TEST(Step14Permissions, ConvertsOldWordsToThoseOfModel14) {
     struct Case {
         const char* old;

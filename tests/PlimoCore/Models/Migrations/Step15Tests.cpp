@@ -5,17 +5,6 @@ namespace {
 
 using Step15 = StepFixture;
 
-std::set<std::string> words(const std::string& text) {
-    std::set<std::string> found;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find(',', start), text.size());
-        found.insert(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return found;
-}
-
 const json kCatalog = json::parse(R"([
     {"ref": "s", "entity": "Scope", "attrs": {"id": "team_t1"}},
     {"ref": "k1", "entity": "CatalogKit", "attrs": {"id": "k1", "status": "archived", "permissions": "view, edit,create_assets", "syncError": 900}, "rels": {"scope": "s"}},

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -31,6 +32,18 @@
 namespace plimo::test {
 
 using nlohmann::json;
+
+// The words of a permission text, whose order is not defined.
+inline std::set<std::string> words(const std::string& text) {
+    std::set<std::string> found;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(',', start), text.size());
+        found.insert(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return found;
+}
 
 class StepFixture : public ::testing::Test {
 protected:
