@@ -1,5 +1,8 @@
 #include "Platform/Store/MigrationManager.hpp"
 
+#include "Platform/Diagnostics/Fatal.hpp"
+#include "Platform/Store/ObjectGraph.hpp"
+
 namespace plimo {
 
 const std::any* MigrationManager::userInfoValue(std::string_view key) const {
@@ -9,6 +12,97 @@ const std::any* MigrationManager::userInfoValue(std::string_view key) const {
 
 void MigrationManager::setUserInfoValue(std::any value, std::string key) {
     userInfo_.insert_or_assign(std::move(key), std::move(value));
+}
+
+void MigrationManager::setContexts(ObjectGraph* source, ObjectGraph* destination) {
+    sourceContext_ = source;
+    destinationContext_ = destination;
+    associations_.clear();
+    anyMapping_.clear();
+}
+
+ObjectGraph& MigrationManager::sourceContext() const {
+    if (sourceContext_ == nullptr) {
+        fatal("The migration has no source context");
+    }
+    return *sourceContext_;
+}
+
+ObjectGraph& MigrationManager::destinationContext() const {
+    if (destinationContext_ == nullptr) {
+        fatal("The migration has no destination context");
+    }
+    return *destinationContext_;
+}
+
+void MigrationManager::associate(GraphObject& source, GraphObject& destination, const std::string& mappingName) {
+    Associations& associations = associations_[mappingName];
+    associations.forward[&source].push_back(&destination);
+    associations.reverse[&destination].push_back(&source);
+    associations.destinations.push_back(&destination);
+    anyMapping_[&source].push_back(&destination);
+}
+
+std::vector<GraphObject*> MigrationManager::destinationInstances(std::string_view mappingName,
+                                                                 const std::vector<GraphObject*>& sources) const {
+    std::vector<GraphObject*> found;
+    const auto associations = associations_.find(mappingName);
+    if (associations == associations_.end()) {
+        return found;
+    }
+    for (const GraphObject* source : sources) {
+        const auto made = associations->second.forward.find(source);
+        if (made != associations->second.forward.end()) {
+            for (GraphObject* destination : made->second) {
+                if (!destination->isDeleted()) {
+                    found.push_back(destination);
+                }
+            }
+        }
+    }
+    return found;
+}
+
+std::vector<GraphObject*> MigrationManager::sourceInstances(std::string_view mappingName,
+                                                            const std::vector<GraphObject*>& destinations) const {
+    std::vector<GraphObject*> found;
+    const auto associations = associations_.find(mappingName);
+    if (associations == associations_.end()) {
+        return found;
+    }
+    for (const GraphObject* destination : destinations) {
+        const auto made = associations->second.reverse.find(destination);
+        if (made != associations->second.reverse.end()) {
+            found.insert(found.end(), made->second.begin(), made->second.end());
+        }
+    }
+    return found;
+}
+
+std::vector<GraphObject*> MigrationManager::destinationsOfMapping(std::string_view mappingName) const {
+    std::vector<GraphObject*> found;
+    const auto associations = associations_.find(mappingName);
+    if (associations != associations_.end()) {
+        for (GraphObject* destination : associations->second.destinations) {
+            if (!destination->isDeleted()) {
+                found.push_back(destination);
+            }
+        }
+    }
+    return found;
+}
+
+std::vector<GraphObject*> MigrationManager::destinationsOf(const GraphObject& source) const {
+    std::vector<GraphObject*> found;
+    const auto made = anyMapping_.find(&source);
+    if (made != anyMapping_.end()) {
+        for (GraphObject* destination : made->second) {
+            if (!destination->isDeleted()) {
+                found.push_back(destination);
+            }
+        }
+    }
+    return found;
 }
 
 }  // namespace plimo

@@ -11,8 +11,13 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace plimo {
+
+class GraphObject;
+class ObjectGraph;
 
 class MigrationManager {
 public:
@@ -37,7 +42,38 @@ public:
     // Stores `value` under `key`, replacing what was there and keeping the other entries.
     void setUserInfoValue(std::any value, std::string key);
 
+    // The graphs of a step that runs on object graphs: its source (read-only) and its
+    // destination. Set by the step for the length of its run.
+    void setContexts(ObjectGraph* source, ObjectGraph* destination);
+    // Require: contexts are set.
+    ObjectGraph& sourceContext() const;
+    ObjectGraph& destinationContext() const;
+
+    // Records that the entity mapping `mappingName` made `destination` from `source`.
+    void associate(GraphObject& source, GraphObject& destination, const std::string& mappingName);
+    // The live destinations that `mappingName` made from `sources`, in the order of
+    // the sources and then of association; empty for a skipped source.
+    std::vector<GraphObject*> destinationInstances(std::string_view mappingName,
+                                                   const std::vector<GraphObject*>& sources) const;
+    // The sources from which `mappingName` made `destinations`.
+    std::vector<GraphObject*> sourceInstances(std::string_view mappingName,
+                                              const std::vector<GraphObject*>& destinations) const;
+    // The live destinations `mappingName` made, in the order of association.
+    std::vector<GraphObject*> destinationsOfMapping(std::string_view mappingName) const;
+    // The live destinations any mapping made from `source`.
+    std::vector<GraphObject*> destinationsOf(const GraphObject& source) const;
+
 private:
+    struct Associations {
+        std::unordered_map<const GraphObject*, std::vector<GraphObject*>> forward;
+        std::unordered_map<const GraphObject*, std::vector<GraphObject*>> reverse;
+        std::vector<GraphObject*> destinations;
+    };
+
+    ObjectGraph* sourceContext_ = nullptr;
+    ObjectGraph* destinationContext_ = nullptr;
+    std::map<std::string, Associations, std::less<>> associations_;
+    std::unordered_map<const GraphObject*, std::vector<GraphObject*>> anyMapping_;
     const int sourceVersion_;
     const int destinationVersion_;
     std::map<std::string, std::any, std::less<>> userInfo_;

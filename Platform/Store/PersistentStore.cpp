@@ -21,19 +21,6 @@ constexpr int kBusyTimeoutMilliseconds = 10000;
 
 std::atomic<std::uint64_t> nextStoreIdentifier{1};
 
-const char* columnType(AttributeType type) {
-    switch (type) {
-    case AttributeType::text:
-    case AttributeType::stringMap: return "TEXT";
-    case AttributeType::integer:
-    case AttributeType::boolean:
-    case AttributeType::date: return "INTEGER";
-    case AttributeType::real: return "REAL";
-    case AttributeType::binary: return "BLOB";
-    }
-    return "";
-}
-
 std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
     std::string text;
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -94,6 +81,19 @@ std::string quoteIdentifier(std::string_view name) {
         }
     }
     return quoted + "\"";
+}
+
+const char* sqlColumnType(AttributeType type) {
+    switch (type) {
+    case AttributeType::text:
+    case AttributeType::stringMap: return "TEXT";
+    case AttributeType::integer:
+    case AttributeType::boolean:
+    case AttributeType::date: return "INTEGER";
+    case AttributeType::real: return "REAL";
+    case AttributeType::binary: return "BLOB";
+    }
+    return "";
 }
 
 PersistentStore::PersistentStore(std::shared_ptr<const Model> model, std::filesystem::path path, bool inMemory)
@@ -235,7 +235,7 @@ void PersistentStore::prepareSchema() {
                 std::vector<std::string> columns = {"\"pk\" INTEGER PRIMARY KEY", "\"row_version\" INTEGER NOT NULL"};
                 for (std::size_t slot = 0; slot < entity->slotCount(); ++slot) {
                     const char* type =
-                        entity->isToOneSlot(slot) ? "INTEGER" : columnType(entity->attributes()[slot].type);
+                        entity->isToOneSlot(slot) ? "INTEGER" : sqlColumnType(entity->attributes()[slot].type);
                     columns.push_back(sql.columns[slot] + " " + type);
                 }
                 db.execute("CREATE TABLE " + sql.table + " (" + joined(columns, ", ") + ")");

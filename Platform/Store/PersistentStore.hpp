@@ -120,6 +120,9 @@ private:
     std::unordered_map<std::int64_t, std::int64_t> permanentKeys_ PLIMO_GUARDED_BY(aliasMutex_);
 };
 
+// The SQLite column type that holds attributes of `type`.
+const char* sqlColumnType(AttributeType type);
+
 // Quotes an SQL identifier ("group" stays a column name, not a keyword).
 std::string quoteIdentifier(std::string_view name);
 

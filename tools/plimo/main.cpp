@@ -15,6 +15,7 @@
 #include "Platform/Defaults/UserDefaults.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Models/Migrations/ModelMigrations.hpp"
 #include "PlimoCore/Session/OrderlyShutdown.hpp"
 #include "PlimoCore/Session/StandardLogs.hpp"
 #include "tools/plimo/AccountCommands.hpp"
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
     }
     plimo::Config::setup(plimo::Config::make(plimo::Config::Flavour::release, std::move(*service), host()));
     plimo::setupStandardLogs();
+    plimo::registerModelMigrations();
     const int status = run(arguments->command);
     plimo::Logger::flush(2);
     return status;

@@ -1,0 +1,294 @@
+#include "Platform/Store/GraphStoreFile.hpp"
+
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "Platform/Store/PersistentStore.hpp"
+#include "Platform/Store/SqliteConnection.hpp"
+
+namespace plimo {
+namespace {
+
+// The value as the column of `type` keeps it: numbers convert between their kinds;
+// any other kind must match.
+Value storedValue(const Value& value, AttributeType type, const GraphObject& object, const std::string& key) {
+    if (value.isNull()) {
+        return value;
+    }
+    bool matches = false;
+    switch (type) {
+    case AttributeType::integer:
+        if (value.isNumber()) {
+            return Value(value.toInt64());
+        }
+        break;
+    case AttributeType::real:
+        if (value.isNumber()) {
+            return Value(value.toDouble());
+        }
+        break;
+    case AttributeType::boolean:
+        if (value.isNumber()) {
+            return Value(value.toDouble() != 0);
+        }
+        break;
+    case AttributeType::text: matches = value.text() != nullptr; break;
+    case AttributeType::date: matches = value.date() != nullptr; break;
+    case AttributeType::binary: matches = value.binary() != nullptr; break;
+    case AttributeType::stringMap: matches = value.stringMap() != nullptr; break;
+    }
+    if (!matches) {
+        throw std::runtime_error("Attribute " + key + " of " + object.description() + " holds " + value.description() +
+                                 ", a value of the wrong kind");
+    }
+    return value;
+}
+
+// The columns of one root entity's table in the relational schema of a GraphModel.
+struct RootTable {
+    std::vector<std::pair<std::string, AttributeType>> attributes;
+    std::vector<std::string> toOnes;
+};
+
+std::map<const GraphEntity*, RootTable> rootTables(const GraphModel& model) {
+    std::map<const GraphEntity*, RootTable> tables;
+    std::map<const GraphEntity*, std::set<std::string>> seen;
+    for (const auto& entity : model.entities()) {
+        RootTable& table = tables[&entity->root()];
+        std::set<std::string>& names = seen[&entity->root()];
+        for (const AttributeDescription& attribute : entity->attributes()) {
+            if (names.insert(attribute.name).second) {
+                table.attributes.emplace_back(attribute.name, attribute.type);
+            }
+        }
+        for (const GraphRelationship& relationship : entity->relationships()) {
+            if (!relationship.toMany && names.insert(relationship.name).second) {
+                table.toOnes.push_back(relationship.name);
+            }
+        }
+    }
+    return tables;
+}
+
+int fileVersion(SqliteConnection& db) {
+    auto statement = db.prepare("PRAGMA user_version");
+    return statement.step() ? static_cast<int>(statement.int64(0)) : 0;
+}
+
+void checkRelationships(const GraphModel& model) {
+    for (const auto& entity : model.entities()) {
+        for (const GraphRelationship& relationship : entity->relationships()) {
+            const GraphRelationship* inverse =
+                model.entityNamed(relationship.destination).findRelationship(relationship.inverse);
+            if (relationship.toMany && inverse->toMany) {
+                throw std::runtime_error("A store cannot hold the many-to-many relationship " + entity->name() + "." +
+                                         relationship.name);
+            }
+        }
+    }
+}
+
+void writeRelational(const ObjectGraph& graph, const std::filesystem::path& path) {
+    const GraphModel& model = graph.model();
+    checkRelationships(model);
+    SqliteConnection db(path.string(), true, 10000);
+    // The file is new and private to the step; the driver flushes it when it is done.
+    db.execute("PRAGMA synchronous=OFF");
+    db.execute("BEGIN");
+    const std::map<const GraphEntity*, RootTable> tables = rootTables(model);
+    std::map<const GraphEntity*, std::string> inserts;
+    for (const auto& [root, table] : tables) {
+        std::string columns = "\"pk\" INTEGER PRIMARY KEY, \"entity\" TEXT NOT NULL";
+        std::string names = "\"pk\", \"entity\"";
+        std::string placeholders = "?, ?";
+        for (const auto& [name, type] : table.attributes) {
+            columns += ", " + quoteIdentifier(name) + " " + sqlColumnType(type);
+            names += ", " + quoteIdentifier(name);
+            placeholders += ", ?";
+        }
+        for (const std::string& name : table.toOnes) {
+            columns += ", " + quoteIdentifier(name) + " INTEGER";
+            names += ", " + quoteIdentifier(name);
+            placeholders += ", ?";
+        }
+        const std::string quoted = quoteIdentifier(root->name());
+        db.execute("CREATE TABLE " + quoted + " (" + columns + ")");
+        for (const auto& [name, type] : table.attributes) {
+            if (name == "id") {
+                db.execute("CREATE INDEX " + quoteIdentifier(root->name() + "_id") + " ON " + quoted + " (\"id\")");
+            }
+        }
+        for (const std::string& name : table.toOnes) {
+            db.execute("CREATE INDEX " + quoteIdentifier(root->name() + "_" + name) + " ON " + quoted + " (" +
+                       quoteIdentifier(name) + ")");
+        }
+        inserts[root] = "INSERT INTO " + quoted + " (" + names + ") VALUES (" + placeholders + ")";
+    }
+
+    // Keys first, so that every relationship can name its object.
+    std::unordered_map<const GraphObject*, std::int64_t> keys;
+    std::map<const GraphEntity*, std::int64_t> nextKey;
+    for (const auto& object : graph.allObjects()) {
+        if (!object->isDeleted()) {
+            keys[object.get()] = ++nextKey[&object->entity().root()];
+        }
+    }
+    for (const auto& object : graph.allObjects()) {
+        if (object->isDeleted()) {
+            continue;
+        }
+        const GraphEntity& root = object->entity().root();
+        const RootTable& table = tables.at(&root);
+        auto insert = db.prepare(inserts.at(&root));
+        int column = 1;
+        insert.bindInt64(column++, keys.at(object.get()));
+        insert.bindText(column++, object->entityName());
+        std::vector<Value> values;  // alive until the row is written
+        values.reserve(table.attributes.size());
+        for (const auto& [name, type] : table.attributes) {
+            const AttributeDescription* own = object->entity().findAttribute(name);
+            values.push_back(own == nullptr ? Value() : storedValue(object->value(name), own->type, *object, name));
+            insert.bind(column++, values.back());
+        }
+        for (const std::string& name : table.toOnes) {
+            const GraphObject* target = object->object(name);
+            if (target == nullptr) {
+                insert.bindNull(column++);
+            } else {
+                insert.bindInt64(column++, keys.at(target));
+            }
+        }
+        insert.run();
+    }
+    db.execute("PRAGMA user_version = " + std::to_string(model.version()));
+    db.execute("COMMIT");
+}
+
+void writeThroughStore(const ObjectGraph& graph, const std::filesystem::path& path) {
+    const Model& storeModel = *graph.model().storeModel();
+    // Opening makes the file with the model's tables, indexes and version.
+    const std::shared_ptr<PersistentStore> store = PersistentStore::open(graph.model().storeModel(), path);
+    std::unique_ptr<SqliteConnection> db = store->openConnection();
+    db->execute("PRAGMA synchronous=OFF");
+    db->execute("BEGIN");
+    std::unordered_map<const GraphObject*, std::int64_t> keys;
+    std::map<const GraphEntity*, std::int64_t> nextKey;
+    for (const auto& object : graph.allObjects()) {
+        if (!object->isDeleted()) {
+            keys[object.get()] = ++nextKey[&object->entity()];
+        }
+    }
+    for (const auto& object : graph.allObjects()) {
+        if (object->isDeleted()) {
+            continue;
+        }
+        const EntityDescription& entity = storeModel.entityNamed(object->entityName());
+        bool unique = false;
+        for (const IndexDescription& index : entity.indexes()) {
+            unique = unique || index.unique;
+        }
+        // A second row under a unique index is dropped: the first made stays.
+        const std::string& insertSql = store->sql(entity.index()).insert;
+        auto insert = db->prepare(unique ? "INSERT OR IGNORE" + insertSql.substr(6) : insertSql);
+        int column = 1;
+        insert.bindInt64(column++, keys.at(object.get()));
+        insert.bindInt64(column++, 1);
+        std::vector<Value> values;
+        values.reserve(entity.slotCount());
+        for (std::size_t slot = 0; slot < entity.slotCount(); ++slot) {
+            const std::string& name = entity.slotName(slot);
+            if (entity.isToOneSlot(slot)) {
+                const GraphObject* target = object->object(name);
+                if (target == nullptr) {
+                    insert.bindNull(column++);
+                } else {
+                    insert.bindInt64(column++, keys.at(target));
+                }
+            } else {
+                values.push_back(storedValue(object->value(name), entity.attributes()[slot].type, *object, name));
+                insert.bind(column++, values.back());
+            }
+        }
+        insert.run();
+    }
+    db->execute("COMMIT");
+}
+
+}  // namespace
+
+std::unique_ptr<ObjectGraph> readGraphStore(std::shared_ptr<const GraphModel> model,
+                                            const std::filesystem::path& path) {
+    auto graph = std::make_unique<ObjectGraph>(model);
+    SqliteConnection db(path.string(), false, 10000);
+    const int version = fileVersion(db);
+    if (version != model->version()) {
+        throw std::runtime_error("The store holds model version " + std::to_string(version) + ", not " +
+                                 std::to_string(model->version()));
+    }
+    const bool ownSchema = model->storeModel() != nullptr;
+    std::map<std::pair<const GraphEntity*, std::int64_t>, GraphObject*> byKey;
+    std::vector<std::pair<GraphObject*, std::vector<std::pair<std::string, std::int64_t>>>> links;
+    const std::map<const GraphEntity*, RootTable> tables = rootTables(*model);
+    for (const auto& [root, table] : tables) {
+        // The store's own schema has one table per entity and no entity column.
+        std::string columns = ownSchema ? "\"pk\", NULL" : "\"pk\", \"entity\"";
+        for (const auto& [name, type] : table.attributes) {
+            columns += ", " + quoteIdentifier(name);
+        }
+        for (const std::string& name : table.toOnes) {
+            columns += ", " + quoteIdentifier(name);
+        }
+        auto select = db.prepare("SELECT " + columns + " FROM " + quoteIdentifier(root->name()) + " ORDER BY \"pk\"");
+        while (select.step()) {
+            const std::string entityName = ownSchema ? root->name() : std::string(select.text(1));
+            const GraphEntity* entity = model->findEntity(entityName);
+            if (entity == nullptr || &entity->root() != root) {
+                throw std::runtime_error("The store holds a row of the unknown entity " + entityName);
+            }
+            GraphObject& object = graph->insert(entity->name());
+            object.setPrimaryKey(select.int64(0));
+            int column = 2;
+            for (const auto& [name, type] : table.attributes) {
+                if (const AttributeDescription* own = entity->findAttribute(name)) {
+                    object.set(name, select.value(column, own->type));
+                }
+                ++column;
+            }
+            std::vector<std::pair<std::string, std::int64_t>> keys;
+            for (const std::string& name : table.toOnes) {
+                if (!select.isNull(column) && entity->findRelationship(name) != nullptr) {
+                    keys.emplace_back(name, select.int64(column));
+                }
+                ++column;
+            }
+            byKey[{root, object.primaryKey()}] = &object;
+            if (!keys.empty()) {
+                links.emplace_back(&object, std::move(keys));
+            }
+        }
+    }
+    for (const auto& [object, keys] : links) {
+        for (const auto& [name, key] : keys) {
+            const GraphRelationship* relationship = object->entity().findRelationship(name);
+            const GraphEntity& root = model->entityNamed(relationship->destination).root();
+            const auto target = byKey.find({&root, key});
+            if (target != byKey.end() && object->object(name) != target->second) {
+                object->setObject(name, target->second);
+            }
+        }
+    }
+    graph->freeze();
+    return graph;
+}
+
+void writeGraphStore(const ObjectGraph& graph, const std::filesystem::path& path) {
+    if (graph.model().storeModel() != nullptr) {
+        writeThroughStore(graph, path);
+    } else {
+        writeRelational(graph, path);
+    }
+}
+
+}  // namespace plimo

@@ -1,0 +1,31 @@
+// Object graphs in store files. A model written as a GraphModel is stored in its own
+// relational schema: one table per root entity with its row key "pk", an "entity"
+// column naming each row's entity, a column per attribute of the entities of the
+// hierarchy and a key column per to-one relationship; the model's version is the
+// file's `PRAGMA user_version`. A graph of the store's own model (fromStoreModel())
+// is written through PersistentStore, so its schema has one definition.
+//
+// Free functions; each opens its own connection and closes it before returning.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "Platform/Store/ObjectGraph.hpp"
+
+namespace plimo {
+
+// Loads the store file at `path`, which must hold model.version(), as a read-only
+// graph (object keys are the rows' keys). Throws StoreError when the file cannot be
+// read, std::runtime_error when it holds another version or rows the model does not
+// describe.
+std::unique_ptr<ObjectGraph> readGraphStore(std::shared_ptr<const GraphModel> model, const std::filesystem::path& path);
+
+// Writes the live objects of `graph` as a new store file at `path` (which must not
+// exist), in one transaction. Where a unique index of the store's own model meets
+// a second object with the same values, the object made first is kept. Throws
+// StoreError, or std::runtime_error for a value of the wrong kind or a
+// relationship the schema cannot hold.
+void writeGraphStore(const ObjectGraph& graph, const std::filesystem::path& path);
+
+}  // namespace plimo

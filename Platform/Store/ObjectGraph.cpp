@@ -1,0 +1,342 @@
+#include "Platform/Store/ObjectGraph.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace plimo {
+namespace {
+
+constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+const Value& nullValue() {
+    static const Value null;
+    return null;
+}
+
+const std::vector<GraphObject*>& noObjects() {
+    static const std::vector<GraphObject*> none;
+    return none;
+}
+
+}  // namespace
+
+GraphObject::GraphObject(ObjectGraph& graph, const GraphEntity& entity)
+    : graph_(&graph), entity_(&entity), values_(entity.attributes().size()), links_(entity.relationships().size()) {}
+
+std::size_t GraphObject::attributeIndex(std::string_view key) const {
+    const auto& attributes = entity_->attributes();
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+        if (attributes[i].name == key) {
+            return i;
+        }
+    }
+    return npos;
+}
+
+std::size_t GraphObject::relationshipIndex(std::string_view key) const {
+    const auto& relationships = entity_->relationships();
+    for (std::size_t i = 0; i < relationships.size(); ++i) {
+        if (relationships[i].name == key) {
+            return i;
+        }
+    }
+    return npos;
+}
+
+void GraphObject::checkWritable() const {
+    if (graph_->readOnly_) {
+        throw std::logic_error("The source of a migration is read-only: " + description());
+    }
+}
+
+const Value& GraphObject::value(std::string_view key) const {
+    const std::size_t index = attributeIndex(key);
+    return index == npos ? nullValue() : values_[index];
+}
+
+void GraphObject::set(std::string_view key, Value value) {
+    checkWritable();
+    const std::size_t index = attributeIndex(key);
+    if (index == npos) {
+        throw std::invalid_argument("Entity " + entityName() + " has no attribute " + std::string(key));
+    }
+    graph_->forgetIndex(entity_->root(), key);
+    values_[index] = std::move(value);
+}
+
+GraphObject* GraphObject::object(std::string_view key) const {
+    const std::size_t index = relationshipIndex(key);
+    if (index == npos || entity_->relationships()[index].toMany || links_[index].empty()) {
+        return nullptr;
+    }
+    return links_[index].front();
+}
+
+const std::vector<GraphObject*>& GraphObject::objects(std::string_view key) const {
+    const std::size_t index = relationshipIndex(key);
+    if (index == npos || !entity_->relationships()[index].toMany) {
+        return noObjects();
+    }
+    return links_[index];
+}
+
+bool GraphObject::hasProperty(std::string_view key) const {
+    return attributeIndex(key) != npos || relationshipIndex(key) != npos;
+}
+
+void GraphObject::linkOneSide(std::size_t relationship, GraphObject* target) {
+    std::vector<GraphObject*>& linked = links_[relationship];
+    if (!entity_->relationships()[relationship].toMany) {
+        linked.assign(1, target);
+    } else if (std::find(linked.begin(), linked.end(), target) == linked.end()) {
+        linked.push_back(target);
+    }
+}
+
+void GraphObject::unlinkOneSide(std::size_t relationship, GraphObject* target) {
+    std::erase(links_[relationship], target);
+}
+
+void GraphObject::setLink(std::size_t relationship, GraphObject* target, bool replace) {
+    const GraphRelationship& described = entity_->relationships()[relationship];
+    if (target != nullptr && !target->entity().isKindOf(graph_->model().entityNamed(described.destination))) {
+        throw std::invalid_argument("Relationship " + entityName() + "." + described.name + " cannot hold " +
+                                    target->description());
+    }
+    if (replace) {
+        for (GraphObject* old : std::vector<GraphObject*>(links_[relationship])) {
+            old->unlinkOneSide(old->relationshipIndex(described.inverse), this);
+            unlinkOneSide(relationship, old);
+        }
+    }
+    if (target == nullptr) {
+        return;
+    }
+    const std::size_t inverse = target->relationshipIndex(described.inverse);
+    // A to-one inverse holds one object: the target leaves the one it had.
+    if (!target->entity().relationships()[inverse].toMany) {
+        for (GraphObject* previous : std::vector<GraphObject*>(target->links_[inverse])) {
+            previous->unlinkOneSide(previous->relationshipIndex(described.name), target);
+            target->unlinkOneSide(inverse, previous);
+        }
+    }
+    linkOneSide(relationship, target);
+    target->linkOneSide(inverse, this);
+}
+
+void GraphObject::setObject(std::string_view key, GraphObject* target) {
+    checkWritable();
+    const std::size_t index = relationshipIndex(key);
+    if (index == npos) {
+        throw std::invalid_argument("Entity " + entityName() + " has no relationship " + std::string(key));
+    }
+    setLink(index, target, true);
+}
+
+void GraphObject::addObject(std::string_view key, GraphObject* target) {
+    checkWritable();
+    const std::size_t index = relationshipIndex(key);
+    if (index == npos || !entity_->relationships()[index].toMany) {
+        throw std::invalid_argument("Entity " + entityName() + " has no to-many relationship " + std::string(key));
+    }
+    setLink(index, target, false);
+}
+
+std::string GraphObject::description() const {
+    std::string text = entityName() + " " + std::to_string(primaryKey_);
+    const Value& id = value("id");
+    if (!id.isNull()) {
+        text += " {id: " + id.description() + "}";
+    }
+    return text;
+}
+
+ObjectGraph::ObjectGraph(std::shared_ptr<const GraphModel> model, bool readOnly)
+    : model_(std::move(model)), readOnly_(readOnly) {}
+
+GraphObject& ObjectGraph::insert(std::string_view entityName) {
+    if (readOnly_) {
+        throw std::logic_error("The source of a migration is read-only");
+    }
+    const GraphEntity* entity = model_->findEntity(entityName);
+    if (entity == nullptr) {
+        throw std::invalid_argument("No entity named " + std::string(entityName));
+    }
+    auto object = std::make_unique<GraphObject>(*this, *entity);
+    for (std::size_t i = 0; i < entity->attributes().size(); ++i) {
+        object->values_[i] = entity->attributes()[i].defaultValue;
+    }
+    object->sequence_ = objects_.size();
+    GraphObject& inserted = *object;
+    forgetIndexes(entity->root());
+    byRoot_[&entity->root()].push_back(&inserted);
+    objects_.push_back(std::move(object));
+    return inserted;
+}
+
+void ObjectGraph::remove(GraphObject& object) {
+    if (readOnly_) {
+        throw std::logic_error("The source of a migration is read-only");
+    }
+    if (object.deleted_) {
+        return;
+    }
+    for (std::size_t i = 0; i < object.links_.size(); ++i) {
+        const std::string& inverse = object.entity().relationships()[i].inverse;
+        for (GraphObject* target : object.links_[i]) {
+            target->unlinkOneSide(target->relationshipIndex(inverse), &object);
+        }
+        object.links_[i].clear();
+    }
+    object.deleted_ = true;
+    forgetIndexes(object.entity().root());
+    std::erase(byRoot_[&object.entity().root()], &object);
+}
+
+std::vector<GraphObject*> ObjectGraph::fetch(std::string_view entityName, const Predicate& predicate,
+                                             std::size_t limit) const {
+    const GraphEntity* entity = model_->findEntity(entityName);
+    if (entity == nullptr) {
+        throw std::invalid_argument("Cannot fetch the unknown entity " + std::string(entityName));
+    }
+    std::vector<GraphObject*> found;
+    const auto root = byRoot_.find(&entity->root());
+    if (root == byRoot_.end()) {
+        return found;
+    }
+    for (GraphObject* object : root->second) {
+        if (object->entity().isKindOf(*entity) && (!predicate || predicate(*object))) {
+            found.push_back(object);
+            if (limit != 0 && found.size() == limit) {
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+std::size_t ObjectGraph::count(std::string_view entityName, const Predicate& predicate) const {
+    return fetch(entityName, predicate).size();
+}
+
+std::vector<GraphObject*> ObjectGraph::fetchEqual(std::string_view entityName, std::string_view key,
+                                                  std::string_view value, std::size_t limit) const {
+    const GraphEntity* entity = model_->findEntity(entityName);
+    if (entity == nullptr) {
+        throw std::invalid_argument("Cannot fetch the unknown entity " + std::string(entityName));
+    }
+    const auto indexKey = std::make_pair(&entity->root(), std::string(key));
+    auto index = indexes_.find(indexKey);
+    if (index == indexes_.end()) {
+        Index made;
+        const auto root = byRoot_.find(&entity->root());
+        if (root != byRoot_.end()) {
+            for (GraphObject* object : root->second) {
+                if (const std::string* text = object->value(key).text()) {
+                    made.emplace(*text, object);
+                }
+            }
+        }
+        index = indexes_.emplace(indexKey, std::move(made)).first;
+    }
+    std::vector<GraphObject*> found;
+    const auto [first, last] = index->second.equal_range(std::string(value));
+    for (auto match = first; match != last; ++match) {
+        if (match->second->entity().isKindOf(*entity)) {
+            found.push_back(match->second);
+        }
+    }
+    // The index keeps no order: objects come in the order they were made.
+    std::sort(found.begin(), found.end(),
+              [](const GraphObject* a, const GraphObject* b) { return a->sequence_ < b->sequence_; });
+    if (limit != 0 && found.size() > limit) {
+        found.resize(limit);
+    }
+    return found;
+}
+
+std::vector<GraphObject*> ObjectGraph::objectsOfExactEntity(const GraphEntity& entity) const {
+    std::vector<GraphObject*> found;
+    const auto root = byRoot_.find(&entity.root());
+    if (root != byRoot_.end()) {
+        for (GraphObject* object : root->second) {
+            if (&object->entity() == &entity) {
+                found.push_back(object);
+            }
+        }
+    }
+    return found;
+}
+
+void ObjectGraph::forgetIndex(const GraphEntity& root, std::string_view key) {
+    if (!indexes_.empty()) {
+        indexes_.erase(std::make_pair(&root, std::string(key)));
+    }
+}
+
+void ObjectGraph::forgetIndexes(const GraphEntity& root) {
+    std::erase_if(indexes_, [&](const auto& entry) { return entry.first.first == &root; });
+}
+
+GraphObject* objectAtPath(const GraphObject& object, std::string_view path) {
+    const GraphObject* current = &object;
+    while (current != nullptr) {
+        const std::size_t dot = path.find('.');
+        GraphObject* next = current->object(path.substr(0, dot));
+        if (dot == std::string_view::npos) {
+            return next;
+        }
+        current = next;
+        path.remove_prefix(dot + 1);
+    }
+    return nullptr;
+}
+
+Value valueAtPath(const GraphObject& object, std::string_view path) {
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos) {
+        return object.value(path);
+    }
+    const GraphObject* owner = objectAtPath(object, path.substr(0, dot));
+    return owner == nullptr ? Value() : owner->value(path.substr(dot + 1));
+}
+
+ObjectGraph::Predicate keyEquals(std::string path, Value value) {
+    return [path = std::move(path), value = std::move(value)](const GraphObject& object) {
+        return valueAtPath(object, path) == value;
+    };
+}
+
+ObjectGraph::Predicate keyIn(std::string path, std::vector<Value> values) {
+    return [path = std::move(path), values = std::move(values)](const GraphObject& object) {
+        const Value found = valueAtPath(object, path);
+        return std::find(values.begin(), values.end(), found) != values.end();
+    };
+}
+
+ObjectGraph::Predicate keyIsNil(std::string path) {
+    return [path = std::move(path)](const GraphObject& object) {
+        return valueAtPath(object, path).isNull() && objectAtPath(object, path) == nullptr;
+    };
+}
+
+ObjectGraph::Predicate allOf(std::vector<ObjectGraph::Predicate> predicates) {
+    return [predicates = std::move(predicates)](const GraphObject& object) {
+        return std::all_of(predicates.begin(), predicates.end(), [&](const auto& p) { return p(object); });
+    };
+}
+
+ObjectGraph::Predicate anyOf(std::vector<ObjectGraph::Predicate> predicates) {
+    return [predicates = std::move(predicates)](const GraphObject& object) {
+        return std::any_of(predicates.begin(), predicates.end(), [&](const auto& p) { return p(object); });
+    };
+}
+
+void sortByKey(std::vector<GraphObject*>& objects, std::string_view key, bool ascending) {
+    std::stable_sort(objects.begin(), objects.end(), [&](const GraphObject* a, const GraphObject* b) {
+        const std::weak_ordering order = compareForSort(a->value(key), b->value(key));
+        return ascending ? order < 0 : order > 0;
+    });
+}
+
+}  // namespace plimo

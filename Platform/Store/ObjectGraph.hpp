@@ -1,0 +1,153 @@
+// An object graph of one model version held in memory, as a migration step reads
+// its source store and builds its destination: objects with their attribute values
+// (null is absent; integers, doubles, Booleans, texts, dates and bytes stay apart)
+// and relationships whose inverses are kept in step. Fetches and counts go by
+// entity name (sub-entities included) with predicates that are plain functions;
+// lookups of a text key by value use an index kept per root entity and key.
+//
+// One thread at a time; a read-only graph refuses every change.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "Platform/Store/GraphModel.hpp"
+#include "Platform/Store/Value.hpp"
+
+namespace plimo {
+
+class ObjectGraph;
+
+class GraphObject {
+public:
+    GraphObject(ObjectGraph& graph, const GraphEntity& entity);
+    GraphObject(const GraphObject&) = delete;
+    GraphObject& operator=(const GraphObject&) = delete;
+
+    const GraphEntity& entity() const { return *entity_; }
+    const std::string& entityName() const { return entity_->name(); }
+    bool isDeleted() const { return deleted_; }
+
+    // The attribute's value; null when it has none or the entity has no such attribute.
+    const Value& value(std::string_view key) const;
+    // Sets an attribute (null clears it). Throws std::invalid_argument for a key the
+    // entity does not have and std::logic_error on a read-only graph.
+    void set(std::string_view key, Value value);
+
+    // The object of a to-one relationship; nullptr when none or no such relationship.
+    GraphObject* object(std::string_view key) const;
+    // The objects of a to-many relationship in the order they were added; empty when
+    // none or no such relationship.
+    const std::vector<GraphObject*>& objects(std::string_view key) const;
+    // Sets a to-one relationship (nullptr clears it), or replaces the objects of a
+    // to-many with `target` alone (nullptr empties it); the inverse follows. Throws
+    // as set() does.
+    void setObject(std::string_view key, GraphObject* target);
+    // Adds `target` to a to-many relationship; the inverse follows.
+    void addObject(std::string_view key, GraphObject* target);
+    // True when the entity has an attribute or relationship named `key`.
+    bool hasProperty(std::string_view key) const;
+
+    // "Entity <pk> {id: ...}": for log lines.
+    std::string description() const;
+
+    // The row key the object has in its store file (0 until it has one).
+    std::int64_t primaryKey() const { return primaryKey_; }
+    void setPrimaryKey(std::int64_t key) { primaryKey_ = key; }
+
+private:
+    friend class ObjectGraph;
+
+    std::size_t attributeIndex(std::string_view key) const;  // npos when none
+    std::size_t relationshipIndex(std::string_view key) const;
+    void checkWritable() const;
+    // Adds or removes one end of a link, without its inverse.
+    void linkOneSide(std::size_t relationship, GraphObject* target);
+    void unlinkOneSide(std::size_t relationship, GraphObject* target);
+    void setLink(std::size_t relationship, GraphObject* target, bool replace);
+
+    ObjectGraph* graph_;
+    const GraphEntity* entity_;
+    std::vector<Value> values_;                     // by attribute index
+    std::vector<std::vector<GraphObject*>> links_;  // by relationship index; a to-one holds 0 or 1
+    std::int64_t primaryKey_ = 0;
+    std::size_t sequence_ = 0;  // position among the graph's objects
+    bool deleted_ = false;
+};
+
+class ObjectGraph {
+public:
+    using Predicate = std::function<bool(const GraphObject&)>;
+
+    explicit ObjectGraph(std::shared_ptr<const GraphModel> model, bool readOnly = false);
+    ObjectGraph(const ObjectGraph&) = delete;
+    ObjectGraph& operator=(const ObjectGraph&) = delete;
+
+    const GraphModel& model() const { return *model_; }
+    const std::shared_ptr<const GraphModel>& sharedModel() const { return model_; }
+    bool isReadOnly() const { return readOnly_; }
+    // Makes the graph read-only from now on (after it was loaded).
+    void freeze() { readOnly_ = true; }
+
+    // A new object of the named entity, its attributes at their defaults. Throws
+    // std::invalid_argument for an unknown entity, std::logic_error when read-only.
+    GraphObject& insert(std::string_view entityName);
+    // Deletes `object`: it leaves every fetch, and every relationship that held it
+    // lets go of it (nullify).
+    void remove(GraphObject& object);
+
+    // The live objects of the entity and its sub-entities, in the order they were
+    // made, that match `predicate` (all when empty); at most `limit` (0: no limit).
+    // Throws std::invalid_argument for an unknown entity.
+    std::vector<GraphObject*> fetch(std::string_view entityName, const Predicate& predicate = {},
+                                    std::size_t limit = 0) const;
+    std::size_t count(std::string_view entityName, const Predicate& predicate = {}) const;
+    // The live objects of the entity (sub-entities included) whose text `key` is
+    // `value`, through the index; at most `limit`.
+    std::vector<GraphObject*> fetchEqual(std::string_view entityName, std::string_view key, std::string_view value,
+                                         std::size_t limit = 0) const;
+    // The live objects of exactly this entity, in the order they were made.
+    std::vector<GraphObject*> objectsOfExactEntity(const GraphEntity& entity) const;
+    // Every object ever made, deleted ones included, in the order they were made.
+    const std::vector<std::unique_ptr<GraphObject>>& allObjects() const { return objects_; }
+
+private:
+    friend class GraphObject;
+    using Index = std::unordered_multimap<std::string, GraphObject*>;
+
+    void forgetIndex(const GraphEntity& root, std::string_view key);
+    void forgetIndexes(const GraphEntity& root);
+
+    std::shared_ptr<const GraphModel> model_;
+    bool readOnly_;
+    std::vector<std::unique_ptr<GraphObject>> objects_;
+    std::map<const GraphEntity*, std::vector<GraphObject*>> byRoot_;
+    mutable std::map<std::pair<const GraphEntity*, std::string>, Index, std::less<>> indexes_;
+};
+
+// The value at a key path over to-one relationships ("group.kit.scope.id"); null
+// when a step of the path is missing.
+Value valueAtPath(const GraphObject& object, std::string_view path);
+// The object at a path of to-one relationships ("group.kit"); nullptr when missing.
+GraphObject* objectAtPath(const GraphObject& object, std::string_view path);
+
+// Typed predicates over key paths, for fetches and counts.
+ObjectGraph::Predicate keyEquals(std::string path, Value value);
+ObjectGraph::Predicate keyIn(std::string path, std::vector<Value> values);
+// True when the key path leads to no value and no object.
+ObjectGraph::Predicate keyIsNil(std::string path);
+ObjectGraph::Predicate allOf(std::vector<ObjectGraph::Predicate> predicates);
+ObjectGraph::Predicate anyOf(std::vector<ObjectGraph::Predicate> predicates);
+
+// Sorts `objects` by the value of `key` (a strict weak order: null first, equal
+// values keep their order).
+void sortByKey(std::vector<GraphObject*>& objects, std::string_view key, bool ascending);
+
+}  // namespace plimo
