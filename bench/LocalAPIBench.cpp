@@ -19,12 +19,12 @@
 #include "Platform/Store/ObjectContext.hpp"
 
 #include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/JSON/JSONSerialization.hpp"
 #include "PlimoCore/LocalAPI/APIResponse.hpp"
 #include "PlimoCore/LocalAPI/FetchAssets.hpp"
 #include "PlimoCore/LocalAPI/LocalAPI.hpp"
 #include "PlimoCore/LocalAPI/StatusRoutes.hpp"
 #include "PlimoCore/LocalAPI/TokenFile.hpp"
-#include "PlimoCore/JSON/JSONSerialization.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"

@@ -284,7 +284,8 @@ ContentTypeGuess guessContentType(const fs::path& path) {
 
 void exchangePaths(const std::filesystem::path& a, const std::filesystem::path& b) {
     if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) != 0) {
-        throw std::filesystem::filesystem_error("Cannot exchange", a, b, std::error_code(errno, std::generic_category()));
+        throw std::filesystem::filesystem_error("Cannot exchange", a, b,
+                                                std::error_code(errno, std::generic_category()));
     }
 }
 

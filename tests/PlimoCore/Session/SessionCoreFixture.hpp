@@ -13,8 +13,8 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
-#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Defaults/UserDefaults.hpp"
+#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Keychain/MemoryKeychain.hpp"
 
 #include "PlimoCore/Config/Config.hpp"

@@ -86,7 +86,6 @@ std::vector<std::pair<std::string, std::string>> parsePairs(std::string_view tex
     return pairs;
 }
 
-
 std::string base64(const unsigned char* data, std::size_t size) {
     std::string out(4 * ((size + 2) / 3) + 1, '\0');
     const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(size));
