@@ -1,7 +1,8 @@
 // Listens on the session bus for the notifications the application posts, so a
-// test can say which arrived, in order. Needs the private bus that
-// scripts/with-services starts; without one, available() is false and the test
-// skips its bus checks.
+// test can say which arrived, in order. Only this process's posts count: test
+// programs run side by side on one bus, and another program's server starting or
+// stopping must not show up here. Needs the private bus that scripts/with-services
+// starts; without one, available() is false and the test skips its bus checks.
 #pragma once
 
 #include <chrono>
@@ -21,7 +22,8 @@ public:
     bool available() const;
 
     // One received notification: "<member> <object>" ("DidInstallPlugin com.plimoapp.Plimo").
-    // Waits up to `timeout` for at least `count` of them, then returns all so far.
+    // Waits up to `timeout` for at least `count` of them from this process, then
+    // returns all of those so far.
     std::vector<std::string> received(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 private:

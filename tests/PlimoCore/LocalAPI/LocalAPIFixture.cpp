@@ -1,5 +1,10 @@
 #include "tests/PlimoCore/LocalAPI/LocalAPIFixture.hpp"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -7,6 +12,7 @@
 #include "PlimoCore/JSON/JSONSerialization.hpp"
 #include "PlimoCore/LocalAPI/LocalAPI.hpp"
 #include "PlimoCore/LocalAPI/TokenFile.hpp"
+#include "PlimoCore/Utilities/StringExtensions.hpp"
 #include "tests/support/ClosedPort.hpp"
 
 namespace plimo::test {
@@ -85,6 +91,45 @@ nlohmann::json LocalAPIFixture::failure(const Answer& answer) {
         return error;
     }
     return {{"code", error["code"]}, {"title", error["title"]}};
+}
+
+LocalAPIFixture::Answer LocalAPIFixture::announceBody(const std::string& path, std::size_t length) {
+    Answer answer;
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    const timeval patience{30, 0};
+    ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    if (::connect(socket, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+        const std::string head = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                 "\r\nx-plimo-local-token: " + token +
+                                 "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(length) +
+                                 "\r\n\r\n";
+        std::string reply;
+        std::size_t bodyStart = std::string::npos;
+        // Reads until the answer's whole body is in: the server may keep the
+        // connection open a while after answering.
+        const auto complete = [&] {
+            bodyStart = reply.find("\r\n\r\n");
+            const std::size_t length = lowercased(reply.substr(0, bodyStart)).find("content-length: ");
+            return bodyStart != std::string::npos && length != std::string::npos &&
+                   reply.size() - bodyStart - 4 >= std::stoul(reply.substr(length + 16));
+        };
+        if (::send(socket, head.data(), head.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(head.size())) {
+            char buffer[4096];
+            for (ssize_t got; !complete() && (got = ::recv(socket, buffer, sizeof buffer, 0)) > 0;) {
+                reply.append(buffer, static_cast<std::size_t>(got));
+            }
+        }
+        if (reply.starts_with("HTTP/1.1 ") && bodyStart != std::string::npos) {
+            answer.status = std::stoi(reply.substr(9, 3));
+            answer.body = nlohmann::json::parse(reply.substr(bodyStart + 4), nullptr, false);
+        }
+    }
+    ::close(socket);
+    return answer;
 }
 
 }  // namespace plimo::test

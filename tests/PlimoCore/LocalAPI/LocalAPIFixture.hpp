@@ -30,6 +30,12 @@ protected:
     // added (a "Host" given there replaces the default), `omit` names headers left out.
     Answer request(const std::string& method, const std::string& path, const std::string& body = "",
                    const httplib::Headers& headers = {}, const std::vector<std::string>& omit = {});
+    // Sends a POST's head announcing a body of `length` bytes and none of the body,
+    // then reads the answer. The server skips an oversized body before it answers,
+    // within its read time-out; a loaded machine can take longer than that to push
+    // 16 MiB through, so a test of the limit does not send the bytes (the answer then
+    // comes when the time-out ends).
+    Answer announceBody(const std::string& path, std::size_t length);
     Answer get(const std::string& path) { return request("GET", path); }
     Answer post(const std::string& path, const nlohmann::json& body) { return request("POST", path, body.dump()); }
 

@@ -280,10 +280,10 @@ TEST_F(LocalAPIServer, ListensOnTheIPv4LoopbackOnly) {
 
 TEST_F(LocalAPIServer, OversizedAndMalformedBodiesGetClearAnswersAndChangeNothing) {
     const std::size_t items = main().count(FetchRequest(std::string(Item::entityName)));
-    const std::string oversized(LocalAPI::kMaxBodySize + 1, ' ');
     for (const std::string path : {"/sk1/assets/populate", "/sk1/assets/fetch"}) {
         SCOPED_TRACE(path);
-        const Answer tooLarge = request("POST", path, oversized);
+        const Answer tooLarge = announceBody(path, LocalAPI::kMaxBodySize + 1);
+        ASSERT_EQ(tooLarge.status, 413);
         EXPECT_EQ(tooLarge.status, 413);
         EXPECT_EQ(tooLarge.body["success"], false);
         EXPECT_EQ(failure(tooLarge)["code"], 413);
