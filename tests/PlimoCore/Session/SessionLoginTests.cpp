@@ -294,7 +294,11 @@ TEST_F(SessionLogin, SwitchingAccountsLeavesTheOldUsersQueuedWorkOutOfTheNewStor
                 row->setKey("test_" + std::to_string(i));
                 row->setValue("late");
                 session->saveBackgroundMOC();
-                ++wrote;
+                // The switch can land between the check above and the save, which
+                // then writes nothing: only a row that reached the store counts.
+                if (!session->backgroundMOC()->hasChanges()) {
+                    ++wrote;
+                }
             }
             ++ran;
         });
