@@ -92,6 +92,10 @@ void ImageStore::scheduleCleanUp() {
     cleanUpQueue_->async([this] { removeStaleTemporaryFiles(); });
 }
 
+void ImageStore::waitForCleanUp() {
+    cleanUpQueue_->sync([] {});
+}
+
 std::filesystem::path ImageStore::thumbnailCacheURL() { return cacheFolder(*Config::current(), "thumbnail_cache"); }
 std::filesystem::path ImageStore::pdfCacheURL() { return cacheFolder(*Config::current(), "pdf_cache"); }
 std::filesystem::path ImageStore::epsCacheURL() { return cacheFolder(*Config::current(), "epsCache"); }

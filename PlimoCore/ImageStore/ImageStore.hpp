@@ -184,6 +184,11 @@ public:
     void loadPreviewImage(const Asset& asset, std::optional<Size> fitIn,
                           std::function<void(std::optional<Image>)> completion);
 
+    // Returns once the clean-up of the "temp" folder scheduled so far has run. A copy
+    // written into that folder while the clean-up walks it could lose its folder or
+    // itself, so writers of copies wait first. Not on the clean-up's own queue.
+    void waitForCleanUp();
+
 private:
     friend class ThumbnailFetchOperation;
     friend class NoDestructor<ImageStore>;

@@ -272,6 +272,7 @@ void Asset::writeTempFile(FileCutType cut, const std::filesystem::path& destinat
     if (!isDownloaded()) {
         return;
     }
+    ImageStore::shared().waitForCleanUp();  // the launch clean-up must not take the copy
     if (isCurrentCopy(destination)) {
         setAccessTime(destination);
         return;
