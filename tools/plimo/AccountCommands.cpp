@@ -117,28 +117,18 @@ int status() {
         }
         return 0;
     }
-    if (!migrateStoreIfNeeded(*config)) {
+    const std::shared_ptr<Session> session = openSession(*config);
+    if (!session) {
         return 1;
     }
-    const std::shared_ptr<Session> session = Session::setCurrent(*config);
-    if (!session) {
-        return failed("could not open the store " + config->dbURL().string());
-    }
-
-    std::optional<ConfigError> refusal;
-    const ObservationToken observing = NotificationCenter::defaultCenter().addObserver(
-        AppStateNotification::Name::statusDidChange, [&refusal](const Notification& notification) {
-            if (const auto* error = notification.info<ConfigError>(AppStateNotification::InfoKey::error)) {
-                refusal = *error;
-            }
-        });
+    const RefusalWatch watch;
     std::optional<std::optional<SyncError>> refreshed;
     session->refreshAccount([&refreshed](std::optional<SyncError> error) { refreshed.emplace(std::move(error)); });
     if (!runMainQueueUntil([&refreshed] { return refreshed.has_value(); })) {
         Session::removeCurrent();
         return failed("the service did not answer");
     }
-    if (refusal) {
+    if (const std::optional<ConfigError>& refusal = watch.refusal()) {
         Session::removeCurrent();
         return failed(refusalText(*refusal));
     }

@@ -6,6 +6,7 @@
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 
+#include "PlimoCore/Session/AppStateNotification.hpp"
 #include "PlimoCore/Session/Credentials.hpp"
 #include "PlimoCore/Session/InfoFile.hpp"
 #include "PlimoCore/Session/Session.hpp"
@@ -28,6 +29,25 @@ bool migrateStoreIfNeeded(SessionConfig& config) {
     }
     return true;
 }
+
+std::shared_ptr<Session> openSession(SessionConfig& config) {
+    if (!migrateStoreIfNeeded(config)) {
+        return nullptr;
+    }
+    std::shared_ptr<Session> session = Session::setCurrent(config);
+    if (!session) {
+        std::fprintf(stderr, "plimo: could not open the store %s\n", config.dbURL().string().c_str());
+    }
+    return session;
+}
+
+RefusalWatch::RefusalWatch()
+    : observing_(NotificationCenter::defaultCenter().addObserver(
+          AppStateNotification::Name::statusDidChange, [this](const Notification& notification) {
+              if (const auto* error = notification.info<ConfigError>(AppStateNotification::InfoKey::error)) {
+                  refusal_ = *error;
+              }
+          })) {}
 
 int runStartOver() {
     const std::optional<std::string> user = InfoFile::currentUser();

@@ -138,20 +138,11 @@ int sync() {
     if (!config) {
         return failed("not signed in; run \"plimo login\" first");
     }
-    if (!migrateStoreIfNeeded(*config)) {
+    const std::shared_ptr<Session> session = openSession(*config);
+    if (!session) {
         return 1;
     }
-    const std::shared_ptr<Session> session = Session::setCurrent(*config);
-    if (!session) {
-        return failed("could not open the store " + config->dbURL().string());
-    }
-    std::optional<ConfigError> refusal;
-    const ObservationToken observing = NotificationCenter::defaultCenter().addObserver(
-        AppStateNotification::Name::statusDidChange, [&refusal](const Notification& notification) {
-            if (const auto* error = notification.info<ConfigError>(AppStateNotification::InfoKey::error)) {
-                refusal = *error;
-            }
-        });
+    const RefusalWatch watch;
     const ProgressScope progress;
 
     std::printf("Syncing %s with %s\n", session->email().value_or(session->accountID()).c_str(),
@@ -162,7 +153,7 @@ int sync() {
         return failed("the sync did not end in time");
     }
     drainMainQueue();
-    if (refusal) {
+    if (const std::optional<ConfigError>& refusal = watch.refusal()) {
         Session::removeCurrent();
         return failed("the service refused the session (" + std::string(caseName(*refusal)) + ")");
     }
