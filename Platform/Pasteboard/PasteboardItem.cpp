@@ -1,5 +1,6 @@
 #include "Platform/Pasteboard/PasteboardItem.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "Platform/Pasteboard/PasteboardWriter.hpp"
@@ -23,62 +24,80 @@ PasteboardItem PasteboardItem::withString(std::string text) {
 }
 
 PasteboardItem PasteboardItem::promising(std::shared_ptr<PasteboardWriter> writer) {
+    // The writer's own type list serves as the item's: nothing is copied per type.
     PasteboardItem item;
-    // One provider serves every type, as the writer answers them all.
-    const auto provider = std::make_shared<const Provider>(
-        [writer](std::string_view type) -> std::optional<PasteboardValue> { return writer->provide(type); });
-    for (const std::string& type : writer->writableTypes()) {
-        item.set(type, provider);
-    }
     item.writer_ = std::move(writer);
     return item;
 }
 
-void PasteboardItem::setData(std::string_view type, Data data) { set(type, PasteboardValue(std::move(data))); }
-
-void PasteboardItem::setString(std::string_view type, std::string text) { set(type, PasteboardValue(std::move(text))); }
-
-void PasteboardItem::setValue(std::string_view type, PasteboardValue value) { set(type, std::move(value)); }
-
-void PasteboardItem::setProvider(std::string_view type, Provider provider) {
-    set(type, std::make_shared<const Provider>(std::move(provider)));
+void PasteboardItem::setData(std::string_view type, Data data) {
+    set(std::string(type), PasteboardValue(std::move(data)));
 }
 
-void PasteboardItem::set(std::string_view type,
-                         std::variant<PasteboardValue, std::shared_ptr<const Provider>> content) {
-    for (Representation& representation : representations_) {
+void PasteboardItem::setString(std::string_view type, std::string text) {
+    set(std::string(type), PasteboardValue(std::move(text)));
+}
+
+void PasteboardItem::setValue(std::string_view type, PasteboardValue value) {
+    set(std::string(type), std::move(value));
+}
+
+void PasteboardItem::setProvider(std::string_view type, Provider provider) {
+    set(std::string(type), std::make_shared<const Provider>(std::move(provider)));
+}
+
+void PasteboardItem::set(std::string type, Content content) {
+    if (!representations_) {
+        representations_ = std::make_shared<std::vector<Representation>>();
+    } else if (representations_.use_count() > 1) {
+        representations_ = std::make_shared<std::vector<Representation>>(*representations_);
+    }
+    for (Representation& representation : *representations_) {
         if (representation.type == type) {
             representation.content = std::move(content);
             return;
         }
     }
-    representations_.push_back({std::string(type), std::move(content)});
+    representations_->push_back({std::move(type), std::move(content)});
 }
 
 const PasteboardItem::Representation* PasteboardItem::find(std::string_view type) const {
-    for (const Representation& representation : representations_) {
-        if (representation.type == type) {
-            return &representation;
+    if (representations_) {
+        for (const Representation& representation : *representations_) {
+            if (representation.type == type) {
+                return &representation;
+            }
         }
     }
     return nullptr;
 }
 
 std::vector<std::string> PasteboardItem::types() const {
-    std::vector<std::string> types;
-    types.reserve(representations_.size());
-    for (const Representation& representation : representations_) {
-        types.push_back(representation.type);
+    std::vector<std::string> types = writer_ ? writer_->writableTypes() : std::vector<std::string>();
+    if (representations_) {
+        for (const Representation& representation : *representations_) {
+            if (std::find(types.begin(), types.end(), representation.type) == types.end()) {
+                types.push_back(representation.type);
+            }
+        }
     }
     return types;
 }
 
-bool PasteboardItem::hasType(std::string_view type) const { return find(type) != nullptr; }
+bool PasteboardItem::isPromisedByWriter(std::string_view type) const {
+    if (!writer_) {
+        return false;
+    }
+    const std::vector<std::string>& types = writer_->writableTypes();
+    return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+bool PasteboardItem::hasType(std::string_view type) const { return find(type) != nullptr || isPromisedByWriter(type); }
 
 std::optional<PasteboardValue> PasteboardItem::value(std::string_view type) const {
     const Representation* found = find(type);
     if (found == nullptr) {
-        return std::nullopt;
+        return isPromisedByWriter(type) ? writer_->provide(type) : std::nullopt;
     }
     if (const auto* provider = std::get_if<std::shared_ptr<const Provider>>(&found->content)) {
         return (**provider)(type);
@@ -156,13 +175,14 @@ std::optional<PasteboardColor> PasteboardItem::color(std::string_view type) cons
 }
 
 bool operator==(const PasteboardItem& lhs, const PasteboardItem& rhs) {
-    if (lhs.writer_ != rhs.writer_ || lhs.representations_.size() != rhs.representations_.size()) {
+    static const std::vector<PasteboardItem::Representation> none;
+    const auto& left = lhs.representations_ ? *lhs.representations_ : none;
+    const auto& right = rhs.representations_ ? *rhs.representations_ : none;
+    if (lhs.writer_ != rhs.writer_ || left.size() != right.size()) {
         return false;
     }
-    for (std::size_t index = 0; index < lhs.representations_.size(); ++index) {
-        const auto& left = lhs.representations_[index];
-        const auto& right = rhs.representations_[index];
-        if (left.type != right.type || left.content != right.content) {
+    for (std::size_t index = 0; index < left.size(); ++index) {
+        if (left[index].type != right[index].type || left[index].content != right[index].content) {
             return false;
         }
     }

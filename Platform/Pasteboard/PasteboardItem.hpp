@@ -28,7 +28,8 @@ class PasteboardWriter;
 // Type identifier of plain text in UTF-8.
 inline constexpr std::string_view kPasteboardTypeString = "public.utf8-plain-text";
 
-// A value type; copies share their providers and writer. Reading calls the
+// A value type; copies share their contents (until one of them is changed), their
+// providers and their writer, so handing out a pasteboard's items is cheap. Reading calls the
 // provider on the reader's thread: a promised item is read where its writer lives.
 // Each type appears once; declaring it again replaces its content in place.
 class PasteboardItem {
@@ -40,7 +41,8 @@ public:
     // An item holding `text` as plain text.
     static PasteboardItem withString(std::string text);
     // An item declaring every writable type of `writer`, whose values the writer
-    // makes when a reader asks.
+    // makes when a reader asks. Types set on the item afterwards come after the
+    // writer's and, for a type the writer also has, take its place.
     static PasteboardItem promising(std::shared_ptr<PasteboardWriter> writer);
 
     void setData(std::string_view type, Data data);
@@ -80,10 +82,15 @@ private:
         std::variant<PasteboardValue, std::shared_ptr<const Provider>> content;
     };
 
-    void set(std::string_view type, std::variant<PasteboardValue, std::shared_ptr<const Provider>> content);
-    const Representation* find(std::string_view type) const;
+    using Content = std::variant<PasteboardValue, std::shared_ptr<const Provider>>;
 
-    std::vector<Representation> representations_;
+    void set(std::string type, Content content);
+    const Representation* find(std::string_view type) const;
+    // Whether `type` is one of the writer's, made by it on request.
+    bool isPromisedByWriter(std::string_view type) const;
+
+    // Shared by copies; set() copies it first when another item shares it.
+    std::shared_ptr<std::vector<Representation>> representations_;
     std::shared_ptr<PasteboardWriter> writer_;
 };
 

@@ -28,8 +28,8 @@ public:
     PasteboardWriter(const PasteboardWriter&) = delete;
     PasteboardWriter& operator=(const PasteboardWriter&) = delete;
 
-    // The types the writer offers, most preferred first.
-    virtual std::vector<std::string> writableTypes() const = 0;
+    // The types the writer offers, most preferred first; fixed for the writer's life.
+    virtual const std::vector<std::string>& writableTypes() const = 0;
     virtual WritingOptions writingOptions(std::string_view /*type*/) const { return WritingOptions::promised; }
     // The data of `type` as a reader receives it, made now; none when the writer
     // has nothing for it (then the type stays offered but empty).

@@ -72,7 +72,7 @@ std::optional<FileStamp> stampOf(const std::optional<std::filesystem::path>& pat
 
 }  // namespace
 
-ItemPasteboardItem::ItemPasteboardItem(std::shared_ptr<Item> item, std::optional<ItemType> kind,
+ItemPasteboardItem::ItemPasteboardItem(Key, std::shared_ptr<Item> item, std::optional<ItemType> kind,
                                        std::vector<std::string> types, std::optional<TempFile> temp)
     : item_(std::move(item)), kind_(kind), types_(std::move(types)), temp_(std::move(temp)) {}
 
@@ -96,6 +96,7 @@ std::shared_ptr<ItemPasteboardItem> ItemPasteboardItem::make(std::shared_ptr<Ite
             return nullptr;
         }
         const std::vector<std::string_view> assetTypes = asset->pasteboardTypes();
+        types.reserve(assetTypes.size() + 3);
         std::optional<FileCutType> cut;
         if (preferredType) {
             types.emplace_back(pasteboardType(*preferredType));
@@ -112,8 +113,7 @@ std::shared_ptr<ItemPasteboardItem> ItemPasteboardItem::make(std::shared_ptr<Ite
             }
         }
     }
-    return std::shared_ptr<ItemPasteboardItem>(
-        new ItemPasteboardItem(std::move(item), kind, std::move(types), std::move(temp)));
+    return std::make_shared<ItemPasteboardItem>(Key{}, std::move(item), kind, std::move(types), std::move(temp));
 }
 
 std::shared_ptr<ItemPasteboardItem> ItemPasteboardItem::make(const nlohmann::json& /*propertyList*/,

@@ -48,7 +48,7 @@ public:
     std::shared_ptr<Item> item() const override { return item_; }
     const std::optional<TempFile>& temp() const { return temp_; }
 
-    std::vector<std::string> writableTypes() const override { return types_; }
+    const std::vector<std::string>& writableTypes() const override { return types_; }
     // The data of `type` as a reader receives it (see provideAsset / provideNote).
     // Nothing for an item or asset that was deleted or left its context.
     std::optional<PasteboardValue> provide(std::string_view type) override;
@@ -58,9 +58,13 @@ public:
     std::optional<PasteboardValue> pasteboardPropertyList(std::string_view type) const;
 
 private:
-    ItemPasteboardItem(std::shared_ptr<Item> item, std::optional<ItemType> kind, std::vector<std::string> types,
+    struct Key {};  // lets make() build the object in one allocation while nothing else can
+
+public:
+    ItemPasteboardItem(Key, std::shared_ptr<Item> item, std::optional<ItemType> kind, std::vector<std::string> types,
                        std::optional<TempFile> temp);
 
+private:
     std::optional<PasteboardValue> provideAsset(Asset& asset, std::string_view type);
     std::optional<PasteboardValue> provideNote(std::string_view type) const;
     // The URL of the temporary cut, written now (or kept when current); none, logged,

@@ -20,8 +20,10 @@ std::shared_ptr<SVGTextPasteboardItem> SVGTextPasteboardItem::make(std::shared_p
     return std::shared_ptr<SVGTextPasteboardItem>(new SVGTextPasteboardItem(std::move(item)));
 }
 
-std::vector<std::string> SVGTextPasteboardItem::writableTypes() const {
-    return {std::string(PasteboardType::plimoItem), std::string(PasteboardType::string)};
+const std::vector<std::string>& SVGTextPasteboardItem::writableTypes() const {
+    static const std::vector<std::string> types = {std::string(PasteboardType::plimoItem),
+                                                   std::string(PasteboardType::string)};
+    return types;
 }
 
 std::optional<PasteboardValue> SVGTextPasteboardItem::pasteboardPropertyList(std::string_view type) const {

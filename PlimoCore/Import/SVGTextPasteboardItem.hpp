@@ -27,7 +27,7 @@ public:
     const std::optional<std::string>& tempURL() const { return tempURL_; }
 
     // The item type, then plain text.
-    std::vector<std::string> writableTypes() const override;
+    const std::vector<std::string>& writableTypes() const override;
     std::optional<PasteboardValue> provide(std::string_view type) override { return pasteboardPropertyList(type); }
     // For the item type {"uri", "type", "id"}; for the URL type the URL of the stored
     // file; for plain text the asset's plain text; for a file cut's type its bytes.

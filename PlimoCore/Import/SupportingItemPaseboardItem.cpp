@@ -14,8 +14,10 @@ std::shared_ptr<SupportingItemPaseboardItem> SupportingItemPaseboardItem::make(s
     return std::shared_ptr<SupportingItemPaseboardItem>(new SupportingItemPaseboardItem(std::move(item)));
 }
 
-std::vector<std::string> SupportingItemPaseboardItem::writableTypes() const {
-    return {std::string(PasteboardType::plimoItem), std::string(PasteboardType::string)};
+const std::vector<std::string>& SupportingItemPaseboardItem::writableTypes() const {
+    static const std::vector<std::string> types = {std::string(PasteboardType::plimoItem),
+                                                   std::string(PasteboardType::string)};
+    return types;
 }
 
 std::optional<PasteboardValue> SupportingItemPaseboardItem::pasteboardPropertyList(std::string_view type) const {

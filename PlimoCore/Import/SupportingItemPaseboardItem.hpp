@@ -23,7 +23,7 @@ public:
     std::shared_ptr<Item> item() const override { return item_; }
 
     // The item type, then plain text.
-    std::vector<std::string> writableTypes() const override;
+    const std::vector<std::string>& writableTypes() const override;
     std::optional<PasteboardValue> provide(std::string_view type) override { return pasteboardPropertyList(type); }
     // For the item type {"uri", "id"}; for any other type the item's content as
     // stored, or none without content. Nothing once the item was deleted or left

@@ -31,7 +31,7 @@ TEST(PasteboardItem, OneRepresentationPerType) {
 // A writer that counts its requests and answers from a table it may change later.
 class CountingWriter final : public PasteboardWriter {
 public:
-    std::vector<std::string> writableTypes() const override { return {"public.png", "com.example.list"}; }
+    const std::vector<std::string>& writableTypes() const override { return types; }
     std::optional<PasteboardValue> provide(std::string_view type) override {
         ++requests;
         if (type == "public.png") {
@@ -40,6 +40,7 @@ public:
         return list ? std::optional<PasteboardValue>(*list) : std::nullopt;
     }
 
+    const std::vector<std::string> types = {"public.png", "com.example.list"};
     int requests = 0;
     std::optional<nlohmann::json> list = nlohmann::json{{"id", "A"}};
 };
