@@ -21,22 +21,18 @@
 #include "Platform/Store/ObjectContext.hpp"
 #include "Platform/Store/ObjectURI.hpp"
 #include "Platform/Store/PersistentStore.hpp"
-#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Import/ItemPasteboardItem.hpp"
 #include "PlimoCore/Import/PasteboardItems.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/General/PasteboardType.hpp"
 #include "PlimoCore/Session/ManagedObjectContext.hpp"
-#include "PlimoCore/Session/SessionConfig.hpp"
-#include "PlimoCore/Session/SessionManager.hpp"
-#include "bench/support/BenchFolder.hpp"
+#include "bench/support/InMemoryCatalog.hpp"
 #include "bench/support/Measure.hpp"
 
 namespace {
 
 using namespace plimo;
-using plimo::bench::benchFolder;
 using plimo::bench::measure;
 using plimo::bench::Measurement;
 
@@ -49,15 +45,9 @@ struct Fixture {
 
 Fixture& fixture() {
     static Fixture made = [] {
-        setenv("XDG_DATA_HOME", (benchFolder() / "data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (benchFolder() / "config").c_str(), 1);
-        Config::setup(Config(Config::Service::local(), Config::Host{"Plimo", "com.plimoapp.Plimo", "1.0", 1},
-                             "com.plimoapp.Plimo"));
+        plimo::bench::setUpBenchConfig();
         Fixture f;
-        const auto config =
-            SessionConfig::forAccount("42", {"t", "s"}, SessionManager::sharedManager().persistentStoreCoordinator());
-        f.stack = ManagedObjectContext::make(config->dbURL(), ManagedObjectContext::StoreType::inMemory,
-                                             config->coordinator().model);
+        f.stack = plimo::bench::inMemoryCatalog();
         ObjectContext& main = *f.stack->mainContext();
         for (int index = 0; index < kItems; ++index) {
             const std::string id = "I" + std::to_string(index);
