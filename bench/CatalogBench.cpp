@@ -217,6 +217,12 @@ struct RawStatements {
         sqlite3_reset(statement);
         return key;
     }
+    // The key of the row with `id` (or kit id) in version `number`; 0 when none.
+    static std::int64_t lookUp(sqlite3_stmt* statement, const std::string& id, std::int64_t number) {
+        bindCopiedText(statement, 1, id);
+        sqlite3_bind_int64(statement, 2, number);
+        return lookUp(statement);
+    }
 
     // What the asset reader writes for a new asset: its row, colours and meta rows.
     std::int64_t writeAsset(const json& record) {
@@ -270,18 +276,12 @@ struct RawStatements {
     std::int64_t writeItem(const json& record) {
         const std::string id = textOf(record, "uuid");
         const std::int64_t number = record.at("version").get<std::int64_t>();
-        bindCopiedText(findItem, 1, id);
-        sqlite3_bind_int64(findItem, 2, number);
-        if (const std::int64_t existing = lookUp(findItem)) {
+        if (const std::int64_t existing = lookUp(findItem, id, number)) {
             return existing;
         }
-        bindCopiedText(findVersion, 1, textOf(record, "kit_uuid"));
-        sqlite3_bind_int64(findVersion, 2, number);
-        const std::int64_t version = lookUp(findVersion);
+        const std::int64_t version = lookUp(findVersion, textOf(record, "kit_uuid"), number);
         const std::string sectionID = textOf(record, "section_uuid");
-        bindCopiedText(findSection, 1, sectionID);
-        sqlite3_bind_int64(findSection, 2, number);
-        const std::int64_t section = lookUp(findSection);
+        const std::int64_t section = lookUp(findSection, sectionID, number);
         const std::int64_t asset = writeAsset(record.at("asset"));
         sqlite3_bind_int64(insertItem, 1, ++itemKey);
         bindCopiedText(insertItem, 2, id);
@@ -308,9 +308,7 @@ struct RawStatements {
     std::int64_t writeVersion(const json& record) {
         const std::string kitID = textOf(record, "kit_uuid");
         const std::int64_t number = record.at("version").get<std::int64_t>();
-        bindCopiedText(findVersion, 1, kitID);
-        sqlite3_bind_int64(findVersion, 2, number);
-        if (const std::int64_t existing = lookUp(findVersion)) {
+        if (const std::int64_t existing = lookUp(findVersion, kitID, number)) {
             return existing;
         }
         sqlite3_bind_int64(insertVersion, 1, ++versionKey);
