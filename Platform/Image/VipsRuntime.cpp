@@ -1,6 +1,8 @@
 #include "Platform/Image/VipsRuntime.hpp"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -25,6 +27,40 @@ constexpr std::array<std::string_view, 12> kAllowedLoaders{
     "VipsForeignLoadJpegFile",  "VipsForeignLoadJpegBuffer",  "VipsForeignLoadJpegSource",
     "VipsForeignLoadNsgifFile", "VipsForeignLoadNsgifBuffer", "VipsForeignLoadNsgifSource",
     "VipsForeignLoadTiffFile",  "VipsForeignLoadTiffBuffer",  "VipsForeignLoadTiffSource"};
+
+// What toImage asks libvips for at a time: small enough to stay in cache, large
+// enough that each request's overhead does not count.
+constexpr std::size_t kStripBytes = 256 * 1024;
+
+// Fills `out` with its input's pixels, as a round trip through premultiplied
+// ARGB32 leaves them when `roundTrip` (else as they are), and notes a strip that
+// fails in `failed`: a tile cache upstream may turn a failed read into a warning
+// and pixels of nothing. Runs on libvips' worker threads, each with its own region
+// of the input (`sequence`); libvips passes the input image and the check after it.
+struct StripCheck {
+    bool roundTrip = false;
+    std::atomic<bool>* failed = nullptr;
+};
+
+int checkedStrip(VipsRegion* out, void* sequence, void*, void* check, gboolean*) {
+    const auto& [roundTrip, failed] = *static_cast<const StripCheck*>(check);
+    auto* in = static_cast<VipsRegion*>(sequence);
+    const VipsRect& rect = out->valid;
+    if (vips_region_prepare(in, &rect) != 0) {
+        failed->store(true);
+        return -1;
+    }
+    if (!roundTrip) {
+        return vips_region_region(out, in, &rect, rect.left, rect.top);
+    }
+    const auto width = static_cast<std::size_t>(rect.width);
+    for (int y = rect.top; y < VIPS_RECT_BOTTOM(&rect); ++y) {
+        VipsPel* to = VIPS_REGION_ADDR(out, rect.left, y);
+        rgbaToPremultipliedArgb(VIPS_REGION_ADDR(in, rect.left, y), to, width);
+        premultipliedArgbToRgba(to, to, width);
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -68,22 +104,30 @@ std::optional<Image> toImage(VipsImage* image) {
         return std::nullopt;
     }
     const ImagePtr current(toRGBA8(image));
-    if (!current) {
+    const RegionPtr region(current ? vips_region_new(current.get()) : nullptr);
+    if (!region) {
         clearError();
         return std::nullopt;
     }
-    // libvips writes straight into the image's own buffer, which is then
-    // premultiplied in place: one buffer of pixels at the peak, not two.
-    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    std::vector<std::uint8_t> pixels(count * 4);
-    const ImagePtr target(
-        vips_image_new_from_memory(pixels.data(), pixels.size(), width, height, 4, VIPS_FORMAT_UCHAR));
-    // Decoding happens here; a truncated file fails at this step.
-    if (!target || vips_image_write(current.get(), target.get()) != 0) {
-        clearError();
-        return std::nullopt;
+    // Strips are read on this thread and premultiplied straight into the image's
+    // own buffer: one buffer of pixels at the peak, and no worker threads to hand
+    // each strip to and wait for, which for the small images of a grid cost more
+    // than they save. Decoding happens here; a truncated file fails at this step.
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    const int stripRows = static_cast<int>(std::clamp<std::size_t>(kStripBytes / rowBytes, 1, height));
+    std::vector<std::uint8_t> pixels(rowBytes * static_cast<std::size_t>(height));
+    for (int top = 0; top < height; top += stripRows) {
+        VipsRect strip{0, top, width, std::min(stripRows, height - top)};
+        if (vips_region_prepare(region.get(), &strip) != 0) {
+            clearError();
+            return std::nullopt;
+        }
+        for (int y = top; y < top + strip.height; ++y) {
+            rgbaToPremultipliedArgb(VIPS_REGION_ADDR(region.get(), 0, y),
+                                    pixels.data() + rowBytes * static_cast<std::size_t>(y),
+                                    static_cast<std::size_t>(width));
+        }
     }
-    rgbaToPremultipliedArgb(pixels.data(), pixels.data(), count);
     return Image(width, height, std::move(pixels));
 }
 
@@ -99,6 +143,49 @@ ImagePtr fromImage(const Image& image) {
     }
     made->Type = VIPS_INTERPRETATION_sRGB;
     return ImagePtr(made);
+}
+
+ImagePtr toStraightRGBA(VipsImage* image, std::atomic<bool>& failed) {
+    VipsImage* converted = nullptr;
+    if (vips_colourspace(image, &converted, VIPS_INTERPRETATION_sRGB, nullptr) != 0) {
+        clearError();
+        return nullptr;
+    }
+    const ImagePtr colour(converted);
+    // Without an alpha band every pixel is opaque, which the round trip leaves as
+    // it is.
+    const bool opaque = vips_image_get_bands(colour.get()) == 3;
+    ImagePtr current(toRGBA8(colour.get()));
+    if (!current) {
+        clearError();
+        return nullptr;
+    }
+    auto* check = new StripCheck{!opaque, &failed};
+    ImagePtr checked(vips_image_new());
+    g_signal_connect(checked.get(), "close", G_CALLBACK(+[](VipsImage*, StripCheck* done) { delete done; }), check);
+    if (vips_image_pipelinev(checked.get(), VIPS_DEMAND_STYLE_THINSTRIP, current.get(), nullptr) != 0 ||
+        vips_image_generate(checked.get(), vips_start_one, checkedStrip, vips_stop_one, current.get(), check) != 0) {
+        clearError();
+        return nullptr;
+    }
+    // The input lives as long as the image that reads it.
+    vips_object_local(checked.get(), current.release());
+    current = std::move(checked);
+    VipsImage* plain = nullptr;
+    if (vips_copy(current.get(), &plain, "xres", 1.0, "yres", 1.0, "xoffset", 0, "yoffset", 0, "interpretation",
+                  VIPS_INTERPRETATION_sRGB, nullptr) != 0) {
+        clearError();
+        return nullptr;
+    }
+    ImagePtr result(plain);
+    // A decoded image carries nothing of its file: no profile, orientation or
+    // comments for a saver to write.
+    gchar** fields = vips_image_get_fields(result.get());
+    for (gchar** field = fields; *field != nullptr; ++field) {
+        vips_image_remove(result.get(), *field);
+    }
+    g_strfreev(fields);
+    return result;
 }
 
 }  // namespace plimo::vips
