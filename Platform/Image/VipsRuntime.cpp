@@ -30,7 +30,7 @@ constexpr std::array<std::string_view, 12> kAllowedLoaders{
 
 // What toImage asks libvips for at a time: small enough to stay in cache, large
 // enough that each request's overhead does not count.
-constexpr std::size_t kStripBytes = 256 * 1024;
+constexpr std::size_t kStripBytes = 32 * 1024;
 
 // Fills `out` with its input's pixels, as a round trip through premultiplied
 // ARGB32 leaves them when `roundTrip` (else as they are), and notes a strip that
