@@ -1,6 +1,5 @@
 #include "Platform/Image/VipsRuntime.hpp"
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -27,10 +26,6 @@ constexpr std::array<std::string_view, 12> kAllowedLoaders{
     "VipsForeignLoadJpegFile",  "VipsForeignLoadJpegBuffer",  "VipsForeignLoadJpegSource",
     "VipsForeignLoadNsgifFile", "VipsForeignLoadNsgifBuffer", "VipsForeignLoadNsgifSource",
     "VipsForeignLoadTiffFile",  "VipsForeignLoadTiffBuffer",  "VipsForeignLoadTiffSource"};
-
-// What toImage asks libvips for at a time: small enough to stay in cache, large
-// enough that each request's overhead does not count.
-constexpr std::size_t kStripBytes = 32 * 1024;
 
 // Fills `out` with its input's pixels, as a round trip through premultiplied
 // ARGB32 leaves them when `roundTrip` (else as they are), and notes a strip that
@@ -104,30 +99,22 @@ std::optional<Image> toImage(VipsImage* image) {
         return std::nullopt;
     }
     const ImagePtr current(toRGBA8(image));
-    const RegionPtr region(current ? vips_region_new(current.get()) : nullptr);
-    if (!region) {
+    if (!current) {
         clearError();
         return std::nullopt;
     }
-    // Strips are read on this thread and premultiplied straight into the image's
-    // own buffer: one buffer of pixels at the peak, and no worker threads to hand
-    // each strip to and wait for, which for the small images of a grid cost more
-    // than they save. Decoding happens here; a truncated file fails at this step.
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-    const int stripRows = static_cast<int>(std::clamp<std::size_t>(kStripBytes / rowBytes, 1, height));
-    std::vector<std::uint8_t> pixels(rowBytes * static_cast<std::size_t>(height));
-    for (int top = 0; top < height; top += stripRows) {
-        VipsRect strip{0, top, width, std::min(stripRows, height - top)};
-        if (vips_region_prepare(region.get(), &strip) != 0) {
-            clearError();
-            return std::nullopt;
-        }
-        for (int y = top; y < top + strip.height; ++y) {
-            rgbaToPremultipliedArgb(VIPS_REGION_ADDR(region.get(), 0, y),
-                                    pixels.data() + rowBytes * static_cast<std::size_t>(y),
-                                    static_cast<std::size_t>(width));
-        }
+    // libvips writes straight into the image's own buffer, which is then
+    // premultiplied in place: one buffer of pixels at the peak, not two.
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::vector<std::uint8_t> pixels(count * 4);
+    const ImagePtr target(
+        vips_image_new_from_memory(pixels.data(), pixels.size(), width, height, 4, VIPS_FORMAT_UCHAR));
+    // Decoding happens here; a truncated file fails at this step.
+    if (!target || vips_image_write(current.get(), target.get()) != 0) {
+        clearError();
+        return std::nullopt;
     }
+    rgbaToPremultipliedArgb(pixels.data(), pixels.data(), count);
     return Image(width, height, std::move(pixels));
 }
 

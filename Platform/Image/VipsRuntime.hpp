@@ -25,10 +25,9 @@ void ensureStarted();
 bool isAllowedLoader(const char* nickname);
 
 struct ObjectRelease {
-    void operator()(void* object) const { g_object_unref(object); }
+    void operator()(VipsImage* image) const { g_object_unref(image); }
 };
 using ImagePtr = std::unique_ptr<VipsImage, ObjectRelease>;
-using RegionPtr = std::unique_ptr<VipsRegion, ObjectRelease>;
 
 // The PNG, JPEG, GIF or TIFF in `input` opened after the checks every decode
 // makes (allowed loader, size bounds, a JPEG that reaches its end) and turned

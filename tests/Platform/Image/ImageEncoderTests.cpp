@@ -81,6 +81,7 @@ TEST(ImageEncoder, TranscodingWritesWhatDecodingAndEncodingWrite) {
     const Bytes cutPNG(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2));
     EXPECT_FALSE(transcodeImage(ImageInput::bytes(cut), ImageFileType::png, true));
     EXPECT_FALSE(transcodeImage(ImageInput::bytes(cutPNG), ImageFileType::png, true));  // fails while it streams
+    EXPECT_FALSE(decodeImage(ImageInput::bytes(cutPNG), true));
     EXPECT_FALSE(transcodeImage(ImageInput::bytes(test::bytesOf("not an image")), ImageFileType::png, true));
     EXPECT_FALSE(transcodeImage(ImageInput::bytes(jpeg), ImageFileType::pdf, true));
 }
