@@ -57,6 +57,24 @@ int checkedStrip(VipsRegion* out, void* sequence, void*, void* check, gboolean*)
     return 0;
 }
 
+// `image` read through checkedStrip; null for none or when libvips refuses the step.
+ImagePtr checkedReads(ImagePtr image, bool roundTrip, std::atomic<bool>& failed) {
+    if (!image) {
+        return nullptr;
+    }
+    auto* check = new StripCheck{roundTrip, &failed};
+    ImagePtr checked(vips_image_new());
+    g_signal_connect(checked.get(), "close", G_CALLBACK(+[](VipsImage*, StripCheck* done) { delete done; }), check);
+    if (vips_image_pipelinev(checked.get(), VIPS_DEMAND_STYLE_THINSTRIP, image.get(), nullptr) != 0 ||
+        vips_image_generate(checked.get(), vips_start_one, checkedStrip, vips_stop_one, image.get(), check) != 0) {
+        clearError();
+        return nullptr;
+    }
+    // The input lives as long as the image that reads it.
+    vips_object_local(checked.get(), image.release());
+    return checked;
+}
+
 }  // namespace
 
 void ensureStarted() {
@@ -98,7 +116,8 @@ std::optional<Image> toImage(VipsImage* image) {
     if (!isAcceptableRasterSize(width, height)) {
         return std::nullopt;
     }
-    const ImagePtr current(toRGBA8(image));
+    std::atomic<bool> failed{false};
+    const ImagePtr current = checkedReads(ImagePtr(toRGBA8(image)), false, failed);
     if (!current) {
         clearError();
         return std::nullopt;
@@ -110,7 +129,7 @@ std::optional<Image> toImage(VipsImage* image) {
     const ImagePtr target(
         vips_image_new_from_memory(pixels.data(), pixels.size(), width, height, 4, VIPS_FORMAT_UCHAR));
     // Decoding happens here; a truncated file fails at this step.
-    if (!target || vips_image_write(current.get(), target.get()) != 0) {
+    if (!target || vips_image_write(current.get(), target.get()) != 0 || failed) {
         clearError();
         return std::nullopt;
     }
@@ -147,17 +166,10 @@ ImagePtr toStraightRGBA(VipsImage* image, std::atomic<bool>& failed) {
         clearError();
         return nullptr;
     }
-    auto* check = new StripCheck{!opaque, &failed};
-    ImagePtr checked(vips_image_new());
-    g_signal_connect(checked.get(), "close", G_CALLBACK(+[](VipsImage*, StripCheck* done) { delete done; }), check);
-    if (vips_image_pipelinev(checked.get(), VIPS_DEMAND_STYLE_THINSTRIP, current.get(), nullptr) != 0 ||
-        vips_image_generate(checked.get(), vips_start_one, checkedStrip, vips_stop_one, current.get(), check) != 0) {
-        clearError();
+    current = checkedReads(std::move(current), !opaque, failed);
+    if (!current) {
         return nullptr;
     }
-    // The input lives as long as the image that reads it.
-    vips_object_local(checked.get(), current.release());
-    current = std::move(checked);
     VipsImage* plain = nullptr;
     if (vips_copy(current.get(), &plain, "xres", 1.0, "yres", 1.0, "xoffset", 0, "yoffset", 0, "interpretation",
                   VIPS_INTERPRETATION_sRGB, nullptr) != 0) {
