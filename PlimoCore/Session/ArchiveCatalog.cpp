@@ -9,6 +9,7 @@
 #include "Platform/Store/PersistentStore.hpp"
 
 #include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Session/ManagedObjectContext.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Session/SessionConfig.hpp"
 #include "PlimoCore/Utilities/FileKey.hpp"
@@ -31,14 +32,26 @@ struct FolderRemoval {
     }
 };
 
-// Writes the archive for `accountID` to the desktop; throws with the reason.
-void writeArchive(const std::string& accountID) {
+// Writes a consistent copy of the session's store file to `snapshot`: of the store it
+// has open, else of the account's store file. Throws with the reason.
+void snapshotStore(const Session& session, const fs::path& snapshot) {
+    const std::shared_ptr<ManagedObjectContext>& stack = session.managedContext();
+    if (stack && stack->store() && !stack->store()->isInMemory()) {
+        stack->store()->backup(snapshot);
+        return;
+    }
+    const std::optional<fs::path> store = SessionConfig::dbURL(session.accountID());
+    if (!store || !fs::exists(*store)) {
+        throw std::invalid_argument("the account has no store file");
+    }
+    PersistentStore::copyStoreFile(*store, snapshot);
+}
+
+// Writes the archive of `session` to the desktop; throws with the reason.
+void writeArchive(const Session& session) {
+    const std::string& accountID = session.accountID();
     if (!isSafeFileKey(accountID)) {
         throw std::invalid_argument("the account id may not name a file");
-    }
-    const std::optional<fs::path> store = SessionConfig::dbURL(accountID);
-    if (!store) {
-        throw std::invalid_argument("the account has no store file");
     }
     const fs::path work = ArchiveCatalog::workingFolder();
     fs::remove_all(work);  // what a killed run left
@@ -46,8 +59,8 @@ void writeArchive(const std::string& accountID) {
     fs::create_directories(work);
     fs::permissions(work, fs::perms::owner_all, fs::perm_options::replace);
 
-    const fs::path snapshot = work / store->filename();
-    PersistentStore::copyStoreFile(*store, snapshot);
+    const fs::path snapshot = work / ("user_" + accountID + ".sqlite");
+    snapshotStore(session, snapshot);
     const std::string name = ArchiveCatalog::archiveName(accountID, Clock::current()->wallNow());
     const fs::path archive = work / name;
     {
@@ -79,7 +92,7 @@ fs::path ArchiveCatalog::workingFolder() { return Config::current()->contentDire
 
 void ArchiveCatalog::perform(Session& session, const DebugAction::Params&, const DebugAction::Logger& logger) {
     try {
-        writeArchive(session.accountID());
+        writeArchive(session);
         logger("Archive saved to your desktop");
     } catch (const std::exception& error) {
         logger(std::string("Error archiving catalog: ") + error.what());

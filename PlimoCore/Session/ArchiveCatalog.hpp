@@ -14,7 +14,8 @@ namespace plimo {
 struct ArchiveCatalog {
     // Writes "plimo_catalog_<account id>_<seconds since 2001-01-01 UTC>.zip" on the
     // desktop (userDesktopDirectory()), mode 0600, holding the store file
-    // "user_<id>.sqlite" (a snapshot taken by SQLite's online backup, so commits
+    // "user_<id>.sqlite" (a snapshot of the store the session has open, else of the
+    // account's store file, taken by SQLite's online backup, so commits
     // still in the write-ahead log are in it and concurrent writers tear nothing) and
     // then, when there is one, the log file "log". The archive is made in a private
     // folder of the content directory and moved onto the desktop whole, so the

@@ -17,6 +17,7 @@ struct MaintenanceCommand {
     DebugAction::Params params;
     // Whether the command table knows `name`.
     bool known() const { return DebugAction::find(name) != nullptr; }
+    bool operator==(const MaintenanceCommand&) const = default;
 
     // The commands of `text`: split at every ";" (the empty text is one empty
     // command), each piece trimmed of white space and line breaks. Without "(" the

@@ -106,7 +106,8 @@ void LogRecovery::perform(Session& session, const DebugAction::Params&, const De
     // never names, notes or tokens.
     for (const Objects* objects : {&found.kits, &found.sections, &found.items, &found.assets}) {
         for (const auto& object : *objects) {
-            const std::int64_t* error = object->value("syncError").integer();
+            const Value value = object->value("syncError");
+            const std::int64_t* error = value.integer();
             log::info(object->entity().name() + " " + std::to_string(object->objectID().key()) +
                       " syncError: " + std::to_string(error != nullptr ? *error : 0));
         }

@@ -5,23 +5,21 @@
 #include "PlimoCore/Session/MaintenanceCommand.hpp"
 #include "PlimoCore/Session/Session.hpp"
 
-#include "tests/support/SessionFixture.hpp"
+#include "tests/support/CatalogFixture.hpp"
 
-namespace plimo::test {
+namespace plimo {
+
+void PrintTo(const MaintenanceCommand& command, std::ostream* out) {
+    *out << "{" << command.name << " " << MaintenanceCommand::describe(command.params) << "}";
+}
+
+namespace test {
 namespace {
 
 struct ParseCase {
     std::string text;
     std::vector<MaintenanceCommand> expected;
 };
-
-bool operator==(const MaintenanceCommand& a, const MaintenanceCommand& b) {
-    return a.name == b.name && a.params == b.params;
-}
-
-void PrintTo(const MaintenanceCommand& command, std::ostream* out) {
-    *out << "{" << command.name << " " << MaintenanceCommand::describe(command.params) << "}";
-}
 
 TEST(MaintenanceCommand, ParsesNamesAndParameters) {
     const std::vector<ParseCase> cases = {
@@ -74,7 +72,7 @@ TEST(MaintenanceCommand, ReadsNumberParametersWhole) {
     EXPECT_EQ(DebugAction::describeNumber(2.5), "2.5");
 }
 
-class MaintenanceRunner : public SessionFixture {
+class MaintenanceRunner : public CatalogFixture {
 protected:
     std::vector<std::string> run(const std::string& text) {
         std::vector<std::string> lines;
@@ -101,4 +99,5 @@ TEST_F(MaintenanceRunner, ReportsEachCommandAndSavesAfterIt) {
 }
 
 }  // namespace
-}  // namespace plimo::test
+}  // namespace test
+}  // namespace plimo
