@@ -63,9 +63,7 @@ TEST_F(UsageStatistics, TheReportCountsTheStore) {
                                                      {"accounts", 0}}));
 }
 
-TEST_F(UsageStatistics, NoUsedItemReportsZero) {
-    EXPECT_EQ(report().at("usage").at("asset_used_last"), 0.0);
-}
+TEST_F(UsageStatistics, NoUsedItemReportsZero) { EXPECT_EQ(report().at("usage").at("asset_used_last"), 0.0); }
 
 TEST_F(UsageStatistics, TheWindowSizeIsAddedOnlyWithAWindow) {
     nlohmann::json preferences = nlohmann::json::object();
