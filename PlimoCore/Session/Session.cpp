@@ -231,8 +231,6 @@ void Session::queueAllUploads() {}
 
 void Session::queueDownloads(const KitVersion& /*version*/) {}
 
-void Session::performMigrations(int /*from*/, std::optional<int> /*modelVersion*/) {}
-
 void Session::mainContextEvent(ObjectContext& /*context*/, ContextEventKind /*kind*/) {}
 void Session::backgroundContextEvent(ObjectContext& /*context*/, ContextEventKind /*kind*/) {}
 

@@ -253,8 +253,6 @@ void Session::pullDidFinish(const Task::Status& status) {
 
 void Session::releaseParentSyncPool() {}
 
-void Session::runCacheCleanup() {}
-
 Session::SyncPushStatus Session::checkSyncStatus(ObjectContext* context) {
     if (isSyncing()) {
         return SyncPushStatus::inProgress;
