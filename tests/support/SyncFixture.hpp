@@ -42,13 +42,13 @@ protected:
     // childSession() reads.
     std::map<std::string, std::string> childVariables(const std::filesystem::path& store,
                                                       const std::optional<AccessToken>& token = std::nullopt);
+
 public:
     // In such a child: the stand-in's settings and Config installed, and the current
     // session of the parent's user over the store the parent named.
     static std::shared_ptr<Session> childSession();
 
 protected:
-
     CloudFixture cloudFixture;
     std::string email;
     std::int64_t userID = 0;
