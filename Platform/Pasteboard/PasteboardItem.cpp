@@ -12,6 +12,9 @@ template <class... Forms>
 struct Overloaded : Forms... {
     using Forms::operator()...;
 };
+// Spelled out for clang, which does not yet deduce an aggregate's template arguments.
+template <class... Forms>
+Overloaded(Forms...) -> Overloaded<Forms...>;
 
 PasteboardItem::Data bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
 
