@@ -27,8 +27,6 @@
 #include "PlimoCore/LocalAPI/StatusRoutes.hpp"
 #include "PlimoCore/LocalAPI/TokenFile.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
-#include "PlimoCore/Models/Accounts/Scope.hpp"
-#include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/ModelDefinition.hpp"
@@ -37,6 +35,7 @@
 
 #include "bench/support/BenchFolder.hpp"
 #include "tests/support/ClosedPort.hpp"
+#include "tests/support/SpaceKitDraft.hpp"
 
 namespace {
 
@@ -83,19 +82,7 @@ struct Environment {
     }
 
     static void fill(ObjectContext& main) {
-        auto space = main.insertNewObject<Scope>(Scope::entityName);
-        space->setId("S1");
-        auto kit = main.insertNewObject<ScopeKit>(ScopeKit::entityName);
-        kit->setKitID("K1");
-        kit->setPermissions("view,edit_content");
-        kit->setStatus("active");
-        kit->setAccessStatus("active");
-        kit->setAccessRole("admin");
-        kit->setObject("scope", space);
-        auto draft = main.insertNewObject<KitVersion>(KitVersion::entityName);
-        draft->setKitID("K1");
-        draft->setScopeID("S1");
-        draft->setStatus("active");
+        const auto draft = test::addSpaceKitDraft(main, "S1");
         for (int i = 0; i < kObjects; ++i) {
             auto asset = main.insertNewObject<Asset>(Asset::entityName);
             asset->setID("A" + std::to_string(i));

@@ -33,8 +33,6 @@
 #include "PlimoCore/LocalAPI/LocalAPI.hpp"
 #include "PlimoCore/LocalAPI/TokenFile.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
-#include "PlimoCore/Models/Accounts/Scope.hpp"
-#include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/ModelDefinition.hpp"
@@ -43,6 +41,7 @@
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 
 #include "fuzz/support/Require.hpp"
+#include "tests/support/SpaceKitDraft.hpp"
 
 namespace {
 
@@ -99,21 +98,7 @@ struct Server {
     }
 
     static void fill(ObjectContext& main) {
-        auto space = main.insertNewObject<Scope>(Scope::entityName);
-        space->setId("12");
-        space->setStatus("active");
-        space->setAccessStatus("active");
-        auto kit = main.insertNewObject<ScopeKit>(ScopeKit::entityName);
-        kit->setKitID("K1");
-        kit->setPermissions("view,edit_content");
-        kit->setStatus("active");
-        kit->setAccessStatus("active");
-        kit->setAccessRole("admin");
-        kit->setObject("scope", space);
-        auto draft = main.insertNewObject<KitVersion>(KitVersion::entityName);
-        draft->setKitID("K1");
-        draft->setScopeID("12");
-        draft->setStatus("active");
+        const auto draft = test::addSpaceKitDraft(main, "12");
         addItem(main, draft, 1, "SKETCH_SYMBOL");
         addItem(main, draft, 2, "COLOR");
         addItem(main, draft, 3, "SKETCH_TEXT_STYLE");

@@ -1,16 +1,11 @@
 // A maintenance task killed at any moment leaves a whole store: each task's changes
 // all there or not at all (the download-status refresh: whole batches), no member
-// pointing at a deleted account, and running the command again ends the work. The
-// child is this test program started again with variables that send it into the
-// work below.
-#include <signal.h>
-#include <sys/wait.h>
-
+// pointing at a deleted account, and running the command again ends the work.
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <random>
-#include <thread>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -23,25 +18,16 @@
 #include "PlimoCore/Session/ManagedObjectContext.hpp"
 #include "PlimoCore/Session/Session.hpp"
 
-#include "tests/support/SpawnSelf.hpp"
+#include "tests/support/KillableChild.hpp"
 
 namespace plimo::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kCommandVariable = "PLIMO_MAINTENANCE_KILL_COMMAND";
-constexpr const char* kContainerVariable = "PLIMO_MAINTENANCE_KILL_CONTAINER";
-constexpr const char* kDataVariable = "PLIMO_MAINTENANCE_KILL_DATA";
+constexpr const char* kChildTest = "MaintenanceKillChild.Work";
 constexpr int kAssets = 1000;
 constexpr int kAccounts = 150;
-
-void installConfig(const std::string& container) {
-    Config::setup(
-        Config(Config::Service::local(),
-               Config::Host{.name = "Plimo", .bundleID = "com.plimoapp.Plimo.test", .version = "1.0", .buildNumber = 1},
-               container));
-}
 
 fs::path storeOf42() { return Config::current()->contentDirectory() / "user_42.sqlite"; }
 
@@ -49,27 +35,26 @@ std::shared_ptr<ManagedObjectContext> openStack() {
     return ManagedObjectContext::make(storeOf42(), ManagedObjectContext::StoreType::sqlite, currentModel());
 }
 
+// Runs only in the child: opens user 42's session, says it starts, then runs the command.
 [[noreturn]] void workAsChild(const std::string& command) {
-    setenv("XDG_DATA_HOME", std::getenv(kDataVariable), 1);
-    installConfig(std::getenv(kContainerVariable));
+    KillableChild::enterParentContainer();
     auto session = std::make_shared<Session>("42", std::nullopt, openStack());
-    std::ofstream(Config::current()->contentDirectory() / "child-started") << "started";
+    KillableChild::markStarted();
     session->runAction(command, [](const std::string&) {});
     std::_Exit(0);
 }
 
+// In the child (its role is the command to run) this runs the work and never
+// returns; in the parent it does nothing.
 TEST(MaintenanceKillChild, Work) {
-    if (const char* command = std::getenv(kCommandVariable)) {
-        workAsChild(command);
+    if (const std::optional<std::string> command = KillableChild::role()) {
+        workAsChild(*command);
     }
 }
 
 class MaintenanceKillTest : public testing::Test {
 protected:
-    MaintenanceKillTest() : container_("com.plimoapp.Plimo.maintenance-kill-" + std::to_string(::getpid())) {
-        installConfig(container_);
-    }
-    ~MaintenanceKillTest() override { fs::remove_all(Config::current()->contentDirectory()); }
+    MaintenanceKillTest() { child_.useOwnContainer(); }
 
     // Accounts "U<n>" twice each, the second one's space member pointing at it;
     // assets marked downloaded, every other one without its file; all with error 3106.
@@ -102,20 +87,6 @@ protected:
         stack->invalidate();
     }
 
-    pid_t startChild(const std::string& command) {
-        const fs::path mark = Config::current()->contentDirectory() / "child-started";
-        fs::remove(mark);
-        const pid_t child = spawnSelf(
-            {std::string(kCommandVariable) + "=" + command, std::string(kContainerVariable) + "=" + container_,
-             std::string(kDataVariable) + "=" + std::getenv("XDG_DATA_HOME")},
-            {"--gtest_filter=MaintenanceKillChild.Work"});
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (child > 0 && !fs::exists(mark) && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return fs::exists(mark) ? child : -1;
-    }
-
     std::size_t count(ObjectContext& main, const std::string& entity, const Predicate& predicate) {
         return main.count(FetchRequest(entity, predicate));
     }
@@ -140,8 +111,7 @@ protected:
         return result;
     }
 
-    const std::string container_;
-    std::minstd_rand random_{20261214};
+    KillableChild child_{"maintenance-kill"};
 };
 
 TEST_F(MaintenanceKillTest, AKilledTaskLeavesItsChangesWholeAndTheNextRunEndsIt) {
@@ -149,12 +119,10 @@ TEST_F(MaintenanceKillTest, AKilledTaskLeavesItsChangesWholeAndTheNextRunEndsIt)
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(std::string(command) + " round " + std::to_string(round));
             writeStore();
-            const pid_t child = startChild(command);
+            const pid_t child = child_.start(kChildTest, command);
             ASSERT_GT(child, 0);
-            std::this_thread::sleep_for(std::chrono::microseconds(random_() % 60'000));
-            kill(child, SIGKILL);
-            int status = 0;
-            waitpid(child, &status, 0);
+            // A moment within the first 60 ms of the work.
+            KillableChild::kill(child, child_.randomMoment(std::chrono::microseconds(59'999)));
 
             const auto [accounts, failed, downloaded] = inspect();
             EXPECT_TRUE(accounts == 2 * kAccounts || accounts == kAccounts) << accounts;
