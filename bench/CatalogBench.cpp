@@ -612,18 +612,9 @@ void RawSpaceSearch(benchmark::State& state) {
             std::vector<std::vector<std::string>> rows;
             for (const auto& [sql, keys] : {std::pair{&selectVersion, &versions}, std::pair{&selectItem, &items}}) {
                 sqlite3_stmt* select = plimo::bench::prepareChecked(db, sql->c_str());
-                const int count = sqlite3_column_count(select);
                 for (const std::int64_t key : *keys) {
                     sqlite3_bind_int64(select, 1, key);
-                    while (sqlite3_step(select) == SQLITE_ROW) {
-                        std::vector<std::string> row;
-                        row.reserve(static_cast<std::size_t>(count));
-                        for (int c = 0; c < count; ++c) {
-                            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select, c));
-                            row.emplace_back(text ? text : "");
-                        }
-                        rows.push_back(std::move(row));
-                    }
+                    plimo::bench::appendRowsAsText(select, rows);
                     sqlite3_reset(select);
                 }
                 sqlite3_finalize(select);
@@ -744,16 +735,7 @@ void RawSearch(benchmark::State& state) {
             bindCopiedText(select, index++, parameter);
         }
         std::vector<std::vector<std::string>> rows;
-        const int count = sqlite3_column_count(select);
-        while (sqlite3_step(select) == SQLITE_ROW) {
-            std::vector<std::string> row;
-            row.reserve(static_cast<std::size_t>(count));
-            for (int c = 0; c < count; ++c) {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select, c));
-                row.emplace_back(text ? text : "");
-            }
-            rows.push_back(std::move(row));
-        }
+        plimo::bench::appendRowsAsText(select, rows);
         sqlite3_reset(select);
         found = rows.size();
         benchmark::DoNotOptimize(rows);
