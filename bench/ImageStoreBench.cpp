@@ -248,7 +248,9 @@ void Grid(benchmark::State& state) {
     for (auto _ : state) {
         // Cold memory: a family never seen and an empty memory level of the data cache.
         benchStore().thumbnailDataCache().clear(true, false);
-        const std::string identifier = "Grid" + std::to_string(runs);
+        // Numbered across repetitions too: a family seen before would be served from memory.
+        static int families = 0;
+        const std::string identifier = "Grid" + std::to_string(families++);
         Measurement ours = measure([&] { storeGrid(identifier); });
         Measurement theirs = measure(bareGrid);
         ours.peakGrowthMB = theirs.peakGrowthMB = 0;  // not a target here
