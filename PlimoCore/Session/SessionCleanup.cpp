@@ -103,6 +103,17 @@ void removeStrayFiles(ObjectContext& context) {
     if (!fs::is_directory(folder, error)) {
         return;
     }
+    const auto oldest = fs::file_time_type::clock::now() - kStrayAge;
+    std::vector<std::string> oldFiles;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        std::error_code statError;
+        if (entry->is_regular_file(statError) && entry->last_write_time(statError) <= oldest && !statError) {
+            oldFiles.push_back(entry->path().filename().string());
+        }
+    }
+    if (oldFiles.empty()) {
+        return;  // nothing old enough to be a stray: the keys of every asset are not needed
+    }
     std::set<std::string> keys;
     try {
         keys = fileKeys(context);
@@ -110,13 +121,7 @@ void removeStrayFiles(ObjectContext& context) {
         log::error(std::string("Fetch err: keeping every asset file: ") + failure.what());
         return;  // without the keys every file would look stray
     }
-    const auto oldest = fs::file_time_type::clock::now() - kStrayAge;
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-        std::error_code statError;
-        if (!entry->is_regular_file(statError) || entry->last_write_time(statError) > oldest || statError) {
-            continue;
-        }
-        const std::string name = entry->path().filename().string();
+    for (const std::string& name : oldFiles) {
         if (!isAssetFile(context, keys, name)) {
             log::info("Removing stray asset file " + name);
             ImageStore::shared().originals().remove(name);
