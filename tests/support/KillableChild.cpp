@@ -107,8 +107,9 @@ bool KillableChild::wait(pid_t child) {
     return WIFEXITED(status);
 }
 
-std::chrono::microseconds KillableChild::timeOfWholeRun(const std::string& test, const std::string& role) {
-    const pid_t child = start(test, role);
+std::chrono::microseconds KillableChild::timeOfWholeRun(const std::string& test, const std::string& role,
+                                                        const std::map<std::string, std::string>& variables) {
+    const pid_t child = start(test, role, variables);
     if (child <= 0) {
         return std::chrono::microseconds(0);
     }

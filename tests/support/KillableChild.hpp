@@ -61,8 +61,10 @@ public:
     static bool kill(pid_t child, std::chrono::microseconds delay = std::chrono::microseconds(0));
     // Waits for `child` to end; true when it exited normally.
     static bool wait(pid_t child);
-    // How long a child's work takes when nothing stops it, from its mark to its end.
-    std::chrono::microseconds timeOfWholeRun(const std::string& test, const std::string& role);
+    // How long a child's work takes when nothing stops it, from its mark to its end
+    // (`variables` as for start()).
+    std::chrono::microseconds timeOfWholeRun(const std::string& test, const std::string& role,
+                                             const std::map<std::string, std::string>& variables = {});
     // A moment picked evenly in [0, window].
     std::chrono::microseconds randomMoment(std::chrono::microseconds window);
 

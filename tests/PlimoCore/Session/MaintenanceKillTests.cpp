@@ -1,23 +1,29 @@
 // A maintenance task killed at any moment leaves a whole store: each task's changes
 // all there or not at all (the download-status refresh: whole batches), no member
-// pointing at a deleted account, and running the command again ends the work.
+// pointing at a deleted account, and running the command again ends the work. An
+// archive killed midway leaves no partial archive on the desktop.
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "Platform/Files/UserFolders.hpp"
 #include "Platform/Store/ObjectContext.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Models/Accounts/Account.hpp"
 #include "PlimoCore/Models/Accounts/ScopeMember.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/ModelDefinition.hpp"
+#include "PlimoCore/Session/ArchiveCatalog.hpp"
 #include "PlimoCore/Session/ManagedObjectContext.hpp"
 #include "PlimoCore/Session/Session.hpp"
 
+#include "tests/PlimoCore/Session/CatalogArchives.hpp"
+#include "tests/PlimoCore/Session/MigrationTestSteps.hpp"
 #include "tests/support/KillableChild.hpp"
 
 namespace plimo::test {
@@ -35,9 +41,13 @@ std::shared_ptr<ManagedObjectContext> openStack() {
     return ManagedObjectContext::make(storeOf42(), ManagedObjectContext::StoreType::sqlite, currentModel());
 }
 
-// Runs only in the child: opens user 42's session, says it starts, then runs the command.
+// Runs only in the child: opens user 42's session, says it starts, then runs the
+// command. Given the parent's home, it archives onto the parent's desktop.
 [[noreturn]] void workAsChild(const std::string& command) {
     KillableChild::enterParentContainer();
+    if (const std::string home = KillableChild::variable("home"); !home.empty()) {
+        setenv("HOME", home.c_str(), 1);
+    }
     auto session = std::make_shared<Session>("42", std::nullopt, openStack());
     KillableChild::markStarted();
     session->runAction(command, [](const std::string&) {});
@@ -143,6 +153,46 @@ TEST_F(MaintenanceKillTest, AKilledTaskLeavesItsChangesWholeAndTheNextRunEndsIt)
             }
         }
     }
+}
+
+TEST_F(MaintenanceKillTest, AKilledArchiveLeavesOnlyWholeArchivesOnTheDesktop) {
+    writeStore();
+    // Some 8 MB of notes, so that the copy and the packing take a while.
+    runSql(storeOf42(), R"(UPDATE "Asset" SET "notes" = hex(randomblob(4000)))");
+    fs::create_directories(fs::path(std::getenv("HOME")) / "Desktop");
+    const fs::path desktop = userDesktopDirectory();
+    const auto clearDesktop = [&] {
+        for (const fs::path& archive : archivesIn(desktop)) {
+            fs::remove(archive);
+        }
+    };
+    clearDesktop();
+    const std::map<std::string, std::string> parentHome = {{"home", std::getenv("HOME")}};
+    const auto whole = child_.timeOfWholeRun(kChildTest, "catalog.archive", parentHome);
+    ASSERT_EQ(archivesIn(desktop).size(), 1u);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        clearDesktop();
+        const pid_t child = child_.start(kChildTest, "catalog.archive", parentHome);
+        ASSERT_GT(child, 0);
+        KillableChild::kill(child, child_.randomMoment(whole));
+        for (const fs::path& archive : archivesIn(desktop)) {
+            const TempDir unpacked;
+            fs::path store;
+            EXPECT_NO_THROW(store = unpackStore(archive, "42", unpacked.path())) << archive;
+            EXPECT_EQ(integrity(store), "ok");
+        }
+    }
+
+    // The next run clears what a killed one left behind and archives.
+    clearDesktop();
+    auto session = std::make_shared<Session>("42", std::nullopt, openStack());
+    std::vector<std::string> lines;
+    session->runAction("catalog.archive", [&](const std::string& line) { lines.push_back(line); });
+    session->managedContext()->invalidate();
+    EXPECT_EQ(lines.back(), "Archive saved to your desktop");
+    EXPECT_EQ(archivesIn(desktop).size(), 1u);
+    EXPECT_FALSE(fs::exists(ArchiveCatalog::workingFolder()));
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The periodic clean-up: which asset files it frees and which it must never touch.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "Platform/Store/ObjectContext.hpp"
+#include "PlimoCore/Logging/LogRecord.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
@@ -12,12 +14,31 @@
 #include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Session/Session.hpp"
 
+#include "tests/PlimoCore/Session/MigrationTestSteps.hpp"
 #include "tests/support/KitFixture.hpp"
 
 namespace plimo::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Renames the assets' "fileID" column from another connection as soon as the clean-up
+// says how many assets it found, so that every count of assets sharing a file fails.
+class FileIDBreaker : public BaseDestination {
+public:
+    explicit FileIDBreaker(fs::path store) : store_(std::move(store)) { setMinLevel(Logger::Level::debug); }
+    void restore() const { runSql(store_, R"(ALTER TABLE "Asset" RENAME COLUMN "fileIDGone" TO "fileID")"); }
+
+protected:
+    void write(const LogRecord& record) override {
+        if (record.message.starts_with("Cleaning up ")) {
+            runSql(store_, R"(ALTER TABLE "Asset" RENAME COLUMN "fileID" TO "fileIDGone")");
+        }
+    }
+
+private:
+    const fs::path store_;
+};
 
 class SessionCleanup : public KitFixture {
 protected:
@@ -88,6 +109,19 @@ TEST_F(SessionCleanup, FreesOnlyFilesNoAvailableVersionUses) {
     EXPECT_TRUE(kept(*sharedB));
     EXPECT_TRUE(kept(*styleOnly));
     EXPECT_TRUE(kept(*colour));
+}
+
+TEST_F(SessionCleanup, AShareCountThatFailsKeepsTheFile) {
+    const auto unplaced = placed("UNPLACED", nullptr, "");
+    const auto breaker = std::make_shared<FileIDBreaker>(folder / "user_42.sqlite");
+    Logger::addDestination(breaker);
+    cleanUp();
+    breaker->restore();
+    EXPECT_TRUE(kept(*unplaced));
+    const auto messages = loggedMessages();
+    EXPECT_TRUE(std::ranges::any_of(messages, [](const std::string& message) {
+        return message.starts_with("Count error: keeping the asset file F-UNPLACED");
+    }));
 }
 
 TEST_F(SessionCleanup, AKitThatIsNoLongerAvailableFreesItsFiles) {

@@ -11,6 +11,7 @@
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Session/UsageReport.hpp"
 
+#include "tests/support/CloudFixture.hpp"
 #include "tests/support/KitFixture.hpp"
 
 namespace plimo::test {
@@ -81,6 +82,38 @@ TEST_F(UsageStatistics, WithoutATokenTheNextCleanUpComesEarlier) {
     drainMainQueue();
     ASSERT_TRUE(session->cleanupLastRun());
     EXPECT_EQ(clock->wallNow() - *session->cleanupLastRun(), std::chrono::seconds(900));
+}
+
+// A signed-in session whose report goes to the stand-in cloud.
+class UsageStatisticsSent : public UsageStatistics {
+protected:
+    UsageStatisticsSent() {
+        if (const auto signer = cloud.login("ann@example.com")) {
+            session->setAccessToken(signer->accessToken());
+        }
+    }
+    CloudFixture cloud;
+};
+
+TEST_F(UsageStatisticsSent, AFailingRequestBringsTheNextCleanUpForward) {
+    using namespace std::chrono_literals;
+    const std::string route = "/v4/analytics/people";
+    // The report goes out and is taken: the request is signed as the route wants.
+    background().performAndWait([&] { session->sendUsageStatistics(); });
+    ASSERT_TRUE(drainMainQueueUntil([&] { return !cloud.cloud().analytics().is_null(); }, 30s));
+    EXPECT_TRUE(cloud.cloud().analytics().contains("usage"));
+
+    for (const CloudStandIn::Fault& fault : {CloudStandIn::errorEnvelope(500, "down"), CloudStandIn::html502()}) {
+        const std::chrono::system_clock::time_point longAgo{};
+        session->setCleanupLastRun(longAgo);
+        cloud.cloud().injectFault("POST", route, fault);
+        const auto before = std::chrono::system_clock::now();
+        background().performAndWait([&] { session->sendUsageStatistics(); });
+        ASSERT_TRUE(drainMainQueueUntil([&] { return session->cleanupLastRun() != longAgo; }, 30s));
+        const auto after = std::chrono::system_clock::now();
+        EXPECT_GE(*session->cleanupLastRun(), before - 900s);
+        EXPECT_LE(*session->cleanupLastRun(), after - 900s);
+    }
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // The "validate.", "migrate.", "caches." and "catalog." maintenance tasks.
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <unzip.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Utilities/Zip.hpp"
 
+#include "tests/PlimoCore/Session/CatalogArchives.hpp"
+#include "tests/PlimoCore/Session/MigrationTestSteps.hpp"
 #include "tests/PlimoCore/Session/SessionCoreFixture.hpp"
 #include "tests/support/KitFixture.hpp"
 
@@ -111,33 +114,6 @@ TEST_F(ValidationTask, DataTypeDownloadStatusCountsTheAssetsExamined) {
     EXPECT_TRUE(colour->isDownloaded());
 }
 
-// The names of the entries of the zip archive at `path`, in order.
-Lines entryNames(const fs::path& path) {
-    Lines names;
-    unzFile zip = unzOpen64(path.c_str());
-    if (zip == nullptr) {
-        return names;
-    }
-    for (int status = unzGoToFirstFile(zip); status == UNZ_OK; status = unzGoToNextFile(zip)) {
-        char name[256] = {};
-        unzGetCurrentFileInfo64(zip, nullptr, name, sizeof name, nullptr, 0, nullptr, 0);
-        names.emplace_back(name);
-    }
-    unzClose(zip);
-    return names;
-}
-
-std::vector<fs::path> archivesIn(const fs::path& folder) {
-    std::vector<fs::path> found;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
-        if (entry.path().filename().string().starts_with("plimo_catalog_")) {
-            found.push_back(entry.path());
-        }
-    }
-    return found;
-}
-
 TEST_F(ValidationTask, TheArchiveHoldsTheStoreWithItsWriteAheadLogAndTheProcessLog) {
     const fs::path home = std::getenv("HOME");
     const fs::path desktop = home / "Desktop";
@@ -173,6 +149,53 @@ TEST_F(ValidationTask, TheArchiveHoldsTheStoreWithItsWriteAheadLogAndTheProcessL
     ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
     EXPECT_EQ(sqlite3_column_int(statement, 0), 1);
     sqlite3_finalize(statement);
+}
+
+TEST_F(ValidationTask, AnArchiveTakenWhileAnotherConnectionCommitsHoldsAWholePrefixOfTheCommits) {
+    const fs::path desktop = fs::path(std::getenv("HOME")) / "Desktop";
+    fs::remove_all(desktop);
+    fs::create_directories(desktop);
+    session->saveMainMOC();
+    // Another process's connection adds asset rows 1, 2, 3 ... one commit each, and
+    // leaves them in the write-ahead log.
+    constexpr std::int64_t kFirstKey = 1'000'000;
+    std::atomic<bool> stop{false};
+    std::atomic<std::int64_t> committed{0};
+    std::thread writer([&] {
+        sqlite3* db = nullptr;
+        sqlite3_open((folder / "user_42.sqlite").c_str(), &db);
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
+        while (!stop) {
+            const std::string key = std::to_string(kFirstKey + committed + 1);
+            const std::string sql = R"(INSERT INTO "Asset" ("pk", "row_version", "id", "type") VALUES ()" + key +
+                                    ", 1, 'W" + key + "', 'PNG')";
+            if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+                ++committed;
+            }
+        }
+        sqlite3_close(db);
+    });
+    while (committed < 20) {
+        std::this_thread::yield();
+    }
+    const std::int64_t before = committed;
+    const Lines lines = run(*session, "catalog.archive");
+    stop = true;
+    writer.join();
+
+    EXPECT_EQ(lines, Lines{"Archive saved to your desktop"});
+    const auto archives = archivesIn(desktop);
+    ASSERT_EQ(archives.size(), 1u);
+    const fs::path store = unpackStore(archives[0], "42", folder / "unpacked");
+    EXPECT_EQ(integrity(store), "ok");
+    const auto count = queryTexts(store, "SELECT count(*) FROM Asset WHERE pk > " + std::to_string(kFirstKey));
+    const auto last = queryTexts(store, "SELECT max(pk) FROM Asset WHERE pk > " + std::to_string(kFirstKey));
+    ASSERT_EQ(count.size(), 1u);
+    ASSERT_EQ(last.size(), 1u);
+    // The commits up to some moment after the archive began, with none missing.
+    EXPECT_GE(std::stoll(count[0]), before);
+    EXPECT_EQ(std::stoll(last[0]), kFirstKey + std::stoll(count[0]));
 }
 
 TEST_F(ValidationTask, AnArchiveForAnUnsafeAccountIDIsRefused) {
