@@ -27,6 +27,9 @@ namespace fs = std::filesystem;
 constexpr std::chrono::seconds kRetryEarlier{900};
 // A file stored moments before its asset was saved (or before a kill) is no stray.
 constexpr std::chrono::hours kStrayAge{24};
+// Keys per query when asking which files belong to assets: well below SQLite's
+// limit on bound values, and few queries for a folder of many thousand files.
+constexpr std::size_t kKeysPerQuery = 500;
 
 bool grants(const std::string& permissions, std::string_view permission) {
     std::size_t start = 0;
@@ -57,41 +60,31 @@ std::vector<Value> availableVersions(ObjectContext& context) {
     return available;
 }
 
-// The file keys of every asset of `context`: fileID, else id. Throws StoreError.
-std::set<std::string> fileKeys(ObjectContext& context) {
-    FetchRequest request{std::string(Asset::entityName)};
-    request.propertiesToFetch = {makeExpressionDescription("id", "id", AttributeType::text),
-                                 makeExpressionDescription("fileID", "fileID", AttributeType::text)};
-    std::set<std::string> keys;
-    for (const Dictionary& row : context.fetchDictionaries(request)) {
-        const auto fileID = row.find("fileID");
-        const auto id = row.find("id");
-        if (fileID != row.end() && fileID->second.text() != nullptr) {
-            keys.insert(*fileID->second.text());
-        } else if (id != row.end() && id->second.text() != nullptr) {
-            keys.insert(*id->second.text());
-        }
-    }
-    return keys;
-}
-
-// Whether an asset of `context` keeps its file under the name `name`. Names whose
-// key is no asset's are answered from `keys`; the others ask the assets of that key,
-// whose extension depends on their content.
-bool isAssetFile(ObjectContext& context, const std::set<std::string>& keys, const std::string& name) {
-    for (std::size_t dot = name.find('.'); dot != std::string::npos; dot = name.find('.', dot + 1)) {
-        const std::string key = name.substr(0, dot);
-        if (!keys.contains(key)) {
-            continue;
-        }
-        for (const auto& asset :
-             Asset::query(equal("fileID", key) || (isNil("fileID") && equal("id", key)), {}, 0, &context)) {
-            if (asset->filePath() == name) {
-                return true;
+// The names under which the assets of `context` whose file key (fileID, else id) is
+// one of `keys` keep their files; the extension depends on each asset's content, so
+// the assets are asked, a batch of keys per query. Throws StoreError.
+std::set<std::string> assetFileNames(ObjectContext& context, const std::set<std::string>& keys) {
+    std::set<std::string> names;
+    std::vector<Value> batch;
+    const auto ask = [&] {
+        const Predicate hasKey = isIn("fileID", batch) || (isNil("fileID") && isIn("id", batch));
+        for (const auto& asset : Asset::query(hasKey, {}, 0, &context)) {
+            if (const std::optional<std::string> name = asset->filePath()) {
+                names.insert(*name);
             }
         }
+        batch.clear();
+    };
+    for (const std::string& key : keys) {
+        batch.emplace_back(key);
+        if (batch.size() == kKeysPerQuery) {
+            ask();
+        }
     }
-    return false;
+    if (!batch.empty()) {
+        ask();
+    }
+    return names;
 }
 
 // Removes the files of the asset folder that no asset of `context` names and that
@@ -105,24 +98,29 @@ void removeStrayFiles(ObjectContext& context) {
     }
     const auto oldest = fs::file_time_type::clock::now() - kStrayAge;
     std::vector<std::string> oldFiles;
+    std::set<std::string> keys;  // each part of an old file's name before one of its dots
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
         std::error_code statError;
         if (entry->is_regular_file(statError) && entry->last_write_time(statError) <= oldest && !statError) {
-            oldFiles.push_back(entry->path().filename().string());
+            const std::string name = entry->path().filename().string();
+            for (std::size_t dot = name.find('.'); dot != std::string::npos; dot = name.find('.', dot + 1)) {
+                keys.insert(name.substr(0, dot));
+            }
+            oldFiles.push_back(name);
         }
     }
     if (oldFiles.empty()) {
-        return;  // nothing old enough to be a stray: the keys of every asset are not needed
+        return;
     }
-    std::set<std::string> keys;
+    std::set<std::string> named;
     try {
-        keys = fileKeys(context);
+        named = assetFileNames(context, keys);
     } catch (const std::exception& failure) {
         log::error(std::string("Fetch err: keeping every asset file: ") + failure.what());
-        return;  // without the keys every file would look stray
+        return;  // without the names every file would look stray
     }
     for (const std::string& name : oldFiles) {
-        if (!isAssetFile(context, keys, name)) {
+        if (!named.contains(name)) {
             log::info("Removing stray asset file " + name);
             ImageStore::shared().originals().remove(name);
         }
