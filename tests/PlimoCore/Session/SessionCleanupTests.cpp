@@ -156,11 +156,15 @@ TEST_F(SessionCleanup, StrayFilesGoOnlyWhenADayOld) {
     const fs::path youngStray = write("F-NEW.png", std::chrono::hours(1));
     const fs::path wrongExtension = write("F-A.pdf", std::chrono::hours(25));
     fs::last_write_time(*asset->fileURL(), fs::file_time_type::clock::now() - std::chrono::hours(48));
+    const auto keyedByID = makeAsset("NO-FILE-ID", AssetType::jpg);  // its file goes by its id
+    storeFile(*keyedByID);
+    fs::last_write_time(*keyedByID->fileURL(), fs::file_time_type::clock::now() - std::chrono::hours(48));
     cleanUp();
     EXPECT_FALSE(fs::exists(oldStray));
     EXPECT_FALSE(fs::exists(wrongExtension));
     EXPECT_TRUE(fs::exists(youngStray));
     EXPECT_TRUE(kept(*asset));
+    EXPECT_TRUE(fs::exists(*keyedByID->fileURL()));
 }
 
 }  // namespace
