@@ -1,8 +1,10 @@
-# CTest entries for a GoogleTest program: one process per test suite, since starting a
-# sanitizer build of a test program costs far more than most of its tests. A failing
-# test is still named in the output (GoogleTest prints "[  FAILED  ] Suite.Test").
-# Tests whose names match `own_process` (death and crash tests, tests of what a
-# process works out once) run in a process of their own, each as its own entry.
+# CTest entries for a GoogleTest program: one process for most of its tests, since
+# starting a sanitizer build of a test program costs far more than most of its tests.
+# A failing test is still named in the output (GoogleTest prints "[  FAILED  ] Suite.Test").
+# Suites whose names match `own_entry` (suites of concurrent code, which the
+# ThreadSanitizer build selects by name, and the kill tests with their children) run as
+# an entry of their own each; tests whose names match `own_process` (death and crash
+# tests, tests of what a process works out once) in a process of their own each.
 #
 # Included by tests/CMakeLists.txt, it defines plimo_add_suite_tests(). Included again
 # by CTest before the tests, it defines plimo_write_suite_tests(), which lists the
@@ -11,9 +13,10 @@
 if(NOT PLIMO_SUITE_TESTS_LISTING)
     set(plimo_suite_tests_script "${CMAKE_CURRENT_LIST_FILE}")
 
-    # plimo_add_suite_tests(<target> OWN_PROCESS <regex> [ENVIRONMENT <VAR=value>...])
+    # plimo_add_suite_tests(<target> OWN_ENTRY <suite regex> OWN_PROCESS <test regex>
+    #                       [ENVIRONMENT <VAR=value>...])
     function(plimo_add_suite_tests target)
-        cmake_parse_arguments(PARSE_ARGV 1 arg "" "OWN_PROCESS" "ENVIRONMENT")
+        cmake_parse_arguments(PARSE_ARGV 1 arg "" "OWN_ENTRY;OWN_PROCESS" "ENVIRONMENT")
         set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}")
         set(include_file "${base}_include.cmake")
         set(tests_file "${base}_tests.cmake")
@@ -32,7 +35,7 @@ if(NOT EXISTS [==[${tests_file}]==]
     set(PLIMO_SUITE_TESTS_LISTING ON)
     include([==[${plimo_suite_tests_script}]==])
     plimo_write_suite_tests(\"\${program}\" [==[${tests_file}]==] [==[${CMAKE_CURRENT_BINARY_DIR}]==]
-        [==[${arg_OWN_PROCESS}]==] [==[${arg_ENVIRONMENT}]==])
+        [==[${target}]==] [==[${arg_OWN_ENTRY}]==] [==[${arg_OWN_PROCESS}]==] [==[${arg_ENVIRONMENT}]==])
 endif()
 include([==[${tests_file}]==])
 ")
@@ -52,9 +55,10 @@ function(plimo_suite_test_entry name filter skip_when)
     set(script "${script}" PARENT_SCOPE)
 endfunction()
 
-# Writes the CTest entries of PROGRAM's tests to TESTS_FILE. A function, so that
-# nothing of one program's listing is left over for the next one's.
-function(plimo_write_suite_tests PROGRAM TESTS_FILE WORKING_DIRECTORY OWN_PROCESS ENVIRONMENT)
+# Writes the CTest entries of PROGRAM's tests to TESTS_FILE; the entry of the tests that
+# share one process is named TARGET. A function, so that nothing of one program's
+# listing is left over for the next one's.
+function(plimo_write_suite_tests PROGRAM TESTS_FILE WORKING_DIRECTORY TARGET OWN_ENTRY OWN_PROCESS ENVIRONMENT)
     # Listing starts a sanitizer build of the program, which takes seconds on a busy machine.
     execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
         WORKING_DIRECTORY "${WORKING_DIRECTORY}"
@@ -92,6 +96,8 @@ function(plimo_write_suite_tests PROGRAM TESTS_FILE WORKING_DIRECTORY OWN_PROCES
     set(all_skipped "\\[  SKIPPED \\] every selected test")
 
     set(script "")
+    set(shared_count 0)
+    set(excluded "")  # what the shared entry leaves to entries of their own
     foreach(suite IN LISTS suites)
         set(own "")
         foreach(test IN LISTS "tests_of_${suite}")
@@ -102,16 +108,31 @@ function(plimo_write_suite_tests PROGRAM TESTS_FILE WORKING_DIRECTORY OWN_PROCES
         foreach(name IN LISTS own)
             plimo_suite_test_entry("${name}" "${name}" "${test_skipped}")
         endforeach()
+        list(APPEND excluded ${own})
         list(LENGTH "tests_of_${suite}" count)
         list(LENGTH own own_count)
-        if(count GREATER own_count)
+        if(count EQUAL own_count)
+            continue()
+        endif()
+        if(NOT OWN_ENTRY STREQUAL "" AND "${suite}" MATCHES "${OWN_ENTRY}")
             set(filter "${suite}.*")
             if(own_count GREATER 0)
-                list(JOIN own ":" excluded)
-                string(APPEND filter "-${excluded}")
+                list(JOIN own ":" own_tests)
+                string(APPEND filter "-${own_tests}")
             endif()
             plimo_suite_test_entry("${suite}.*" "${filter}" "${all_skipped}")
+            list(APPEND excluded "${suite}.*")
+        else()
+            math(EXPR shared_count "${shared_count} + 1")
         endif()
     endforeach()
+    if(shared_count GREATER 0)
+        set(filter "*")
+        if(excluded)
+            list(JOIN excluded ":" excluded_tests)
+            string(APPEND filter "-${excluded_tests}")
+        endif()
+        plimo_suite_test_entry("${TARGET}" "${filter}" "${all_skipped}")
+    endif()
     file(WRITE "${TESTS_FILE}" "${script}")
 endfunction()

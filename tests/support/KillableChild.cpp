@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -101,10 +103,90 @@ bool KillableChild::kill(pid_t child, std::chrono::microseconds delay) {
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
+bool KillableChild::stop(pid_t child, int* status) {
+    ::kill(child, SIGSTOP);
+    int own = 0;
+    int* into = status != nullptr ? status : &own;
+    return ::waitpid(child, into, WUNTRACED) == child && WIFSTOPPED(*into);
+}
+
+void KillableChild::resume(pid_t child) { ::kill(child, SIGCONT); }
+
 bool KillableChild::wait(pid_t child) {
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFEXITED(status);
+}
+
+bool KillableChild::runStoppingAt(const std::string& test, const std::string& role,
+                                  std::vector<std::chrono::microseconds> moments,
+                                  const std::function<void(std::size_t)>& atStop) {
+    const pid_t child = start(test, role);
+    if (child <= 0) {
+        return false;
+    }
+    // The moments are visited in time order; `atStop` still gets each one's own index.
+    std::vector<std::size_t> order(moments.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return moments[a] < moments[b]; });
+    const auto begun = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration stopped{0};
+    bool ended = false;
+    int status = 0;  // the child's wait status once it has ended
+    for (const std::size_t index : order) {
+        if (!ended) {
+            std::this_thread::sleep_until(begun + stopped + moments[index]);
+            const auto stopping = std::chrono::steady_clock::now();
+            ended = !stop(child, &status);
+            atStop(index);
+            if (!ended) {
+                resume(child);
+                stopped += std::chrono::steady_clock::now() - stopping;
+            }
+        } else {
+            atStop(index);
+        }
+    }
+    if (!ended) {
+        ::waitpid(child, &status, 0);
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::vector<fs::path> KillableChild::foldersLeftByKills(const std::string& test, const std::string& role,
+                                                        std::chrono::microseconds window, int points,
+                                                        const fs::path& folder) {
+    fs::remove_all(copies_.path());
+    fs::create_directories(copies_.path());
+    std::vector<std::chrono::microseconds> moments;
+    std::vector<fs::path> copies;
+    for (int point = 0; point < points; ++point) {
+        moments.push_back(randomMoment(window));
+        copies.push_back(copies_ / std::to_string(point));
+    }
+    if (!runStoppingAt(test, role, moments,
+                       [&](std::size_t point) { fs::copy(folder, copies[point], fs::copy_options::recursive); })) {
+        return {};
+    }
+    return copies;
+}
+
+fs::path KillableChild::copyStore(const fs::path& store, const fs::path& copy) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        fs::remove(copy.string() + suffix);
+    }
+    // The next opener rebuilds the shared-memory index from the log.
+    for (const char* suffix : {"", "-wal"}) {
+        if (fs::exists(store.string() + suffix)) {
+            fs::copy_file(store.string() + suffix, copy.string() + suffix);
+        }
+    }
+    return copy;
+}
+
+void KillableChild::restoreFolder(const fs::path& copy, const fs::path& folder) {
+    fs::remove_all(folder);
+    fs::copy(copy, folder, fs::copy_options::recursive);
 }
 
 std::chrono::microseconds KillableChild::timeOfWholeRun(const std::string& test, const std::string& role,
@@ -120,6 +202,16 @@ std::chrono::microseconds KillableChild::timeOfWholeRun(const std::string& test,
 
 std::chrono::microseconds KillableChild::randomMoment(std::chrono::microseconds window) {
     return std::chrono::microseconds(random_() % (static_cast<std::uint64_t>(window.count()) + 1));
+}
+
+testing::AssertionResult KillableChild::holdsNoWorkingFolder(const fs::path& folder) {
+    constexpr std::size_t kUUIDLength = 36;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.is_directory() && entry.path().filename().string().size() == kUUIDLength) {
+            return testing::AssertionFailure() << "a working folder stayed: " << entry.path();
+        }
+    }
+    return testing::AssertionSuccess();
 }
 
 }  // namespace plimo::test

@@ -10,11 +10,15 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include "tests/support/TempDir.hpp"
@@ -59,8 +63,33 @@ public:
     // Kills `child` with SIGKILL after `delay` and reaps it; true when the kill ended
     // it, false when it had ended by itself.
     static bool kill(pid_t child, std::chrono::microseconds delay = std::chrono::microseconds(0));
+    // Stops `child` (SIGSTOP) and waits until it has stopped; true when it did, false
+    // when it had ended (it is then reaped, its wait status in `status`). resume()
+    // lets it go on.
+    static bool stop(pid_t child, int* status = nullptr);
+    static void resume(pid_t child);
     // Waits for `child` to end; true when it exited normally.
     static bool wait(pid_t child);
+    // Starts a child as start() does and lets it run to its end, stopping it (SIGSTOP)
+    // at each of `moments` of its running time since its mark (the stops left out) to
+    // call `atStop` with the moment's index. Stopped, the child's files are what a kill
+    // at that moment would leave on disk, so one child gives every kill point without a
+    // process start each; moments after its end see what its end left. False when the
+    // child could not start or did not end normally.
+    bool runStoppingAt(const std::string& test, const std::string& role, std::vector<std::chrono::microseconds> moments,
+                       const std::function<void(std::size_t)>& atStop);
+    // What kills of a child at `points` moments picked evenly over `window` would leave
+    // of `folder`: one child runs (runStoppingAt()) and `folder` is copied at each stop.
+    // The copies, in the order of the moments, live as long as this object; none when
+    // the child failed.
+    std::vector<std::filesystem::path> foldersLeftByKills(const std::string& test, const std::string& role,
+                                                          std::chrono::microseconds window, int points,
+                                                          const std::filesystem::path& folder);
+    // What a kill now would leave of the SQLite store at `store` (its child stopped): a
+    // copy of the database and its write-ahead log at `copy`, which is returned.
+    static std::filesystem::path copyStore(const std::filesystem::path& store, const std::filesystem::path& copy);
+    // Puts `copy` (from foldersLeftByKills()) in the place of `folder`.
+    static void restoreFolder(const std::filesystem::path& copy, const std::filesystem::path& folder);
     // How long a child's work takes when nothing stops it, from its mark to its end
     // (`variables` as for start()).
     std::chrono::microseconds timeOfWholeRun(const std::string& test, const std::string& role,
@@ -68,11 +97,27 @@ public:
     // A moment picked evenly in [0, window].
     std::chrono::microseconds randomMoment(std::chrono::microseconds window);
 
+    // Fails when `folder` still holds a working folder (named by a UUID) of a run
+    // that the next run should have finished or cleared.
+    static testing::AssertionResult holdsNoWorkingFolder(const std::filesystem::path& folder);
+
 private:
     const std::string container_;
     bool ownContainer_ = false;
     TempDir marks_;
+    TempDir copies_;
     std::minstd_rand random_{20261214};
+};
+
+// Kills `child` when a failed check leaves a test early, stopped or not; a test that
+// ends the child itself sets it to -1 first.
+struct ChildReaper {
+    pid_t child = -1;
+    ~ChildReaper() {
+        if (child > 0) {
+            KillableChild::kill(child);
+        }
+    }
 };
 
 }  // namespace plimo::test

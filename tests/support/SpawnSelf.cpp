@@ -1,17 +1,26 @@
 #include "tests/support/SpawnSelf.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace plimo::test {
+namespace {
+
+// The process id of the parent that started this child.
+constexpr const char* kParentVariable = "PLIMO_SPAWNED_BY";
+
+}  // namespace
 
 pid_t spawnSelf(const std::vector<std::string>& variables, const std::vector<std::string>& arguments) {
     std::vector<std::string> environment;
@@ -21,11 +30,12 @@ pid_t spawnSelf(const std::vector<std::string>& variables, const std::vector<std
             const std::string name = variable.substr(0, variable.find('=') + 1);
             return current.starts_with(name);
         });
-        if (!replaced) {
+        if (!replaced && !current.starts_with(std::string(kParentVariable) + "=")) {
             environment.emplace_back(current);
         }
     }
     environment.insert(environment.end(), variables.begin(), variables.end());
+    environment.push_back(std::string(kParentVariable) + "=" + std::to_string(::getpid()));
     std::vector<char*> envp;
     for (auto& entry : environment) {
         envp.push_back(entry.data());
@@ -45,6 +55,18 @@ pid_t spawnSelf(const std::vector<std::string>& variables, const std::vector<std
     const int result = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return result == 0 ? child : -1;
+}
+
+void endWithSpawningParent() {
+    const char* parent = std::getenv(kParentVariable);
+    if (parent == nullptr) {
+        return;
+    }
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent may have ended before the request above, leaving this child to another.
+    if (std::to_string(::getppid()) != parent) {
+        std::_Exit(1);
+    }
 }
 
 bool killWhenReady(pid_t child, const std::function<bool()>& ready, std::chrono::seconds timeout,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/RunAllTests.hpp"
+#include "tests/support/SpawnSelf.hpp"
 #include "tests/support/TestHome.hpp"
 
 // fontconfig keeps what it parses of its configuration for the life of the process,
@@ -11,6 +12,7 @@
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 int main(int argc, char** argv) {
+    plimo::test::endWithSpawningParent();
     const TestHome home;
     testing::InitGoogleTest(&argc, argv);
     return plimo::test::runAllTests();

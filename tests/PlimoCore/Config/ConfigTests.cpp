@@ -34,9 +34,14 @@ fs::path dataHome() { return fs::path(std::getenv("XDG_DATA_HOME")); }
 // Removes the settings a test wrote, so the next test starts from the built-in values.
 class ConfigTest : public testing::Test {
 protected:
-    void TearDown() override {
-        for (const char* key : {"service-local-api", "service-production-api", "service-staging-www",
-                                "reporter-app-secrets", "oauth-consumer-key"}) {
+    // The tests read the built-in values: suites before them in this process (a stand-in
+    // service's fixture) may have left settings over them.
+    void SetUp() override { removeSettings(); }
+    void TearDown() override { removeSettings(); }
+
+    static void removeSettings() {
+        for (const char* key : {"service-local-api", "service-local-www", "service-production-api",
+                                "service-staging-www", "reporter-app-secrets", "oauth-consumer-key"}) {
             Config::settings()->remove(key);
         }
     }

@@ -1,10 +1,12 @@
 // A migration, or a start over's move of the store, killed at any moment leaves a
 // whole store: at its old version, at a later complete one, or moved whole; and the
 // next run ends the work. The child is this test program started again with
-// variables and a filter that send it into the work below.
+// variables and a filter that send it into the work below; it is stopped at each
+// kill point while the parent copies what a kill there would leave.
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -63,11 +65,10 @@ protected:
         return child_.timeOfWholeRun(kChildTest, mode);
     }
 
-    // Kills the child at a moment picked evenly over `window`.
-    void startAndKill(const std::string& mode, std::chrono::microseconds window) {
-        const pid_t child = child_.start(kChildTest, mode);
-        ASSERT_GT(child, 0);
-        KillableChild::kill(child, child_.randomMoment(window));
+    // What kills of the child at `rounds` moments picked evenly over `window` would leave
+    // of the content folder (see KillableChild::foldersLeftByKills()).
+    std::vector<fs::path> leftByKills(const std::string& mode, std::chrono::microseconds window, int rounds) {
+        return child_.foldersLeftByKills(kChildTest, mode, window, rounds, content());
     }
 
     void resetStore(int version) {
@@ -87,11 +88,13 @@ TEST_F(MigrationKillTest, AKilledMigrationLeavesAWholeStoreThatTheNextRunMigrate
     const auto window = timeOfWholeRun("migrate");
     ASSERT_EQ(fileVersion(storeOf42()), 20) << "the child's own run did not finish";
 
+    resetStore(18);
+    const std::vector<fs::path> left = leftByKills("migrate", window, 100);
+    ASSERT_FALSE(left.empty()) << "the child failed";
     std::map<int, int> versionsLeft;  // how often each version was left by a kill
-    for (int round = 0; round < 100; ++round) {
+    for (std::size_t round = 0; round < left.size(); ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        resetStore(18);
-        startAndKill("migrate", window);
+        KillableChild::restoreFolder(left[round], content());
         const int version = fileVersion(storeOf42());
         ++versionsLeft[version];
         ASSERT_TRUE(version >= 18 && version <= 20) << version;
@@ -104,10 +107,7 @@ TEST_F(MigrationKillTest, AKilledMigrationLeavesAWholeStoreThatTheNextRunMigrate
         ASSERT_EQ(config->performMigrationSync(), std::nullopt);
         ASSERT_EQ(fileVersion(storeOf42()), 20);
         ASSERT_EQ(notesOf(storeOf42()), expectedNotes(kNotes));
-        for (const auto& entry : fs::directory_iterator(content())) {
-            ASSERT_FALSE(entry.is_directory() && entry.path().filename().string().size() == 36)
-                << "a working folder stayed: " << entry.path();
-        }
+        ASSERT_TRUE(KillableChild::holdsNoWorkingFolder(content()));
     }
     std::string spread;
     for (const auto& [version, count] : versionsLeft) {
@@ -124,10 +124,12 @@ TEST_F(MigrationKillTest, AKilledMoveAsideLeavesTheStoreInPlaceOrMovedWhole) {
     const auto window = timeOfWholeRun("aside");
     ASSERT_TRUE(fs::exists(moved()));
 
-    for (int round = 0; round < 30; ++round) {
+    resetStore(17);
+    const std::vector<fs::path> left = leftByKills("aside", window, 30);
+    ASSERT_FALSE(left.empty()) << "the child failed";
+    for (std::size_t round = 0; round < left.size(); ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        resetStore(17);
-        startAndKill("aside", window);
+        KillableChild::restoreFolder(left[round], content());
         const bool inPlace = fs::exists(storeOf42());
         ASSERT_NE(inPlace, fs::exists(moved())) << "the store must be in exactly one place";
         const fs::path whole = inPlace ? storeOf42() : moved();

@@ -1,10 +1,12 @@
 // The chain of model steps from version 12 killed at random moments, spread over
 // every step and every replacement of the store: each kill leaves a whole store at
 // its old version or a later complete one, and the next run carries it to the end.
-// The child is this test program started again with variables and a filter.
+// The child is this test program started again with variables and a filter; it is
+// stopped at each kill point while the parent copies what a kill there would leave.
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -73,14 +75,16 @@ TEST_F(ModelChainKillTest, AKilledChainLeavesAWholeStoreThatTheNextRunCarriesToT
     ASSERT_EQ(fileVersion(storeOf42()), 20) << "the child's own run did not finish";
     const std::size_t assets = readGraphStore(legacyModel(20), storeOf42())->count("Asset");
 
-    std::map<int, int> versionsLeft;
-    for (int round = 0; round < 100; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        resetStore();
-        const pid_t child = child_.start(kChildTest, "migrate");
-        ASSERT_GT(child, 0);
-        KillableChild::kill(child, child_.randomMoment(window));
+    // One child runs the chain, stopped at each kill point to copy what a kill there
+    // would leave; each copy is then checked and carried to the end in turn.
+    resetStore();
+    const std::vector<fs::path> left = child_.foldersLeftByKills(kChildTest, "migrate", window, 100, content());
+    ASSERT_FALSE(left.empty()) << "the child failed";
 
+    std::map<int, int> versionsLeft;
+    for (std::size_t round = 0; round < left.size(); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        KillableChild::restoreFolder(left[round], content());
         const int version = fileVersion(storeOf42());
         ++versionsLeft[version];
         ASSERT_TRUE(version >= 12 && version <= 20) << version;
@@ -92,10 +96,7 @@ TEST_F(ModelChainKillTest, AKilledChainLeavesAWholeStoreThatTheNextRunCarriesToT
         ASSERT_EQ(config->performMigrationSync(), std::nullopt);
         ASSERT_EQ(fileVersion(storeOf42()), 20);
         ASSERT_EQ(readGraphStore(legacyModel(20), storeOf42())->count("Asset"), assets);
-        for (const auto& entry : fs::directory_iterator(content())) {
-            ASSERT_FALSE(entry.is_directory() && entry.path().filename().string().size() == 36)
-                << "a working folder stayed: " << entry.path();
-        }
+        ASSERT_TRUE(KillableChild::holdsNoWorkingFolder(content()));
     }
     std::string spread;
     for (const auto& [version, count] : versionsLeft) {

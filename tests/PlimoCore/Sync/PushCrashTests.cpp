@@ -8,9 +8,6 @@
 // work: stopped (SIGSTOP), a copy of its store files is what a kill at that
 // moment would leave on disk, so one child gives many kill points without a
 // process start each; the last point of every child is a real SIGKILL.
-#include <signal.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <set>
 #include <thread>
@@ -38,16 +35,6 @@ using test::KillableChild;
 constexpr const char* kChildTest = "PushCrashChild.Pushes";
 constexpr int kChildren = 4;
 constexpr int kStopsPerChild = 24;  // and one kill: 100 points in all
-
-// Kills the child when a failed check leaves the test early, stopped or not.
-struct Reaper {
-    pid_t child = -1;
-    ~Reaper() {
-        if (child > 0) {
-            KillableChild::kill(child);
-        }
-    }
-};
 
 Task::Status runOn(const std::shared_ptr<Session>& session, const std::shared_ptr<Task>& task) {
     session->syncQueue()->addOperation(task);
@@ -214,21 +201,6 @@ protected:
         return ids;
     }
 
-    // What a kill now would leave: a copy of the store files as they are.
-    std::filesystem::path copyStore(const std::string& name) {
-        const std::filesystem::path copy = folder / name;
-        for (const char* suffix : {"", "-wal", "-shm"}) {
-            std::filesystem::remove(copy.string() + suffix);
-        }
-        for (const char* suffix : {"", "-wal"}) {
-            const std::filesystem::path from = (folder / "child.sqlite").string() + suffix;
-            if (std::filesystem::exists(from)) {
-                std::filesystem::copy_file(from, copy.string() + suffix);
-            }
-        }
-        return copy;
-    }
-
     // The store a killed client left at `path`: whole, without a doubled row; what
     // it holds as sent is on the service; the next push sends exactly the rest and
     // leaves both sides equal. Counts the points that left elements unconfirmed.
@@ -276,20 +248,18 @@ TEST_F(PushCrash, KilledAtRandomPointsOfItsPushesNothingCommittedIsLostAndTheNex
         cloud().clearRecord();
         const pid_t child = children.start(kChildTest, "rounds", variables);
         ASSERT_GT(child, 0);
-        Reaper reaper{child};
+        test::ChildReaper reaper{child};
         for (int stop = 0; stop < kStopsPerChild; ++stop, ++points) {
             SCOPED_TRACE("point " + std::to_string(points));
             std::this_thread::sleep_for(moment());
-            ASSERT_EQ(::kill(child, SIGSTOP), 0);
-            int status = 0;
-            ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
-            ASSERT_TRUE(WIFSTOPPED(status)) << "the child ended by itself";
-            const std::filesystem::path copy = copyStore("stopped.sqlite");
+            ASSERT_TRUE(KillableChild::stop(child)) << "the child ended by itself";
+            const std::filesystem::path copy =
+                KillableChild::copyStore(folder / "child.sqlite", folder / "stopped.sqlite");
             checkAfterKill(copy);
             if (HasFatalFailure()) {
                 return;
             }
-            ASSERT_EQ(::kill(child, SIGCONT), 0);
+            KillableChild::resume(child);
         }
         SCOPED_TRACE("point " + std::to_string(points++));
         reaper.child = -1;
@@ -305,7 +275,7 @@ TEST_F(PushCrash, AnsweredButKilledBeforeTheSaveTheNextPushRepeatsAndBothSidesEn
     KillableChild children("pushanswered");
     const pid_t child = children.start(kChildTest, "once", variables);
     ASSERT_GT(child, 0);
-    Reaper reaper{child};
+    test::ChildReaper reaper{child};
     const auto itemsDone = [&] { return !sentBy(childToken, "/v4/sync/items", "items").empty(); };
     for (int wait = 0; wait < 6000 && !itemsDone(); ++wait) {
         std::this_thread::sleep_for(10ms);

@@ -1,8 +1,13 @@
 // A process killed at random points while it pulls and kit-syncs leaves a store
 // that opens consistent, with no token ahead of its data; the next sync then brings
 // every object of the service exactly once. The child is this test program itself,
-// started again to run the one test below that only a child runs.
+// started again to run the one test below that only a child runs. The parent stops
+// it at random moments of that work: stopped (SIGSTOP), a copy of its store files is
+// what a kill at that moment would leave on disk, so one child gives many kill points
+// without a process start each; the last point of every child is a real SIGKILL, and
+// the next child goes on over what it left.
 #include <map>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -21,6 +26,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* kChildTest = "SyncCrashChild.SyncsUntilKilled";
+constexpr int kChildren = 4;
+constexpr int kStopsPerChild = 24;  // and one kill: 100 points in all
 
 using test::KillableChild;
 
@@ -88,6 +95,39 @@ std::string queryText(sqlite3* db, const std::string& sql) {
 
 class SyncCrash : public test::SyncFixture {
 protected:
+    // A client restarted over the store at `path` pulls and kit-syncs to the end, and
+    // the store then holds every object of the service exactly once.
+    void syncToTheEndAndCheck(const std::filesystem::path& path) {
+        {
+            auto reopened = ManagedObjectContext::make(path, ManagedObjectContext::StoreType::sqlite, currentModel());
+            auto survivor = std::make_shared<Session>(std::to_string(userID), email, reopened);
+            survivor->setAccessToken(session->accessToken());
+            Session::setCurrent(survivor);
+            EXPECT_TRUE(runOn(survivor->syncQueue(), PullTask::make(survivor)).isCompleted());
+            for (const auto& ref : demoVersions(demo.brandKitID, demo.iconsKitID)) {
+                EXPECT_TRUE(
+                    runOn(survivor->syncQueue(), std::make_shared<KitSyncOperation>(ref, survivor)).isCompleted());
+            }
+            reopened->backgroundContext()->performAndWait([] {});
+            Session::setCurrent(session);
+        }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        for (const auto& ref : demoVersions(demo.brandKitID, demo.iconsKitID)) {
+            const std::string where =
+                " WHERE \"kitID\" = '" + ref.kitID + "' AND \"versionNumber\" = " + std::to_string(ref.version);
+            EXPECT_EQ(queryNumber(db, "SELECT count(DISTINCT \"id\") FROM \"Item\"" + where),
+                      static_cast<std::int64_t>(data().itemIDs(ref.kitID, ref.version).size()));
+            EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM \"Item\"" + where),
+                      static_cast<std::int64_t>(data().itemIDs(ref.kitID, ref.version).size()));
+            EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM \"Section\"" + where),
+                      static_cast<std::int64_t>(data().sectionIDs(ref.kitID, ref.version).size()));
+        }
+        EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM \"ScopeKit\""), 2);
+        EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM \"Meta\" WHERE \"group\" = 'SyncToken'"), 4);
+        sqlite3_close_v2(db);
+    }
+
     // The store as a killed child left it: intact, and every "synced" token and the
     // pull's tokens backed by their data.
     void checkStore(const std::filesystem::path& path) {
@@ -127,52 +167,42 @@ protected:
 
 TEST_F(SyncCrash, KilledAtRandomPointsTheStoreStaysConsistentAndTheNextSyncCompletes) {
     data().setPageSize(3);
-    // The child has its own store; this session's stays unused until the end.
+    // The children have their own store, each going on over what the one before left;
+    // this session's stays unused until the end.
     const std::filesystem::path store = folder / "child.sqlite";
     std::map<std::string, std::string> variables = childVariables(store);
     variables["BRAND"] = demo.brandKitID;
     variables["ICONS"] = demo.iconsKitID;
     KillableChild children("synccrash");
-    for (int kill = 0; kill < 100; ++kill) {
+    int points = 0;
+    for (int each = 0; each < kChildren; ++each) {
         const pid_t child = children.start(kChildTest, "pull", variables);
         ASSERT_GT(child, 0);
-        // At a random point of its sync, which begins right after the mark.
-        ASSERT_TRUE(KillableChild::kill(child, 20ms + children.randomMoment(580ms)))
-            << "the child ended by itself at kill " << kill;
+        test::ChildReaper reaper{child};
+        for (int stop = 0; stop < kStopsPerChild; ++stop, ++points) {
+            SCOPED_TRACE("point " + std::to_string(points));
+            // At a random point of its sync, which begins right after the mark.
+            std::this_thread::sleep_for(20ms + children.randomMoment(580ms));
+            ASSERT_TRUE(KillableChild::stop(child)) << "the child ended by itself";
+            const std::filesystem::path copy = KillableChild::copyStore(store, folder / "stopped.sqlite");
+            checkStore(copy);
+            // A run over what a kill here would leave completes the sync.
+            syncToTheEndAndCheck(copy);
+            if (HasFailure()) {
+                return;
+            }
+            KillableChild::resume(child);
+        }
+        SCOPED_TRACE("point " + std::to_string(points++));
+        reaper.child = -1;
+        ASSERT_TRUE(KillableChild::kill(child, 20ms + children.randomMoment(580ms))) << "the child ended by itself";
         checkStore(store);
         if (HasFailure()) {
-            FAIL() << "after kill " << kill;
+            return;
         }
     }
-
-    // The next sync over the same store completes with every object once.
-    auto reopened = ManagedObjectContext::make(store, ManagedObjectContext::StoreType::sqlite, currentModel());
-    auto survivor = std::make_shared<Session>(std::to_string(userID), email, reopened);
-    survivor->setAccessToken(session->accessToken());
-    Session::setCurrent(survivor);
-    ASSERT_TRUE(runOn(survivor->syncQueue(), PullTask::make(survivor)).isCompleted());
-    for (const auto& ref : demoVersions(demo.brandKitID, demo.iconsKitID)) {
-        ASSERT_TRUE(runOn(survivor->syncQueue(), std::make_shared<KitSyncOperation>(ref, survivor)).isCompleted());
-    }
-    reopened->backgroundContext()->performAndWait([] {});
-    reopened.reset();
-    survivor.reset();
-    Session::setCurrent(session);
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    for (const auto& ref : demoVersions(demo.brandKitID, demo.iconsKitID)) {
-        const std::string where =
-            " WHERE \"kitID\" = '" + ref.kitID + "' AND \"versionNumber\" = " + std::to_string(ref.version);
-        EXPECT_EQ(queryNumber(db, "SELECT count(DISTINCT \"id\") FROM \"Item\"" + where),
-                  static_cast<std::int64_t>(data().itemIDs(ref.kitID, ref.version).size()));
-        EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM \"Item\"" + where),
-                  static_cast<std::int64_t>(data().itemIDs(ref.kitID, ref.version).size()));
-        EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM \"Section\"" + where),
-                  static_cast<std::int64_t>(data().sectionIDs(ref.kitID, ref.version).size()));
-    }
-    EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM \"ScopeKit\""), 2);
-    EXPECT_EQ(queryNumber(db, "SELECT count(*) FROM \"Meta\" WHERE \"group\" = 'SyncToken'"), 4);
-    sqlite3_close_v2(db);
+    // The next sync over the store of the last kill completes with every object once.
+    syncToTheEndAndCheck(store);
 }
 
 }  // namespace

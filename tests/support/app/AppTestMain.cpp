@@ -11,6 +11,7 @@
 #include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/UIClock.hpp"
 #include "tests/support/RunAllTests.hpp"
+#include "tests/support/SpawnSelf.hpp"
 #include "tests/support/TestHome.hpp"
 
 // fontconfig and Qt's font, platform and style caches live for the whole process;
@@ -20,6 +21,7 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 int main(int argc, char** argv) {
+    plimo::test::endWithSpawningParent();
     const TestHome home;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
