@@ -10,6 +10,7 @@
 
 #include "Platform/Image/CairoHandles.hpp"
 #include "Platform/Image/ImageLimits.hpp"
+#include "Platform/Image/PixelAveraging.hpp"
 
 namespace plimo {
 namespace {
@@ -28,6 +29,9 @@ std::optional<Image> drawImage(const Image& source, const PixelRect& sourceRect,
                                bool clipToCircle) {
     if (!source.hasPixels() || !isUsable(sourceRect) || !isAcceptableRasterSize(targetWidth, targetHeight)) {
         return std::nullopt;
+    }
+    if (!clipToCircle && canAveragePixels(source, sourceRect, targetWidth, targetHeight)) {
+        return averagePixels(source, sourceRect, targetWidth, targetHeight);  // shrinking only: far cheaper
     }
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(targetWidth) * static_cast<std::size_t>(targetHeight) *
                                      4);

@@ -1,5 +1,7 @@
 // Drawing images into new bitmaps with cairo: the primitive under thumbnails,
-// crops and round avatars. Stateless; any thread.
+// crops and round avatars. A plain reduction is averaged instead (see
+// PixelAveraging.hpp), which looks the same and costs far less. Stateless; any
+// thread.
 #pragma once
 
 #include <optional>

@@ -201,6 +201,32 @@ bool reachesJPEGEnd(const ImageInput& input) {
 
 bool isRaster(ImageFileType type) { return type != ImageFileType::pdf && type != ImageFileType::eps; }
 
+// What the header of `image`, opened from a file of `type`, says; none beyond the
+// raster bounds.
+std::optional<ImageHeader> headerOf(VipsImage* image, ImageFileType type) {
+    ImageHeader header;
+    header.type = type;
+    header.pixelWidth = vips_image_get_width(image);
+    header.pixelHeight = vips_image_get_height(image);
+    if (!isAcceptableRasterSize(header.pixelWidth, header.pixelHeight)) {
+        return std::nullopt;
+    }
+    int orientation = 0;
+    if (vips_image_get_typeof(image, VIPS_META_ORIENTATION) != 0 &&
+        vips_image_get_int(image, VIPS_META_ORIENTATION, &orientation) == 0 && orientation >= 1 && orientation <= 8) {
+        header.orientation = orientation;
+    }
+    const void* iptc = nullptr;
+    std::size_t iptcLength = 0;
+    if (vips_image_get_typeof(image, VIPS_META_IPTC_NAME) != 0 &&
+        vips_image_get_blob(image, VIPS_META_IPTC_NAME, &iptc, &iptcLength) == 0 && iptc != nullptr) {
+        const auto* bytes = static_cast<const std::uint8_t*>(iptc);
+        header.iptc.assign(bytes, bytes + iptcLength);
+    }
+    vips::clearError();
+    return header;
+}
+
 }  // namespace
 
 std::optional<ImageFileType> readImageFileType(const ImageInput& input) {
@@ -219,31 +245,7 @@ std::optional<ImageHeader> readImageHeader(const ImageInput& input) {
         return std::nullopt;
     }
     const vips::ImagePtr image = openImage(input, VIPS_ACCESS_SEQUENTIAL);
-    if (!image) {
-        return std::nullopt;
-    }
-    ImageHeader header;
-    header.type = *type;
-    header.pixelWidth = vips_image_get_width(image.get());
-    header.pixelHeight = vips_image_get_height(image.get());
-    if (!isAcceptableRasterSize(header.pixelWidth, header.pixelHeight)) {
-        return std::nullopt;
-    }
-    int orientation = 0;
-    if (vips_image_get_typeof(image.get(), VIPS_META_ORIENTATION) != 0 &&
-        vips_image_get_int(image.get(), VIPS_META_ORIENTATION, &orientation) == 0 && orientation >= 1 &&
-        orientation <= 8) {
-        header.orientation = orientation;
-    }
-    const void* iptc = nullptr;
-    std::size_t iptcLength = 0;
-    if (vips_image_get_typeof(image.get(), VIPS_META_IPTC_NAME) != 0 &&
-        vips_image_get_blob(image.get(), VIPS_META_IPTC_NAME, &iptc, &iptcLength) == 0 && iptc != nullptr) {
-        const auto* bytes = static_cast<const std::uint8_t*>(iptc);
-        header.iptc.assign(bytes, bytes + iptcLength);
-    }
-    vips::clearError();
-    return header;
+    return image ? headerOf(image.get(), *type) : std::nullopt;
 }
 
 std::optional<Image> makeThumbnail(const ImageInput& input, int maxPixelSize, bool applyOrientation) {
@@ -297,16 +299,24 @@ std::optional<Image> decodeImage(const ImageInput& input, bool applyOrientation)
 }
 
 vips::ImagePtr vips::openRaster(const ImageInput& input, bool applyOrientation) {
-    const std::optional<ImageHeader> header = readImageHeader(input);
+    const std::optional<ImageFileType> type = readImageFileType(input);
+    if (!type || !isRaster(*type)) {
+        return nullptr;
+    }
+    // The image opened for its header streams its pixels when it needs no turning.
+    ImagePtr image = openImage(input, VIPS_ACCESS_SEQUENTIAL);
+    const std::optional<ImageHeader> header = image ? headerOf(image.get(), *type) : std::nullopt;
     if (!header || (header->type == ImageFileType::jpeg && !reachesJPEGEnd(input))) {
         return nullptr;
     }
     // Turning an image needs random access to its pixels, which decodes it whole
-    // at the first read; an upright one streams.
-    const bool turn = applyOrientation && header->orientation.value_or(1) != 1;
-    ImagePtr image = openImage(input, turn ? VIPS_ACCESS_RANDOM : VIPS_ACCESS_SEQUENTIAL);
-    if (!image || !turn) {
+    // at the first read.
+    if (!applyOrientation || header->orientation.value_or(1) == 1) {
         return image;
+    }
+    image = openImage(input, VIPS_ACCESS_RANDOM);
+    if (!image) {
+        return nullptr;
     }
     VipsImage* turned = nullptr;
     if (vips_autorot(image.get(), &turned, nullptr) != 0) {
