@@ -27,27 +27,6 @@ bool isSmartDragOn() {
     return !session || session->preference(PreferenceKey::smartDrag) != "false";
 }
 
-// The name of the asset type's case, as the request log names it.
-std::string_view caseName(AssetType type) {
-    switch (type) {
-    case AssetType::svg: return "svg";
-    case AssetType::pdf: return "pdf";
-    case AssetType::eps: return "eps";
-    case AssetType::png: return "png";
-    case AssetType::jpg: return "jpg";
-    case AssetType::gif: return "gif";
-    case AssetType::tiff: return "tiff";
-    case AssetType::color: return "color";
-    case AssetType::textStyle: return "textStyle";
-    case AssetType::skLayer: return "skLayer";
-    case AssetType::skSymbol: return "skSymbol";
-    case AssetType::skLayerStyle: return "skLayerStyle";
-    case AssetType::skTextStyle: return "skTextStyle";
-    case AssetType::unknown: return "unknown";
-    }
-    return "unknown";
-}
-
 // What identifies one version of a stored file: a replacement (a new file renamed
 // into place, or the same file rewritten) changes it.
 struct FileStamp {

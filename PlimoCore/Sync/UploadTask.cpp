@@ -21,27 +21,6 @@ namespace {
 
 using Code = SyncError::Code;
 
-// The case name of `type`, as logs print it.
-std::string_view caseName(AssetType type) {
-    switch (type) {
-    case AssetType::svg: return "svg";
-    case AssetType::pdf: return "pdf";
-    case AssetType::eps: return "eps";
-    case AssetType::png: return "png";
-    case AssetType::jpg: return "jpg";
-    case AssetType::gif: return "gif";
-    case AssetType::tiff: return "tiff";
-    case AssetType::color: return "color";
-    case AssetType::textStyle: return "textStyle";
-    case AssetType::skLayer: return "skLayer";
-    case AssetType::skSymbol: return "skSymbol";
-    case AssetType::skLayerStyle: return "skLayerStyle";
-    case AssetType::skTextStyle: return "skTextStyle";
-    case AssetType::unknown: return "unknown";
-    }
-    return "unknown";
-}
-
 // The members of an answer object, for a log line that must not carry its values
 // (an asset's record holds its download token).
 std::string memberNames(const nlohmann::json& object) {

@@ -56,6 +56,26 @@ std::optional<AssetType> assetTypeFromRawValue(std::string_view rawValue) {
     return std::nullopt;
 }
 
+std::string_view caseName(AssetType type) {
+    switch (type) {
+    case AssetType::svg: return "svg";
+    case AssetType::pdf: return "pdf";
+    case AssetType::eps: return "eps";
+    case AssetType::png: return "png";
+    case AssetType::jpg: return "jpg";
+    case AssetType::gif: return "gif";
+    case AssetType::tiff: return "tiff";
+    case AssetType::color: return "color";
+    case AssetType::textStyle: return "textStyle";
+    case AssetType::skLayer: return "skLayer";
+    case AssetType::skSymbol: return "skSymbol";
+    case AssetType::skLayerStyle: return "skLayerStyle";
+    case AssetType::skTextStyle: return "skTextStyle";
+    case AssetType::unknown: return "unknown";
+    }
+    return "unknown";
+}
+
 std::string_view name(AssetType type) { return info(type).name; }
 std::string_view fileExtension(AssetType type) { return info(type).fileExtension; }
 std::string_view displayExtension(AssetType type) { return info(type).displayExtension; }

@@ -29,6 +29,8 @@ enum class AssetType {
 };
 
 std::string_view rawValue(AssetType type);
+// The case's own name ("textStyle", "skSymbol"), as request logs print it.
+std::string_view caseName(AssetType type);
 // The case with exactly this word (the empty word gives unknown), else none.
 std::optional<AssetType> assetTypeFromRawValue(std::string_view rawValue);
 std::string_view name(AssetType type);           // "JPEG" for jpg, "Text Style" for both text styles
