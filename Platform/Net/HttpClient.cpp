@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -213,6 +214,10 @@ struct HttpClient::Impl {
     Mutex mutex;
     std::vector<std::unique_ptr<Transfer>> pending PLIMO_GUARDED_BY(mutex);
     std::vector<TransferID> cancellations PLIMO_GUARDED_BY(mutex);
+    // Ids reserved and not sent yet, and those of them cancelled before their send.
+    std::set<TransferID> reserved PLIMO_GUARDED_BY(mutex);
+    std::set<TransferID> cancelledBeforeSend PLIMO_GUARDED_BY(mutex);
+    bool cancelEverything PLIMO_GUARDED_BY(mutex) = false;
     bool stopping PLIMO_GUARDED_BY(mutex) = false;
 
     // Owned and touched by the transfer thread only.
@@ -236,14 +241,21 @@ void HttpClient::Impl::run() {
         std::vector<std::unique_ptr<Transfer>> added;
         std::vector<TransferID> cancelled;
         bool stop = false;
+        bool all = false;
         {
             const MutexLock lock(mutex);
             added.swap(pending);
             cancelled.swap(cancellations);
             stop = stopping;
+            all = std::exchange(cancelEverything, false);
+        }
+        if (all) {
+            for (const auto& [id, transfer] : active) {
+                cancelled.push_back(id);
+            }
         }
         for (std::unique_ptr<Transfer>& transfer : added) {
-            if (std::find(cancelled.begin(), cancelled.end(), transfer->id) != cancelled.end() || stop) {
+            if (all || std::find(cancelled.begin(), cancelled.end(), transfer->id) != cancelled.end() || stop) {
                 finish(std::move(transfer), TransportError{TransportError::Kind::cancelled, 0, "cancelled"});
             } else {
                 start(std::move(transfer));
@@ -528,29 +540,61 @@ HttpClient::~HttpClient() = default;
 
 HttpClient::TransferID HttpClient::send(HttpRequest request, Completion completion, ProgressHandler progress,
                                         std::shared_ptr<DispatchQueue> deliverOn) {
+    const TransferID id = impl_->nextID.fetch_add(1);
+    send(id, std::move(request), std::move(completion), std::move(progress), std::move(deliverOn));
+    return id;
+}
+
+HttpClient::TransferID HttpClient::reserveTransferID() {
+    const TransferID id = impl_->nextID.fetch_add(1);
+    const MutexLock lock(impl_->mutex);
+    impl_->reserved.insert(id);
+    return id;
+}
+
+void HttpClient::send(TransferID id, HttpRequest request, Completion completion, ProgressHandler progress,
+                      std::shared_ptr<DispatchQueue> deliverOn) {
     if (deliverOn && deliverOn->kind() != DispatchQueue::Kind::serial) {
         // Progress must reach the caller before the completion, one at a time.
         fatal("HttpClient delivers only on a serial queue, not on " + deliverOn->label());
     }
     auto transfer = std::make_unique<Transfer>();
-    transfer->id = impl_->nextID.fetch_add(1);
+    transfer->id = id;
     transfer->request = std::move(request);
     transfer->completion = std::move(completion);
     transfer->progress = std::move(progress);
     transfer->delivery = deliverOn ? std::move(deliverOn) : impl_->delivery;
-    const TransferID id = transfer->id;
     {
         const MutexLock lock(impl_->mutex);
+        impl_->reserved.erase(id);
+        if (impl_->cancelledBeforeSend.erase(id) > 0) {
+            impl_->cancellations.push_back(id);
+        }
         impl_->pending.push_back(std::move(transfer));
     }
     impl_->wake();
-    return id;
 }
 
 void HttpClient::cancel(TransferID id) {
     {
         const MutexLock lock(impl_->mutex);
+        if (impl_->reserved.erase(id) > 0) {
+            impl_->cancelledBeforeSend.insert(id);
+            return;
+        }
         impl_->cancellations.push_back(id);
+    }
+    impl_->wake();
+}
+
+void HttpClient::cancelAll() {
+    {
+        const MutexLock lock(impl_->mutex);
+        impl_->cancelEverything = true;
+        for (const TransferID id : impl_->reserved) {
+            impl_->cancelledBeforeSend.insert(id);
+        }
+        impl_->reserved.clear();
     }
     impl_->wake();
 }

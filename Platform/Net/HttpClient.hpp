@@ -60,8 +60,18 @@ public:
     TransferID send(HttpRequest request, Completion completion, ProgressHandler progress = {},
                     std::shared_ptr<DispatchQueue> deliverOn = nullptr);
 
+    // An id for a transfer not sent yet, so that its owner can be found by it before
+    // the transfer starts; send it with send(id, ...). Any thread.
+    TransferID reserveTransferID();
+    // send() under a reserved id. A reserved id that is cancelled before it is sent
+    // ends at once as cancelled when it is sent.
+    void send(TransferID id, HttpRequest request, Completion completion, ProgressHandler progress = {},
+              std::shared_ptr<DispatchQueue> deliverOn = nullptr);
+
     // Ends the transfer as cancelled; nothing when it has already ended.
     void cancel(TransferID id);
+    // Ends every transfer in flight as cancelled (their completions still run).
+    void cancelAll();
 
 private:
     struct Impl;

@@ -287,22 +287,28 @@ std::optional<HttpRequest> Request::authRequest(const std::string& path, const n
     return request;
 }
 
-HttpClient::TransferID Request::upload(HttpRequest request, const std::filesystem::path& file,
-                                       HttpClient::ProgressHandler progress, TransferCompletion completion) {
+void Request::attachBodyFile(HttpRequest& request, const std::filesystem::path& file) {
     request.bodyFile = file;
     request.body.clear();
     if (!request.header("Content-Type")) {
         request.setHeader("Content-Type", "application/octet-stream");
     }
-    return HttpClient::shared().send(std::move(request), std::move(completion), std::move(progress));
 }
 
-HttpClient::TransferID Request::download(HttpRequest request, const std::filesystem::path& folder,
-                                         HttpClient::ProgressHandler progress, TransferCompletion completion) {
+void Request::attachDownloadFolder(HttpRequest& request, const std::filesystem::path& folder) {
     request.downloadFolder = folder;
-    return HttpClient::shared().send(std::move(request), std::move(completion), std::move(progress));
 }
 
-void Request::cancel(HttpClient::TransferID id) { HttpClient::shared().cancel(id); }
+HttpClient::TransferID Request::upload(HttpClient& client, HttpRequest request, const std::filesystem::path& file,
+                                       HttpClient::ProgressHandler progress, TransferCompletion completion) {
+    attachBodyFile(request, file);
+    return client.send(std::move(request), std::move(completion), std::move(progress));
+}
+
+HttpClient::TransferID Request::download(HttpClient& client, HttpRequest request, const std::filesystem::path& folder,
+                                         HttpClient::ProgressHandler progress, TransferCompletion completion) {
+    attachDownloadFolder(request, folder);
+    return client.send(std::move(request), std::move(completion), std::move(progress));
+}
 
 }  // namespace plimo

@@ -97,17 +97,22 @@ public:
     // "x-plimo-app-bundle-id". None (and an error log) when it cannot be built.
     [[nodiscard]] static std::optional<HttpRequest> authRequest(const std::string& path, const nlohmann::json& params);
 
-    // Streams the body of `request` from `file` (announced as
-    // application/octet-stream unless the request names a type). The completion
-    // gets the whole answer; decode it with decodeJSON().
-    static HttpClient::TransferID upload(HttpRequest request, const std::filesystem::path& file,
+    // Makes `request` stream its body from `file` (announced as
+    // application/octet-stream unless the request names a type).
+    static void attachBodyFile(HttpRequest& request, const std::filesystem::path& file);
+    // Makes `request` stream its answer into a new temporary file in `folder`.
+    static void attachDownloadFolder(HttpRequest& request, const std::filesystem::path& folder);
+
+    // Sends `request` on `client` with its body streamed from `file` (see
+    // attachBodyFile()). The completion gets the whole answer; decode it with
+    // decodeJSON().
+    static HttpClient::TransferID upload(HttpClient& client, HttpRequest request, const std::filesystem::path& file,
                                          HttpClient::ProgressHandler progress, TransferCompletion completion);
-    // Streams the answer of `request` into a temporary file in `folder`; the
-    // completion must move the file away to keep it (HttpResponse::downloadedFile).
-    static HttpClient::TransferID download(HttpRequest request, const std::filesystem::path& folder,
+    // Sends `request` on `client` with its answer streamed into a temporary file in
+    // `folder`; the completion must move the file away to keep it
+    // (HttpResponse::downloadedFile).
+    static HttpClient::TransferID download(HttpClient& client, HttpRequest request, const std::filesystem::path& folder,
                                            HttpClient::ProgressHandler progress, TransferCompletion completion);
-    // Ends a transfer as cancelled; nothing once it has ended.
-    static void cancel(HttpClient::TransferID id);
 };
 
 }  // namespace plimo

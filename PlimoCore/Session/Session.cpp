@@ -35,6 +35,7 @@ Session::Session(std::string accountID, std::optional<std::string> email,
       downloadQueue_(TaskQueue::make()),
       uploadQueue_(TaskQueue::make()),
       processQueue_(DispatchQueue::make("SyncOperationProcessQueue")),
+      transferQueue_(DispatchQueue::make("SessionTransferEvents")),
       email_(std::move(email)) {}
 
 Session::~Session() { log::debug("Session deinitialized!!"); }
@@ -227,13 +228,13 @@ void Session::setUploadHandler(UploadHandler handler) {
     uploadHandler_ = std::move(shared);
 }
 
-void Session::queueAllUploads() {}
-
-void Session::queueDownloads(const KitVersion& /*version*/) {}
-
 void Session::performMigrations(int /*from*/, std::optional<int> /*modelVersion*/) {}
 
-void Session::mainContextEvent(ObjectContext& /*context*/, ContextEventKind /*kind*/) {}
+void Session::mainContextEvent(ObjectContext& /*context*/, ContextEventKind kind) {
+    if (kind == ContextEventKind::saved) {
+        releaseContextSavePool();
+    }
+}
 void Session::backgroundContextEvent(ObjectContext& /*context*/, ContextEventKind /*kind*/) {}
 
 }  // namespace plimo

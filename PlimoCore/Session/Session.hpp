@@ -23,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Net/HttpClient.hpp"
 #include "Platform/Store/Predicate.hpp"
 #include "Platform/Threading/Mutex.hpp"
 #include "Platform/Threading/ObserverList.hpp"
@@ -36,6 +37,7 @@
 #include "PlimoCore/Session/SessionConfig.hpp"
 #include "PlimoCore/Session/UploadPool.hpp"
 #include "PlimoCore/Sync/TaskQueue.hpp"
+#include "PlimoCore/Utilities/DispatchDictionary.hpp"
 
 namespace plimo {
 
@@ -46,7 +48,11 @@ class KitSyncOperation;
 class KitVersion;
 class KitVersionFetchTask;
 class ScopeKit;
+class Asset;
+class DownloadTask;
+class FileTransfer;
 class ManagedObject;
+class UploadTask;
 class ManagedObjectContext;
 class LocalAPIDelegate;
 class Meta;
@@ -262,7 +268,8 @@ public:
     // inProgress while the sync queue holds an operation; else pending when
     // hasPendingChanges(), else upToDate. `context` none: the calling thread's.
     SyncPushStatus checkSyncStatus(ObjectContext* context = nullptr);
-    // Whether a draft, section, item or asset waits to be pushed. Requires: the
+    // Whether an upload is queued or running (read on processQueue()), or a draft,
+    // section, item or asset waits to be pushed. Requires: the
     // queue of `context` (none: the calling thread's context).
     bool hasPendingChanges(ObjectContext* context = nullptr);
     // True when no object of `entity` matches `predicate` in `context`; otherwise
@@ -283,22 +290,69 @@ public:
     // The number of kit version syncs queued or running.
     std::size_t versionOpsCount() const;
 
+    // --- File transfers (SessionTransfers.cpp). One upload per asset id and one
+    // download per file key exist at a time. Nothing is accepted once the session is
+    // invalid.
+
     // Asks for the upload of the file of `item`'s asset: hands the item to the upload
-    // handler, which schedules the transfer. Without one (the upload queue installs
-    // it), or once the session is invalid, nothing is scheduled. Requires: runs on
-    // the queue of the item's context.
+    // handler, which make() sets to uploadPoolHandler(). Nothing happens without a
+    // handler or once the session is invalid. Requires: runs on the queue of the
+    // item's context.
     void queueUpload(const Item& item);
-    // What queueUpload() calls. Any thread.
+    // What queueUpload() calls; a test may install its own. Any thread.
     using UploadHandler = std::function<void(Session&, const Item&)>;
     void setUploadHandler(UploadHandler handler);
-    // Queues the upload of every asset whose file waits to be sent. Run when the
-    // session becomes current; it queues nothing until file transfers exist.
+    // The handler that make() installs: holds the upload back while the item's
+    // container has never synced (until a push completes), or, on the main thread,
+    // while the asset has unsaved changes (until the main context saves); otherwise
+    // schedules it.
+    static UploadHandler uploadPoolHandler();
+    // Queues, on the background context, the upload of every asset whose file waits
+    // to be sent (not colours, no error on the item or the asset, the version
+    // synced), newest item first. Run when the session becomes current. Any thread.
     void queueAllUploads();
+    // Submits queueUploadOperation() to processQueue(), asynchronously, while valid.
+    // Any thread.
+    void scheduleUpload(const std::string& assetID, const std::string& scopeID);
+    // Creates and queues the upload of `assetID` unless one is queued or running.
+    // Requires: runs on processQueue().
+    void queueUploadOperation(const std::string& assetID, const std::string& scopeID);
+    // The bookkeeping after an upload ended: it leaves the map; a failed one waits in
+    // the error pool; a completed one, when no other is left, releases the error
+    // pool. Requires: runs on processQueue().
+    void uploadDidFinish(const UploadTask& task, const Task::Status& status);
+    // Resubmits every upload held in one pool (in list order, while valid) and
+    // empties it. On processQueue() (entered synchronously unless already on it).
+    void releaseContextSavePool();
+    void releaseParentSyncPool();
+    void releaseErrorPool();
 
-    // Queues the downloads of the files of `version`'s assets that are missing; the
-    // kit sync calls it after a version's last items page. It queues nothing until
-    // file transfers exist. Requires: the queue of the version's context.
+    // Queues the downloads of the files of `version`'s assets that are missing (not
+    // colours; with an active or trashed item in that version), oldest first, on the
+    // background context. The kit sync calls it after a version's last items page.
+    // Any thread.
     void queueDownloads(const KitVersion& version);
+    // Queues the download of `asset`'s file unless the asset has no context, is
+    // deleted or has nothing to download. When that file is already queued, only
+    // its priority goes back to normal. Requires: the queue of the asset's context.
+    void queueDownload(const Asset& asset);
+
+    // The queued or running transfers, for status and tests. Any thread.
+    std::shared_ptr<UploadTask> uploadOperation(const std::string& assetID) const;
+    std::shared_ptr<DownloadTask> downloadOperation(const std::string& fileKey) const;
+    std::size_t uploadOpsCount() const;
+    std::size_t downloadOpsCount() const;
+    // The transfer whose HTTP transfer is `id`, from its start until it ends.
+    std::shared_ptr<FileTransfer> taskOperation(HttpClient::TransferID id) const;
+
+    // The session's client for file transfers, made on first use; it delivers every
+    // event on one serial queue of the session. invalidate() cancels its transfers
+    // and stops it. Any thread.
+    HttpClient& transferClient();
+    // Sends `request` on transferClient() as the HTTP transfer `id` (reserved from
+    // that client) and hands its events to the transfer registered under `id`.
+    // Events of an id that is not (or no longer) registered are dropped. Any thread.
+    void startTransfer(HttpClient::TransferID id, HttpRequest request);
 
     // The data fixes for a store last opened by application version `from` (0: never
     // recorded), migrated from model version `modelVersion` (none: not migrated).
@@ -351,8 +405,22 @@ private:
     // Finished pushes and pulls: status, dates, clean-up and the timer.
     void pushDidFinish(const Task::Status& status);
     void pullDidFinish(const Task::Status& status);
-    // Releases the uploads that waited for their parent to sync (with file transfers).
-    void releaseParentSyncPool();
+    // Algorithm of uploadPoolHandler().
+    void queueUploadInPool(const Item& item);
+    // Adds `assetID` to `pool` under `scopeID`, on processQueue().
+    void holdUpload(UploadPool::Pool pool, const std::string& assetID, const std::string& scopeID);
+    // Runs `block` on processQueue(): directly when already on it, else synchronously.
+    void onProcessQueue(const std::function<void()>& block);
+    void releaseUploads(UploadPool::Pool pool);
+    // Records a starting transfer under its HTTP transfer's id (taskQueueDidStart()).
+    void registerTransfer(Task& task);
+    // The upload and download branches of taskQueueDidFinish(); false for other tasks.
+    bool transferDidFinish(Task& task, const Task::Status& status);
+    // Cancels and stops the transfer client and forgets every transfer (invalidate()).
+    void stopTransfers();
+    // Hands a client event of transfer `id` to its registered transfer.
+    void routeProgress(HttpClient::TransferID id, const HttpClient::Progress& progress);
+    void routeCompletion(HttpClient::TransferID id, HttpResponse response);
     // The periodic clean-up; records only that it ran until maintenance exists.
     void runCacheCleanup();
     // Drops the kit version syncs and fetches (invalidate()).
@@ -383,6 +451,18 @@ private:
 
     std::atomic<bool> valid_{true};
     UploadPool uploadPool_;  // only on processQueue_
+
+    // The uploads by asset id; read and changed only on processQueue_.
+    std::map<std::string, std::shared_ptr<UploadTask>> uploadOps_;
+    mutable Mutex downloadMutex_;
+    std::map<std::string, std::shared_ptr<DownloadTask>> downloadOps_ PLIMO_GUARDED_BY(downloadMutex_);
+    DispatchDictionary<HttpClient::TransferID, std::shared_ptr<FileTransfer>> taskOperations_;
+    // The transfer client and the queue it delivers on; the client is made on first
+    // use and dropped by invalidate().
+    const std::shared_ptr<DispatchQueue> transferQueue_;
+    mutable Mutex transferMutex_;
+    std::unique_ptr<HttpClient> transferClient_ PLIMO_GUARDED_BY(transferMutex_);
+    bool transfersStopped_ PLIMO_GUARDED_BY(transferMutex_) = false;
 
     // The stored preference rows, by key: touched on the main thread only.
     std::map<PreferenceKey, std::shared_ptr<Meta>> preferenceRows_;

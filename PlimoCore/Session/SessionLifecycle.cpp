@@ -78,6 +78,7 @@ std::shared_ptr<Session> Session::make(const SessionConfig& config) {
     }
     // push() saves the main context itself; the worker then only queues.
     session->setPushHandler([](Session& pushing) { pushing.queueSyncTasks(false); });
+    session->setUploadHandler(uploadPoolHandler());
 
     const std::shared_ptr<Meta> versionRow = Meta::fetch(AppUsageKey::AppVersion, MetaGroup::AppUsage, &main);
     session->performMigrations(integerValue(versionRow ? versionRow->value() : "0"), config.migratedFrom());
@@ -111,6 +112,7 @@ void Session::invalidate() {
     syncQueue_->cancelAllOperations();
     cancelAutoSyncTimer();
     forgetVersionOps();
+    stopTransfers();
     if (!wasValid) {
         return;  // the rest happened once; stopping the local API again could stop another session's
     }

@@ -191,9 +191,12 @@ void Session::taskQueueWillAdd(TaskQueue&, Task& task) {
     }
 }
 
-void Session::taskQueueDidStart(TaskQueue&, Task&) {}
+void Session::taskQueueDidStart(TaskQueue&, Task& task) { registerTransfer(task); }
 
 void Session::taskQueueDidFinish(TaskQueue&, Task& task, const Task::Status& status) {
+    if (transferDidFinish(task, status)) {
+        return;
+    }
     if (auto* kitSync = dynamic_cast<KitSyncOperation*>(&task)) {
         const MutexLock lock(versionMutex_);
         const auto found = versionOps_.find({kitSync->versionRef().kitID, kitSync->versionRef().version});
@@ -251,8 +254,6 @@ void Session::pullDidFinish(const Task::Status& status) {
     });
 }
 
-void Session::releaseParentSyncPool() {}
-
 void Session::runCacheCleanup() {}
 
 Session::SyncPushStatus Session::checkSyncStatus(ObjectContext* context) {
@@ -267,6 +268,11 @@ bool Session::hasPendingChanges(ObjectContext* context) {
     ObjectContext* in = context != nullptr ? context : held.get();
     if (in == nullptr) {
         return false;
+    }
+    bool uploading = false;
+    onProcessQueue([&] { uploading = !uploadOps_.empty(); });
+    if (uploading) {
+        return true;
     }
     const Value zero(std::int64_t{0});
     const Value yes(true);

@@ -1,7 +1,9 @@
-// Uploads held back until something clears: an error, the sync of a parent object,
-// or the next save of the context. Each list maps a key (the error, the parent's id,
-// the context) to the ids of the assets waiting on it. Empty until file transfers
-// use it. Lives on the session's process queue.
+// Uploads held back until they can be sent, in three pools: failed uploads (until
+// another upload completes with none left), uploads whose section or kit version
+// has never synced (until a push completes), and uploads asked for on the main
+// thread while their asset was unsaved (until the main context saves). Each pool
+// maps a space id to the asset ids waiting, in order of arrival; an id may stand
+// twice. Lives on the session's process queue.
 #pragma once
 
 #include <map>
@@ -11,9 +13,26 @@
 namespace plimo {
 
 struct UploadPool {
-    std::map<std::string, std::vector<std::string>> errorPool;
-    std::map<std::string, std::vector<std::string>> parentSyncPool;
-    std::map<std::string, std::vector<std::string>> contextSavePool;
+    enum class Pool { error, parentSync, contextSave };
+    using Lists = std::map<std::string, std::vector<std::string>>;
+
+    Lists errorPool;
+    Lists parentSyncPool;
+    Lists contextSavePool;
+
+    // Appends `assetID` to the list of `scopeID` in `pool`, making the list when absent.
+    void add(const std::string& assetID, const std::string& scopeID, Pool pool) {
+        lists(pool)[scopeID].push_back(assetID);
+    }
+
+    Lists& lists(Pool pool) {
+        switch (pool) {
+        case Pool::error: return errorPool;
+        case Pool::parentSync: return parentSyncPool;
+        case Pool::contextSave: return contextSavePool;
+        }
+        return errorPool;  // unreachable: every case returns
+    }
 };
 
 }  // namespace plimo

@@ -1,5 +1,8 @@
 #include "PlimoCore/Sync/FileTransfer.hpp"
 
+#include "Platform/Diagnostics/Fatal.hpp"
+#include "PlimoCore/Session/Session.hpp"
+
 namespace plimo {
 
 std::optional<HttpClient::TransferID> FileTransfer::transfer() const {
@@ -10,6 +13,27 @@ std::optional<HttpClient::TransferID> FileTransfer::transfer() const {
 void FileTransfer::setTransfer(std::optional<HttpClient::TransferID> transfer) {
     const MutexLock lock(mutex_);
     transfer_ = transfer;
+}
+
+void FileTransfer::cancel() {
+    if (const std::optional<HttpClient::TransferID> id = transfer()) {
+        if (const std::shared_ptr<Session> owner = session()) {
+            owner->transferClient().cancel(*id);
+        }
+    }
+    SyncTask::cancel();
+}
+
+void FileTransfer::startTransfer(Session& session, HttpRequest request) {
+    const std::optional<HttpClient::TransferID> id = transfer();
+    if (!id) {
+        fatal("We must setup the task in prepare");
+    }
+    session.startTransfer(*id, std::move(request));
+}
+
+SyncError::Code transportErrorCode(const TransportError& error) {
+    return error.isConnectionFailure() ? SyncError::Code::connectionFailed : SyncError::Code::unknown;
 }
 
 void FileTransfer::didFinishDownloading(const std::filesystem::path&, const HttpResponse&) {}

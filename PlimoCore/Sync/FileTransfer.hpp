@@ -25,6 +25,10 @@ public:
     std::optional<HttpClient::TransferID> transfer() const;
     void setTransfer(std::optional<HttpClient::TransferID> transfer);
 
+    // Cancels the transfer when there is one (through the session's transfer
+    // client), then the task.
+    void cancel() override;
+
     // A download reached its temporary file.
     virtual void didFinishDownloading(const std::filesystem::path& temporaryFile, const HttpResponse& response);
     // An upload sent `sent` more bytes (`totalSent` of `expected` so far).
@@ -36,9 +40,19 @@ public:
     // The whole answer of an upload arrived.
     virtual void didReceive(const HttpResponse& response);
 
+protected:
+    // Starts the transfer that preparation reserved, with `request`, on the
+    // session's transfer client. Requires: a transfer id (set while preparing).
+    void startTransfer(Session& session, HttpRequest request);
+
 private:
     mutable Mutex mutex_;
     std::optional<HttpClient::TransferID> transfer_ PLIMO_GUARDED_BY(mutex_);
 };
+
+// The code a transfer that broke ends with: connectionFailed when the service
+// could not be reached or the connection broke (the user may simply try again),
+// unknown otherwise.
+SyncError::Code transportErrorCode(const TransportError& error);
 
 }  // namespace plimo

@@ -12,29 +12,12 @@
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Models/General/LifecycleStatus.hpp"
+#include "PlimoCore/Sync/AnswerFields.hpp"
 #include "PlimoCore/Sync/PushOperations.hpp"
 #include "PlimoCore/Sync/RecoveryResult.hpp"
 
 namespace plimo {
 namespace {
-
-// The JSON object under `key`, or nullptr.
-const nlohmann::json* objectAt(const nlohmann::json& json, const char* key) {
-    if (!json.is_object()) {
-        return nullptr;
-    }
-    const auto found = json.find(key);
-    return found != json.end() && found->is_object() ? &*found : nullptr;
-}
-
-// The text under `key`, or none.
-std::optional<std::string> textAt(const nlohmann::json& json, const char* key) {
-    if (!json.is_object()) {
-        return std::nullopt;
-    }
-    const auto found = json.find(key);
-    return found != json.end() && found->is_string() ? std::optional(found->get<std::string>()) : std::nullopt;
-}
 
 // Applies a refusal's recovery object when it carries one; true when it did, and
 // then nothing else is done with the refusal.
@@ -48,8 +31,6 @@ bool recovered(const SyncError& error, ObjectContext& context) {
 }
 
 std::int64_t number(SyncError::Code code) { return static_cast<std::int64_t>(code); }
-
-Date now() { return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()); }
 
 }  // namespace
 
@@ -206,7 +187,7 @@ void AssetPushOperation::processResult(const nlohmann::json& sent, const Result<
                 return;
             }
             item->update(*itemJSON, false);
-            const Date synced = now();
+            const Date synced = syncNow();
             if (const std::shared_ptr<Asset> asset = item->asset()) {
                 asset->setLastSync(synced);
             }

@@ -60,7 +60,7 @@ void FeedbackReport::send(std::function<void(Result<void>)> completion) const {
         runMain([completion, response = std::move(response)] { completion(outcomeOf(response)); });
     };
     if (includeLogs) {
-        (void)Request::upload(std::move(*request), logFile, {}, std::move(delivered));
+        (void)Request::upload(HttpClient::shared(), std::move(*request), logFile, {}, std::move(delivered));
     } else {
         (void)HttpClient::shared().send(std::move(*request), std::move(delivered));
     }

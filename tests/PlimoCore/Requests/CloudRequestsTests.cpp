@@ -247,7 +247,7 @@ TEST_F(CloudRequestsTest, FeedbackUploadsTheLogFileAsItsBody) {
     auto promise = std::make_shared<std::promise<Result<nlohmann::json>>>();
     std::vector<std::int64_t> sent;
     Request::upload(
-        *request, folder / "log", [&](const HttpClient::Progress& progress) { sent.push_back(progress.bytesSent); },
+        HttpClient::shared(), *request, folder / "log", [&](const HttpClient::Progress& progress) { sent.push_back(progress.bytesSent); },
         [promise](HttpResponse response) {
             promise->set_value(response.body ? decodeJSON(*response.body)
                                              : Result<nlohmann::json>(SyncError(Code::connectionFailed, "no body")));

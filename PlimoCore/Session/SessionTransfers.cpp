@@ -1,0 +1,337 @@
+// The session's file transfers: the upload pools, the maps that keep one upload per
+// asset and one download per file, the transfer client and the routing of its
+// events to the transfer that owns them.
+#include <utility>
+
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Store/ObjectContext.hpp"
+
+#include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Models/Accounts/KitVersion.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Models/Catalog/Item.hpp"
+#include "PlimoCore/Models/General/PMObject.hpp"
+#include "PlimoCore/Session/Session.hpp"
+#include "PlimoCore/Sync/DownloadTask.hpp"
+#include "PlimoCore/Sync/UploadTask.hpp"
+#include "PlimoCore/Utilities/FileKey.hpp"
+
+namespace plimo {
+
+// --- Uploads
+
+Session::UploadHandler Session::uploadPoolHandler() {
+    return [](Session& session, const Item& item) { session.queueUploadInPool(item); };
+}
+
+void Session::queueUploadInPool(const Item& item) {
+    if (!valid()) {
+        return;
+    }
+    const std::shared_ptr<Asset> asset = item.asset();
+    if (!asset) {
+        return;
+    }
+    const std::string assetID = asset->id();
+    const std::string scopeID = asset->scopeID();
+    if (!item.isContainerSynced()) {
+        // The service refuses a file whose item's section or version it does not know.
+        holdUpload(UploadPool::Pool::parentSync, assetID, scopeID);
+        return;
+    }
+    if (isMainThread() && (asset->hasChanges() || asset->hasTemporaryID())) {
+        // The upload prepares on the background context, which sees only saved rows.
+        holdUpload(UploadPool::Pool::contextSave, assetID, scopeID);
+        return;
+    }
+    scheduleUpload(assetID, scopeID);
+}
+
+void Session::onProcessQueue(const std::function<void()>& block) {
+    if (processQueue_->isCurrent()) {
+        block();
+    } else {
+        processQueue_->sync(block);
+    }
+}
+
+void Session::holdUpload(UploadPool::Pool pool, const std::string& assetID, const std::string& scopeID) {
+    onProcessQueue([&] { uploadPool_.add(assetID, scopeID, pool); });
+}
+
+void Session::queueAllUploads() {
+    const std::shared_ptr<ObjectContext> background = backgroundMOC();
+    if (!valid() || !background) {
+        return;
+    }
+    background->perform([weak = weak_from_this(), context = std::weak_ptr<ObjectContext>(background)] {
+        const std::shared_ptr<Session> self = weak.lock();
+        const std::shared_ptr<ObjectContext> in = context.lock();
+        if (!self || !in || !self->valid()) {
+            return;
+        }
+        const Value zero(std::int64_t{0});
+        const Predicate waiting = equal("asset.isFileNew", Value(true)) && notEqual("asset.type", Value("COLOR")) &&
+                                  equal("syncError", zero) && isNotNil("version.lastSync") &&
+                                  equal("asset.syncError", zero);
+        for (const std::shared_ptr<Item>& item :
+             PMObject::_query<Item>(waiting, {SortDescriptor{"createdAt", false}}, 0, in.get())) {
+            self->queueUpload(*item);
+        }
+    });
+}
+
+void Session::scheduleUpload(const std::string& assetID, const std::string& scopeID) {
+    if (!valid()) {
+        return;
+    }
+    processQueue_->async([weak = weak_from_this(), assetID, scopeID] {
+        if (const std::shared_ptr<Session> self = weak.lock(); self && self->valid()) {
+            self->queueUploadOperation(assetID, scopeID);
+        }
+    });
+}
+
+void Session::queueUploadOperation(const std::string& assetID, const std::string& scopeID) {
+    assertOnQueue(*processQueue_);
+    if (uploadOps_.contains(assetID)) {
+        return;
+    }
+    auto task = std::make_shared<UploadTask>(assetID, scopeID, shared_from_this());
+    uploadOps_.emplace(assetID, task);
+    uploadQueue_->addOperation(task);
+}
+
+void Session::uploadDidFinish(const UploadTask& task, const Task::Status& status) {
+    assertOnQueue(*processQueue_);
+    const auto found = uploadOps_.find(task.assetID());
+    if (found != uploadOps_.end() && found->second.get() == &task) {
+        uploadOps_.erase(found);
+    }
+    if (status.isFailed()) {
+        uploadPool_.add(task.assetID(), task.scopeID(), UploadPool::Pool::error);
+    } else if (status.isCompleted() && uploadOps_.empty()) {
+        releaseErrorPool();
+    }
+}
+
+void Session::releaseUploads(UploadPool::Pool pool) {
+    onProcessQueue([&] {
+        UploadPool::Lists released = std::exchange(uploadPool_.lists(pool), {});
+        for (const auto& [scopeID, assetIDs] : released) {
+            for (const std::string& assetID : assetIDs) {
+                if (valid()) {
+                    scheduleUpload(assetID, scopeID);
+                }
+            }
+        }
+    });
+}
+
+void Session::releaseContextSavePool() { releaseUploads(UploadPool::Pool::contextSave); }
+void Session::releaseParentSyncPool() { releaseUploads(UploadPool::Pool::parentSync); }
+void Session::releaseErrorPool() { releaseUploads(UploadPool::Pool::error); }
+
+std::shared_ptr<UploadTask> Session::uploadOperation(const std::string& assetID) const {
+    std::shared_ptr<UploadTask> found;
+    processQueue_->sync([&] {
+        const auto entry = uploadOps_.find(assetID);
+        found = entry != uploadOps_.end() ? entry->second : nullptr;
+    });
+    return found;
+}
+
+std::size_t Session::uploadOpsCount() const {
+    std::size_t count = 0;
+    processQueue_->sync([&] { count = uploadOps_.size(); });
+    return count;
+}
+
+// --- Downloads
+
+void Session::queueDownloads(const KitVersion& version) {
+    const std::shared_ptr<ObjectContext> background = backgroundMOC();
+    if (!valid() || !background) {
+        return;
+    }
+    background->perform([weak = weak_from_this(), context = std::weak_ptr<ObjectContext>(background),
+                         kitID = version.kitID(), number = version.versionNumber()] {
+        const std::shared_ptr<Session> self = weak.lock();
+        const std::shared_ptr<ObjectContext> in = context.lock();
+        if (!self || !in || !self->valid()) {
+            return;
+        }
+        const Predicate inVersion = equal("versionNumber", Value(number)) && equal("version.kitID", Value(kitID)) &&
+                                    (equal("status", Value("trashed")) || equal("status", Value("active")));
+        const Predicate missing =
+            equal("isDownloaded", Value(false)) && notEqual("type", Value("COLOR")) && any("items", inVersion);
+        for (const std::shared_ptr<Asset>& asset :
+             PMObject::_query<Asset>(missing, {SortDescriptor{"createdAt", true}}, 0, in.get())) {
+            self->queueDownload(*asset);
+        }
+    });
+}
+
+void Session::queueDownload(const Asset& asset) {
+    if (!valid() || asset.managedObjectContext() == nullptr || asset.isDeleted() || !asset.hasDownloadableContent()) {
+        return;
+    }
+    const std::string fileKey = asset.fileKey();
+    if (!isSafeFileKey(fileKey)) {
+        log::error("Not downloading asset " + asset.id() + ": its file key is not a safe file name");
+        return;
+    }
+    std::shared_ptr<DownloadTask> task;
+    {
+        const MutexLock lock(downloadMutex_);
+        if (const auto found = downloadOps_.find(fileKey); found != downloadOps_.end()) {
+            // A view that stopped showing the file lowered it; asking again restores it.
+            found->second->setQueuePriority(QueuePriority::normal);
+            return;
+        }
+        task = std::make_shared<DownloadTask>(asset.id(), fileKey, asset.scopeID(), shared_from_this());
+        downloadOps_.emplace(fileKey, task);
+    }
+    downloadQueue_->addOperation(task);
+}
+
+std::shared_ptr<DownloadTask> Session::downloadOperation(const std::string& fileKey) const {
+    const MutexLock lock(downloadMutex_);
+    const auto found = downloadOps_.find(fileKey);
+    return found != downloadOps_.end() ? found->second : nullptr;
+}
+
+std::size_t Session::downloadOpsCount() const {
+    const MutexLock lock(downloadMutex_);
+    return downloadOps_.size();
+}
+
+// --- The transfer client and its events
+
+HttpClient& Session::transferClient() {
+    const MutexLock lock(transferMutex_);
+    if (!transferClient_) {
+        transferClient_ = std::make_unique<HttpClient>(transferQueue_);
+    }
+    return *transferClient_;
+}
+
+void Session::startTransfer(HttpClient::TransferID id, HttpRequest request) {
+    HttpClient* client = nullptr;
+    {
+        const MutexLock lock(transferMutex_);
+        if (transfersStopped_) {
+            return;  // the session ended; its transfers were cancelled
+        }
+        if (!transferClient_) {
+            transferClient_ = std::make_unique<HttpClient>(transferQueue_);
+        }
+        client = transferClient_.get();
+    }
+    const std::weak_ptr<Session> weak = weak_from_this();
+    client->send(
+        id, std::move(request),
+        [weak, id](HttpResponse response) {
+            if (const std::shared_ptr<Session> self = weak.lock()) {
+                self->routeCompletion(id, std::move(response));
+            }
+        },
+        [weak, id](const HttpClient::Progress& progress) {
+            if (const std::shared_ptr<Session> self = weak.lock()) {
+                self->routeProgress(id, progress);
+            }
+        },
+        transferQueue_);
+}
+
+std::shared_ptr<FileTransfer> Session::taskOperation(HttpClient::TransferID id) const {
+    return taskOperations_.get(id).value_or(nullptr);
+}
+
+void Session::routeProgress(HttpClient::TransferID id, const HttpClient::Progress& progress) {
+    const std::shared_ptr<FileTransfer> transfer = taskOperation(id);
+    if (!transfer) {
+        return;
+    }
+    // Each report carries the totals; the byte counts since the last one are not kept.
+    if (progress.bytesSent > 0) {
+        transfer->didSendBodyData(0, progress.bytesSent, progress.bytesExpectedToSend);
+    }
+    if (progress.bytesReceived > 0) {
+        transfer->didWriteData(0, progress.bytesReceived, progress.bytesExpectedToReceive);
+    }
+}
+
+void Session::routeCompletion(HttpClient::TransferID id, HttpResponse response) {
+    const std::shared_ptr<FileTransfer> transfer = taskOperation(id);
+    if (!transfer) {
+        return;
+    }
+    if (!response.error) {
+        if (response.downloadedFile) {
+            transfer->didFinishDownloading(*response.downloadedFile, response);
+        } else if (response.body) {
+            transfer->didReceive(response);
+        }
+    }
+    transfer->didComplete(response.error);
+}
+
+void Session::stopTransfers() {
+    HttpClient* client = nullptr;
+    {
+        const MutexLock lock(transferMutex_);
+        transfersStopped_ = true;
+        client = transferClient_.get();
+    }
+    if (client != nullptr) {
+        client->cancelAll();
+    }
+    taskOperations_.removeAll();
+    {
+        const MutexLock lock(downloadMutex_);
+        downloadOps_.clear();
+    }
+    processQueue_->sync([this] { uploadOps_.clear(); });
+    // An event handed on before the maps emptied ends before the store closes.
+    transferQueue_->sync([] {});
+}
+
+// --- Task queue delegate: the transfer branches
+
+void Session::registerTransfer(Task& task) {
+    auto* transfer = dynamic_cast<FileTransfer*>(&task);
+    if (transfer == nullptr) {
+        return;
+    }
+    if (const std::optional<HttpClient::TransferID> id = transfer->transfer()) {
+        taskOperations_.set(*id, std::dynamic_pointer_cast<FileTransfer>(task.shared_from_this()));
+    }
+}
+
+bool Session::transferDidFinish(Task& task, const Task::Status& status) {
+    auto* transfer = dynamic_cast<FileTransfer*>(&task);
+    if (transfer == nullptr) {
+        return false;
+    }
+    if (const std::optional<HttpClient::TransferID> id = transfer->transfer()) {
+        (void)taskOperations_.removeValue(*id);
+    }
+    if (auto* upload = dynamic_cast<UploadTask*>(&task)) {
+        processQueue_->async([weak = weak_from_this(),
+                              held = std::dynamic_pointer_cast<UploadTask>(upload->shared_from_this()), status] {
+            if (const std::shared_ptr<Session> self = weak.lock()) {
+                self->uploadDidFinish(*held, status);
+            }
+        });
+    } else if (auto* download = dynamic_cast<DownloadTask*>(&task)) {
+        const MutexLock lock(downloadMutex_);
+        const auto found = downloadOps_.find(download->fileKey());
+        if (found != downloadOps_.end() && found->second.get() == download) {
+            downloadOps_.erase(found);
+        }
+    }
+    return true;
+}
+
+}  // namespace plimo

@@ -1,0 +1,161 @@
+#include "PlimoCore/Sync/DownloadTask.hpp"
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "Platform/Net/PercentEncoding.hpp"
+#include "Platform/Notify/NotificationCenter.hpp"
+#include "Platform/Store/ObjectContext.hpp"
+
+#include "PlimoCore/ImageStore/ImageStore.hpp"
+#include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Requests/Request.hpp"
+#include "PlimoCore/Session/Session.hpp"
+
+namespace plimo {
+
+using Code = SyncError::Code;
+
+DownloadTask::DownloadTask(std::string assetID, std::string fileKey, std::string scopeID,
+                           const std::shared_ptr<Session>& session)
+    : AssetFileTransfer(std::move(assetID), std::move(fileKey), std::move(scopeID), session) {}
+
+void DownloadTask::post(AssetFileNotification::Status status) const {
+    Notification notification =
+        AssetFileNotification(fileKey(), AssetFileNotification::Action::downloadStatusChanged(status)).notification();
+    NotificationCenter::defaultCenter().post(std::move(notification.name), std::move(notification.userInfo));
+}
+
+void DownloadTask::willEnqueue(TaskQueue& queue) {
+    post(AssetFileNotification::Status::pending);
+    AssetFileTransfer::willEnqueue(queue);
+}
+
+void DownloadTask::finish() {
+    if (isValid()) {
+        post(AssetFileNotification::Status::complete);
+    }
+    AssetFileTransfer::finish();
+}
+
+void DownloadTask::finishWith(SyncError error) {
+    if (isValid()) {
+        post(AssetFileNotification::Status::failed);
+    }
+    AssetFileTransfer::finishWith(std::move(error));
+}
+
+void DownloadTask::cancel() { AssetFileTransfer::cancel(); }
+
+void DownloadTask::prepareIn(ObjectContext& context) {
+    const std::shared_ptr<Asset> asset = Asset::fetch(assetID(), &context);
+    if (!asset || asset->managedObjectContext() == nullptr || asset->isDeleted() || !asset->lastSync()) {
+        log::debug("Not downloading asset because it could not be found");
+        cancel();
+        return;
+    }
+    const std::optional<std::filesystem::path> file = asset->fileURL();
+    if (!file) {
+        log::error("Not downloading asset " + asset->id() + ": its file key is not a safe file name");
+        cancel();
+        return;
+    }
+    std::error_code ignored;
+    if (std::filesystem::exists(*file, ignored)) {
+        log::debug("File already downloaded");
+        asset->setIsDownloaded(true);
+        saveContext(context);
+        finish();
+        return;
+    }
+    log::verbose([&] { return "[sync] Starting asset download operation asset " + asset->id(); });
+    const std::string route = "/v4/assets/" + pathSegment(asset->id()) + "/download";
+    const nlohmann::json params{{"token", asset->accessToken().value_or("")}};
+
+    const std::shared_ptr<Session> owner = liveSession();
+    if (!owner) {
+        return;  // the start or the execution wrapper ends the task
+    }
+    std::optional<HttpRequest> request = Request::signedURLRequest(owner, HTTPMethod::GET, route, params);
+    if (!request) {
+        cancel();
+        return;
+    }
+    // Beside the final file, so that putting it in place is one rename.
+    Request::attachDownloadFolder(*request, file->parent_path());
+    asset_ = asset;
+    request_ = std::move(request);
+    setTransfer(owner->transferClient().reserveTransferID());
+}
+
+void DownloadTask::executeIn(ObjectContext&) {
+    const std::shared_ptr<Session> owner = liveSession();
+    if (!owner) {
+        cancel();
+        return;
+    }
+    post(AssetFileNotification::Status::inProgress);
+    startTransfer(*owner, std::move(*request_));
+}
+
+void DownloadTask::didFinishDownloading(const std::filesystem::path& temporaryFile, const HttpResponse& response) {
+    if (response.status == 0) {
+        log::error("Download task missing HTTP response");
+        finishWith(SyncError(Code::unknown, "Download task missing HTTP response"));
+        return;
+    }
+    if (response.status != 200) {
+        const std::optional<std::string> type = response.header("Content-Type");
+        log::error("Invalid Asset download status code for asset [" + std::to_string(response.status) + "]",
+                   nlohmann::json{{"assetID", assetID()}, {"mimetype", type ? nlohmann::json(*type) : nullptr}});
+        finishWith(SyncError(Code::unknown, "Invalid Asset download status code"));
+        return;
+    }
+    // The transport removes the temporary file once this returns: move it first.
+    performAndWait([&](ObjectContext& context) { moveIntoPlace(temporaryFile, context); });
+}
+
+void DownloadTask::moveIntoPlace(const std::filesystem::path& temporaryFile, ObjectContext& context) {
+    if (!asset_ || asset_->managedObjectContext() == nullptr || asset_->isDeleted()) {
+        log::error("Unable to find asset on completion", nlohmann::json{{"assetID", assetID()}});
+        finishWith(SyncError(Code::unknown, "Unable to find asset on completion"));
+        return;
+    }
+    const std::optional<std::string> name = asset_->filePath();
+    try {
+        if (!name) {
+            throw std::runtime_error("the file key is not a safe file name");
+        }
+        ImageStore::shared().originals().setData(temporaryFile, *name, true);
+    } catch (const std::exception& error) {
+        // Reported as a failure: the asset stays not downloaded and a file already
+        // stored under that name stays as it was.
+        log::error(std::string("Failed to move downloaded file to asset store [") + error.what() + "]");
+        finishWith(SyncError(Code::unknown, std::string("Failed to move downloaded file: ") + error.what()));
+        return;
+    }
+    asset_->setIsDownloaded(true);
+    saveContext(context);
+    finish();
+}
+
+void DownloadTask::didWriteData(std::int64_t, std::int64_t totalWritten, std::int64_t expected) {
+    if (expected > 0) {
+        setProgress(static_cast<float>(totalWritten) / static_cast<float>(expected));
+    }
+}
+
+void DownloadTask::didComplete(const std::optional<TransportError>& error) {
+    if (!isValid()) {
+        return;  // finished by the file's arrival, or cancelled
+    }
+    if (error) {
+        finishWith(SyncError(transportErrorCode(*error), error->message));
+    } else {
+        finish();
+    }
+}
+
+}  // namespace plimo

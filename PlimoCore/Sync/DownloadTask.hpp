@@ -1,0 +1,60 @@
+// Fetches the stored file of one synced asset from the cloud service into the asset
+// directory and marks the asset downloaded, announcing each stage through the file's
+// notification ("file_" + file key): pending when queued, inProgress when the
+// transfer starts, failed or complete when it ends; a cancelled download announces
+// nothing more.
+//
+// The answer streams into a temporary file beside the asset directory's files and
+// is renamed over the file's name only after a whole 200 answer, so an older file
+// of that name stays intact until then. Preparation and the move run on the
+// session's background context; the transfer's events arrive on the session's
+// transfer queue.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Platform/Net/HttpRequest.hpp"
+#include "PlimoCore/Sync/AssetFileNotification.hpp"
+#include "PlimoCore/Sync/AssetFileTransfer.hpp"
+
+namespace plimo {
+
+class Asset;
+
+class DownloadTask : public AssetFileTransfer {
+public:
+    DownloadTask(std::string assetID, std::string fileKey, std::string scopeID,
+                 const std::shared_ptr<Session>& session);
+
+    void willEnqueue(TaskQueue& queue) override;  // posts pending
+    void finish() override;                       // posts complete, unless the task already ended
+    void finishWith(SyncError error) override;    // posts failed, unless the task already ended
+    // Cancels the transfer when there is one, then the task.
+    void cancel() override;
+
+    // Checks the answer's status and moves the file into place.
+    void didFinishDownloading(const std::filesystem::path& temporaryFile, const HttpResponse& response) override;
+    void didWriteData(std::int64_t written, std::int64_t totalWritten, std::int64_t expected) override;
+    // Ends a task that is still running: connectionFailed after a transport error,
+    // completed otherwise.
+    void didComplete(const std::optional<TransportError>& error) override;
+
+protected:
+    void prepareIn(ObjectContext& context) override;
+    void executeIn(ObjectContext& context) override;
+
+private:
+    // Moves the downloaded file over the asset's file and marks the asset downloaded.
+    // Requires: the background context.
+    void moveIntoPlace(const std::filesystem::path& temporaryFile, ObjectContext& context);
+    void post(AssetFileNotification::Status status) const;
+
+    // Set by preparation, read by execution and the move, all on the background
+    // context.
+    std::shared_ptr<Asset> asset_;
+    std::optional<HttpRequest> request_;
+};
+
+}  // namespace plimo
