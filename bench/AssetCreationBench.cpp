@@ -32,8 +32,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using plimo::bench::bindCopiedText;
 using plimo::bench::benchFolder;
+using plimo::bench::bindCopiedText;
 using plimo::bench::execChecked;
 using plimo::bench::measure;
 using plimo::bench::Measurement;

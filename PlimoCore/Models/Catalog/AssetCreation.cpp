@@ -282,8 +282,12 @@ void Asset::createFromSource(const std::vector<std::shared_ptr<const AssetSource
             const std::shared_ptr<Session> owner = weakSession.lock();
             return owner && owner->valid() && Session::current() == owner ? owner : nullptr;
         };
-        const auto failed = [stillCurrent, target, deliver](SyncError error) {
-            if (const std::shared_ptr<Session> owner = stillCurrent(); owner && target->madeSection) {
+        // The section made for a kit mark goes on every failure, also after a switch
+        // of user: it was never saved, and a later save of its own store must not
+        // write it.
+        const auto failed = [weakSession, target, deliver](SyncError error) {
+            const std::shared_ptr<Session> owner = weakSession.lock();
+            if (owner && owner->valid() && target->madeSection) {
                 owner->backgroundMOC()->perform([target] { dropMadeSection(*target); });
             }
             deliver(std::move(error));
@@ -305,10 +309,10 @@ void Asset::createFromSource(const std::vector<std::shared_ptr<const AssetSource
                     return;
                 }
             }
-            owner->backgroundMOC()->perform([stillCurrent, answer = *assets, target, deliver] {
+            owner->backgroundMOC()->perform([stillCurrent, failed, answer = *assets, target, deliver] {
                 const std::shared_ptr<Session> owner = stillCurrent();
                 if (!owner) {
-                    deliver(unknownError());
+                    failed(unknownError());
                     return;
                 }
                 ObjectContext& background = *owner->backgroundMOC();

@@ -206,6 +206,7 @@ void Asset::replaceFont(const FontSource& font, AssetCompletion completion) {
             }
             asset->update(record, true);
             save(*asset);
+            owner->queueDownload(*asset);
             deliver(asset);
         });
     });

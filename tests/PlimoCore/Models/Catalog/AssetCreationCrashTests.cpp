@@ -66,7 +66,8 @@ TEST(AssetCreationCrashChild, WorksUntilKilled) {
     auto version = context.insertNewObject<KitVersion>(KitVersion::entityName);
     version->setKitID("K1");
     version->setScopeID("S1");
-    const auto pngItem = ImportItem::make(ImportSource::Data{pngBytes(), ContentType::raster(ContentType::RasterType::png)});
+    const auto pngItem =
+        ImportItem::make(ImportSource::Data{pngBytes(), ContentType::raster(ContentType::RasterType::png)});
     const auto bundleItem = ImportItem::make(bigBundle());
     const bool replacing = std::string(std::getenv(kModeVariable)) == "replace";
     std::shared_ptr<Asset> replaced;
@@ -97,18 +98,18 @@ TEST_P(AssetCreationCrash, NoAssetLacksItsFileOrNamesAHalfWrittenOne) {
     const std::string whole[] = {std::string(pngBytes().begin(), pngBytes().end()), bigBundle()->archive};
     std::mt19937 random(std::random_device{}());
     for (int run = 0; run < 4; ++run) {
-        const pid_t child = spawnSelf({std::string(kDataVariable) + "=" + dataFolder,
-                                       std::string(kStoreVariable) + "=" + store.string(),
-                                       std::string(kModeVariable) + "=" + GetParam()},
-                                      {"--gtest_filter=AssetCreationCrashChild.WorksUntilKilled"});
+        const pid_t child = spawnSelf(
+            {std::string(kDataVariable) + "=" + dataFolder, std::string(kStoreVariable) + "=" + store.string(),
+             std::string(kModeVariable) + "=" + GetParam()},
+            {"--gtest_filter=AssetCreationCrashChild.WorksUntilKilled"});
         ASSERT_GT(child, 0);
         const auto filesMade = [&] {
             std::error_code ignored;
             return fs::exists(assets, ignored) &&
                    std::distance(fs::directory_iterator(assets, ignored), fs::directory_iterator()) > 2 + run;
         };
-        ASSERT_TRUE(
-            killWhenReady(child, filesMade, 60s, std::chrono::microseconds(std::uniform_int_distribution(0, 300'000)(random))))
+        ASSERT_TRUE(killWhenReady(child, filesMade, 60s,
+                                  std::chrono::microseconds(std::uniform_int_distribution(0, 300'000)(random))))
             << "the child ended by itself";
 
         auto stack = ManagedObjectContext::make(store, ManagedObjectContext::StoreType::sqlite, currentModel());

@@ -64,8 +64,11 @@ TEST_F(AssetCreation, EachKindOfContentBecomesAnAssetWithItsFile) {
     const Case cases[] = {
         {"file", [&] { return ImportItem::make(sources / "logo.png"); }, "PNG", static_cast<std::int64_t>(png.size()),
          "png"},
-        {"data", [&] { return ImportItem::make(ImportSource::Data{png, kPNG}); }, "PNG",
-         static_cast<std::int64_t>(png.size()), "png"},
+        {"data",
+         [&] {
+             return ImportItem::make(ImportSource::Data{png, kPNG});
+         },
+         "PNG", static_cast<std::int64_t>(png.size()), "png"},
         {"bundle", [&] { return ImportItem::make(std::make_shared<AssetBundleStub>(4096)); }, "SKETCH_SYMBOL", 4096,
          "zip"},
         {"colour", [&] { return ImportItem::make(red); }, "COLOR", 0, ""},

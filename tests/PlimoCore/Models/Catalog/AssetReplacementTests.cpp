@@ -232,7 +232,8 @@ TEST_F(AssetReplacement, AFailedStoreChangesNothing) {
     };
     std::optional<FileSizeLimit> limit;
     const Case cases[] = {
-        {"read-only folder", [&] { fs::permissions(assetDirectory(), fs::perms::owner_write, fs::perm_options::remove); }},
+        {"read-only folder",
+         [&] { fs::permissions(assetDirectory(), fs::perms::owner_write, fs::perm_options::remove); }},
         {"full disk", [&] { limit.emplace(png.size() / 2); }},
     };
     for (const Case& c : cases) {

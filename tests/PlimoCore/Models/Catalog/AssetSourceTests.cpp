@@ -100,7 +100,7 @@ protected:
 };
 
 TEST_F(AssetFromSource, RefusedEntriesAreLeftOutAndTheOthersLandInTheSection) {
-    data().refuseSource("Broken", {1234, "No such font"});
+    data().refuseSource("Broken", {.code = 1234, .message = "No such font", .recovery = nullptr});
     Awaited<Items> created;
     Asset::createFromSource(sourcesNamed({"Broken", "Nova"}), InsertMark::section(section), created.completion());
     const auto& outcome = created.wait();
@@ -175,6 +175,7 @@ TEST_F(AssetFromSource, WithoutASessionTheCompletionRunsAtOnce) {
 // Answers that arrive once the session is no longer the current one write nothing.
 TEST_F(AssetFromSource, AnAnswerAfterLogOutWritesNothing) {
     const std::size_t items = count("Item");
+    const std::size_t sections = count("Section");
     cloud().injectFault("POST", "/v4/sync/assets", CloudStandIn::delayed(400ms));
     Awaited<Items> created;
     Asset::createFromSource(sourcesNamed({"Nova"}), InsertMark::kit(draft), created.completion());
@@ -185,6 +186,7 @@ TEST_F(AssetFromSource, AnAnswerAfterLogOutWritesNothing) {
     EXPECT_EQ(outcome.error()->code, SyncError::Code::unknown);
     background().performAndWait([] {});
     EXPECT_EQ(count("Item"), items);
+    EXPECT_EQ(count("Section"), sections) << "the section made for the kit mark is gone";
     Session::setCurrent(session);
 }
 
