@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Net/HttpClient.hpp"
+#include "Platform/Store/FetchRequest.hpp"
 #include "Platform/Store/Predicate.hpp"
 #include "Platform/Threading/Mutex.hpp"
 #include "Platform/Threading/ObserverList.hpp"
@@ -311,6 +313,9 @@ public:
     // to be sent (not colours, no error on the item or the asset, the version
     // synced), newest item first. Run when the session becomes current. Any thread.
     void queueAllUploads();
+    // The selections of queueAllUploads() (items) and queueDownloads() (assets).
+    static FetchRequest pendingUploadsRequest();
+    static FetchRequest missingFilesRequest(const std::string& kitID, std::int64_t versionNumber);
     // Submits queueUploadOperation() to processQueue(), asynchronously, while valid.
     // Any thread.
     void scheduleUpload(const std::string& assetID, const std::string& scopeID);
@@ -336,6 +341,12 @@ public:
     // deleted or has nothing to download. When that file is already queued, only
     // its priority goes back to normal. Requires: the queue of the asset's context.
     void queueDownload(const Asset& asset);
+
+    // Removes from `folder` the temporary files of downloads that a killed process
+    // left ("download-…") once their last write is at least `age` old; make() runs it
+    // over the asset directory. Failures are ignored. Any thread.
+    static void removeStaleDownloads(const std::filesystem::path& folder,
+                                     std::chrono::seconds age = std::chrono::hours(1));
 
     // The queued or running transfers, for status and tests. Any thread.
     std::shared_ptr<UploadTask> uploadOperation(const std::string& assetID) const;
@@ -412,6 +423,9 @@ private:
     // Runs `block` on processQueue(): directly when already on it, else synchronously.
     void onProcessQueue(const std::function<void()>& block);
     void releaseUploads(UploadPool::Pool pool);
+    // Makes the session the delegate of `queue` when it has none (a session made
+    // without make()), so that its transfers are registered and end.
+    void linkTransferQueue(TaskQueue& queue);
     // Records a starting transfer under its HTTP transfer's id (taskQueueDidStart()).
     void registerTransfer(Task& task);
     // The upload and download branches of taskQueueDidFinish(); false for other tasks.

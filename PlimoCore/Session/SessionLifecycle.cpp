@@ -79,6 +79,8 @@ std::shared_ptr<Session> Session::make(const SessionConfig& config) {
     // push() saves the main context itself; the worker then only queues.
     session->setPushHandler([](Session& pushing) { pushing.queueSyncTasks(false); });
     session->setUploadHandler(uploadPoolHandler());
+    // Off the main thread: the asset directory may hold many files.
+    session->processQueue_->async([folder = Config::current()->assetDirectory()] { removeStaleDownloads(folder); });
 
     const std::shared_ptr<Meta> versionRow = Meta::fetch(AppUsageKey::AppVersion, MetaGroup::AppUsage, &main);
     session->performMigrations(integerValue(versionRow ? versionRow->value() : "0"), config.migratedFrom());

@@ -1,6 +1,8 @@
 // The session's file transfers: the upload pools, the maps that keep one upload per
 // asset and one download per file, the transfer client and the routing of its
 // events to the transfer that owns them.
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
@@ -17,6 +19,26 @@
 #include "PlimoCore/Utilities/FileKey.hpp"
 
 namespace plimo {
+
+FetchRequest Session::pendingUploadsRequest() {
+    const Value zero(std::int64_t{0});
+    FetchRequest request(std::string(Item::entityName), equal("asset.isFileNew", Value(true)) &&
+                                                            notEqual("asset.type", Value("COLOR")) &&
+                                                            equal("syncError", zero) && isNotNil("version.lastSync") &&
+                                                            equal("asset.syncError", zero));
+    request.sortDescriptors = {SortDescriptor{"createdAt", false}};  // newest first
+    return request;
+}
+
+FetchRequest Session::missingFilesRequest(const std::string& kitID, std::int64_t versionNumber) {
+    const Predicate inVersion = equal("versionNumber", Value(versionNumber)) && equal("version.kitID", Value(kitID)) &&
+                                (equal("status", Value("trashed")) || equal("status", Value("active")));
+    FetchRequest request(std::string(Asset::entityName), equal("isDownloaded", Value(false)) &&
+                                                             notEqual("type", Value("COLOR")) &&
+                                                             any("items", inVersion));
+    request.sortDescriptors = {SortDescriptor{"createdAt", true}};  // oldest first
+    return request;
+}
 
 // --- Uploads
 
@@ -70,12 +92,9 @@ void Session::queueAllUploads() {
         if (!self || !in || !self->valid()) {
             return;
         }
-        const Value zero(std::int64_t{0});
-        const Predicate waiting = equal("asset.isFileNew", Value(true)) && notEqual("asset.type", Value("COLOR")) &&
-                                  equal("syncError", zero) && isNotNil("version.lastSync") &&
-                                  equal("asset.syncError", zero);
+        const FetchRequest request = pendingUploadsRequest();
         for (const std::shared_ptr<Item>& item :
-             PMObject::_query<Item>(waiting, {SortDescriptor{"createdAt", false}}, 0, in.get())) {
+             PMObject::_query<Item>(request.predicate, request.sortDescriptors, 0, in.get())) {
             self->queueUpload(*item);
         }
     });
@@ -99,6 +118,7 @@ void Session::queueUploadOperation(const std::string& assetID, const std::string
     }
     auto task = std::make_shared<UploadTask>(assetID, scopeID, shared_from_this());
     uploadOps_.emplace(assetID, task);
+    linkTransferQueue(*uploadQueue_);
     uploadQueue_->addOperation(task);
 }
 
@@ -161,12 +181,9 @@ void Session::queueDownloads(const KitVersion& version) {
         if (!self || !in || !self->valid()) {
             return;
         }
-        const Predicate inVersion = equal("versionNumber", Value(number)) && equal("version.kitID", Value(kitID)) &&
-                                    (equal("status", Value("trashed")) || equal("status", Value("active")));
-        const Predicate missing =
-            equal("isDownloaded", Value(false)) && notEqual("type", Value("COLOR")) && any("items", inVersion);
+        const FetchRequest request = missingFilesRequest(kitID, number);
         for (const std::shared_ptr<Asset>& asset :
-             PMObject::_query<Asset>(missing, {SortDescriptor{"createdAt", true}}, 0, in.get())) {
+             PMObject::_query<Asset>(request.predicate, request.sortDescriptors, 0, in.get())) {
             self->queueDownload(*asset);
         }
     });
@@ -192,7 +209,16 @@ void Session::queueDownload(const Asset& asset) {
         task = std::make_shared<DownloadTask>(asset.id(), fileKey, asset.scopeID(), shared_from_this());
         downloadOps_.emplace(fileKey, task);
     }
+    linkTransferQueue(*downloadQueue_);
     downloadQueue_->addOperation(task);
+}
+
+void Session::linkTransferQueue(TaskQueue& queue) {
+    // Without the session as delegate a transfer's events would find no owner and
+    // the transfer would never end.
+    if (!queue.delegate()) {
+        queue.setDelegate(weak_from_this());
+    }
 }
 
 std::shared_ptr<DownloadTask> Session::downloadOperation(const std::string& fileKey) const {
@@ -204,6 +230,22 @@ std::shared_ptr<DownloadTask> Session::downloadOperation(const std::string& file
 std::size_t Session::downloadOpsCount() const {
     const MutexLock lock(downloadMutex_);
     return downloadOps_.size();
+}
+
+void Session::removeStaleDownloads(const std::filesystem::path& folder, std::chrono::seconds age) {
+    std::error_code error;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (!entry->path().filename().string().starts_with("download-")) {
+            continue;
+        }
+        std::error_code ignored;
+        const auto written = std::filesystem::last_write_time(entry->path(), ignored);
+        if (!ignored && now - written >= age) {
+            std::filesystem::remove(entry->path(), ignored);
+        }
+    }
 }
 
 // --- The transfer client and its events

@@ -47,8 +47,6 @@ void DownloadTask::finishWith(SyncError error) {
     AssetFileTransfer::finishWith(std::move(error));
 }
 
-void DownloadTask::cancel() { AssetFileTransfer::cancel(); }
-
 void DownloadTask::prepareIn(ObjectContext& context) {
     const std::shared_ptr<Asset> asset = Asset::fetch(assetID(), &context);
     if (!asset || asset->managedObjectContext() == nullptr || asset->isDeleted() || !asset->lastSync()) {

@@ -31,8 +31,6 @@ public:
     void willEnqueue(TaskQueue& queue) override;  // posts pending
     void finish() override;                       // posts complete, unless the task already ended
     void finishWith(SyncError error) override;    // posts failed, unless the task already ended
-    // Cancels the transfer when there is one, then the task.
-    void cancel() override;
 
     // Checks the answer's status and moves the file into place.
     void didFinishDownloading(const std::filesystem::path& temporaryFile, const HttpResponse& response) override;

@@ -35,9 +35,6 @@ public:
     // create until preparation has seen the asset's last sync.
     OperationType operationType() const { return operationType_.load(); }
 
-    // Cancels the transfer when there is one, then the task.
-    void cancel() override;
-
     void didSendBodyData(std::int64_t sent, std::int64_t totalSent, std::int64_t expected) override;
     // A transport error ends the task: connectionFailed when the service could not be
     // reached or the connection broke, unknown otherwise.

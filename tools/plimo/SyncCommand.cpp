@@ -18,6 +18,7 @@
 #include "PlimoCore/Session/AppStateNotification.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Session/SessionConfig.hpp"
+#include "PlimoCore/Sync/AssetFileNotification.hpp"
 #include "PlimoCore/Sync/SyncNotification.hpp"
 #include "tools/plimo/StoreMigration.hpp"
 
@@ -115,6 +116,41 @@ void syncKits(Session& session, KitSyncs& syncs) {
     std::printf("Syncing the content of %zu kit version(s)\n", queued);
 }
 
+// Prints each asset file as its download ends; the lines come from the transfer
+// threads and are written under the kit syncs' `printing`.
+struct FileDownloads {
+    explicit FileDownloads(std::mutex& printing)
+        : observing(NotificationCenter::defaultCenter().addObserver("", [this, &printing](const Notification& n) {
+              const std::optional<AssetFileNotification> file = AssetFileNotification::from(n);
+              if (!file) {
+                  return;
+              }
+              const AssetFileNotification::Status status = file->action().status();
+              if (status != AssetFileNotification::Status::complete &&
+                  status != AssetFileNotification::Status::failed) {
+                  return;
+              }
+              const std::lock_guard lock(printing);
+              const bool done = status == AssetFileNotification::Status::complete;
+              (done ? downloaded : failed) += 1;
+              std::printf("%s %s\n", done ? "Downloaded" : "Download failed:", file->fileKey().c_str());
+              std::fflush(stdout);
+          })) {}
+
+    std::size_t downloaded = 0;  // under the printing lock
+    std::size_t failed = 0;
+    ObservationToken observing;  // last: it may call back at once
+};
+
+// Waits for the downloads that the kit syncs queued (they are queued from the
+// background context once a version's items are in).
+bool waitForDownloads(Session& session) {
+    session.backgroundMOC()->performAndWait([] {});
+    return drainMainQueueUntil(
+        [&session] { return session.downloadQueue()->operationCount() == 0 && session.downloadOpsCount() == 0; },
+        kLongestWait);
+}
+
 void printSummary(Session& session) {
     ObjectContext& main = *session.mainMOC();
     const Value yes(true);
@@ -165,9 +201,14 @@ int sync() {
     }
 
     KitSyncs kits;
+    FileDownloads files(kits.printing);
     syncKits(*session, kits);
-    const bool ended = waitUntilIdle(*session);
+    const bool ended = waitUntilIdle(*session) && waitForDownloads(*session);
     drainMainQueue();
+    {
+        const std::lock_guard lock(kits.printing);
+        std::printf("Asset files: %zu downloaded, %zu failed\n", files.downloaded, files.failed);
+    }
     printSummary(*session);
     Session::removeCurrent();
     if (!ended) {

@@ -209,6 +209,9 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
     std::filesystem::path blobFolder;
     std::uint64_t blobSize = 0;
     std::string blobSHA1;
+    std::uint64_t uploadCounter = 0;
+    std::optional<std::uint64_t> uploadSizeLimit;
+    std::optional<std::chrono::milliseconds> slowDownloads;
 
     Impl() {
         std::string pattern = (std::filesystem::temp_directory_path() / "plimo-cloud-XXXXXX").string();
@@ -516,6 +519,19 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
     }
 
     void registerRoutes(httplib::Server& server);
+
+    // Streams a request's body into `file`, counting and hashing it.
+    static CloudSyncData::ReceivedFile receiveFile(const httplib::ContentReader& reader,
+                                                   const std::filesystem::path& file);
+    // Answers 200 with the `size` bytes of `file`, read as they go out, waiting
+    // `perChunk` before each piece when given.
+    void streamFile(httplib::Response& response, const std::filesystem::path& file, std::uint64_t size,
+                    const std::string& type, std::optional<std::chrono::milliseconds> perChunk = std::nullopt);
+    // The upload routes: the body first, then faults, the signature and the store.
+    void receiveAsset(const httplib::Request& request, httplib::Response& response,
+                      const httplib::ContentReader& reader, const std::optional<std::string>& replaceID);
+    // The download route: raw bytes on success, a bare status otherwise.
+    void serveDownload(const httplib::Request& request, httplib::Response& response, const std::string& assetID);
 };
 
 void CloudStandIn::Impl::registerRoutes(httplib::Server& server) {
@@ -644,37 +660,16 @@ void CloudStandIn::Impl::registerRoutes(httplib::Server& server) {
         if (!self) {
             return;
         }
-        const std::filesystem::path file = self->blobFolder / "blob";
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        EVP_MD_CTX* digest = EVP_MD_CTX_new();
-        EVP_DigestInit_ex(digest, EVP_sha1(), nullptr);
-        std::uint64_t size = 0;
-        reader([&](const char* data, std::size_t length) {
-            out.write(data, static_cast<std::streamsize>(length));
-            EVP_DigestUpdate(digest, data, length);
-            size += length;
-            return true;
-        });
-        out.close();
-        unsigned char sum[EVP_MAX_MD_SIZE];
-        unsigned int sumLength = 0;
-        EVP_DigestFinal_ex(digest, sum, &sumLength);
-        EVP_MD_CTX_free(digest);
-        std::string hex;
-        char buffer[3];
-        for (unsigned int i = 0; i < sumLength; ++i) {
-            std::snprintf(buffer, sizeof buffer, "%02x", sum[i]);
-            hex += buffer;
-        }
+        const CloudSyncData::ReceivedFile received = receiveFile(reader, self->blobFolder / "blob");
         {
             const std::lock_guard lock(self->mutex);
-            self->blobSize = size;
-            self->blobSHA1 = hex;
+            self->blobSize = received.size;
+            self->blobSHA1 = received.sha1;
             RecordedRequest recorded = self->describe(request, "");
-            recorded.bodyBytes = size;
+            recorded.bodyBytes = received.size;
             self->record.push_back(std::move(recorded));
         }
-        self->writeEnvelope(response, Outcome{{{"size", size}, {"sha1", hex}}, std::nullopt}, false);
+        self->writeEnvelope(response, Outcome{{{"size", received.size}, {"sha1", received.sha1}}, std::nullopt}, false);
     });
 
     server.Get("/test/blob", [weak](const httplib::Request& request, httplib::Response& response) {
@@ -688,16 +683,178 @@ void CloudStandIn::Impl::registerRoutes(httplib::Server& server) {
             size = self->blobSize;
             self->record.push_back(self->describe(request, ""));
         }
-        auto in = std::make_shared<std::ifstream>(self->blobFolder / "blob", std::ios::binary);
-        response.status = 200;
-        response.set_content_provider(size, "application/octet-stream",
-                                      [in](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                          std::vector<char> buffer(std::min<std::size_t>(length, 1 << 16));
-                                          in->seekg(static_cast<std::streamoff>(offset));
-                                          in->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-                                          return sink.write(buffer.data(), static_cast<std::size_t>(in->gcount()));
-                                      });
+        self->streamFile(response, self->blobFolder / "blob", size, "application/octet-stream");
     });
+
+    // Asset files: the body streams into a file of the stand-in's folder, so a large
+    // upload costs the server no memory either.
+    const auto upload = [weak](bool replace) {
+        return [weak, replace](const httplib::Request& request, httplib::Response& response,
+                               const httplib::ContentReader& reader) {
+            if (const std::shared_ptr<Impl> self = weak.lock()) {
+                const std::optional<std::string> replaceID =
+                    replace ? std::optional(decode(request.matches[1].str(), false)) : std::nullopt;
+                self->receiveAsset(request, response, reader, replaceID);
+            }
+        };
+    };
+    server.Post("/v4/assets/", upload(false));
+    // One route serves both forms of PUT "/v4/assets/<id>": a JSON body changes the
+    // asset's description (a font replacement), any other body is its new file.
+    server.Put(R"(/v4/assets/([^/]+))", [weak, file = upload(true)](const httplib::Request& request,
+                                                                    httplib::Response& response,
+                                                                    const httplib::ContentReader& reader) {
+        if (!request.get_header_value("Content-Type").starts_with("application/json")) {
+            file(request, response, reader);
+            return;
+        }
+        const std::shared_ptr<Impl> self = weak.lock();
+        if (!self) {
+            return;
+        }
+        std::string body;
+        reader([&body](const char* data, std::size_t length) {
+            body.append(data, length);
+            return true;
+        });
+        const std::string assetID = decode(request.matches[1].str(), false);
+        self->serve(request, response, body, true,
+                    [&self, &assetID](const httplib::Request&, const std::string&, RecordedRequest& recorded) {
+                        if (!recorded.json) {
+                            return Outcome::failure(103, "Expected the asset's description");
+                        }
+                        return self->sync.replaceAsset(assetID, *recorded.userID, *recorded.json);
+                    });
+    });
+    server.Get(R"(/v4/assets/([^/]+)/download)", [weak](const httplib::Request& request, httplib::Response& response) {
+        if (const std::shared_ptr<Impl> self = weak.lock()) {
+            self->serveDownload(request, response, decode(request.matches[1].str(), false));
+        }
+    });
+}
+
+CloudSyncData::ReceivedFile CloudStandIn::Impl::receiveFile(const httplib::ContentReader& reader,
+                                                            const std::filesystem::path& file) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    EVP_MD_CTX* digest = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(digest, EVP_sha1(), nullptr);
+    CloudSyncData::ReceivedFile received{.path = file, .size = 0, .sha1 = {}};
+    reader([&](const char* data, std::size_t length) {
+        out.write(data, static_cast<std::streamsize>(length));
+        EVP_DigestUpdate(digest, data, length);
+        received.size += length;
+        return true;
+    });
+    out.close();
+    unsigned char sum[EVP_MAX_MD_SIZE];
+    unsigned int sumLength = 0;
+    EVP_DigestFinal_ex(digest, sum, &sumLength);
+    EVP_MD_CTX_free(digest);
+    char buffer[3];
+    for (unsigned int i = 0; i < sumLength; ++i) {
+        std::snprintf(buffer, sizeof buffer, "%02x", sum[i]);
+        received.sha1 += buffer;
+    }
+    return received;
+}
+
+void CloudStandIn::Impl::streamFile(httplib::Response& response, const std::filesystem::path& file, std::uint64_t size,
+                                    const std::string& type, std::optional<std::chrono::milliseconds> perChunk) {
+    auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
+    response.status = 200;
+    const std::weak_ptr<Impl> weak = weak_from_this();
+    response.set_content_provider(
+        size, type, [in, weak, perChunk](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            if (perChunk) {
+                const std::shared_ptr<Impl> self = weak.lock();
+                if (!self) {
+                    return false;
+                }
+                self->waitOrStop(*perChunk);
+            }
+            std::vector<char> buffer(std::min<std::size_t>(length, 1 << 16));
+            in->seekg(static_cast<std::streamoff>(offset));
+            in->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            return sink.write(buffer.data(), static_cast<std::size_t>(in->gcount()));
+        });
+}
+
+void CloudStandIn::Impl::receiveAsset(const httplib::Request& request, httplib::Response& response,
+                                      const httplib::ContentReader& reader,
+                                      const std::optional<std::string>& replaceID) {
+    std::filesystem::path file;
+    {
+        const std::lock_guard lock(mutex);
+        file = blobFolder / ("upload-" + std::to_string(++uploadCounter));
+    }
+    const CloudSyncData::ReceivedFile received = receiveFile(reader, file);
+    serve(request, response, "", true, [&](const httplib::Request&, const std::string&, RecordedRequest& recorded) {
+        recorded.bodyBytes = received.size;
+        if (uploadSizeLimit && received.size > *uploadSizeLimit) {
+            Outcome refused = Outcome::failure(413, "The file is too big");
+            refused.error->httpStatus = 413;
+            return refused;
+        }
+        const std::optional<std::string> text = unbase64(request.get_header_value("x-plimo-asset-meta"));
+        nlohmann::json meta = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+        if (!meta.is_object()) {
+            return Outcome::failure(3300, "The asset's description is unreadable");
+        }
+        return sync.storeAssetFile(*recorded.userID, meta, replaceID, received, blobFolder / "assets");
+    });
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);  // still there when the upload was refused
+}
+
+void CloudStandIn::Impl::serveDownload(const httplib::Request& request, httplib::Response& response,
+                                       const std::string& assetID) {
+    RecordedRequest recorded = describe(request, "");
+    std::optional<Fault> fault;
+    std::optional<std::chrono::milliseconds> perChunk;
+    {
+        const std::lock_guard lock(mutex);
+        fault = takeFault(request.method, recorded.path);
+        perChunk = slowDownloads;
+    }
+    if (fault && fault->kind == Fault::Kind::delay) {
+        waitOrStop(fault->delay);
+    } else if (fault) {
+        const std::lock_guard lock(mutex);
+        record.push_back(std::move(recorded));
+        writeFault(response, *fault);
+        return;
+    }
+    CloudSyncData::AssetDownload download;
+    {
+        const std::lock_guard lock(mutex);
+        auto checked = verify(request, recorded);
+        if (checked.index() == 1) {
+            recorded.authFailure = std::get<1>(checked);
+            record.push_back(std::move(recorded));
+            download.status = 401;
+        } else {
+            recorded.userID = users.at(std::get<0>(checked)).id;
+            std::string token;
+            for (const auto& [key, value] : recorded.query) {
+                token = key == "token" ? value : token;
+            }
+            download = sync.assetDownload(assetID, *recorded.userID, token);
+            record.push_back(std::move(recorded));
+        }
+    }
+    if (download.status != 200) {
+        response.status = download.status;
+        response.set_content(download.status == 404 ? "Not found" : "Forbidden", "text/plain");
+        return;
+    }
+    if (download.path) {
+        std::error_code ignored;
+        streamFile(response, *download.path, std::filesystem::file_size(*download.path, ignored), download.contentType,
+                   perChunk);
+    } else {
+        response.status = 200;
+        response.set_content(download.bytes, download.contentType);
+    }
 }
 
 std::string CloudStandIn::httpDate(std::int64_t seconds) {
@@ -908,6 +1065,16 @@ std::vector<CloudStandIn::FeedbackReport> CloudStandIn::feedbackReports() const 
 nlohmann::json CloudStandIn::analytics() const {
     const std::lock_guard lock(impl_->mutex);
     return impl_->analytics;
+}
+
+void CloudStandIn::setUploadSizeLimit(std::optional<std::uint64_t> bytes) {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->uploadSizeLimit = bytes;
+}
+
+void CloudStandIn::setSlowDownloads(std::optional<std::chrono::milliseconds> perChunk) {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->slowDownloads = perChunk;
 }
 
 std::uint64_t CloudStandIn::blobSize() const {

@@ -172,6 +172,12 @@ public:
     // The last "data" posted to "/v4/analytics/people", or null.
     nlohmann::json analytics() const;
 
+    // Uploads of asset files larger than this are refused with 413 (none: any size).
+    void setUploadSizeLimit(std::optional<std::uint64_t> bytes);
+    // Downloads of uploaded asset files wait this long before each 64 KiB piece
+    // (none: no wait), so a test can act in the middle of one.
+    void setSlowDownloads(std::optional<std::chrono::milliseconds> perChunk);
+
     // Bytes stored by the test route POST "/test/blob" (GET returns them).
     std::uint64_t blobSize() const;
     std::string blobSHA1() const;  // lower-case hex

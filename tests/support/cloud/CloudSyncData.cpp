@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 
 #include <openssl/evp.h>
@@ -395,7 +397,7 @@ std::string CloudSyncData::addAssetItem(const std::string& kitID, std::int64_t v
     if (!spec.dimensions.empty()) {
         asset["dimensions"] = spec.dimensions;
     }
-    assets_[assetID] = {{next(), std::move(asset)}, spec.file};
+    assets_[assetID] = {{next(), std::move(asset)}, spec.file, std::nullopt, 0};
     return addItem(
         kitID, version,
         {{"type", "asset"}, {"section_uuid", sectionID}, {"asset_uuid", assetID}, {"data", {{"display_size", 0}}}});
@@ -490,7 +492,14 @@ std::vector<std::string> CloudSyncData::kitIDs(std::int64_t userID) const {
 std::optional<std::string> CloudSyncData::assetFile(const std::string& assetID) const {
     const std::lock_guard lock(mutex_);
     const auto found = assets_.find(assetID);
-    return found == assets_.end() ? std::nullopt : std::optional<std::string>(found->second.file);
+    if (found == assets_.end()) {
+        return std::nullopt;
+    }
+    if (found->second.storedFile) {
+        std::ifstream in(*found->second.storedFile, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return found->second.file;
 }
 
 nlohmann::json CloudSyncData::assetJSON(const std::string& assetID) const {

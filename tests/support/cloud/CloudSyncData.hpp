@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -146,6 +147,36 @@ public:
                  const std::vector<std::pair<std::string, std::string>>& query,
                  const std::string& kitID = std::string());
 
+    // --- Asset files (CloudSyncPush.cpp): POST "/v4/assets/", PUT "/v4/assets/<id>"
+    // and GET "/v4/assets/<id>/download".
+
+    // A file as the upload routes received it: where it was written, its size and
+    // the SHA-1 of its bytes (lower-case hex).
+    struct ReceivedFile {
+        std::filesystem::path path;
+        std::uint64_t size = 0;
+        std::string sha1;
+    };
+    // Stores `file` for an asset, moving it into `folder` under the new file id that
+    // the asset takes. Without `replaceID`, creates the asset that `meta` (the
+    // decoded "x-plimo-asset-meta") describes, with its item when `meta` holds
+    // "item" (answered in the item form), and refuses with 3101 an asset that has a
+    // file already; with it, replaces that asset's file (3100 when unknown). The
+    // answer's "file_hash" is `file.sha1`, unless setWrongFileHash() says otherwise.
+    Outcome storeAssetFile(std::int64_t userID, const nlohmann::json& meta, const std::optional<std::string>& replaceID,
+                           const ReceivedFile& file, const std::filesystem::path& folder);
+    struct AssetDownload {
+        int status = 404;                           // 200, 403 (not the user's space, or a wrong token) or 404
+        std::optional<std::filesystem::path> path;  // an uploaded file; else `bytes`
+        std::string bytes;
+        std::string contentType;
+    };
+    AssetDownload assetDownload(const std::string& assetID, std::int64_t userID, const std::string& token) const;
+    // How many times a file was stored for the asset.
+    int fileUploads(const std::string& assetID) const;
+    // While true, the upload routes answer a "file_hash" that is not the file's.
+    void setWrongFileHash(bool wrong);
+
     // --- Requests about one kit outside sync (CloudKitRequests.cpp). `change` edits
     // the kit's stored object (a new change when it returns true); the answer is
     // {"kit": the kit as `userID` sees it}, or 1100 for a kit that user cannot see
@@ -191,6 +222,8 @@ private:
     struct Asset {
         Entry entry;
         std::string file;
+        std::optional<std::filesystem::path> storedFile;  // the last uploaded file, which `file` then stands for
+        int uploads = 0;
     };
     using VersionKey = std::pair<std::string, std::int64_t>;
 
@@ -245,6 +278,7 @@ private:
     int searchGroupLimit_ = 50;
     std::map<std::string, std::vector<ErrorReply>> refusals_;  // by element uuid
     std::map<PushKind, int> answerDelta_;
+    bool wrongFileHash_ = false;
 };
 
 }  // namespace plimo::test

@@ -1,6 +1,8 @@
 // The stand-in's write routes of sync: the six pushes and the kit version fetch,
 // over the catalogue of CloudSyncData.
 #include <cmath>
+#include <filesystem>
+#include <map>
 
 #include "tests/support/cloud/CloudSyncData.hpp"
 #include "tests/support/cloud/CloudSyncHelpers.hpp"
@@ -401,6 +403,99 @@ Outcome CloudSyncData::replaceAsset(const std::string& assetID, std::int64_t use
     Outcome outcome;
     outcome.result["asset"] = stored;
     return outcome;
+}
+
+Outcome CloudSyncData::storeAssetFile(std::int64_t userID, const nlohmann::json& meta,
+                                      const std::optional<std::string>& replaceID, const ReceivedFile& file,
+                                      const std::filesystem::path& folder) {
+    const std::lock_guard lock(mutex_);
+    const std::string uuid = replaceID ? *replaceID : textOf(meta, "uuid");
+    nlohmann::json answer;
+    if (replaceID) {
+        const auto found = assets_.find(uuid);
+        if (found == assets_.end()) {
+            return Outcome::failure(3100, "Asset not found");
+        }
+        const auto space = spaces_.find(idText(found->second.entry.body["space_id"]));
+        if (space == spaces_.end() || !memberOf(space->second, userID)) {
+            return Outcome::failure(403, "You may not change this asset");
+        }
+    } else {
+        if (const auto found = assets_.find(uuid);
+            found != assets_.end() && (found->second.storedFile || !found->second.file.empty())) {
+            // The file arrived before (an answer lost on the way): it is not stored twice.
+            return Outcome::failure(3101, "The asset exists already");
+        }
+        answer = pushAsset(userID, meta);
+        if (!answer.value("success", false)) {
+            const nlohmann::json& error = answer["error"];
+            return Outcome::failure(error.value("code", 1), error.value("message", ""),
+                                    error.value("recovery", nlohmann::json()));
+        }
+    }
+    Asset& asset = assets_.at(uuid);
+    const std::string fileID = newID();
+    std::filesystem::create_directories(folder);
+    std::filesystem::rename(file.path, folder / fileID);
+    if (asset.storedFile) {
+        std::error_code ignored;
+        std::filesystem::remove(*asset.storedFile, ignored);
+    }
+    asset.storedFile = folder / fileID;
+    ++asset.uploads;
+    nlohmann::json& body = asset.entry.body;
+    body["file_id"] = fileID;
+    body["hash"] = file.sha1;
+    body["file_hash"] = wrongFileHash_ ? std::string(40, '0') : file.sha1;
+    body["size"] = file.size;
+    body["date_updated"] = now();
+    asset.entry.sequence = next();
+    Outcome outcome;
+    if (!replaceID && answer["result"].contains("item")) {
+        outcome.result["item"] = answer["result"]["item"];
+        outcome.result["item"]["asset"] = body;
+    } else {
+        outcome.result["asset"] = body;
+    }
+    return outcome;
+}
+
+CloudSyncData::AssetDownload CloudSyncData::assetDownload(const std::string& assetID, std::int64_t userID,
+                                                          const std::string& token) const {
+    const std::lock_guard lock(mutex_);
+    AssetDownload download;
+    const auto found = assets_.find(assetID);
+    if (found == assets_.end() || (!found->second.storedFile && found->second.file.empty())) {
+        return download;
+    }
+    const nlohmann::json& body = found->second.entry.body;
+    const auto space = spaces_.find(idText(body.value("space_id", nlohmann::json())));
+    if (space == spaces_.end() || !memberOf(space->second, userID) || body.value("token", "") != token) {
+        download.status = 403;
+        return download;
+    }
+    download.status = 200;
+    download.path = found->second.storedFile;
+    if (!download.path) {
+        download.bytes = found->second.file;
+    }
+    static const std::map<std::string, std::string> kTypes = {{"PNG", "image/png"},       {"JPG", "image/jpeg"},
+                                                              {"GIF", "image/gif"},       {"SVG", "image/svg+xml"},
+                                                              {"PDF", "application/pdf"}, {"TIFF", "image/tiff"}};
+    const auto type = kTypes.find(body.value("type", ""));
+    download.contentType = type != kTypes.end() ? type->second : "application/octet-stream";
+    return download;
+}
+
+int CloudSyncData::fileUploads(const std::string& assetID) const {
+    const std::lock_guard lock(mutex_);
+    const auto found = assets_.find(assetID);
+    return found == assets_.end() ? 0 : found->second.uploads;
+}
+
+void CloudSyncData::setWrongFileHash(bool wrong) {
+    const std::lock_guard lock(mutex_);
+    wrongFileHash_ = wrong;
 }
 
 Outcome CloudSyncData::kitVersions(const std::string& spaceID, const std::string& kitID, std::int64_t userID) const {

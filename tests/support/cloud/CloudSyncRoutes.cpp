@@ -39,13 +39,6 @@ void registerSyncRoutes(httplib::Server& server, const CloudRouteMaker& route, C
     server.Post("/v4/sync/sections", route(true, push(Kind::sections, "sections")));
     server.Post("/v4/sync/items", route(true, push(Kind::items, "items")));
     server.Post("/v4/sync/assets", route(true, push(Kind::assets, "assets")));
-    server.Put("/v4/assets/([^/]+)", route(true, [&data](const httplib::Request& request, const std::string&,
-                                                         CloudStandIn::RecordedRequest& recorded) {
-                   if (!recorded.json) {
-                       return Outcome::failure(103, "Expected the asset's description");
-                   }
-                   return data.replaceAsset(request.matches[1].str(), *recorded.userID, *recorded.json);
-               }));
 }
 
 }  // namespace plimo::test
