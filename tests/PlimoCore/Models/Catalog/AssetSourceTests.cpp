@@ -123,7 +123,8 @@ TEST_F(AssetFromSource, RefusedEntriesAreLeftOutAndTheOthersLandInTheSection) {
               (json{{"kit_uuid", demo.brandKitID}, {"section_uuid", section->id()}, {"display_order", 0}}));
     // Saved: a fresh read in the background context finds the item in its place.
     std::optional<std::string> stored;
-    background().performAndWait([&] { stored = Item::fetch(item->id(), 0, &background())->sectionID(); });
+    const std::string itemID = item->id();  // read on the main queue, the item's own
+    background().performAndWait([&] { stored = Item::fetch(itemID, 0, &background())->sectionID(); });
     EXPECT_EQ(stored, section->id());
 }
 
@@ -226,7 +227,8 @@ TEST_F(FontReplacement, TheFontsMetaOverlaysTheAssetsAndTheAnswerIsSaved) {
     EXPECT_EQ(textStyle->metaValue("font")["font_name"], "Nova-Bold");
     EXPECT_NE(textStyle->fileID(), fileID);
     std::optional<std::string> stored;
-    background().performAndWait([&] { stored = Asset::fetch(textStyle->id(), &background())->fileID(); });
+    const std::string assetID = textStyle->id();
+    background().performAndWait([&] { stored = Asset::fetch(assetID, &background())->fileID(); });
     EXPECT_EQ(stored, textStyle->fileID());
 }
 
