@@ -34,17 +34,22 @@ void DownloadTask::willEnqueue(TaskQueue& queue) {
 }
 
 void DownloadTask::finish() {
-    if (isValid()) {
+    if (isValid() && claimEndPost()) {
         post(AssetFileNotification::Status::complete);
     }
     AssetFileTransfer::finish();
 }
 
 void DownloadTask::finishWith(SyncError error) {
-    if (isValid()) {
+    if (isValid() && claimEndPost()) {
         post(AssetFileNotification::Status::failed);
     }
     AssetFileTransfer::finishWith(std::move(error));
+}
+
+void DownloadTask::cancel() {
+    (void)claimEndPost();
+    AssetFileTransfer::cancel();
 }
 
 void DownloadTask::prepareIn(ObjectContext& context) {

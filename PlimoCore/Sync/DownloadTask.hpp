@@ -11,6 +11,7 @@
 // transfer queue.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,8 +30,11 @@ public:
                  const std::shared_ptr<Session>& session);
 
     void willEnqueue(TaskQueue& queue) override;  // posts pending
-    void finish() override;                       // posts complete, unless the task already ended
-    void finishWith(SyncError error) override;    // posts failed, unless the task already ended
+    // Each of the three endings posts its status (complete, failed; nothing when
+    // cancelled) only when it is the first ending of the task.
+    void finish() override;
+    void finishWith(SyncError error) override;
+    void cancel() override;
 
     // Checks the answer's status and moves the file into place.
     void didFinishDownloading(const std::filesystem::path& temporaryFile, const HttpResponse& response) override;
@@ -48,6 +52,11 @@ private:
     // Requires: the background context.
     void moveIntoPlace(const std::filesystem::path& temporaryFile, ObjectContext& context);
     void post(AssetFileNotification::Status status) const;
+    // Claims the task's one announcement of its end; false when another ending
+    // claimed it first, so a cancel racing a finish never posts complete as well.
+    bool claimEndPost() { return !endPosted_.exchange(true); }
+
+    std::atomic<bool> endPosted_{false};
 
     // Set by preparation, read by execution and the move, all on the background
     // context.

@@ -819,9 +819,11 @@ void CloudStandIn::Impl::serveDownload(const httplib::Request& request, httplib:
     if (fault && fault->kind == Fault::Kind::delay) {
         waitOrStop(fault->delay);
     } else if (fault) {
-        const std::lock_guard lock(mutex);
-        record.push_back(std::move(recorded));
-        writeFault(response, *fault);
+        {
+            const std::lock_guard lock(mutex);
+            record.push_back(std::move(recorded));
+        }
+        writeFault(response, *fault);  // takes the lock itself
         return;
     }
     CloudSyncData::AssetDownload download;
