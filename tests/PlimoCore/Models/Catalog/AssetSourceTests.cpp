@@ -204,7 +204,7 @@ TEST_F(AssetFromSource, WithoutASessionTheCompletionRunsAtOnce) {
 TEST_F(AssetFromSource, AnAnswerAfterLogOutWritesNothing) {
     const std::size_t items = count("Item");
     const std::size_t sections = count("Section");
-    cloud().injectFault("POST", "/v4/sync/assets", CloudStandIn::delayed(400ms));
+    cloud().injectFault("POST", "/v4/sync/assets", CloudStandIn::lateAnswer(400ms));
     Awaited<Items> created;
     Asset::createFromSource(sourcesNamed({"Nova"}), InsertMark::kit(draft), created.completion());
     ASSERT_TRUE(drainMainQueueUntil([&] { return !cloud().requests("POST", "/v4/sync/assets").empty(); }, 30s));
@@ -261,7 +261,7 @@ TEST_F(FontReplacement, TheFontsMetaOverlaysTheAssetsAndTheAnswerIsSaved) {
 
 TEST_F(FontReplacement, AnAnswerAfterLogOutWritesNothing) {
     const std::optional<std::string> fileID = textStyle->fileID();
-    cloud().injectFault("PUT", "/v4/assets/" + textStyle->id(), CloudStandIn::delayed(400ms));
+    cloud().injectFault("PUT", "/v4/assets/" + textStyle->id(), CloudStandIn::lateAnswer(400ms));
     Awaited<std::shared_ptr<Asset>> replaced;
     textStyle->replaceFont(nova(), replaced.completion());
     ASSERT_TRUE(
