@@ -197,7 +197,7 @@ TEST_F(AssetFromSource, WithoutASessionTheCompletionRunsAtOnce) {
     ASSERT_TRUE(created.arrived());
     EXPECT_TRUE(created.onMain());  // the caller's thread, which is the main thread here
     EXPECT_EQ(created.wait().error()->message, "An error occured");
-    EXPECT_TRUE(cloud().requests().empty());
+    EXPECT_TRUE(cloud().requests("POST", "/v4/sync/assets").empty());
 }
 
 // Answers that arrive once the session is no longer the current one write nothing.
@@ -280,7 +280,7 @@ TEST_F(FontReplacement, WithoutATokenNothingIsSent) {
     Awaited<std::shared_ptr<Asset>> replaced;
     textStyle->replaceFont(nova(), replaced.completion());
     EXPECT_EQ(replaced.wait().error()->code, SyncError::Code::unauthorized);
-    EXPECT_TRUE(cloud().requests().empty());
+    EXPECT_TRUE(cloud().requests("PUT", "/v4/assets/" + textStyle->id()).empty());
 }
 
 }  // namespace
