@@ -141,6 +141,18 @@ std::string currentThreadName();
 // the main queue.
 void runMain(DispatchQueue::Block block);
 
+// `completion` as a callable that hands its value to runMain(); an empty completion
+// gives a callable that does nothing.
+template <typename Value>
+std::function<void(Value)> onMainThread(std::function<void(Value)> completion) {
+    return [completion = std::move(completion)](Value value) {
+        if (!completion) {
+            return;
+        }
+        runMain([completion, value = std::move(value)]() mutable { completion(std::move(value)); });
+    };
+}
+
 // Stops the program when the calling thread is not running a block of `queue`.
 void assertOnQueue(const DispatchQueue& queue);
 

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -85,6 +86,9 @@ public:
     // The SHA-1 digest of the bytes in lower-case hexadecimal, the colour's hash
     // text, or "" for a bundle.
     const std::optional<std::string>& fileHash() const { return fileHash_; }
+    // Replaces the digest: asset creation and replacement store a bundle's archive
+    // digest here once they have written the archive.
+    void setFileHash(std::string hash) { fileHash_ = std::move(hash); }
     // Extra metadata for the asset ("font" for a font), or none.
     const std::optional<nlohmann::json::object_t>& meta() const { return meta_; }
 

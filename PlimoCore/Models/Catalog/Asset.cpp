@@ -64,6 +64,16 @@ void Asset::prepareForDeletion() {
 }
 
 void Asset::didSave() {
+    if (replacedFile_) {
+        // The new file id is committed (or the asset is gone): the replaced file
+        // is named by no saved asset unless another one shares it.
+        const FileRemoval replaced = *std::exchange(replacedFile_, std::nullopt);
+        const std::shared_ptr<ObjectContext> context = replaced.context.lock();
+        if (context && (isDeleted() || fileKey() != replaced.fileID) &&
+            !isFileShared(*context, replaced.fileID, nullptr)) {
+            removeStoredFile(replaced.path);
+        }
+    }
     if (!isDeleted() || !pendingFileRemoval_) {
         return;
     }

@@ -8,7 +8,8 @@
 // Asset.cpp, the file on disk in AssetFileHandling.cpp, the installed font in
 // AssetFontInstallation.cpp, the display properties in AssetDisplay.cpp, the
 // service's record and the upload description in AssetJSON.cpp, fetches, import
-// look-ups and placements in AssetQueries.cpp.
+// look-ups and placements in AssetQueries.cpp, new assets in AssetCreation.cpp,
+// replacement and copies in AssetReplacement.cpp.
 //
 // The object keeps two caches, its meta entries by key and its decoded style
 // attributes; both are dropped when the object turns into a fault and rebuilt on
@@ -21,15 +22,18 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "PlimoCore/Colors/ColorValue.hpp"
 #include "PlimoCore/Errors/Result.hpp"
 #include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoCore/Models/Catalog/AssetMeta.hpp"
@@ -47,10 +51,15 @@
 
 namespace plimo {
 
+class AssetSource;
 class Color;
+class FontSource;
+class ImportItem;
+class InsertMark;
 class Item;
 struct AssetRecord;
 class KitVersion;
+class Scope;
 
 class Asset : public PMObject, public Updatable<Asset> {
 public:
@@ -276,6 +285,85 @@ public:
     // An identifier that is not a safe file name is refused (logged), fileID unchanged.
     void updateFileID(const std::string& newFileID);
 
+    // --- Making assets (AssetCreation.cpp).
+
+    // A new asset in `version`'s context made from `item`: its file stored first in
+    // the asset directory under the new id (a bundle's archive as "<id>.zip"; a
+    // copy of a file source, which stays where it is), or a Color for a colour; then
+    // the asset with the item's fields, meta entries and the stamp of markCreated().
+    // A bundle's archive digest becomes `item`'s fileHash. Nothing is saved.
+    // Throws std::system_error: InternalError::unknown for a version in no context,
+    // invalidFile for content of no asset type, fileTooBig for a bundle above
+    // Config::kMaxFileSize (logged); or the error of storing the file. Nothing is
+    // inserted then. Requires: on the queue of `version`'s context.
+    static std::shared_ptr<Asset> create(ImportItem& item, KitVersion& version);
+    // A new asset item of `version` placing this asset, made here now and left
+    // outside any section for the caller to place. Throws
+    // std::system_error(InternalError::unknown) for a version in no context.
+    std::shared_ptr<Item> createItem(KitVersion& version);
+    // Stamps the asset as new here: created, changed and its file changed now on
+    // the service's clock by the signed-in account, downloaded, never synced; a
+    // file to upload when it has downloadable content, otherwise a change to push.
+    void markCreated();
+
+    using ItemsCompletion = std::function<void(Result<std::vector<std::shared_ptr<Item>>>)>;
+    // Asks the service to make one asset per source in the section `mark` names (a
+    // kit mark makes one new section at the end of the version, kept only when the
+    // service answers), applies the items it answers on the current session's
+    // background context, places them at the mark, saves and pushes. `completion`
+    // runs on the main thread with the new items of the main context, in the
+    // answer's order (entries the service refused are left out), or with the
+    // error: unknown "An error occured" without a session, for a mark that cannot be
+    // resolved or an answer of another shape, or when the session is no longer the
+    // current one when the answer arrives (nothing is written then); unauthorized
+    // without an access token; the service's error. Without a current session at
+    // the call it runs at once on the calling thread. Any thread.
+    static void createFromSource(const std::vector<std::shared_ptr<const AssetSource>>& sources, const InsertMark& mark,
+                                 ItemsCompletion completion);
+
+    // --- Replacing and copying (AssetReplacement.cpp).
+
+    // Puts the content of `item` in place of the asset's file or colour. A file
+    // (bytes, a file source read whole, a bundle's archive) is stored under a new
+    // file id first; only then does the asset take that id and the item's fields
+    // (applyReplacement()), and its earlier file goes once that change is saved,
+    // unless another asset uses it. A colour updates the asset's Color (made when
+    // missing) and touches no file. Nothing is saved.
+    // Throws std::system_error(InternalError): invalidFile without a context, for
+    // content of no asset type, an unreadable file source (logged), or a colour for
+    // an asset that is no colour; fileTooBig above Config::kMaxFileSize (logged); or
+    // the error of storing the file. A failure leaves the asset and its file as they
+    // were and no new file behind. Requires: on the queue of the asset's context.
+    void replaceFile(ImportItem& item);
+    // The bytes step of replaceFile(): `data` of `item`, for an asset of `type`.
+    void replace(std::span<const std::uint8_t> data, const ImportItem& item, AssetType type);
+    // The closing step of every replacement: the item's meta entries, `type`, no sync
+    // error, the item's dimensions and hash, downloaded, a new file changed now;
+    // then the upload of the file for the asset's original item (when it has
+    // downloadable content, an item and a session) and the usage event "Replaced
+    // File".
+    void applyReplacement(const ImportItem& item, AssetType type);
+
+    using AssetCompletion = std::function<void(Result<std::shared_ptr<Asset>>)>;
+    // Asks the service to give this text style the font of `font` (PUT
+    // "/v4/assets/<id>" with the upload description, its meta overlaid by the
+    // font's), then applies the answered asset to the main context's copy, saves it
+    // and queues the download of its new file. `completion` runs on the main thread
+    // with that copy, or with the error: unauthorized without an access token, the
+    // service's error, unknown "An error occured" for an answer without an asset or
+    // when the asset's session is no longer the current one (nothing is written
+    // then). Requires: on the queue of the asset's context.
+    void replaceFont(const FontSource& font, AssetCompletion completion);
+
+    // An independent copy of the asset for `space`, in the same context: a new id,
+    // the content fields, colours and meta entries (a colour's "external_id" left
+    // out), the stamp of markCreated(), and a copy of the file under the new id. Not
+    // placed by any item; nothing is saved.
+    // Throws std::system_error(InternalError): unknown without a context;
+    // fileWriteError when the source's file is missing (logged) or cannot be copied.
+    // Nothing is inserted then. Requires: on the queue of the asset's context.
+    std::shared_ptr<Asset> duplicate(const Scope& space);
+
     // --- File cuts (AssetFileCuts.cpp).
 
     // The cuts the asset offers, in the order shown: its own format first for image
@@ -436,6 +524,16 @@ private:
     void setOptional(std::string_view key, const std::optional<std::string>& value) {
         setValue(key, value ? Value(*value) : Value());
     }
+    // Writes `value` into the asset's first colour (a new Color when it has none):
+    // the thesaurus name, the HSB components, coverage 100; the asset's fileHash
+    // becomes the colour's hash. Requires: a context.
+    std::shared_ptr<Color> storeColor(const ColorValue& value);
+    // Makes the file `name` under the new file id `newFileID` the asset's file:
+    // `store` writes it at its path in the asset directory (a failure removes what it
+    // left there and is thrown, the asset unchanged); then the caches of the old
+    // file are dropped, fileID switches, and the old file is left for didSave().
+    void switchToNewFile(const std::string& newFileID, const std::string& name,
+                         const std::function<void(const std::filesystem::path&)>& store);
     // Fills meta_ from metaValues when it is unset or names an entry that is gone.
     void fillMetaCache() const;
     void metaKeyChanged(std::string_view key);
@@ -461,6 +559,9 @@ private:
     mutable std::optional<std::map<std::string, std::shared_ptr<AssetMeta>>> meta_;
     mutable std::optional<StyleAttributes> styleAttributes_;
     std::optional<FileRemoval> pendingFileRemoval_;
+    // The file a replacement left behind, removed by didSave() once the asset's new
+    // file id is committed (and no other asset uses it).
+    std::optional<FileRemoval> replacedFile_;
 };
 
 }  // namespace plimo

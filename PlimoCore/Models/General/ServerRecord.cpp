@@ -68,15 +68,20 @@ double secondsSince1970(const std::optional<Date>& date) {
     return static_cast<double>(toMicroseconds(*date)) / 1e6;
 }
 
-void markMadeHere(ManagedObject& object) {
+Date stampCreator(ManagedObject& object) {
     const auto session = Session::ofObject(object);
     object.setValue("createdBy", session ? Value(session->accountID()) : Value());
-    object.setValue("hasUpdates", true);
-    object.setValue("status", "active");
-    object.setValue("syncError", 0);
     const Date now = serverNow();
     object.setValue("createdAt", now);
     object.setValue("updatedAt", now);
+    return now;
+}
+
+void markMadeHere(ManagedObject& object) {
+    object.setValue("hasUpdates", true);
+    object.setValue("status", "active");
+    object.setValue("syncError", 0);
+    stampCreator(object);
 }
 
 }  // namespace plimo

@@ -85,6 +85,12 @@ double finiteDoubleValue(const JSON& value);
 // `date` as seconds since 1970 with fraction, as payloads send dates; 0 for none.
 double secondsSince1970(const std::optional<Date>& date);
 
+// Stamps `object` as made now by the signed-in account of its store's session
+// (none without one): "createdBy", and "createdAt" and "updatedAt" both set to one
+// reading of the service's clock, which is returned. Requires: `object` has those
+// attributes.
+Date stampCreator(ManagedObject& object);
+
 // What an item or section made on this machine starts with before its first push:
 // created by the signed-in account of its store's session (none without one), a
 // local change to push, "active", no sync error, created and changed now on the

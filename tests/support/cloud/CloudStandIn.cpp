@@ -704,7 +704,33 @@ void CloudStandIn::Impl::registerRoutes(httplib::Server& server) {
         };
     };
     server.Post("/v4/assets/", upload(false));
-    server.Put(R"(/v4/assets/([^/]+))", upload(true));
+    // One route serves both forms of PUT "/v4/assets/<id>": a JSON body changes the
+    // asset's description (a font replacement), any other body is its new file.
+    server.Put(R"(/v4/assets/([^/]+))", [weak, file = upload(true)](const httplib::Request& request,
+                                                                    httplib::Response& response,
+                                                                    const httplib::ContentReader& reader) {
+        if (!request.get_header_value("Content-Type").starts_with("application/json")) {
+            file(request, response, reader);
+            return;
+        }
+        const std::shared_ptr<Impl> self = weak.lock();
+        if (!self) {
+            return;
+        }
+        std::string body;
+        reader([&body](const char* data, std::size_t length) {
+            body.append(data, length);
+            return true;
+        });
+        const std::string assetID = decode(request.matches[1].str(), false);
+        self->serve(request, response, body, true,
+                    [&self, &assetID](const httplib::Request&, const std::string&, RecordedRequest& recorded) {
+                        if (!recorded.json) {
+                            return Outcome::failure(103, "Expected the asset's description");
+                        }
+                        return self->sync.replaceAsset(assetID, *recorded.userID, *recorded.json);
+                    });
+    });
     server.Get(R"(/v4/assets/([^/]+)/download)", [weak](const httplib::Request& request, httplib::Response& response) {
         if (const std::shared_ptr<Impl> self = weak.lock()) {
             self->serveDownload(request, response, decode(request.matches[1].str(), false));

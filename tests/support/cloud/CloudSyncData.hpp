@@ -125,6 +125,13 @@ public:
     // The next `times` pushes of the element `uuid` (a kit's "kit_uuid") are refused
     // with `reply` (code, message, recovery).
     void refuseElement(const std::string& uuid, ErrorReply reply, int times = 1);
+    // The next pushed asset made from `source` (an entry with "source", "meta" and
+    // "item" that the stand-in turns into a text style and its item) is refused.
+    void refuseSource(const std::string& source, ErrorReply reply);
+    // PUT "/v4/assets/<id>" with the asset's description as JSON: takes its name,
+    // type, notes, tags, colours, meta and dimensions; another "font" entry in the
+    // meta gives the asset a new file id. Answers {"asset": the stored asset}.
+    Outcome replaceAsset(const std::string& assetID, std::int64_t userID, const nlohmann::json& body);
     // The next push of `kind` answers `delta` more (negative: fewer) elements than sent.
     void setAnswerCountDelta(PushKind kind, int delta);
     // GET "/v4/sync/kits/<space>/<kit>": the kit as the user sees it, with its versions.
@@ -236,6 +243,8 @@ private:
                                   std::map<std::string, Entry> Content::*entries,
                                   std::initializer_list<const char*> fields, Entry*& written);
     nlohmann::json pushAsset(std::int64_t userID, const nlohmann::json& element);
+    // The fields of an asset the stand-in makes from a "source" entry.
+    nlohmann::json sourcedAsset(const nlohmann::json& element);
     // Whether `userID` may change the content of the kit.
     bool canEdit(const std::string& kitID, std::int64_t userID) const;
     // A stamp not older than the pushed "date_updated" (seconds since 1970).

@@ -48,8 +48,12 @@ std::string listKey(CloudSyncData::PushKind kind) {
     return "";
 }
 
-// The uuid by which a refusal names an element.
+// The uuid by which a refusal names an element; an asset made from a source, whose
+// uuid the client chose at random, is named by its source.
 std::string elementUUID(CloudSyncData::PushKind kind, const nlohmann::json& element) {
+    if (kind == CloudSyncData::PushKind::assets && element.contains("source")) {
+        return "source:" + textOf(element, "source");
+    }
     return kind == CloudSyncData::PushKind::kits || kind == CloudSyncData::PushKind::kitMembers
                ? textOf(element, "kit_uuid")
                : textOf(element, "uuid");
@@ -76,6 +80,10 @@ void CloudSyncData::refuseElement(const std::string& uuid, ErrorReply reply, int
     for (int i = 0; i < times; ++i) {
         refusals_[uuid].push_back(reply);
     }
+}
+
+void CloudSyncData::refuseSource(const std::string& source, ErrorReply reply) {
+    refuseElement("source:" + source, std::move(reply));
 }
 
 void CloudSyncData::setAnswerCountDelta(PushKind kind, int delta) {
@@ -315,10 +323,14 @@ nlohmann::json CloudSyncData::pushAsset(std::int64_t userID, const nlohmann::jso
     if (space == spaces_.end() || !memberOf(space->second, userID)) {
         return refused(403, "You may not change this asset");
     }
+    const bool fromSource = element.contains("source");
     if (found == assets_.end()) {
         found = assets_.emplace(uuid, Asset{}).first;
         found->second.entry.body = {
             {"uuid", uuid}, {"space_id", spaceIDJSON(spaceID)}, {"token", newID()}, {"date_added", now()}};
+        if (fromSource) {
+            found->second.entry.body.update(sourcedAsset(element));
+        }
     }
     nlohmann::json& body = found->second.entry.body;
     for (const char* field : {"name", "type", "notes", "keywords", "colors", "meta", "dimensions", "size"}) {
@@ -333,8 +345,60 @@ nlohmann::json CloudSyncData::pushAsset(std::int64_t userID, const nlohmann::jso
     }
     nlohmann::json placed = *item;
     placed["asset_uuid"] = uuid;
+    if (fromSource) {
+        // The service makes the item itself: it has no uuid of the client's.
+        placed["uuid"] = newID();
+        placed["type"] = "asset";
+        placed["status"] = "active";
+    }
     nlohmann::json answer = pushItem(userID, placed);
     return answer;
+}
+
+nlohmann::json CloudSyncData::sourcedAsset(const nlohmann::json& element) {
+    // The stand-in makes text styles of fonts: named by the family, the font file
+    // (not kept here) under a file id of its own.
+    const nlohmann::json meta = element.value("meta", nlohmann::json::object());
+    const nlohmann::json font = meta.is_object() ? meta.value("font", nlohmann::json::object()) : nlohmann::json();
+    const std::string family = font.is_object() ? font.value("family", "") : "";
+    return {{"type", "TEXT_STYLE"},
+            {"name", family.empty() ? textOf(element, "source") : family},
+            {"file_id", newID()},
+            {"size", 0}};
+}
+
+Outcome CloudSyncData::replaceAsset(const std::string& assetID, std::int64_t userID, const nlohmann::json& body) {
+    const std::lock_guard lock(mutex_);
+    const auto found = assets_.find(assetID);
+    if (found == assets_.end()) {
+        return Outcome::failure(3100, "Asset not found");
+    }
+    const auto space = spaces_.find(idText(found->second.entry.body["space_id"]));
+    if (space == spaces_.end() || !memberOf(space->second, userID)) {
+        return Outcome::failure(403, "You may not change this asset");
+    }
+    if (!body.is_object()) {
+        return Outcome::failure(103, "Expected the asset's description");
+    }
+    nlohmann::json& stored = found->second.entry.body;
+    const bool newFont =
+        body.contains("meta") && body["meta"].is_object() && body["meta"].contains("font") &&
+        stored.value("meta", nlohmann::json::object()).value("font", nlohmann::json()) != body["meta"]["font"];
+    for (const char* field : {"name", "type", "notes", "keywords", "colors", "meta", "dimensions"}) {
+        if (body.contains(field)) {
+            stored[field] = body[field];
+        }
+    }
+    if (newFont) {
+        // Another font is another file, fetched by the service itself.
+        stored["file_id"] = newID();
+        stored["file_updated"] = now();
+    }
+    stored["date_updated"] = echoStamp(body);
+    found->second.entry.sequence = next();
+    Outcome outcome;
+    outcome.result["asset"] = stored;
+    return outcome;
 }
 
 Outcome CloudSyncData::storeAssetFile(std::int64_t userID, const nlohmann::json& meta,

@@ -1,0 +1,134 @@
+// A process killed at random points while it creates assets and saves them, or
+// replaces an asset's file and saves it, leaves a store in which every downloaded
+// asset names a whole file. At most files that no asset names stay behind. The
+// child is this test program running the child test below.
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Import/ImportItem.hpp"
+#include "PlimoCore/Models/Accounts/KitVersion.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Models/ModelDefinition.hpp"
+#include "PlimoCore/Session/Session.hpp"
+#include "tests/support/AssetBundleStub.hpp"
+#include "tests/support/ImageFixtures.hpp"
+#include "tests/support/SpawnSelf.hpp"
+#include "tests/support/TempDir.hpp"
+
+namespace plimo::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kDataVariable = "PLIMO_ASSET_CRASH_DATA";
+constexpr const char* kStoreVariable = "PLIMO_ASSET_CRASH_STORE";
+constexpr const char* kModeVariable = "PLIMO_ASSET_CRASH_MODE";
+
+// Both processes see the same content directory: the asset files under the same
+// data folder, whatever the test program's own temporary home is.
+void installConfig(const std::string& dataFolder) {
+    setenv("XDG_DATA_HOME", dataFolder.c_str(), 1);
+    Config::setup(Config(Config::Service::local(),
+                         {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 1},
+                         "asset-crash"));
+}
+
+const Bytes& pngBytes() {
+    static const Bytes bytes = encodedSolid(ImageFileType::png, 256, 256);
+    return bytes;
+}
+
+std::shared_ptr<AssetBundleStub> bigBundle() {
+    auto bundle = std::make_shared<AssetBundleStub>(512 * 1024);
+    bundle->archive = std::string(512 * 1024, 'z');
+    return bundle;
+}
+
+// Only in the child: creates or replaces, saving after each round, until killed.
+TEST(AssetCreationCrashChild, WorksUntilKilled) {
+    const char* dataFolder = std::getenv(kDataVariable);
+    if (dataFolder == nullptr) {
+        GTEST_SKIP() << "runs only as the child of AssetCreationCrash";
+    }
+    installConfig(dataFolder);
+    auto stack = ManagedObjectContext::make(std::getenv(kStoreVariable), ManagedObjectContext::StoreType::sqlite,
+                                            currentModel());
+    auto session = std::make_shared<Session>("42", std::nullopt, stack);
+    Session::setCurrent(session);
+    ObjectContext& context = *session->mainMOC();
+    auto version = context.insertNewObject<KitVersion>(KitVersion::entityName);
+    version->setKitID("K1");
+    version->setScopeID("S1");
+    const auto pngItem =
+        ImportItem::make(ImportSource::Data{pngBytes(), ContentType::raster(ContentType::RasterType::png)});
+    const auto bundleItem = ImportItem::make(bigBundle());
+    const bool replacing = std::string(std::getenv(kModeVariable)) == "replace";
+    std::shared_ptr<Asset> replaced;
+    if (replacing) {
+        replaced = Asset::create(*pngItem, *version);
+        replaced->createItem(*version);
+        context.save();
+    }
+    for (int round = 0;; ++round) {
+        ImportItem& item = round % 2 == 0 ? *bundleItem : *pngItem;
+        if (replacing) {
+            replaced->replaceFile(item);
+        } else {
+            Asset::create(item, *version)->createItem(*version);
+        }
+        context.save();
+    }
+}
+
+class AssetCreationCrash : public testing::TestWithParam<std::string> {};
+
+TEST_P(AssetCreationCrash, NoAssetLacksItsFileOrNamesAHalfWrittenOne) {
+    const TempDir folder;
+    const std::string dataFolder = (folder / "data").string();
+    const fs::path store = folder / "user_42.sqlite";
+    installConfig(dataFolder);
+    const fs::path assets = Config::current()->assetDirectory();
+    const std::string whole[] = {std::string(pngBytes().begin(), pngBytes().end()), bigBundle()->archive};
+    std::mt19937 random(std::random_device{}());
+    for (int run = 0; run < 4; ++run) {
+        const pid_t child = spawnSelf(
+            {std::string(kDataVariable) + "=" + dataFolder, std::string(kStoreVariable) + "=" + store.string(),
+             std::string(kModeVariable) + "=" + GetParam()},
+            {"--gtest_filter=AssetCreationCrashChild.WorksUntilKilled"});
+        ASSERT_GT(child, 0);
+        const auto filesMade = [&] {
+            std::error_code ignored;
+            return fs::exists(assets, ignored) &&
+                   std::distance(fs::directory_iterator(assets, ignored), fs::directory_iterator()) > 2 + run;
+        };
+        ASSERT_TRUE(killWhenReady(child, filesMade, 60s,
+                                  std::chrono::microseconds(std::uniform_int_distribution(0, 300'000)(random))))
+            << "the child ended by itself";
+
+        auto stack = ManagedObjectContext::make(store, ManagedObjectContext::StoreType::sqlite, currentModel());
+        ObjectContext& context = *stack->mainContext();
+        const auto all = Asset::query(std::nullopt, {}, 0, &context);
+        EXPECT_FALSE(all.empty());
+        for (const auto& asset : all) {
+            SCOPED_TRACE(asset->id());
+            ASSERT_TRUE(asset->isDownloaded());
+            const fs::path file = *asset->fileURL();
+            ASSERT_TRUE(fs::exists(file)) << "an asset lost its file";
+            const std::string contents = readFile(file);
+            EXPECT_TRUE(contents == whole[0] || contents == whole[1]) << "an asset names a half-written file";
+        }
+        stack->invalidate();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, AssetCreationCrash, testing::Values("create", "replace"));
+
+}  // namespace
+}  // namespace plimo::test
