@@ -14,6 +14,7 @@
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 #include "tests/support/AssetBundleStub.hpp"
 #include "tests/support/ImageFixtures.hpp"
+#include "tests/support/InternalErrorThrown.hpp"
 #include "tests/support/KitFixture.hpp"
 
 namespace plimo::test {
@@ -22,19 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const ContentType kPNG = ContentType::raster(ContentType::RasterType::png);
-
-// The InternalError that `step` threw; none when it threw nothing.
-std::optional<InternalError> thrownBy(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const std::system_error& error) {
-        if (error.code().category() == internalErrorCategory()) {
-            return static_cast<InternalError>(error.code().value());
-        }
-        ADD_FAILURE() << "unexpected error " << error.what();
-    }
-    return std::nullopt;
-}
 
 class AssetCreation : public KitFixture {
 protected:

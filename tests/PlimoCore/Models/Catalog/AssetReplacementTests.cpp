@@ -17,6 +17,7 @@
 #include "tests/support/AssetBundleStub.hpp"
 #include "tests/support/FileSizeLimit.hpp"
 #include "tests/support/ImageFixtures.hpp"
+#include "tests/support/InternalErrorThrown.hpp"
 #include "tests/support/KitFixture.hpp"
 #include "tests/support/RecordingMetrics.hpp"
 
@@ -26,18 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const ContentType kPNG = ContentType::raster(ContentType::RasterType::png);
-
-std::optional<InternalError> thrownBy(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const std::system_error& error) {
-        if (error.code().category() == internalErrorCategory()) {
-            return static_cast<InternalError>(error.code().value());
-        }
-        ADD_FAILURE() << "unexpected error " << error.what();
-    }
-    return std::nullopt;
-}
 
 class AssetReplacement : public KitFixture {
 protected:
