@@ -1,5 +1,6 @@
 // AssetImport's placement members: moving and copying the job's items to another
 // place, and whether they may be placed by reference.
+#include <map>
 #include <set>
 #include <string>
 
@@ -37,13 +38,31 @@ struct Placed {
     }
 };
 
-// The first trashed item of `version` that places `asset`, looked up in the
-// context of `version` (where the result is combined with the section), or nullptr.
-std::shared_ptr<Item> trashedPlacement(const KitVersion& version, const Asset& asset) {
-    const auto found = Item::query(
-        equal("version", version.objectID()) && equal("status", "trashed") && equal("asset", asset.objectID()), {}, 1,
-        version.managedObjectContext());
-    return found.empty() ? nullptr : found.front();
+// The trashed items of `version` that place the assets of `items` from other
+// versions, the first found per asset, looked up at once in the context of
+// `version` (where they are combined with the target section).
+std::map<ObjectID, std::shared_ptr<Item>> trashedPlacements(const KitVersion& version,
+                                                            const std::vector<std::shared_ptr<Item>>& items) {
+    std::vector<Value> assets;
+    for (const auto& item : items) {
+        if (item->version().get() != &version) {
+            if (const auto asset = item->asset()) {
+                assets.emplace_back(asset->objectID());
+            }
+        }
+    }
+    std::map<ObjectID, std::shared_ptr<Item>> placements;
+    if (assets.empty()) {
+        return placements;
+    }
+    const Predicate trashed =
+        equal("version", version.objectID()) && equal("status", "trashed") && isIn("asset", std::move(assets));
+    for (auto& item : Item::query(trashed, {}, 0, version.managedObjectContext())) {
+        if (const auto asset = item->asset()) {
+            placements.try_emplace(asset->objectID(), std::move(item));
+        }
+    }
+    return placements;
 }
 
 // Brings `item` into `section` and back from the trash, marked changed.
@@ -76,6 +95,7 @@ void AssetImport::moveItems(Section& section, const std::shared_ptr<Item>& befor
     const std::shared_ptr<KitVersion> version = section.version();
     const auto target = std::static_pointer_cast<Section>(section.shared_from_this());
     Incrementer orders = Item::renumberNeighbours(section, items.size(), items, before);
+    auto trashed = version ? trashedPlacements(*version, items) : std::map<ObjectID, std::shared_ptr<Item>>();
     Placed placed;
     for (const auto& item : items) {
         const auto order = static_cast<double>(orders.next());
@@ -92,7 +112,11 @@ void AssetImport::moveItems(Section& section, const std::shared_ptr<Item>& befor
         // Across versions the item stays where it was, deleted, and the target gets
         // an item of its own: the trashed one it already had for the asset, or a copy.
         const std::shared_ptr<Asset> asset = item->asset();
-        std::shared_ptr<Item> landed = asset && version ? trashedPlacement(*version, *asset) : nullptr;
+        std::shared_ptr<Item> landed;
+        if (const auto twin = asset ? trashed.find(asset->objectID()) : trashed.end(); twin != trashed.end()) {
+            landed = twin->second;
+            trashed.erase(twin);  // back in use: another item of the asset gets a copy
+        }
         if (landed) {
             reviveInto(*landed, target);
         } else {
