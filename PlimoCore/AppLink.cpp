@@ -68,8 +68,19 @@ std::optional<AppLink> openLink(const Query& query) {
     return std::nullopt;
 }
 
-std::optional<RegexMatch> pathMatch(std::string_view path, std::string_view pattern) {
-    return firstRegexMatch(path, pattern, RegexOptions{.caseInsensitive = true});
+// The web site's page patterns, read case-insensitively anywhere in a path.
+// Compiled once, on first use; matching with them is safe on any thread.
+struct WebPaths {
+    static constexpr RegexOptions kOptions{.caseInsensitive = true};
+    Regex section{R"(space\/([0-9]*)\/k\/[0-9a-zA-Z-]*/([0-9a-zA-Z-]*))", kOptions};
+    Regex kit{R"(space\/([0-9]*)\/k\/([0-9a-zA-Z-]*))", kOptions};
+    Regex space{"space/([0-9]*)", kOptions};
+    Regex item{R"(a\/([0-9a-zA-Z-]*))", kOptions};
+};
+
+const WebPaths& webPaths() {
+    static const WebPaths paths;
+    return paths;
 }
 
 // The web site's pages, by path; the first pattern that matches anywhere decides.
@@ -78,17 +89,18 @@ std::optional<AppLink> webLink(std::string_view path, const Query& query) {
     if (path.empty()) {
         return std::nullopt;
     }
+    const WebPaths& paths = webPaths();
     // Groups that match empty text still take part, so each match has all its groups.
-    if (const auto match = pathMatch(path, R"(space\/([0-9]*)\/k\/[0-9a-zA-Z-]*/([0-9a-zA-Z-]*))")) {
+    if (const auto match = paths.section.firstMatch(path)) {
         return AppLink::section(std::string(match->groups[0]), std::string(match->groups[1]), versionFrom(query));
     }
-    if (const auto match = pathMatch(path, R"(space\/([0-9]*)\/k\/([0-9a-zA-Z-]*))")) {
+    if (const auto match = paths.kit.firstMatch(path)) {
         return AppLink::kit(std::string(match->groups[0]), std::string(match->groups[1]), versionFrom(query));
     }
-    if (const auto match = pathMatch(path, "space/([0-9]*)")) {
+    if (const auto match = paths.space.firstMatch(path)) {
         return AppLink::scope(std::string(match->groups[0]));
     }
-    if (const auto match = pathMatch(path, R"(a\/([0-9a-zA-Z-]*))")) {
+    if (const auto match = paths.item.firstMatch(path)) {
         if (const std::string* space = lookup(query, "s")) {
             return AppLink::item(*space, std::string(match->groups[0]), versionFrom(query));
         }
@@ -161,7 +173,7 @@ std::optional<AppLink> AppLink::fromURL(std::string_view url) {
         return std::nullopt;
     }
     const std::string_view host = writtenHost(url);
-    const Query query = queryParameters(url);
+    const Query query = queryParameters(*components);
     if (host == "update") {
         return update();
     }

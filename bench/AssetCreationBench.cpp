@@ -3,9 +3,15 @@
 // CreateFromFiles: 1,000 file import items (small PNG files, examined before the
 // clock starts) become assets with Asset::create() and their items with
 // createItem(), saved once, against bare file copies into the asset folder plus
-// raw sqlite3 inserts of the same asset and item rows in one transaction. Each
-// iteration runs both sides on a fresh store and an empty asset folder; the
-// counters give each side's mean time and the ratio (ours / bare).
+// raw sqlite3 inserts of the same asset and item rows in one transaction. Our files
+// are written durably (a temporary file flushed to disk, renamed into place, the
+// folder flushed), so a third side makes the bare copies the same durable way and
+// gives the ratio against that too. Each iteration runs every side on a fresh store
+// and an empty asset folder; the counters give each side's mean time and the ratios
+// (ours / bare, ours / durable bare).
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -103,6 +109,28 @@ Fixture& fixture() {
     return shared;
 }
 
+// A plain copy of `from` to `to`.
+void plainCopy(const fs::path& from, const fs::path& to) { fs::copy_file(from, to); }
+
+// Flushes the file or folder at `path` to disk.
+void flush(const fs::path& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        throw fs::filesystem_error("cannot flush", path, std::error_code(errno, std::generic_category()));
+    }
+    ::close(fd);
+}
+
+// A copy that survives a crash whole or not at all: a flushed temporary file renamed
+// into place, then the folder flushed.
+void durableCopy(const fs::path& from, const fs::path& to) {
+    const fs::path temporary = to.parent_path() / ("." + to.filename().string() + ".part");
+    fs::copy_file(from, temporary);
+    flush(temporary, O_RDONLY);
+    fs::rename(temporary, to);
+    flush(to.parent_path(), O_RDONLY | O_DIRECTORY);
+}
+
 Measurement ours(const fs::path& storePath) {
     auto store = plimo::PersistentStore::open(plimo::currentModel(), storePath);
     auto context = plimo::ObjectContext::make(store, plimo::ObjectContext::ConcurrencyType::mainQueue, "bench");
@@ -115,7 +143,7 @@ Measurement ours(const fs::path& storePath) {
     });
 }
 
-Measurement bare(const fs::path& storePath) {
+Measurement bare(const fs::path& storePath, void (*copy)(const fs::path&, const fs::path&)) {
     sqlite3* db = plimo::bench::openRaw(storePath);
     const Measurement measured = measure([&] {
         sqlite3_stmt* asset = prepareChecked(
@@ -132,7 +160,7 @@ Measurement bare(const fs::path& storePath) {
         execChecked(db, "BEGIN");
         for (const auto& source : fixture().items) {
             const std::string id = plimo::newUUIDString();
-            fs::copy_file(*source->url(), fixture().assets / (id + ".png"));
+            copy(*source->url(), fixture().assets / (id + ".png"));
             const std::int64_t now = 1'600'000'000'000'000;
             bindCopiedText(asset, 1, id);
             bindCopiedText(asset, 2, source->name.value_or(""));
@@ -161,18 +189,25 @@ void CreateFromFiles(benchmark::State& state) {
     Fixture& shared = fixture();
     Measurement oursTotal;
     Measurement bareTotal;
+    Measurement durableTotal;
     int runs = 0;
     for (auto _ : state) {
         shared.emptyAssets();
         plimo::bench::add(oursTotal, ours(shared.freshStore("ours.sqlite")));
         shared.emptyAssets();
-        plimo::bench::add(bareTotal, bare(shared.freshStore("bare.sqlite")));
+        plimo::bench::add(bareTotal, bare(shared.freshStore("bare.sqlite"), plainCopy));
+        shared.emptyAssets();
+        plimo::bench::add(durableTotal, bare(shared.freshStore("durable.sqlite"), durableCopy));
         ++runs;
     }
     state.counters["ours_ms"] = oursTotal.seconds / runs * 1000;
     state.counters["bare_ms"] = bareTotal.seconds / runs * 1000;
+    state.counters["durable_bare_ms"] = durableTotal.seconds / runs * 1000;
     state.counters["time_ratio"] = bareTotal.seconds > 0 ? oursTotal.seconds / bareTotal.seconds : 0;
     state.counters["cpu_ratio"] = bareTotal.cpuSeconds > 0 ? oursTotal.cpuSeconds / bareTotal.cpuSeconds : 0;
+    state.counters["durable_time_ratio"] = durableTotal.seconds > 0 ? oursTotal.seconds / durableTotal.seconds : 0;
+    state.counters["durable_cpu_ratio"] =
+        durableTotal.cpuSeconds > 0 ? oursTotal.cpuSeconds / durableTotal.cpuSeconds : 0;
 }
 
 BENCHMARK(CreateFromFiles)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

@@ -22,9 +22,8 @@
 #include "PlimoCore/ImageStore/ImageStore.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Session/ManagedObjectContext.hpp"
-#include "PlimoCore/Session/SessionConfig.hpp"
-#include "PlimoCore/Session/SessionManager.hpp"
 #include "bench/support/BenchFolder.hpp"
+#include "bench/support/InMemoryCatalog.hpp"
 #include "bench/support/Measure.hpp"
 
 namespace {
@@ -86,16 +85,10 @@ struct Fixture {
 
 Fixture& fixture() {
     static Fixture made = [] {
-        setenv("XDG_DATA_HOME", (benchFolder() / "data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (benchFolder() / "config").c_str(), 1);
-        Config::setup(Config(Config::Service::local(), Config::Host{"Plimo", "com.plimoapp.Plimo", "1.0", 1},
-                             "com.plimoapp.Plimo"));
+        plimo::bench::setUpBenchConfig();
         ImageStore::shared();  // starts libvips through the image layer
         Fixture f;
-        const auto config =
-            SessionConfig::forAccount("42", {"t", "s"}, SessionManager::sharedManager().persistentStoreCoordinator());
-        f.stack = ManagedObjectContext::make(config->dbURL(), ManagedObjectContext::StoreType::inMemory,
-                                             config->coordinator().model);
+        f.stack = plimo::bench::inMemoryCatalog();
         ObjectContext& main = *f.stack->mainContext();
         const auto asset = [&](const std::string& id, AssetType type, const fs::path& file) {
             auto made = main.insertNewObject<Asset>(Asset::entityName);

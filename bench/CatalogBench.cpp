@@ -16,6 +16,12 @@
 //                    500, through KitSyncOperation into a fresh store; its twin sends
 //                    the same requests (signed by the client's signer) with bare
 //                    libcurl and writes each page like RawApplyItemPage (target: within 3x)
+//   SpaceSearch      a space search answer of 20 kit versions with 50 items each
+//                    (nested assets) from the stand-in service on loopback, applied in
+//                    the background context and handed over as main-context objects;
+//                    its twin fetches the same answer with bare libcurl, writes it like
+//                    RawApplyItemPage (the kit versions first) and selects the written
+//                    rows again by key, as the hand-over fetches them (target: within 3x)
 // The raw twins look each record's objects up as the readers do (by id), insert the
 // rows with prepared statements, and search with one SQL query of the same shape
 // (LIKE for the case-insensitive containment the store folds in Unicode).
@@ -23,18 +29,23 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Store/ObjectContext.hpp"
 #include "Platform/Store/PersistentStore.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Color.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
+#include "PlimoCore/Models/Catalog/Search.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Models/ModelDefinition.hpp"
 #include "PlimoCore/Sync/KitSyncOperation.hpp"
@@ -184,6 +195,12 @@ struct RawStatements {
                 "\"status\", \"assetID\", \"sectionID\", \"displayOrder\", \"displaySize\", \"createdAt\", "
                 "\"updatedAt\", \"lastSync\", \"hasUpdates\", \"syncError\", \"version\", \"section\", \"asset\") "
                 "VALUES (?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?, ?)");
+        prepare(&insertVersion,
+                "INSERT INTO \"KitVersion\" (\"pk\", \"row_version\", \"kitID\", \"versionNumber\", "
+                "\"versionIdentifier\", \"scopeID\", \"status\", \"storeStatus\", \"installStatus\", \"notes\", "
+                "\"createdBy\", \"createdAt\", \"updatedAt\", \"lastSync\", \"hasUpdates\", \"count_assets\", "
+                "\"count_size\", \"count_groups\") VALUES (?, 1, ?, ?, '', ?, ?, 'inactive', 'new', ?, ?, ?, ?, ?, 0, "
+                "0, 0, 0)");
     }
     ~RawStatements() {
         for (sqlite3_stmt* statement : all) {
@@ -199,6 +216,12 @@ struct RawStatements {
         const std::int64_t key = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
         sqlite3_reset(statement);
         return key;
+    }
+    // The key of the row with `id` (or kit id) in version `number`; 0 when none.
+    static std::int64_t lookUp(sqlite3_stmt* statement, const std::string& id, std::int64_t number) {
+        bindCopiedText(statement, 1, id);
+        sqlite3_bind_int64(statement, 2, number);
+        return lookUp(statement);
     }
 
     // What the asset reader writes for a new asset: its row, colours and meta rows.
@@ -249,21 +272,16 @@ struct RawStatements {
         return key;
     }
 
-    void writeItem(const json& record) {
+    // The item's row: the one already stored, else a new one.
+    std::int64_t writeItem(const json& record) {
         const std::string id = textOf(record, "uuid");
         const std::int64_t number = record.at("version").get<std::int64_t>();
-        bindCopiedText(findItem, 1, id);
-        sqlite3_bind_int64(findItem, 2, number);
-        if (lookUp(findItem) != 0) {
-            return;
+        if (const std::int64_t existing = lookUp(findItem, id, number)) {
+            return existing;
         }
-        bindCopiedText(findVersion, 1, textOf(record, "kit_uuid"));
-        sqlite3_bind_int64(findVersion, 2, number);
-        const std::int64_t version = lookUp(findVersion);
+        const std::int64_t version = lookUp(findVersion, textOf(record, "kit_uuid"), number);
         const std::string sectionID = textOf(record, "section_uuid");
-        bindCopiedText(findSection, 1, sectionID);
-        sqlite3_bind_int64(findSection, 2, number);
-        const std::int64_t section = lookUp(findSection);
+        const std::int64_t section = lookUp(findSection, sectionID, number);
         const std::int64_t asset = writeAsset(record.at("asset"));
         sqlite3_bind_int64(insertItem, 1, ++itemKey);
         bindCopiedText(insertItem, 2, id);
@@ -283,6 +301,30 @@ struct RawStatements {
         sqlite3_bind_int64(insertItem, 16, asset);
         sqlite3_step(insertItem);
         sqlite3_reset(insertItem);
+        return itemKey;
+    }
+
+    // What the kit version reader writes for a new version record.
+    std::int64_t writeVersion(const json& record) {
+        const std::string kitID = textOf(record, "kit_uuid");
+        const std::int64_t number = record.at("version").get<std::int64_t>();
+        if (const std::int64_t existing = lookUp(findVersion, kitID, number)) {
+            return existing;
+        }
+        sqlite3_bind_int64(insertVersion, 1, ++versionKey);
+        bindCopiedText(insertVersion, 2, kitID);
+        sqlite3_bind_int64(insertVersion, 3, number);
+        const json& space = record.at("space_id");
+        bindCopiedText(insertVersion, 4, space.is_string() ? space.get<std::string>() : space.dump());
+        bindCopiedText(insertVersion, 5, textOf(record, "status"));
+        bindCopiedText(insertVersion, 6, textOf(record, "notes"));
+        bindCopiedText(insertVersion, 7, textOf(record, "creator_id"));
+        for (int column = 8; column <= 10; ++column) {
+            sqlite3_bind_int64(insertVersion, column, 1'600'000'000'000'000);
+        }
+        sqlite3_step(insertVersion);
+        sqlite3_reset(insertVersion);
+        return versionKey;
     }
 
     sqlite3* db;
@@ -295,7 +337,9 @@ struct RawStatements {
     sqlite3_stmt* findVersion = nullptr;
     sqlite3_stmt* findSection = nullptr;
     sqlite3_stmt* insertItem = nullptr;
+    sqlite3_stmt* insertVersion = nullptr;
     std::int64_t assetKey = 0;
+    std::int64_t versionKey = 1'000;  // past the versions freshStore() made
     std::int64_t colorKey = 0;
     std::int64_t metaKeyCounter = 0;
     std::int64_t itemKey = 0;
@@ -372,18 +416,33 @@ void CatalogApplyItemPage(benchmark::State& state) {
 constexpr int kSyncItems = 5'000;
 constexpr int kSyncPage = 500;
 
-// The stand-in holding one kit whose draft has kSyncItems asset items.
-struct KitSyncEnvironment : plimo::bench::StandInEnvironment {
-    KitSyncEnvironment() {
+constexpr int kSearchVersions = 20;
+constexpr int kSearchVersionItems = 50;
+
+// The stand-in holding one kit whose draft has kSyncItems asset items, and a space
+// of kSearchVersions kits whose drafts hold kSearchVersionItems asset items each;
+// every asset has the keyword "logo".
+struct ServiceEnvironment : plimo::bench::StandInEnvironment {
+    ServiceEnvironment() {
         plimo::test::CloudSyncData& data = cloud.data();
         data.setPageSize(kSyncPage);
+        data.setSearchGroupLimit(kSearchVersionItems);
         const std::string space = data.addSpace(user, "Bench");
         kit = data.addKit(space, user, "Bench Kit");
-        const std::string section = data.addSection(kit, 0, "All");
+        addAssets(kit, kSyncItems);
+        searchSpace = data.addSpace(user, "Search");
+        for (int k = 0; k < kSearchVersions; ++k) {
+            addAssets(data.addKit(searchSpace, user, "Search Kit " + std::to_string(k)), kSearchVersionItems);
+        }
+    }
+
+    void addAssets(const std::string& kitID, int count) {
+        plimo::test::CloudSyncData& data = cloud.data();
+        const std::string section = data.addSection(kitID, 0, "All");
         const json colors = json::array({{{"name", "Blue"}, {"hue", 0.6}, {"saturation", 0.5}, {"brightness", 0.4}},
                                          {{"name", "Ink"}, {"hue", 0.1}, {"saturation", 0.2}, {"brightness", 0.1}}});
-        for (int i = 0; i < kSyncItems; ++i) {
-            data.addAssetItem(kit, 0, section,
+        for (int i = 0; i < count; ++i) {
+            data.addAssetItem(kitID, 0, section,
                               {.type = "PNG",
                                .name = "Asset " + std::to_string(i),
                                .file = "PNG bytes of asset " + std::to_string(i),
@@ -392,16 +451,18 @@ struct KitSyncEnvironment : plimo::bench::StandInEnvironment {
                                .keywords = "logo, blue"});
         }
     }
+
     std::string kit;
+    std::string searchSpace;
 };
 
-KitSyncEnvironment& kitSyncEnvironment() {
-    static KitSyncEnvironment instance;
+ServiceEnvironment& serviceEnvironment() {
+    static ServiceEnvironment instance;
     return instance;
 }
 
 void CatalogKitSync(benchmark::State& state) {
-    KitSyncEnvironment& env = kitSyncEnvironment();
+    ServiceEnvironment& env = serviceEnvironment();
     for (auto _ : state) {
         state.PauseTiming();
         const auto path = benchFolder() / "catalog-sync.sqlite";
@@ -434,7 +495,7 @@ void CatalogKitSync(benchmark::State& state) {
 }
 
 void RawKitSync(benchmark::State& state) {
-    KitSyncEnvironment& env = kitSyncEnvironment();
+    ServiceEnvironment& env = serviceEnvironment();
     const auto session = env.session();
     CURL* curl = curl_easy_init();
     for (auto _ : state) {
@@ -472,6 +533,101 @@ void RawKitSync(benchmark::State& state) {
     }
     curl_easy_cleanup(curl);
     state.SetItemsProcessed(state.iterations() * kSyncItems);
+}
+
+// --- A space search answer of 20 kit versions with 50 items each, over HTTP
+
+constexpr const char* kSpaceQuery = "logo";
+
+void CatalogSpaceSearch(benchmark::State& state) {
+    ServiceEnvironment& env = serviceEnvironment();
+    using Groups = std::vector<plimo::SearchResultContainer<plimo::KitVersion>>;
+    std::size_t found = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto path = benchFolder() / "catalog-search-answer.sqlite";
+        removeStoreFiles(path);
+        auto stack = plimo::ManagedObjectContext::make(path, plimo::ManagedObjectContext::StoreType::sqlite,
+                                                       plimo::currentModel());
+        auto session = env.session(stack);
+        plimo::Session::setCurrent(session);
+        auto answer = std::make_shared<std::optional<plimo::Result<Groups>>>();
+        state.ResumeTiming();
+
+        plimo::Search::itemsInSpace(kSpaceQuery, env.searchSpace,
+                                    [answer](plimo::Result<Groups> groups) { answer->emplace(std::move(groups)); });
+        plimo::drainMainQueueUntil([&answer] { return answer->has_value(); }, std::chrono::seconds(60));
+        if (!answer->has_value() || !(*answer)->ok()) {
+            state.SkipWithError("the space search failed");
+            break;
+        }
+        found = 0;
+        for (const auto& group : *(*answer)->value()) {
+            found += group.results.size();
+        }
+
+        state.PauseTiming();
+        answer.reset();
+        plimo::Session::setCurrent(nullptr);
+        session.reset();
+        stack.reset();
+        state.ResumeTiming();
+    }
+    state.counters["items"] = static_cast<double>(found);
+}
+
+void RawSpaceSearch(benchmark::State& state) {
+    ServiceEnvironment& env = serviceEnvironment();
+    const auto session = env.session();
+    const auto memory = PersistentStore::openInMemory(plimo::currentModel());
+    const std::string selectItem = memory->sql(memory->model().entityNamed("Item").index()).selectRow;
+    const std::string selectVersion = memory->sql(memory->model().entityNamed("KitVersion").index()).selectRow;
+    CURL* curl = curl_easy_init();
+    std::size_t found = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto path = freshStore("raw-search-answer.sqlite");
+        sqlite3* db = openRaw(path);
+        state.ResumeTiming();
+        {
+            RawStatements raw(db);
+            const std::optional<json> answer = plimo::bench::bareSignedGet(
+                curl, session, "/v4/spaces/" + env.searchSpace + "/search", {{"query", kSpaceQuery}});
+            if (!answer) {
+                state.SkipWithError("a bare request failed");
+                break;
+            }
+            std::vector<std::int64_t> versions;
+            std::vector<std::int64_t> items;
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            for (const json& group : answer->at("kits")) {
+                versions.push_back(raw.writeVersion(group.at("kit")));
+                for (const json& record : group.at("items")) {
+                    items.push_back(raw.writeItem(record));
+                }
+            }
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+
+            // The written rows read back by key, each column as text.
+            std::vector<std::vector<std::string>> rows;
+            for (const auto& [sql, keys] : {std::pair{&selectVersion, &versions}, std::pair{&selectItem, &items}}) {
+                sqlite3_stmt* select = plimo::bench::prepareChecked(db, sql->c_str());
+                for (const std::int64_t key : *keys) {
+                    sqlite3_bind_int64(select, 1, key);
+                    plimo::bench::appendRowsAsText(select, rows);
+                    sqlite3_reset(select);
+                }
+                sqlite3_finalize(select);
+            }
+            found = items.size();
+            benchmark::DoNotOptimize(rows);
+        }
+        state.PauseTiming();
+        sqlite3_close_v2(db);
+        state.ResumeTiming();
+    }
+    curl_easy_cleanup(curl);
+    state.counters["items"] = static_cast<double>(found);
 }
 
 // --- The in-kit search
@@ -579,16 +735,7 @@ void RawSearch(benchmark::State& state) {
             bindCopiedText(select, index++, parameter);
         }
         std::vector<std::vector<std::string>> rows;
-        const int count = sqlite3_column_count(select);
-        while (sqlite3_step(select) == SQLITE_ROW) {
-            std::vector<std::string> row;
-            row.reserve(static_cast<std::size_t>(count));
-            for (int c = 0; c < count; ++c) {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select, c));
-                row.emplace_back(text ? text : "");
-            }
-            rows.push_back(std::move(row));
-        }
+        plimo::bench::appendRowsAsText(select, rows);
         sqlite3_reset(select);
         found = rows.size();
         benchmark::DoNotOptimize(rows);
@@ -632,6 +779,8 @@ BENCHMARK(RawApplyItemPage)->Apply(pageRuns);
 BENCHMARK(CatalogApplyItemPage)->Apply(pageRuns);
 BENCHMARK(RawKitSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(CatalogKitSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(RawSpaceSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(3);
+BENCHMARK(CatalogSpaceSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10)->Repetitions(3);
 BENCHMARK(RawSearch)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(CatalogSearch)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 

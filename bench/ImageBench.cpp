@@ -38,6 +38,7 @@
 
 #include "bench/support/BenchFolder.hpp"
 #include "bench/support/Measure.hpp"
+#include "bench/support/SyntheticPhoto.hpp"
 
 namespace {
 
@@ -52,25 +53,7 @@ using plimo::bench::Measurement;
 const std::filesystem::path& testFile(const std::string& format) {
     static const std::filesystem::path jpeg = [] {
         const std::filesystem::path path = plimo::bench::benchFolder() / "photo.jpg";
-        // A smooth picture with some noise, as a photograph has.
-        VipsImage* sines = nullptr;
-        VipsImage* noise = nullptr;
-        VipsImage* sum = nullptr;
-        VipsImage* scaled = nullptr;
-        VipsImage* grey = nullptr;
-        VipsImage* rgb = nullptr;
-        vips_sines(&sines, 6000, 4000, "hfreq", 3.0, "vfreq", 2.0, nullptr);
-        vips_gaussnoise(&noise, 6000, 4000, "sigma", 0.05, "mean", 0.0, nullptr);
-        vips_add(sines, noise, &sum, nullptr);
-        vips_linear1(sum, &scaled, 100.0, 128.0, nullptr);
-        vips_cast_uchar(scaled, &grey, nullptr);
-        VipsImage* bands[3] = {grey, grey, grey};
-        vips_bandjoin(bands, &rgb, 3, nullptr);
-        rgb->Type = VIPS_INTERPRETATION_sRGB;
-        vips_jpegsave(rgb, path.c_str(), "Q", 90, nullptr);
-        for (VipsImage* image : {sines, noise, sum, scaled, grey, rgb}) {
-            g_object_unref(image);
-        }
+        plimo::bench::writeSyntheticPhoto(path);
         return path;
     }();
     static const std::filesystem::path png = [] {

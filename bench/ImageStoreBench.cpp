@@ -39,6 +39,7 @@
 
 #include "bench/support/BenchFolder.hpp"
 #include "bench/support/Measure.hpp"
+#include "bench/support/SyntheticPhoto.hpp"
 
 namespace {
 
@@ -66,29 +67,12 @@ ImageStore& benchStore() {
     return store;
 }
 
-// A smooth picture with some noise, as a photograph has, saved as JPEG.
+// The benchmarks' photograph, made on first use.
 const fs::path& photo() {
     static const fs::path path = [] {
         benchStore();  // starts libvips through the image layer
         const fs::path file = plimo::bench::benchFolder() / "photo.jpg";
-        VipsImage* sines = nullptr;
-        VipsImage* noise = nullptr;
-        VipsImage* sum = nullptr;
-        VipsImage* scaled = nullptr;
-        VipsImage* grey = nullptr;
-        VipsImage* rgb = nullptr;
-        vips_sines(&sines, 6000, 4000, "hfreq", 3.0, "vfreq", 2.0, nullptr);
-        vips_gaussnoise(&noise, 6000, 4000, "sigma", 0.05, "mean", 0.0, nullptr);
-        vips_add(sines, noise, &sum, nullptr);
-        vips_linear1(sum, &scaled, 100.0, 128.0, nullptr);
-        vips_cast_uchar(scaled, &grey, nullptr);
-        VipsImage* bands[3] = {grey, grey, grey};
-        vips_bandjoin(bands, &rgb, 3, nullptr);
-        rgb->Type = VIPS_INTERPRETATION_sRGB;
-        vips_jpegsave(rgb, file.c_str(), "Q", 90, nullptr);
-        for (VipsImage* image : {sines, noise, sum, scaled, grey, rgb}) {
-            g_object_unref(image);
-        }
+        plimo::bench::writeSyntheticPhoto(file);
         return file;
     }();
     return path;
@@ -264,7 +248,9 @@ void Grid(benchmark::State& state) {
     for (auto _ : state) {
         // Cold memory: a family never seen and an empty memory level of the data cache.
         benchStore().thumbnailDataCache().clear(true, false);
-        const std::string identifier = "Grid" + std::to_string(runs);
+        // Numbered across repetitions too: a family seen before would be served from memory.
+        static int families = 0;
+        const std::string identifier = "Grid" + std::to_string(families++);
         Measurement ours = measure([&] { storeGrid(identifier); });
         Measurement theirs = measure(bareGrid);
         ours.peakGrowthMB = theirs.peakGrowthMB = 0;  // not a target here

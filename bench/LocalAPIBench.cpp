@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include <benchmark/benchmark.h>
@@ -26,8 +27,6 @@
 #include "PlimoCore/LocalAPI/StatusRoutes.hpp"
 #include "PlimoCore/LocalAPI/TokenFile.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
-#include "PlimoCore/Models/Accounts/Scope.hpp"
-#include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/ModelDefinition.hpp"
@@ -35,6 +34,8 @@
 #include "PlimoCore/Session/Session.hpp"
 
 #include "bench/support/BenchFolder.hpp"
+#include "tests/support/ClosedPort.hpp"
+#include "tests/support/SpaceKitDraft.hpp"
 
 namespace {
 
@@ -42,14 +43,6 @@ using namespace plimo;
 using plimo::bench::benchFolder;
 
 constexpr int kObjects = 1000;
-
-// A free loopback port: the kernel picks one for a socket that is closed again.
-int freePort() {
-    httplib::Server probe;
-    const int port = probe.bind_to_any_port("127.0.0.1");
-    probe.stop();
-    return port;
-}
 
 // Our server running over a signed-in session whose kit "K1" holds kObjects symbols
 // in its draft; made once.
@@ -67,26 +60,29 @@ struct Environment {
         Session::setCurrent(session);
         fill(*session->mainMOC());
 
-        Config::settings()->set("localapi-port", freePort());
-        LocalAPI::shared().start();
+        startOnFreePort();
         token = readJSON(readFileAsString(TokenFile::location()).value_or("{}")).value("token", "");
         headers = {{"x-plimo-local-token", token}};
     }
 
+    // A port that was free a moment ago may be taken by another program on the
+    // machine before our bind; then another one is tried.
+    static void startOnFreePort() {
+        for (int attempt = 1;; ++attempt) {
+            Config::settings()->set("localapi-port", test::closedPort());
+            try {
+                LocalAPI::shared().start();
+                return;
+            } catch (const std::system_error& error) {
+                if (error.code() != std::errc::address_in_use || attempt == 5) {
+                    throw;
+                }
+            }
+        }
+    }
+
     static void fill(ObjectContext& main) {
-        auto space = main.insertNewObject<Scope>(Scope::entityName);
-        space->setId("S1");
-        auto kit = main.insertNewObject<ScopeKit>(ScopeKit::entityName);
-        kit->setKitID("K1");
-        kit->setPermissions("view,edit_content");
-        kit->setStatus("active");
-        kit->setAccessStatus("active");
-        kit->setAccessRole("admin");
-        kit->setObject("scope", space);
-        auto draft = main.insertNewObject<KitVersion>(KitVersion::entityName);
-        draft->setKitID("K1");
-        draft->setScopeID("S1");
-        draft->setStatus("active");
+        const auto draft = test::addSpaceKitDraft(main, "S1");
         for (int i = 0; i < kObjects; ++i) {
             auto asset = main.insertNewObject<Asset>(Asset::entityName);
             asset->setID("A" + std::to_string(i));
@@ -124,6 +120,7 @@ struct BareServer {
         server.Get("/ping", [body](const httplib::Request&, httplib::Response& res) {
             res.set_content(body, "application/json");
         });
+        server.set_tcp_nodelay(true);  // as ours, so that both answer without waiting
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
         while (!server.is_running()) {
@@ -142,6 +139,7 @@ struct BareServer {
 void pingLoop(benchmark::State& state, int port, const httplib::Headers& headers) {
     httplib::Client client("127.0.0.1", port);
     client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
     for (auto _ : state) {
         const auto result = client.Get("/ping", headers);
         if (!result || result->status != 200) {
@@ -175,6 +173,7 @@ void LocalAPI_Fetch(benchmark::State& state) {
     Environment& env = environment();
     httplib::Client client("127.0.0.1", LocalAPI::shared().port());
     client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
     client.set_read_timeout(60);
     for (auto _ : state) {
         const auto result = client.Post("/sk1/assets/fetch", env.headers, fetchBody(), "application/json");

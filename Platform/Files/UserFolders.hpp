@@ -19,4 +19,10 @@ std::filesystem::path userHomeDirectory();
 // ".local/share").
 std::filesystem::path userBaseDirectory(const char* variable, std::string_view underHome);
 
+// The user's desktop folder: XDG_DESKTOP_DIR of "user-dirs.dirs" in the settings
+// base folder ($XDG_CONFIG_HOME, else ~/.config) when it names an existing folder
+// ("$HOME/..." or an absolute path), else ~/Desktop when that exists, else the
+// home folder itself.
+std::filesystem::path userDesktopDirectory();
+
 }  // namespace plimo

@@ -1,5 +1,8 @@
 #include "Platform/Image/ImageEncoder.hpp"
 
+#include <atomic>
+
+#include "Platform/Image/ImageReader.hpp"
 #include "Platform/Image/VipsRuntime.hpp"
 
 namespace plimo {
@@ -29,17 +32,11 @@ int save(VipsImage* image, ImageFileType type, void** buffer, std::size_t* lengt
     return -1;
 }
 
-}  // namespace
-
-std::optional<std::vector<std::uint8_t>> encodeImage(const Image& image, ImageFileType type) {
-    if (!image.hasPixels() || type == ImageFileType::pdf || type == ImageFileType::eps) {
-        return std::nullopt;
-    }
-    vips::ensureStarted();
-    const vips::ImagePtr source = vips::fromImage(image);
+// The bytes `image` saves to as `type`, or none.
+std::optional<std::vector<std::uint8_t>> saved(VipsImage* image, ImageFileType type) {
     void* buffer = nullptr;
     std::size_t length = 0;
-    if (save(source.get(), type, &buffer, &length) != 0 || buffer == nullptr) {
+    if (save(image, type, &buffer, &length) != 0 || buffer == nullptr) {
         vips::clearError();
         return std::nullopt;
     }
@@ -47,6 +44,40 @@ std::optional<std::vector<std::uint8_t>> encodeImage(const Image& image, ImageFi
     std::vector<std::uint8_t> encoded(bytes, bytes + length);
     g_free(buffer);
     return encoded;
+}
+
+bool isDocument(ImageFileType type) { return type == ImageFileType::pdf || type == ImageFileType::eps; }
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> encodeImage(const Image& image, ImageFileType type) {
+    if (!image.hasPixels() || isDocument(type)) {
+        return std::nullopt;
+    }
+    vips::ensureStarted();
+    const vips::ImagePtr source = vips::fromImage(image);
+    return saved(source.get(), type);
+}
+
+std::optional<std::vector<std::uint8_t>> transcodeImage(const ImageInput& input, ImageFileType type,
+                                                        bool applyOrientation) {
+    const std::optional<ImageFileType> from = readImageFileType(input);
+    if (!from || isDocument(type)) {
+        return std::nullopt;
+    }
+    if (isDocument(*from)) {
+        // Rendered out of process into an image of its own.
+        const std::optional<Image> image = decodeImage(input, applyOrientation);
+        return image ? encodeImage(*image, type) : std::nullopt;
+    }
+    std::atomic<bool> failed{false};
+    const vips::ImagePtr opened = vips::openRaster(input, applyOrientation);
+    const vips::ImagePtr pixels = opened ? vips::toStraightRGBA(opened.get(), failed) : nullptr;
+    std::optional<std::vector<std::uint8_t>> bytes = pixels ? saved(pixels.get(), type) : std::nullopt;
+    if (failed) {
+        return std::nullopt;  // a file cut short or damaged gives no image, not a partly blank one
+    }
+    return bytes;
 }
 
 }  // namespace plimo

@@ -292,24 +292,28 @@ std::optional<Image> decodeImage(const ImageInput& input, bool applyOrientation)
     if (*type == ImageFileType::eps) {
         return renderEPS(wholeInput(input));
     }
+    const vips::ImagePtr image = vips::openRaster(input, applyOrientation);
+    return image ? vips::toImage(image.get()) : std::nullopt;
+}
+
+vips::ImagePtr vips::openRaster(const ImageInput& input, bool applyOrientation) {
     const std::optional<ImageHeader> header = readImageHeader(input);
     if (!header || (header->type == ImageFileType::jpeg && !reachesJPEGEnd(input))) {
-        return std::nullopt;
+        return nullptr;
     }
-    // Turning an image needs random access to its pixels; a plain decode streams.
-    vips::ImagePtr image = openImage(input, applyOrientation ? VIPS_ACCESS_RANDOM : VIPS_ACCESS_SEQUENTIAL);
-    if (!image) {
-        return std::nullopt;
+    // Turning an image needs random access to its pixels, which decodes it whole
+    // at the first read; an upright one streams.
+    const bool turn = applyOrientation && header->orientation.value_or(1) != 1;
+    ImagePtr image = openImage(input, turn ? VIPS_ACCESS_RANDOM : VIPS_ACCESS_SEQUENTIAL);
+    if (!image || !turn) {
+        return image;
     }
-    if (applyOrientation) {
-        VipsImage* turned = nullptr;
-        if (vips_autorot(image.get(), &turned, nullptr) != 0) {
-            vips::clearError();
-            return std::nullopt;
-        }
-        image.reset(turned);
+    VipsImage* turned = nullptr;
+    if (vips_autorot(image.get(), &turned, nullptr) != 0) {
+        clearError();
+        return nullptr;
     }
-    return vips::toImage(image.get());
+    return ImagePtr(turned);
 }
 
 }  // namespace plimo

@@ -12,7 +12,8 @@ namespace plimo {
 // may be `rgba` itself.
 void rgbaToPremultipliedArgb(const std::uint8_t* rgba, std::uint8_t* argb, std::size_t count);
 
-// The inverse; a pixel with alpha 0 becomes transparent black.
+// The inverse, into `rgba`, which may be `argb` itself; a pixel with alpha 0
+// becomes transparent black.
 void premultipliedArgbToRgba(const std::uint8_t* argb, std::uint8_t* rgba, std::size_t count);
 
 }  // namespace plimo

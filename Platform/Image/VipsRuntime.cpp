@@ -1,6 +1,7 @@
 #include "Platform/Image/VipsRuntime.hpp"
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -25,6 +26,54 @@ constexpr std::array<std::string_view, 12> kAllowedLoaders{
     "VipsForeignLoadJpegFile",  "VipsForeignLoadJpegBuffer",  "VipsForeignLoadJpegSource",
     "VipsForeignLoadNsgifFile", "VipsForeignLoadNsgifBuffer", "VipsForeignLoadNsgifSource",
     "VipsForeignLoadTiffFile",  "VipsForeignLoadTiffBuffer",  "VipsForeignLoadTiffSource"};
+
+// Fills `out` with its input's pixels, as a round trip through premultiplied
+// ARGB32 leaves them when `roundTrip` (else as they are), and notes a strip that
+// fails in `failed`: a tile cache upstream may turn a failed read into a warning
+// and pixels of nothing. Runs on libvips' worker threads, each with its own region
+// of the input (`sequence`); libvips passes the input image and the check after it.
+struct StripCheck {
+    bool roundTrip = false;
+    std::atomic<bool>* failed = nullptr;
+};
+
+int checkedStrip(VipsRegion* out, void* sequence, void*, void* check, gboolean*) {
+    const auto& [roundTrip, failed] = *static_cast<const StripCheck*>(check);
+    auto* in = static_cast<VipsRegion*>(sequence);
+    const VipsRect& rect = out->valid;
+    if (vips_region_prepare(in, &rect) != 0) {
+        failed->store(true);
+        return -1;
+    }
+    if (!roundTrip) {
+        return vips_region_region(out, in, &rect, rect.left, rect.top);
+    }
+    const auto width = static_cast<std::size_t>(rect.width);
+    for (int y = rect.top; y < VIPS_RECT_BOTTOM(&rect); ++y) {
+        VipsPel* to = VIPS_REGION_ADDR(out, rect.left, y);
+        rgbaToPremultipliedArgb(VIPS_REGION_ADDR(in, rect.left, y), to, width);
+        premultipliedArgbToRgba(to, to, width);
+    }
+    return 0;
+}
+
+// `image` read through checkedStrip; null for none or when libvips refuses the step.
+ImagePtr checkedReads(ImagePtr image, bool roundTrip, std::atomic<bool>& failed) {
+    if (!image) {
+        return nullptr;
+    }
+    auto* check = new StripCheck{roundTrip, &failed};
+    ImagePtr checked(vips_image_new());
+    g_signal_connect(checked.get(), "close", G_CALLBACK(+[](VipsImage*, StripCheck* done) { delete done; }), check);
+    if (vips_image_pipelinev(checked.get(), VIPS_DEMAND_STYLE_THINSTRIP, image.get(), nullptr) != 0 ||
+        vips_image_generate(checked.get(), vips_start_one, checkedStrip, vips_stop_one, image.get(), check) != 0) {
+        clearError();
+        return nullptr;
+    }
+    // The input lives as long as the image that reads it.
+    vips_object_local(checked.get(), image.release());
+    return checked;
+}
 
 }  // namespace
 
@@ -67,7 +116,8 @@ std::optional<Image> toImage(VipsImage* image) {
     if (!isAcceptableRasterSize(width, height)) {
         return std::nullopt;
     }
-    const ImagePtr current(toRGBA8(image));
+    std::atomic<bool> failed{false};
+    const ImagePtr current = checkedReads(ImagePtr(toRGBA8(image)), false, failed);
     if (!current) {
         clearError();
         return std::nullopt;
@@ -79,7 +129,7 @@ std::optional<Image> toImage(VipsImage* image) {
     const ImagePtr target(
         vips_image_new_from_memory(pixels.data(), pixels.size(), width, height, 4, VIPS_FORMAT_UCHAR));
     // Decoding happens here; a truncated file fails at this step.
-    if (!target || vips_image_write(current.get(), target.get()) != 0) {
+    if (!target || vips_image_write(current.get(), target.get()) != 0 || failed) {
         clearError();
         return std::nullopt;
     }
@@ -99,6 +149,42 @@ ImagePtr fromImage(const Image& image) {
     }
     made->Type = VIPS_INTERPRETATION_sRGB;
     return ImagePtr(made);
+}
+
+ImagePtr toStraightRGBA(VipsImage* image, std::atomic<bool>& failed) {
+    VipsImage* converted = nullptr;
+    if (vips_colourspace(image, &converted, VIPS_INTERPRETATION_sRGB, nullptr) != 0) {
+        clearError();
+        return nullptr;
+    }
+    const ImagePtr colour(converted);
+    // Without an alpha band every pixel is opaque, which the round trip leaves as
+    // it is.
+    const bool opaque = vips_image_get_bands(colour.get()) == 3;
+    ImagePtr current(toRGBA8(colour.get()));
+    if (!current) {
+        clearError();
+        return nullptr;
+    }
+    current = checkedReads(std::move(current), !opaque, failed);
+    if (!current) {
+        return nullptr;
+    }
+    VipsImage* plain = nullptr;
+    if (vips_copy(current.get(), &plain, "xres", 1.0, "yres", 1.0, "xoffset", 0, "yoffset", 0, "interpretation",
+                  VIPS_INTERPRETATION_sRGB, nullptr) != 0) {
+        clearError();
+        return nullptr;
+    }
+    ImagePtr result(plain);
+    // A decoded image carries nothing of its file: no profile, orientation or
+    // comments for a saver to write.
+    gchar** fields = vips_image_get_fields(result.get());
+    for (gchar** field = fields; *field != nullptr; ++field) {
+        vips_image_remove(result.get(), *field);
+    }
+    g_strfreev(fields);
+    return result;
 }
 
 }  // namespace plimo::vips

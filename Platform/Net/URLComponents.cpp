@@ -1,6 +1,7 @@
 #include "Platform/Net/URLComponents.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <arpa/inet.h>
@@ -38,7 +39,16 @@ bool isHost(std::string_view host) {
         in6_addr parsed{};
         return inet_pton(AF_INET6, address.c_str(), &parsed) == 1;
     }
-    return host.find_first_of("/:#?!@{}[]\\$'\"^`*<>=;,+&()%") == std::string_view::npos;
+    // A table rather than find_first_of, which scans the whole set for each byte of
+    // the host: every link the application reads passes here.
+    static constexpr std::array<bool, 256> delimiters = [] {
+        std::array<bool, 256> table{};
+        for (const unsigned char c : std::string_view("/:#?!@{}[]\\$'\"^`*<>=;,+&()%")) {
+            table[c] = true;
+        }
+        return table;
+    }();
+    return std::none_of(host.begin(), host.end(), [](unsigned char c) { return delimiters[c]; });
 }
 
 }  // namespace

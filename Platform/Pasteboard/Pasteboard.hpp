@@ -3,6 +3,7 @@
 // identifiers to MIME types; tests use MemoryPasteboard.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,12 +33,23 @@ public:
     // Counts each change of owner: every clearContents() raises it.
     virtual int changeCount() const = 0;
 
-    // The text under `type` of the first item that offers it, or none.
+    // The types of all items, each once, in the order they first appear.
+    std::vector<std::string> types() const;
+    // The first type of `preferred` (in its order) that some item offers, or none.
+    std::optional<std::string> availableType(const std::vector<std::string_view>& preferred) const;
+
+    // The text under `type` of the first item that gives one, or none.
     std::optional<std::string> string(std::string_view type = kPasteboardTypeString) const;
-    // The bytes under `type` of the first item that offers it, or none.
+    // The bytes under `type` of the first item that gives them, or none.
     std::optional<PasteboardItem::Data> data(std::string_view type) const;
+    // The property list under `type` of the first item that gives one, or none.
+    std::optional<nlohmann::json> propertyList(std::string_view type) const;
+
     // Clears the pasteboard and writes one item with `text` as plain text; false when refused.
     [[nodiscard]] bool setString(std::string text);
+    // Appends one promised item per writer, in order (see PasteboardItem::promising);
+    // false when refused.
+    [[nodiscard]] bool writeObjects(const std::vector<std::shared_ptr<PasteboardWriter>>& writers);
 
 protected:
     Pasteboard() = default;

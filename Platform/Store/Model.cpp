@@ -8,9 +8,11 @@
 namespace plimo {
 namespace {
 
-// The store's own columns on every table, and its own table of key counters.
+// The store's own columns on every table, and its own tables of key counters and identity.
 bool isReservedName(std::string_view name) { return name.empty() || name == "pk" || name == "row_version"; }
-bool isReservedEntityName(std::string_view name) { return isReservedName(name) || name == "key_counter"; }
+bool isReservedEntityName(std::string_view name) {
+    return isReservedName(name) || name == "key_counter" || name == "store_identity";
+}
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <set>
 #include <system_error>
 
+#include "Platform/Crypto/Random.hpp"
 #include "Platform/Diagnostics/Fatal.hpp"
 #include "Platform/Store/SqliteConnection.hpp"
 #include "Platform/Store/StoreError.hpp"
@@ -100,7 +101,8 @@ PersistentStore::PersistentStore(std::shared_ptr<const Model> model, std::filesy
     : model_(std::move(model)),
       path_(std::move(path)),
       inMemory_(inMemory),
-      identifier_(nextStoreIdentifier.fetch_add(1)) {
+      identifier_(nextStoreIdentifier.fetch_add(1)),
+      openingToken_(randomNonce()) {
     if (!model_ || !model_->isFinalized()) {
         fatal("A store needs a finalised model");
     }
@@ -263,12 +265,29 @@ void PersistentStore::prepareSchema() {
         } else {
             checkOwnership(db);
         }
+        prepareIdentity(db);
         db.execute("COMMIT");
     } catch (...) {
         if (db.inTransaction()) {
             db.execute("ROLLBACK");
         }
         throw;
+    }
+}
+
+void PersistentStore::prepareIdentity(SqliteConnection& db) {
+    db.execute("CREATE TABLE IF NOT EXISTS \"store_identity\" (\"uuid\" TEXT NOT NULL)");
+    {
+        auto statement = db.prepare("SELECT \"uuid\" FROM \"store_identity\" LIMIT 1");
+        if (statement.step()) {
+            uuid_ = std::string(statement.text(0));
+        }
+    }
+    if (uuid_.empty()) {
+        uuid_ = randomNonce();
+        auto insert = db.prepare("INSERT INTO \"store_identity\" (\"uuid\") VALUES (?)");
+        insert.bindText(1, uuid_);
+        insert.step();
     }
 }
 

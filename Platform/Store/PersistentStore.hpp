@@ -74,6 +74,12 @@ public:
     const Model& model() const { return *model_; }
     // Unique within the process and never reused: object IDs carry it.
     std::uint64_t identifier() const { return identifier_; }
+    // The store's lasting identity: random text made with the store (or at the first
+    // open of a store made without one) and kept in the file, so it survives restarts.
+    const std::string& uuid() const { return uuid_; }
+    // Random text of this opening of the store: temporary keys are only meaningful
+    // within it.
+    const std::string& openingToken() const { return openingToken_; }
     bool isInMemory() const { return inMemory_; }
     const std::filesystem::path& path() const { return path_; }
     const EntitySql& sql(std::uint32_t entityIndex) const { return sql_[entityIndex]; }
@@ -99,6 +105,9 @@ public:
 private:
     PersistentStore(std::shared_ptr<const Model> model, std::filesystem::path path, bool inMemory);
     void prepareSchema();
+    // Reads the lasting identity, making it first when the file has none.
+    // Requires: inside prepareSchema's transaction.
+    void prepareIdentity(SqliteConnection& db);
     // The file's user_version and its number of tables.
     static std::pair<int, int> versionAndTables(SqliteConnection& db);
     // Throws cannotOpen for a file holding another program's tables and
@@ -111,6 +120,8 @@ private:
     const bool inMemory_;
     const std::uint64_t identifier_;
     std::vector<EntitySql> sql_;
+    std::string uuid_;  // read or made by prepareSchema()
+    const std::string openingToken_;
     std::unique_ptr<SqliteConnection> anchor_;  // keeps an in-memory database alive; makes the schema
 
     std::atomic<std::int64_t> nextTemporaryKey_{-1};

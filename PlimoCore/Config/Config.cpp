@@ -238,9 +238,15 @@ bool Config::has(Feature feature) {
 std::filesystem::path Config::applicationSupportURL() { return userBaseDirectory("XDG_DATA_HOME", ".local/share"); }
 
 std::filesystem::path Config::programDirectory() {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::current_path(error) : program.parent_path();
+    // Read once: the program does not move while it runs, and the local API asks on
+    // every status request, where two system calls each time would cost more than
+    // the rest of the answer.
+    static const std::filesystem::path directory = [] {
+        std::error_code error;
+        const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+        return error ? std::filesystem::current_path(error) : program.parent_path();
+    }();
+    return directory;
 }
 
 std::filesystem::path Config::resourceDirectory() {

@@ -55,6 +55,11 @@ ImageStore::ImageStore(std::shared_ptr<const Config> config)
         const MutexLock lock(configMutex_);
         config_ = std::move(config);
     }
+    {
+        const MutexLock lock(memoryCachesMutex_);
+        namedCacheTables_.push_back(std::make_unique<const NamedCaches>());
+        namedCaches_.store(namedCacheTables_.back().get(), std::memory_order_release);
+    }
     // Made now so that conversions requested from any thread find it in place.
     SVGConverter::sharedConverter();
     scheduleCleanUp();
@@ -101,31 +106,42 @@ std::filesystem::path ImageStore::pdfCacheURL() { return cacheFolder(*Config::cu
 std::filesystem::path ImageStore::epsCacheURL() { return cacheFolder(*Config::current(), "epsCache"); }
 std::filesystem::path ImageStore::pngCacheURL() { return cacheFolder(*Config::current(), "PNGCache"); }
 
-std::shared_ptr<MemoryCache>& ImageStore::namedCache(const std::string& name) {
-    std::shared_ptr<MemoryCache>& cache = memoryCaches_[name];
-    if (!cache) {
-        cache = std::make_shared<MemoryCache>(kNamedCacheBudget);
+std::shared_ptr<MemoryCache> ImageStore::memoryCache(const std::string& name) {
+    const NamedCaches& seen = namedCaches();
+    if (const auto found = seen.find(name); found != seen.end()) {
+        return found->second;
     }
+    const MutexLock lock(memoryCachesMutex_);
+    const NamedCaches& current = namedCaches();  // may have grown while this waited
+    if (const auto found = current.find(name); found != current.end()) {
+        return found->second;
+    }
+    auto grown = std::make_unique<NamedCaches>(current);
+    auto cache = std::make_shared<MemoryCache>(kNamedCacheBudget);
+    grown->emplace(name, cache);
+    namedCaches_.store(grown.get(), std::memory_order_release);
+    namedCacheTables_.push_back(std::move(grown));
     return cache;
 }
 
-std::shared_ptr<MemoryCache> ImageStore::memoryCache(const std::string& name) {
-    const MutexLock lock(memoryCachesMutex_);
-    return namedCache(name);
-}
-
-std::shared_ptr<const std::any> ImageStore::memoryEntry(const std::string& name, const std::string& key) {
-    // One lock for both look-ups: a hit is what scrolling waits on.
-    const MutexLock lock(memoryCachesMutex_);
-    return namedCache(name)->get(key);
+std::optional<ImageStore::KeptThumbnail> ImageStore::keptThumbnail(const std::string& name,
+                                                                   const std::string& key) const {
+    const NamedCaches& caches = namedCaches();
+    const auto found = caches.find(name);
+    std::optional<KeptThumbnail> kept;
+    if (found != caches.end()) {
+        found->second->read(key, [&kept](const std::any& value) {
+            if (const auto* rep = std::any_cast<ImageRep>(&value)) {
+                kept = KeptThumbnail{rep->image, rep->size};
+            }
+        });
+    }
+    return kept;
 }
 
 std::optional<Image> ImageStore::existingCache(const Asset& asset, const std::string& name) {
-    const std::shared_ptr<const std::any> entry = memoryEntry(name, asset.fileKey());
-    if (const auto* rep = entry ? std::any_cast<ImageRep>(entry.get()) : nullptr) {
-        return rep->image;
-    }
-    return std::nullopt;
+    std::optional<KeptThumbnail> kept = keptThumbnail(name, asset.fileKey());
+    return kept ? std::optional(std::move(kept->image)) : std::nullopt;
 }
 
 void ImageStore::storeThumbnail(const Image& image, const ImageRequest& request) {
@@ -149,14 +165,7 @@ void ImageStore::clearImageCaches() {
     pdfCache_.clear(true, true);
     epsCache_.clear(true, true);
     previewCache_.removeAll();
-    std::vector<std::shared_ptr<MemoryCache>> named;
-    {
-        const MutexLock lock(memoryCachesMutex_);
-        for (const auto& [name, cache] : memoryCaches_) {
-            named.push_back(cache);
-        }
-    }
-    for (const std::shared_ptr<MemoryCache>& cache : named) {
+    for (const auto& [name, cache] : namedCaches()) {
         cache->removeAll();
     }
     thumbnailDataCache_.clear(true, true);
@@ -173,10 +182,8 @@ void ImageStore::cancelAll() {
     pdfCache_.clear(true, false);
     epsCache_.clear(true, false);
     pngCache_.clear(true, false);
-    std::unordered_map<std::string, std::shared_ptr<MemoryCache>> dropped;
-    {
-        const MutexLock lock(memoryCachesMutex_);
-        dropped.swap(memoryCaches_);
+    for (const auto& [name, cache] : namedCaches()) {
+        cache->removeAll();
     }
     previewCache_.removeAll();
 }

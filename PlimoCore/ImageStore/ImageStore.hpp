@@ -16,11 +16,12 @@
 // serves the new folders from the next shared() on.
 //
 // Any thread may call any member. The table of running fetches is touched only on
-// thumbnailDeliveryQueue(); the table of named caches is guarded by a lock; memory
-// caches and disk caches guard themselves.
+// thumbnailDeliveryQueue(); the table of named caches is read without a lock and
+// replaced under one; memory caches and disk caches guard themselves.
 #pragma once
 
 #include <any>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -131,7 +132,7 @@ public:
     // stay. Failures are ignored.
     void clearImageCaches();
     // Cancels every preview and fetch, forgets the running fetches and every memory
-    // entry; files stay. Fetches that already run go on to their end; every
+    // entry (the names of the memory caches stay); files stay. Fetches that already run go on to their end; every
     // completion is still called once, possibly after this returns: a caller that
     // frees what its completions refer to waits for thumbnailQueue() to empty (after
     // draining thumbnailDeliveryQueue()) first. Any thread; returns without waiting.
@@ -206,10 +207,17 @@ private:
     // Drops the entry of `request` when `operation` still serves it.
     // Requires: on thumbnailDeliveryQueue().
     void removeOperation(const ImageRequest& request, const ThumbnailFetchOperation* operation);
-    // The named cache, made when missing. Requires: memoryCachesMutex_ held.
-    std::shared_ptr<MemoryCache>& namedCache(const std::string& name) PLIMO_REQUIRES(memoryCachesMutex_);
-    // The entry under `key` in the named cache, or null.
-    std::shared_ptr<const std::any> memoryEntry(const std::string& name, const std::string& key);
+    using NamedCaches = std::unordered_map<std::string, std::shared_ptr<MemoryCache>>;
+    // The table of named caches as it stands.
+    const NamedCaches& namedCaches() const { return *namedCaches_.load(std::memory_order_acquire); }
+    // What a memory entry of a thumbnail holds for a request.
+    struct KeptThumbnail {
+        Image image;
+        Size size;
+    };
+    // The thumbnail under `key` in the named cache, copied out in place; none when
+    // the name or the entry is missing.
+    std::optional<KeptThumbnail> keptThumbnail(const std::string& name, const std::string& key) const;
     // Step of fetchThumbnail on the delivery queue.
     void enqueueFetch(ImageRequest request);
     // What a thumbnail is made from: a Sketch archive's "preview.png" or an SVG's
@@ -238,8 +246,13 @@ private:
     mutable Mutex configMutex_;
     std::shared_ptr<const Config> config_ PLIMO_GUARDED_BY(configMutex_);  // kept so its address stays unique
 
+    // The named caches: a table never changed but replaced, under the lock, by a
+    // copy with one more name, so that a hit, which scrolling waits on, finds its
+    // cache without a lock. Names only come, and few (one per family of views); a
+    // replaced table stays with the store, since a reader may still hold it.
     mutable Mutex memoryCachesMutex_;
-    std::unordered_map<std::string, std::shared_ptr<MemoryCache>> memoryCaches_ PLIMO_GUARDED_BY(memoryCachesMutex_);
+    std::atomic<const NamedCaches*> namedCaches_;
+    std::vector<std::unique_ptr<const NamedCaches>> namedCacheTables_ PLIMO_GUARDED_BY(memoryCachesMutex_);
 
     // Touched only on thumbnailDeliveryQueue_.
     std::unordered_map<ImageRequest, std::shared_ptr<ThumbnailFetchOperation>, ImageRequestHash> thumbnailOperations_;

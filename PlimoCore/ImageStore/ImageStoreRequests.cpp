@@ -1,7 +1,7 @@
 // The store's serving of thumbnail requests: memory hits on the caller's thread,
 // everything that touches the table of running fetches on the delivery queue.
 
-#include <any>
+#include <optional>
 #include <utility>
 
 #include "PlimoCore/ImageStore/ImageStore.hpp"
@@ -10,11 +10,10 @@
 namespace plimo {
 
 void ImageStore::fetchThumbnail(const ImageRequest& request) {
-    const std::shared_ptr<const std::any> entry = memoryEntry(request.identifier, request.fileKey);
-    if (const auto* rep = entry ? std::any_cast<ImageRep>(entry.get()) : nullptr) {
-        const bool exact = rep->size == request.rect.size();
+    if (std::optional<KeptThumbnail> kept = keptThumbnail(request.identifier, request.fileKey)) {
+        const bool exact = kept->size == request.rect.size();
         if (request.completion) {
-            request.completion(request, exact, rep->image);
+            request.completion(request, exact, std::move(kept->image));
         }
         if (exact) {
             return;

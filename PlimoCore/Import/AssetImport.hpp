@@ -31,10 +31,12 @@
 
 namespace plimo {
 
+class DragInfo;
 class ImportBundle;
 class ImportItem;
 class ItemContainer;
 class KitVersion;
+class Pasteboard;
 class Section;
 
 class AssetImport : public std::enable_shared_from_this<AssetImport> {
@@ -113,6 +115,15 @@ public:
     explicit AssetImport(const std::vector<std::filesystem::path>& urls);
     // A job of one colour.
     explicit AssetImport(const ColorValue& color);
+    // A job of what `pasteboard` holds (see addItems(const Pasteboard&)).
+    explicit AssetImport(const Pasteboard& pasteboard);
+
+    // The job of a drag entering the application or started by it: the same job
+    // for every call during one drag (its pasteboard is read once), a new one, read
+    // from the drag's pasteboard and given the drag's identity in decimal as its
+    // identifier, for the next drag. The last drag's job stays until another drag
+    // asks. Requires: on the main thread.
+    static std::shared_ptr<AssetImport> from(const DragInfo& drag);
 
     // --- Adding. Each appends at the end; nothing is checked or read yet.
 
@@ -123,6 +134,15 @@ public:
     void addItem(std::vector<std::uint8_t> data, ContentType type);
     // Appends `items` to the job's items. Never fails.
     void addItems(const std::vector<std::shared_ptr<Item>>& items);
+    // Adds one kind of content that `pasteboard` holds, judged by the first type of
+    // PasteboardType::preferred() it offers: catalog items of the item type (read
+    // in the current session's context for this thread); else colours when its
+    // plain text lists hexadecimal codes; else the files of a file-name list or of
+    // a file URL; else the data of a known kind; else SVG markup given as text.
+    // Never fails: what cannot be read is logged and adds nothing. XML text whose
+    // document type declares external or nested entities is refused unread.
+    // Requires: on the main thread (the pasteboard's and the items' thread).
+    void addItems(const Pasteboard& pasteboard);
 
     // --- Resolving
 

@@ -12,7 +12,6 @@
 #include "Platform/Crypto/Digest.hpp"
 #include "Platform/Files/AtomicFileWriter.hpp"
 #include "Platform/Image/ImageReader.hpp"
-#include "Platform/Net/PercentEncoding.hpp"
 
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Errors/InternalError.hpp"
@@ -22,6 +21,7 @@
 #include "PlimoCore/JSON/JSON.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Utilities/FileURL.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 #include "PlimoCore/Utilities/ZipWriter.hpp"
 
@@ -92,13 +92,10 @@ std::optional<std::filesystem::path> folderOf(const nlohmann::json& value) {
     if (!value.is_string()) {
         return std::nullopt;
     }
-    std::string text = value.get<std::string>();
+    const std::string& text = value.get_ref<const std::string&>();
     if (text.starts_with("file://")) {
-        const std::size_t pathStart = text.find('/', 7);
-        if (pathStart == std::string::npos || (pathStart != 7 && text.substr(7, pathStart - 7) != "localhost")) {
-            return std::nullopt;
-        }
-        text = percentDecode(std::string_view(text).substr(pathStart, text.find_first_of("?#") - pathStart));
+        const std::optional<std::filesystem::path> path = filePathFromURL(text);
+        return path ? std::optional(path->lexically_normal()) : std::nullopt;
     }
     if (text.empty() || text.front() != '/' || text.find('\0') != std::string::npos) {
         return std::nullopt;

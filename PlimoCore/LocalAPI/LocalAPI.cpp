@@ -162,6 +162,9 @@ void LocalAPI::Run::configure() {
         ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     server.set_payload_max_length(kMaxBodySize);
+    // The library writes an answer's head and body separately; with Nagle's rule the
+    // body would wait for the client's delayed acknowledgement, tens of milliseconds.
+    server.set_tcp_nodelay(true);
     // An idle kept-alive connection holds a server thread, and stop() waits for it.
     server.set_keep_alive_timeout(1);
     server.set_read_timeout(5);

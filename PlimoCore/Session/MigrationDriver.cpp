@@ -99,6 +99,11 @@ std::optional<ConfigError> MigrationDriver::migrate(SessionConfig& config) const
     try {
         const fs::path& store = config.dbURL();
         const std::optional<int> version = PersistentStore::modelVersionOfFile(store);
+        if (version) {
+            // A run killed after its last rename leaves an empty working folder beside
+            // a store that needs no more migrating.
+            removeStaleWorkingFolders(store);
+        }
         // No file is a new store; an empty one (version 0) is made into one on open.
         if (!version || *version == 0 || *version == config.coordinator().modelVersion) {
             config.setNeedsMigration(false);
@@ -127,7 +132,6 @@ std::optional<ConfigError> MigrationDriver::migrate(SessionConfig& config) const
         const std::optional<std::int64_t> from = parseInteger(digits);
         config.setMigratedFrom(from ? std::optional<int>(static_cast<int>(*from)) : std::nullopt);
 
-        removeStaleWorkingFolders(store);
         // The backup and every step read the file alone: no commit may stay in its log.
         PersistentStore::checkpointStoreFile(store);
         saveBackup(store, config.accountID(), digits);

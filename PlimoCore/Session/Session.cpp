@@ -228,8 +228,6 @@ void Session::setUploadHandler(UploadHandler handler) {
     uploadHandler_ = std::move(shared);
 }
 
-void Session::performMigrations(int /*from*/, std::optional<int> /*modelVersion*/) {}
-
 void Session::mainContextEvent(ObjectContext& /*context*/, ContextEventKind kind) {
     if (kind == ContextEventKind::saved) {
         releaseContextSavePool();

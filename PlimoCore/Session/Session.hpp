@@ -366,9 +366,43 @@ public:
     void startTransfer(HttpClient::TransferID id, HttpRequest request);
 
     // The data fixes for a store last opened by application version `from` (0: never
-    // recorded), migrated from model version `modelVersion` (none: not migrated).
-    // Run by make() on the main thread; there are no fixes yet.
+    // recorded), migrated from model version `modelVersion` (none: not migrated), as
+    // DataFixes::select() chooses them: logs "Checking for version migrations from
+    // version: <from> model: <model or -->", runs the immediate ones through
+    // runAction() on the calling thread, then records the background ones in the
+    // store (beside any an earlier opening left unrun) and has the background
+    // context run them, removing the record once they ran; so a process that dies
+    // first leaves them to the next opening. Lines go to the log at info level.
+    // Run by make() on the main thread.
     void performMigrations(int from, std::optional<int> modelVersion);
+
+    // --- Maintenance (SessionMaintenance.cpp, SessionCleanup.cpp, UsageReport.cpp)
+
+    // Runs the maintenance commands of `text` (see MaintenanceCommand::parse()) one by
+    // one on the calling thread: an unknown name reports "Command not found - <name>";
+    // a known one reports "Running command <name> with params <params>", runs its task
+    // and saves the calling thread's context. `logs` receives every line on the
+    // calling thread and is not kept. Requires: the main thread, or a block the
+    // background context performs.
+    void runAction(std::string_view text, const std::function<void(const std::string&)>& logs);
+
+    // The periodic clean-up after a completed pull: has the background context run
+    // removeOrphanedAssets() and then sendUsageStatistics(). Any thread.
+    void runCacheCleanup();
+    // Frees the disk space of downloaded asset files that no item of an available kit
+    // version (active or trashed) places: clears their caches, removes the file
+    // (never one another asset shares, nor one whose sharing cannot be counted) and
+    // marks them not downloaded; records stay. Kits lacking "view" get their
+    // permission handling. Files in the asset folder that no asset names and that are
+    // older than a day go too. Saves while the session is valid.
+    // Requires: runs inside a block the background context performs.
+    void removeOrphanedAssets();
+    // Counts what the store holds (UsageReport) and sends it with the application's
+    // main window size as POST "/v4/analytics/people". The window size is read on the
+    // main queue, which the request waits for; this returns at once. Without an
+    // access token, or when the request fails, sets cleanupLastRun to 900 seconds ago.
+    // Requires: runs inside a block the background context performs.
+    void sendUsageStatistics();
 
     // --- Preferences: one "Preferences" Meta row per key in the user's store, cached
     // here. The cache is read from any thread without waiting for the main thread; a
@@ -386,6 +420,9 @@ public:
     // integer counts as 0) and kept, clamped to 1...6. Setting it without a session
     // does nothing; otherwise the value is clamped, kept and set as the preference.
     static int preferredDisplayScale();
+    // This session's grid column count, as preferredDisplayScale() gives it for the
+    // current session.
+    int displayScale() const;
     static void setPreferredDisplayScale(int scale);
     // Whether the inspector is hidden: process-wide, false at start, never stored.
     static bool inspectorHidden();
@@ -435,8 +472,9 @@ private:
     // Hands a client event of transfer `id` to its registered transfer.
     void routeProgress(HttpClient::TransferID id, const HttpClient::Progress& progress);
     void routeCompletion(HttpClient::TransferID id, HttpResponse response);
-    // The periodic clean-up; records only that it ran until maintenance exists.
-    void runCacheCleanup();
+    // Runs the background data fixes recorded in the store, then removes the record.
+    // Requires: runs inside a block the background context performs.
+    void runPendingDataFixes();
     // Drops the kit version syncs and fetches (invalidate()).
     void forgetVersionOps();
 
@@ -508,7 +546,7 @@ private:
 
     mutable Mutex preferencesMutex_;
     std::map<PreferenceKey, std::string> preferences_ PLIMO_GUARDED_BY(preferencesMutex_);
-    std::optional<int> preferredDisplayScale_ PLIMO_GUARDED_BY(preferencesMutex_);
+    mutable std::optional<int> preferredDisplayScale_ PLIMO_GUARDED_BY(preferencesMutex_);
 };
 
 }  // namespace plimo

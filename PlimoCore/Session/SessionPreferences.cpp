@@ -148,15 +148,16 @@ void Session::applyPreferenceRow(PreferenceKey key) {
 
 int Session::preferredDisplayScale() {
     const std::shared_ptr<Session> session = current();
-    if (!session) {
-        return kDisplayScaleWithoutSession;
+    return session ? session->displayScale() : kDisplayScaleWithoutSession;
+}
+
+int Session::displayScale() const {
+    const MutexLock lock(preferencesMutex_);
+    if (!preferredDisplayScale_) {
+        const auto stored = preferences_.find(PreferenceKey::displayScale);
+        preferredDisplayScale_ = stored == preferences_.end() ? 0 : integerValue(stored->second);
     }
-    const MutexLock lock(session->preferencesMutex_);
-    if (!session->preferredDisplayScale_) {
-        const auto stored = session->preferences_.find(PreferenceKey::displayScale);
-        session->preferredDisplayScale_ = stored == session->preferences_.end() ? 0 : integerValue(stored->second);
-    }
-    return std::clamp(*session->preferredDisplayScale_, kMinDisplayScale, kMaxDisplayScale);
+    return std::clamp(*preferredDisplayScale_, kMinDisplayScale, kMaxDisplayScale);
 }
 
 void Session::setPreferredDisplayScale(int scale) {

@@ -254,8 +254,6 @@ void Session::pullDidFinish(const Task::Status& status) {
     });
 }
 
-void Session::runCacheCleanup() {}
-
 Session::SyncPushStatus Session::checkSyncStatus(ObjectContext* context) {
     if (isSyncing()) {
         return SyncPushStatus::inProgress;

@@ -6,12 +6,17 @@ MemoryCache::MemoryCache(std::size_t budget) : budget_(budget) {}
 
 std::shared_ptr<const std::any> MemoryCache::get(const std::string& key) {
     MutexLock lock(mutex_);
+    const Entry* entry = use(key);
+    return entry != nullptr ? entry->value : nullptr;
+}
+
+const MemoryCache::Entry* MemoryCache::use(const std::string& key) {
     const auto found = entries_.find(key);
     if (found == entries_.end()) {
         return nullptr;
     }
     recency_.splice(recency_.begin(), recency_, found->second);
-    return found->second->value;
+    return &*found->second;
 }
 
 void MemoryCache::set(const std::string& key, std::any value, std::size_t cost) {

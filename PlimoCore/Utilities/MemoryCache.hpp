@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "Platform/Threading/Mutex.hpp"
 
@@ -32,6 +33,21 @@ public:
 
     // The value under `key`, or null; a hit counts as a use.
     std::shared_ptr<const std::any> get(const std::string& key);
+
+    // Calls `read` with the value under `key` and returns true, or returns false
+    // when there is none; a hit counts as a use. `read` runs under the cache's lock,
+    // so it only copies out what it needs and calls nothing of this cache: for a
+    // small part of a large value, this spares the sharing get() pays for.
+    template <typename Read>
+    bool read(const std::string& key, Read&& read) {
+        MutexLock lock(mutex_);
+        const Entry* entry = use(key);
+        if (entry == nullptr) {
+            return false;
+        }
+        std::forward<Read>(read)(static_cast<const std::any&>(*entry->value));
+        return true;
+    }
 
     // Stores `value` under `key` with `cost` bytes, replacing an earlier entry.
     // When the entry alone exceeds the budget, it is not kept and any earlier
@@ -54,6 +70,9 @@ private:
         std::size_t cost;  // with the overhead
     };
     using Recency = std::list<Entry>;  // most recently used first
+
+    // The entry under `key`, made the most recently used, or null.
+    const Entry* use(const std::string& key) PLIMO_REQUIRES(mutex_);
 
     // Moves the least recently used entries into `evicted` until the total fits
     // `budget`; the caller lets them go after unlocking, since a value's

@@ -48,35 +48,57 @@ uint32_t compileFlags(const RegexOptions& options) {
     return flags;
 }
 
+// Match data of the calling thread, large enough for `pairs` offset pairs: a
+// match needs its own, and making one for every match would cost an allocation.
+pcre2_match_data* threadMatchData(uint32_t pairs) {
+    thread_local std::unique_ptr<pcre2_match_data, MatchDataFree> data;
+    if (!data || pcre2_get_ovector_count(data.get()) < pairs) {
+        data.reset(pcre2_match_data_create(pairs, nullptr));
+        if (!data) {
+            throw std::bad_alloc();
+        }
+    }
+    return data.get();
+}
+
 }  // namespace
 
-std::optional<RegexMatch> firstRegexMatch(std::string_view text, std::string_view pattern, RegexOptions options,
-                                          std::optional<RegexRange> range) {
+struct Regex::Compiled {
+    std::unique_ptr<pcre2_code, CodeFree> code;
+    uint32_t groupCount = 0;
+};
+
+Regex::Regex(std::string_view pattern, RegexOptions options) {
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    const std::unique_ptr<pcre2_code, CodeFree> code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()),
-                                                                   pattern.size(), compileFlags(options), &errorCode,
-                                                                   &errorOffset, nullptr));
-    if (!code) {
+    auto compiled = std::make_unique<Compiled>();
+    compiled->code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                                       compileFlags(options), &errorCode, &errorOffset, nullptr));
+    if (!compiled->code) {
         throw RegexError("invalid regular expression at offset " + std::to_string(errorOffset) + ": " +
                          errorText(errorCode));
     }
+    pcre2_pattern_info(compiled->code.get(), PCRE2_INFO_CAPTURECOUNT, &compiled->groupCount);
+    compiled_ = std::move(compiled);
+}
 
+Regex::~Regex() = default;
+Regex::Regex(Regex&&) noexcept = default;
+Regex& Regex::operator=(Regex&&) noexcept = default;
+
+std::optional<RegexMatch> Regex::firstMatch(std::string_view text, std::optional<RegexRange> range) const {
     const RegexRange searched = range.value_or(RegexRange{0, text.size()});
     if (searched.location > text.size() || searched.length > text.size() - searched.location) {
-        fatal("firstRegexMatch: range outside the text");
+        fatal("Regex::firstMatch: range outside the text");
     }
     // An empty view may carry no pointer, which PCRE2 refuses even at length 0.
     const std::string_view subject =
         text.data() ? text.substr(searched.location, searched.length) : std::string_view("");
 
-    const std::unique_ptr<pcre2_match_data, MatchDataFree> data(
-        pcre2_match_data_create_from_pattern(code.get(), nullptr));
-    if (!data) {
-        throw std::bad_alloc();
-    }
-    const int result = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
-                                   data.get(), nullptr);
+    const uint32_t groupCount = compiled_->groupCount;
+    pcre2_match_data* const data = threadMatchData(groupCount + 1);
+    const int result = pcre2_match(compiled_->code.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
+                                   0, 0, data, nullptr);
     if (result == PCRE2_ERROR_NOMATCH) {
         return std::nullopt;
     }
@@ -89,7 +111,7 @@ std::optional<RegexMatch> firstRegexMatch(std::string_view text, std::string_vie
         throw RegexError("regular expression match failed: " + errorText(result));
     }
 
-    const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(data.get());
+    const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(data);
     const auto slice = [&](uint32_t group) -> std::optional<std::string_view> {
         const PCRE2_SIZE start = offsets[2 * group];
         const PCRE2_SIZE end = offsets[2 * group + 1];
@@ -98,8 +120,6 @@ std::optional<RegexMatch> firstRegexMatch(std::string_view text, std::string_vie
         }
         return subject.substr(start, end - start);
     };
-    uint32_t groupCount = 0;
-    pcre2_pattern_info(code.get(), PCRE2_INFO_CAPTURECOUNT, &groupCount);
 
     RegexMatch match;
     match.match = slice(0).value_or(std::string_view());
@@ -111,6 +131,11 @@ std::optional<RegexMatch> firstRegexMatch(std::string_view text, std::string_vie
         }
     }
     return match;
+}
+
+std::optional<RegexMatch> firstRegexMatch(std::string_view text, std::string_view pattern, RegexOptions options,
+                                          std::optional<RegexRange> range) {
+    return Regex(pattern, options).firstMatch(text, range);
 }
 
 }  // namespace plimo

@@ -1,9 +1,10 @@
 // The first match of a regular expression in a text, with the groups that took
 // part in it. Patterns are PCRE2 (Perl-compatible) over Unicode text: "\w", "\d"
-// and case-insensitive matching follow Unicode properties. Stateless; any thread.
+// and case-insensitive matching follow Unicode properties. Any thread.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -40,12 +41,33 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The first match of `pattern` in `text`, searched within `range` (the whole text
-// when none is given) as if the text began and ended there. None when nothing
-// matches, and when `text` is not well-formed UTF-8. Throws RegexError when the
-// pattern is invalid, and when the match itself fails (a pattern that backtracks
-// past PCRE2's match limit).
-// Requires: `range` lies inside `text`.
+// A pattern compiled once for many matches. Immutable after construction, so any
+// number of threads may match with one Regex at once: PCRE2 only reads compiled
+// code while matching, and each match keeps its state on its own thread.
+class Regex {
+public:
+    // Throws RegexError when `pattern` does not compile; what() names the fault and
+    // its offset.
+    explicit Regex(std::string_view pattern, RegexOptions options = {});
+    ~Regex();
+    Regex(Regex&&) noexcept;
+    Regex& operator=(Regex&&) noexcept;
+
+    // The first match in `text`, searched within `range` (the whole text when none
+    // is given) as if the text began and ended there. None when nothing matches,
+    // and when `text` is not well-formed UTF-8. Throws RegexError when the match
+    // itself fails (a pattern that backtracks past PCRE2's match limit).
+    // Requires: `range` lies inside `text`.
+    [[nodiscard]] std::optional<RegexMatch> firstMatch(std::string_view text,
+                                                       std::optional<RegexRange> range = std::nullopt) const;
+
+private:
+    struct Compiled;  // the PCRE2 code and its number of groups
+    std::unique_ptr<const Compiled> compiled_;
+};
+
+// Regex(pattern, options).firstMatch(text, range), for a pattern used once. A
+// pattern matched again and again is better compiled once into a Regex.
 [[nodiscard]] std::optional<RegexMatch> firstRegexMatch(std::string_view text, std::string_view pattern,
                                                         RegexOptions options = {},
                                                         std::optional<RegexRange> range = std::nullopt);

@@ -124,13 +124,12 @@ std::string replacingQueryParameters(std::string_view url, const QueryParameters
     return compose(*parts, encodedItems(parameters));
 }
 
-std::map<std::string, std::string> queryParameters(std::string_view url) {
+namespace {
+
+// The dictionary of queryParameters() from the query text alone.
+std::map<std::string, std::string> parametersOfQuery(std::string_view query) {
     std::map<std::string, std::string> result;
-    const std::optional<URLParts> parts = decompose(url);
-    if (!parts || !parts->query) {
-        return result;
-    }
-    for (const std::string_view item : split(*parts->query, '&')) {
+    for (const std::string_view item : split(query, '&')) {
         const std::vector<std::string_view> pieces = split(item, '=');
         if (pieces.size() != 2) {
             continue;
@@ -139,6 +138,18 @@ std::map<std::string, std::string> queryParameters(std::string_view url) {
     }
     return result;
 }
+
+}  // namespace
+
+std::map<std::string, std::string> queryParameters(std::string_view url) {
+    const std::optional<URLParts> parts = decompose(url);
+    if (!parts || !parts->query) {
+        return {};
+    }
+    return parametersOfQuery(*parts->query);
+}
+
+std::map<std::string, std::string> queryParameters(const URLComponents& url) { return parametersOfQuery(url.query); }
 
 std::string appendingPathComponent(std::string_view url, std::string_view component) {
     const std::optional<URLParts> parts = decompose(url);

@@ -24,6 +24,8 @@
 
 namespace plimo {
 
+struct URLComponents;
+
 // Names and values, in the order they go into the query.
 using QueryParameters = std::vector<std::pair<std::string, std::string>>;
 
@@ -42,6 +44,8 @@ using QueryParameters = std::vector<std::pair<std::string, std::string>>;
 // earlier one of the same name. Other pieces ("flag", "x=1=2") are skipped. Empty
 // for a URL without a query.
 [[nodiscard]] std::map<std::string, std::string> queryParameters(std::string_view url);
+// The same for an address already read into its parts, without reading it again.
+[[nodiscard]] std::map<std::string, std::string> queryParameters(const URLComponents& url);
 
 // `text` percent-encoded for a query name or value, by the rule above.
 [[nodiscard]] std::string percentEncodedQueryComponent(std::string_view text);

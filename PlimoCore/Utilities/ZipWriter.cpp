@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <limits>
 
 #include <zip.h>
@@ -69,11 +70,37 @@ int errorMemory(voidpf, voidpf stream) { return static_cast<MemoryFile*>(stream)
 
 [[noreturn]] void fail() { throw ZipArchiveErrorException(ZipArchiveError::createFailed); }
 
+// The entry time every archive uses.
+zip_fileinfo fixedEntryInfo() {
+    zip_fileinfo info{};
+    info.tmz_date.tm_mday = 1;
+    info.tmz_date.tm_year = 1980;
+    return info;
+}
+
 }  // namespace
 
 struct ZipWriter::Impl {
     MemoryFile file;
     zipFile handle = nullptr;
+
+    void openEntry(std::string_view name, int level, bool zip64) {
+        if (handle == nullptr || name.empty()) {
+            fail();
+        }
+        const zip_fileinfo info = fixedEntryInfo();
+        const std::string entry(name);
+        if (zipOpenNewFileInZip64(handle, entry.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, level,
+                                  zip64 ? 1 : 0) != ZIP_OK) {
+            fail();
+        }
+    }
+    // Closes the open entry; `written` is what the writes of its bytes gave.
+    void closeEntry(int written) {
+        if (zipCloseFileInZip(handle) != ZIP_OK || written != ZIP_OK || file.failed) {
+            fail();
+        }
+    }
 };
 
 ZipWriter::ZipWriter() : impl_(std::make_unique<Impl>()) {
@@ -95,23 +122,45 @@ ZipWriter::~ZipWriter() {
     }
 }
 
+ZipWriter::ZipWriter(const std::filesystem::path& file) : impl_(std::make_unique<Impl>()) {
+    impl_->handle = zipOpen64(file.c_str(), APPEND_STATUS_CREATE);
+    if (impl_->handle == nullptr) {
+        fail();
+    }
+}
+
 void ZipWriter::addEntry(std::string_view name, std::span<const std::uint8_t> bytes, int level) {
-    if (impl_->handle == nullptr || name.empty() || bytes.size() > std::numeric_limits<unsigned>::max()) {
+    if (bytes.size() > std::numeric_limits<unsigned>::max()) {
         fail();
     }
-    zip_fileinfo info{};
-    info.tmz_date.tm_mday = 1;
-    info.tmz_date.tm_year = 1980;
-    const std::string entry(name);
-    if (zipOpenNewFileInZip64(impl_->handle, entry.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, level,
-                              0) != ZIP_OK) {
-        fail();
-    }
+    impl_->openEntry(name, level, false);
     const int written =
         bytes.empty() ? ZIP_OK : zipWriteInFileInZip(impl_->handle, bytes.data(), static_cast<unsigned>(bytes.size()));
-    if (zipCloseFileInZip(impl_->handle) != ZIP_OK || written != ZIP_OK || impl_->file.failed) {
+    impl_->closeEntry(written);
+}
+
+void ZipWriter::addFile(std::string_view name, const std::filesystem::path& source, int level) {
+    std::ifstream in(source, std::ios::binary);
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(source, error);
+    if (!in || error) {
         fail();
     }
+    impl_->openEntry(name, level, size >= 0xffffffffU);
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    std::vector<char> piece(kPiece);
+    int written = ZIP_OK;
+    while (written == ZIP_OK && in) {
+        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        const auto count = static_cast<unsigned>(in.gcount());
+        if (count > 0) {
+            written = zipWriteInFileInZip(impl_->handle, piece.data(), count);
+        }
+    }
+    if (in.bad()) {
+        written = ZIP_ERRNO;
+    }
+    impl_->closeEntry(written);
 }
 
 std::vector<std::uint8_t> ZipWriter::finish() {

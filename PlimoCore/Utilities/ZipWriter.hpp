@@ -1,11 +1,14 @@
-// Writes a zip archive in memory, entry by entry, with minizip: the archive of a
-// Sketch asset and other archives the framework makes. Entries carry one fixed time
-// (1980-01-01 00:00), so the same entries always give the same bytes.
+// Writes a zip archive, entry by entry, with minizip: in memory (the archive of a
+// Sketch asset and other small archives the framework makes) or straight into a
+// file (archives of whole stores, streamed so no copy of a file is held in memory).
+// Entries carry one fixed time (1980-01-01 00:00), so the same entries always give
+// the same bytes.
 //
 // One writer belongs to one thread at a time.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -19,7 +22,11 @@ public:
     // zlib's default compression level.
     static constexpr int kDefaultLevel = -1;
 
+    // An archive in memory, handed over by finish().
     ZipWriter();
+    // An archive written into `file`, created or emptied. Throws
+    // ZipArchiveErrorException(createFailed) when it cannot be opened.
+    explicit ZipWriter(const std::filesystem::path& file);
     ~ZipWriter();
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
@@ -30,7 +37,13 @@ public:
     // empty name, or after finish().
     void addEntry(std::string_view name, std::span<const std::uint8_t> bytes, int level = kDefaultLevel);
 
-    // Ends the archive and hands over its bytes; the writer takes no more entries.
+    // Adds an entry stored under `name` holding the bytes of the file at `source`,
+    // read piece by piece (Zip64 when it is 4 GiB or more). Throws as addEntry(),
+    // and ZipArchiveErrorException(createFailed) when `source` cannot be read.
+    void addFile(std::string_view name, const std::filesystem::path& source, int level = kDefaultLevel);
+
+    // Ends the archive and hands over its bytes (none for an archive written into a
+    // file, which is complete once this returns); the writer takes no more entries.
     // Throws ZipArchiveErrorException(createFailed) when minizip cannot close it.
     std::vector<std::uint8_t> finish();
 

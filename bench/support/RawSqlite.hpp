@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -58,6 +59,21 @@ inline void stepChecked(sqlite3* db, sqlite3_stmt* statement) {
         throw std::runtime_error(sqlite3_errmsg(db));
     }
     sqlite3_reset(statement);
+}
+
+// Steps `statement` to its end, appending each row's columns as text (none as ""),
+// the way a bare reader hands rows over; the statement is left for a reset.
+inline void appendRowsAsText(sqlite3_stmt* statement, std::vector<std::vector<std::string>>& rows) {
+    const int count = sqlite3_column_count(statement);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        std::vector<std::string> row;
+        row.reserve(static_cast<std::size_t>(count));
+        for (int c = 0; c < count; ++c) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+            row.emplace_back(text ? text : "");
+        }
+        rows.push_back(std::move(row));
+    }
 }
 
 }  // namespace plimo::bench

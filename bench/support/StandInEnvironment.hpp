@@ -63,12 +63,14 @@ struct StandInEnvironment {
     std::optional<AccessToken> token;
 };
 
-// The bare twin of a signed page request: the client's signer signs it, bare libcurl
-// (on `curl`, reused for keep-alive) sends it, nlohmann-json reads the answer.
-// Returns the envelope's "result"; none when the transfer fails.
-inline std::optional<nlohmann::json> bareSignedGet(CURL* curl, const std::shared_ptr<Session>& session,
-                                                   const std::string& route, const nlohmann::json& params) {
-    const std::optional<HttpRequest> request = Request::signedURLRequest(session, HTTPMethod::GET, route, params);
+// The bare twin of a signed request: the client's signer signs it, bare libcurl
+// (on `curl`, reused for keep-alive) sends it (a GET with `params` in the query,
+// otherwise with them as the JSON body), nlohmann-json reads the answer. Returns
+// the envelope's "result"; none when the transfer fails.
+inline std::optional<nlohmann::json> bareSignedRequest(CURL* curl, const std::shared_ptr<Session>& session,
+                                                       HTTPMethod method, const std::string& route,
+                                                       const nlohmann::json& params) {
+    const std::optional<HttpRequest> request = Request::signedURLRequest(session, method, route, params);
     curl_slist* headers = nullptr;
     for (const auto& [name, value] : request->headers) {
         headers = curl_slist_append(headers, (name + ": " + value).c_str());
@@ -76,6 +78,12 @@ inline std::optional<nlohmann::json> bareSignedGet(CURL* curl, const std::shared
     std::string body;
     curl_easy_setopt(curl, CURLOPT_URL, request->url.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    if (method == HTTPMethod::GET) {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(request->body.size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request->body.data());
+    }
     curl_easy_setopt(
         curl, CURLOPT_WRITEFUNCTION, +[](char* data, std::size_t size, std::size_t count, void* target) {
             static_cast<std::string*>(target)->append(data, size * count);
@@ -88,6 +96,12 @@ inline std::optional<nlohmann::json> bareSignedGet(CURL* curl, const std::shared
         return std::nullopt;
     }
     return nlohmann::json::parse(body).at("result");
+}
+
+// The same for a page request (GET).
+inline std::optional<nlohmann::json> bareSignedGet(CURL* curl, const std::shared_ptr<Session>& session,
+                                                   const std::string& route, const nlohmann::json& params) {
+    return bareSignedRequest(curl, session, HTTPMethod::GET, route, params);
 }
 
 }  // namespace plimo::bench

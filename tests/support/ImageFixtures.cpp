@@ -107,22 +107,42 @@ Bytes photoshopBlock(const Bytes& records) {
 
 Bytes jpegWithAPP13(const Bytes& block) { return withSegment(encodedSolid(ImageFileType::jpeg, 8, 8), 0xed, block); }
 
-Bytes pngDeclaring(std::uint32_t width, std::uint32_t height) {
+namespace {
+
+// A PNG of 8-bit RGBA whose header declares `width` × `height` and whose image
+// data is `rows` (each row a filter byte and its pixels) compressed.
+Bytes rgbaPNG(std::uint32_t width, std::uint32_t height, const Bytes& rows) {
     Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     Bytes header;
     putBigEndian(header, width, 4);
     putBigEndian(header, height, 4);
     header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA
     appendChunk(png, "IHDR", header);
-    // One compressed empty row: far too little data for the declared size.
-    const Bytes row(5, 0);
-    Bytes compressed(compressBound(static_cast<uLong>(row.size())));
+    Bytes compressed(compressBound(static_cast<uLong>(rows.size())));
     uLongf length = static_cast<uLongf>(compressed.size());
-    compress(compressed.data(), &length, row.data(), static_cast<uLong>(row.size()));
+    compress(compressed.data(), &length, rows.data(), static_cast<uLong>(rows.size()));
     compressed.resize(length);
     appendChunk(png, "IDAT", compressed);
     appendChunk(png, "IEND", {});
     return png;
+}
+
+}  // namespace
+
+Bytes pngDeclaring(std::uint32_t width, std::uint32_t height) {
+    // One empty row: far too little data for the declared size.
+    return rgbaPNG(width, height, Bytes(5, 0));
+}
+
+Bytes straightRGBAPNG(int width, const Bytes& rgba) {
+    const auto rowBytes = static_cast<std::size_t>(width) * 4;
+    Bytes rows;
+    for (std::size_t start = 0; start < rgba.size(); start += rowBytes) {
+        rows.push_back(0);  // no filter
+        rows.insert(rows.end(), rgba.begin() + static_cast<std::ptrdiff_t>(start),
+                    rgba.begin() + static_cast<std::ptrdiff_t>(start + rowBytes));
+    }
+    return rgbaPNG(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(rgba.size() / rowBytes), rows);
 }
 
 std::uint32_t pixelAt(const Image& image, int x, int y) {

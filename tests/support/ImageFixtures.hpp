@@ -38,6 +38,9 @@ Bytes jpegWithAPP13(const Bytes& block);
 
 // A small valid PNG whose header declares `width` × `height` pixels.
 Bytes pngDeclaring(std::uint32_t width, std::uint32_t height);
+// A PNG of `width` pixels a row holding `rgba` as it is: 8-bit R, G, B and
+// straight alpha per pixel, rows one after another.
+Bytes straightRGBAPNG(int width, const Bytes& rgba);
 
 // The premultiplied ARGB32 word of `image` at (x, y).
 std::uint32_t pixelAt(const Image& image, int x, int y);

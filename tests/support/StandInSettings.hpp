@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "Platform/Defaults/UserDefaults.hpp"
 #include "PlimoCore/Config/Config.hpp"
@@ -12,12 +13,16 @@
 
 namespace plimo::test {
 
-inline void pointSettingsAtStandIn(const CloudStandIn& cloud) {
+// The same for a stand-in at `baseURL` ("http://127.0.0.1:<port>"), as a child
+// process that did not start it knows it.
+inline void pointSettingsAtStandIn(const std::string& baseURL) {
     const std::shared_ptr<UserDefaults> settings = Config::settings();
     settings->set("oauth-consumer-key", CloudStandIn::kConsumerKey);
     settings->set("oauth-consumer-secret", CloudStandIn::kConsumerSecret);
-    settings->set("service-local-api", cloud.baseURL());
-    settings->set("service-local-www", cloud.baseURL());
+    settings->set("service-local-api", baseURL);
+    settings->set("service-local-www", baseURL);
 }
+
+inline void pointSettingsAtStandIn(const CloudStandIn& cloud) { pointSettingsAtStandIn(cloud.baseURL()); }
 
 }  // namespace plimo::test

@@ -1,7 +1,10 @@
 #include "tests/support/SyncFixture.hpp"
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Models/ModelDefinition.hpp"
+#include "tests/support/KillableChild.hpp"
+#include "tests/support/StandInSettings.hpp"
 
 namespace plimo::test {
 
@@ -38,6 +41,30 @@ std::size_t SyncFixture::count(const std::string& entity) {
     std::size_t found = 0;
     background().performAndWait([&] { found = background().count(FetchRequest(entity)); });
     return found;
+}
+
+std::map<std::string, std::string> SyncFixture::childVariables(const std::filesystem::path& store,
+                                                               const std::optional<AccessToken>& token) {
+    const AccessToken signing = token.value_or(session->accessToken().value_or(AccessToken{}));
+    return {{"STORE", store.string()},
+            {"CLOUD", cloud().baseURL()},
+            {"USER", std::to_string(userID)},
+            {"TOKEN", signing.token},
+            {"SECRET", signing.secret}};
+}
+
+std::shared_ptr<Session> SyncFixture::childSession() {
+    pointSettingsAtStandIn(KillableChild::variable("CLOUD"));
+    Config::setup(Config(Config::Service::local(),
+                         {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 42},
+                         "com.plimoapp.Plimo"));
+    auto stack = ManagedObjectContext::make(KillableChild::variable("STORE"), ManagedObjectContext::StoreType::sqlite,
+                                            currentModel());
+    auto child = std::make_shared<Session>(KillableChild::variable("USER"), std::nullopt, stack);
+    child->setAccessToken(
+        AccessToken{.token = KillableChild::variable("TOKEN"), .secret = KillableChild::variable("SECRET")});
+    Session::setCurrent(child);
+    return child;
 }
 
 }  // namespace plimo::test

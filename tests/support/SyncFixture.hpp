@@ -5,7 +5,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -34,6 +37,18 @@ protected:
     // The number of objects of `entity` in the store, read on the background context.
     std::size_t count(const std::string& entity);
 
+    // For a child process (KillableChild) that syncs the store at `store` as this
+    // test's user, signing with `token` (none: the session's): the variables that
+    // childSession() reads.
+    std::map<std::string, std::string> childVariables(const std::filesystem::path& store,
+                                                      const std::optional<AccessToken>& token = std::nullopt);
+
+public:
+    // In such a child: the stand-in's settings and Config installed, and the current
+    // session of the parent's user over the store the parent named.
+    static std::shared_ptr<Session> childSession();
+
+protected:
     CloudFixture cloudFixture;
     std::string email;
     std::int64_t userID = 0;

@@ -66,9 +66,9 @@ std::vector<std::shared_ptr<Scope>> Scope::with(Permission permission) {
     return granted;
 }
 
-std::shared_ptr<Scope> Scope::lastUsedScope() {
+std::shared_ptr<Scope> Scope::lastUsedScope(ObjectContext* moc) {
     // Missing dates sort lowest, so never-used spaces come after used ones here.
-    const auto scopes = query(activeAndAccessible(), {{"lastUsed", false}, {"name", true}}, 1);
+    const auto scopes = query(activeAndAccessible(), {{"lastUsed", false}, {"name", true}}, 1, moc);
     return scopes.empty() ? nullptr : scopes.front();
 }
 

@@ -121,8 +121,8 @@ public:
     // "edit" never selects a space that grants only "edit_content".
     static std::vector<std::shared_ptr<Scope>> with(Permission permission);
     // The active space used last: by lastUsed, newest first, spaces never used after
-    // every used one, ties by name; nullptr when there is none.
-    static std::shared_ptr<Scope> lastUsedScope();
+    // every used one, ties by name; nullptr when there is none. In `moc` when given.
+    static std::shared_ptr<Scope> lastUsedScope(ObjectContext* moc = nullptr);
 
     // Creates a space named `name` (trimmed of white space and line breaks) in `moc`,
     // or without one in the current session's context for this thread: a new UUID

@@ -124,6 +124,11 @@ nlohmann::json Asset::metaValue(std::string_view key) const {
     return found == entries.end() ? nlohmann::json() : found->second->jsonValue().anyValue();
 }
 
+void Asset::resetMetaCache() {
+    meta_.reset();
+    styleAttributes_.reset();
+}
+
 void Asset::metaKeyChanged(std::string_view key) {
     if (key == rawValue(AssetMeta::Key::sketchStyleAttributes)) {
         styleAttributes_.reset();

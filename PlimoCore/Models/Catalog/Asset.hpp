@@ -146,6 +146,9 @@ public:
     // The value under `key` as an untyped value; null when there is no entry.
     nlohmann::json metaValue(AssetMeta::Key key) const;
     nlohmann::json metaValue(std::string_view key) const;
+    // Forgets the cached entries (after their keys were changed directly); the next
+    // lookup rebuilds them from metaValues.
+    void resetMetaCache();
     // Stores `value` under `key`: in the entry of the key, else in a new one; a null
     // value deletes the entry. Keeps the cache in step.
     void setMetaValue(const nlohmann::json& value, std::string_view key);

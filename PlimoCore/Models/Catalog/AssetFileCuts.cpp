@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "Platform/Image/ImageEncoder.hpp"
-#include "Platform/Image/ImageReader.hpp"
 #include "Platform/Image/SwatchPDF.hpp"
 #include "PlimoCore/ImageStore/ImageStore.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
@@ -40,13 +39,9 @@ std::vector<FileCutType> embeddedCuts(const nlohmann::json& value) {
 }
 
 // The image in `input`, at full size and upright, written as `type`; none when no
-// image can be made of it. Only one decoded copy is alive at a time.
+// image can be made of it. At most one decoded copy is alive at a time.
 std::optional<Bytes> reencoded(const ImageInput& input, ImageFileType type) {
-    const std::optional<Image> image = decodeImage(input, true);
-    if (!image) {
-        return std::nullopt;
-    }
-    return image->representationForType(type);
+    return transcodeImage(input, type, true);
 }
 
 std::optional<Bytes> reencoded(const std::optional<Bytes>& bytes, ImageFileType type) {

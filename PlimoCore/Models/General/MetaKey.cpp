@@ -34,8 +34,9 @@ constexpr RawValueTable<SyncTokenKey, 4> syncTokenKeys({{
     {SyncTokenKey::kitMembers, "project_permission_sync_token"},
 }});
 
-constexpr RawValueTable<AppUsageKey, 1> appUsageKeys(std::array<RawValueTable<AppUsageKey, 1>::Entry, 1>{{
+constexpr RawValueTable<AppUsageKey, 2> appUsageKeys(std::array<RawValueTable<AppUsageKey, 2>::Entry, 2>{{
     {AppUsageKey::AppVersion, "app_version"},
+    {AppUsageKey::PendingDataFixes, "pending_data_fixes"},
 }});
 
 }  // namespace

@@ -26,7 +26,8 @@ enum class PreferenceKey {
 
 enum class SyncTokenKey { spaces, spaceMembers, kits, kitMembers };
 
-enum class AppUsageKey { AppVersion };
+// PendingDataFixes: the data fixes still to run in the background, one command a line.
+enum class AppUsageKey { AppVersion, PendingDataFixes };
 
 std::string_view rawValue(MetaGroup group);
 std::optional<MetaGroup> metaGroupFromRawValue(std::string_view rawValue);

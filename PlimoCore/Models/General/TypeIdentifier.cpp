@@ -37,6 +37,7 @@ constexpr TypeEntry kTypes[] = {
     {"public.text", {"public.data", "public.content"}, {"", "", ""}},
     {"public.plain-text", {"public.text", ""}, {"", "", ""}},
     {"public.utf8-plain-text", {"public.plain-text", ""}, {"text/plain;charset=utf-8", "text/plain", ""}},
+    {"public.rtf", {"public.text", ""}, {"text/rtf", "", ""}},
     {"public.url", {"public.data", ""}, {"text/uri-list", "", ""}},
     {"public.file-url", {"public.url", ""}, {"text/uri-list", "", ""}},
     {"com.apple.cocoa.pasteboard.color", {"public.data", ""}, {"application/x-plimo-color", "", ""}},

@@ -81,6 +81,20 @@ TEST_F(MigrationDriverTest, ACurrentStoreIsLeftAsItIs) {
     EXPECT_FALSE(fs::exists(backups()));
 }
 
+// A run killed between its last rename and its tidying leaves an empty working
+// folder beside a current store; a folder holding anything else is not ours.
+TEST_F(MigrationDriverTest, AnEmptyWorkingFolderBesideACurrentStoreIsRemoved) {
+    const auto session = openSession(kUser);
+    ASSERT_NE(session, nullptr);
+    session->invalidate();
+    fs::create_directories(content() / "94483F40-43A5-47BA-BB68-BD0DC95B1029");
+    fs::create_directories(content() / "0A1B2C3D-43A5-47BA-BB68-BD0DC95B1029");
+    writeFile(content() / "0A1B2C3D-43A5-47BA-BB68-BD0DC95B1029" / "notes.txt", "kept");
+    SessionConfig made = config();
+    EXPECT_EQ(made.performMigrationSync(), std::nullopt);
+    EXPECT_EQ(workingFolders(), std::set<std::string>{"0A1B2C3D-43A5-47BA-BB68-BD0DC95B1029"});
+}
+
 TEST_F(MigrationDriverTest, AStoreOneVersionBehindTakesOneStepAfterABackupAndOpens) {
     writeNotesStore(store(), 19, kNotes);
     SessionConfig made = config();

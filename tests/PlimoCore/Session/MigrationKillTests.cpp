@@ -2,16 +2,9 @@
 // whole store: at its old version, at a later complete one, or moved whole; and the
 // next run ends the work. The child is this test program started again with
 // variables and a filter that send it into the work below.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <map>
-#include <random>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -20,34 +13,22 @@
 #include "PlimoCore/Session/SessionConfig.hpp"
 
 #include "tests/PlimoCore/Session/MigrationTestSteps.hpp"
-#include "tests/support/SpawnSelf.hpp"
+#include "tests/support/KillableChild.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace plimo::test {
 namespace {
 
-constexpr const char* kChildVariable = "PLIMO_MIGRATION_KILL_CHILD";  // "migrate" or "aside"
-constexpr const char* kContainerVariable = "PLIMO_MIGRATION_KILL_CONTAINER";
-constexpr const char* kMarkVariable = "PLIMO_MIGRATION_KILL_MARK";
-constexpr const char* kDataVariable = "PLIMO_MIGRATION_KILL_DATA";  // the parent's data folder
+constexpr const char* kChildTest = "MigrationKillChild.Work";
 constexpr int kNotes = 200;
-
-void installConfig(const std::string& container) {
-    Config::setup(
-        Config(Config::Service::local(),
-               Config::Host{.name = "Plimo", .bundleID = "com.plimoapp.Plimo.test", .version = "1.0", .buildNumber = 1},
-               container));
-}
 
 fs::path storeOf42() { return Config::current()->contentDirectory() / "user_42.sqlite"; }
 
 // Runs only in the child: says it starts, then migrates user 42's store or moves it aside.
 [[noreturn]] void workAsChild(const std::string& mode) {
-    // The child's main() gave it a data folder of its own; the store is in the parent's.
-    setenv("XDG_DATA_HOME", std::getenv(kDataVariable), 1);
-    installConfig(std::getenv(kContainerVariable));
+    KillableChild::enterParentContainer();
     static TestModelVersions versions;
-    std::ofstream(std::getenv(kMarkVariable)) << "started";
+    KillableChild::markStarted();
     if (mode == "aside") {
         MigrationDriver::setStoreAside(storeOf42(), "42", "17");
     } else {
@@ -60,59 +41,33 @@ fs::path storeOf42() { return Config::current()->contentDirectory() / "user_42.s
     std::_Exit(0);
 }
 
-// The child's work, run as a test of its own once main() has set everything up;
-// in the parent, where the variable is not set, it does nothing.
+// The child's work ("migrate" or "aside"), run as a test of its own once main()
+// has set everything up; in the parent it does nothing.
 TEST(MigrationKillChild, Work) {
-    if (const char* mode = std::getenv(kChildVariable)) {
-        workAsChild(mode);
+    if (const std::optional<std::string> mode = KillableChild::role()) {
+        workAsChild(*mode);
     }
 }
 
 class MigrationKillTest : public testing::Test {
 protected:
-    MigrationKillTest() : container_("com.plimoapp.Plimo.kill-" + std::to_string(::getpid())) {
-        installConfig(container_);
+    MigrationKillTest() {
+        child_.useOwnContainer();
         versions_.emplace();
     }
-    ~MigrationKillTest() override { fs::remove_all(Config::current()->contentDirectory()); }
 
     fs::path content() const { return Config::current()->contentDirectory(); }
-    fs::path mark() const { return content() / "child-started"; }
-
-    // Starts the child in `mode` and returns once it has begun its work; -1 when it never did.
-    pid_t startChild(const std::string& mode) {
-        fs::remove(mark());
-        const pid_t child =
-            spawnSelf({std::string(kChildVariable) + "=" + mode, std::string(kContainerVariable) + "=" + container_,
-                       std::string(kMarkVariable) + "=" + mark().string(),
-                       std::string(kDataVariable) + "=" + std::getenv("XDG_DATA_HOME")},
-                      {"--gtest_filter=MigrationKillChild.Work"});
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (child > 0 && !fs::exists(mark()) && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return fs::exists(mark()) ? child : -1;
-    }
 
     // How long the child's work takes when nothing stops it.
     std::chrono::microseconds timeOfWholeRun(const std::string& mode) {
-        const pid_t child = startChild(mode);
-        EXPECT_GT(child, 0);
-        const auto begun = std::chrono::steady_clock::now();
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status));
-        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begun);
+        return child_.timeOfWholeRun(kChildTest, mode);
     }
 
     // Kills the child at a moment picked evenly over `window`.
     void startAndKill(const std::string& mode, std::chrono::microseconds window) {
-        const pid_t child = startChild(mode);
+        const pid_t child = child_.start(kChildTest, mode);
         ASSERT_GT(child, 0);
-        std::this_thread::sleep_for(std::chrono::microseconds(random_() % (window.count() + 1)));
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
+        KillableChild::kill(child, child_.randomMoment(window));
     }
 
     void resetStore(int version) {
@@ -123,8 +78,7 @@ protected:
         writeNotesStore(storeOf42(), version, kNotes);
     }
 
-    const std::string container_;
-    std::minstd_rand random_{20261214};
+    KillableChild child_{"kill"};
     std::optional<TestModelVersions> versions_;  // after the Config: the manager reads it
 };
 

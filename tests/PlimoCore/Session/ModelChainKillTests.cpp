@@ -2,16 +2,9 @@
 // every step and every replacement of the store: each kill leaves a whole store at
 // its old version or a later complete one, and the next run carries it to the end.
 // The child is this test program started again with variables and a filter.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <map>
-#include <random>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -23,23 +16,13 @@
 #include "tests/PlimoCore/Session/MigrationTestSteps.hpp"
 #include "tests/PlimoCore/Session/ModelChain.hpp"
 #include "tests/support/GraphFixture.hpp"
-#include "tests/support/SpawnSelf.hpp"
+#include "tests/support/KillableChild.hpp"
 
 namespace plimo::test {
 namespace {
 
-constexpr const char* kChildVariable = "PLIMO_CHAIN_KILL_CHILD";
-constexpr const char* kContainerVariable = "PLIMO_CHAIN_KILL_CONTAINER";
-constexpr const char* kMarkVariable = "PLIMO_CHAIN_KILL_MARK";
-constexpr const char* kDataVariable = "PLIMO_CHAIN_KILL_DATA";
+constexpr const char* kChildTest = "ModelChainKillChild.Work";
 constexpr int kAssets = 10;  // per project
-
-void installConfig(const std::string& container) {
-    Config::setup(
-        Config(Config::Service::local(),
-               Config::Host{.name = "Plimo", .bundleID = "com.plimoapp.Plimo.test", .version = "1.0", .buildNumber = 1},
-               container));
-}
 
 fs::path storeOf42() { return Config::current()->contentDirectory() / "user_42.sqlite"; }
 
@@ -49,13 +32,12 @@ std::optional<SessionConfig> configOf42() {
 }
 
 TEST(ModelChainKillChild, Work) {
-    if (std::getenv(kChildVariable) == nullptr) {
+    if (!KillableChild::role()) {
         return;
     }
-    setenv("XDG_DATA_HOME", std::getenv(kDataVariable), 1);
-    installConfig(std::getenv(kContainerVariable));
+    KillableChild::enterParentContainer();
     static ModelChainRegistration chain;
-    std::ofstream(std::getenv(kMarkVariable)) << "started";
+    KillableChild::markStarted();
     if (auto config = configOf42()) {
         (void)config->performMigrationSync();
     }
@@ -64,28 +46,12 @@ TEST(ModelChainKillChild, Work) {
 
 class ModelChainKillTest : public testing::Test {
 protected:
-    ModelChainKillTest() : container_("com.plimoapp.Plimo.chainkill-" + std::to_string(::getpid())) {
-        installConfig(container_);
+    ModelChainKillTest() {
+        child_.useOwnContainer();
         chain_.emplace();
     }
-    ~ModelChainKillTest() override { fs::remove_all(Config::current()->contentDirectory()); }
 
     fs::path content() const { return Config::current()->contentDirectory(); }
-    fs::path mark() const { return content() / "child-started"; }
-
-    pid_t startChild() {
-        fs::remove(mark());
-        const pid_t child =
-            spawnSelf({std::string(kChildVariable) + "=1", std::string(kContainerVariable) + "=" + container_,
-                       std::string(kMarkVariable) + "=" + mark().string(),
-                       std::string(kDataVariable) + "=" + std::getenv("XDG_DATA_HOME")},
-                      {"--gtest_filter=ModelChainKillChild.Work"});
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (child > 0 && !fs::exists(mark()) && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return fs::exists(mark()) ? child : -1;
-    }
 
     void resetStore() {
         fs::remove_all(content() / "Backups");
@@ -96,20 +62,14 @@ protected:
         writeGraphStore(*catalog_, storeOf42());
     }
 
-    const std::string container_;
-    std::minstd_rand random_{20261214};
+    KillableChild child_{"chainkill"};
     std::optional<ModelChainRegistration> chain_;
     std::unique_ptr<ObjectGraph> catalog_ = graphFromFixture(legacyModel(12), chainCatalog(kAssets));
 };
 
 TEST_F(ModelChainKillTest, AKilledChainLeavesAWholeStoreThatTheNextRunCarriesToTheEnd) {
     resetStore();
-    const pid_t first = startChild();
-    ASSERT_GT(first, 0);
-    const auto begun = std::chrono::steady_clock::now();
-    int status = 0;
-    waitpid(first, &status, 0);
-    const auto window = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begun);
+    const auto window = child_.timeOfWholeRun(kChildTest, "migrate");
     ASSERT_EQ(fileVersion(storeOf42()), 20) << "the child's own run did not finish";
     const std::size_t assets = readGraphStore(legacyModel(20), storeOf42())->count("Asset");
 
@@ -117,11 +77,9 @@ TEST_F(ModelChainKillTest, AKilledChainLeavesAWholeStoreThatTheNextRunCarriesToT
     for (int round = 0; round < 100; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         resetStore();
-        const pid_t child = startChild();
+        const pid_t child = child_.start(kChildTest, "migrate");
         ASSERT_GT(child, 0);
-        std::this_thread::sleep_for(std::chrono::microseconds(random_() % (window.count() + 1)));
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
+        KillableChild::kill(child, child_.randomMoment(window));
 
         const int version = fileVersion(storeOf42());
         ++versionsLeft[version];

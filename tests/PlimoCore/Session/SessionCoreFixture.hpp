@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -17,7 +19,11 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Keychain/MemoryKeychain.hpp"
 
+#include "Platform/Store/ObjectContext.hpp"
+
 #include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Models/Accounts/Account.hpp"
+#include "PlimoCore/Models/General/Meta.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Session/SessionConfig.hpp"
 #include "PlimoCore/Session/SessionManager.hpp"
@@ -62,6 +68,27 @@ protected:
         const auto messages = recorder->messages();
         return std::any_of(messages.begin(), messages.end(),
                            [&](const std::string& message) { return message.find(text) != std::string::npos; });
+    }
+
+    // Stores `rows` (group, key, value) in user 42's store, then closes it.
+    static void seedStore(const std::vector<std::tuple<MetaGroup, std::string, std::string>>& rows,
+                          bool withAccount = true) {
+        const auto config =
+            SessionConfig::forAccount("42", {}, SessionManager::sharedManager().persistentStoreCoordinator());
+        ASSERT_TRUE(config);
+        const auto stack = ManagedObjectContext::make(config->dbURL(), ManagedObjectContext::StoreType::sqlite,
+                                                      config->coordinator().model);
+        ObjectContext& main = *stack->mainContext();
+        if (withAccount) {
+            ASSERT_TRUE(Account::insertOrUpdate({{"id", 42}, {"email", "stored@example.com"}}, &main));
+        }
+        for (const auto& [group, key, value] : rows) {
+            auto row = main.insertNewObject<Meta>(Meta::entityName);
+            row->setGroup(rawValue(group));
+            row->setKey(key);
+            row->setValue(value);
+        }
+        main.save();
     }
 
     // The configuration after a login answer whose user record is `user`.

@@ -20,26 +20,6 @@ namespace fs = std::filesystem;
 
 using SessionLifecycle = SessionCoreFixture;
 
-// Stores `rows` (group, key, value) in user 42's store, then closes it.
-void seedStore(const std::vector<std::tuple<MetaGroup, std::string, std::string>>& rows, bool withAccount = true) {
-    const auto config =
-        SessionConfig::forAccount("42", {}, SessionManager::sharedManager().persistentStoreCoordinator());
-    ASSERT_TRUE(config);
-    const auto stack = ManagedObjectContext::make(config->dbURL(), ManagedObjectContext::StoreType::sqlite,
-                                                  config->coordinator().model);
-    ObjectContext& main = *stack->mainContext();
-    if (withAccount) {
-        ASSERT_TRUE(Account::insertOrUpdate({{"id", 42}, {"email", "stored@example.com"}}, &main));
-    }
-    for (const auto& [group, key, value] : rows) {
-        auto row = main.insertNewObject<Meta>(Meta::entityName);
-        row->setGroup(rawValue(group));
-        row->setKey(key);
-        row->setValue(value);
-    }
-    main.save();
-}
-
 std::map<std::string, std::string> storedGroup(Session& session, MetaGroup group) {
     return Meta::metaForGroup(group, session.mainMOC().get());
 }
@@ -57,6 +37,9 @@ TEST_F(SessionLifecycle, ALoginOpensTheStoreWithTheAccountTokenAndDefaults) {
     EXPECT_EQ(session->managedContext()->url(), content() / "user_42.sqlite");
     EXPECT_TRUE(LocalAPI::shared().isRunning());
 
+    // The data fixes of a new store end in the background, and their record with them.
+    session->backgroundMOC()->performAndWait([] {});
+    drainMainQueue();
     EXPECT_EQ(storedGroup(*session, MetaGroup::AppUsage), (std::map<std::string, std::string>{{"app_version", "321"}}));
     EXPECT_EQ(storedGroup(*session, MetaGroup::Preferences),
               (std::map<std::string, std::string>{{"grid_column_count", "1"},

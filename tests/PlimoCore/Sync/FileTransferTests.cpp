@@ -603,9 +603,20 @@ TEST_F(DownloadTest, ADownloadIntoAFullDiskFailsAndLeavesNoPartialFile) {
     ASSERT_TRUE(status.isFailed());
     EXPECT_EQ(status.error()->code, Code::unknown);
     EXPECT_FALSE(std::filesystem::exists(path));
-    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path())) {
-        EXPECT_FALSE(entry.path().filename().string().starts_with("download-")) << entry.path();
+    // The transport removes its temporary file just after the completion that ended the task.
+    const auto partial = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(path.parent_path())) {
+            if (entry.path().filename().string().starts_with("download-")) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (partial() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    EXPECT_FALSE(partial());
     EXPECT_FALSE(readAsset<bool>(id, [](const Asset* asset) { return asset->isDownloaded(); }));
 }
 

@@ -1,5 +1,6 @@
 #include "PlimoCore/Sync/KitSyncOperation.hpp"
 
+#include <chrono>
 #include <mutex>
 
 #include <gtest/gtest.h>
@@ -104,7 +105,9 @@ TEST_F(KitSyncTest, AReleasedVersionSyncsPageByPageAndIsThenComplete) {
     EXPECT_EQ(queryKeys(items[1]), (std::vector<std::string>{"token", "v"}));
     EXPECT_EQ(sections[0].query, (std::vector<std::pair<std::string, std::string>>{{"v", "1"}}));
 
-    // Complete: a later operation sends nothing and still tells its story.
+    // Complete: a later operation sends nothing and still tells its story. The files
+    // the first one queued arrive first, so that their requests are no part of it.
+    ASSERT_TRUE(session->downloadQueue()->waitUntilAllOperationsAreFinished(std::chrono::seconds(60)));
     cloud().clearRecord();
     ASSERT_TRUE(run(operation(demo.brandKitID, 1)).isCompleted());
     EXPECT_TRUE(cloud().requests().empty());

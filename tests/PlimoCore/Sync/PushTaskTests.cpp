@@ -7,6 +7,7 @@
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
+#include "PlimoCore/Requests/Request.hpp"
 #include "PlimoCore/Sync/KitSyncOperation.hpp"
 #include "PlimoCore/Sync/PullTask.hpp"
 #include "tests/support/SyncFixture.hpp"
@@ -158,8 +159,11 @@ TEST_F(PushTest, AFailedRouteFailsThePushWritesNothingAndKeepsItsElementsPending
         {"html 502", CloudStandIn::html502(), SyncError::Code::serverError},
         {"cut off", CloudStandIn::truncatedJSON(), SyncError::Code::serverError},
         {"no list", CloudStandIn::successResult({{"other", 1}}), SyncError::Code::serverError},
+        // The service stores the items, but the client stops waiting for the answer.
+        {"time-out", CloudStandIn::lateAnswer(std::chrono::seconds(10)), SyncError::Code::connectionFailed},
     };
-    addHeadings(2);
+    Request::overrideRequestTimeout(1.0);
+    const std::vector<std::string> ids = addHeadings(2);
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
         cloud().injectFault("POST", "/v4/sync/items", each.fault);
@@ -167,6 +171,16 @@ TEST_F(PushTest, AFailedRouteFailsThePushWritesNothingAndKeepsItsElementsPending
         ASSERT_TRUE(status.isFailed());
         EXPECT_EQ(status.error()->code, each.code);
         EXPECT_EQ(pending("Item"), 2U);
+    }
+    Request::overrideRequestTimeout(std::nullopt);
+
+    // The next push sends them again; the service takes them as repeats.
+    const std::size_t onService = data().itemIDs(demo.iconsKitID, 0).size();
+    ASSERT_TRUE(run(PushTask::make(session)).isCompleted());
+    EXPECT_EQ(pending("Item"), 0U);
+    EXPECT_EQ(data().itemIDs(demo.iconsKitID, 0).size(), onService);
+    for (const std::string& id : ids) {
+        EXPECT_TRUE(data().itemBody(demo.iconsKitID, 0, id).is_object()) << id;
     }
 }
 

@@ -2,24 +2,17 @@
 // that opens consistent, with no token ahead of its data; the next sync then brings
 // every object of the service exactly once. The child is this test program itself,
 // started again to run the one test below that only a child runs.
-#include <signal.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <random>
-#include <thread>
+#include <map>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "Platform/Defaults/UserDefaults.hpp"
-#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/General/Meta.hpp"
 #include "PlimoCore/Models/ModelDefinition.hpp"
 #include "PlimoCore/Sync/KitSyncOperation.hpp"
 #include "PlimoCore/Sync/PullTask.hpp"
-#include "tests/support/SpawnSelf.hpp"
+#include "tests/support/KillableChild.hpp"
 #include "tests/support/SyncFixture.hpp"
 
 namespace plimo {
@@ -27,12 +20,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kChildVariable = "PLIMO_SYNC_CRASH_CHILD";
+constexpr const char* kChildTest = "SyncCrashChild.SyncsUntilKilled";
 
-std::string variable(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
+using test::KillableChild;
 
 std::vector<KitSyncOperation::VersionRef> demoVersions(const std::string& brand, const std::string& icons) {
     return {{brand, 0}, {brand, 1}, {icons, 0}};
@@ -47,35 +37,23 @@ Task::Status runOn(const std::shared_ptr<TaskQueue>& queue, const std::shared_pt
 // Only in the child: syncs the demo content round after round until killed,
 // dropping every token between rounds so each round writes everything again.
 TEST(SyncCrashChild, SyncsUntilKilled) {
-    const std::string store = variable(kChildVariable);
-    if (store.empty()) {
+    if (!KillableChild::role()) {
         GTEST_SKIP() << "runs only as the child of SyncCrash";
     }
-    const std::shared_ptr<UserDefaults> settings = Config::settings();
-    settings->set("oauth-consumer-key", test::CloudStandIn::kConsumerKey);
-    settings->set("oauth-consumer-secret", test::CloudStandIn::kConsumerSecret);
-    settings->set("service-local-api", variable("PLIMO_SYNC_CRASH_CLOUD"));
-    settings->set("service-local-www", variable("PLIMO_SYNC_CRASH_CLOUD"));
-    Config::setup(Config(Config::Service::local(),
-                         {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 42},
-                         "com.plimoapp.Plimo"));
-    auto stack = ManagedObjectContext::make(store, ManagedObjectContext::StoreType::sqlite, currentModel());
-    auto session = std::make_shared<Session>(variable("PLIMO_SYNC_CRASH_USER"), std::nullopt, stack);
-    session->setAccessToken(
-        AccessToken{.token = variable("PLIMO_SYNC_CRASH_TOKEN"), .secret = variable("PLIMO_SYNC_CRASH_SECRET")});
-    Session::setCurrent(session);
-    ObjectContext& background = *stack->backgroundContext();
+    const std::shared_ptr<Session> session = test::SyncFixture::childSession();
+    const auto versions = demoVersions(KillableChild::variable("BRAND"), KillableChild::variable("ICONS"));
+    ObjectContext& background = *session->backgroundMOC();
+    KillableChild::markStarted();
     for (;;) {
         (void)runOn(session->syncQueue(), PullTask::make(session));
-        for (const auto& ref : demoVersions(variable("PLIMO_SYNC_CRASH_BRAND"), variable("PLIMO_SYNC_CRASH_ICONS"))) {
+        for (const auto& ref : versions) {
             (void)runOn(session->syncQueue(), std::make_shared<KitSyncOperation>(ref, session));
         }
         background.performAndWait([&] {
             for (const auto& row : Meta::fetchGroup(MetaGroup::SyncToken, &background)) {
                 background.deleteObject(*row);
             }
-            for (const auto& ref :
-                 demoVersions(variable("PLIMO_SYNC_CRASH_BRAND"), variable("PLIMO_SYNC_CRASH_ICONS"))) {
+            for (const auto& ref : versions) {
                 if (const auto version = KitVersion::fetch(ref.kitID, ref.version, &background)) {
                     version->resetContentSync();
                 }
@@ -151,30 +129,16 @@ TEST_F(SyncCrash, KilledAtRandomPointsTheStoreStaysConsistentAndTheNextSyncCompl
     data().setPageSize(3);
     // The child has its own store; this session's stays unused until the end.
     const std::filesystem::path store = folder / "child.sqlite";
-    const std::vector<std::string> variables = {
-        std::string(kChildVariable) + "=" + store.string(),
-        "PLIMO_SYNC_CRASH_CLOUD=" + cloud().baseURL(),
-        "PLIMO_SYNC_CRASH_USER=" + std::to_string(userID),
-        "PLIMO_SYNC_CRASH_TOKEN=" + session->accessToken()->token,
-        "PLIMO_SYNC_CRASH_SECRET=" + session->accessToken()->secret,
-        "PLIMO_SYNC_CRASH_BRAND=" + demo.brandKitID,
-        "PLIMO_SYNC_CRASH_ICONS=" + demo.iconsKitID,
-    };
-    std::mt19937 random(20261214);
-    std::uniform_int_distribution<int> delay(20, 600);
+    std::map<std::string, std::string> variables = childVariables(store);
+    variables["BRAND"] = demo.brandKitID;
+    variables["ICONS"] = demo.iconsKitID;
+    KillableChild children("synccrash");
     for (int kill = 0; kill < 100; ++kill) {
-        const std::size_t before = cloud().requests().size();
-        const pid_t child = test::spawnSelf(variables, {"--gtest_filter=SyncCrashChild.SyncsUntilKilled"});
+        const pid_t child = children.start(kChildTest, "pull", variables);
         ASSERT_GT(child, 0);
-        // Killed once it works: after its first request, at a random point of its sync.
-        for (int wait = 0; wait < 1000 && cloud().requests().size() == before; ++wait) {
-            std::this_thread::sleep_for(10ms);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
-        ASSERT_EQ(::kill(child, SIGKILL), 0);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself at kill " << kill;
+        // At a random point of its sync, which begins right after the mark.
+        ASSERT_TRUE(KillableChild::kill(child, 20ms + children.randomMoment(580ms)))
+            << "the child ended by itself at kill " << kill;
         checkStore(store);
         if (HasFailure()) {
             FAIL() << "after kill " << kill;

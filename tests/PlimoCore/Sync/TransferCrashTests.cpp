@@ -2,18 +2,13 @@
 // file's name, and its store still reads the asset as not downloaded, so the next
 // session fetches the file whole. The child is this test program itself, started
 // again to run the one test below that only a child runs.
-#include <signal.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
+#include <map>
 #include <thread>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include "Platform/Crypto/Digest.hpp"
-#include "Platform/Defaults/UserDefaults.hpp"
-#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
@@ -24,6 +19,7 @@
 #include "PlimoCore/Sync/PullTask.hpp"
 #include "PlimoCore/Sync/UploadTask.hpp"
 #include "PlimoCore/Utilities/UUID.hpp"
+#include "tests/support/KillableChild.hpp"
 #include "tests/support/SpawnSelf.hpp"
 #include "tests/support/SyncFixture.hpp"
 
@@ -31,13 +27,9 @@ namespace plimo {
 namespace {
 
 using namespace std::chrono_literals;
+using test::KillableChild;
 
-constexpr const char* kChildVariable = "PLIMO_TRANSFER_CRASH_CHILD";
-
-std::string variable(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
+constexpr const char* kChildTest = "TransferCrashChild.DownloadsUntilKilled";
 
 Task::Status runOn(TaskQueue& queue, const std::shared_ptr<Task>& task) {
     queue.addOperation(task);
@@ -45,35 +37,30 @@ Task::Status runOn(TaskQueue& queue, const std::shared_ptr<Task>& task) {
     return task->state();
 }
 
-// Only in the child: downloads the asset's file, then waits to be killed.
+// Only in the child: downloads the asset's file into the parent's asset folder,
+// then waits to be killed.
 TEST(TransferCrashChild, DownloadsUntilKilled) {
-    const std::string store = variable(kChildVariable);
-    if (store.empty()) {
+    if (!KillableChild::role()) {
         GTEST_SKIP() << "runs only as the child of TransferCrash";
     }
-    const std::shared_ptr<UserDefaults> settings = Config::settings();
-    settings->set("oauth-consumer-key", test::CloudStandIn::kConsumerKey);
-    settings->set("oauth-consumer-secret", test::CloudStandIn::kConsumerSecret);
-    settings->set("service-local-api", variable("PLIMO_TRANSFER_CRASH_CLOUD"));
-    settings->set("service-local-www", variable("PLIMO_TRANSFER_CRASH_CLOUD"));
-    Config::setup(Config(Config::Service::local(),
-                         {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 42},
-                         "com.plimoapp.Plimo"));
-    auto stack = ManagedObjectContext::make(store, ManagedObjectContext::StoreType::sqlite, currentModel());
-    auto session = std::make_shared<Session>(variable("PLIMO_TRANSFER_CRASH_USER"), std::nullopt, stack);
-    session->setAccessToken(AccessToken{.token = variable("PLIMO_TRANSFER_CRASH_TOKEN"),
-                                        .secret = variable("PLIMO_TRANSFER_CRASH_SECRET")});
-    Session::setCurrent(session);
+    const std::shared_ptr<Session> session = test::SyncFixture::childSession();
+    KillableChild::enterParentContainer();
     session->downloadQueue()->setDelegate(session);
-    const std::string assetID = variable("PLIMO_TRANSFER_CRASH_ASSET");
-    (void)runOn(*session->downloadQueue(),
-                std::make_shared<DownloadTask>(assetID, variable("PLIMO_TRANSFER_CRASH_KEY"), "", session));
+    KillableChild::markStarted();
+    (void)runOn(*session->downloadQueue(), std::make_shared<DownloadTask>(KillableChild::variable("ASSET"),
+                                                                          KillableChild::variable("KEY"), "", session));
     for (;;) {
         std::this_thread::sleep_for(1s);  // the parent kills it before or after the end
     }
 }
 
-class TransferCrash : public test::SyncFixture {};
+class TransferCrash : public test::SyncFixture {
+protected:
+    // The child's files land in this test's own asset folder, where the parent looks.
+    TransferCrash() { child_.useOwnContainer(); }
+
+    KillableChild child_{"transfer-crash"};
+};
 
 TEST_F(TransferCrash, AKilledDownloadLeavesNoPartialFileAndTheNextSessionFetchesItWhole) {
     session->uploadQueue()->setDelegate(session);
@@ -121,16 +108,11 @@ TEST_F(TransferCrash, AKilledDownloadLeavesNoPartialFileAndTheNextSessionFetches
     });
 
     cloud().setSlowDownloads(20ms);
-    const std::vector<std::string> variables = {
-        std::string(kChildVariable) + "=" + (folder / ("user_" + std::to_string(userID) + ".sqlite")).string(),
-        "PLIMO_TRANSFER_CRASH_CLOUD=" + cloud().baseURL(),
-        "PLIMO_TRANSFER_CRASH_USER=" + std::to_string(userID),
-        "PLIMO_TRANSFER_CRASH_TOKEN=" + session->accessToken()->token,
-        "PLIMO_TRANSFER_CRASH_SECRET=" + session->accessToken()->secret,
-        "PLIMO_TRANSFER_CRASH_ASSET=" + assetID,
-        "PLIMO_TRANSFER_CRASH_KEY=" + key,
-    };
-    const pid_t child = test::spawnSelf(variables, {"--gtest_filter=TransferCrashChild.DownloadsUntilKilled"});
+    std::map<std::string, std::string> variables =
+        childVariables(folder / ("user_" + std::to_string(userID) + ".sqlite"));
+    variables["ASSET"] = assetID;
+    variables["KEY"] = key;
+    const pid_t child = child_.start(kChildTest, "download", variables);
     ASSERT_GT(child, 0);
     // Killed once part of the file has arrived.
     const auto partial = [&] {

@@ -1,6 +1,8 @@
 #include "PlimoCore/Utilities/RegexMatch.hpp"
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -70,6 +72,42 @@ TEST(FirstRegexMatch, NoMatchAndIllFormedTextGiveNone) {
 TEST(FirstRegexMatch, ThrowsForAnInvalidPattern) {
     EXPECT_THROW((void)firstRegexMatch(std::string_view("x"), "space/([0-9]*"), RegexError);
     EXPECT_THROW((void)firstRegexMatch(std::string_view("x"), "\xFF"), RegexError);
+}
+
+TEST(CompiledRegex, MatchesAgainAfterAPatternWithFewerGroups) {
+    // Matches on one thread share their working space, which must grow for a pattern
+    // with more groups than the one before.
+    const Regex few("(a)");
+    const Regex many("(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)(l)(m)");
+    ASSERT_TRUE(few.firstMatch(std::string_view("a")));
+    const auto match = many.firstMatch(std::string_view("xbcdefghijklm"));
+    ASSERT_TRUE(match);
+    EXPECT_EQ(match->groups, (Groups{"b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m"}));
+    EXPECT_EQ(few.firstMatch(std::string_view("-a-"))->groups, Groups{"a"});
+}
+
+TEST(CompiledRegex, RefusesAnInvalidPatternWhenMade) { EXPECT_THROW(Regex("space/([0-9]*"), RegexError); }
+
+TEST(CompiledRegexConcurrency, OneRegexMatchesOnManyThreadsAtOnce) {
+    const Regex regex("space/([0-9]+)/k/([a-z0-9-]+)", {.caseInsensitive = true});
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 500; ++i) {
+                const std::string space = std::to_string(t * 1000 + i);
+                const std::string text = "https://x/SPACE/" + space + "/k/kit-" + space;
+                const auto match = regex.firstMatch(text);
+                if (!match || match->groups != Groups{space, "kit-" + space}) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

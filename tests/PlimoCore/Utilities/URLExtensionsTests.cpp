@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Net/URLComponents.hpp"
+
 namespace plimo {
 namespace {
 
@@ -74,6 +76,16 @@ TEST(QueryParameters, ReadsPiecesOfExactlyTwoPartsWithLowerCasedNames) {
     // Values stay percent-encoded; a later name wins.
     EXPECT_EQ(queryParameters("https://h.example/?a=1&A=x%20y#f=9"), (Dictionary{{"a", "x%20y"}}));
     EXPECT_EQ(queryParameters("https://h.example/?e=&=v"), (Dictionary{{"e", ""}, {"", "v"}}));
+}
+
+TEST(QueryParameters, ReadsAnAddressAlreadyReadIntoItsPartsAlike) {
+    for (const char* url : {"plimo://open?Space=12&v=3&flag&x=1=2", "https://h.example/p", "https://h.example/p?",
+                            "https://h.example/?a=1&A=x%20y#f=9", "https://h.example?e=&=v"}) {
+        SCOPED_TRACE(url);
+        const auto components = URLComponents::parse(url, URLComponents::Mode::anyScheme);
+        ASSERT_TRUE(components);
+        EXPECT_EQ(queryParameters(*components), queryParameters(url));
+    }
 }
 
 TEST(QueryParameters, RoundTripsWhatTheWritersEncode) {

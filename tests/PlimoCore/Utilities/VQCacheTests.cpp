@@ -289,6 +289,18 @@ TEST(MemoryCache, CountsCostsAndEvictsTheLeastRecentlyUsed) {
     EXPECT_EQ(memory.totalCost(), 0u);
 }
 
+TEST(MemoryCache, ReadingInPlaceCountsAsAUse) {
+    MemoryCache memory(2 * (10 + MemoryCache::kEntryOverhead));
+    memory.set("a", std::string("A"), 10);
+    memory.set("b", std::string("B"), 10);
+    std::string seen;
+    EXPECT_TRUE(memory.read("a", [&](const std::any& value) { seen = std::any_cast<std::string>(value); }));
+    EXPECT_EQ(seen, "A");
+    memory.set("c", std::string("C"), 10);  // "b" is now the least recently used
+    EXPECT_TRUE(memory.get("a"));
+    EXPECT_FALSE(memory.read("b", [&](const std::any&) { ADD_FAILURE() << "called without an entry"; }));
+}
+
 TEST(VQCacheConcurrency, ReadersNeverSeePartOfAFile) {
     TempDir dir;
     VQCache cache(dir / "cache");

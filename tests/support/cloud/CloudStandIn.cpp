@@ -442,6 +442,7 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
                                           [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
             return;
         case Fault::Kind::delay:
+        case Fault::Kind::lateAnswer:
         case Fault::Kind::chunked:
         case Fault::Kind::truncatedJSON: return;  // handled by the normal answer
         }
@@ -469,7 +470,8 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
         }
         if (fault && fault->kind == Fault::Kind::delay) {
             waitOrStop(fault->delay);
-        } else if (fault && fault->kind != Fault::Kind::chunked && fault->kind != Fault::Kind::truncatedJSON) {
+        } else if (fault && fault->kind != Fault::Kind::chunked && fault->kind != Fault::Kind::truncatedJSON &&
+                   fault->kind != Fault::Kind::lateAnswer) {
             {
                 const std::lock_guard lock(mutex);
                 record.push_back(std::move(recorded));
@@ -495,6 +497,9 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
                 outcome = handler(request, body, recorded);
             }
             record.push_back(recorded);
+        }
+        if (fault && fault->kind == Fault::Kind::lateAnswer) {
+            waitOrStop(fault->delay);
         }
         writeEnvelope(response, outcome, fault && fault->kind == Fault::Kind::chunked);
         if (fault && fault->kind == Fault::Kind::truncatedJSON) {
@@ -887,6 +892,10 @@ CloudStandIn::Fault CloudStandIn::emptyBody() { return {.kind = Fault::Kind::emp
 CloudStandIn::Fault CloudStandIn::closeConnection() { return {.kind = Fault::Kind::closeConnection}; }
 CloudStandIn::Fault CloudStandIn::delayed(std::chrono::milliseconds delay) {
     return {.kind = Fault::Kind::delay, .delay = delay};
+}
+
+CloudStandIn::Fault CloudStandIn::lateAnswer(std::chrono::milliseconds delay) {
+    return {.kind = Fault::Kind::lateAnswer, .delay = delay};
 }
 CloudStandIn::Fault CloudStandIn::chunked() { return {.kind = Fault::Kind::chunked}; }
 CloudStandIn::Fault CloudStandIn::successResult(nlohmann::json result) {

@@ -80,6 +80,7 @@ public:
             emptyBody,
             closeConnection,
             delay,
+            lateAnswer,
             chunked,
             successResult,
             truncatedJSON
@@ -101,6 +102,10 @@ public:
     static Fault closeConnection();
     // Waits `delay` (bounded by stop()) before answering normally.
     static Fault delayed(std::chrono::milliseconds delay);
+    // Does the route's work at once (it is recorded then) but waits `delay` (bounded
+    // by stop()) before answering: a client that gives up or dies meanwhile never
+    // hears what the service did.
+    static Fault lateAnswer(std::chrono::milliseconds delay);
     // Answers normally, in several chunks of a chunked transfer.
     static Fault chunked();
     // Answers success with `result` as it is, whatever the route would answer.

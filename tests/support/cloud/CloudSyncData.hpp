@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -235,6 +236,12 @@ private:
     nlohmann::json pushKitMember(std::int64_t userID, const nlohmann::json& element);
     nlohmann::json pushSection(std::int64_t userID, const nlohmann::json& element);
     nlohmann::json pushItem(std::int64_t userID, const nlohmann::json& element);
+    // Writes a pushed section or item into `entries` of its kit's draft, `fields`
+    // taken from `element`, and sets `written` to it; or returns the refusal, with
+    // `written` nullptr, when it may not be written.
+    nlohmann::json pushDraftEntry(std::int64_t userID, const nlohmann::json& element,
+                                  std::map<std::string, Entry> Content::*entries,
+                                  std::initializer_list<const char*> fields, Entry*& written);
     nlohmann::json pushAsset(std::int64_t userID, const nlohmann::json& element);
     // The fields of an asset the stand-in makes from a "source" entry.
     nlohmann::json sourcedAsset(const nlohmann::json& element);

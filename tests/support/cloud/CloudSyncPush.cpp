@@ -265,7 +265,10 @@ nlohmann::json CloudSyncData::pushKitMember(std::int64_t userID, const nlohmann:
     return accepted({{"member", member.body}});
 }
 
-nlohmann::json CloudSyncData::pushSection(std::int64_t userID, const nlohmann::json& element) {
+nlohmann::json CloudSyncData::pushDraftEntry(std::int64_t userID, const nlohmann::json& element,
+                                             std::map<std::string, Entry> Content::*entries,
+                                             std::initializer_list<const char*> fields, Entry*& written) {
+    written = nullptr;
     const std::string uuid = textOf(element, "uuid");
     const std::string kitID = textOf(element, "kit_uuid");
     if (uuid.empty() || !kits_.contains(kitID)) {
@@ -274,41 +277,34 @@ nlohmann::json CloudSyncData::pushSection(std::int64_t userID, const nlohmann::j
     if (!canEdit(kitID, userID)) {
         return refused(403, "You may not change this kit");
     }
-    Entry& section = content_[{kitID, 0}].sections[uuid];
-    if (section.body.is_null()) {
-        section.body = {{"uuid", uuid}, {"kit_uuid", kitID}, {"version", 0}, {"date_added", now()}};
+    Entry& entry = (content_[{kitID, 0}].*entries)[uuid];
+    if (entry.body.is_null()) {
+        entry.body = {{"uuid", uuid}, {"kit_uuid", kitID}, {"version", 0}, {"date_added", now()}};
     }
-    for (const char* field : {"name", "status", "display_order"}) {
+    for (const char* field : fields) {
         if (element.contains(field)) {
-            section.body[field] = element[field];
+            entry.body[field] = element[field];
         }
     }
-    section.body["date_updated"] = echoStamp(element);
-    section.sequence = next();
-    return accepted({{"section", section.body}});
+    entry.body["date_updated"] = echoStamp(element);
+    entry.sequence = next();
+    written = &entry;
+    return nullptr;
+}
+
+nlohmann::json CloudSyncData::pushSection(std::int64_t userID, const nlohmann::json& element) {
+    Entry* section = nullptr;
+    nlohmann::json refusal =
+        pushDraftEntry(userID, element, &Content::sections, {"name", "status", "display_order"}, section);
+    return section != nullptr ? accepted({{"section", section->body}}) : refusal;
 }
 
 nlohmann::json CloudSyncData::pushItem(std::int64_t userID, const nlohmann::json& element) {
-    const std::string uuid = textOf(element, "uuid");
-    const std::string kitID = textOf(element, "kit_uuid");
-    if (uuid.empty() || !kits_.contains(kitID)) {
-        return refused(1100, "Kit not found");
-    }
-    if (!canEdit(kitID, userID)) {
-        return refused(403, "You may not change this kit");
-    }
-    Entry& item = content_[{kitID, 0}].items[uuid];
-    if (item.body.is_null()) {
-        item.body = {{"uuid", uuid}, {"kit_uuid", kitID}, {"version", 0}, {"date_added", now()}};
-    }
-    for (const char* field : {"type", "status", "display_order", "section_uuid", "asset_uuid", "data"}) {
-        if (element.contains(field)) {
-            item.body[field] = element[field];
-        }
-    }
-    item.body["date_updated"] = echoStamp(element);
-    item.sequence = next();
-    return accepted({{"item", itemJSON(item)}});
+    Entry* item = nullptr;
+    nlohmann::json refusal =
+        pushDraftEntry(userID, element, &Content::items,
+                       {"type", "status", "display_order", "section_uuid", "asset_uuid", "data"}, item);
+    return item != nullptr ? accepted({{"item", itemJSON(*item)}}) : refusal;
 }
 
 nlohmann::json CloudSyncData::pushAsset(std::int64_t userID, const nlohmann::json& element) {

@@ -1,6 +1,7 @@
 // Assets that the service makes from sources, and fonts it replaces, against the
 // stand-in cloud service with the demo content pulled.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "PlimoCore/Import/ImportItem.hpp"
 #include "PlimoCore/Import/InsertMark.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
@@ -160,6 +162,31 @@ TEST_F(AssetFromSource, AKitMarkMakesOneSectionKeptOnlyOnSuccess) {
         EXPECT_EQ(count("Section"), sections + 1);
         const auto item = outcome.value()->front();
         EXPECT_EQ(item->section()->id(), sentEntries()[0]["item"]["section_uuid"]);
+    }
+}
+
+// A mark that names no section the service could place the items in asks nothing.
+TEST_F(AssetFromSource, AMarkWithoutAPlaceAsksNothing) {
+    // A colour's item, saved outside any section.
+    const auto loose = Asset::create(*ImportItem::make(ColorValue(0, 0, 1, 1)), *draft)->createItem(*draft);
+    session->mainMOC()->save();
+    struct Case {
+        std::string label;
+        std::function<InsertMark()> mark;
+    };
+    const Case cases[] = {
+        {"a section never saved", [&] { return InsertMark::section(draft->createSection(std::nullopt, nullptr)); }},
+        {"an item in no section", [&] { return InsertMark::item(loose); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Awaited<Items> created;
+        Asset::createFromSource(sourcesNamed({"Nova"}), c.mark(), created.completion());
+        const auto& outcome = created.wait();
+        ASSERT_FALSE(outcome.ok());
+        EXPECT_EQ(outcome.error()->code, SyncError::Code::unknown);
+        EXPECT_EQ(outcome.error()->message, "An error occured");
+        EXPECT_TRUE(cloud().requests("POST", "/v4/sync/assets").empty());
     }
 }
 

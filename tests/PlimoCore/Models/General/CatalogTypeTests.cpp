@@ -96,6 +96,11 @@ TEST(PasteboardType, PreferredOrders) {
     EXPECT_EQ(PasteboardType::preferred().back(), PasteboardType::tiff);
     EXPECT_TRUE(conformsTo(PasteboardType::png, "public.data"));
     EXPECT_EQ(mimeTypes(PasteboardType::svg).front(), "image/svg+xml");
+    // Rich text travels as RTF; its bundle form and the font attributes have no media type.
+    EXPECT_EQ(mimeTypes(PasteboardType::rtf), (std::vector<std::string_view>{"text/rtf"}));
+    EXPECT_EQ(typeIdentifierForMIMEType("text/rtf"), PasteboardType::rtf);
+    EXPECT_TRUE(mimeTypes(PasteboardType::rtfd).empty());
+    EXPECT_TRUE(mimeTypes(PasteboardType::font).empty());
 }
 
 TEST(LifecycleStatus, WordsAndRules) {

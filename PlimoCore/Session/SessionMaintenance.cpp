@@ -1,0 +1,95 @@
+// Session::runAction() and the data fixes a session runs when it opens.
+#include "Platform/Store/ObjectContext.hpp"
+
+#include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Models/General/Meta.hpp"
+#include "PlimoCore/Session/DataFixes.hpp"
+#include "PlimoCore/Session/MaintenanceCommand.hpp"
+#include "PlimoCore/Session/Session.hpp"
+
+namespace plimo {
+namespace {
+
+void logLine(const std::string& line) { log::info(line); }
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> found;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        if (end > start) {
+            found.push_back(text.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return found;
+}
+
+}  // namespace
+
+void Session::runAction(std::string_view text, const std::function<void(const std::string&)>& logs) {
+    for (const MaintenanceCommand& command : MaintenanceCommand::parse(text)) {
+        const DebugAction::Perform perform = DebugAction::find(command.name);
+        if (perform == nullptr) {
+            logs("Command not found - " + command.name);
+            continue;
+        }
+        logs("Running command " + command.name + " with params " + MaintenanceCommand::describe(command.params));
+        perform(*this, command.params, logs);
+        saveCurrentMOC();
+    }
+}
+
+void Session::performMigrations(int from, std::optional<int> modelVersion) {
+    log::info("Checking for version migrations from version: " + std::to_string(from) +
+              " model: " + (modelVersion ? std::to_string(*modelVersion) : std::string("--")));
+    const DataFixes fixes = DataFixes::select(from, modelVersion);
+    for (const std::string& command : fixes.immediate) {
+        runAction(command, logLine);
+    }
+    const std::shared_ptr<ObjectContext> main = mainMOC();
+    if (!main) {
+        return;
+    }
+    // The background fixes are recorded before they are handed over, so a process
+    // that dies first leaves them to the next opening; one an earlier opening left
+    // unrun stays in the list.
+    const std::shared_ptr<Meta> recorded = Meta::fetch(AppUsageKey::PendingDataFixes, MetaGroup::AppUsage, main.get());
+    std::vector<std::string> pending = recorded ? lines(recorded->value()) : std::vector<std::string>{};
+    for (const std::string& command : fixes.background) {
+        if (std::find(pending.begin(), pending.end(), command) == pending.end()) {
+            pending.push_back(command);
+        }
+    }
+    if (pending.empty()) {
+        return;
+    }
+    std::string joined;
+    for (const std::string& command : pending) {
+        joined += command + "\n";
+    }
+    if (!recorded || recorded->value() != joined) {
+        (void)Meta::set(joined, AppUsageKey::PendingDataFixes, MetaGroup::AppUsage, main.get(), true);
+    }
+    backgroundMOC()->perform([weak = weak_from_this()] {
+        if (const std::shared_ptr<Session> self = weak.lock(); self && self->valid()) {
+            self->runPendingDataFixes();
+        }
+    });
+}
+
+void Session::runPendingDataFixes() {
+    const std::shared_ptr<ObjectContext> background = backgroundMOC();
+    const std::shared_ptr<Meta> recorded =
+        Meta::fetch(AppUsageKey::PendingDataFixes, MetaGroup::AppUsage, background.get());
+    if (!recorded) {
+        return;
+    }
+    for (const std::string& command : lines(recorded->value())) {
+        runAction(command, logLine);
+    }
+    background->deleteObject(*recorded);
+    saveBackgroundMOC();
+}
+
+}  // namespace plimo

@@ -1,0 +1,122 @@
+// Which data fixes a session runs when it opens an older store, and when.
+#include <gtest/gtest.h>
+
+#include "PlimoCore/Session/DataFixes.hpp"
+
+#include "tests/PlimoCore/Session/SessionCoreFixture.hpp"
+
+namespace plimo::test {
+namespace {
+
+using Commands = std::vector<std::string>;
+
+const Commands kBackground = {"recovery.reset(code=3300)", "sync.refresh-download-status",
+                              "validate.data-type-download-status"};
+
+TEST(DataFixes, SelectionFollowsTheBuildAndTheModel) {
+    struct Case {
+        int from;
+        std::optional<int> model;
+        Commands immediate;
+        Commands background;
+    };
+    const std::vector<Case> cases = {
+        {0,
+         std::nullopt,
+         {"recovery.reset(code=3106)", "sync.fix-asset-last-sync(fix=1)", "recovery.update-permission-denied-error",
+          "migrate.inactive-permission", "caches.clear"},
+         kBackground},
+        {1754,
+         std::nullopt,
+         {"recovery.reset(code=3106)", "sync.fix-asset-last-sync(fix=1)", "recovery.update-permission-denied-error",
+          "migrate.inactive-permission", "caches.clear"},
+         kBackground},
+        {1956,
+         std::nullopt,
+         {"sync.fix-asset-last-sync(fix=1)", "recovery.update-permission-denied-error", "migrate.inactive-permission",
+          "caches.clear"},
+         kBackground},
+        {2024, std::nullopt, {"migrate.inactive-permission", "caches.clear"}, kBackground},
+        {2155, std::nullopt, {"caches.clear"}, kBackground},
+        {2156, std::nullopt, {"sync.reset(kit=all)", "caches.clear"}, kBackground},
+        {2157, std::nullopt, {"caches.clear"}, kBackground},
+        {2169, std::nullopt, {"caches.clear"}, kBackground},
+        {2179, std::nullopt, {"caches.clear"}, {"sync.refresh-download-status", "validate.data-type-download-status"}},
+        {2243, std::nullopt, {}, {"sync.refresh-download-status", "validate.data-type-download-status"}},
+        {2362, std::nullopt, {}, {"validate.data-type-download-status"}},
+        {2363, std::nullopt, {}, {}},
+        {2363, 18, {"sync.reset(type=kits)", "sync.reset(type=spaces)"}, {}},
+        {2363, 19, {"sync.reset(type=spaces)"}, {}},
+        {2363, 20, {}, {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE("from " + std::to_string(test.from) + " model " +
+                     (test.model ? std::to_string(*test.model) : std::string("--")));
+        const DataFixes fixes = DataFixes::select(test.from, test.model);
+        EXPECT_EQ(fixes.immediate, test.immediate);
+        EXPECT_EQ(fixes.background, test.background);
+    }
+}
+
+class DataFixesAtOpening : public SessionCoreFixture {
+protected:
+    std::shared_ptr<Session> reopen() {
+        const auto config =
+            SessionConfig::forAccount("42", {"t", "s"}, SessionManager::sharedManager().persistentStoreCoordinator());
+        return config ? Session::make(*config) : nullptr;
+    }
+
+    std::size_t position(std::string_view text) const {
+        const auto messages = recorder->messages();
+        const auto found = std::find_if(messages.begin(), messages.end(), [&](const std::string& message) {
+            return message.find(text) != std::string::npos;
+        });
+        return found == messages.end() ? std::string::npos : static_cast<std::size_t>(found - messages.begin());
+    }
+
+    static std::map<std::string, std::string> appUsage(Session& session) {
+        return Meta::metaForGroup(MetaGroup::AppUsage, session.mainMOC().get());
+    }
+};
+
+TEST_F(DataFixesAtOpening, ImmediateFixesRunBeforeTheSessionOpensTheOthersAfter) {
+    seedStore({{MetaGroup::AppUsage, "app_version", "2156"}});
+    const auto session = reopen();
+    ASSERT_TRUE(session);
+    EXPECT_NE(position("Checking for version migrations from version: 2156 model: --"), std::string::npos);
+    EXPECT_NE(position("Running command sync.reset with params [\"kit\": \"all\"]"), std::string::npos);
+    EXPECT_NE(position("Reset content sync for all kits"), std::string::npos);
+    EXPECT_NE(position("Cleared image caches."), std::string::npos);
+
+    session->backgroundMOC()->performAndWait([] {});
+    drainMainQueue();
+    const std::size_t last = position("Running command validate.data-type-download-status");
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_LT(position("Cleared image caches."), position("Running command recovery.reset"));
+    EXPECT_LT(position("Running command sync.refresh-download-status"), last);
+    EXPECT_EQ(appUsage(*session), (std::map<std::string, std::string>{{"app_version", "321"}}));
+}
+
+TEST_F(DataFixesAtOpening, BackgroundFixesLeftByAKilledOpeningRunAtTheNext) {
+    // What an opening that died before its background fixes ran leaves behind.
+    seedStore({{MetaGroup::AppUsage, "app_version", "321"},
+               {MetaGroup::AppUsage, "pending_data_fixes", "sync.refresh-download-status\nvalidate.accounts\n"}});
+    const auto session = reopen();
+    ASSERT_TRUE(session);
+    session->backgroundMOC()->performAndWait([] {});
+    drainMainQueue();
+    EXPECT_NE(position("Running command sync.refresh-download-status"), std::string::npos);
+    EXPECT_LT(position("Running command sync.refresh-download-status"), position("Running command validate.accounts"));
+    EXPECT_EQ(appUsage(*session), (std::map<std::string, std::string>{{"app_version", "321"}}));
+}
+
+TEST_F(DataFixesAtOpening, ACurrentStoreRunsNothing) {
+    seedStore({{MetaGroup::AppUsage, "app_version", "2363"}});
+    const auto session = reopen();
+    ASSERT_TRUE(session);
+    session->backgroundMOC()->performAndWait([] {});
+    EXPECT_EQ(position("Running command"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace plimo::test
