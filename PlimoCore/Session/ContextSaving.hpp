@@ -25,4 +25,9 @@ struct SaveLogTexts {
 // Saves `context` with one conflict recovery. Returns whether its changes are stored.
 bool saveResolvingConflicts(ObjectContext& context, const SaveLogTexts& texts);
 
+// Saves `context` as a managed object's save() does, whatever object changed there.
+// True when its changes are stored (also when there were none). Defined beside that
+// save in PMObject.cpp.
+bool saveContext(ObjectContext& context);
+
 }  // namespace plimo

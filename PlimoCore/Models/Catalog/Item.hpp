@@ -263,10 +263,18 @@ public:
     // --- Display-order slots (ItemOrder.cpp)
 
     // Where `count` new items go in a section: the first gets `first`, each next one
-    // the previous order plus `step` (10 or 1).
+    // the previous order plus `step` (10 or 1). next() hands the orders out in turn,
+    // remembering the last one in `current`.
     struct Slots {
+        Slots() = default;
+        Slots(std::int64_t first, std::int64_t step) : first(first), step(step) {}
+
         std::int64_t first = 0;
         std::int64_t step = 10;
+        std::optional<std::int64_t> current;
+
+        // `first` the first time, then `current` plus `step`; stored in `current`.
+        std::int64_t next();
 
         bool operator==(const Slots&) const = default;
     };

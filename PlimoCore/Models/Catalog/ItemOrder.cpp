@@ -24,6 +24,11 @@ void moveTo(Item& item, std::int64_t order) {
 
 }  // namespace
 
+std::int64_t Item::Slots::next() {
+    current = current ? plus(*current, step) : first;
+    return *current;
+}
+
 Item::Slots Item::renumberNeighbours(Section& section, std::size_t count,
                                      const std::vector<std::shared_ptr<Item>>& moving,
                                      const std::shared_ptr<Item>& around) {

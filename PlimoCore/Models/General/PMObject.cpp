@@ -102,14 +102,19 @@ void save(ManagedObject& object) {
     if (!object.hasChanges()) {
         return;
     }
-    ObjectContext* context = object.managedObjectContext();
-    if (context == nullptr || !context->hasChanges()) {
-        return;
+    if (ObjectContext* context = object.managedObjectContext()) {
+        (void)saveContext(*context);
+    }
+}
+
+bool saveContext(ObjectContext& context) {
+    if (!context.hasChanges()) {
+        return true;
     }
     static const SaveLogTexts texts{"MOC Conflicts", false, [](const StoreError& error) {
                                         return std::string("Unresolved object save error: ") + error.what();
                                     }};
-    (void)saveResolvingConflicts(*context, texts);
+    return saveResolvingConflicts(context, texts);
 }
 
 }  // namespace plimo

@@ -144,6 +144,9 @@ TEST_F(ActionMoveSectionTest, MovesTheActiveItemsInOrderAndDeletesTheOldSection)
     EXPECT_EQ(activeNames(*moved), "second first third");
     EXPECT_EQ(source->status(), "deleted");
     EXPECT_EQ(trashed->section(), source);  // what was not active stays behind
+    for (const auto& old : {first, second, third}) {
+        EXPECT_EQ(old->status(), "deleted") << "another version gets items of its own";
+    }
     for (const auto& item : moved->activeItems()) {
         SCOPED_TRACE(item->name());
         EXPECT_EQ(item->kitID(), "K2");

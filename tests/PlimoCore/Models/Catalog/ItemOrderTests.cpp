@@ -73,6 +73,15 @@ TEST_F(ItemOrderTest, TheSlotTable) {
     }
 }
 
+TEST(ItemSlots, NextHandsOutTheOrdersInTurn) {
+    Item::Slots slots(50, 1);
+    EXPECT_EQ(slots.current, std::nullopt);
+    EXPECT_EQ(slots.next(), 50);
+    EXPECT_EQ(slots.next(), 51);
+    EXPECT_EQ(slots.next(), 52);
+    EXPECT_EQ(slots.current, 52);
+}
+
 TEST_F(ItemOrderTest, OnlyMovedItemsAreMarked) {
     auto section = sectionWith({17, 19, 20, 30, 40, 50});
     for (const auto& [name, item] : items_) {

@@ -1,0 +1,134 @@
+// AssetImport's creation without questions: every new import item of a job at
+// once, and one Sketch object pushed by the plug-in at a time.
+#include <string>
+#include <system_error>
+
+#include "Platform/Files/FileSystem.hpp"
+
+#include "PlimoCore/Errors/InternalError.hpp"
+#include "PlimoCore/Import/AssetImport.hpp"
+#include "PlimoCore/Import/ImportBundle.hpp"
+#include "PlimoCore/Import/ImportItem.hpp"
+#include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Models/Accounts/KitVersion.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Models/Catalog/Item.hpp"
+#include "PlimoCore/Models/Catalog/Section.hpp"
+#include "PlimoCore/Session/Session.hpp"
+#include "PlimoCore/Utilities/NumberExtensions.hpp"
+
+namespace plimo {
+namespace {
+
+// Where the first automatically created item goes: the version's first active
+// section, else a new unnamed one at its end; and the order after its last item.
+struct FirstPlace {
+    std::shared_ptr<Section> section;
+    std::int64_t order = 10;
+};
+
+FirstPlace firstPlace(KitVersion& version) {
+    FirstPlace place{version.firstActiveSection(), 10};
+    if (!place.section) {
+        place.section = version.createSection(std::nullopt, nullptr);
+    }
+    if (place.section) {
+        if (const auto last = place.section->lastActiveItem()) {
+            place.order = saturatingAdd(saturatingCast<std::int64_t>(last->displayOrder()), 10);
+        }
+    }
+    return place;
+}
+
+}  // namespace
+
+void AssetImport::trashOriginal(const ImportItem& item) {
+    const std::optional<std::filesystem::path> url = item.url();
+    if (!url) {
+        return;
+    }
+    try {
+        moveToTrash(*url);
+    } catch (const std::exception& error) {
+        // The import itself succeeded; the original simply stays where it was.
+        log::warning(std::string("Unable to move an imported original to the Trash: ") + error.what());
+    }
+}
+
+std::vector<std::shared_ptr<Item>> AssetImport::autoCreateAll(KitVersion& version) {
+    std::vector<std::shared_ptr<Item>> created;
+    std::int64_t size = 0;
+    std::optional<FirstPlace> place;
+    for (const std::shared_ptr<ImportItem>& importItem : processedItems()) {
+        const AssetType type = importItem->type().assetType();
+        if (importItem->type().kind() == ContentType::Kind::unknown ||
+            Asset::dataMatches(type, importItem->fileHash(), version.scopeID())) {
+            continue;
+        }
+        std::shared_ptr<Asset> asset;
+        std::shared_ptr<Item> item;
+        try {
+            asset = Asset::create(*importItem, version);
+            item = asset->createItem(version);
+        } catch (const std::exception& error) {
+            log::error(std::string("Error auto creating item [") + error.what() + "]");
+            continue;
+        }
+        if (!place) {
+            place = firstPlace(version);
+        }
+        if (place->section) {
+            item->setSection(place->section);
+            item->setSectionID(place->section->id());
+        }
+        item->setDisplayOrder(static_cast<double>(place->order));
+        place->order = saturatingAdd(place->order, 1);
+        if (asset->hasDownloadableContent()) {
+            if (const std::shared_ptr<Session> session = Session::ofObject(*item)) {
+                session->queueUpload(*item);
+            }
+        }
+        size += asset->fileSize();
+        created.push_back(item);
+        if (deleteOriginals) {
+            trashOriginal(*importItem);
+        }
+    }
+    if (!created.empty()) {
+        version.adjustSize(size);
+    }
+    return created;
+}
+
+std::shared_ptr<Item> AssetImport::createOrUpdateAssetWith(const std::shared_ptr<const ImportBundle>& bundle,
+                                                           KitVersion& version) {
+    // Throws invalidFile for a bundle of no Sketch kind: nothing could store it.
+    const std::shared_ptr<ImportItem> importItem = ImportItem::make(bundle);
+    const auto matches = Asset::bundleMatches(bundle->assetType(), bundle->externalID(), version);
+    if (matches && matches->front()->asset()) {
+        const std::shared_ptr<Item>& item = matches->front();
+        item->asset()->replaceFile(*importItem);
+        if (item->trashStatus() != TrashStatus::active) {
+            item->setTrashStatus(TrashStatus::active);
+            item->markModified();
+        }
+        return item;
+    }
+    try {
+        const std::shared_ptr<Asset> asset = Asset::create(*importItem, version);
+        std::shared_ptr<Item> item = asset->createItem(version);
+        item->setDisplayOrder(0);
+        version.adjustSize(asset->fileSize());
+        return item;
+    } catch (const std::system_error& error) {
+        const bool internal = error.code().category() == internalErrorCategory();
+        log::error(std::string(internal ? "" : "Unknown ") + "Error auto creating item for bundle [" + error.what() +
+                   "]");
+        throw;
+    } catch (const std::exception& error) {
+        log::error(std::string("Unknown Error auto creating item for bundle [") + error.what() + "]");
+        throw;
+    }
+}
+
+}  // namespace plimo

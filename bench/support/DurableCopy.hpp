@@ -1,0 +1,37 @@
+// Bare file copies for benchmarks: a plain copy, and one written as durably as the
+// asset folder's files are (a flushed temporary file renamed into place, then the
+// folder flushed). Header-only, for bench/ programs.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+namespace plimo::bench {
+
+inline void plainCopy(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::filesystem::copy_file(from, to);
+}
+
+// Flushes the file or folder at `path` to disk.
+inline void flushPath(const std::filesystem::path& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        throw std::filesystem::filesystem_error("cannot flush", path, std::error_code(errno, std::generic_category()));
+    }
+    ::close(fd);
+}
+
+// A copy that survives a crash whole or not at all.
+inline void durableCopy(const std::filesystem::path& from, const std::filesystem::path& to) {
+    const std::filesystem::path temporary = to.parent_path() / ("." + to.filename().string() + ".part");
+    std::filesystem::copy_file(from, temporary);
+    flushPath(temporary, O_RDONLY);
+    std::filesystem::rename(temporary, to);
+    flushPath(to.parent_path(), O_RDONLY | O_DIRECTORY);
+}
+
+}  // namespace plimo::bench
