@@ -28,6 +28,7 @@
 
 #include "bench/support/BenchFolder.hpp"
 #include "bench/support/DurableCopy.hpp"
+#include "bench/support/InMemoryCatalog.hpp"
 #include "bench/support/Measure.hpp"
 #include "bench/support/NoisePNG.hpp"
 #include "bench/support/RawCatalogRows.hpp"
@@ -46,16 +47,9 @@ constexpr int kFiles = 1000;
 
 struct Fixture {
     Fixture() {
-        setenv("XDG_DATA_HOME", (benchFolder() / "data").c_str(), 1);
-        plimo::Config::setup(plimo::Config(
-            plimo::Config::Service::local(),
-            {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 1}, "bench"));
+        plimo::bench::setUpBenchConfig();
         assets = plimo::Config::current()->assetDirectory();
-        const fs::path sources = benchFolder() / "sources";
-        fs::create_directories(sources);
-        for (int i = 0; i < kFiles; ++i) {
-            const fs::path path = sources / ("logo-" + std::to_string(i) + ".png");
-            plimo::bench::writeNoisePNG(path, i);
+        for (const fs::path& path : plimo::bench::writeNoiseSources(benchFolder() / "sources", kFiles)) {
             items.push_back(plimo::ImportItem::make(path));
         }
     }
@@ -118,30 +112,7 @@ Measurement bare(const fs::path& storePath, void (*copy)(const fs::path&, const 
     return measured;
 }
 
-void CreateFromFiles(benchmark::State& state) {
-    Fixture& shared = fixture();
-    Measurement oursTotal;
-    Measurement bareTotal;
-    Measurement durableTotal;
-    int runs = 0;
-    for (auto _ : state) {
-        shared.emptyAssets();
-        plimo::bench::add(oursTotal, ours(shared.freshStore("ours.sqlite")));
-        shared.emptyAssets();
-        plimo::bench::add(bareTotal, bare(shared.freshStore("bare.sqlite"), plimo::bench::plainCopy));
-        shared.emptyAssets();
-        plimo::bench::add(durableTotal, bare(shared.freshStore("durable.sqlite"), plimo::bench::durableCopy));
-        ++runs;
-    }
-    state.counters["ours_ms"] = oursTotal.seconds / runs * 1000;
-    state.counters["bare_ms"] = bareTotal.seconds / runs * 1000;
-    state.counters["durable_bare_ms"] = durableTotal.seconds / runs * 1000;
-    state.counters["time_ratio"] = bareTotal.seconds > 0 ? oursTotal.seconds / bareTotal.seconds : 0;
-    state.counters["cpu_ratio"] = bareTotal.cpuSeconds > 0 ? oursTotal.cpuSeconds / bareTotal.cpuSeconds : 0;
-    state.counters["durable_time_ratio"] = durableTotal.seconds > 0 ? oursTotal.seconds / durableTotal.seconds : 0;
-    state.counters["durable_cpu_ratio"] =
-        durableTotal.cpuSeconds > 0 ? oursTotal.cpuSeconds / durableTotal.cpuSeconds : 0;
-}
+void CreateFromFiles(benchmark::State& state) { plimo::bench::compareWithBareCopies(state, fixture(), ours, bare); }
 
 BENCHMARK(CreateFromFiles)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

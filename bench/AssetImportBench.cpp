@@ -37,6 +37,7 @@
 
 #include "bench/support/BenchFolder.hpp"
 #include "bench/support/DurableCopy.hpp"
+#include "bench/support/InMemoryCatalog.hpp"
 #include "bench/support/Measure.hpp"
 #include "bench/support/NoisePNG.hpp"
 #include "bench/support/RawCatalogRows.hpp"
@@ -58,17 +59,9 @@ constexpr std::int64_t kNow = 1'600'000'000'000'000;
 
 struct Fixture {
     Fixture() {
-        setenv("XDG_DATA_HOME", (benchFolder() / "data").c_str(), 1);
-        plimo::Config::setup(plimo::Config(
-            plimo::Config::Service::local(),
-            {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 1}, "bench"));
+        plimo::bench::setUpBenchConfig();
         assets = plimo::Config::current()->assetDirectory();
-        const fs::path sources = benchFolder() / "sources";
-        fs::create_directories(sources);
-        for (int i = 0; i < kFiles; ++i) {
-            files.push_back(sources / ("logo-" + std::to_string(i) + ".png"));
-            plimo::bench::writeNoisePNG(files.back(), i);
-        }
+        files = plimo::bench::writeNoiseSources(benchFolder() / "sources", kFiles);
     }
 
     // A new store at `name` holding the space "S1", the drafts of kits K1 and K2
@@ -230,31 +223,8 @@ Measurement moveBare(const fs::path& storePath) {
     return measured;
 }
 
-void report(benchmark::State& state, const Measurement& ours, const Measurement& bare, int runs,
-            const std::string& prefix = "") {
-    state.counters["ours_ms"] = ours.seconds / runs * 1000;
-    state.counters[prefix + "bare_ms"] = bare.seconds / runs * 1000;
-    state.counters[prefix + "time_ratio"] = bare.seconds > 0 ? ours.seconds / bare.seconds : 0;
-    state.counters[prefix + "cpu_ratio"] = bare.cpuSeconds > 0 ? ours.cpuSeconds / bare.cpuSeconds : 0;
-}
-
 void CreateAll(benchmark::State& state) {
-    Fixture& shared = fixture();
-    Measurement ours;
-    Measurement bare;
-    Measurement durable;
-    int runs = 0;
-    for (auto _ : state) {
-        shared.emptyAssets();
-        plimo::bench::add(ours, createAllOurs(shared.freshStore("ours.sqlite")));
-        shared.emptyAssets();
-        plimo::bench::add(bare, createAllBare(shared.freshStore("bare.sqlite"), plimo::bench::plainCopy));
-        shared.emptyAssets();
-        plimo::bench::add(durable, createAllBare(shared.freshStore("durable.sqlite"), plimo::bench::durableCopy));
-        ++runs;
-    }
-    report(state, ours, bare, runs);
-    report(state, ours, durable, runs, "durable_");
+    plimo::bench::compareWithBareCopies(state, fixture(), createAllOurs, createAllBare);
 }
 
 void MoveAcrossVersions(benchmark::State& state) {
@@ -271,7 +241,7 @@ void MoveAcrossVersions(benchmark::State& state) {
         plimo::bench::add(bare, moveBare(bareStore));
         ++runs;
     }
-    report(state, ours, bare, runs);
+    plimo::bench::reportRatios(state, ours, bare, runs);
 }
 
 BENCHMARK(CreateAll)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

@@ -8,7 +8,12 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string>
 #include <system_error>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/support/Measure.hpp"
 
 namespace plimo::bench {
 
@@ -32,6 +37,28 @@ inline void durableCopy(const std::filesystem::path& from, const std::filesystem
     flushPath(temporary, O_RDONLY);
     std::filesystem::rename(temporary, to);
     flushPath(to.parent_path(), O_RDONLY | O_DIRECTORY);
+}
+
+// Runs our side and the bare side with plain and with durable copies in turn, each
+// on a fresh store (`freshStore(name)`) over an emptied asset folder (`emptyAssets()`),
+// and reports ours against both ("durable_" names the second).
+template <typename Fixture, typename Ours, typename Bare>
+void compareWithBareCopies(benchmark::State& state, Fixture& fixture, Ours ours, Bare bare) {
+    Measurement oursTotal;
+    Measurement plainTotal;
+    Measurement durableTotal;
+    int runs = 0;
+    for (auto _ : state) {
+        fixture.emptyAssets();
+        add(oursTotal, ours(fixture.freshStore("ours.sqlite")));
+        fixture.emptyAssets();
+        add(plainTotal, bare(fixture.freshStore("bare.sqlite"), plainCopy));
+        fixture.emptyAssets();
+        add(durableTotal, bare(fixture.freshStore("durable.sqlite"), durableCopy));
+        ++runs;
+    }
+    reportRatios(state, oursTotal, plainTotal, runs);
+    reportRatios(state, oursTotal, durableTotal, runs, "durable_");
 }
 
 }  // namespace plimo::bench

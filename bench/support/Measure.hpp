@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include <benchmark/benchmark.h>
+
 namespace plimo::bench {
 
 // Kilobytes of a field of /proc/self/status ("VmHWM", "VmRSS").
@@ -53,6 +55,16 @@ inline void add(Measurement& total, const Measurement& one) {
     total.seconds += one.seconds;
     total.cpuSeconds += one.cpuSeconds;
     total.peakGrowthMB = std::max(total.peakGrowthMB, one.peakGrowthMB);
+}
+
+// Sets each side's time per run and the ratios of ours to the bare side's; `prefix`
+// names a second bare side compared in the same run.
+inline void reportRatios(benchmark::State& state, const Measurement& ours, const Measurement& bare, double runs,
+                         const std::string& prefix = "") {
+    state.counters["ours_ms"] = ours.seconds / runs * 1000;
+    state.counters[prefix + "bare_ms"] = bare.seconds / runs * 1000;
+    state.counters[prefix + "time_ratio"] = bare.seconds > 0 ? ours.seconds / bare.seconds : 0;
+    state.counters[prefix + "cpu_ratio"] = bare.cpuSeconds > 0 ? ours.cpuSeconds / bare.cpuSeconds : 0;
 }
 
 }  // namespace plimo::bench

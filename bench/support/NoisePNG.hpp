@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "Platform/Image/Image.hpp"
@@ -32,6 +33,17 @@ inline void writeNoisePNG(const std::filesystem::path& path, int seed) {
     FILE* file = std::fopen(path.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
+}
+
+// `count` noise PNGs "logo-<n>.png" in `folder`, as sources for imports.
+inline std::vector<std::filesystem::path> writeNoiseSources(const std::filesystem::path& folder, int count) {
+    std::filesystem::create_directories(folder);
+    std::vector<std::filesystem::path> files;
+    for (int i = 0; i < count; ++i) {
+        files.push_back(folder / ("logo-" + std::to_string(i) + ".png"));
+        writeNoisePNG(files.back(), i);
+    }
+    return files;
 }
 
 }  // namespace plimo::bench
