@@ -23,6 +23,7 @@
 #include "PlimoCore/Models/ModelDefinition.hpp"
 #include "PlimoCore/Sync/DownloadTask.hpp"
 #include "PlimoCore/Sync/UploadTask.hpp"
+#include "bench/support/Measure.hpp"
 #include "bench/support/RawSqlite.hpp"
 #include "bench/support/StandInEnvironment.hpp"
 
@@ -34,17 +35,6 @@ using namespace std::chrono_literals;
 constexpr std::size_t kFileBytes = std::size_t{200} << 20;
 
 Date nowDate() { return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()); }
-
-long statusKilobytes(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with(field + ":")) {
-            return std::stol(line.substr(field.size() + 1));
-        }
-    }
-    return 0;
-}
 
 // The stand-in with one asset of the user's, known to the service and to a local
 // store whose file is the 200 MB test file.
@@ -126,7 +116,7 @@ void TaskTransfer(benchmark::State& state) {
         std::filesystem::copy_file(env.source, env.fileURL(), std::filesystem::copy_options::overwrite_existing);
         env.change([](Asset& asset) { asset.setIsFileNew(true); });
         std::ofstream("/proc/self/clear_refs") << "5";
-        const long baseline = statusKilobytes("VmRSS");
+        const long baseline = plimo::bench::statusKilobytes("VmRSS");
         state.ResumeTiming();
 
         const bool sent =
@@ -148,7 +138,7 @@ void TaskTransfer(benchmark::State& state) {
             state.SkipWithError("a transfer failed");
             return;
         }
-        growthMB = std::max(growthMB, static_cast<double>(statusKilobytes("VmHWM") - baseline) / 1024);
+        growthMB = std::max(growthMB, static_cast<double>(plimo::bench::statusKilobytes("VmHWM") - baseline) / 1024);
     }
     state.counters["peak_growth_MB"] = growthMB;
     state.SetBytesProcessed(state.iterations() * 2 * static_cast<std::int64_t>(kFileBytes));
@@ -176,7 +166,7 @@ void BareCurlTransfer(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         std::ofstream("/proc/self/clear_refs") << "5";
-        const long baseline = statusKilobytes("VmRSS");
+        const long baseline = plimo::bench::statusKilobytes("VmRSS");
         state.ResumeTiming();
 
         CURL* curl = curl_easy_init();
@@ -220,7 +210,7 @@ void BareCurlTransfer(benchmark::State& state) {
             state.SkipWithError("a transfer failed");
             return;
         }
-        growthMB = std::max(growthMB, static_cast<double>(statusKilobytes("VmHWM") - baseline) / 1024);
+        growthMB = std::max(growthMB, static_cast<double>(plimo::bench::statusKilobytes("VmHWM") - baseline) / 1024);
     }
     state.counters["peak_growth_MB"] = growthMB;
     state.SetBytesProcessed(state.iterations() * 2 * static_cast<std::int64_t>(kFileBytes));

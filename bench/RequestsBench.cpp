@@ -25,6 +25,7 @@
 #include "Platform/Net/HttpClient.hpp"
 #include "PlimoCore/Requests/Request.hpp"
 #include "PlimoCore/Session/Session.hpp"
+#include "bench/support/Measure.hpp"
 #include "bench/support/StandInEnvironment.hpp"
 
 namespace {
@@ -129,18 +130,6 @@ void BareCurlGets(benchmark::State& state) {
 }
 BENCHMARK(BareCurlGets)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Kilobytes of a field of /proc/self/status ("VmHWM", "VmRSS").
-long statusKilobytes(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with(field + ":")) {
-            return std::stol(line.substr(field.size() + 1));
-        }
-    }
-    return 0;
-}
-
 plimo::HttpResponse transfer(plimo::HttpRequest request) {
     auto promise = std::make_shared<std::promise<plimo::HttpResponse>>();
     auto future = promise->get_future();
@@ -202,7 +191,7 @@ void StreamedTransfer(benchmark::State& state) {
     for (auto _ : state) {
         // Reset the peak to the current size, so VmHWM measures this transfer only.
         std::ofstream("/proc/self/clear_refs") << "5";
-        const long baseline = statusKilobytes("VmRSS");
+        const long baseline = plimo::bench::statusKilobytes("VmRSS");
 
         plimo::HttpRequest upload;
         upload.method = "POST";
@@ -219,7 +208,7 @@ void StreamedTransfer(benchmark::State& state) {
             state.SkipWithError("a transfer failed");
             return;
         }
-        growthMB = std::max(growthMB, static_cast<double>(statusKilobytes("VmHWM") - baseline) / 1024);
+        growthMB = std::max(growthMB, static_cast<double>(plimo::bench::statusKilobytes("VmHWM") - baseline) / 1024);
     }
     state.counters["peak_growth_MB"] = growthMB;
     state.SetBytesProcessed(state.iterations() * 2 * (200 << 20));

@@ -117,6 +117,16 @@ protected:
         });
     }
 
+    // The queued upload of asset `id` once its transfer has begun (up to five seconds).
+    std::shared_ptr<UploadTask> uploadUnderWay(const std::string& id) {
+        std::shared_ptr<UploadTask> task;
+        for (int wait = 0; wait < 500 && !(task && task->transfer()); ++wait) {
+            task = session->uploadOperation(id);
+            std::this_thread::sleep_for(10ms);
+        }
+        return task;
+    }
+
     // Runs one task of its own on the queue it belongs to and waits for it.
     Task::Status runTransfer(const std::shared_ptr<AssetFileTransfer>& task, TaskQueue& queue) {
         queue.addOperation(task);
@@ -394,11 +404,7 @@ TEST_F(TransferTest, ACancelledUploadIsNotParked) {
     const std::string id = newAsset("cancelled");
     cloud().injectFault("POST", "/v4/assets/", CloudStandIn::delayed(2s));
     queueUpload(id);
-    std::shared_ptr<UploadTask> task;
-    for (int wait = 0; wait < 500 && !(task && task->transfer()); ++wait) {
-        task = session->uploadOperation(id);
-        std::this_thread::sleep_for(10ms);
-    }
+    const std::shared_ptr<UploadTask> task = uploadUnderWay(id);
     ASSERT_TRUE(task);
     task->cancel();
     settle();
@@ -633,11 +639,7 @@ TEST_F(TransferTest, InvalidatingTheSessionCancelsItsTransfers) {
     const std::string id = newAsset("cut short");
     cloud().injectFault("POST", "/v4/assets/", CloudStandIn::delayed(5s));
     queueUpload(id);
-    std::shared_ptr<UploadTask> task;
-    for (int wait = 0; wait < 500 && !(task && task->transfer()); ++wait) {
-        task = session->uploadOperation(id);
-        std::this_thread::sleep_for(10ms);
-    }
+    const std::shared_ptr<UploadTask> task = uploadUnderWay(id);
     ASSERT_TRUE(task);
     session->invalidate();
     EXPECT_TRUE(task->state().isCancelled());
