@@ -1,5 +1,6 @@
 #include "tests/support/cloud/DemoSeed.hpp"
 
+#include "tests/support/FontFiles.hpp"
 #include "tests/support/cloud/DemoFiles.hpp"
 
 namespace plimo::test {
@@ -32,17 +33,19 @@ AssetSpec colour(const std::string& name, double hue, double saturation, double 
                                               {"coverage", 1.0}}})};
 }
 
+// The text style's font travels with it, as one imported from a file does, so a
+// first sync downloads it like any other asset file. Without fonts-dejavu-core the
+// style names no font and has nothing to download.
 AssetSpec textStyle() {
-    return {.type = "TEXT_STYLE",
-            .name = "Body",
-            .meta = {{"text_style", {{"size", "16px"}, {"line_height", "24px"}, {"color", "#1A1A1A"}}},
-                     {"font",
-                      {{"family", "Inter"},
-                       {"variant", "Regular"},
-                       {"display_name", "Inter Regular"},
-                       {"font_name", "Inter-Regular"},
-                       {"extension", "ttf"},
-                       {"source", "google"}}}}};
+    AssetSpec style{.type = "TEXT_STYLE",
+                    .name = "Body",
+                    .meta = {{"text_style", {{"size", "16px"}, {"line_height", "24px"}, {"color", "#1A1A1A"}}}}};
+    if (std::optional<std::string> font = fontBytes(kDejaVuFolder / "DejaVuSans.ttf")) {
+        style.file = std::move(*font);
+        style.meta["font"] = {{"family", "DejaVu Sans"},   {"variant", "Book"},  {"display_name", "DejaVu Sans"},
+                              {"font_name", "DejaVuSans"}, {"extension", "ttf"}, {"source", "file"}};
+    }
+    return style;
 }
 
 }  // namespace
