@@ -4,6 +4,10 @@
 #include <array>
 #include <cstddef>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace plimo {
 namespace {
 
@@ -122,6 +126,29 @@ constexpr std::array<bool, 256> kMaySeparate = [] {
     table['='] = table[':'] = table['%'] = true;
     return table;
 }();
+
+// The first position at or after `from` that may begin a separator, or the end.
+// Most of a long log holds none: it is skipped sixteen bytes at a time where the
+// processor allows, else with one table look-up a byte.
+std::size_t nextMaySeparate(std::string_view text, std::size_t from) {
+#if defined(__SSE2__)
+    const __m128i equals = _mm_set1_epi8('=');
+    const __m128i colon = _mm_set1_epi8(':');
+    const __m128i percent = _mm_set1_epi8('%');
+    for (; from + 16 <= text.size(); from += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+        const __m128i found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, equals), _mm_cmpeq_epi8(block, colon)),
+                                           _mm_cmpeq_epi8(block, percent));
+        if (const int mask = _mm_movemask_epi8(found); mask != 0) {
+            return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        }
+    }
+#endif
+    while (from < text.size() && !kMaySeparate[static_cast<unsigned char>(text[from])]) {
+        ++from;
+    }
+    return from;
+}
 
 Separator separatorAt(std::string_view text, std::size_t at, std::size_t& length) {
     length = 1;
@@ -376,7 +403,15 @@ ValueRange valueAfter(std::string_view text, std::size_t valueBegin, Separator k
 
 // The bytes that may stand between a key and its separator: spacing, a closing
 // quote and the backslashes that escape it.
-bool mayFollowKey(char c) { return isSpace(c) || isQuote(c) || c == '\\'; }
+constexpr std::array<bool, 256> kMayFollowKey = [] {
+    std::array<bool, 256> table{};
+    for (const char c : std::string_view(" \t\n\r\f\v\"'\\")) {
+        table[static_cast<unsigned char>(c)] = true;
+    }
+    return table;
+}();
+
+bool mayFollowKey(char c) { return kMayFollowKey[static_cast<unsigned char>(c)]; }
 
 // Whether the separator at `at` may follow a secret key (or an "Authorization"
 // header): whether a secret key ending comes before it, past any spacing and
@@ -402,10 +437,7 @@ bool redactInto(std::string_view text, std::string& result) {
     };
     std::size_t i = 0;
     while (i < text.size()) {
-        // Most of a long log holds no separator: skip it with one table look-up a byte.
-        while (i < text.size() && !kMaySeparate[static_cast<unsigned char>(text[i])]) {
-            ++i;
-        }
+        i = nextMaySeparate(text, i);
         if (i == text.size()) {
             break;
         }
