@@ -5,7 +5,8 @@
 // - sending one crash report with a 10 MB log, against one bare HttpClient POST of
 //   the same bytes. Besides the wall time, each reports "process_cpu_ms": the CPU
 //   time of all the process's threads (the local service's included) per report,
-//   which a loaded machine disturbs far less than the wall time.
+//   which a loaded machine disturbs far less than the wall time, and "page_faults"
+//   per report: fresh pages for a 10 MB buffer cost more than the copy into them.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <time.h>
