@@ -5,8 +5,10 @@
 // - sending one crash report with a 10 MB log, against one bare HttpClient POST of
 //   the same bytes. Besides the wall time, each reports "process_cpu_ms": the CPU
 //   time of all the process's threads (the local service's included) per report,
-//   which a loaded machine disturbs far less than the wall time.
+//   which a loaded machine disturbs far less than the wall time, and "page_faults"
+//   per report: fresh pages for a 10 MB buffer cost more than the copy into them.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -89,10 +91,23 @@ double processCPUMilliseconds() {
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// Reports the process's CPU time per iteration since `start`.
-void reportProcessCPU(benchmark::State& state, double start) {
-    state.counters["process_cpu_ms"] =
-        (processCPUMilliseconds() - start) / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+// The page faults of this process so far: each costs as much as copying a page.
+double processPageFaults() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
+
+struct ProcessUse {
+    double cpu = processCPUMilliseconds();
+    double faults = processPageFaults();
+};
+
+// Reports the process's CPU time and page faults per iteration since `start`.
+void reportProcessUse(benchmark::State& state, const ProcessUse& start) {
+    const auto iterations = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+    state.counters["process_cpu_ms"] = (processCPUMilliseconds() - start.cpu) / iterations;
+    state.counters["page_faults"] = (processPageFaults() - start.faults) / iterations;
 }
 
 // A log of ordinary lines: levels, routes, counts, key=value pairs.
@@ -129,9 +144,11 @@ CrashSetup& crashSetup() {
 
 void BM_SendCrashReport(benchmark::State& state) {
     CrashSetup& setup = crashSetup();
-    plimo::CrashReportUploader uploader(CrashSetup::crashes(), server().crashesURL(), "bench-secret",
-                                        plimo::CrashDelegate::shared());
-    const double cpuStart = processCPUMilliseconds();
+    // One uploader for every run, as the application has one for its whole life:
+    // like the bare POST's buffers, its buffer is new only for the first report.
+    static plimo::CrashReportUploader& uploader = *new plimo::CrashReportUploader(
+        CrashSetup::crashes(), server().crashesURL(), "bench-secret", plimo::CrashDelegate::shared());
+    const ProcessUse start;
     for (auto _ : state) {
         state.PauseTiming();
         std::ofstream(CrashSetup::crashes() / "report.crash") << "Plimo crash report\nsignal: 11 SIGSEGV\n";
@@ -145,7 +162,7 @@ void BM_SendCrashReport(benchmark::State& state) {
         });
         done.wait();
     }
-    reportProcessCPU(state, cpuStart);
+    reportProcessUse(state, start);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * setup.log.size()));
 }
 BENCHMARK(BM_SendCrashReport)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -158,7 +175,7 @@ void BM_BarePostOfTheSameBytes(benchmark::State& state) {
     form.addFile("usage_log", "usage_log", "text/plain", setup.log);
     const std::string body = form.body();  // the bytes the reporter sends
     plimo::HttpClient client;
-    const double cpuStart = processCPUMilliseconds();
+    const ProcessUse start;
     for (auto _ : state) {
         plimo::HttpRequest request;
         request.method = "POST";
@@ -171,7 +188,7 @@ void BM_BarePostOfTheSameBytes(benchmark::State& state) {
             state.SkipWithError("the POST failed");
         }
     }
-    reportProcessCPU(state, cpuStart);
+    reportProcessUse(state, start);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * setup.log.size()));
 }
 BENCHMARK(BM_BarePostOfTheSameBytes)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -46,10 +46,12 @@ private:
 };
 
 // Reads up to `limit` bytes (everything when limit is 0) from `fd` into `bytes`
-// (a byte vector or a string), leaving room for `headroom` more when the file's
-// size holds; false with errno set on failure.
+// (a byte vector or a string) from `start` on, keeping the bytes before it and
+// leaving room for `headroom` more when the file's size holds; false with errno
+// set on failure. Bytes already past `start` are overwritten, not cleared first,
+// so a buffer reused for files of a like size is not zero-filled again.
 template <typename Bytes>
-bool readAll(int fd, Bytes& bytes, std::size_t limit, std::size_t headroom = 0) {
+bool readAll(int fd, Bytes& bytes, std::size_t limit, std::size_t headroom = 0, std::size_t start = 0) {
     // The size from fstat is only a hint: the file may change while it is read,
     // and files under /proc report 0. One byte more than the hint lets the read
     // that follows the last byte see the end without growing the buffer.
@@ -61,9 +63,9 @@ bool readAll(int fd, Bytes& bytes, std::size_t limit, std::size_t headroom = 0) 
     if (limit != 0) {
         capacity = std::min(capacity, limit);
     }
-    bytes.reserve(capacity + headroom);
-    bytes.resize(capacity);
-    std::size_t filled = 0;
+    bytes.reserve(start + capacity + headroom);
+    bytes.resize(start + capacity);
+    std::size_t filled = start;
     while (true) {
         if (filled == bytes.size()) {
             if (limit != 0 && filled >= limit) {
@@ -152,12 +154,19 @@ std::vector<std::uint8_t> readFile(const fs::path& path, std::error_code& error,
 
 std::optional<std::string> readFileAsString(const fs::path& path, std::size_t headroom, std::string reuse) {
     std::string bytes = std::move(reuse);
-    bytes.clear();
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0 || !readAll(file.get(), bytes, 0, headroom)) {
+    if (!readFileInto(path, bytes, 0, headroom)) {
         return std::nullopt;
     }
     return bytes;
+}
+
+bool readFileInto(const fs::path& path, std::string& bytes, std::size_t offset, std::size_t headroom) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0 || !readAll(file.get(), bytes, 0, headroom, offset)) {
+        bytes.resize(std::min(bytes.size(), offset));
+        return false;
+    }
+    return true;
 }
 
 std::vector<std::uint8_t> readFile(const fs::path& path) {

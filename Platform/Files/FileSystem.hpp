@@ -35,6 +35,13 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path, std::error
 // that reads large files one after another keeps one buffer warm.
 std::optional<std::string> readFileAsString(const std::filesystem::path& path, std::size_t headroom = 0,
                                             std::string reuse = {});
+// Reads the file at `path` into `bytes` after its first `offset` bytes, which
+// stay; the rest of `bytes` is overwritten, not cleared first, so a buffer reused
+// for files of a like size is neither zero-filled again nor moved. Leaves room for
+// `headroom` more bytes. False when the file cannot be opened or read; `bytes`
+// then holds its first `offset` bytes (at most) and nothing else.
+// Requires: offset <= bytes.size().
+bool readFileInto(const std::filesystem::path& path, std::string& bytes, std::size_t offset, std::size_t headroom = 0);
 
 // Replaces the file at `path` with `bytes` as one step (see AtomicFileWriter):
 // the old file, if any, is never deleted first, and a failed write leaves it whole

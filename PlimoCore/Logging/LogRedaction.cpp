@@ -4,6 +4,10 @@
 #include <array>
 #include <cstddef>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace plimo {
 namespace {
 
@@ -14,7 +18,30 @@ constexpr std::array<std::string_view, 7> kSecretSuffixes = {"_token", "_secret"
 // Compared with their case: "accessToken" is a compound, "tokens" or "Secrets" not.
 constexpr std::array<std::string_view, 4> kCamelSecretSuffixes = {"Token", "Secret", "Password", "Signature"};
 
+// Every secret key ends in one of these words, compared without regard to case
+// (checked below against the lists above): text whose separators follow none of
+// them holds no secret, and most separators of a log are turned away by them.
+constexpr std::array<std::string_view, 8> kSecretKeyEndings = {"token",   "secret", "password",      "signature",
+                                                               "api_key", "apikey", "authorization", "cookie"};
+
 constexpr char lowered(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+constexpr bool endsWithIgnoringCase(std::string_view text, std::string_view lowerCase) {
+    if (text.size() < lowerCase.size()) {
+        return false;
+    }
+    for (std::size_t i = 1; i <= lowerCase.size(); ++i) {
+        if (lowered(text[text.size() - i]) != lowerCase[lowerCase.size() - i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+constexpr bool endsInSecretKeyEnding(std::string_view name) {
+    return std::any_of(kSecretKeyEndings.begin(), kSecretKeyEndings.end(),
+                       [&](std::string_view ending) { return endsWithIgnoringCase(name, ending); });
+}
 
 constexpr bool isSecretLastLetter(char lowerCase) {
     return lowerCase == 'n' || lowerCase == 't' || lowerCase == 'd' || lowerCase == 'e' || lowerCase == 'y';
@@ -99,6 +126,29 @@ constexpr std::array<bool, 256> kMaySeparate = [] {
     table['='] = table[':'] = table['%'] = true;
     return table;
 }();
+
+// The first position at or after `from` that may begin a separator, or the end.
+// Most of a long log holds none: it is skipped sixteen bytes at a time where the
+// processor allows, else with one table look-up a byte.
+std::size_t nextMaySeparate(std::string_view text, std::size_t from) {
+#if defined(__SSE2__)
+    const __m128i equals = _mm_set1_epi8('=');
+    const __m128i colon = _mm_set1_epi8(':');
+    const __m128i percent = _mm_set1_epi8('%');
+    for (; from + 16 <= text.size(); from += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+        const __m128i found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, equals), _mm_cmpeq_epi8(block, colon)),
+                                           _mm_cmpeq_epi8(block, percent));
+        if (const int mask = _mm_movemask_epi8(found); mask != 0) {
+            return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        }
+    }
+#endif
+    while (from < text.size() && !kMaySeparate[static_cast<unsigned char>(text[from])]) {
+        ++from;
+    }
+    return from;
+}
 
 Separator separatorAt(std::string_view text, std::size_t at, std::size_t& length) {
     length = 1;
@@ -189,6 +239,10 @@ bool isSecretKey(std::string_view key) {
     static_assert(std::all_of(kSecretKeys.begin(), kSecretKeys.end(), endsInSecretLetter));
     static_assert(std::all_of(kSecretSuffixes.begin(), kSecretSuffixes.end(), endsInSecretLetter));
     static_assert(std::all_of(kCamelSecretSuffixes.begin(), kCamelSecretSuffixes.end(), endsInSecretLetter));
+    static_assert(std::all_of(kSecretKeyEndings.begin(), kSecretKeyEndings.end(), endsInSecretLetter));
+    static_assert(std::all_of(kSecretKeys.begin(), kSecretKeys.end(), endsInSecretKeyEnding));
+    static_assert(std::all_of(kSecretSuffixes.begin(), kSecretSuffixes.end(), endsInSecretKeyEnding));
+    static_assert(std::all_of(kCamelSecretSuffixes.begin(), kCamelSecretSuffixes.end(), endsInSecretKeyEnding));
     if (key.empty() || !isSecretLastLetter(lowered(key.back()))) {
         return false;
     }
@@ -347,6 +401,29 @@ ValueRange valueAfter(std::string_view text, std::size_t valueBegin, Separator k
     return {valueBegin, end};
 }
 
+// The bytes that may stand between a key and its separator: spacing, a closing
+// quote and the backslashes that escape it.
+constexpr std::array<bool, 256> kMayFollowKey = [] {
+    std::array<bool, 256> table{};
+    for (const char c : std::string_view(" \t\n\r\f\v\"'\\")) {
+        table[static_cast<unsigned char>(c)] = true;
+    }
+    return table;
+}();
+
+bool mayFollowKey(char c) { return kMayFollowKey[static_cast<unsigned char>(c)]; }
+
+// Whether the separator at `at` may follow a secret key (or an "Authorization"
+// header): whether a secret key ending comes before it, past any spacing and
+// quotes. False means the separator is certainly no secret's; true only that the
+// full check must look.
+bool mayFollowSecretKey(std::string_view text, std::size_t at) {
+    while (at > 0 && mayFollowKey(text[at - 1])) {
+        --at;
+    }
+    return at > 0 && isSecretLastLetter(lowered(text[at - 1])) && endsInSecretKeyEnding(text.substr(0, at));
+}
+
 // Writes `text` with its secret values redacted to `result` and answers true, or
 // answers false, leaving `result` alone, when `text` holds no secret value.
 bool redactInto(std::string_view text, std::string& result) {
@@ -360,12 +437,14 @@ bool redactInto(std::string_view text, std::string& result) {
     };
     std::size_t i = 0;
     while (i < text.size()) {
-        // Most of a long log holds no separator: skip it with one table look-up a byte.
-        while (i < text.size() && !kMaySeparate[static_cast<unsigned char>(text[i])]) {
-            ++i;
-        }
+        i = nextMaySeparate(text, i);
         if (i == text.size()) {
             break;
+        }
+        // A separator after no secret key ending moves nothing, whatever its kind.
+        if (!mayFollowSecretKey(text, i)) {
+            ++i;
+            continue;
         }
         std::size_t length = 1;
         const Separator kind = separatorAt(text, i, length);
@@ -413,10 +492,16 @@ std::string redactSecrets(std::string_view text) {
     return redactInto(text, result) ? result : std::string(text);
 }
 
-void redactSecretsInPlace(std::string& text) {
+void redactSecretsInPlace(std::string& text, std::size_t from) {
     std::string result;
-    if (redactInto(text, result)) {
+    if (!redactInto(std::string_view(text).substr(from), result)) {
+        return;
+    }
+    if (from == 0) {
         text = std::move(result);
+    } else {
+        text.resize(from);
+        text.append(result);
     }
 }
 

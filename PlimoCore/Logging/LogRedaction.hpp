@@ -45,7 +45,9 @@ inline constexpr std::string_view kRedactedValue = "[redacted]";
 // Text without secret keys comes back unchanged, and redacting a redacted text
 // changes nothing.
 [[nodiscard]] std::string redactSecrets(std::string_view text);
-// redactSecrets() on `text` itself; a text without secrets is not copied.
-void redactSecretsInPlace(std::string& text);
+// redactSecrets() on `text` itself, from `from` on (the bytes before it are kept
+// as they are); a text without secrets is not copied.
+// Requires: from <= text.size().
+void redactSecretsInPlace(std::string& text, std::size_t from = 0);
 
 }  // namespace plimo

@@ -1,20 +1,14 @@
 #include "PlimoCore/Reporting/CrashDelegate.hpp"
 
-#include <optional>
 #include <system_error>
 #include <utility>
 
-#include "Platform/Files/FileSystem.hpp"
+#include <unistd.h>
+
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 
 namespace plimo {
-namespace {
-
-constexpr std::size_t kAttachmentHeadroom = 16 * 1024;
-
-}  // namespace
-
 CrashDelegate& CrashDelegate::shared() {
     static CrashDelegate delegate;
     return delegate;
@@ -30,7 +24,7 @@ void CrashDelegate::didFailSendingReport(std::string_view, std::string_view erro
     log::debug([&] { return "Failed to send report: " + std::string(error); });
 }
 
-std::vector<CrashAttachment> CrashDelegate::attachments(std::string_view, std::string spare) const {
+std::vector<CrashAttachment> CrashDelegate::attachments(std::string_view) const {
     std::filesystem::path logFile;
     try {
         // The logger writes this file; see Logger::setupLogs.
@@ -38,15 +32,14 @@ std::vector<CrashAttachment> CrashDelegate::attachments(std::string_view, std::s
     } catch (const std::system_error&) {
         return {};  // no content directory: no log either
     }
-    // Room for the form around it: the log is sent without being copied.
-    std::optional<std::string> data = readFileAsString(logFile, kAttachmentHeadroom, std::move(spare));
-    if (!data) {
+    if (::access(logFile.c_str(), R_OK) != 0) {
         return {};
     }
-    // Moved in, not listed in braces: a braced list would copy the whole log.
     std::vector<CrashAttachment> attachments;
-    attachments.push_back(
-        {.fileName = std::string(kLogAttachmentName), .contentType = "text/plain", .data = std::move(*data)});
+    attachments.push_back({.fileName = std::string(kLogAttachmentName),
+                           .contentType = "text/plain",
+                           .data = {},
+                           .file = std::move(logFile)});
     return attachments;
 }
 

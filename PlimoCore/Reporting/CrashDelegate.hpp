@@ -5,17 +5,21 @@
 // Any thread; it keeps no state and reads only the installed Config and the log file.
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace plimo {
 
-// A file that goes out with a crash report.
+// A file that goes out with a crash report: its bytes in `data`, or, when `file`
+// is set, the contents of that file, read as the report is sent.
 struct CrashAttachment {
     std::string fileName;
     std::string contentType;
     std::string data;
+    std::optional<std::filesystem::path> file;
 };
 
 class CrashDelegate {
@@ -34,11 +38,10 @@ public:
     // Logs "Failed to send report: " and `error` at debug level; the line is built
     // only when some destination takes debug lines.
     void didFailSendingReport(std::string_view reportID, std::string_view error) const;
-    // "usage_log" (text/plain): the whole log file "log" of the content directory;
-    // an empty list when it cannot be read. Requires an installed Config. The log
-    // is read into the memory of `spare`, so reports sent one after another reuse
-    // one buffer rather than touching fresh pages for every large log.
-    std::vector<CrashAttachment> attachments(std::string_view reportID, std::string spare = {}) const;
+    // "usage_log" (text/plain): the whole log file "log" of the content directory,
+    // named by `file` so that a large log is read once, straight into the request;
+    // an empty list when it cannot be read. Requires an installed Config.
+    std::vector<CrashAttachment> attachments(std::string_view reportID) const;
 };
 
 }  // namespace plimo

@@ -87,7 +87,7 @@ struct CrashReportUploader::Impl {
     const CrashDelegate& delegate;
     bool stopped = false;  // only touched on `queue`
     // The memory of the last body sent, only touched on `queue`: the next report's
-    // log is read into it, so each report does not fault in megabytes of fresh pages.
+    // body is made in it, so each report does not fault in megabytes of fresh pages.
     std::string spare;
     std::shared_ptr<DispatchQueue> queue;
     HttpClient http;  // declared last: its transfers end before the queue goes
@@ -106,22 +106,29 @@ struct CrashReportUploader::Impl {
                 delegate.didFailSendingReport(reportID, "the report cannot be read");
                 continue;
             }
-            // Redacted in place and moved along: a 10 MB log is not copied on the way.
+            // The report is small; the log, which may be large, is read straight
+            // into its place in the body and redacted there.
             MultipartForm form;
             form.addField("report_id", reportID);
             redactSecretsInPlace(*text);
             form.addFile("report", report.filename().string(), "text/plain", std::move(*text));
-            for (CrashAttachment& attachment : delegate.attachments(reportID, std::move(spare))) {
-                redactSecretsInPlace(attachment.data);
-                form.addFile(attachment.fileName, attachment.fileName, attachment.contentType,
-                             std::move(attachment.data));
+            for (CrashAttachment& attachment : delegate.attachments(reportID)) {
+                if (attachment.file) {
+                    form.addFileFromDisk(attachment.fileName, attachment.fileName, attachment.contentType,
+                                         std::move(*attachment.file),
+                                         [](std::string& body, std::size_t from) { redactSecretsInPlace(body, from); });
+                } else {
+                    redactSecretsInPlace(attachment.data);
+                    form.addFile(attachment.fileName, attachment.fileName, attachment.contentType,
+                                 std::move(attachment.data));
+                }
             }
             HttpRequest request;
             request.method = "POST";
             request.url = url;
-            request.setHeader("Content-Type", form.contentType());
+            request.body = form.body(std::move(spare));
+            request.setHeader("Content-Type", form.contentType());  // after body(): it may change the boundary
             request.setHeader(kSecretHeader, secret);
-            request.body = form.body();
             request.timeout = kTransferTimeout;
             delegate.willSendReport(reportID);
             http.send(std::move(request), [this, round, report, reportID](HttpResponse response) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+
 #include "PlimoCore/Logging/LogRedaction.hpp"
 
 namespace plimo {
@@ -101,6 +104,10 @@ TEST(LogRedaction, TextFormsOfKeysAndValues) {
         {"token = abc", "token = [redacted]"},
         {"password=  x", "password=  [redacted]"},
         {"if token == other", "if token == other"},
+        // Any case, and keys that only end in a secret word.
+        {"API_KEY = k&PassWord=p", "API_KEY = [redacted]&PassWord=[redacted]"},
+        {R"({"OAUTH_SIGNATURE":"s","X-Cookie":"c"})", R"({"OAUTH_SIGNATURE":"[redacted]","X-Cookie":"c"})"},
+        {"apikey=k ApiKeys=n", "apikey=[redacted] ApiKeys=n"},
     };
     for (const auto& [text, redacted] : cases) {
         SCOPED_TRACE(text);
@@ -108,6 +115,31 @@ TEST(LogRedaction, TextFormsOfKeysAndValues) {
         // Redacting again changes nothing.
         EXPECT_EQ(redactSecrets(redacted), redacted);
     }
+}
+
+TEST(LogRedaction, InPlaceFromAnOffsetTheTextBeforeItStaysAsItIs) {
+    // {kept text, redacted text, result}: the range is redacted as a text of its
+    // own, from its first byte to its last.
+    const std::array<std::array<std::string_view, 3>, 4> cases = {{
+        {"token=", "abc token=x", "token=abc token=[redacted]"},
+        {"head\r\n\r\n", "password=pw\nline", "head\r\n\r\npassword=[redacted]\nline"},
+        {"password=pw\n", "no secrets", "password=pw\nno secrets"},
+        {"", "x=1 secret=s", "x=1 secret=[redacted]"},
+    }};
+    for (const auto& [kept, text, result] : cases) {
+        SCOPED_TRACE(text);
+        std::string whole = std::string(kept) + std::string(text);
+        redactSecretsInPlace(whole, kept.size());
+        EXPECT_EQ(whole, result);
+    }
+    // A secret at the very end of a long text without any before it.
+    std::string log;
+    while (log.size() < 100'000) {
+        log += "12:00:01 INFO Fetched /v4/kits?page=2 status=200 took: 35 ms\n";
+    }
+    std::string withSecret = log + "oauth_token=t1";
+    redactSecretsInPlace(withSecret, 0);
+    EXPECT_EQ(withSecret, log + "oauth_token=[redacted]");
 }
 
 TEST(LogRedaction, JsonValuesOfSecretKeysAtAnyDepth) {

@@ -128,6 +128,43 @@ TEST(MultipartForm, PartsAreDelimitedAndABoundaryInTheDataIsAvoided) {
     EXPECT_NE(hostile.contentType(), first);
 }
 
+TEST(MultipartForm, AFileFromDiskIsReadIntoItsPlaceAndFilteredThere) {
+    const fs::path folder = fs::temp_directory_path() / "plimo-multipart-form";
+    fs::remove_all(folder);
+    writeFile(folder / "log", "line one\nline two\n");
+    MultipartForm form;
+    form.addField("id", "7");
+    form.addFileFromDisk("log", "log", "text/plain", folder / "log", [](std::string& body, std::size_t from) {
+        EXPECT_TRUE(std::string_view(body).substr(from).starts_with("line one"));
+        body.resize(from + 4);
+    });
+    form.addFileFromDisk("gone", "gone", "text/plain", folder / "missing");
+    form.addFile("tail", "t", "text/plain", "end");
+    // Old memory, longer than the body, is overwritten rather than kept.
+    const std::string body = form.body(std::string(1 << 16, 'x'));
+    const std::string type = form.contentType();
+    const std::string boundary = type.substr(type.find('=') + 1);
+    EXPECT_EQ(body, "--" + boundary + "\r\nContent-Disposition: form-data; name=\"id\"\r\n\r\n7\r\n--" + boundary +
+                        "\r\nContent-Disposition: form-data; name=\"log\"; filename=\"log\"\r\n"
+                        "Content-Type: text/plain\r\n\r\nline\r\n--" +
+                        boundary +
+                        "\r\nContent-Disposition: form-data; name=\"tail\"; filename=\"t\"\r\n"
+                        "Content-Type: text/plain\r\n\r\nend\r\n--" +
+                        boundary + "--\r\n");
+
+    // A file that holds the boundary gets a fresh one, written in every delimiter.
+    MultipartForm hostile;
+    const std::string first = hostile.contentType();
+    writeFile(folder / "hostile", "--" + first.substr(first.find('=') + 1) + "--");
+    hostile.addFileFromDisk("log", "log", "text/plain", folder / "hostile");
+    const std::string hostileBody = hostile.body();
+    const std::string fresh = hostile.contentType().substr(first.find('=') + 1);
+    EXPECT_NE(hostile.contentType(), first);
+    EXPECT_TRUE(hostileBody.starts_with("--" + fresh + "\r\n"));
+    EXPECT_TRUE(hostileBody.ends_with("\r\n--" + fresh + "--\r\n"));
+    fs::remove_all(folder);
+}
+
 // The sending half of crash reporting, in process: reports are files that an
 // earlier run left.
 class CrashUpload : public testing::Test {
