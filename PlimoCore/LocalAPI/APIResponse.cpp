@@ -26,6 +26,15 @@ APIResponse APIResponse::loginRequired() {
     return error(401, "Login Required", "You need to login to Plimo before using this plugin.");
 }
 
+APIResponse APIResponse::invalidParams() {
+    return error(SyncError::Code::invalidParams, "Error", "Make sure you have the latest version of Plimo.");
+}
+
+APIResponse APIResponse::kitNotActive() {
+    return error(SyncError::Code::kitNotFound, "Kit Not Found",
+                 "The connected kit could not be found in Plimo. Try connecting to another Kit.");
+}
+
 APIResponse APIResponse::unknownRoute() {
     return error(SyncError::Code::unknown, "Error", "Make sure you have the latest version of Plimo.");
 }
