@@ -43,7 +43,13 @@ nlohmann::json APIResponse::envelope() const {
     return failure_ ? errorResponse(failure_->code, failure_->title, failure_->message) : successResponse(result_);
 }
 
-std::string APIResponse::body() const { return writeJSONReplacingInvalid(envelope()); }
+std::string APIResponse::body() const {
+    if (failure_) {
+        return writeJSONReplacingInvalid(envelope());
+    }
+    // Written around the result rather than from a copy of it: results can be large.
+    return R"({"result":)" + writeJSONReplacingInvalid(result_) + R"(,"success":true})";
+}
 
 nlohmann::json successResponse(nlohmann::json result) { return {{"success", true}, {"result", std::move(result)}}; }
 

@@ -97,6 +97,8 @@ public:
 
 private:
     void addColor(const nlohmann::json& object);
+    // The draft's item of the colour `syncID`: an active one before a trashed one.
+    std::shared_ptr<Item> colourItem(const std::string& syncID);
     void rename(const nlohmann::json& object);
     void addBundle(const nlohmann::json& object);
     // Puts `item` at `order` in `section` and queues its file's upload.
@@ -111,7 +113,29 @@ private:
     nlohmann::json errors_ = nlohmann::json::array();
     std::vector<std::shared_ptr<Item>> items_;  // made or found by this push, in order
     std::optional<AppLink> link_;               // to the first item a bundle gave
+    // The draft's colour items by sync id, read once: a look-up per object would
+    // test every object this push changed against its predicate, again and again.
+    std::optional<std::map<std::string, std::shared_ptr<Item>>> colourItems_;
 };
+
+std::shared_ptr<Item> SketchPush::colourItem(const std::string& syncID) {
+    if (!colourItems_) {
+        colourItems_.emplace();
+        const Predicate placed = equal("version", draft_.objectID()) &&
+                                 equal("asset.type", rawValue(AssetType::color)) &&
+                                 isIn("status", {"active", "trashed"});
+        // "active" sorts before "trashed", so the first item of a sync id stays.
+        for (auto& item : Item::query(placed, {{"status", true}}, 0, draft_.managedObjectContext())) {
+            const std::shared_ptr<Asset> asset = item->asset();
+            const nlohmann::json externalID = asset ? asset->metaValue(AssetMeta::Key::externalID) : nullptr;
+            if (externalID.is_string()) {
+                colourItems_->emplace(externalID.get<std::string>(), std::move(item));
+            }
+        }
+    }
+    const auto found = colourItems_->find(syncID);
+    return found == colourItems_->end() ? nullptr : found->second;
+}
 
 void SketchPush::add(const nlohmann::json& object) {
     const std::string* typeName = JSON::field(object, "type").stringPayload();
@@ -143,8 +167,7 @@ void SketchPush::addColor(const nlohmann::json& object) {
                                              component(*color, "brightness"), component(*color, "alpha")));
     importItem->name = JSON::field(object, "name").string();
     try {
-        if (const auto matches = Asset::bundleMatches(AssetType::color, *syncID, draft_)) {
-            const std::shared_ptr<Item>& item = matches->front();
+        if (const std::shared_ptr<Item> item = colourItem(*syncID)) {
             if (const std::shared_ptr<Asset> asset = item->asset()) {
                 asset->replaceFile(*importItem);
                 // A colour the plug-in still pushes is wanted: a trashed one comes
@@ -160,6 +183,7 @@ void SketchPush::addColor(const nlohmann::json& object) {
         const std::shared_ptr<Asset> asset = Asset::create(*importItem, draft_);
         std::shared_ptr<Item> item = asset->createItem(draft_);
         asset->setMetaValue(*syncID, AssetMeta::Key::externalID);
+        colourItems_->emplace(*syncID, item);
         items_.push_back(std::move(item));
         answer(object, "insert");
     } catch (const std::exception& error) {
