@@ -112,6 +112,8 @@ struct OurStore {
         stack->invalidate();
     }
 
+    void settle() { drainMainQueue(); }
+
     std::string push() {
         const APIRequest request{.path = "/sk1/assets", .query = {}, .body = readJSON(bodyText())};
         ObjectContext& background = *session->backgroundMOC();
@@ -132,37 +134,6 @@ void checkAnswer(benchmark::State& state, const std::string& answer, const char*
         state.SkipWithError("the push did not do its work");
     }
 }
-
-void PushNewColours(benchmark::State& state) {
-    templateStore();
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto store = std::make_unique<OurStore>(freshCopy("ours.sqlite"));
-        state.ResumeTiming();
-        const std::string answer = store->push();
-        state.PauseTiming();
-        checkAnswer(state, answer, "insert");
-        store.reset();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kColours);
-}
-BENCHMARK(PushNewColours)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-
-void PushColoursAgain(benchmark::State& state) {
-    OurStore store(freshCopy("ours-again.sqlite"));
-    checkAnswer(state, store.push(), "insert");
-    for (auto _ : state) {
-        // A colour updated in place has no entry of its own.
-        const std::string answer = store.push();
-        state.PauseTiming();
-        checkAnswer(state, answer, nullptr);
-        drainMainQueue();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kColours);
-}
-BENCHMARK(PushColoursAgain)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 // --- Raw
 
@@ -228,6 +199,8 @@ struct RawStore {
         return place;
     }
 
+    void settle() {}
+
     std::string push() {
         const json body = json::parse(bodyText());
         json added = json::array();
@@ -288,11 +261,14 @@ struct RawStore {
     sqlite3_stmt* updateAsset = nullptr;
 };
 
-void RawNewColours(benchmark::State& state) {
+// Each side's push into a fresh copy of the draft (the copy and its opening not
+// timed), and again into a draft that holds the colours already.
+template <typename Store>
+void pushNew(benchmark::State& state, const char* file) {
     templateStore();
     for (auto _ : state) {
         state.PauseTiming();
-        auto store = std::make_unique<RawStore>(freshCopy("raw.sqlite"));
+        auto store = std::make_unique<Store>(freshCopy(file));
         state.ResumeTiming();
         const std::string answer = store->push();
         state.PauseTiming();
@@ -302,19 +278,28 @@ void RawNewColours(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kColours);
 }
-BENCHMARK(RawNewColours)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
-void RawColoursAgain(benchmark::State& state) {
-    RawStore store(freshCopy("raw-again.sqlite"));
+template <typename Store>
+void pushAgain(benchmark::State& state, const char* file) {
+    Store store(freshCopy(file));
     checkAnswer(state, store.push(), "insert");
     for (auto _ : state) {
         const std::string answer = store.push();
         state.PauseTiming();
-        checkAnswer(state, answer, nullptr);
+        checkAnswer(state, answer, nullptr);  // a colour updated in place has no entry
+        store.settle();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kColours);
 }
+
+void PushNewColours(benchmark::State& state) { pushNew<OurStore>(state, "ours.sqlite"); }
+void PushColoursAgain(benchmark::State& state) { pushAgain<OurStore>(state, "ours-again.sqlite"); }
+void RawNewColours(benchmark::State& state) { pushNew<RawStore>(state, "raw.sqlite"); }
+void RawColoursAgain(benchmark::State& state) { pushAgain<RawStore>(state, "raw-again.sqlite"); }
+BENCHMARK(PushNewColours)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(RawNewColours)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(PushColoursAgain)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(RawColoursAgain)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 }  // namespace
