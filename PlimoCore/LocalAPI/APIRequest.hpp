@@ -3,6 +3,7 @@
 // work it asks for; any thread.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,5 +25,11 @@ struct APIRequest {
         return found == query.end() ? std::nullopt : std::optional<std::string>(found->second);
     }
 };
+
+// Whether `value` is an array whose every element is an object (an empty array is).
+inline bool isArrayOfObjects(const nlohmann::json& value) {
+    return value.is_array() &&
+           std::all_of(value.begin(), value.end(), [](const nlohmann::json& element) { return element.is_object(); });
+}
 
 }  // namespace plimo

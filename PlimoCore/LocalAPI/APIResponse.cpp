@@ -26,6 +26,15 @@ APIResponse APIResponse::loginRequired() {
     return error(401, "Login Required", "You need to login to Plimo before using this plugin.");
 }
 
+APIResponse APIResponse::invalidParams() {
+    return error(SyncError::Code::invalidParams, "Error", "Make sure you have the latest version of Plimo.");
+}
+
+APIResponse APIResponse::kitNotActive() {
+    return error(SyncError::Code::kitNotFound, "Kit Not Found",
+                 "The connected kit could not be found in Plimo. Try connecting to another Kit.");
+}
+
 APIResponse APIResponse::unknownRoute() {
     return error(SyncError::Code::unknown, "Error", "Make sure you have the latest version of Plimo.");
 }
@@ -34,7 +43,13 @@ nlohmann::json APIResponse::envelope() const {
     return failure_ ? errorResponse(failure_->code, failure_->title, failure_->message) : successResponse(result_);
 }
 
-std::string APIResponse::body() const { return writeJSONReplacingInvalid(envelope()); }
+std::string APIResponse::body() const {
+    if (failure_) {
+        return writeJSONReplacingInvalid(envelope());
+    }
+    // Written around the result rather than from a copy of it: results can be large.
+    return R"({"result":)" + writeJSONReplacingInvalid(result_) + R"(,"success":true})";
+}
 
 nlohmann::json successResponse(nlohmann::json result) { return {{"success", true}, {"result", std::move(result)}}; }
 

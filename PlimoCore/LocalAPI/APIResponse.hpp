@@ -28,6 +28,10 @@ public:
 
     // The answer that tells a caller to sign in first (code 401).
     static APIResponse loginRequired();
+    // The answer to a body a route cannot use (code 103, "Error").
+    static APIResponse invalidParams();
+    // The answer about a kit that is no longer active (code 1100, "Kit Not Found").
+    static APIResponse kitNotActive();
     // The answer to a path no route takes (code 1), also sent for bodies the
     // routes cannot read at all.
     static APIResponse unknownRoute();

@@ -51,8 +51,7 @@ std::optional<std::filesystem::path> writeCut(Asset& asset, FileCutType cut) {
 APIResponse AssetFileFetch::process(const APIRequest& request, ObjectContext& moc) {
     const std::vector<std::string> parts = pathParts(request.path);
     if (parts.size() != 3) {
-        return APIResponse::error(SyncError::Code::invalidParams, "Error",
-                                  "Make sure you have the latest version of Plimo.");
+        return APIResponse::invalidParams();
     }
     const std::shared_ptr<Asset> asset = Asset::fetch(parts[2], &moc);
     if (!asset || !asset->isDownloaded() || !asset->isViewable()) {

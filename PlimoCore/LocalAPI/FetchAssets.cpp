@@ -21,8 +21,7 @@ APIResponse kitFormError() {
 
 bool isItemForm(const nlohmann::json& body) {
     const auto assets = body.find("assets");
-    return assets != body.end() && assets->is_array() && !assets->empty() &&
-           std::all_of(assets->begin(), assets->end(), [](const nlohmann::json& entry) { return entry.is_object(); });
+    return assets != body.end() && !assets->empty() && isArrayOfObjects(*assets);
 }
 
 // The items the item form names, as far as they exist in a version the user may
@@ -78,8 +77,7 @@ nlohmann::json result(const std::vector<std::shared_ptr<Item>>& items, std::vect
 
 APIResponse FetchAssets::process(const APIRequest& request, ObjectContext& moc) {
     if (!request.body || !request.body->is_object()) {
-        return APIResponse::error(SyncError::Code::invalidParams, "Error",
-                                  "Make sure you have the latest version of Plimo.");
+        return APIResponse::invalidParams();
     }
     const nlohmann::json& body = *request.body;
     if (isItemForm(body)) {

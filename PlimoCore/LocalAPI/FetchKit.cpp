@@ -33,8 +33,7 @@ APIResponse FetchKit::process(const APIRequest& request, ObjectContext& moc, Ses
         return APIResponse::error(SyncError::Code::kitNotFound, "Kit not found", "This Kit was not found in Plimo");
     }
     if (kit->status() != "active") {
-        return APIResponse::error(SyncError::Code::kitNotFound, "Kit Not Found",
-                                  "The connected kit could not be found in Plimo. Try connecting to another Kit.");
+        return APIResponse::kitNotActive();
     }
     if (!kit->can(KitPermission::view)) {
         return APIResponse::error(SyncError::Code::permissionDenied, "Permission Denied",

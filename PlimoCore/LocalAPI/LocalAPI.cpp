@@ -34,6 +34,7 @@
 #include "PlimoCore/LocalAPI/SketchAssetDiff.hpp"
 #include "PlimoCore/LocalAPI/StatusRoutes.hpp"
 #include "PlimoCore/LocalAPI/TokenFile.hpp"
+#include "PlimoCore/LocalAPI/UpdateAssets.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Session/Session.hpp"
 
@@ -81,6 +82,7 @@ const std::vector<DataRoute>& dataRoutes() {
          }},
         {"POST", exactPattern("/sk1/assets/fetch"),
          [](const APIRequest& request, ObjectContext& moc, Session&) { return FetchAssets::process(request, moc); }},
+        {"POST", exactPattern("/sk1/assets"), &UpdateAssets::process},
     };
     return routes;
 }

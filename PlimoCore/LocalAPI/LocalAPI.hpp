@@ -26,11 +26,22 @@
 
 namespace plimo {
 
+class AssetImport;
+class Item;
+class Section;
+
 // Receives what the local HTTP API hands the application (imports from the
-// plug-in). The application's dashboard registers itself with the session.
+// plug-in). The application's dashboard registers itself with the session, which
+// holds it weakly.
 class LocalAPIDelegate {
 public:
     virtual ~LocalAPIDelegate() = default;
+
+    // Objects pasted in the plug-in: create the items of `import` in `section`,
+    // before `before`, or at the section's end without it. `section` and `before`
+    // belong to the session's main context. Called on the main thread only.
+    virtual void processImport(std::shared_ptr<AssetImport> import, std::shared_ptr<Section> section,
+                               std::shared_ptr<Item> before) = 0;
 };
 
 class LocalAPI {

@@ -16,29 +16,17 @@
 namespace plimo {
 namespace {
 
-APIResponse invalidParams() {
-    return APIResponse::error(SyncError::Code::invalidParams, "Error",
-                              "Make sure you have the latest version of Plimo.");
-}
-
 // The checks the kit route makes too: the plug-in sees a kit only while it is active
 // and the user may view it.
 std::optional<APIResponse> refusalForKit(const ScopeKit& kit) {
     if (kit.status() != "active") {
-        return APIResponse::error(SyncError::Code::kitNotFound, "Kit Not Found",
-                                  "The connected kit could not be found in Plimo. Try connecting to another Kit.");
+        return APIResponse::kitNotActive();
     }
     if (!kit.can(KitPermission::view)) {
         return APIResponse::error(SyncError::Code::permissionDenied, "Permission Denied",
                                   "The connected Kit is no longer synced in Plimo. Sync it in Plimo to continue.");
     }
     return std::nullopt;
-}
-
-// Whether `objects` is an array whose every element is an object.
-bool isArrayOfObjects(const nlohmann::json& objects) {
-    return objects.is_array() &&
-           std::all_of(objects.begin(), objects.end(), [](const nlohmann::json& object) { return object.is_object(); });
 }
 
 // The sync id of `object` when it has a usable one and a known type.
@@ -57,12 +45,12 @@ std::optional<std::string> validSyncID(const nlohmann::json& object) {
 APIResponse SketchAssetDiff::process(const APIRequest& request, ObjectContext& moc) {
     log::debug([&] { return "Populate request: " + (request.body ? writeJSONReplacingInvalid(*request.body) : ""); });
     if (!request.body || !request.body->is_object()) {
-        return invalidParams();
+        return APIResponse::invalidParams();
     }
     const nlohmann::json& body = *request.body;
     const auto kitID = body.find("kit_uuid");
     if (kitID == body.end() || !kitID->is_string()) {
-        return invalidParams();
+        return APIResponse::invalidParams();
     }
     const std::shared_ptr<ScopeKit> kit = ScopeKit::fetchOwner(kitID->get<std::string>(), &moc);
     if (!kit) {
@@ -83,7 +71,7 @@ APIResponse SketchAssetDiff::process(const APIRequest& request, ObjectContext& m
     }
     const auto objects = body.find("objects");
     if (objects == body.end() || !isArrayOfObjects(*objects)) {
-        return invalidParams();
+        return APIResponse::invalidParams();
     }
 
     std::set<std::string> listed;

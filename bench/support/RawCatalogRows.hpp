@@ -12,17 +12,18 @@
 
 namespace plimo::bench {
 
-// Prepared inserts of one asset row and one asset item row at a time, in the kit
-// "K1", space "S1", version row `versionRow`.
+// Prepared inserts of one asset row (of `type`, "PNG" unless given) and one asset
+// item row at a time, in the kit "K1", space "S1", version row `versionRow`.
 class RawCatalogRows {
 public:
-    explicit RawCatalogRows(sqlite3* db) : db_(db) {
+    explicit RawCatalogRows(sqlite3* db, const std::string& type = "PNG") : db_(db) {
         asset_ = prepareChecked(
-            db,
-            "INSERT INTO \"Asset\" (\"row_version\", \"id\", \"scopeID\", \"type\", \"name\", \"keywords\", "
-            "\"createdBy\", \"fileHash\", \"fileSize\", \"width\", \"height\", \"createdAt\", \"updatedAt\", "
-            "\"fileUpdatedAt\", \"isDownloaded\", \"isFileNew\", \"hasUpdates\", \"syncError\") "
-            "VALUES (1, ?, 'S1', 'PNG', ?, '', '42', ?, ?, 1, 1, ?, ?, ?, 1, 1, 0, 0)");
+            db, ("INSERT INTO \"Asset\" (\"row_version\", \"id\", \"scopeID\", \"type\", \"name\", \"keywords\", "
+                 "\"createdBy\", \"fileHash\", \"fileSize\", \"width\", \"height\", \"createdAt\", \"updatedAt\", "
+                 "\"fileUpdatedAt\", \"isDownloaded\", \"isFileNew\", \"hasUpdates\", \"syncError\") "
+                 "VALUES (1, ?, 'S1', '" +
+                 type + "', ?, '', '42', ?, ?, 1, 1, ?, ?, ?, 1, 1, 0, 0)")
+                    .c_str());
         item_ = prepareChecked(
             db,
             "INSERT INTO \"Item\" (\"row_version\", \"id\", \"kitID\", \"type\", \"status\", \"assetID\", "

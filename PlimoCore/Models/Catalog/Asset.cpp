@@ -151,7 +151,10 @@ void Asset::setMetaValue(const nlohmann::json& value, std::string_view key) {
     if (isNull(value)) {
         return;
     }
-    if (auto stored = AssetMeta::set(value, key, *this)) {
+    // A new asset has no stored entries: the cache holds all it has, so no look-up is needed.
+    ObjectContext* context = managedObjectContext();
+    if (auto stored = hasTemporaryID() && context != nullptr ? AssetMeta::insert(*context, key, *this, value)
+                                                             : AssetMeta::set(value, key, *this)) {
         (*meta_)[name] = std::move(stored);
     } else {
         meta_->erase(name);

@@ -20,6 +20,7 @@
 
 #include "tests/PlimoCore/Import/ImportFixture.hpp"
 #include "tests/support/ImageFixtures.hpp"
+#include "tests/support/SketchBundleFolder.hpp"
 
 namespace plimo::test {
 namespace {
@@ -52,7 +53,7 @@ const std::string kInvalidParams = "sync " + std::to_string(static_cast<int>(Syn
 class SKImportBundleTest : public ImportFixture {
 protected:
     SKImportBundleTest() {
-        writeBundle(bundleFolder);
+        writeSketchBundle(bundleFolder);
         data = {{"type", "SKETCH_SYMBOL"},
                 {"sync_id", "abc"},
                 {"hash", "h1"},
@@ -62,13 +63,6 @@ protected:
                 {"styles", nlohmann::json::array()},
                 {"name", "Icons/Arrow "},
                 {"style_attributes", {{"opacity", 1}}}};
-    }
-
-    static void writeBundle(const fs::path& at, const std::string& archive = "{\"layers\":[]}") {
-        writeFile(at / "archive.json", archive);
-        writeFile(at / "preview.png", text(encodedSolid(ImageFileType::png, 40, 30)));
-        writeFile(at / "filecut-svg.svg", "<svg width='40' height='30'/>");
-        writeFile(at / "filecut-pdf.pdf", "%PDF-1.4 stand-in");
     }
 
     nlohmann::json with(const char* key, nlohmann::json value) const {
@@ -191,7 +185,7 @@ TEST_F(SKImportBundleTest, PreviewMustBeAnImageWithSides) {
 
 TEST_F(SKImportBundleTest, LinksAndSwapsAreNeverFollowed) {
     const fs::path outside = folder / "outside";
-    writeBundle(outside);
+    writeSketchBundle(outside);
     struct Case {
         const char* label;
         std::function<void()> change;
@@ -216,7 +210,7 @@ TEST_F(SKImportBundleTest, LinksAndSwapsAreNeverFollowed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         fs::remove_all(bundleFolder);
-        writeBundle(bundleFolder);
+        writeSketchBundle(bundleFolder);
         const auto bundle = makeImportBundle(data);
         c.change();
         EXPECT_EQ(refusal(data), kInvalidFile);
@@ -227,7 +221,7 @@ TEST_F(SKImportBundleTest, LinksAndSwapsAreNeverFollowed) {
     }
     if (::geteuid() == 0) {  // only root can hand the folder to someone else
         fs::remove_all(bundleFolder);
-        writeBundle(bundleFolder);
+        writeSketchBundle(bundleFolder);
         ASSERT_EQ(::chown(bundleFolder.c_str(), 65534, 65534), 0);
         EXPECT_EQ(refusal(data), kInvalidFile);
     }

@@ -12,6 +12,7 @@
 #include "PlimoCore/JSON/JSONSerialization.hpp"
 #include "PlimoCore/LocalAPI/LocalAPI.hpp"
 #include "PlimoCore/LocalAPI/TokenFile.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 #include "tests/support/ClosedPort.hpp"
 
@@ -36,6 +37,25 @@ LocalAPIFixture::LocalAPIFixture() {
 LocalAPIFixture::~LocalAPIFixture() {
     LocalAPI::shared().stop();
     Config::settings()->remove("localapi-port");
+}
+
+std::shared_ptr<ScopeKit> LocalAPIFixture::otherKit(const std::string& spaceID, const std::string& kitID,
+                                                    const std::string& permissions) {
+    auto other = makeKit(kitID, makeScope(spaceID), permissions);
+    other->setStatus("active");
+    other->setAccessStatus("active");
+    other->setAccessRole("admin");
+    makeVersion(kitID, 0, spaceID)->setStatus("active");
+    return other;
+}
+
+std::shared_ptr<Item> LocalAPIFixture::symbol(KitVersion& version, const std::string& id, const std::string& syncID,
+                                              const std::shared_ptr<Section>& section, AssetType type) {
+    auto item = placeAsset(version, id, "Symbol " + id, type, section);
+    item->setStatus("active");
+    item->asset()->setMetaValue(syncID, AssetMeta::Key::externalID);
+    item->asset()->setIsDownloaded(true);
+    return item;
 }
 
 std::string LocalAPIFixture::currentToken() {

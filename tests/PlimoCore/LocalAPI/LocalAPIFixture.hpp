@@ -44,6 +44,14 @@ protected:
     // {"code", "title"} of a failure answer.
     static nlohmann::json failure(const Answer& answer);
 
+    // An active kit row of `kitID` in a new space `spaceID` with its active draft.
+    std::shared_ptr<ScopeKit> otherKit(const std::string& spaceID, const std::string& kitID,
+                                       const std::string& permissions = "view");
+    // A design-tool symbol in `version` known to the plug-in as `syncID`.
+    std::shared_ptr<Item> symbol(KitVersion& version, const std::string& id, const std::string& syncID,
+                                 const std::shared_ptr<Section>& section = nullptr,
+                                 AssetType type = AssetType::skSymbol);
+
     // Saves the main context so the background context, where routes run, sees it.
     void commit() { main().save(); }
     // The token that the running server wrote to its token file.

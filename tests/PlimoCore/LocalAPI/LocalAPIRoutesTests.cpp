@@ -17,26 +17,6 @@ protected:
         draft->setStatus("active");
         commit();
     }
-    // An active kit row of `kitID` in a new space `spaceID` with its active draft.
-    std::shared_ptr<ScopeKit> otherKit(const std::string& spaceID, const std::string& kitID,
-                                       const std::string& permissions = "view") {
-        auto other = makeKit(kitID, makeScope(spaceID), permissions);
-        other->setStatus("active");
-        other->setAccessStatus("active");
-        other->setAccessRole("admin");
-        makeVersion(kitID, 0, spaceID)->setStatus("active");
-        return other;
-    }
-    // A design-tool symbol in `version` known to the plug-in as `syncID`.
-    std::shared_ptr<Item> symbol(KitVersion& version, const std::string& id, const std::string& syncID,
-                                 const std::shared_ptr<Section>& section = nullptr,
-                                 AssetType type = AssetType::skSymbol) {
-        auto item = placeAsset(version, id, "Symbol " + id, type, section);
-        item->setStatus("active");
-        item->asset()->setMetaValue(syncID, AssetMeta::Key::externalID);
-        item->asset()->setIsDownloaded(true);
-        return item;
-    }
     static std::vector<std::string> ids(const nlohmann::json& objects, const char* key) {
         std::vector<std::string> found;
         for (const auto& object : objects) {
