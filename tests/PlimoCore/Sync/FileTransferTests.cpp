@@ -119,8 +119,11 @@ protected:
 
     // The queued upload of asset `id` once its transfer has begun (up to five seconds).
     std::shared_ptr<UploadTask> uploadUnderWay(const std::string& id) {
+        // Generous: on a loaded machine under the sanitizers a queued upload can take
+        // seconds to start.
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
         std::shared_ptr<UploadTask> task;
-        for (int wait = 0; wait < 500 && !(task && task->transfer()); ++wait) {
+        while (!(task && task->transfer()) && std::chrono::steady_clock::now() < deadline) {
             task = session->uploadOperation(id);
             std::this_thread::sleep_for(10ms);
         }
