@@ -18,9 +18,10 @@
 namespace plimo {
 namespace {
 
-// Rows fetched per statement when items are read ahead: well under SQLite's limit
-// of bound values.
-constexpr std::size_t kReadAheadBatch = 500;
+// Entries read per round: each round asks the writers, reads the items they name in
+// one statement, then looks each one up. Short rounds keep the temporaries of the
+// writers' data from piling up between the items they name.
+constexpr std::size_t kEntriesPerRound = 64;
 
 // What one pasteboard entry names, before anything is looked up.
 struct Named {
@@ -55,8 +56,8 @@ std::optional<Named> namedBy(const PasteboardItem& entry, const PersistentStore&
     return Named{nullptr, std::nullopt, uuid->get<std::string>()};
 }
 
-// Reads the stored items that `named` names and `context` does not hold yet in a few
-// statements, instead of one look-up each; the look-ups then find them registered.
+// Reads the stored items that `named` names and `context` does not hold yet in one
+// statement, instead of one look-up each; the look-ups then find them registered.
 // Failures are left to those look-ups, which report them per entry.
 void readAhead(const std::vector<Named>& named, ObjectContext& context) {
     const EntityDescription* entity = context.store().model().findEntity(Item::entityName);
@@ -74,13 +75,7 @@ void readAhead(const std::vector<Named>& named, ObjectContext& context) {
         return;  // a single look-up costs no more than a fetch
     }
     try {
-        for (std::size_t begin = 0; begin < missing.size(); begin += kReadAheadBatch) {
-            const std::size_t end = std::min(missing.size(), begin + kReadAheadBatch);
-            context.fetch(
-                FetchRequest(std::string(Item::entityName),
-                             selfIn(std::vector<ObjectID>(missing.begin() + static_cast<std::ptrdiff_t>(begin),
-                                                          missing.begin() + static_cast<std::ptrdiff_t>(end)))));
-        }
+        context.fetch(FetchRequest(std::string(Item::entityName), selfIn(std::move(missing))));
     } catch (const StoreError&) {
         // Each entry's own look-up below meets the same failure and logs it.
     }
@@ -117,21 +112,25 @@ std::optional<std::vector<std::shared_ptr<Item>>> pasteboardItems(const Pasteboa
         return std::nullopt;
     }
     const PersistentStore& store = context->store();
-    std::vector<Named> named;
-    named.reserve(entries.size());
-    for (const PasteboardItem& entry : entries) {
-        if (std::shared_ptr<Item> item = localItem(entry, *context)) {
-            named.push_back(Named{std::move(item), std::nullopt, std::nullopt});
-        } else if (std::optional<Named> names = namedBy(entry, store)) {
-            named.push_back(std::move(*names));
-        }
-    }
-    readAhead(named, *context);
     std::vector<std::shared_ptr<Item>> items;
-    items.reserve(named.size());
-    for (const Named& entry : named) {
-        if (std::shared_ptr<Item> item = lookUp(entry, *context)) {
-            items.push_back(std::move(item));
+    items.reserve(entries.size());
+    std::vector<Named> named;
+    named.reserve(std::min(entries.size(), kEntriesPerRound));
+    for (std::size_t begin = 0; begin < entries.size(); begin += kEntriesPerRound) {
+        const std::size_t end = std::min(entries.size(), begin + kEntriesPerRound);
+        named.clear();
+        for (std::size_t index = begin; index < end; ++index) {
+            if (std::shared_ptr<Item> item = localItem(entries[index], *context)) {
+                named.push_back(Named{std::move(item), std::nullopt, std::nullopt});
+            } else if (std::optional<Named> names = namedBy(entries[index], store)) {
+                named.push_back(std::move(*names));
+            }
+        }
+        readAhead(named, *context);
+        for (const Named& entry : named) {
+            if (std::shared_ptr<Item> item = lookUp(entry, *context)) {
+                items.push_back(std::move(item));
+            }
         }
     }
     if (items.empty()) {
