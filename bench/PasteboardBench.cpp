@@ -7,8 +7,10 @@
 // MemoryPasteboard, against building the same type lists, temporary paths and
 // object-ID texts bare. Promised data makes nothing more until a reader asks.
 // Read: pasteboardItems() in another context over those 1,000 writers (each entry's
-// "uri" asked of its writer, parsed and fetched), against existingObject() for the
-// same IDs in a fresh context.
+// "uri" asked of its writer and parsed, the items fetched), against existingObject()
+// for the same IDs in a fresh context. Both sides start from a fresh context of the
+// same store, and they take turns going first: the side that goes second finds the
+// heap and the caches as the first left them, and neither should always be that one.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -121,19 +123,30 @@ void Read(benchmark::State& state) {
     for (auto _ : state) {
         // Fresh contexts on both sides: every object is read from the store.
         const auto other = ObjectContext::make(store, ObjectContext::ConcurrencyType::mainQueue);
-        plimo::bench::add(ours, measure([&] {
-                              const auto found = pasteboardItems(pasteboard, other.get());
-                              if (!found || found->size() != kItems) {
-                                  std::fprintf(stderr, "items not read back\n");
-                                  std::abort();
-                              }
-                          }));
         const auto fresh = ObjectContext::make(store, ObjectContext::ConcurrencyType::mainQueue);
-        plimo::bench::add(bare, measure([&] {
-                              for (const auto& item : fixture().items) {
-                                  benchmark::DoNotOptimize(fresh->existingObject(item->objectID()));
-                              }
-                          }));
+        const auto ourRead = [&] {
+            plimo::bench::add(ours, measure([&] {
+                                  const auto found = pasteboardItems(pasteboard, other.get());
+                                  if (!found || found->size() != kItems) {
+                                      std::fprintf(stderr, "items not read back\n");
+                                      std::abort();
+                                  }
+                              }));
+        };
+        const auto bareRead = [&] {
+            plimo::bench::add(bare, measure([&] {
+                                  for (const auto& item : fixture().items) {
+                                      benchmark::DoNotOptimize(fresh->existingObject(item->objectID()));
+                                  }
+                              }));
+        };
+        if (runs % 2 == 0) {
+            ourRead();
+            bareRead();
+        } else {
+            bareRead();
+            ourRead();
+        }
         ++runs;
     }
     state.counters["ours_ms"] = ours.seconds * 1000 / runs;

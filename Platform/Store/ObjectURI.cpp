@@ -1,5 +1,6 @@
 #include "Platform/Store/ObjectURI.hpp"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 
@@ -27,11 +28,23 @@ std::optional<std::int64_t> positiveNumber(std::string_view text) {
 }  // namespace
 
 std::string uriRepresentation(const PersistentStore& store, const ObjectID& id) {
-    std::string uri = std::string(kScheme) + store.uuid() + "/" + store.model().entity(id.entityIndex()).name() + "/";
+    // Written into one buffer: a reader of a pasteboard of many items asks for one each.
+    const std::string& entity = store.model().entity(id.entityIndex()).name();
+    const std::string_view token = id.isTemporaryID() ? std::string_view(store.openingToken()) : std::string_view();
+    std::array<char, 24> digits{};
+    const char* const last =
+        std::to_chars(digits.data(), digits.data() + digits.size(), id.isTemporaryID() ? -id.key() : id.key()).ptr;
+    const std::string_view number(digits.data(), static_cast<std::size_t>(last - digits.data()));
+    std::string uri;
+    uri.reserve(kScheme.size() + store.uuid().size() + entity.size() + token.size() + number.size() + 4);
+    uri.append(kScheme).append(store.uuid()).append(1, '/').append(entity).append(1, '/');
     if (id.isTemporaryID()) {
-        return uri + "t" + store.openingToken() + "-" + std::to_string(-id.key());
+        uri.append(1, 't').append(token).append(1, '-');
+    } else {
+        uri.append(1, 'p');
     }
-    return uri + "p" + std::to_string(id.key());
+    uri.append(number);
+    return uri;
 }
 
 std::optional<ObjectID> managedObjectID(const PersistentStore& store, std::string_view uri) {

@@ -18,13 +18,17 @@ bool isLive(const ManagedObject* object) {
 
 nlohmann::json itemPropertyList(const Item& item, const std::optional<std::string>& type,
                                 std::optional<std::int64_t> version) {
-    nlohmann::json list = {{"uri", uriRepresentation(item.managedObjectContext()->store(), item.objectID())},
-                           {"id", item.id()}};
+    // Filled in place: a list of initializers would build and convert each pair first,
+    // and a reader of many items asks for one entry each.
+    nlohmann::json list(nlohmann::json::value_t::object);
+    auto& fields = list.get_ref<nlohmann::json::object_t&>();
+    fields.emplace("uri", uriRepresentation(item.managedObjectContext()->store(), item.objectID()));
+    fields.emplace("id", item.id());
     if (type) {
-        list["type"] = *type;
+        fields.emplace("type", *type);
     }
     if (version) {
-        list["version"] = *version;
+        fields.emplace("version", *version);
     }
     return list;
 }

@@ -123,6 +123,40 @@ TEST_F(PasteboardImportTest, EntriesResolveByURIThenByDraftID) {
     (void)later;
 }
 
+TEST_F(PasteboardImportTest, ManyEntriesByURIComeBackInOrderWithEachStaleOneLogged) {
+    // A selection pasted into another context: its entries are read together, yet
+    // come back in pasteboard order, repeats kept, as the objects of that context.
+    std::vector<std::shared_ptr<Item>> made;
+    for (const char* id : {"A", "B", "C", "D"}) {
+        made.push_back(makeItem(*draft, id, ItemType::inlineNote));
+    }
+    main().save();
+    const auto uri = [&](const Item& item) { return uriRepresentation(main().store(), item.objectID()); };
+    const std::string goneURI = uri(*made[3]);
+    main().deleteObject(*made[3]);
+    main().save();
+    ASSERT_TRUE(pasteboard.writeItems({entry({{"uri", uri(*made[2])}}), entry({{"uri", goneURI}}),
+                                       entry({{"uri", uri(*made[0])}}), entry({{"uri", uri(*made[2])}}),
+                                       entry({{"uri", uri(*made[1])}})}));
+    background().performAndWait([&] {
+        const auto held = background().existingObject(made[1]->objectID());  // already in the context
+        const std::size_t mark = loggedCount();
+        const auto read = pasteboardItems(pasteboard, &background());
+        ASSERT_EQ(ids(read), "C,A,C,B");
+        for (const auto& item : *read) {
+            EXPECT_EQ(item->managedObjectContext(), &background());
+        }
+        EXPECT_EQ(read->front(), (*read)[2]);
+        EXPECT_EQ(read->back(), held);
+        const auto logged = loggedSince(mark);
+        EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
+                                [](const std::string& line) {
+                                    return line.starts_with("Unable to fetch item by pasteboard uri ");
+                                }),
+                  1);
+    });
+}
+
 TEST_F(PasteboardImportTest, ForeignContentGivesNoneNotAnEmptyList) {
     EXPECT_EQ(ids(pasteboardItems(pasteboard, &main())), "none");
     PasteboardItem image;
