@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <set>
 #include <system_error>
 
 #include "Platform/Defaults/UserDefaults.hpp"
@@ -85,7 +86,20 @@ std::string requiredText(const nlohmann::json& info, const char* key) {
     return found->get<std::string>();
 }
 
-std::filesystem::path createdDirectory(const std::filesystem::path& directory) {
+// The folders a Config has made or found, so that each is made once rather than
+// looked up on every access (asset paths are built constantly).
+struct MadeFolders {
+    Mutex mutex;
+    std::set<std::filesystem::path> folders PLIMO_GUARDED_BY(mutex);
+};
+
+std::filesystem::path createdDirectory(MadeFolders& made, const std::filesystem::path& directory) {
+    {
+        const MutexLock lock(made.mutex);
+        if (made.folders.contains(directory)) {
+            return directory;
+        }
+    }
     std::error_code error;
     std::filesystem::create_directories(directory, error);
     if (error || !std::filesystem::is_directory(directory)) {
@@ -93,12 +107,15 @@ std::filesystem::path createdDirectory(const std::filesystem::path& directory) {
                    (error ? error.message() : std::string("a file is in the way")));
         throw std::system_error(make_error_code(ConfigError::catalogInvalid));
     }
+    const MutexLock lock(made.mutex);
+    made.folders.insert(directory);
     return directory;
 }
 
 }  // namespace
 
 struct Config::Changing {
+    MadeFolders madeFolders;
     Mutex mutex;
     AppInfo appInfo PLIMO_GUARDED_BY(mutex);
     std::optional<std::chrono::system_clock::time_point> lastRefresh PLIMO_GUARDED_BY(mutex);
@@ -302,15 +319,19 @@ void Config::setLastRefresh(std::chrono::system_clock::time_point when) const {
 }
 
 std::filesystem::path Config::contentDirectory() const {
-    return createdDirectory(applicationSupportURL() / catalogContainer_ / service_.catalogName);
+    return createdDirectory(changing_->madeFolders, applicationSupportURL() / catalogContainer_ / service_.catalogName);
 }
 
-std::filesystem::path Config::assetDirectory() const { return createdDirectory(contentDirectory() / "assets"); }
+std::filesystem::path Config::assetDirectory() const {
+    return createdDirectory(changing_->madeFolders, contentDirectory() / "assets");
+}
 
-std::filesystem::path Config::cacheDirectory() const { return createdDirectory(contentDirectory() / "caches"); }
+std::filesystem::path Config::cacheDirectory() const {
+    return createdDirectory(changing_->madeFolders, contentDirectory() / "caches");
+}
 
 std::filesystem::path Config::userFontDirectory() const {
-    return createdDirectory(applicationSupportURL() / "fonts" / "Plimo");
+    return createdDirectory(changing_->madeFolders, applicationSupportURL() / "fonts" / "Plimo");
 }
 
 std::string Config::wwwURL() const {
