@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <set>
 #include <system_error>
 
 #include "Platform/Defaults/UserDefaults.hpp"
@@ -86,36 +85,25 @@ std::string requiredText(const nlohmann::json& info, const char* key) {
     return found->get<std::string>();
 }
 
-// The folders a Config has made or found, so that each is made once rather than
-// looked up on every access (asset paths are built constantly).
-struct MadeFolders {
-    Mutex mutex;
-    std::set<std::filesystem::path> folders PLIMO_GUARDED_BY(mutex);
-};
-
-std::filesystem::path createdDirectory(MadeFolders& made, const std::filesystem::path& directory) {
-    {
-        const MutexLock lock(made.mutex);
-        if (made.folders.contains(directory)) {
-            return directory;
-        }
-    }
+std::filesystem::path createdDirectory(const std::filesystem::path& directory) {
+    // Asked for all the time (every asset's path): a folder that is there costs one
+    // look, and only a missing one is made.
     std::error_code error;
+    if (std::filesystem::is_directory(directory, error)) {
+        return directory;
+    }
     std::filesystem::create_directories(directory, error);
     if (error || !std::filesystem::is_directory(directory)) {
         log::error("Cannot create the folder " + directory.string() + ": " +
                    (error ? error.message() : std::string("a file is in the way")));
         throw std::system_error(make_error_code(ConfigError::catalogInvalid));
     }
-    const MutexLock lock(made.mutex);
-    made.folders.insert(directory);
     return directory;
 }
 
 }  // namespace
 
 struct Config::Changing {
-    MadeFolders madeFolders;
     Mutex mutex;
     AppInfo appInfo PLIMO_GUARDED_BY(mutex);
     std::optional<std::chrono::system_clock::time_point> lastRefresh PLIMO_GUARDED_BY(mutex);
@@ -319,19 +307,20 @@ void Config::setLastRefresh(std::chrono::system_clock::time_point when) const {
 }
 
 std::filesystem::path Config::contentDirectory() const {
-    return createdDirectory(changing_->madeFolders, applicationSupportURL() / catalogContainer_ / service_.catalogName);
+    return createdDirectory(applicationSupportURL() / catalogContainer_ / service_.catalogName);
 }
 
+// Made with the content directory when missing, which is then not looked at twice.
 std::filesystem::path Config::assetDirectory() const {
-    return createdDirectory(changing_->madeFolders, contentDirectory() / "assets");
+    return createdDirectory(applicationSupportURL() / catalogContainer_ / service_.catalogName / "assets");
 }
 
 std::filesystem::path Config::cacheDirectory() const {
-    return createdDirectory(changing_->madeFolders, contentDirectory() / "caches");
+    return createdDirectory(applicationSupportURL() / catalogContainer_ / service_.catalogName / "caches");
 }
 
 std::filesystem::path Config::userFontDirectory() const {
-    return createdDirectory(changing_->madeFolders, applicationSupportURL() / "fonts" / "Plimo");
+    return createdDirectory(applicationSupportURL() / "fonts" / "Plimo");
 }
 
 std::string Config::wwwURL() const {

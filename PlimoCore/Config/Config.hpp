@@ -173,9 +173,9 @@ public:
     // transport's delivery queue with the new information or the error. Any thread.
     void refresh(std::function<void(Result<AppInfo>)> completion = nullptr) const;
 
-    // Directories, made with their parents when missing at a Config's first access to
-    // each (later ones trust it). A folder that cannot be made throws std::system_error(
-    // ConfigError::catalogInvalid) after logging why: the app shows its error screen.
+    // Directories, created with their parents when missing on every access. A folder
+    // that cannot be created throws std::system_error(ConfigError::catalogInvalid) after
+    // logging why: the application shows its error screen rather than crash.
     // Application Support / catalog container / the service's catalog name.
     std::filesystem::path contentDirectory() const;
     std::filesystem::path assetDirectory() const;  // content directory / "assets"
