@@ -4,9 +4,9 @@
 // clock starts) become assets with Asset::create() and their items with
 // createItem(), saved once, against bare file copies into the asset folder plus
 // raw sqlite3 inserts of the same asset and item rows in one transaction. Our files
-// are written durably (a temporary file flushed to disk, renamed into place, the
-// folder flushed), so a third side makes the bare copies the same durable way and
-// gives the ratio against that too. Each iteration runs every side on a fresh store
+// are made durable before the save (renamed into place unflushed, then one flush of
+// the batch), so a third side makes each bare copy durable (flushed, renamed, the
+// folder flushed) and gives the ratio against that too. Each iteration runs every side on a fresh store
 // and an empty asset folder; the counters give each side's mean time and the ratios
 // (ours / bare, ours / durable bare).
 #include <filesystem>
@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include "Platform/Files/FileFlushBatch.hpp"
 #include "Platform/Store/ObjectContext.hpp"
 #include "Platform/Store/PersistentStore.hpp"
 #include "PlimoCore/Config/Config.hpp"
@@ -86,9 +87,11 @@ Measurement ours(const fs::path& storePath) {
     auto context = plimo::ObjectContext::make(store, plimo::ObjectContext::ConcurrencyType::mainQueue, "bench");
     auto version = plimo::KitVersion::fetch("K1", 0, context.get());
     return measure([&] {
+        plimo::FileFlushBatch newFiles;
         for (const auto& item : fixture().items) {
-            plimo::Asset::create(*item, *version)->createItem(*version);
+            plimo::Asset::create(*item, *version, &newFiles)->createItem(*version);
         }
+        newFiles.flush();
         context->save();
     });
 }

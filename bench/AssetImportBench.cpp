@@ -5,7 +5,8 @@
 // run is its duplicate checks, creation into one section and the save), against
 // bare file copies into the asset folder plus raw sqlite3 inserts of the same asset
 // and item rows and the version's count, in one transaction; and against the same
-// with the copies written as durably as ours (flushed, renamed, folder flushed).
+// with each copy made durable on its own (flushed, renamed, folder flushed), where
+// ours are renamed into place unflushed and flushed together before the save.
 // MoveAcrossVersions: moveItems() of 1,000 asset items into a section of another
 // kit version, with the save, against raw sqlite3 doing the same inserts of the new
 // items and updates of the moved items (deleted), their assets' item counts and

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "Platform/Diagnostics/Fatal.hpp"
+#include "Platform/Files/FileFlushBatch.hpp"
 
 namespace plimo {
 namespace {
@@ -49,9 +50,12 @@ int createUniqueFile(const std::string& prefix, std::string& path, mode_t mode) 
 
 }  // namespace
 
-AtomicFileWriter::AtomicFileWriter(fs::path target, std::optional<fs::perms> mode)
-    : target_(std::move(target)), mode_(mode) {
+AtomicFileWriter::AtomicFileWriter(fs::path target, std::optional<fs::perms> mode, FileFlushBatch* flushLater)
+    : target_(std::move(target)), mode_(mode), flushLater_(flushLater) {
     const fs::path folder = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
+    if (flushLater_ != nullptr) {
+        flushLater_->watch(folder);
+    }
     std::string prefix = (folder / ".").string();
     prefix.append(target_.filename().string(), 0, kNamePrefixLimit);
     prefix.push_back('.');
@@ -107,7 +111,7 @@ void AtomicFileWriter::commit() {
         ::unlink(temporary_.c_str());
         throwError(error, "cannot replace", target_);
     }
-    syncFolder();
+    makeDurable();
 }
 
 void AtomicFileWriter::commitWithoutReplacing() {
@@ -128,13 +132,14 @@ void AtomicFileWriter::commitWithoutReplacing() {
     if (error != 0) {
         throwError(error, error == EEXIST ? "a file is already there" : "cannot move into place", target_);
     }
-    syncFolder();
+    makeDurable();
 }
 
 void AtomicFileWriter::finishWriting() {
     // Without the flush a crash right after the rename could leave an empty file
-    // where the old one was.
-    if (::fsync(fd_) != 0) {
+    // where the old one was; a deferring writer's batch flushes before anything
+    // names the file.
+    if (flushLater_ == nullptr && ::fsync(fd_) != 0) {
         fail(errno, "cannot flush");
     }
     const int fd = fd_;
@@ -143,6 +148,14 @@ void AtomicFileWriter::finishWriting() {
         const int error = errno;
         ::unlink(temporary_.c_str());
         throwError(error, "cannot close", target_);
+    }
+}
+
+void AtomicFileWriter::makeDurable() const {
+    if (flushLater_ != nullptr) {
+        flushLater_->add(target_);
+    } else {
+        syncFolder();
     }
 }
 

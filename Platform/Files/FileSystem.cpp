@@ -178,20 +178,22 @@ std::vector<std::uint8_t> readFile(const fs::path& path) {
     return bytes;
 }
 
-void writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes, std::optional<fs::perms> mode) {
-    AtomicFileWriter writer(path, mode);
+void writeFileAtomically(const fs::path& path, std::span<const std::uint8_t> bytes, std::optional<fs::perms> mode,
+                         FileFlushBatch* flushLater) {
+    AtomicFileWriter writer(path, mode, flushLater);
     writer.write(bytes);
     writer.commit();
 }
 
-void writeFileAtomically(const fs::path& path, std::string_view bytes, std::optional<fs::perms> mode) {
-    AtomicFileWriter writer(path, mode);
+void writeFileAtomically(const fs::path& path, std::string_view bytes, std::optional<fs::perms> mode,
+                         FileFlushBatch* flushLater) {
+    AtomicFileWriter writer(path, mode, flushLater);
     writer.write(std::span<const char>(bytes.data(), bytes.size()));
     writer.commit();
 }
 
-void copyFileAtomically(const fs::path& source, const fs::path& target) {
-    AtomicFileWriter writer(target);
+void copyFileAtomically(const fs::path& source, const fs::path& target, FileFlushBatch* flushLater) {
+    AtomicFileWriter writer(target, std::nullopt, flushLater);
     writeContents(source, writer);
     writer.commit();
 }

@@ -20,6 +20,8 @@
 
 namespace plimo {
 
+class FileFlushBatch;
+
 // The whole contents of the file at `path` (symbolic links followed).
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path);
 // The same, without throwing: on failure `error` is set and the result is empty.
@@ -46,15 +48,19 @@ bool readFileInto(const std::filesystem::path& path, std::string& bytes, std::si
 // Replaces the file at `path` with `bytes` as one step (see AtomicFileWriter):
 // the old file, if any, is never deleted first, and a failed write leaves it whole
 // and leaves no temporary file behind. The folder must exist. With `mode` the file
-// has exactly those permissions, whether it is new or replaces another.
+// has exactly those permissions, whether it is new or replaces another. With
+// `flushLater` the file is flushed by that batch rather than now.
 void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                         std::optional<std::filesystem::perms> mode = std::nullopt);
+                         std::optional<std::filesystem::perms> mode = std::nullopt,
+                         FileFlushBatch* flushLater = nullptr);
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                         std::optional<std::filesystem::perms> mode = std::nullopt);
+                         std::optional<std::filesystem::perms> mode = std::nullopt,
+                         FileFlushBatch* flushLater = nullptr);
 
 // Copies the contents of the file `source` to `target` as writeFileAtomically()
 // does. `source` is untouched whatever happens.
-void copyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target);
+void copyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target,
+                        FileFlushBatch* flushLater = nullptr);
 
 // Copies `source` to `target` as copyFileAtomically() does, but only when nothing
 // is at `target`: an existing file, folder or link there is kept, and the call

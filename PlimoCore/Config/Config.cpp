@@ -86,7 +86,12 @@ std::string requiredText(const nlohmann::json& info, const char* key) {
 }
 
 std::filesystem::path createdDirectory(const std::filesystem::path& directory) {
+    // Asked for all the time (every asset's path): a folder that is there costs one
+    // look, and only a missing one is made.
     std::error_code error;
+    if (std::filesystem::is_directory(directory, error)) {
+        return directory;
+    }
     std::filesystem::create_directories(directory, error);
     if (error || !std::filesystem::is_directory(directory)) {
         log::error("Cannot create the folder " + directory.string() + ": " +
@@ -305,9 +310,14 @@ std::filesystem::path Config::contentDirectory() const {
     return createdDirectory(applicationSupportURL() / catalogContainer_ / service_.catalogName);
 }
 
-std::filesystem::path Config::assetDirectory() const { return createdDirectory(contentDirectory() / "assets"); }
+// Made with the content directory when missing, which is then not looked at twice.
+std::filesystem::path Config::assetDirectory() const {
+    return createdDirectory(applicationSupportURL() / catalogContainer_ / service_.catalogName / "assets");
+}
 
-std::filesystem::path Config::cacheDirectory() const { return createdDirectory(contentDirectory() / "caches"); }
+std::filesystem::path Config::cacheDirectory() const {
+    return createdDirectory(applicationSupportURL() / catalogContainer_ / service_.catalogName / "caches");
+}
 
 std::filesystem::path Config::userFontDirectory() const {
     return createdDirectory(applicationSupportURL() / "fonts" / "Plimo");

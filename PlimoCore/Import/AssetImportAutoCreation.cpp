@@ -1,9 +1,12 @@
 // AssetImport's creation without questions: every new import item of a job at
 // once, and one Sketch object pushed by the plug-in at a time.
+#include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "Platform/Files/FileFlushBatch.hpp"
 #include "Platform/Files/FileSystem.hpp"
+#include "Platform/Store/ObjectContext.hpp"
 
 #include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Import/AssetImport.hpp"
@@ -56,42 +59,62 @@ void AssetImport::trashOriginal(const ImportItem& item) {
 }
 
 std::vector<std::shared_ptr<Item>> AssetImport::autoCreateAll(KitVersion& version) {
-    std::vector<std::shared_ptr<Item>> created;
-    std::int64_t size = 0;
-    std::optional<FirstPlace> place;
+    struct Made {
+        std::shared_ptr<ImportItem> source;
+        std::shared_ptr<Asset> asset;
+        std::shared_ptr<Item> item;
+    };
+    std::vector<Made> made;
+    // The new files are flushed together, once, before anything is placed.
+    FileFlushBatch newFiles;
     for (const std::shared_ptr<ImportItem>& importItem : processedItems()) {
         const AssetType type = importItem->type().assetType();
         if (importItem->type().kind() == ContentType::Kind::unknown ||
             Asset::dataMatches(type, importItem->fileHash(), version.scopeID())) {
             continue;
         }
-        std::shared_ptr<Asset> asset;
-        std::shared_ptr<Item> item;
         try {
-            asset = Asset::create(*importItem, version);
-            item = asset->createItem(version);
+            const std::shared_ptr<Asset> asset = Asset::create(*importItem, version, &newFiles);
+            made.push_back({importItem, asset, asset->createItem(version)});
         } catch (const std::exception& error) {
             log::error(std::string("Error auto creating item [") + error.what() + "]");
             continue;
         }
+    }
+    try {
+        newFiles.flush();
+    } catch (const std::filesystem::filesystem_error& error) {
+        // Not durable, so not to be saved: every new asset goes with its file.
+        log::error(std::string("Error auto creating item [") + error.what() + "]");
+        for (const Made& entry : made) {
+            version.managedObjectContext()->deleteObject(*entry.item);
+            version.managedObjectContext()->deleteObject(*entry.asset);
+        }
+        newFiles.removeFiles();
+        return {};
+    }
+    std::vector<std::shared_ptr<Item>> created;
+    std::int64_t size = 0;
+    std::optional<FirstPlace> place;
+    for (const Made& entry : made) {
         if (!place) {
             place = firstPlace(version);
         }
         if (place->section) {
-            item->setSection(place->section);
-            item->setSectionID(place->section->id());
+            entry.item->setSection(place->section);
+            entry.item->setSectionID(place->section->id());
         }
-        item->setDisplayOrder(static_cast<double>(place->order));
+        entry.item->setDisplayOrder(static_cast<double>(place->order));
         place->order = saturatingAdd(place->order, 1);
-        if (asset->hasDownloadableContent()) {
-            if (const std::shared_ptr<Session> session = Session::ofObject(*item)) {
-                session->queueUpload(*item);
+        if (entry.asset->hasDownloadableContent()) {
+            if (const std::shared_ptr<Session> session = Session::ofObject(*entry.item)) {
+                session->queueUpload(*entry.item);
             }
         }
-        size += asset->fileSize();
-        created.push_back(item);
+        size += entry.asset->fileSize();
+        created.push_back(entry.item);
         if (deleteOriginals) {
-            trashOriginal(*importItem);
+            trashOriginal(*entry.source);
         }
     }
     if (!created.empty()) {

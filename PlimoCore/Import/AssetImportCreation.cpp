@@ -1,12 +1,14 @@
 // AssetImport's interactive creation: resolving, the duplicate checks one import
 // item at a time with the caller's answers, then creation and one save.
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Files/FileFlushBatch.hpp"
 #include "Platform/Store/ObjectContext.hpp"
 
 #include "PlimoCore/Errors/InternalError.hpp"
@@ -262,6 +264,8 @@ private:
         Made made;
         Items result;
         std::vector<std::shared_ptr<ImportItem>> originals;
+        // The new assets' files are flushed together, once, before the save names them.
+        FileFlushBatch newFiles;
         if (!createList_.empty()) {
             const bool newSection = dynamic_cast<KitVersion*>(container_.get()) != nullptr;
             const std::shared_ptr<Section> section = container_->section();
@@ -279,7 +283,7 @@ private:
                 std::shared_ptr<Item> item;
                 try {
                     if (!asset) {
-                        asset = Asset::create(*entry.item, *version);
+                        asset = Asset::create(*entry.item, *version, &newFiles);
                         made.newAssets.push_back(asset);
                         made.objects.push_back(asset);
                     }
@@ -326,7 +330,7 @@ private:
                 result.push_back(item);
             }
         }
-        if (!save()) {
+        if (!flushed(newFiles) || !save()) {
             takeBack(made);
             fail(SyncError(SyncError::Code::unknown, kNotStored));
             return;
@@ -348,6 +352,17 @@ private:
         State finished = progressState(State::Kind::finished);
         finished.items = std::move(result);
         report(std::move(finished));
+    }
+
+    // True when the new files are durable; a failure is logged.
+    static bool flushed(FileFlushBatch& files) {
+        try {
+            files.flush();
+            return true;
+        } catch (const std::filesystem::filesystem_error& error) {
+            log::error(std::string("Unable to flush the files of new assets: ") + error.what());
+            return false;
+        }
     }
 
     // Saves the version's context: the created and replaced items with their assets

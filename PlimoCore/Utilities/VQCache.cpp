@@ -10,6 +10,7 @@
 #include "Platform/Diagnostics/SourceLocation.hpp"
 #include "Platform/Dispatch/DispatchGroup.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Files/FileFlushBatch.hpp"
 #include "Platform/Files/FileSystem.hpp"
 #include "Platform/Threading/Mutex.hpp"
 #include "PlimoCore/Errors/InternalError.hpp"
@@ -201,19 +202,26 @@ void VQCache::setMemoryObject(Object object, const std::string& key, std::size_t
     }
 }
 
-void VQCache::setData(std::span<const std::uint8_t> bytes, const std::string& key) {
+void VQCache::setData(std::span<const std::uint8_t> bytes, const std::string& key, FileFlushBatch* flushLater) {
     impl_->writeSynchronously(
-        key, [&](const fs::path& path) { writeFileAtomically(path, bytes); }, SourceLocation::current());
+        key, [&](const fs::path& path) { writeFileAtomically(path, bytes, std::nullopt, flushLater); },
+        SourceLocation::current());
 }
 
-void VQCache::setData(const fs::path& from, const std::string& key, bool move) {
+void VQCache::setData(const fs::path& from, const std::string& key, bool move, FileFlushBatch* flushLater) {
     impl_->writeSynchronously(
         key,
         [&](const fs::path& path) {
-            if (move) {
-                moveFile(from, path);
-            } else {
-                copyFileAtomically(from, path);
+            if (!move) {
+                copyFileAtomically(from, path, flushLater);
+                return;
+            }
+            if (flushLater != nullptr) {
+                flushLater->watch(path.parent_path());
+            }
+            moveFile(from, path);
+            if (flushLater != nullptr) {
+                flushLater->add(path);
             }
         },
         SourceLocation::current());

@@ -38,6 +38,8 @@
 
 namespace plimo {
 
+class FileFlushBatch;
+
 class VQCache {
 public:
     using Bytes = std::vector<std::uint8_t>;
@@ -90,13 +92,15 @@ public:
     // Writes `bytes` as the key's file, replacing an earlier one in one step, and
     // forgets what memory held under the key. Without a diskPath nothing is written.
     // Throws std::system_error(InternalError::fileWriteError) for an invalid key or a failed
-    // write, which leaves the earlier file as it was.
-    void setData(std::span<const std::uint8_t> bytes, const std::string& key);
+    // write, which leaves the earlier file as it was. With `flushLater` the file is
+    // flushed by that batch rather than now (see FileFlushBatch).
+    void setData(std::span<const std::uint8_t> bytes, const std::string& key, FileFlushBatch* flushLater = nullptr);
 
     // As setData(bytes, key), with the contents of the file `from`: moved there when
     // `move` is true (a rename, or a copy and removal across file systems), else
     // copied. On failure `from` stays where it was.
-    void setData(const std::filesystem::path& from, const std::string& key, bool move);
+    void setData(const std::filesystem::path& from, const std::string& key, bool move,
+                 FileFlushBatch* flushLater = nullptr);
 
     // Keeps `object` in memory when `inMemory` is true, and writes its bytes (from
     // the serialisation hook, else the object itself when it is Bytes, else none)

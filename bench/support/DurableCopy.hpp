@@ -1,6 +1,6 @@
-// Bare file copies for benchmarks: a plain copy, and one written as durably as the
-// asset folder's files are (a flushed temporary file renamed into place, then the
-// folder flushed). Header-only, for bench/ programs.
+// Bare file copies for benchmarks: a plain copy, and one made durable on its own,
+// as a file written outside a batch is (a flushed temporary file renamed into
+// place, then the folder flushed). Header-only, for bench/ programs.
 #pragma once
 
 #include <fcntl.h>

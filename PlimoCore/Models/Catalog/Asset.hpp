@@ -53,6 +53,7 @@ namespace plimo {
 
 class AssetSource;
 class Color;
+class FileFlushBatch;
 class FontSource;
 class ImportItem;
 class InsertMark;
@@ -295,8 +296,11 @@ public:
     // Throws std::system_error: InternalError::unknown for a version in no context,
     // invalidFile for content of no asset type, fileTooBig for a bundle above
     // Config::kMaxFileSize (logged); or the error of storing the file. Nothing is
-    // inserted then. Requires: on the queue of `version`'s context.
-    static std::shared_ptr<Asset> create(ImportItem& item, KitVersion& version);
+    // inserted then. With `flushLater` a copied or written file is left for that
+    // batch to flush, which its caller does before the save that stores the asset
+    // (a bundle's archive is flushed at once all the same).
+    // Requires: on the queue of `version`'s context.
+    static std::shared_ptr<Asset> create(ImportItem& item, KitVersion& version, FileFlushBatch* flushLater = nullptr);
     // A new asset item of `version` placing this asset, made here now and left
     // outside any section for the caller to place. Throws
     // std::system_error(InternalError::unknown) for a version in no context.

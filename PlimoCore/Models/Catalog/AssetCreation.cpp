@@ -148,7 +148,7 @@ Items applyAnswer(const json& assets, ObjectContext& context) {
 
 }  // namespace
 
-std::shared_ptr<Asset> Asset::create(ImportItem& item, KitVersion& version) {
+std::shared_ptr<Asset> Asset::create(ImportItem& item, KitVersion& version, FileFlushBatch* flushLater) {
     ObjectContext* context = version.managedObjectContext();
     if (context == nullptr) {
         fail(InternalError::unknown);
@@ -167,9 +167,9 @@ std::shared_ptr<Asset> Asset::create(ImportItem& item, KitVersion& version) {
         [&](const auto& content) {
             using Kind = std::decay_t<decltype(content)>;
             if constexpr (std::is_same_v<Kind, std::filesystem::path>) {
-                ImageStore::shared().originals().setData(content, storedName(id, item.type()), false);
+                ImageStore::shared().originals().setData(content, storedName(id, item.type()), false, flushLater);
             } else if constexpr (std::is_same_v<Kind, ImportItem::Bytes>) {
-                ImageStore::shared().originals().setData(content, storedName(id, item.type()));
+                ImageStore::shared().originals().setData(content, storedName(id, item.type()), flushLater);
                 fileSize = static_cast<std::int64_t>(content.size());
             } else if constexpr (std::is_same_v<Kind, std::shared_ptr<const ImportBundle>>) {
                 if (content->size() > Config::kMaxFileSize) {

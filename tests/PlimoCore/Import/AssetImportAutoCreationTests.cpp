@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Files/FileFlushBatch.hpp"
 #include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Import/AssetImport.hpp"
 #include "PlimoCore/Import/ImportItem.hpp"
@@ -117,6 +119,23 @@ TEST_F(AssetImportAutoCreation, ABundleOfNoSketchKindIsAnInvalidFile) {
     } catch (const std::system_error& error) {
         EXPECT_EQ(error.code(), make_error_code(InternalError::invalidFile));
     }
+}
+
+TEST_F(AssetImportAutoCreation, AFailedFlushOfTheNewFilesCreatesNothing) {
+    const fs::path original = png("unflushed", 5);
+    main().save();
+    const std::size_t sections = draft->sections().size();
+    AssetImport import({original});
+    import.deleteOriginals = true;
+    FileFlushBatch::setFlushCall([](int) { return EIO; });
+    const auto items = import.autoCreateAll(*draft);
+    FileFlushBatch::setFlushCall(nullptr);
+    EXPECT_TRUE(items.empty());
+    EXPECT_TRUE(main().insertedObjects().empty());
+    EXPECT_EQ(draft->sections().size(), sections);
+    EXPECT_EQ(draft->count_size(), 0);
+    EXPECT_TRUE(fs::is_empty(assetDirectory())) << "the new file went with its asset";
+    EXPECT_TRUE(fs::exists(original));
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -26,6 +25,7 @@
 #include "PlimoCore/Models/ModelDefinition.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "tests/support/ImageFixtures.hpp"
+#include "tests/support/KillableChild.hpp"
 #include "tests/support/SpawnSelf.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -35,25 +35,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr const char* kDataVariable = "PLIMO_IMPORT_CRASH_DATA";
-constexpr const char* kStoreVariable = "PLIMO_IMPORT_CRASH_STORE";
-constexpr const char* kSourcesVariable = "PLIMO_IMPORT_CRASH_SOURCES";
 constexpr int kFilesPerImport = 4;
 constexpr int kMovedItems = 3;
 constexpr std::int64_t kAssetSize = 100;
 
-// Both processes see the same content directory and Trash under one data folder.
-void installConfig(const std::string& dataFolder) {
-    setenv("XDG_DATA_HOME", dataFolder.c_str(), 1);
-    Config::setup(Config(Config::Service::local(),
-                         {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 1},
-                         "import-crash"));
-}
-
-// The child's session over the shared store, current, with the space "S1".
+// The child's session over the parent's store, in the parent's content directory
+// and Trash, current, with the space "S1".
 std::shared_ptr<Session> openChildSession() {
-    installConfig(std::getenv(kDataVariable));
-    auto stack = ManagedObjectContext::make(std::getenv(kStoreVariable), ManagedObjectContext::StoreType::sqlite,
+    KillableChild::enterParentContainer();
+    auto stack = ManagedObjectContext::make(KillableChild::variable("STORE"), ManagedObjectContext::StoreType::sqlite,
                                             currentModel());
     auto session = std::make_shared<Session>("42", std::nullopt, stack);
     Session::setCurrent(session);
@@ -85,13 +75,14 @@ std::string fileName(int round, int index) { return roundName(round) + "-" + std
 // Only in the child: imports one new folder after another, each made whole by a
 // rename before it is imported, its originals going to the Trash.
 TEST(AssetImportCrashChild, ImportsUntilKilled) {
-    if (std::getenv(kDataVariable) == nullptr || std::getenv(kSourcesVariable) == nullptr) {
+    if (KillableChild::role() != "import") {
         GTEST_SKIP() << "runs only as the child of AssetImportCrash";
     }
     const auto session = openChildSession();
     auto version = makeVersion(*session->mainMOC(), "K1");
     session->mainMOC()->save();
-    const fs::path sources = std::getenv(kSourcesVariable);
+    KillableChild::markStarted();
+    const fs::path sources = KillableChild::variable("SOURCES");
     int first = 0;  // after the folders of earlier children
     while (fs::exists(sources / roundName(first))) {
         ++first;
@@ -124,7 +115,7 @@ TEST(AssetImportCrashChild, ImportsUntilKilled) {
 // Only in the child: moves the active items of one version into the other's
 // section and saves, back and forth.
 TEST(AssetImportCrashChild, MovesUntilKilled) {
-    if (std::getenv(kDataVariable) == nullptr || std::getenv(kSourcesVariable) != nullptr) {
+    if (KillableChild::role() != "move") {
         GTEST_SKIP() << "runs only as the child of AssetImportCrash";
     }
     const auto session = openChildSession();
@@ -145,7 +136,8 @@ TEST(AssetImportCrashChild, MovesUntilKilled) {
     sections[0]->adjustAssetCount(kMovedItems);
     versions[0]->adjustSize(kMovedItems * kAssetSize);
     context.save();
-    std::ofstream(std::string(std::getenv(kStoreVariable)) + ".ready") << "saved";
+    std::ofstream(KillableChild::variable("STORE") + ".ready") << "saved";
+    KillableChild::markStarted();
     for (int round = 0;; ++round) {
         const auto& from = versions[round % 2];
         AssetImport job;
@@ -169,37 +161,39 @@ private:
 
 class AssetImportCrash : public testing::Test {
 protected:
-    AssetImportCrash() { installConfig(dataFolder); }
-
-    // Starts the child test `name` with `sources` (none: no such variable) and kills
-    // it at a random moment once `ready` holds.
-    void killChild(const std::string& name, const std::optional<fs::path>& sourcesFolder,
-                   const std::function<bool()>& ready) {
-        std::vector<std::string> variables = {std::string(kDataVariable) + "=" + dataFolder,
-                                              std::string(kStoreVariable) + "=" + store.string()};
-        if (sourcesFolder) {
-            variables.push_back(std::string(kSourcesVariable) + "=" + sourcesFolder->string());
-        }
-        const pid_t child = spawnSelf(variables, {"--gtest_filter=AssetImportCrashChild." + name});
-        ASSERT_GT(child, 0);
-        ASSERT_TRUE(killWhenReady(child, ready, 120s,
-                                  std::chrono::microseconds(std::uniform_int_distribution(0, 400'000)(random))))
-            << "the child ended by itself";
+    AssetImportCrash() {
+        children.useOwnContainer();
+        fs::remove_all(trash());  // only this test's originals are looked for there
     }
+
+    // Starts the child test `name` as `role` with `sources` (none: no such variable)
+    // and kills it at a random moment once `ready` holds.
+    void killChild(const std::string& name, const std::string& role, const std::optional<fs::path>& sourcesFolder,
+                   const std::function<bool()>& ready) {
+        std::map<std::string, std::string> variables = {{"STORE", store.string()}};
+        if (sourcesFolder) {
+            variables["SOURCES"] = sourcesFolder->string();
+        }
+        const pid_t child = children.start("AssetImportCrashChild." + name, role, variables);
+        ASSERT_GT(child, 0);
+        ASSERT_TRUE(killWhenReady(child, ready, 120s, children.randomMoment(400ms))) << "the child ended by itself";
+    }
+
+    // Where the child's originals go: the Trash of the data folder both share.
+    static fs::path trash() { return fs::path(std::getenv("XDG_DATA_HOME")) / "Trash"; }
 
     // Checks that the store shows the moved items in one version, with its counters.
     void checkPlacement();
 
+    KillableChild children{"import-crash"};
     const TempDir folder;
-    const std::string dataFolder = (folder / "data").string();
     const fs::path store = folder / "user_42.sqlite";
-    std::mt19937 random{std::random_device{}()};
 };
 
 TEST_F(AssetImportCrash, AnImportIsStoredWholeOrNotAtAllAndNoOriginalIsLost) {
     const fs::path sources = folder / "sources";
     fs::create_directories(sources);
-    const fs::path trash = fs::path(dataFolder) / "Trash" / "files";
+    const fs::path trashed = trash() / "files";
     for (int run = 0; run < 3; ++run) {
         const auto rounds = [&] {
             int count = 0;
@@ -209,7 +203,7 @@ TEST_F(AssetImportCrash, AnImportIsStoredWholeOrNotAtAllAndNoOriginalIsLost) {
             return count;
         };
         const int before = rounds();
-        killChild("ImportsUntilKilled", sources, [&] { return rounds() >= before + 2; });
+        killChild("ImportsUntilKilled", "import", sources, [&] { return rounds() >= before + 2; });
 
         LeftStore left(store);
         std::map<std::string, int> stored;  // assets per import folder
@@ -226,11 +220,11 @@ TEST_F(AssetImportCrash, AnImportIsStoredWholeOrNotAtAllAndNoOriginalIsLost) {
             EXPECT_TRUE(count == 0 || count == kFilesPerImport) << count << " of an import's items were stored";
             for (int index = 0; index < kFilesPerImport; ++index) {
                 const bool inPlace = fs::exists(sources / roundName(round) / fileName(round, index));
-                const bool trashed = fs::exists(trash / fileName(round, index));
+                const bool inTrash = fs::exists(trashed / fileName(round, index));
                 if (count == 0) {
                     EXPECT_TRUE(inPlace) << "an original left before its item was stored";
                 } else {
-                    EXPECT_TRUE(inPlace || trashed) << "an original was lost";
+                    EXPECT_TRUE(inPlace || inTrash) << "an original was lost";
                 }
             }
         }
@@ -240,7 +234,7 @@ TEST_F(AssetImportCrash, AnImportIsStoredWholeOrNotAtAllAndNoOriginalIsLost) {
 TEST_F(AssetImportCrash, MovedItemsAreInOneVersionWithItsCounters) {
     for (int run = 0; run < 3; ++run) {
         const fs::path ready = store.string() + ".ready";
-        killChild("MovesUntilKilled", std::nullopt, [&] { return fs::exists(ready); });
+        killChild("MovesUntilKilled", "move", std::nullopt, [&] { return fs::exists(ready); });
         checkPlacement();
         for (const char* suffix : {"", "-wal", "-shm", ".ready"}) {
             fs::remove(store.string() + suffix);  // the next child starts over

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Files/FileFlushBatch.hpp"
 #include "PlimoCore/Import/AssetImport.hpp"
 #include "PlimoCore/Import/ImportItem.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
@@ -335,5 +337,52 @@ TEST_F(AssetImportCreation, AFullDiskFailsTheImportAndKeepsEverything) {
     EXPECT_TRUE(fs::is_empty(assetDirectory(), ignored)) << "no stored file is left";
 }
 
+// The new files are in place, and the store still without them, when they are
+// flushed together before the save; a failed flush fails the import as a failed
+// write does, and nothing of it stays.
+TEST_F(AssetImportCreation, NewFilesAreFlushedTogetherBeforeTheSave) {
+    struct AtFlush {
+        std::size_t files = 0;
+        std::size_t storedAssets = 0;
+        int answer = 0;
+    };
+    static AtFlush* seen = nullptr;
+    static decltype(this) fixture = nullptr;
+    fixture = this;
+    const auto flush = [](int) {
+        seen->files = static_cast<std::size_t>(
+            std::distance(fs::directory_iterator(fixture->assetDirectory()), fs::directory_iterator()));
+        seen->storedAssets = fixture->stored(Asset::entityName);
+        return seen->answer;
+    };
+    main().save();
+    for (const int answer : {EIO, 0}) {
+        SCOPED_TRACE(answer);
+        AtFlush atFlush{.answer = answer};
+        seen = &atFlush;
+        const std::size_t sections = draft->sections().size();
+        auto import = job({png("a" + std::to_string(answer), 3), png("b" + std::to_string(answer), 4)});
+        import->deleteOriginals = true;
+        FileFlushBatch::setFlushCall(flush);
+        const auto result = run(import, draft);
+        FileFlushBatch::setFlushCall(nullptr);
+        EXPECT_EQ(atFlush.files, 2U);
+        EXPECT_EQ(atFlush.storedAssets, 0U);
+        if (answer != 0) {
+            EXPECT_EQ(result->reports.back(),
+                      "failed 1 The imported files could not be stored. Check that the disk has free space.");
+            EXPECT_EQ(stored(Asset::entityName), 0U);
+            EXPECT_EQ(draft->sections().size(), sections);
+            EXPECT_TRUE(main().insertedObjects().empty());
+            EXPECT_TRUE(fs::is_empty(assetDirectory())) << "no stored file is left";
+            EXPECT_TRUE(fs::exists(sources / "a5.png"));
+        } else {
+            EXPECT_EQ(result->reports.back(), "finished 2");
+            EXPECT_EQ(stored(Asset::entityName), 2U);
+        }
+    }
+}
+
 }  // namespace plimo::test
+
 }  // namespace plimo::test

@@ -3,9 +3,8 @@
 // asset names a whole file. At most files that no asset names stay behind. The
 // child is this test program running the child test below.
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <random>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -18,6 +17,7 @@
 #include "PlimoCore/Session/Session.hpp"
 #include "tests/support/AssetBundleStub.hpp"
 #include "tests/support/ImageFixtures.hpp"
+#include "tests/support/KillableChild.hpp"
 #include "tests/support/SpawnSelf.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -27,18 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr const char* kDataVariable = "PLIMO_ASSET_CRASH_DATA";
-constexpr const char* kStoreVariable = "PLIMO_ASSET_CRASH_STORE";
-constexpr const char* kModeVariable = "PLIMO_ASSET_CRASH_MODE";
-
-// Both processes see the same content directory: the asset files under the same
-// data folder, whatever the test program's own temporary home is.
-void installConfig(const std::string& dataFolder) {
-    setenv("XDG_DATA_HOME", dataFolder.c_str(), 1);
-    Config::setup(Config(Config::Service::local(),
-                         {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 1},
-                         "asset-crash"));
-}
+constexpr const char* kChildTest = "AssetCreationCrashChild.WorksUntilKilled";
 
 const Bytes& pngBytes() {
     static const Bytes bytes = encodedSolid(ImageFileType::png, 256, 256);
@@ -51,14 +40,15 @@ std::shared_ptr<AssetBundleStub> bigBundle() {
     return bundle;
 }
 
-// Only in the child: creates or replaces, saving after each round, until killed.
+// Only in the child: creates ("create") or replaces ("replace"), saving after each
+// round, until killed.
 TEST(AssetCreationCrashChild, WorksUntilKilled) {
-    const char* dataFolder = std::getenv(kDataVariable);
-    if (dataFolder == nullptr) {
+    const std::optional<std::string> role = KillableChild::role();
+    if (!role) {
         GTEST_SKIP() << "runs only as the child of AssetCreationCrash";
     }
-    installConfig(dataFolder);
-    auto stack = ManagedObjectContext::make(std::getenv(kStoreVariable), ManagedObjectContext::StoreType::sqlite,
+    KillableChild::enterParentContainer();
+    auto stack = ManagedObjectContext::make(KillableChild::variable("STORE"), ManagedObjectContext::StoreType::sqlite,
                                             currentModel());
     auto session = std::make_shared<Session>("42", std::nullopt, stack);
     Session::setCurrent(session);
@@ -69,13 +59,14 @@ TEST(AssetCreationCrashChild, WorksUntilKilled) {
     const auto pngItem =
         ImportItem::make(ImportSource::Data{pngBytes(), ContentType::raster(ContentType::RasterType::png)});
     const auto bundleItem = ImportItem::make(bigBundle());
-    const bool replacing = std::string(std::getenv(kModeVariable)) == "replace";
+    const bool replacing = *role == "replace";
     std::shared_ptr<Asset> replaced;
     if (replacing) {
         replaced = Asset::create(*pngItem, *version);
         replaced->createItem(*version);
         context.save();
     }
+    KillableChild::markStarted();
     for (int round = 0;; ++round) {
         ImportItem& item = round % 2 == 0 ? *bundleItem : *pngItem;
         if (replacing) {
@@ -87,30 +78,27 @@ TEST(AssetCreationCrashChild, WorksUntilKilled) {
     }
 }
 
-class AssetCreationCrash : public testing::TestWithParam<std::string> {};
+class AssetCreationCrash : public testing::TestWithParam<std::string> {
+protected:
+    AssetCreationCrash() { children.useOwnContainer(); }
+
+    KillableChild children{"asset-crash"};
+};
 
 TEST_P(AssetCreationCrash, NoAssetLacksItsFileOrNamesAHalfWrittenOne) {
     const TempDir folder;
-    const std::string dataFolder = (folder / "data").string();
     const fs::path store = folder / "user_42.sqlite";
-    installConfig(dataFolder);
     const fs::path assets = Config::current()->assetDirectory();
     const std::string whole[] = {std::string(pngBytes().begin(), pngBytes().end()), bigBundle()->archive};
-    std::mt19937 random(std::random_device{}());
     for (int run = 0; run < 4; ++run) {
-        const pid_t child = spawnSelf(
-            {std::string(kDataVariable) + "=" + dataFolder, std::string(kStoreVariable) + "=" + store.string(),
-             std::string(kModeVariable) + "=" + GetParam()},
-            {"--gtest_filter=AssetCreationCrashChild.WorksUntilKilled"});
+        const pid_t child = children.start(kChildTest, GetParam(), {{"STORE", store.string()}});
         ASSERT_GT(child, 0);
         const auto filesMade = [&] {
             std::error_code ignored;
             return fs::exists(assets, ignored) &&
                    std::distance(fs::directory_iterator(assets, ignored), fs::directory_iterator()) > 2 + run;
         };
-        ASSERT_TRUE(killWhenReady(child, filesMade, 60s,
-                                  std::chrono::microseconds(std::uniform_int_distribution(0, 300'000)(random))))
-            << "the child ended by itself";
+        ASSERT_TRUE(killWhenReady(child, filesMade, 60s, children.randomMoment(300ms))) << "the child ended by itself";
 
         auto stack = ManagedObjectContext::make(store, ManagedObjectContext::StoreType::sqlite, currentModel());
         ObjectContext& context = *stack->mainContext();
