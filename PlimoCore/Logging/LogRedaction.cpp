@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 
+#include "Platform/Text/AsciiCase.hpp"
+
 namespace plimo {
 namespace {
 
@@ -14,32 +16,18 @@ constexpr std::array<std::string_view, 7> kSecretSuffixes = {"_token", "_secret"
 // Compared with their case: "accessToken" is a compound, "tokens" or "Secrets" not.
 constexpr std::array<std::string_view, 4> kCamelSecretSuffixes = {"Token", "Secret", "Password", "Signature"};
 
-constexpr char lowered(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 constexpr bool isSecretLastLetter(char lowerCase) {
     return lowerCase == 'n' || lowerCase == 't' || lowerCase == 'd' || lowerCase == 'e' || lowerCase == 'y';
 }
 
-constexpr bool endsInSecretLetter(std::string_view name) { return isSecretLastLetter(lowered(name.back())); }
-
-bool asciiEqualsIgnoringCase(std::string_view text, std::string_view lowerCase) {
-    if (text.size() != lowerCase.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (lowered(text[i]) != lowerCase[i]) {
-            return false;
-        }
-    }
-    return true;
-}
+constexpr bool endsInSecretLetter(std::string_view name) { return isSecretLastLetter(asciiLowercased(name.back())); }
 
 bool isKeyChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
            c == '.';
 }
 
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (lowered(c) >= 'a' && lowered(c) <= 'f'); }
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (asciiLowercased(c) >= 'a' && asciiLowercased(c) <= 'f'); }
 
 bool isQuote(char c) { return c == '"' || c == '\''; }
 
@@ -58,7 +46,7 @@ int percentEscapeAt(std::string_view text, std::size_t at) {
     if (at + 2 >= text.size() || text[at] != '%' || !isHexDigit(text[at + 1]) || !isHexDigit(text[at + 2])) {
         return -1;
     }
-    const auto digit = [](char c) { return c <= '9' ? c - '0' : lowered(c) - 'a' + 10; };
+    const auto digit = [](char c) { return c <= '9' ? c - '0' : asciiLowercased(c) - 'a' + 10; };
     return digit(text[at + 1]) * 16 + digit(text[at + 2]);
 }
 
@@ -126,9 +114,8 @@ struct KeyMatch {
 // Header names whose whole value is a secret: "Authorization", "Cookie" and the
 // hyphenated names such as "X-Plimo-Local-Token". A bare "Token:" is prose.
 bool isSecretHeaderName(std::string_view name) {
-    return isSecretKey(name) &&
-           (name.find('-') != std::string_view::npos || asciiEqualsIgnoringCase(name, "authorization") ||
-            asciiEqualsIgnoringCase(name, "cookie"));
+    return isSecretKey(name) && (name.find('-') != std::string_view::npos ||
+                                 asciiLowercasedEquals(name, "authorization") || asciiLowercasedEquals(name, "cookie"));
 }
 
 // Reads the key that ends just before the separator at `separator`. A ':' only
@@ -174,7 +161,7 @@ KeyMatch keyBefore(std::string_view text, std::size_t separator, Separator kind)
     if (match.quote == 0 && kind == Separator::colon) {
         match.header = isSecretHeaderName(key);
         match.secret = match.header;
-        match.authorization = asciiEqualsIgnoringCase(key, "authorization");
+        match.authorization = asciiLowercasedEquals(key, "authorization");
         return match;
     }
     match.secret = isSecretKey(key);
@@ -189,16 +176,16 @@ bool isSecretKey(std::string_view key) {
     static_assert(std::all_of(kSecretKeys.begin(), kSecretKeys.end(), endsInSecretLetter));
     static_assert(std::all_of(kSecretSuffixes.begin(), kSecretSuffixes.end(), endsInSecretLetter));
     static_assert(std::all_of(kCamelSecretSuffixes.begin(), kCamelSecretSuffixes.end(), endsInSecretLetter));
-    if (key.empty() || !isSecretLastLetter(lowered(key.back()))) {
+    if (key.empty() || !isSecretLastLetter(asciiLowercased(key.back()))) {
         return false;
     }
     for (const std::string_view secret : kSecretKeys) {
-        if (asciiEqualsIgnoringCase(key, secret)) {
+        if (asciiLowercasedEquals(key, secret)) {
             return true;
         }
     }
     for (const std::string_view suffix : kSecretSuffixes) {
-        if (key.size() > suffix.size() && asciiEqualsIgnoringCase(key.substr(key.size() - suffix.size()), suffix)) {
+        if (key.size() > suffix.size() && asciiLowercasedEquals(key.substr(key.size() - suffix.size()), suffix)) {
             return true;
         }
     }
@@ -228,7 +215,7 @@ std::size_t bearerCredentials(std::string_view text, std::size_t separator, std:
         --keyEnd;
     }
     if (keyEnd < kHeader.size() ||
-        !asciiEqualsIgnoringCase(text.substr(keyEnd - kHeader.size(), kHeader.size()), kHeader) ||
+        !asciiLowercasedEquals(text.substr(keyEnd - kHeader.size(), kHeader.size()), kHeader) ||
         (keyEnd > kHeader.size() && isKeyChar(text[keyEnd - kHeader.size() - 1]))) {
         return 0;
     }
@@ -244,7 +231,7 @@ std::size_t bearerCredentials(std::string_view text, std::size_t separator, std:
         ++word;
     }
     const std::string_view scheme = text.substr(at, word - at);
-    if (!asciiEqualsIgnoringCase(scheme, "bearer") && !asciiEqualsIgnoringCase(scheme, "basic")) {
+    if (!asciiLowercasedEquals(scheme, "bearer") && !asciiLowercasedEquals(scheme, "basic")) {
         return 0;
     }
     begin = word;
