@@ -1,7 +1,6 @@
 #include "PlimoCore/AppLink.hpp"
 
 #include <array>
-#include <map>
 #include <mutex>
 #include <utility>
 
@@ -24,46 +23,36 @@ constexpr HelpArticleTable helpArticles(std::array<HelpArticleTable::Entry, 1>{{
     {AppLink::HelpArticle::noteFormatting, "note-formatting"},
 }});
 
-using Query = std::map<std::string, std::string>;
+using URLView = URLComponents::View;
 
-// The host exactly as written: URLComponents gives it lower-cased, but hosts of
-// the application's links compare in their letter case.
-std::string_view writtenHost(std::string_view url) {
-    std::string_view authority = url.substr(url.find("://") + 3);
-    authority = authority.substr(0, authority.find_first_of("/?#"));
-    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
-        authority.remove_prefix(at + 1);
-    }
-    if (authority.starts_with('[')) {
-        return authority.substr(0, authority.find(']') + 1);
-    }
-    return authority.substr(0, authority.find(':'));
+// The entries of `url`'s query named `names`, found in one pass; a view with no
+// data for a name the query lacks. Each reader asks only for the few names it
+// uses: the lookup runs for every link.
+template <std::size_t N>
+std::array<std::string_view, N> queryEntries(const URLView& url, const std::array<std::string_view, N>& names) {
+    std::array<std::string_view, N> values;
+    findQueryParameters(url, names, values);
+    return values;
 }
 
-const std::string* lookup(const Query& query, const std::string& name) {
-    const auto found = query.find(name);
-    return found == query.end() ? nullptr : &found->second;
+// The "v" entry trimmed and read as a decimal number; a bad "v" only drops the version.
+std::optional<double> versionFrom(std::string_view entry) {
+    return entry.data() != nullptr ? parseDouble(trimmingWhitespaceAndNewlines(entry)) : std::nullopt;
 }
 
-// "v" trimmed and read as a decimal number; a bad "v" only drops the version.
-std::optional<double> versionFrom(const Query& query) {
-    const std::string* text = lookup(query, "v");
-    return text != nullptr ? parseDouble(trimmingWhitespaceAndNewlines(*text)) : std::nullopt;
-}
-
-std::optional<AppLink> openLink(const Query& query) {
-    const std::string* space = lookup(query, "space");
-    if (space == nullptr) {
+std::optional<AppLink> openLink(const URLView& url) {
+    const auto [space, item, section, kit, version] = queryEntries<5>(url, {"space", "item", "section", "kit", "v"});
+    if (space.data() == nullptr) {
         return std::nullopt;
     }
-    if (const std::string* item = lookup(query, "item")) {
-        return AppLink::item(*space, *item, versionFrom(query));
+    if (item.data() != nullptr) {
+        return AppLink::item(std::string(space), std::string(item), versionFrom(version));
     }
-    if (const std::string* section = lookup(query, "section")) {
-        return AppLink::section(*space, *section, versionFrom(query));
+    if (section.data() != nullptr) {
+        return AppLink::section(std::string(space), std::string(section), versionFrom(version));
     }
-    if (const std::string* kit = lookup(query, "kit")) {
-        return AppLink::kit(*space, *kit, versionFrom(query));
+    if (kit.data() != nullptr) {
+        return AppLink::kit(std::string(space), std::string(kit), versionFrom(version));
     }
     return std::nullopt;
 }
@@ -84,26 +73,25 @@ const WebPaths& webPaths() {
 }
 
 // The web site's pages, by path; the first pattern that matches anywhere decides.
-std::optional<AppLink> webLink(std::string_view path, const Query& query) {
-    path = trimmingWhitespaceAndNewlines(path);
+std::optional<AppLink> webLink(const URLView& url) {
+    const std::string_view path = trimmingWhitespaceAndNewlines(url.path);
     if (path.empty()) {
         return std::nullopt;
     }
+    const auto [space, version] = queryEntries<2>(url, {"s", "v"});
     const WebPaths& paths = webPaths();
     // Groups that match empty text still take part, so each match has all its groups.
     if (const auto match = paths.section.firstMatch(path)) {
-        return AppLink::section(std::string(match->groups[0]), std::string(match->groups[1]), versionFrom(query));
+        return AppLink::section(std::string(match->groups[0]), std::string(match->groups[1]), versionFrom(version));
     }
     if (const auto match = paths.kit.firstMatch(path)) {
-        return AppLink::kit(std::string(match->groups[0]), std::string(match->groups[1]), versionFrom(query));
+        return AppLink::kit(std::string(match->groups[0]), std::string(match->groups[1]), versionFrom(version));
     }
     if (const auto match = paths.space.firstMatch(path)) {
         return AppLink::scope(std::string(match->groups[0]));
     }
-    if (const auto match = paths.item.firstMatch(path)) {
-        if (const std::string* space = lookup(query, "s")) {
-            return AppLink::item(*space, std::string(match->groups[0]), versionFrom(query));
-        }
+    if (const auto match = paths.item.firstMatch(path); match && space.data() != nullptr) {
+        return AppLink::item(std::string(space), std::string(match->groups[0]), versionFrom(version));
     }
     return std::nullopt;
 }
@@ -168,12 +156,13 @@ AppLink AppLink::update() { return AppLink(Kind::update); }
 AppLink AppLink::sendFeedback() { return AppLink(Kind::sendFeedback); }
 
 std::optional<AppLink> AppLink::fromURL(std::string_view url) {
-    const std::optional<URLComponents> components = URLComponents::parse(url, URLComponents::Mode::anyScheme);
-    if (!components) {
+    // Read as views: a link is looked at once and little of it is kept.
+    const std::optional<URLView> parts = URLComponents::parseView(url, URLComponents::Mode::anyScheme);
+    if (!parts) {
         return std::nullopt;
     }
-    const std::string_view host = writtenHost(url);
-    const Query query = queryParameters(*components);
+    // The host as written: hosts of the application's links compare in their letter case.
+    const std::string_view host = parts->host;
     if (host == "update") {
         return update();
     }
@@ -181,14 +170,14 @@ std::optional<AppLink> AppLink::fromURL(std::string_view url) {
         return sendFeedback();
     }
     if (host == "debug") {
-        const std::string* action = lookup(query, "action");
-        return debug(action != nullptr ? std::optional<std::string>(*action) : std::nullopt);
+        const auto [action] = queryEntries<1>(*parts, {"action"});
+        return debug(action.data() != nullptr ? std::optional<std::string>(action) : std::nullopt);
     }
     if (host == "open") {
-        return openLink(query);
+        return openLink(*parts);
     }
     try {
-        return webLink(components->path, query);
+        return webLink(*parts);
     } catch (const RegexError&) {
         // Only a match that runs past PCRE2's limits throws: no link, as for any other text.
         return std::nullopt;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <arpa/inet.h>
 
@@ -12,16 +11,31 @@ namespace plimo {
 namespace {
 
 bool hasForbiddenCharacter(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
+    // No early exit: a loop over every byte compiles to vector code, and addresses
+    // are short.
+    unsigned found = 0;
+    for (const char byte : text) {
+        const auto c = static_cast<unsigned char>(byte);
+        found |= static_cast<unsigned>(c <= 0x20) | static_cast<unsigned>(c == 0x7f);
+    }
+    return found != 0;
 }
 
-// A letter, then letters, digits, "+", "-" and ".".
+bool isAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A letter, then letters, digits, "+", "-" and ".", all ASCII whatever the locale.
 bool isSchemeName(std::string_view text) {
-    if (text.empty() || !std::isalpha(static_cast<unsigned char>(text.front()))) {
+    if (text.empty() || !isAsciiLetter(static_cast<unsigned char>(text.front()))) {
         return false;
     }
-    return std::all_of(text.begin(), text.end(),
-                       [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; });
+    return std::all_of(text.begin(), text.end(), [](unsigned char c) {
+        return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    });
+}
+
+// "http" or "https" in any letter case.
+bool isWebScheme(std::string_view scheme) {
+    return asciiLowercasedEquals(scheme, "http") || asciiLowercasedEquals(scheme, "https");
 }
 
 // A bracketed IPv6 address, or a name free of the characters that delimit or quote
@@ -53,7 +67,7 @@ bool isHost(std::string_view host) {
 
 }  // namespace
 
-std::optional<URLComponents> URLComponents::parse(std::string_view text, Mode mode) {
+std::optional<URLComponents::View> URLComponents::parseView(std::string_view text, Mode mode) {
     const bool lenient = mode == Mode::anyScheme;
     if (hasForbiddenCharacter(text)) {
         return std::nullopt;
@@ -62,27 +76,30 @@ std::optional<URLComponents> URLComponents::parse(std::string_view text, Mode mo
     if (schemeEnd == std::string_view::npos || !isSchemeName(text.substr(0, schemeEnd))) {
         return std::nullopt;
     }
-    URLComponents components;
-    components.scheme = asciiLowercased(text.substr(0, schemeEnd));
-    if (!lenient && components.scheme != "http" && components.scheme != "https") {
+    const std::string_view scheme = text.substr(0, schemeEnd);
+    if (!lenient && !isWebScheme(scheme)) {
         return std::nullopt;
     }
     std::string_view rest = text.substr(schemeEnd + 3);
+    std::string_view fragment;
     if (const std::size_t hash = rest.find('#'); hash != std::string_view::npos) {
         if (!lenient) {
             return std::nullopt;
         }
-        components.fragment = std::string(rest.substr(hash + 1));
+        fragment = rest.substr(hash + 1);
         rest = rest.substr(0, hash);
     }
-    const std::size_t authorityEnd = rest.find_first_of("/?");
+    // Where the path or query begins; find_first_of would scan the set for every byte.
+    const auto authorityEnd = static_cast<std::size_t>(
+        std::find_if(rest.begin(), rest.end(), [](char c) { return c == '/' || c == '?'; }) - rest.begin());
     std::string_view authority = rest.substr(0, authorityEnd);
-    rest = authorityEnd == std::string_view::npos ? std::string_view() : rest.substr(authorityEnd);
+    std::string_view userInfo;
+    rest = rest.substr(authorityEnd);
     if (const std::size_t at = authority.find('@'); at != std::string_view::npos) {
         if (!lenient) {
             return std::nullopt;
         }
-        components.userInfo = std::string(authority.substr(0, at));
+        userInfo = authority.substr(0, at);
         authority = authority.substr(at + 1);
     }
     if (authority.empty()) {
@@ -117,20 +134,44 @@ std::optional<URLComponents> URLComponents::parse(std::string_view text, Mode mo
     if (!isHost(hostPart)) {
         return std::nullopt;
     }
-    components.host = asciiLowercased(hostPart);
+    int port = 0;
     if (!portPart.empty()) {
-        int port = 0;
-        const auto [end, error] = std::from_chars(portPart.data(), portPart.data() + portPart.size(), port);
-        if (error != std::errc() || end != portPart.data() + portPart.size() || port < 1 || port > 65535) {
+        int number = 0;
+        const auto [end, error] = std::from_chars(portPart.data(), portPart.data() + portPart.size(), number);
+        if (error != std::errc() || end != portPart.data() + portPart.size() || number < 1 || number > 65535) {
             return std::nullopt;
         }
-        components.port = port;
+        port = number;
     }
 
     const std::size_t queryStart = rest.find('?');
-    components.path = std::string(rest.substr(0, queryStart));
-    if (queryStart != std::string_view::npos) {
-        components.query = std::string(rest.substr(queryStart + 1));
+    const std::string_view query =
+        queryStart == std::string_view::npos ? std::string_view() : rest.substr(queryStart + 1);
+    // Made in place at the end, field by field: a value made first and filled in, or
+    // made and then copied out, is cleared or copied as a whole, which costs more
+    // than the rest of the reading.
+    return std::optional<View>(std::in_place, scheme, userInfo, hostPart, port, rest.substr(0, queryStart), query,
+                               fragment);
+}
+
+std::optional<URLComponents> URLComponents::parse(std::string_view text, Mode mode) {
+    const std::optional<View> view = parseView(text, mode);
+    if (!view) {
+        return std::nullopt;
+    }
+    URLComponents components;
+    components.scheme = asciiLowercased(view->scheme);
+    if (view->userInfo.data() != nullptr) {
+        components.userInfo = std::string(view->userInfo);
+    }
+    components.host = asciiLowercased(view->host);
+    if (view->port != 0) {
+        components.port = view->port;
+    }
+    components.path = std::string(view->path);
+    components.query = std::string(view->query);
+    if (view->fragment.data() != nullptr) {
+        components.fragment = std::string(view->fragment);
     }
     return components;
 }

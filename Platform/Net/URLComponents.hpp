@@ -29,12 +29,29 @@ struct URLComponents {
     std::string query;                    // without the "?"
     std::optional<std::string> fragment;  // without the "#" (lenient reads only)
 
+    // The same parts as views into the text they were read from, every one as
+    // written (the scheme and host keep their letter case). Valid as long as that
+    // text is; for readers that look at an address once and keep little of it. Plain
+    // fields, cheap to make and pass: a part the address lacks is a view with no
+    // data (data() == nullptr; a given but empty part has data), and port 0 is none.
+    struct View {
+        std::string_view scheme;
+        std::string_view userInfo;
+        std::string_view host;
+        int port = 0;
+        std::string_view path;
+        std::string_view query;
+        std::string_view fragment;
+    };
+
     // The parts of `text`, or none when it is no absolute address in `mode`. Both
     // modes refuse spaces and control characters anywhere, a missing or empty host,
     // a host holding a character that delimits or quotes URL parts (such as "/",
     // "%", "{", "'", "&"), a bracketed host that is no IPv6 address, and a port
     // outside 1...65535 or left empty. Bytes from 0x80 (UTF-8) are taken as they are.
     static std::optional<URLComponents> parse(std::string_view text, Mode mode = Mode::web);
+    // The same reading, giving views into `text` instead of copies.
+    static std::optional<View> parseView(std::string_view text, Mode mode = Mode::web);
 
     // The host, then ":" and the port when one was given.
     std::string hostWithPort() const;

@@ -7,19 +7,6 @@
 #include "Platform/Text/AsciiCase.hpp"
 
 namespace plimo {
-namespace {
-
-bool isAscii(std::string_view text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
 std::string foldText(std::string_view text, bool caseInsensitive, bool removeDiacritics) {
     if (isAscii(text)) {
         // ASCII has no marks and no decompositions, and its full case folding is

@@ -8,6 +8,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "Platform/Text/AsciiCase.hpp"
+
 namespace plimo {
 namespace {
 
@@ -24,14 +26,12 @@ constexpr std::array<std::string_view, 4> kCamelSecretSuffixes = {"Token", "Secr
 constexpr std::array<std::string_view, 8> kSecretKeyEndings = {"token",   "secret", "password",      "signature",
                                                                "api_key", "apikey", "authorization", "cookie"};
 
-constexpr char lowered(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 constexpr bool endsWithIgnoringCase(std::string_view text, std::string_view lowerCase) {
     if (text.size() < lowerCase.size()) {
         return false;
     }
     for (std::size_t i = 1; i <= lowerCase.size(); ++i) {
-        if (lowered(text[text.size() - i]) != lowerCase[lowerCase.size() - i]) {
+        if (asciiLowercased(text[text.size() - i]) != lowerCase[lowerCase.size() - i]) {
             return false;
         }
     }
@@ -47,26 +47,14 @@ constexpr bool isSecretLastLetter(char lowerCase) {
     return lowerCase == 'n' || lowerCase == 't' || lowerCase == 'd' || lowerCase == 'e' || lowerCase == 'y';
 }
 
-constexpr bool endsInSecretLetter(std::string_view name) { return isSecretLastLetter(lowered(name.back())); }
-
-bool asciiEqualsIgnoringCase(std::string_view text, std::string_view lowerCase) {
-    if (text.size() != lowerCase.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (lowered(text[i]) != lowerCase[i]) {
-            return false;
-        }
-    }
-    return true;
-}
+constexpr bool endsInSecretLetter(std::string_view name) { return isSecretLastLetter(asciiLowercased(name.back())); }
 
 bool isKeyChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
            c == '.';
 }
 
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (lowered(c) >= 'a' && lowered(c) <= 'f'); }
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (asciiLowercased(c) >= 'a' && asciiLowercased(c) <= 'f'); }
 
 bool isQuote(char c) { return c == '"' || c == '\''; }
 
@@ -85,7 +73,7 @@ int percentEscapeAt(std::string_view text, std::size_t at) {
     if (at + 2 >= text.size() || text[at] != '%' || !isHexDigit(text[at + 1]) || !isHexDigit(text[at + 2])) {
         return -1;
     }
-    const auto digit = [](char c) { return c <= '9' ? c - '0' : lowered(c) - 'a' + 10; };
+    const auto digit = [](char c) { return c <= '9' ? c - '0' : asciiLowercased(c) - 'a' + 10; };
     return digit(text[at + 1]) * 16 + digit(text[at + 2]);
 }
 
@@ -176,9 +164,8 @@ struct KeyMatch {
 // Header names whose whole value is a secret: "Authorization", "Cookie" and the
 // hyphenated names such as "X-Plimo-Local-Token". A bare "Token:" is prose.
 bool isSecretHeaderName(std::string_view name) {
-    return isSecretKey(name) &&
-           (name.find('-') != std::string_view::npos || asciiEqualsIgnoringCase(name, "authorization") ||
-            asciiEqualsIgnoringCase(name, "cookie"));
+    return isSecretKey(name) && (name.find('-') != std::string_view::npos ||
+                                 asciiLowercasedEquals(name, "authorization") || asciiLowercasedEquals(name, "cookie"));
 }
 
 // Reads the key that ends just before the separator at `separator`. A ':' only
@@ -224,7 +211,7 @@ KeyMatch keyBefore(std::string_view text, std::size_t separator, Separator kind)
     if (match.quote == 0 && kind == Separator::colon) {
         match.header = isSecretHeaderName(key);
         match.secret = match.header;
-        match.authorization = asciiEqualsIgnoringCase(key, "authorization");
+        match.authorization = asciiLowercasedEquals(key, "authorization");
         return match;
     }
     match.secret = isSecretKey(key);
@@ -243,16 +230,16 @@ bool isSecretKey(std::string_view key) {
     static_assert(std::all_of(kSecretKeys.begin(), kSecretKeys.end(), endsInSecretKeyEnding));
     static_assert(std::all_of(kSecretSuffixes.begin(), kSecretSuffixes.end(), endsInSecretKeyEnding));
     static_assert(std::all_of(kCamelSecretSuffixes.begin(), kCamelSecretSuffixes.end(), endsInSecretKeyEnding));
-    if (key.empty() || !isSecretLastLetter(lowered(key.back()))) {
+    if (key.empty() || !isSecretLastLetter(asciiLowercased(key.back()))) {
         return false;
     }
     for (const std::string_view secret : kSecretKeys) {
-        if (asciiEqualsIgnoringCase(key, secret)) {
+        if (asciiLowercasedEquals(key, secret)) {
             return true;
         }
     }
     for (const std::string_view suffix : kSecretSuffixes) {
-        if (key.size() > suffix.size() && asciiEqualsIgnoringCase(key.substr(key.size() - suffix.size()), suffix)) {
+        if (key.size() > suffix.size() && asciiLowercasedEquals(key.substr(key.size() - suffix.size()), suffix)) {
             return true;
         }
     }
@@ -282,7 +269,7 @@ std::size_t bearerCredentials(std::string_view text, std::size_t separator, std:
         --keyEnd;
     }
     if (keyEnd < kHeader.size() ||
-        !asciiEqualsIgnoringCase(text.substr(keyEnd - kHeader.size(), kHeader.size()), kHeader) ||
+        !asciiLowercasedEquals(text.substr(keyEnd - kHeader.size(), kHeader.size()), kHeader) ||
         (keyEnd > kHeader.size() && isKeyChar(text[keyEnd - kHeader.size() - 1]))) {
         return 0;
     }
@@ -298,7 +285,7 @@ std::size_t bearerCredentials(std::string_view text, std::size_t separator, std:
         ++word;
     }
     const std::string_view scheme = text.substr(at, word - at);
-    if (!asciiEqualsIgnoringCase(scheme, "bearer") && !asciiEqualsIgnoringCase(scheme, "basic")) {
+    if (!asciiLowercasedEquals(scheme, "bearer") && !asciiLowercasedEquals(scheme, "basic")) {
         return 0;
     }
     begin = word;
@@ -421,7 +408,7 @@ bool mayFollowSecretKey(std::string_view text, std::size_t at) {
     while (at > 0 && mayFollowKey(text[at - 1])) {
         --at;
     }
-    return at > 0 && isSecretLastLetter(lowered(text[at - 1])) && endsInSecretKeyEnding(text.substr(0, at));
+    return at > 0 && isSecretLastLetter(asciiLowercased(text[at - 1])) && endsInSecretKeyEnding(text.substr(0, at));
 }
 
 // Writes `text` with its secret values redacted to `result` and answers true, or

@@ -1,5 +1,6 @@
 #include "PlimoCore/Utilities/NumberParsing.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -46,7 +47,10 @@ template <typename Float, typename Parse>
 std::optional<Float> parseWhole(std::string_view text, Parse parse) {
     // Plain decimal forms only: strtod's hexadecimal, "inf" and "nan" forms would
     // let outside text put values no number field can hold into colours and sizes.
-    if (text.empty() || text.find_first_not_of("0123456789+-.eE") != std::string_view::npos) {
+    const auto isPlainDecimal = [](char c) {
+        return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
+    };
+    if (text.empty() || !std::all_of(text.begin(), text.end(), isPlainDecimal)) {
         return std::nullopt;
     }
     const std::string copy(text);

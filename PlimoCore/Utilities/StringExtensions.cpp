@@ -12,6 +12,7 @@
 
 #include "Platform/Diagnostics/Fatal.hpp"
 #include "Platform/Store/TextFolding.hpp"
+#include "Platform/Text/AsciiCase.hpp"
 
 namespace plimo {
 namespace {
@@ -59,7 +60,13 @@ std::string mapCase(std::string_view text, CaseFunction function) {
     return result;
 }
 
-bool isWhiteSpace(UChar32 c) { return c >= 0 && u_hasBinaryProperty(c, UCHAR_WHITE_SPACE); }
+bool isWhiteSpace(UChar32 c) {
+    if (c >= 0 && c < 0x80) {
+        // The property's ASCII members, answered without a lookup: most text is ASCII.
+        return c == ' ' || (c >= '\t' && c <= '\r');
+    }
+    return c >= 0 && u_hasBinaryProperty(c, UCHAR_WHITE_SPACE);
+}
 
 struct BreakIteratorCloser {
     void operator()(UBreakIterator* iterator) const { ubrk_close(iterator); }
@@ -107,7 +114,11 @@ void forEachGraphemeEnd(std::string_view text, Visit visit) {
 
 }  // namespace
 
-std::string lowercased(std::string_view text) { return mapCase(text, ucasemap_utf8ToLower); }
+std::string lowercased(std::string_view text) {
+    // In the root locale ASCII letters map only to ASCII letters: keys, names and
+    // query items, nearly always ASCII, stay off ICU's slower path.
+    return isAscii(text) ? asciiLowercased(text) : mapCase(text, ucasemap_utf8ToLower);
+}
 
 std::string uppercased(std::string_view text) { return mapCase(text, ucasemap_utf8ToUpper); }
 

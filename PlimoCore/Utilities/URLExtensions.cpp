@@ -1,10 +1,12 @@
 #include "PlimoCore/Utilities/URLExtensions.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <unordered_set>
 
 #include "Platform/Net/PercentEncoding.hpp"
 #include "Platform/Net/URLComponents.hpp"
+#include "Platform/Text/AsciiCase.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 
 namespace plimo {
@@ -126,16 +128,39 @@ std::string replacingQueryParameters(std::string_view url, const QueryParameters
 
 namespace {
 
+// Calls `visit(name, value)` for each item of `query`, in order, that splits at "="
+// into exactly two parts; the others ("flag", "x=1=2") are skipped.
+template <typename Visit>
+void forEachQueryEntry(std::string_view query, Visit visit) {
+    // One pass over the bytes: items are short, and a search call per "&" and "="
+    // would cost more than the scan.
+    const char* const end = query.data() + query.size();
+    const char* item = query.data();
+    const char* equals = nullptr;
+    int equalsCount = 0;
+    for (const char* at = item;; ++at) {
+        if (at == end || *at == '&') {
+            if (equalsCount == 1) {
+                visit(std::string_view(item, static_cast<std::size_t>(equals - item)),
+                      std::string_view(equals + 1, static_cast<std::size_t>(at - equals - 1)));
+            }
+            if (at == end) {
+                return;
+            }
+            item = at + 1;
+            equalsCount = 0;
+        } else if (*at == '=' && equalsCount++ == 0) {
+            equals = at;
+        }
+    }
+}
+
 // The dictionary of queryParameters() from the query text alone.
 std::map<std::string, std::string> parametersOfQuery(std::string_view query) {
     std::map<std::string, std::string> result;
-    for (const std::string_view item : split(query, '&')) {
-        const std::vector<std::string_view> pieces = split(item, '=');
-        if (pieces.size() != 2) {
-            continue;
-        }
-        result.insert_or_assign(lowercased(pieces[0]), std::string(pieces[1]));
-    }
+    forEachQueryEntry(query, [&result](std::string_view name, std::string_view value) {
+        result.insert_or_assign(lowercased(name), std::string(value));
+    });
     return result;
 }
 
@@ -150,6 +175,21 @@ std::map<std::string, std::string> queryParameters(std::string_view url) {
 }
 
 std::map<std::string, std::string> queryParameters(const URLComponents& url) { return parametersOfQuery(url.query); }
+
+void findQueryParameters(const URLComponents::View& url, std::span<const std::string_view> lowercasedNames,
+                         std::span<std::string_view> values) {
+    std::fill(values.begin(), values.end(), std::string_view());
+    forEachQueryEntry(url.query, [&](std::string_view name, std::string_view value) {
+        const bool ascii = isAscii(name);
+        const std::string lowerName = ascii ? std::string() : lowercased(name);
+        for (std::size_t i = 0; i < lowercasedNames.size(); ++i) {
+            if (ascii ? asciiLowercasedEquals(name, lowercasedNames[i]) : lowerName == lowercasedNames[i]) {
+                values[i] = value;  // a later entry replaces an earlier one, as in the dictionary
+                break;
+            }
+        }
+    });
+}
 
 std::string appendingPathComponent(std::string_view url, std::string_view component) {
     const std::optional<URLParts> parts = decompose(url);

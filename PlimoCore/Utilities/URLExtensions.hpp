@@ -17,14 +17,15 @@
 
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-namespace plimo {
+#include "Platform/Net/URLComponents.hpp"
 
-struct URLComponents;
+namespace plimo {
 
 // Names and values, in the order they go into the query.
 using QueryParameters = std::vector<std::pair<std::string, std::string>>;
@@ -46,6 +47,13 @@ using QueryParameters = std::vector<std::pair<std::string, std::string>>;
 [[nodiscard]] std::map<std::string, std::string> queryParameters(std::string_view url);
 // The same for an address already read into its parts, without reading it again.
 [[nodiscard]] std::map<std::string, std::string> queryParameters(const URLComponents& url);
+// The entries of that dictionary named `lowercasedNames` (distinct, given in lower
+// case), found in one pass without building the dictionary: `values[i]` becomes a
+// view into the address for `lowercasedNames[i]`, even for an empty value, and a
+// view with no data (data() == nullptr) for a name the query lacks.
+// Requires: both spans have the same size.
+void findQueryParameters(const URLComponents::View& url, std::span<const std::string_view> lowercasedNames,
+                         std::span<std::string_view> values);
 
 // `text` percent-encoded for a query name or value, by the rule above.
 [[nodiscard]] std::string percentEncodedQueryComponent(std::string_view text);

@@ -1,3 +1,5 @@
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "Platform/Net/PercentEncoding.hpp"
@@ -22,6 +24,32 @@ TEST(URLComponents, ParsesTheAddressesThatTheClientBuilds) {
     EXPECT_EQ(secure->origin(), "https://api.example.com");
     EXPECT_EQ(secure->effectivePort(), 443);
     EXPECT_FALSE(secure->isLoopback());
+}
+
+TEST(URLComponents, ViewsGiveThePartsAsWrittenAndTellAbsentFromEmpty) {
+    const std::string text = "Plimo-Beta://@Open:8080?Space=1#";
+    const auto view = URLComponents::parseView(text, URLComponents::Mode::anyScheme);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->scheme, "Plimo-Beta");
+    EXPECT_EQ(view->host, "Open");
+    EXPECT_EQ(view->port, 8080);
+    EXPECT_EQ(view->path, "");
+    EXPECT_EQ(view->query, "Space=1");
+    // "@" and "#" give empty parts; the copy keeps them as given.
+    EXPECT_NE(view->userInfo.data(), nullptr);
+    EXPECT_NE(view->fragment.data(), nullptr);
+    const auto copy = URLComponents::parse(text, URLComponents::Mode::anyScheme);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->userInfo, "");
+    EXPECT_EQ(copy->fragment, "");
+    EXPECT_EQ(copy->host, "open");
+
+    const auto bare = URLComponents::parseView("https://h.example/p");
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->userInfo.data(), nullptr);
+    EXPECT_EQ(bare->fragment.data(), nullptr);
+    EXPECT_EQ(bare->port, 0);
+    EXPECT_FALSE(URLComponents::parseView("https://user@h.example/"));
 }
 
 TEST(URLComponents, SecretsGoOnlyOverHttpsOrToThisMachine) {

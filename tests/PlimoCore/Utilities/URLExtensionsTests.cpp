@@ -2,6 +2,8 @@
 
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +87,29 @@ TEST(QueryParameters, ReadsAnAddressAlreadyReadIntoItsPartsAlike) {
         const auto components = URLComponents::parse(url, URLComponents::Mode::anyScheme);
         ASSERT_TRUE(components);
         EXPECT_EQ(queryParameters(*components), queryParameters(url));
+    }
+}
+
+TEST(QueryParameters, FindsByNameWhatTheDictionaryHolds) {
+    // "\u212A" (Kelvin sign) lower-cases to an ASCII "k": non-ASCII names are compared lower-cased too.
+    for (const char* url : {"plimo://open?Space=12&v=3&flag&x=1=2", "https://h.example/p", "https://h.example/p?",
+                            "https://h.example/?a=1&A=x%20y#f=9", "https://h.example?e=&=v",
+                            "plimo://open?\u212Ait=k1&KIT=k2&space=&%C3%A9=1"}) {
+        SCOPED_TRACE(url);
+        const auto view = URLComponents::parseView(url, URLComponents::Mode::anyScheme);
+        ASSERT_TRUE(view);
+        const Dictionary dictionary = queryParameters(url);
+        std::vector<std::string_view> names = {"missing"};
+        for (const auto& entry : dictionary) {
+            names.push_back(entry.first);
+        }
+        std::vector<std::string_view> values(names.size(), "stale");
+        findQueryParameters(*view, names, values);
+        EXPECT_EQ(values[0].data(), nullptr);
+        for (std::size_t i = 1; i < names.size(); ++i) {
+            ASSERT_NE(values[i].data(), nullptr) << names[i];
+            EXPECT_EQ(values[i], dictionary.at(std::string(names[i]))) << names[i];
+        }
     }
 }
 
