@@ -6,7 +6,7 @@
 namespace plimo {
 namespace {
 
-std::atomic<PlatformLogHandler> installedHandler{nullptr};
+std::atomic<PlatformLogHandler> installedLogHandler{nullptr};
 
 const char* labelOf(PlatformLogLevel level) {
     switch (level) {
@@ -19,10 +19,12 @@ const char* labelOf(PlatformLogLevel level) {
 
 }  // namespace
 
-void setPlatformLogHandler(PlatformLogHandler handler) { installedHandler.store(handler, std::memory_order_release); }
+void setPlatformLogHandler(PlatformLogHandler handler) {
+    installedLogHandler.store(handler, std::memory_order_release);
+}
 
 void platformLog(PlatformLogLevel level, std::string_view message) {
-    if (PlatformLogHandler handler = installedHandler.load(std::memory_order_acquire)) {
+    if (PlatformLogHandler handler = installedLogHandler.load(std::memory_order_acquire)) {
         handler(level, message);
         return;
     }

@@ -33,7 +33,7 @@ public:
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 using Block = DispatchQueue::Block;
 
 // An exception that escapes an asynchronous block has nobody to go to: it is a
@@ -98,9 +98,12 @@ private:
 };
 
 // How long an idle queue thread waits for work before it ends, in steady-clock ticks.
-std::atomic<Clock::rep> idleLifetimeTicks{std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(5)).count()};
+std::atomic<SteadyClock::rep> idleLifetimeTicks{
+    std::chrono::duration_cast<SteadyClock::duration>(std::chrono::seconds(5)).count()};
 
-Clock::duration idleThreadLifetime() { return Clock::duration(idleLifetimeTicks.load(std::memory_order_relaxed)); }
+SteadyClock::duration idleThreadLifetime() {
+    return SteadyClock::duration(idleLifetimeTicks.load(std::memory_order_relaxed));
+}
 
 // The state of a serial or concurrent queue, shared by the queue object and its
 // threads. The threads co-own it so that a queue destroyed from one of its own
@@ -239,7 +242,7 @@ void WorkState::work() {
                 }
                 ++idle_;
                 const bool woken = lock.waitUntil(
-                    wake_, Clock::now() + idleThreadLifetime(),
+                    wake_, SteadyClock::now() + idleThreadLifetime(),
                     [this]() PLIMO_NO_THREAD_SAFETY_ANALYSIS { return canStart() || (closed_ && items_.empty()); });
                 --idle_;
                 if (!woken && retire()) {
@@ -379,7 +382,7 @@ public:
     }
 
     // Sleeps until a block is queued or `deadline` passes.
-    void waitForWork(Clock::time_point deadline) {
+    void waitForWork(SteadyClock::time_point deadline) {
         MutexLock lock(mutex_);
         lock.waitUntil(arrived_, deadline, [this]() PLIMO_NO_THREAD_SAFETY_ANALYSIS { return !items_.empty(); });
     }
@@ -422,7 +425,7 @@ MainQueue& mainQueue() {
 // for the whole process. A block whose queue is gone by then is dropped.
 class DelayedSubmissions {
 public:
-    void schedule(Clock::time_point deadline, std::weak_ptr<DispatchQueueSink> sink, Block block) {
+    void schedule(SteadyClock::time_point deadline, std::weak_ptr<DispatchQueueSink> sink, Block block) {
         MutexLock lock(mutex_);
         entries_.push_back(Entry{deadline, nextOrder_++, std::move(sink), std::move(block)});
         std::push_heap(entries_.begin(), entries_.end(), Later{});
@@ -440,7 +443,7 @@ public:
 
 private:
     struct Entry {
-        Clock::time_point deadline;
+        SteadyClock::time_point deadline;
         std::uint64_t order;  // keeps equal deadlines in submission order
         std::weak_ptr<DispatchQueueSink> sink;
         Block block;
@@ -460,10 +463,10 @@ private:
                 lock.wait(changed_, [this]() PLIMO_NO_THREAD_SAFETY_ANALYSIS { return !entries_.empty(); });
                 const std::uint64_t seen = generation_;
                 // A copy: the heap may grow and move its entries while we sleep.
-                const Clock::time_point earliest = entries_.front().deadline;
+                const SteadyClock::time_point earliest = entries_.front().deadline;
                 lock.waitUntil(changed_, earliest,
                                [&]() PLIMO_NO_THREAD_SAFETY_ANALYSIS { return generation_ != seen; });
-                const Clock::time_point now = Clock::now();
+                const SteadyClock::time_point now = SteadyClock::now();
                 while (!entries_.empty() && entries_.front().deadline <= now) {
                     std::pop_heap(entries_.begin(), entries_.end(), Later{});
                     due.push_back(std::move(entries_.back()));
@@ -546,7 +549,7 @@ void DispatchQueue::WeakRef::asyncAfter(std::chrono::steady_clock::duration dela
         async(std::move(block));
         return;
     }
-    delayedSubmissions().schedule(Clock::now() + delay, sink_, std::move(block));
+    delayedSubmissions().schedule(SteadyClock::now() + delay, sink_, std::move(block));
 }
 
 void DispatchQueue::submit(Block block, bool barrier) {
@@ -629,7 +632,7 @@ void assertOnQueue(const DispatchQueue& queue) {
 void setMainQueueWaker(std::function<void()> waker) { mainQueue().sink().setWaker(std::move(waker)); }
 
 void setIdleThreadLifetime(std::chrono::steady_clock::duration lifetime) {
-    idleLifetimeTicks.store(std::max(lifetime, Clock::duration::zero()).count(), std::memory_order_relaxed);
+    idleLifetimeTicks.store(std::max(lifetime, SteadyClock::duration::zero()).count(), std::memory_order_relaxed);
 }
 
 std::size_t drainMainQueue() {
@@ -646,7 +649,7 @@ std::size_t drainMainQueue() {
 }
 
 bool drainMainQueueUntil(const std::function<bool()>& predicate, std::chrono::steady_clock::duration timeout) {
-    const Clock::time_point deadline = Clock::now() + timeout;
+    const SteadyClock::time_point deadline = SteadyClock::now() + timeout;
     // The predicate may also turn true through work on other threads that queues
     // nothing here, so the wait wakes now and then to look again.
     constexpr auto kLookAgain = std::chrono::milliseconds(2);
@@ -655,7 +658,7 @@ bool drainMainQueueUntil(const std::function<bool()>& predicate, std::chrono::st
         if (predicate()) {
             return true;
         }
-        const Clock::time_point now = Clock::now();
+        const SteadyClock::time_point now = SteadyClock::now();
         if (now >= deadline) {
             return false;
         }

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 constexpr std::size_t kSniffLength = 16 * 1024;
 constexpr std::size_t kCopyBufferSize = 128 * 1024;
 
-[[noreturn]] void throwError(int error, const char* what, const fs::path& path) {
+[[noreturn]] void throwFileSystemError(int error, const char* what, const fs::path& path) {
     throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
 
@@ -94,7 +94,7 @@ bool readAll(int fd, Bytes& bytes, std::size_t limit, std::size_t headroom = 0, 
 void writeContents(const fs::path& source, AtomicFileWriter& writer) {
     const FileDescriptor input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (input.get() < 0) {
-        throwError(errno, "cannot open", source);
+        throwFileSystemError(errno, "cannot open", source);
     }
     const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kCopyBufferSize);
     while (true) {
@@ -103,7 +103,7 @@ void writeContents(const fs::path& source, AtomicFileWriter& writer) {
             if (errno == EINTR) {
                 continue;
             }
-            throwError(errno, "cannot read", source);
+            throwFileSystemError(errno, "cannot read", source);
         }
         if (count == 0) {
             return;
@@ -209,7 +209,7 @@ void moveFile(const fs::path& source, const fs::path& target) {
         return;
     }
     if (errno != EXDEV) {
-        throwError(errno, "cannot move", source);
+        throwFileSystemError(errno, "cannot move", source);
     }
     copyFileAtomically(source, target);
     // The file is safe at its new place; a source that cannot be removed only
@@ -220,13 +220,13 @@ void moveFile(const fs::path& source, const fs::path& target) {
 void flushToDisk(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        throwError(errno, "cannot open to flush", path);
+        throwFileSystemError(errno, "cannot open to flush", path);
     }
     const int result = ::fsync(fd);
     const int error = errno;
     ::close(fd);
     if (result != 0) {
-        throwError(error, "cannot flush", path);
+        throwFileSystemError(error, "cannot flush", path);
     }
 }
 
@@ -239,7 +239,7 @@ void setAccessTime(const fs::path& path, std::chrono::system_clock::time_point w
         {0, UTIME_OMIT},
     }};
     if (::utimensat(AT_FDCWD, path.c_str(), times.data(), 0) != 0) {
-        throwError(errno, "cannot set the access time", path);
+        throwFileSystemError(errno, "cannot set the access time", path);
     }
 }
 

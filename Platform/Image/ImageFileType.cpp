@@ -16,7 +16,7 @@ constexpr std::array<std::pair<ImageFileType, std::string_view>, 6> kIdentifiers
     {ImageFileType::eps, "com.adobe.encapsulated-postscript"},
 }};
 
-bool startsWith(std::span<const std::uint8_t> bytes, std::string_view prefix) {
+bool bytesStartWith(std::span<const std::uint8_t> bytes, std::string_view prefix) {
     return bytes.size() >= prefix.size() &&
            std::equal(prefix.begin(), prefix.end(), bytes.begin(),
                       [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
@@ -44,22 +44,22 @@ std::optional<ImageFileType> imageFileTypeForIdentifier(std::string_view identif
 
 std::optional<ImageFileType> sniffImageFileType(std::span<const std::uint8_t> head) {
     using namespace std::string_view_literals;
-    if (startsWith(head, "\x89PNG\r\n\x1a\n"sv)) {
+    if (bytesStartWith(head, "\x89PNG\r\n\x1a\n"sv)) {
         return ImageFileType::png;
     }
-    if (startsWith(head, "\xff\xd8\xff"sv)) {
+    if (bytesStartWith(head, "\xff\xd8\xff"sv)) {
         return ImageFileType::jpeg;
     }
-    if (startsWith(head, "GIF87a"sv) || startsWith(head, "GIF89a"sv)) {
+    if (bytesStartWith(head, "GIF87a"sv) || bytesStartWith(head, "GIF89a"sv)) {
         return ImageFileType::gif;
     }
-    if (startsWith(head, "II*\0"sv) || startsWith(head, "MM\0*"sv)) {
+    if (bytesStartWith(head, "II*\0"sv) || bytesStartWith(head, "MM\0*"sv)) {
         return ImageFileType::tiff;
     }
-    if (startsWith(head, "%PDF-"sv)) {
+    if (bytesStartWith(head, "%PDF-"sv)) {
         return ImageFileType::pdf;
     }
-    if (startsWith(head, "%!PS-Adobe"sv) || startsWith(head, "\xc5\xd0\xd3\xc6"sv)) {
+    if (bytesStartWith(head, "%!PS-Adobe"sv) || bytesStartWith(head, "\xc5\xd0\xd3\xc6"sv)) {
         return ImageFileType::eps;
     }
     return std::nullopt;

@@ -5,7 +5,7 @@
 namespace plimo {
 namespace {
 
-const CaseNumberCategory<10>& category() {
+const CaseNumberCategory<10>& errorCategory() {
     static const CaseNumberCategory<10> instance(
         "plimo.InternalError",
         {"unknown", "invalidFile", "localAssetFileRemoved", "unsupportedFileTypeSketch", "unsupportedFileTypeAI",
@@ -15,8 +15,8 @@ const CaseNumberCategory<10>& category() {
 
 }  // namespace
 
-std::string_view caseName(InternalError error) { return category().caseName(static_cast<int>(error)); }
+std::string_view caseName(InternalError error) { return errorCategory().caseName(static_cast<int>(error)); }
 
-const std::error_category& internalErrorCategory() { return category(); }
+const std::error_category& internalErrorCategory() { return errorCategory(); }
 
 }  // namespace plimo

@@ -8,7 +8,7 @@
 namespace plimo {
 namespace {
 
-Size sizeOf(ImageSize size) { return {size.width, size.height}; }
+Size thumbSizeOf(ImageSize size) { return {size.width, size.height}; }
 
 Rect wholeImage(const Image& image) { return {0, 0, image.pointSize().width, image.pointSize().height}; }
 
@@ -29,7 +29,7 @@ Rect centredCrop(Size size, Size target) {
 
 std::optional<Image> drawScaled(const Image& image, const Rect& sourceRect, Size target, bool circle) {
     if (!image.hasPixels() || !isDrawableSize(target) || !isDrawableSize(sourceRect.size()) ||
-        !isDrawableSize(sizeOf(image.pointSize()))) {
+        !isDrawableSize(thumbSizeOf(image.pointSize()))) {
         return std::nullopt;
     }
     const double perPointX = image.pixelWidth() / image.pointSize().width;
@@ -65,13 +65,13 @@ Image thumbnail(const Image& image, ThumbStyle style) {
         return image;
     }
     if (style.kind == ThumbStyle::Kind::circle) {
-        const Size points = sizeOf(image.pointSize());
+        const Size points = thumbSizeOf(image.pointSize());
         if (!isDrawableSize(points)) {
             return image;
         }
         return drawScaled(image, centredCrop(points, {side, side}), {side, side}, true).value_or(image);
     }
-    const Size pixels = sizeOf(image.pixelSize());
+    const Size pixels = thumbSizeOf(image.pixelSize());
     if (!isDrawableSize(pixels) || (side > pixels.width && side > pixels.height)) {
         return image;
     }

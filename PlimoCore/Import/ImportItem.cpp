@@ -27,7 +27,7 @@ using FontType = ContentType::FontType;
 
 constexpr std::uint64_t kLimit = static_cast<std::uint64_t>(Config::kMaxFileSize);
 
-[[noreturn]] void fail(InternalError error) { throw std::system_error(make_error_code(error)); }
+[[noreturn]] void failImport(InternalError error) { throw std::system_error(make_error_code(error)); }
 
 std::string describeType(const ContentType& type) {
     switch (type.kind()) {
@@ -110,7 +110,7 @@ std::shared_ptr<ImportItem> ImportItem::make(const ImportSource::Source& source)
     }
     if (const auto* bundle = std::get_if<std::shared_ptr<const ImportBundle>>(&source)) {
         if (!*bundle) {
-            fail(InternalError::invalidFile);
+            failImport(InternalError::invalidFile);
         }
         ContentType type;
         switch ((*bundle)->assetType()) {
@@ -118,7 +118,7 @@ std::shared_ptr<ImportItem> ImportItem::make(const ImportSource::Source& source)
         case AssetType::skSymbol: type = ContentType::sketch(ContentType::SketchType::symbol); break;
         case AssetType::skLayerStyle: type = ContentType::sketch(ContentType::SketchType::layerStyle); break;
         case AssetType::skTextStyle: type = ContentType::sketch(ContentType::SketchType::textStyle); break;
-        default: fail(InternalError::invalidFile);
+        default: failImport(InternalError::invalidFile);
         }
         item.reset(new ImportItem(Content(*bundle), type));
         item->name = (*bundle)->name();
@@ -129,7 +129,7 @@ std::shared_ptr<ImportItem> ImportItem::make(const ImportSource::Source& source)
     }
     if (const auto* data = std::get_if<ImportSource::Data>(&source)) {
         if (data->bytes.size() > kLimit) {
-            fail(InternalError::fileTooBig);
+            failImport(InternalError::fileTooBig);
         }
         item.reset(new ImportItem(Content(data->bytes), data->type));
         item->fileSize_ = data->bytes.size();
@@ -148,7 +148,7 @@ std::shared_ptr<ImportItem> ImportItem::make(const ImportSource::Source& source)
     const ImportFileStatus status = importFileStatus(resolved);
     const auto refuseAttributes = [](const char* reason) {
         log::debug([&] { return "Error reading url meta: " + std::string(reason) + " (invalidFile)"; });
-        fail(InternalError::invalidFile);
+        failImport(InternalError::invalidFile);
     };
     // Only a regular file is read: reading a pipe or a device could block.
     if (status.exists && !status.regular) {
@@ -156,7 +156,7 @@ std::shared_ptr<ImportItem> ImportItem::make(const ImportSource::Source& source)
     }
     const ContentType type = ContentType::fromFile(resolved);
     if (type.kind() == ContentType::Kind::unknown) {
-        fail(InternalError::invalidFile);
+        failImport(InternalError::invalidFile);
     }
     item.reset(new ImportItem(Content(resolved), type));
     item->name = resolved.stem().string();
@@ -173,7 +173,7 @@ std::shared_ptr<ImportItem> ImportItem::make(const ImportSource::Source& source)
 
 void ImportItem::readContent() {
     if (fileSize_ > kLimit) {
-        fail(InternalError::fileTooBig);
+        failImport(InternalError::fileTooBig);
     }
     switch (type_.kind()) {
     case ContentType::Kind::textStyle: readFont(); return;
@@ -193,28 +193,28 @@ ImportItem::Bytes bytesOf(const ImportItem::Content& content) {
     if (const auto* path = std::get_if<std::filesystem::path>(&content.variant())) {
         return readImportFile(*path, kLimit);
     }
-    fail(InternalError::invalidFile);
+    failImport(InternalError::invalidFile);
 }
 
 }  // namespace
 
 void ImportItem::readFont() {
     if (!fontsConfigured()) {
-        fail(InternalError::invalidFile);
+        failImport(InternalError::invalidFile);
     }
     const FontType fontType = type_.fontType();
     if (fontType == FontType::ttc || fontType == FontType::styleOnly) {
-        fail(InternalError::invalidFile);
+        failImport(InternalError::invalidFile);
     }
     const Bytes bytes = bytesOf(content_);
     const std::optional<FontFace> face = readFontData(bytes);
     // A collection under another name is refused as one named so.
     if (!face || face->faceCount > 1) {
-        fail(InternalError::invalidFile);
+        failImport(InternalError::invalidFile);
     }
     name.reset();
     if (face->family.empty() || face->fullName.empty()) {
-        fail(InternalError::invalidFile);
+        failImport(InternalError::invalidFile);
     }
     nlohmann::json font = {
         {"family", face->family},
@@ -235,13 +235,13 @@ void ImportItem::readVector() {
     if (type_.vectorType() == ContentType::VectorType::eps) {
         const std::optional<EPSBoundingBox> box = readEPSBoundingBox(bytes);
         if (!box) {
-            fail(InternalError::invalidFile);
+            failImport(InternalError::invalidFile);
         }
         dimensions = {box->width(), box->height()};
     } else {
         const std::optional<SVGDocument> document = SVGDocument::make(bytes);
         if (!document) {
-            fail(InternalError::invalidFile);
+            failImport(InternalError::invalidFile);
         }
         dimensions = document->size().value_or(Size{0, 0});
     }
@@ -253,7 +253,7 @@ void ImportItem::readImage() {
     const auto* path = std::get_if<std::filesystem::path>(&content_.variant());
     const auto* bytes = std::get_if<Bytes>(&content_.variant());
     if (path == nullptr && bytes == nullptr) {
-        fail(InternalError::invalidFile);
+        failImport(InternalError::invalidFile);
     }
     const ImageInput input = path != nullptr ? ImageInput::file(*path) : ImageInput::bytes(*bytes);
     const auto digest = [&] {
@@ -267,7 +267,7 @@ void ImportItem::readImage() {
     if (readImageFileType(input) == ImageFileType::pdf) {
         const std::optional<Image> page = decodeImage(input);
         if (!page) {
-            fail(InternalError::invalidFile);
+            failImport(InternalError::invalidFile);
         }
         type_ = ContentType::document();
         fileHash_ = digest();
@@ -279,7 +279,7 @@ void ImportItem::readImage() {
 
     const std::optional<ImageSource> source = path != nullptr ? makeImageSource(*path) : makeImageSource(*bytes);
     if (!source) {
-        fail(InternalError::invalidFile);
+        failImport(InternalError::invalidFile);
     }
     // The bytes decide over the name: a JPEG named ".png" is a JPEG.
     const ContentType sniffed(typeIdentifier(source->properties().type));
@@ -295,7 +295,7 @@ void ImportItem::readImage() {
 void ImportItem::checkDimensions() const {
     const auto usable = [](double side) { return std::isfinite(side) && side >= 0; };
     if (!usable(dimensions.width) || !usable(dimensions.height) || (dimensions.width == 0 && dimensions.height == 0)) {
-        fail(InternalError::invalidAssetDimensions);
+        failImport(InternalError::invalidAssetDimensions);
     }
 }
 

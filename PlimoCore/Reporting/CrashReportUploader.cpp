@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A stretch without a byte moving; a large log that keeps moving is not cut off.
-constexpr std::chrono::seconds kTransferTimeout{60};
+constexpr std::chrono::seconds kUploadTimeout{60};
 // A report is written in well under a second; an older unfinished one was cut off.
 constexpr std::chrono::minutes kUnfinishedAge{1};
 
@@ -129,7 +129,7 @@ struct CrashReportUploader::Impl {
             request.body = form.body(std::move(spare));
             request.setHeader("Content-Type", form.contentType());  // after body(): it may change the boundary
             request.setHeader(kSecretHeader, secret);
-            request.timeout = kTransferTimeout;
+            request.timeout = kUploadTimeout;
             delegate.willSendReport(reportID);
             http.send(std::move(request), [this, round, report, reportID](HttpResponse response) {
                 finish(round, report, reportID, std::move(response));

@@ -26,9 +26,9 @@ namespace plimo::cli {
 namespace {
 
 // Longer than any request's own time-out, so the requests' answers decide.
-constexpr std::chrono::minutes kLongestWait{10};
+constexpr std::chrono::minutes kLongestSyncWait{10};
 
-int failed(const std::string& message) {
+int syncFailed(const std::string& message) {
     std::fprintf(stderr, "plimo: %s\n", message.c_str());
     return 1;
 }
@@ -71,7 +71,7 @@ private:
 };
 
 bool waitUntilIdle(Session& session) {
-    return drainMainQueueUntil([&session] { return !session.isSyncing(); }, kLongestWait);
+    return drainMainQueueUntil([&session] { return !session.isSyncing(); }, kLongestSyncWait);
 }
 
 std::size_t countOf(ObjectContext& context, const char* entity,
@@ -148,7 +148,7 @@ bool waitForDownloads(Session& session) {
     session.backgroundMOC()->performAndWait([] {});
     return drainMainQueueUntil(
         [&session] { return session.downloadQueue()->operationCount() == 0 && session.downloadOpsCount() == 0; },
-        kLongestWait);
+        kLongestSyncWait);
 }
 
 void printSummary(Session& session) {
@@ -172,7 +172,7 @@ void printSummary(Session& session) {
 int sync() {
     std::optional<SessionConfig> config = SessionConfig::lastUsed();
     if (!config) {
-        return failed("not signed in; run \"plimo login\" first");
+        return syncFailed("not signed in; run \"plimo login\" first");
     }
     const std::shared_ptr<Session> session = openSession(*config);
     if (!session) {
@@ -186,12 +186,12 @@ int sync() {
     session->sync();
     if (!waitUntilIdle(*session)) {
         Session::removeCurrent();
-        return failed("the sync did not end in time");
+        return syncFailed("the sync did not end in time");
     }
     drainMainQueue();
     if (const std::optional<ConfigError>& refusal = watch.refusal()) {
         Session::removeCurrent();
-        return failed("the service refused the session (" + std::string(caseName(*refusal)) + ")");
+        return syncFailed("the service refused the session (" + std::string(caseName(*refusal)) + ")");
     }
     if (const std::optional<SyncError> error = session->syncError()) {
         std::fprintf(stderr, "plimo: the sync failed: %s\n", error->logDescription().c_str());
@@ -212,11 +212,11 @@ int sync() {
     printSummary(*session);
     Session::removeCurrent();
     if (!ended) {
-        return failed("the kit syncs did not end in time");
+        return syncFailed("the kit syncs did not end in time");
     }
     const std::lock_guard lock(kits.printing);
     if (!kits.failed.empty()) {
-        return failed(std::to_string(kits.failed.size()) + " kit version(s) could not be synced");
+        return syncFailed(std::to_string(kits.failed.size()) + " kit version(s) could not be synced");
     }
     std::printf("Sync complete.\n");
     return 0;

@@ -19,10 +19,10 @@
 namespace plimo {
 namespace {
 
-constexpr std::string_view kActive = "active";
+constexpr std::string_view kActiveStatus = "active";
 constexpr std::string_view kDeleted = "deleted";
 
-Value optionalValue(const std::optional<Date>& date) { return date ? Value(*date) : Value(); }
+Value optionalDateValue(const std::optional<Date>& date) { return date ? Value(*date) : Value(); }
 
 }  // namespace
 
@@ -30,7 +30,9 @@ Value optionalValue(const std::optional<Date>& date) { return date ? Value(*date
 
 void ScopeKit::setMedia(const std::optional<StringMap>& media) { setValue("media", media ? Value(*media) : Value()); }
 
-void ScopeKit::setAccessUpdatedAt(const std::optional<Date>& date) { setValue("accessUpdatedAt", optionalValue(date)); }
+void ScopeKit::setAccessUpdatedAt(const std::optional<Date>& date) {
+    setValue("accessUpdatedAt", optionalDateValue(date));
+}
 
 void ScopeKit::setAccessUseVersion(const std::optional<std::int64_t>& version) {
     setValue("accessUseVersion", version ? Value(*version) : Value());
@@ -40,7 +42,7 @@ void ScopeKit::setAccessToken(const std::optional<std::string>& token) {
     setValue("accessToken", token ? Value(*token) : Value());
 }
 
-void ScopeKit::setLastUsed(const std::optional<Date>& date) { setValue("lastUsed", optionalValue(date)); }
+void ScopeKit::setLastUsed(const std::optional<Date>& date) { setValue("lastUsed", optionalDateValue(date)); }
 
 std::shared_ptr<Scope> ScopeKit::scope() const { return object<Scope>("scope"); }
 
@@ -145,7 +147,7 @@ std::vector<std::shared_ptr<KitVersion>> ScopeKit::availableVersions() const {
     if (isPurchased()) {
         predicate = predicate && equal("storeStatus", rawValue(KitVersion::StoreStatus::active));
     } else {
-        predicate = predicate && equal("status", kActive);
+        predicate = predicate && equal("status", kActiveStatus);
         if (!canViewDraft()) {
             predicate = predicate && greater("versionNumber", 0);
         }
@@ -229,7 +231,7 @@ std::pair<std::shared_ptr<ScopeKit>, std::shared_ptr<KitVersion>> ScopeKit::crea
     } else {
         std::vector<std::string> existing;
         for (const auto& kit : _query<ScopeKit>(
-                 equal("scope", scope.objectID()) && equal("status", kActive) &&
+                 equal("scope", scope.objectID()) && equal("status", kActiveStatus) &&
                      contains("name", std::string(kDefaultKitName), StringOptions{.caseInsensitive = true}),
                  {}, 0, context)) {
             existing.push_back(kit->name());
@@ -238,7 +240,7 @@ std::pair<std::shared_ptr<ScopeKit>, std::shared_ptr<KitVersion>> ScopeKit::crea
     }
 
     const std::shared_ptr<Session> session = Session::ofObject(scope);
-    draft->setStatus(kActive);
+    draft->setStatus(kActiveStatus);
     draft->setCreatedBy(session ? std::optional<std::string>(session->accountID()) : std::nullopt);
     draft->setHasUpdates(true);
     draft->setUpdatedAt(now);
@@ -256,7 +258,7 @@ std::pair<std::shared_ptr<ScopeKit>, std::shared_ptr<KitVersion>> ScopeKit::crea
     kit->setAccessStatus(rawValue(JoinStatus::active));
     kit->setName(kitName);
     kit->setScope(std::dynamic_pointer_cast<Scope>(scope.shared_from_this()));
-    kit->setStatus(kActive);
+    kit->setStatus(kActiveStatus);
     kit->setUseVersion(0);
     kit->setKitID(draft->kitID());
     kit->updateAccess();

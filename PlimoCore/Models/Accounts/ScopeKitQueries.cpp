@@ -11,9 +11,9 @@
 namespace plimo {
 namespace {
 
-constexpr std::string_view kActive = "active";
+constexpr std::string_view kActiveState = "active";
 
-Predicate activeWithActiveAccess() { return equal("status", kActive) && equal("accessStatus", kActive); }
+Predicate activeWithActiveAccess() { return equal("status", kActiveState) && equal("accessStatus", kActiveState); }
 
 // The kits of `candidates` that grant `permission` as a whole word. The store can
 // only narrow by substring ("edit" is inside "edit_content").
@@ -82,7 +82,7 @@ std::vector<std::shared_ptr<ScopeKit>> ScopeKit::search(const Scope& scope, std:
     if (context == nullptr) {
         return {};
     }
-    Predicate predicate = equal("scope", scope.objectID()) && equal("status", kActive) &&
+    Predicate predicate = equal("scope", scope.objectID()) && equal("status", kActiveState) &&
                           notEqual("accessStatus", rawValue(JoinStatus::revoked));
     if (const std::string_view trimmed = trimmingWhitespaceAndNewlines(text); !trimmed.empty()) {
         predicate = predicate && contains("name", std::string(trimmed), StringOptions{.caseInsensitive = true});
@@ -101,7 +101,7 @@ std::vector<std::shared_ptr<KitMember>> ScopeKit::allMembers() const {
         return {};
     }
     // By rank, then by the account's name folded for case only.
-    return sortedByKey(_query<KitMember>(equal("kit", objectID()) && equal("status", kActive), {}, 0, context),
+    return sortedByKey(_query<KitMember>(equal("kit", objectID()) && equal("status", kActiveState), {}, 0, context),
                        [](const std::shared_ptr<KitMember>& member) {
                            const std::shared_ptr<Account> account = member->account();
                            return std::pair(rank(member->_role()), folded(account ? account->name() : std::string(),

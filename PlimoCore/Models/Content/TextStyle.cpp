@@ -13,15 +13,15 @@ namespace plimo {
 
 namespace {
 
-using Key = TextStyle::Key;
-constexpr RawValueTable<Key, 7> kKeyNames({{
-    {Key::size, "size"},
-    {Key::lineHeight, "line_height"},
-    {Key::letterSpacing, "letter_spacing"},
-    {Key::alignment, "alignment"},
-    {Key::color, "color"},
-    {Key::decoration, "decoration"},
-    {Key::transform, "transform"},
+using StyleKey = TextStyle::Key;
+constexpr RawValueTable<StyleKey, 7> kStyleKeyNames({{
+    {StyleKey::size, "size"},
+    {StyleKey::lineHeight, "line_height"},
+    {StyleKey::letterSpacing, "letter_spacing"},
+    {StyleKey::alignment, "alignment"},
+    {StyleKey::color, "color"},
+    {StyleKey::decoration, "decoration"},
+    {StyleKey::transform, "transform"},
 }});
 
 const nlohmann::json* valueFor(const nlohmann::json::object_t& dictionary, TextStyle::Key key) {
@@ -65,19 +65,21 @@ bool contains(const std::optional<std::string>& text, std::string_view word) {
 
 }  // namespace
 
-std::string_view rawValue(TextStyle::Key key) { return kKeyNames.rawValue(key); }
+std::string_view rawValue(TextStyle::Key key) { return kStyleKeyNames.rawValue(key); }
 
-std::optional<TextStyle::Key> textStyleKeyFromRawValue(std::string_view rawValue) { return kKeyNames.value(rawValue); }
+std::optional<TextStyle::Key> textStyleKeyFromRawValue(std::string_view rawValue) {
+    return kStyleKeyNames.value(rawValue);
+}
 
 TextStyle TextStyle::fromDictionary(const nlohmann::json::object_t& dictionary) {
     TextStyle style;
     style.color_ = colorValue(dictionary);
-    style.size_ = lengthText(dictionary, Key::size);
-    style.lineHeight_ = lengthText(dictionary, Key::lineHeight);
-    style.decoration_ = wordText(dictionary, Key::decoration);
-    style.letterSpacing_ = lengthText(dictionary, Key::letterSpacing);
-    style.transform_ = wordText(dictionary, Key::transform);
-    style.align_ = wordText(dictionary, Key::alignment);
+    style.size_ = lengthText(dictionary, StyleKey::size);
+    style.lineHeight_ = lengthText(dictionary, StyleKey::lineHeight);
+    style.decoration_ = wordText(dictionary, StyleKey::decoration);
+    style.letterSpacing_ = lengthText(dictionary, StyleKey::letterSpacing);
+    style.transform_ = wordText(dictionary, StyleKey::transform);
+    style.align_ = wordText(dictionary, StyleKey::alignment);
     return style;
 }
 

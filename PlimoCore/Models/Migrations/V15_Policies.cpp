@@ -23,7 +23,7 @@ const std::map<std::string, std::string, std::less<>> kTypeWords = {
     {"public.tiff", "TIFF"},     {"com.plimo.color", "COLOR"},
 };
 
-const std::map<std::string, std::string, std::less<>> kKitWords = {
+const std::map<std::string, std::string, std::less<>> kKitWordsNow = {
     {"view", "view"},
     {"edit", "edit"},
     {"delete", "delete"},
@@ -77,7 +77,7 @@ public:
             inheritedCreation(*this, source, mapping, manager, "Unable to find destination instance for kit: ");
         kit.set("status", newStatus);
         applyKitPermissions(kit,
-                            [](std::string_view permissions) { return convertedKitWords(permissions, kKitWords); });
+                            [](std::string_view permissions) { return convertedKitWords(permissions, kKitWordsNow); });
         resetSyncError900(kit);
     }
 

@@ -20,7 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Long enough that only a hang reaches it.
-constexpr auto kPatience = 20s;
+constexpr auto kQueuePatience = 20s;
 
 std::string kernelThreadName() {
     char name[16] = {};
@@ -44,7 +44,7 @@ int threadsNamed(const std::string& name) {
 // Polls `condition` until it holds or a hang is the only explanation left.
 template <typename Condition>
 bool eventually(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    const auto deadline = std::chrono::steady_clock::now() + kQueuePatience;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;
@@ -232,7 +232,7 @@ TEST(DispatchQueueConcurrency, SyncFromOwnBlockRunsInline) {
             done.set_value(order);
         });
         auto result = done.get_future();
-        ASSERT_EQ(result.wait_for(kPatience), std::future_status::ready);
+        ASSERT_EQ(result.wait_for(kQueuePatience), std::future_status::ready);
         EXPECT_EQ(result.get(), (std::vector<int>{1, 2, 3, 4}));
     }
 }
@@ -370,7 +370,7 @@ TEST(DispatchQueueConcurrency, BlockCanDropTheLastReferenceToItsOwnQueue) {
         }
         release.set_value();
         auto seen = later.get_future();
-        ASSERT_EQ(seen.wait_for(kPatience), std::future_status::ready);
+        ASSERT_EQ(seen.wait_for(kQueuePatience), std::future_status::ready);
         EXPECT_EQ(seen.get(), nullptr);
     }
 }
@@ -412,7 +412,7 @@ TEST(DispatchQueueConcurrency, AsyncAfterRunsWhenDueInDeadlineOrder) {
         order.push_back(1);
     });
     auto finished = done.get_future();
-    ASSERT_EQ(finished.wait_for(kPatience), std::future_status::ready);
+    ASSERT_EQ(finished.wait_for(kQueuePatience), std::future_status::ready);
     queue->sync([] {});
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
     EXPECT_GE(firstAfter, 10ms);
@@ -454,7 +454,7 @@ TEST(DispatchQueueConcurrency, AsyncAfterDropsBlocksOfAQueueDestroyedFirst) {
     auto witness = DispatchQueue::make("after-witness");
     std::promise<void> done;
     witness->asyncAfter(250ms, [&] { done.set_value(); });
-    ASSERT_EQ(done.get_future().wait_for(kPatience), std::future_status::ready);
+    ASSERT_EQ(done.get_future().wait_for(kQueuePatience), std::future_status::ready);
     EXPECT_FALSE(ran.load());
     EXPECT_EQ(token.use_count(), 1);  // the dropped block let go of what it held
 }
@@ -514,7 +514,7 @@ TEST(MainQueueConcurrency, DrainUntilWaitsForWorkFromOtherThreads) {
         fromSync = DispatchQueue::main().syncResult([] { return 42; });  // the drain below serves it
         DispatchQueue::main().async([&] { delivered = true; });
     });
-    EXPECT_TRUE(drainMainQueueUntil([&] { return delivered; }, kPatience));
+    EXPECT_TRUE(drainMainQueueUntil([&] { return delivered; }, kQueuePatience));
     EXPECT_EQ(fromSync, 42);
     EXPECT_FALSE(drainMainQueueUntil([] { return false; }, 5ms));
     EXPECT_TRUE(drainMainQueueUntil([] { return true; }, 0ms));

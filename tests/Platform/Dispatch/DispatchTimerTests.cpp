@@ -13,7 +13,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kPatience = 20s;
+constexpr auto kTimerPatience = 20s;
 
 TEST(DispatchTimerConcurrency, OnceFiresOnceOnItsQueueAfterTheDelay) {
     auto queue = DispatchQueue::make("timer-once");
@@ -27,7 +27,7 @@ TEST(DispatchTimerConcurrency, OnceFiresOnceOnItsQueueAfterTheDelay) {
         }
     });
     auto after = fired.get_future();
-    ASSERT_EQ(after.wait_for(kPatience), std::future_status::ready);
+    ASSERT_EQ(after.wait_for(kTimerPatience), std::future_status::ready);
     EXPECT_GE(after.get(), 10ms);
     std::this_thread::sleep_for(30ms);  // time for a wrong second run to show up
     queue->sync([] {});
@@ -44,7 +44,7 @@ TEST(DispatchTimerConcurrency, RepeatingFiresUntilCancelledAndNeverAfter) {
             thrice.set_value();
         }
     });
-    ASSERT_EQ(thrice.get_future().wait_for(kPatience), std::future_status::ready);
+    ASSERT_EQ(thrice.get_future().wait_for(kTimerPatience), std::future_status::ready);
     timer->cancel();
     EXPECT_TRUE(timer->isCancelled());
     queue->sync([] {});  // a run that had already started is finished now
@@ -78,7 +78,7 @@ TEST(DispatchTimerConcurrency, HandlerMayCancelItsOwnTimer) {
             first.set_value();
         });
     });
-    ASSERT_EQ(first.get_future().wait_for(kPatience), std::future_status::ready);
+    ASSERT_EQ(first.get_future().wait_for(kTimerPatience), std::future_status::ready);
     std::this_thread::sleep_for(10ms);
     queue->sync([&] { timer.reset(); });
     EXPECT_EQ(runs.load(), 1);
@@ -101,7 +101,7 @@ TEST(DispatchTimerConcurrency, TimerOnTheMainQueueRunsWhenDrained) {
     drainMainQueue();
     int runs = 0;
     auto timer = DispatchTimer::once(1ms, DispatchQueue::main(), [&] { ++runs; });
-    EXPECT_TRUE(drainMainQueueUntil([&] { return runs == 1; }, kPatience));
+    EXPECT_TRUE(drainMainQueueUntil([&] { return runs == 1; }, kTimerPatience));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 namespace plimo {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
 // "none", or the colour as its exact components, so a whole answer compares in one line.
 std::string answer(const std::optional<ColorValue>& color) { return color ? color->hashID() : "none"; }
@@ -108,7 +108,7 @@ TEST(ColorValue, HexAndCSSText) {
 }
 
 TEST(ColorValue, TextOfComponentsOutsideTheRangeStaysWellFormed) {
-    const ColorValue extended(1.5, -0.2, kNaN, 2.0);
+    const ColorValue extended(1.5, -0.2, kNotANumber, 2.0);
     EXPECT_EQ(extended.rgbHex(), "FF0000");
     EXPECT_EQ(extended.argbHex(), "FFFF0000");
     EXPECT_EQ(extended.cssRGB(), "#FF0000");
@@ -157,7 +157,7 @@ TEST(ColorValue, FromHSBRoundTripsAndWrapsTheHue) {
     }
     EXPECT_EQ(ColorValue::fromHSB(1.0, 1, 1, 1), ColorValue(1, 0, 0, 1));
     EXPECT_EQ(ColorValue::fromHSB(-0.25, 1, 1, 1), ColorValue::fromHSB(0.75, 1, 1, 1));
-    EXPECT_EQ(ColorValue::fromHSB(kNaN, 1, 1, 1), ColorValue(1, 0, 0, 1));
+    EXPECT_EQ(ColorValue::fromHSB(kNotANumber, 1, 1, 1), ColorValue(1, 0, 0, 1));
     EXPECT_EQ(ColorValue::fromHSB(-1e-300, 1, 1, 1), ColorValue(1, 0, 0, 1));
 }
 
@@ -185,7 +185,7 @@ TEST(ColorValue, RoundingHalfAwayFromZero) {
         {-2.5, -3},
         {127.5, 128},
         {2.4999999999999996, 2},
-        {kNaN, 0},
+        {kNotANumber, 0},
         {1e300, std::numeric_limits<std::int64_t>::max()},
         {-1e300, std::numeric_limits<std::int64_t>::min()},
     };
@@ -195,7 +195,7 @@ TEST(ColorValue, RoundingHalfAwayFromZero) {
     }
     EXPECT_EQ(channelByte(0.5), 128);
     EXPECT_EQ(channelByte(-3), 0);
-    EXPECT_EQ(channelByte(kNaN), 0);
+    EXPECT_EQ(channelByte(kNotANumber), 0);
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ private:
     std::vector<AssetImport::URLProcessingStatus> statuses_;
 };
 
-using Kind = AssetImport::URLProcessingStatus::Kind;
+using StatusKind = AssetImport::URLProcessingStatus::Kind;
 
 TEST_F(AssetImportSourcesTest, EmptyJobPreparesAndFinishesAtOnce) {
     auto import = std::make_shared<AssetImport>();
@@ -113,8 +113,8 @@ TEST_F(AssetImportSourcesTest, EmptyJobPreparesAndFinishesAtOnce) {
     import->resolveInParallel(log.handler());
     const auto statuses = log.waitForFinish();
     ASSERT_EQ(statuses.size(), 2U);
-    EXPECT_EQ(statuses[0].kind, Kind::preparing);
-    EXPECT_EQ(statuses[1].kind, Kind::finished);
+    EXPECT_EQ(statuses[0].kind, StatusKind::preparing);
+    EXPECT_EQ(statuses[1].kind, StatusKind::finished);
     EXPECT_TRUE(statuses[1].items.empty());
 }
 
@@ -138,13 +138,13 @@ TEST(AssetImportConcurrency, ParallelResultsKeepSourceOrderWhateverFinishesFirst
     const auto statuses = log.waitForFinish();
 
     ASSERT_GE(statuses.size(), 3U);
-    EXPECT_EQ(statuses.front().kind, Kind::preparing);
-    EXPECT_EQ(statuses[1].kind, Kind::processing);
+    EXPECT_EQ(statuses.front().kind, StatusKind::preparing);
+    EXPECT_EQ(statuses[1].kind, StatusKind::processing);
     EXPECT_EQ(statuses[1].completed, 0U);
     const std::size_t total = paths.size();
     std::vector<std::size_t> counts;
     for (std::size_t i = 2; i + 1 < statuses.size(); ++i) {
-        EXPECT_EQ(statuses[i].kind, Kind::processing);
+        EXPECT_EQ(statuses[i].kind, StatusKind::processing);
         EXPECT_EQ(statuses[i].total, total);
         counts.push_back(statuses[i].completed);
     }

@@ -21,7 +21,7 @@ namespace plimo::test {
 namespace {
 
 namespace fs = std::filesystem;
-using Kind = ContentType::Kind;
+using ContentKind = ContentType::Kind;
 
 constexpr std::size_t kLimit = static_cast<std::size_t>(Config::kMaxFileSize);
 

@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kLimit = static_cast<std::size_t>(Config::kMaxFileSize);
+constexpr std::size_t kBundleLimit = static_cast<std::size_t>(Config::kMaxFileSize);
 
 // What refused a bundle: "internal <case>", "sync <code>", "system <message>", or
 // "accepted".
@@ -168,8 +168,8 @@ TEST_F(SKImportBundleTest, SizeLimitCoversTheFourFilesTogether) {
         std::size_t archiveSize;
         std::string refusal;
     };
-    for (const Case& c :
-         {Case{kLimit - others - 1, "accepted"}, Case{kLimit - others, kTooBig}, Case{kLimit, kTooBig}}) {
+    for (const Case& c : {Case{kBundleLimit - others - 1, "accepted"}, Case{kBundleLimit - others, kTooBig},
+                          Case{kBundleLimit, kTooBig}}) {
         SCOPED_TRACE(c.archiveSize);
         fs::resize_file(bundleFolder / "archive.json", c.archiveSize);
         EXPECT_EQ(refusal(data), c.refusal);

@@ -18,7 +18,7 @@ using test::writeFile;
 
 constexpr std::string_view kMarker = "TRUNCATED \n";
 
-LogRecord record(std::string message) {
+LogRecord fileRecord(std::string message) {
     LogRecord result;
     result.level = Logger::Level::info;
     result.message = std::move(message);
@@ -39,7 +39,7 @@ protected:
     // Sends `message`; returns what the destination printed on standard output.
     std::string log(const std::string& message) {
         testing::internal::CaptureStdout();
-        destination_.send(record(message));
+        destination_.send(fileRecord(message));
         return testing::internal::GetCapturedStdout();
     }
 
@@ -121,7 +121,7 @@ TEST_F(FileDestinationTest, MissingFolderReportsEveryLostLine) {
         "could not write to file file://" + (folder_ / "missing" / "log").string() + ". No such file or directory\n";
     for (int i = 0; i < 2; ++i) {
         testing::internal::CaptureStdout();
-        lost.send(record("lost"));
+        lost.send(fileRecord("lost"));
         EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
     }
     EXPECT_FALSE(std::filesystem::exists(folder_ / "missing"));

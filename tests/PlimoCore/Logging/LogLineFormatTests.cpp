@@ -20,8 +20,8 @@ namespace {
 using Level = Logger::Level;
 using Options = BaseDestination::Options;
 
-LogRecord record(std::string message, Level level = Level::warning, std::string thread = "main",
-                 std::string_view file = "/src/PlimoCore/Session/Session.cpp") {
+LogRecord lineRecord(std::string message, Level level = Level::warning, std::string thread = "main",
+                     std::string_view file = "/src/PlimoCore/Session/Session.cpp") {
     LogRecord result;
     result.level = level;
     result.message = std::move(message);
@@ -61,7 +61,7 @@ TEST(LogLineFormat, OptionBitsSwitchTheOptionalParts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(lineWith(c.options, record("Upload failed", Level::warning, c.thread)), c.line);
+        EXPECT_EQ(lineWith(c.options, lineRecord("Upload failed", Level::warning, c.thread)), c.line);
     }
 }
 
@@ -70,7 +70,7 @@ TEST(LogLineFormat, StandardOptionsShowTheLocalDateToTheMinute) {
     EXPECT_EQ(destination.options(), 11U);
     EXPECT_EQ(destination.maxMessageLength(), -1);
     EXPECT_EQ(destination.minLevel(), Level::verbose);
-    const std::string line = destination.formattedMessage(record("Upload failed"));
+    const std::string line = destination.formattedMessage(lineRecord("Upload failed"));
     EXPECT_TRUE(std::regex_match(line, std::regex("WARNING ⚠️ \\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2} \\[MAIN\\] "
                                                   "Session @ 212 : Upload failed")))
         << line;
@@ -91,10 +91,10 @@ TEST(LogLineFormat, FileNameIsTheLastComponentCutBeforeItsFirstDot) {
 }
 
 TEST(LogLineFormat, ExtraIsAppendedWithoutSeparator) {
-    LogRecord withObject = record("Rejected section ");
+    LogRecord withObject = lineRecord("Rejected section ");
     withObject.extra = nlohmann::json{{"uuid", "S1"}};
     EXPECT_EQ(lineWith(0, withObject), R"(WARNING ⚠️ : Rejected section {"uuid":"S1"})");
-    LogRecord withText = record("Reason: ");
+    LogRecord withText = lineRecord("Reason: ");
     withText.extra = "quota";
     EXPECT_EQ(lineWith(0, withText), "WARNING ⚠️ : Reason: quota");
 }
@@ -108,7 +108,7 @@ TEST(LogLineFormat, MessageIsCutOnlyByACapAbove100) {
     const Case cases[] = {{-1, 150}, {0, 150}, {100, 150}, {101, 101}, {120, 120}, {200, 150}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cap);
-        const std::string line = lineWith(0, record(message), c.cap);
+        const std::string line = lineWith(0, lineRecord(message), c.cap);
         EXPECT_EQ(line, "WARNING ⚠️ : " + std::string(c.kept, 'x'));
     }
 }
@@ -122,7 +122,7 @@ TEST(LogLineFormat, CapCountsUserPerceivedCharactersIncludingTheExtra) {
     for (int i = 0; i < 60; ++i) {
         message += combining + family;
     }
-    LogRecord logged = record(message);
+    LogRecord logged = lineRecord(message);
     logged.extra = "tail";
     const std::string line = lineWith(0, logged, 101);
     std::string expected;
@@ -132,7 +132,7 @@ TEST(LogLineFormat, CapCountsUserPerceivedCharactersIncludingTheExtra) {
     expected += combining;
     EXPECT_EQ(line, "WARNING ⚠️ : " + expected);
 
-    LogRecord shortOne = record(std::string(100, 'm'));
+    LogRecord shortOne = lineRecord(std::string(100, 'm'));
     shortOne.extra = "0123456789";
     EXPECT_EQ(lineWith(0, shortOne, 105), "WARNING ⚠️ : " + std::string(100, 'm') + "01234");
 }
@@ -155,8 +155,8 @@ TEST(LogLineFormat, DestinationsStartWithTheirOwnSettings) {
 TEST(LogLineFormat, ConsolePrintsOneLinePerRecordOnStandardOutput) {
     ConsoleDestination console;
     testing::internal::CaptureStdout();
-    console.send(record("Upload failed", Level::error, "sync-queue"));
-    console.send(record("Second"));
+    console.send(lineRecord("Upload failed", Level::error, "sync-queue"));
+    console.send(lineRecord("Second"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "ERROR ❌ [ASYN] Session @ 212 : Upload failed\nWARNING ⚠️ [MAIN] Session @ 212 : Second\n");
 }
@@ -169,12 +169,14 @@ TEST(LogLineFormat, ErrorReportLineIsFileLineAndMessageCutTo100) {
     ErrorReportDestination destination(std::make_shared<NoClient>());
     EXPECT_EQ(destination.options(), 0U);
     EXPECT_EQ(destination.minLevel(), Level::error);
-    LogRecord logged = record("Upload failed");
+    LogRecord logged = lineRecord("Upload failed");
     logged.extra = "not shown";
     EXPECT_EQ(destination.formattedMessage(logged), "Session @ 212 : Upload failed");
-    EXPECT_EQ(destination.formattedMessage(record(std::string(150, 'z'))), "Session @ 212 : " + std::string(100, 'z'));
+    EXPECT_EQ(destination.formattedMessage(lineRecord(std::string(150, 'z'))),
+              "Session @ 212 : " + std::string(100, 'z'));
     destination.setMaxMessageLength(0);
-    EXPECT_EQ(destination.formattedMessage(record(std::string(150, 'z'))), "Session @ 212 : " + std::string(150, 'z'));
+    EXPECT_EQ(destination.formattedMessage(lineRecord(std::string(150, 'z'))),
+              "Session @ 212 : " + std::string(150, 'z'));
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ using Level = Logger::Level;
 using test::LoggerReset;
 using test::RecordingDestination;
 
-Config testConfig(std::string dsn = {}) {
+Config loggerConfig(std::string dsn = {}) {
     Config config({.api = "http://127.0.0.1:9000",
                    .www = "http://127.0.0.1:8080",
                    .identifier = "com.plimoapp.plimo.local",
@@ -242,7 +242,7 @@ TEST(Logger, SetupLogsInstallsTheStandardDestinations) {
         {"no debugger", false, false, false, 2},
         {"no debugger, debug mode", false, true, true, 2},
     };
-    Config::setup(testConfig());
+    Config::setup(loggerConfig());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const LoggerReset reset;
@@ -283,7 +283,7 @@ TEST(Logger, SetupWithAFolderAndNoReportAddressWritesOnlyTheLogFile) {
 
 TEST(Logger, SetupLogsTwiceReplacesRatherThanDuplicates) {
     const LoggerReset reset;
-    Config::setup(testConfig());
+    Config::setup(loggerConfig());
     setupStandardLogs(false);
     setupStandardLogs(false);
     EXPECT_EQ(Logger::countDestinations(), 1U);
@@ -306,7 +306,7 @@ TEST(Logger, ErrorReportDestinationNeedsAValidAddress) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const LoggerReset reset;
-        Config::setup(testConfig(c.dsn));
+        Config::setup(loggerConfig(c.dsn));
         std::filesystem::remove(logFilePath());
         setupStandardLogs(false);
         ASSERT_TRUE(Logger::flush(10));
@@ -349,7 +349,7 @@ TEST(Logger, DebugModeRetunesFileAndConsoleDestinations) {
 
 TEST(Logger, LeavingDebugModeStaysSynchronousUnderADebugger) {
     const LoggerReset reset;
-    Config::setup(testConfig());
+    Config::setup(loggerConfig());
     setupStandardLogs(true);
     Logger::applyDebugMode(true);
     Logger::applyDebugMode(false);
@@ -416,7 +416,7 @@ TEST(LoggerDeathTest, FatalErrorReachesTheLogFileBeforeTheProgramStops) {
     // folders are new temporary ones, so the parent hands it the file to write
     // through the environment.
     constexpr const char* kVariable = "PLIMO_FATAL_TEST_LOG";
-    Config::setup(testConfig());
+    Config::setup(loggerConfig());
     if (std::getenv(kVariable) == nullptr) {
         setenv(kVariable, (Config::current()->contentDirectory() / "fatal-log").c_str(), 1);
     }

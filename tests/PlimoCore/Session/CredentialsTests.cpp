@@ -56,7 +56,8 @@ TEST_F(CredentialsTest, ItemsThatHoldNoTokenLoadNone) {
     }
 }
 
-TEST_F(CredentialsTest, KeychainFailuresAreLoggedAndNeverThrow) {
+// The explanation is logged once per process, so the test runs in a process of its own.
+TEST_F(CredentialsTest, KeychainFailuresAreLoggedNeverThrowAndAreExplainedOncePerProcess) {
     saveAccessToken({"tok", "sec"});
 
     keychain->fail(Op::secret, std::nullopt);

@@ -21,18 +21,18 @@
 namespace plimo::test {
 namespace {
 
-constexpr const char* kChildTest = "MigrationKillChild.Work";
-constexpr int kNotes = 200;
+constexpr const char* kMigrationChildTest = "MigrationKillChild.Work";
+constexpr int kMigrationNotes = 200;
 
-fs::path storeOf42() { return Config::current()->contentDirectory() / "user_42.sqlite"; }
+fs::path migratedStore() { return Config::current()->contentDirectory() / "user_42.sqlite"; }
 
 // Runs only in the child: says it starts, then migrates user 42's store or moves it aside.
-[[noreturn]] void workAsChild(const std::string& mode) {
+[[noreturn]] void migrateAsChild(const std::string& mode) {
     KillableChild::enterParentContainer();
     static TestModelVersions versions;
     KillableChild::markStarted();
     if (mode == "aside") {
-        MigrationDriver::setStoreAside(storeOf42(), "42", "17");
+        MigrationDriver::setStoreAside(migratedStore(), "42", "17");
     } else {
         auto config = SessionConfig::forAccount("42", AccessToken{"tok", "sec"},
                                                 SessionManager::sharedManager().persistentStoreCoordinator());
@@ -47,7 +47,7 @@ fs::path storeOf42() { return Config::current()->contentDirectory() / "user_42.s
 // has set everything up; in the parent it does nothing.
 TEST(MigrationKillChild, Work) {
     if (const std::optional<std::string> mode = KillableChild::role()) {
-        workAsChild(*mode);
+        migrateAsChild(*mode);
     }
 }
 
@@ -62,21 +62,21 @@ protected:
 
     // How long the child's work takes when nothing stops it.
     std::chrono::microseconds timeOfWholeRun(const std::string& mode) {
-        return child_.timeOfWholeRun(kChildTest, mode);
+        return child_.timeOfWholeRun(kMigrationChildTest, mode);
     }
 
     // What kills of the child at `rounds` moments picked evenly over `window` would leave
     // of the content folder (see KillableChild::foldersLeftByKills()).
     std::vector<fs::path> leftByKills(const std::string& mode, std::chrono::microseconds window, int rounds) {
-        return child_.foldersLeftByKills(kChildTest, mode, window, rounds, content());
+        return child_.foldersLeftByKills(kMigrationChildTest, mode, window, rounds, content());
     }
 
     void resetStore(int version) {
         fs::remove_all(content() / "Backups");
         for (const char* suffix : {"", "-wal", "-shm"}) {
-            fs::remove(storeOf42().string() + suffix);
+            fs::remove(migratedStore().string() + suffix);
         }
-        writeNotesStore(storeOf42(), version, kNotes);
+        writeNotesStore(migratedStore(), version, kMigrationNotes);
     }
 
     KillableChild child_{"kill"};
@@ -86,7 +86,7 @@ protected:
 TEST_F(MigrationKillTest, AKilledMigrationLeavesAWholeStoreThatTheNextRunMigrates) {
     resetStore(18);
     const auto window = timeOfWholeRun("migrate");
-    ASSERT_EQ(fileVersion(storeOf42()), 20) << "the child's own run did not finish";
+    ASSERT_EQ(fileVersion(migratedStore()), 20) << "the child's own run did not finish";
 
     resetStore(18);
     const std::vector<fs::path> left = leftByKills("migrate", window, 100);
@@ -95,18 +95,18 @@ TEST_F(MigrationKillTest, AKilledMigrationLeavesAWholeStoreThatTheNextRunMigrate
     for (std::size_t round = 0; round < left.size(); ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         KillableChild::restoreFolder(left[round], content());
-        const int version = fileVersion(storeOf42());
+        const int version = fileVersion(migratedStore());
         ++versionsLeft[version];
         ASSERT_TRUE(version >= 18 && version <= 20) << version;
-        ASSERT_EQ(integrity(storeOf42()), "ok");
-        ASSERT_EQ(notesOf(storeOf42()), expectedNotes(kNotes));
+        ASSERT_EQ(integrity(migratedStore()), "ok");
+        ASSERT_EQ(notesOf(migratedStore()), expectedNotes(kMigrationNotes));
 
         auto config = SessionConfig::forAccount("42", AccessToken{"tok", "sec"},
                                                 SessionManager::sharedManager().persistentStoreCoordinator());
         ASSERT_TRUE(config.has_value());
         ASSERT_EQ(config->performMigrationSync(), std::nullopt);
-        ASSERT_EQ(fileVersion(storeOf42()), 20);
-        ASSERT_EQ(notesOf(storeOf42()), expectedNotes(kNotes));
+        ASSERT_EQ(fileVersion(migratedStore()), 20);
+        ASSERT_EQ(notesOf(migratedStore()), expectedNotes(kMigrationNotes));
         ASSERT_TRUE(KillableChild::holdsNoWorkingFolder(content()));
     }
     std::string spread;
@@ -130,15 +130,15 @@ TEST_F(MigrationKillTest, AKilledMoveAsideLeavesTheStoreInPlaceOrMovedWhole) {
     for (std::size_t round = 0; round < left.size(); ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         KillableChild::restoreFolder(left[round], content());
-        const bool inPlace = fs::exists(storeOf42());
+        const bool inPlace = fs::exists(migratedStore());
         ASSERT_NE(inPlace, fs::exists(moved())) << "the store must be in exactly one place";
-        const fs::path whole = inPlace ? storeOf42() : moved();
+        const fs::path whole = inPlace ? migratedStore() : moved();
         ASSERT_EQ(integrity(whole), "ok");
-        ASSERT_EQ(notesOf(whole), expectedNotes(kNotes));
+        ASSERT_EQ(notesOf(whole), expectedNotes(kMigrationNotes));
 
-        MigrationDriver::setStoreAside(storeOf42(), "42", "17");
-        ASSERT_FALSE(fs::exists(storeOf42()));
-        ASSERT_EQ(notesOf(moved()), expectedNotes(kNotes));
+        MigrationDriver::setStoreAside(migratedStore(), "42", "17");
+        ASSERT_FALSE(fs::exists(migratedStore()));
+        ASSERT_EQ(notesOf(moved()), expectedNotes(kMigrationNotes));
         ASSERT_FALSE(fs::exists(moved().string() + " 2")) << "moved twice";
     }
 }

@@ -23,10 +23,10 @@
 namespace plimo::test {
 namespace {
 
-constexpr const char* kChildTest = "ModelChainKillChild.Work";
-constexpr int kAssets = 10;  // per project
+constexpr const char* kChainChildTest = "ModelChainKillChild.Work";
+constexpr int kChainAssets = 10;  // per project
 
-fs::path storeOf42() { return Config::current()->contentDirectory() / "user_42.sqlite"; }
+fs::path chainStore() { return Config::current()->contentDirectory() / "user_42.sqlite"; }
 
 std::optional<SessionConfig> configOf42() {
     return SessionConfig::forAccount("42", AccessToken{"tok", "sec"},
@@ -58,44 +58,44 @@ protected:
     void resetStore() {
         fs::remove_all(content() / "Backups");
         for (const char* suffix : {"", "-wal", "-shm"}) {
-            fs::remove(storeOf42().string() + suffix);
+            fs::remove(chainStore().string() + suffix);
         }
         fs::create_directories(content());
-        writeGraphStore(*catalog_, storeOf42());
+        writeGraphStore(*catalog_, chainStore());
     }
 
     KillableChild child_{"chainkill"};
     std::optional<ModelChainRegistration> chain_;
-    std::unique_ptr<ObjectGraph> catalog_ = graphFromFixture(legacyModel(12), chainCatalog(kAssets));
+    std::unique_ptr<ObjectGraph> catalog_ = graphFromFixture(legacyModel(12), chainCatalog(kChainAssets));
 };
 
 TEST_F(ModelChainKillTest, AKilledChainLeavesAWholeStoreThatTheNextRunCarriesToTheEnd) {
     resetStore();
-    const auto window = child_.timeOfWholeRun(kChildTest, "migrate");
-    ASSERT_EQ(fileVersion(storeOf42()), 20) << "the child's own run did not finish";
-    const std::size_t assets = readGraphStore(legacyModel(20), storeOf42())->count("Asset");
+    const auto window = child_.timeOfWholeRun(kChainChildTest, "migrate");
+    ASSERT_EQ(fileVersion(chainStore()), 20) << "the child's own run did not finish";
+    const std::size_t assets = readGraphStore(legacyModel(20), chainStore())->count("Asset");
 
     // One child runs the chain, stopped at each kill point to copy what a kill there
     // would leave; each copy is then checked and carried to the end in turn.
     resetStore();
-    const std::vector<fs::path> left = child_.foldersLeftByKills(kChildTest, "migrate", window, 100, content());
+    const std::vector<fs::path> left = child_.foldersLeftByKills(kChainChildTest, "migrate", window, 100, content());
     ASSERT_FALSE(left.empty()) << "the child failed";
 
     std::map<int, int> versionsLeft;
     for (std::size_t round = 0; round < left.size(); ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         KillableChild::restoreFolder(left[round], content());
-        const int version = fileVersion(storeOf42());
+        const int version = fileVersion(chainStore());
         ++versionsLeft[version];
         ASSERT_TRUE(version >= 12 && version <= 20) << version;
-        ASSERT_EQ(integrity(storeOf42()), "ok");
-        ASSERT_NO_THROW(readGraphStore(legacyModel(version), storeOf42())) << "a whole store of its version";
+        ASSERT_EQ(integrity(chainStore()), "ok");
+        ASSERT_NO_THROW(readGraphStore(legacyModel(version), chainStore())) << "a whole store of its version";
 
         auto config = configOf42();
         ASSERT_TRUE(config.has_value());
         ASSERT_EQ(config->performMigrationSync(), std::nullopt);
-        ASSERT_EQ(fileVersion(storeOf42()), 20);
-        ASSERT_EQ(readGraphStore(legacyModel(20), storeOf42())->count("Asset"), assets);
+        ASSERT_EQ(fileVersion(chainStore()), 20);
+        ASSERT_EQ(readGraphStore(legacyModel(20), chainStore())->count("Asset"), assets);
         ASSERT_TRUE(KillableChild::holdsNoWorkingFolder(content()));
     }
     std::string spread;

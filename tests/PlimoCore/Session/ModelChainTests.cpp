@@ -22,7 +22,7 @@
 namespace plimo::test {
 namespace {
 
-const nlohmann::json kUser = {{"id", 42}, {"email", "ann@example.com"}, {"name", "Ann"}};
+const nlohmann::json kChainUser = {{"id", 42}, {"email", "ann@example.com"}, {"name", "Ann"}};
 
 class ModelChainTest : public SessionCoreFixture {
 protected:
@@ -48,7 +48,7 @@ protected:
 
 TEST_F(ModelChainTest, AVersion12StoreReachesTheCurrentModelAndOpensInASession) {
     writeStore(12, chainCatalog(3));
-    auto config = loginConfig(kUser);
+    auto config = loginConfig(kChainUser);
     ASSERT_TRUE(config.has_value());
     EXPECT_TRUE(config->needsMigration());
     ASSERT_EQ(config->performMigrationSync(), std::nullopt);
@@ -101,7 +101,7 @@ TEST_F(ModelChainTest, AFailingStepLeavesTheStoreByteForByte) {
         {"entity": "CatalogKit", "attrs": {"id": "k"}, "rels": {"scope": "s"}}
     ])"));
     const std::string before = readFile(store());
-    auto config = loginConfig(kUser);
+    auto config = loginConfig(kChainUser);
     ASSERT_TRUE(config.has_value());
     EXPECT_EQ(config->performMigrationSync(), ConfigError::migrationFailed);
     EXPECT_EQ(readFile(store()), before);
@@ -117,7 +117,7 @@ TEST_F(ModelChainTest, StoresOutsideTheChainFailUntouched) {
         fs::remove(store());
         runSql(store(), "CREATE TABLE t (x); PRAGMA user_version = " + std::to_string(version));
         const std::string before = readFile(store());
-        auto config = loginConfig(kUser);
+        auto config = loginConfig(kChainUser);
         ASSERT_TRUE(config.has_value());
         EXPECT_EQ(config->performMigrationSync(), ConfigError::migrationFailed);
         EXPECT_EQ(readFile(store()), before);

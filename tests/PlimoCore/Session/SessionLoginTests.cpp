@@ -224,7 +224,7 @@ TEST_F(SessionLogin, LogOutPostsEvenWhenTheCredentialsCannotBeListed) {
 bool foundUnder(const fs::path& root, const std::string& text) {
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (entry.is_regular_file()) {
-            const std::vector<std::uint8_t> bytes = readFile(entry.path());
+            const std::vector<std::uint8_t> bytes = plimo::readFile(entry.path());
             if (std::string(bytes.begin(), bytes.end()).find(text) != std::string::npos) {
                 return true;
             }

@@ -25,9 +25,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kChildTest = "SyncCrashChild.SyncsUntilKilled";
-constexpr int kChildren = 4;
-constexpr int kStopsPerChild = 24;  // and one kill: 100 points in all
+constexpr const char* kSyncChildTest = "SyncCrashChild.SyncsUntilKilled";
+constexpr int kSyncChildren = 4;
+constexpr int kSyncStopsPerChild = 24;  // and one kill: 100 points in all
 
 using test::KillableChild;
 
@@ -175,11 +175,11 @@ TEST_F(SyncCrash, KilledAtRandomPointsTheStoreStaysConsistentAndTheNextSyncCompl
     variables["ICONS"] = demo.iconsKitID;
     KillableChild children("synccrash");
     int points = 0;
-    for (int each = 0; each < kChildren; ++each) {
-        const pid_t child = children.start(kChildTest, "pull", variables);
+    for (int each = 0; each < kSyncChildren; ++each) {
+        const pid_t child = children.start(kSyncChildTest, "pull", variables);
         ASSERT_GT(child, 0);
         test::ChildReaper reaper{child};
-        for (int stop = 0; stop < kStopsPerChild; ++stop, ++points) {
+        for (int stop = 0; stop < kSyncStopsPerChild; ++stop, ++points) {
             SCOPED_TRACE("point " + std::to_string(points));
             // At a random point of its sync, which begins right after the mark.
             std::this_thread::sleep_for(20ms + children.randomMoment(580ms));

@@ -29,7 +29,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::KillableChild;
 
-constexpr const char* kChildTest = "TransferCrashChild.DownloadsUntilKilled";
+constexpr const char* kTransferChildTest = "TransferCrashChild.DownloadsUntilKilled";
 
 Task::Status runOn(TaskQueue& queue, const std::shared_ptr<Task>& task) {
     queue.addOperation(task);
@@ -112,7 +112,7 @@ TEST_F(TransferCrash, AKilledDownloadLeavesNoPartialFileAndTheNextSessionFetches
         childVariables(folder / ("user_" + std::to_string(userID) + ".sqlite"));
     variables["ASSET"] = assetID;
     variables["KEY"] = key;
-    const pid_t child = child_.start(kChildTest, "download", variables);
+    const pid_t child = child_.start(kTransferChildTest, "download", variables);
     ASSERT_GT(child, 0);
     // Killed once part of the file has arrived.
     const auto partial = [&] {

@@ -12,8 +12,8 @@ namespace {
 
 constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double kPositiveInfinity = std::numeric_limits<double>::infinity();
 
 TEST(Number, DescriptionFollowsTheKindItWasMadeFrom) {
     struct Case {
@@ -32,8 +32,8 @@ TEST(Number, DescriptionFollowsTheKindItWasMadeFrom) {
         {Number::real(0.1 + 0.2), "0.30000000000000004"},
         {Number::real(1e16), "1e+16"},
         {Number::real(1e-5), "1e-05"},
-        {Number::real(kNaN), "nan"},
-        {Number::real(-kInfinity), "-inf"},
+        {Number::real(kNotANumber), "nan"},
+        {Number::real(-kPositiveInfinity), "-inf"},
         {Number(), "0"},
     };
     for (const Case& c : cases) {
@@ -55,8 +55,8 @@ TEST(Number, IntegerValuesTruncateAndSaturate) {
         {Number::real(-4.7), -4, -4, -4},
         {Number::real(1e300), kInt64Max, INT32_MAX, INT16_MAX},
         {Number::real(-1e300), kInt64Min, INT32_MIN, INT16_MIN},
-        {Number::real(kNaN), 0, 0, 0},
-        {Number::real(kInfinity), 0, 0, 0},
+        {Number::real(kNotANumber), 0, 0, 0},
+        {Number::real(kPositiveInfinity), 0, 0, 0},
         {Number::real(9223372036854775808.0), kInt64Max, INT32_MAX, INT16_MAX},
         {Number::integer(40000), 40000, 40000, INT16_MAX},
         {Number::integer(-3000000000), -3000000000, INT32_MIN, INT16_MIN},
@@ -77,7 +77,7 @@ TEST(Number, FloatValueRoundsOnceFromTheStoredValue) {
     EXPECT_EQ(Number::integer(16777217).doubleValue(), 16777217.0);
     EXPECT_EQ(Number::real(0.1).floatValue(), 0.1f);
     EXPECT_EQ(Number::boolean(true).doubleValue(), 1.0);
-    EXPECT_TRUE(Number::real(kNaN).boolValue());
+    EXPECT_TRUE(Number::real(kNotANumber).boolValue());
     EXPECT_FALSE(Number::real(-0.0).boolValue());
 }
 
@@ -99,7 +99,7 @@ TEST(Number, EqualityIsNumericAndExactAcrossKinds) {
         {Number::unsignedInteger(std::numeric_limits<std::uint64_t>::max()), Number::integer(-1), false,
          "no wrap-around"},
         {Number::real(3.5), Number::integer(3), false, "no truncation"},
-        {Number::real(kNaN), Number::real(kNaN), false, "NaN equals nothing"},
+        {Number::real(kNotANumber), Number::real(kNotANumber), false, "NaN equals nothing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -131,9 +131,9 @@ TEST(Number, OrderIsNumericAndExactAcrossKinds) {
         {Number::unsignedInteger(0), Number::real(-0.1), partial_ordering::greater, "0 > -0.1"},
         {Number::unsignedInteger(1), Number::integer(-1), partial_ordering::greater, "1 > -1"},
         {Number::boolean(true), Number::real(0.5), partial_ordering::greater, "true is 1"},
-        {Number::real(kInfinity), Number::integer(kInt64Max), partial_ordering::greater, "infinity is above"},
-        {Number::real(kNaN), Number::integer(0), partial_ordering::unordered, "NaN is unordered"},
-        {Number::unsignedInteger(3), Number::real(kNaN), partial_ordering::unordered, "NaN is unordered"},
+        {Number::real(kPositiveInfinity), Number::integer(kInt64Max), partial_ordering::greater, "infinity is above"},
+        {Number::real(kNotANumber), Number::integer(0), partial_ordering::unordered, "NaN is unordered"},
+        {Number::unsignedInteger(3), Number::real(kNotANumber), partial_ordering::unordered, "NaN is unordered"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -163,7 +163,7 @@ TEST(Number, AddingAndSubtractingStepTheIntegerValue) {
         {Number::integer(kInt64Min).adding(-1), kInt64Min, "saturates low"},
         {Number::integer(kInt64Min).subtracting(1, kInt64Min), kInt64Min, "saturates at the floor"},
         {Number::integer(0).subtracting(kInt64Min, 0), kInt64Max, "0 - min saturates high"},
-        {Number::real(kNaN).adding(2), 2, "NaN counts as 0"},
+        {Number::real(kNotANumber).adding(2), 2, "NaN counts as 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

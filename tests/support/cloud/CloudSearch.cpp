@@ -18,7 +18,7 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-std::string textOf(const json& object, const char* key) {
+std::string searchTextOf(const json& object, const char* key) {
     const auto found = object.find(key);
     return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
@@ -34,13 +34,13 @@ public:
         if (prefix_.empty()) {
             return;
         }
-        std::string name = textOf(asset, "name");
+        std::string name = searchTextOf(asset, "name");
         for (std::size_t start = 0; start < name.size();) {
             const std::size_t end = std::min(name.find(' ', start), name.size());
             add(terms_, name.substr(start, end - start), "term", std::nullopt);
             start = end + 1;
         }
-        const std::string type = textOf(asset, "type");
+        const std::string type = searchTextOf(asset, "type");
         add(filters_, type, "filter", "type");
     }
 
@@ -72,7 +72,8 @@ bool matchesSearch(const json& item, const std::string& needle) {
     }
     const json asset = item.value("asset", json::object());
     const json data = item.value("data", json::object());
-    for (const std::string& text : {textOf(asset, "name"), textOf(asset, "keywords"), textOf(data, "content")}) {
+    for (const std::string& text :
+         {searchTextOf(asset, "name"), searchTextOf(asset, "keywords"), searchTextOf(data, "content")}) {
         if (lowerASCII(text).find(needle) != std::string::npos) {
             return true;
         }

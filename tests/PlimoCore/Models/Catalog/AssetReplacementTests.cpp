@@ -26,14 +26,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const ContentType kPNG = ContentType::raster(ContentType::RasterType::png);
+const ContentType kPNGType = ContentType::raster(ContentType::RasterType::png);
 
 class AssetReplacement : public KitFixture {
 protected:
     AssetReplacement() {
         session->setUploadHandler([this](Session&, const Item& item) { uploads.push_back(item.id()); });
         png = encodedSolid(ImageFileType::png, 6, 3);
-        pngItem = ImportItem::make(ImportSource::Data{png, kPNG});
+        pngItem = ImportItem::make(ImportSource::Data{png, kPNGType});
     }
 
     // A downloaded PNG asset with file id `fileID` (none: never synced), its file
@@ -119,7 +119,7 @@ TEST_F(AssetReplacement, TheOldFileStaysOnlyWhileAnotherAssetUsesIt) {
 TEST_F(AssetReplacement, TwoReplacementsBeforeASaveLeaveOnlyTheLastFile) {
     auto asset = storedAsset("A1");
     asset->replaceFile(*pngItem);
-    asset->replaceFile(*ImportItem::make(ImportSource::Data{encodedSolid(ImageFileType::png, 2, 2), kPNG}));
+    asset->replaceFile(*ImportItem::make(ImportSource::Data{encodedSolid(ImageFileType::png, 2, 2), kPNGType}));
     main().save();
     EXPECT_EQ(files(), std::vector<std::string>{*asset->fileID() + ".png"});
 }

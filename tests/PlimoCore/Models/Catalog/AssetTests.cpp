@@ -14,10 +14,10 @@ namespace {
 using json = nlohmann::json;
 namespace fs = std::filesystem;
 
-const json kFont = {{"family", "Nowhere Sans"},
-                    {"font_name", "NowhereSans-Regular"},
-                    {"display_name", "Nowhere Sans Regular"},
-                    {"extension", "OTF"}};
+const json kFontJSON = {{"family", "Nowhere Sans"},
+                        {"font_name", "NowhereSans-Regular"},
+                        {"display_name", "Nowhere Sans Regular"},
+                        {"extension", "OTF"}};
 
 class AssetTest : public CatalogFixture {
 protected:
@@ -71,7 +71,7 @@ TEST_F(AssetTest, SavingMarksAssetsWithoutAFileDownloaded) {
         SCOPED_TRACE(c.name);
         auto asset = makeAsset("A" + std::to_string(++number), c.type);
         if (c.withFont) {
-            asset->setMetaValue(kFont, AssetMeta::Key::font);
+            asset->setMetaValue(kFontJSON, AssetMeta::Key::font);
         }
         main().save();
         EXPECT_EQ(asset->isDownloaded(), c.downloadedAfterSave);
@@ -147,7 +147,7 @@ TEST_F(AssetTest, FileNamesComeFromTheFileKeyAndTheContentType) {
         SCOPED_TRACE(c.name);
         auto asset = makeAsset("A1", c.type, c.fileID);
         if (c.withFont) {
-            asset->setMetaValue(kFont, AssetMeta::Key::font);
+            asset->setMetaValue(kFontJSON, AssetMeta::Key::font);
         }
         EXPECT_EQ(asset->fileKey(), c.fileID.value_or("A1"));
         const auto url = asset->fileURL();
@@ -193,7 +193,7 @@ TEST_F(AssetTest, WhichTypesHaveFiles) {
         SCOPED_TRACE(std::string(rawValue(c.type)) + (c.withFont ? " with font" : ""));
         auto asset = makeAsset("A1", c.type);
         if (c.withFont) {
-            asset->setMetaValue(kFont, AssetMeta::Key::font);
+            asset->setMetaValue(kFontJSON, AssetMeta::Key::font);
         }
         EXPECT_EQ(asset->hasFile(), c.hasFile);
         EXPECT_EQ(asset->hasDownloadableContent(), c.downloadable);
@@ -326,7 +326,7 @@ TEST_F(AssetTest, TextStylesAndFontsAreReadFromTheMetaEntries) {
     EXPECT_EQ(asset->font(), StyledText::Font::system(13));
 
     asset->setMetaValue({{"size", "1.5em"}}, AssetMeta::Key::textStyle);
-    asset->setMetaValue(kFont, AssetMeta::Key::font);
+    asset->setMetaValue(kFontJSON, AssetMeta::Key::font);
     ASSERT_TRUE(asset->textStyle());
     EXPECT_EQ(asset->textStyle()->size(), "1.5em");
     ASSERT_TRUE(asset->fontDescription());
@@ -340,7 +340,7 @@ TEST_F(AssetTest, TextStylesAndFontsAreReadFromTheMetaEntries) {
 
 TEST_F(AssetTest, AFontWhoseFileIsGoneClearsTheDownloadFlag) {
     auto asset = makeAsset("A1", AssetType::textStyle, "F1");
-    asset->setMetaValue(kFont, AssetMeta::Key::font);
+    asset->setMetaValue(kFontJSON, AssetMeta::Key::font);
     asset->setIsDownloaded(true);  // but no file was ever stored
     testing::internal::CaptureStdout();
     (void)asset->font(20);
@@ -353,7 +353,7 @@ TEST_F(AssetTest, FontPreviewsBelongToTextStyles) {
     EXPECT_EQ(image->fontPreview("Hello"), std::nullopt);
 
     auto fontOnly = makeAsset("A2", AssetType::textStyle);
-    fontOnly->setMetaValue(kFont, AssetMeta::Key::font);
+    fontOnly->setMetaValue(kFontJSON, AssetMeta::Key::font);
     testing::internal::CaptureStdout();
     const auto preview = fontOnly->fontPreview("Hello");
     testing::internal::GetCapturedStdout();

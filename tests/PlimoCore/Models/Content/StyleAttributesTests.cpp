@@ -14,7 +14,7 @@ namespace {
 using Border = StyleAttributes::Border;
 using Shadow = StyleAttributes::Shadow;
 
-StyleAttributes read(std::string_view jsonText) {
+StyleAttributes readAttributes(std::string_view jsonText) {
     return StyleAttributes::fromSketchJSON(nlohmann::json::parse(jsonText).get<nlohmann::json::object_t>());
 }
 
@@ -68,19 +68,19 @@ TEST(StyleAttributes, ReadsPluralListsBeforeSingularTextsAndSkipsWhatDoesNotRead
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(summary(read(c.json)), c.expected);
+        EXPECT_EQ(summary(readAttributes(c.json)), c.expected);
     }
 }
 
 TEST(StyleAttributes, FirstEntriesAreNoneForEmptyLists) {
-    const StyleAttributes empty = read("{}");
+    const StyleAttributes empty = readAttributes("{}");
     EXPECT_EQ(empty.firstColor(), std::nullopt);
     EXPECT_EQ(empty.firstBorder(), std::nullopt);
     EXPECT_EQ(empty.firstShadow(), std::nullopt);
     EXPECT_EQ(empty.firstInnerShadow(), std::nullopt);
     EXPECT_EQ(empty.textStyle(), std::nullopt);
 
-    const StyleAttributes style = read(R"({"fills": ["#FF0000", "#00FF00"], "borders": ["1,0,0,1,solid,2"],
+    const StyleAttributes style = readAttributes(R"({"fills": ["#FF0000", "#00FF00"], "borders": ["1,0,0,1,solid,2"],
         "shadows": ["0,0,0,1,1,1,1", "0,0,0,1,2,2,2"], "inner_shadows": ["0,0,0,1,3,3,3"]})");
     ASSERT_TRUE(style.firstColor().has_value());
     EXPECT_EQ(style.firstColor()->rgbHex(), "FF0000");
@@ -90,17 +90,18 @@ TEST(StyleAttributes, FirstEntriesAreNoneForEmptyLists) {
 }
 
 TEST(StyleAttributes, TextStyleNeedsItsThreeNamesWhileColoursStillRead) {
-    const StyleAttributes style = read(R"({"font_name": "Inter-Bold", "font_family": "Inter", "color": "#FF0000"})");
+    const StyleAttributes style =
+        readAttributes(R"({"font_name": "Inter-Bold", "font_family": "Inter", "color": "#FF0000"})");
     EXPECT_EQ(style.textStyle(), std::nullopt);
     EXPECT_EQ(style.colors().size(), 1U);
 
     const StyleAttributes numberName =
-        read(R"({"font_name": 1, "font_family": "Inter", "font_display_name": "Inter Bold"})");
+        readAttributes(R"({"font_name": 1, "font_family": "Inter", "font_display_name": "Inter Bold"})");
     EXPECT_EQ(numberName.textStyle(), std::nullopt);
 }
 
 TEST(StyleAttributes, TextStyleReadsNumbersThroughSinglePrecisionAndTrimsWords) {
-    const StyleAttributes style = read(R"({
+    const StyleAttributes style = readAttributes(R"({
         "font_name": "Inter-Bold", "font_family": "Inter", "font_display_name": "Inter Bold",
         "font_size": " 12.5 ", "line_height": 0.1, "letter_spacing": "wide", "font_weight": "700",
         "text_decoration": 1, "text_transform": "   "})");
@@ -197,7 +198,7 @@ TEST(StyleAttributes, RGBAStringKeepsComponentsOnTheUnitScale) {
 }
 
 TEST(StyleAttributesCSS, LayerStyleListsFillBorderAndShadowInCodeColours) {
-    const StyleAttributes style = read(R"({"fills": ["#FF6161"],
+    const StyleAttributes style = readAttributes(R"({"fills": ["#FF6161"],
         "border": "0.8470588235294118,0.8470588235294118,0.8470588235294118,1,solid,1",
         "shadows": ["0,0,0,0.5,0,2,4,0"]})");
     const StyledText css = style.cssString();
@@ -226,7 +227,7 @@ TEST(StyleAttributesCSS, LayerStyleListsFillBorderAndShadowInCodeColours) {
 }
 
 TEST(StyleAttributesCSS, TextStyleListsFontSettingsAndFillsAsColor) {
-    const StyleAttributes style = read(R"({
+    const StyleAttributes style = readAttributes(R"({
         "font_name": "Inter-Bold", "font_family": "Inter", "font_display_name": "Inter Bold",
         "font_size": 12, "letter_spacing": 0.5, "line_height": 0, "text_transform": "uppercase",
         "text_decoration": "underline", "font_weight": 700, "fills": ["#000000"]})");
@@ -237,7 +238,8 @@ TEST(StyleAttributesCSS, TextStyleListsFontSettingsAndFillsAsColor) {
               "transform:uppercase;\n"
               "color:#000000;");
 
-    const StyleAttributes sized = read(R"({"font_name": "A", "font_family": "Fam ily", "font_display_name": "A",
+    const StyleAttributes sized =
+        readAttributes(R"({"font_name": "A", "font_family": "Fam ily", "font_display_name": "A",
         "line_height": 1.5})");
     EXPECT_EQ(sized.cssString().text(),
               "font-family:Fam ily;\n"
@@ -247,18 +249,18 @@ TEST(StyleAttributesCSS, TextStyleListsFontSettingsAndFillsAsColor) {
 }
 
 TEST(StyleAttributesCSS, ShadowsJoinOuterThenInsetInOneDeclaration) {
-    const StyleAttributes style = read(R"({"inner_shadows": ["1,1,1,1,0,1,2,0"],
+    const StyleAttributes style = readAttributes(R"({"inner_shadows": ["1,1,1,1,0,1,2,0"],
         "shadows": ["0,0,0,1,0,0,0,5", "0,0,0,0.25,1.5,-2,0.333333,0"]})");
     EXPECT_EQ(style.cssString().text(),
               "box-shadow:0 0 0 #000000, 1.5px -2px 0.33333px rgba(0, 0, 0, 0.25), inset 0 1px 2px 0 #FFFFFF;");
 
-    const StyleAttributes zeroInset = read(R"({"inner_shadows": ["0,0,0,1,0,0,0,0"]})");
+    const StyleAttributes zeroInset = readAttributes(R"({"inner_shadows": ["0,0,0,1,0,0,0,0"]})");
     EXPECT_EQ(zeroInset.cssString().text(), "box-shadow:inset 0 0 0 0 #000000;");
 }
 
 TEST(StyleAttributesCSS, EmptyStyleGivesEmptyTextAndOneDeclarationNoLineBreak) {
-    EXPECT_TRUE(read("{}").cssString().empty());
-    EXPECT_EQ(read(R"({"color": "#FFFFFF"})").cssString().text(), "background-color:#FFFFFF;");
+    EXPECT_TRUE(readAttributes("{}").cssString().empty());
+    EXPECT_EQ(readAttributes(R"({"color": "#FFFFFF"})").cssString().text(), "background-color:#FFFFFF;");
 }
 
 TEST(StyleAttributes, MetaValueMustBeADictionary) {

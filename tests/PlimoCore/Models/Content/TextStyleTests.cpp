@@ -9,7 +9,7 @@
 namespace plimo {
 namespace {
 
-TextStyle read(std::string_view jsonText) {
+TextStyle readStyle(std::string_view jsonText) {
     return TextStyle::fromDictionary(nlohmann::json::parse(jsonText).get<nlohmann::json::object_t>());
 }
 
@@ -37,7 +37,7 @@ TEST(TextStyle, KeysHaveTheirStoredNames) {
 }
 
 TEST(TextStyle, LengthsTakeNumbersAsTextAndWordsTakeTextsOnly) {
-    const TextStyle style = read(R"({"size": 12, "line_height": 1.5, "letter_spacing": true,
+    const TextStyle style = readStyle(R"({"size": 12, "line_height": 1.5, "letter_spacing": true,
         "alignment": 3, "decoration": "  underline \n", "transform": "", "color": 7})");
     EXPECT_EQ(style.size(), "12");
     EXPECT_EQ(style.lineHeight(), "1.5");
@@ -47,14 +47,14 @@ TEST(TextStyle, LengthsTakeNumbersAsTextAndWordsTakeTextsOnly) {
     EXPECT_EQ(style.transform(), std::nullopt);
     EXPECT_EQ(style.color(), std::nullopt);
 
-    const TextStyle texts = read(R"({"size": " 1.5em ", "line_height": "  ", "alignment": "center",
+    const TextStyle texts = readStyle(R"({"size": " 1.5em ", "line_height": "  ", "alignment": "center",
         "letter_spacing": null})");
     EXPECT_EQ(texts.size(), "1.5em");
     EXPECT_EQ(texts.lineHeight(), std::nullopt);
     EXPECT_EQ(texts.letterSpacing(), std::nullopt);
     EXPECT_EQ(texts.align(), "center");
 
-    EXPECT_EQ(read("{}"), TextStyle());
+    EXPECT_EQ(readStyle("{}"), TextStyle());
 }
 
 TEST(TextStyle, ColourReadsRGBAOrHexText) {
@@ -70,7 +70,7 @@ TEST(TextStyle, ColourReadsRGBAOrHexText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
-        const std::optional<ColorValue> color = read(c.json).color();
+        const std::optional<ColorValue> color = readStyle(c.json).color();
         ASSERT_EQ(color.has_value(), c.color.has_value());
         if (color) {
             EXPECT_EQ(color->cssRGB(), c.color->cssRGB());
@@ -106,7 +106,7 @@ TEST(CSSLength, ReadsDigitsAndPointsWithEmTimesSixteen) {
 }
 
 TEST(TextStyle, AttributesCarryLineSpacingKernColoursAndLines) {
-    const TextStyle style = read(R"({"line_height": "20px", "letter_spacing": "0.1em", "color": "#FF0000",
+    const TextStyle style = readStyle(R"({"line_height": "20px", "letter_spacing": "0.1em", "color": "#FF0000",
         "decoration": "underline strikethrough"})");
     const StyledText::Attributes attributes = style.textAttributes();
 
@@ -124,7 +124,7 @@ TEST(TextStyle, AttributesCarryLineSpacingKernColoursAndLines) {
 }
 
 TEST(TextStyle, UnreadableSettingsLeaveAttributesUnset) {
-    const TextStyle style = read(R"({"line_height": "tall", "letter_spacing": "wide", "color": "nope",
+    const TextStyle style = readStyle(R"({"line_height": "tall", "letter_spacing": "wide", "color": "nope",
         "decoration": "overline", "size": "12px", "transform": "uppercase", "alignment": "center"})");
     StyledText::Attributes expected;
     expected.paragraphStyle = StyledText::ParagraphStyle{.lineBreakMode = StyledText::LineBreakMode::clipping};

@@ -5,7 +5,7 @@ namespace {
 
 using Step15 = StepFixture;
 
-const json kCatalog = json::parse(R"([
+const json kCatalog15 = json::parse(R"([
     {"ref": "s", "entity": "Scope", "attrs": {"id": "team_t1"}},
     {"ref": "k1", "entity": "CatalogKit", "attrs": {"id": "k1", "status": "archived", "permissions": "view, edit,create_assets", "syncError": 900}, "rels": {"scope": "s"}},
     {"ref": "k2", "entity": "CatalogKit", "attrs": {"id": "k2", "status": "deleted", "permissions": "create_collection,edit_assets"}, "rels": {"scope": "s"}},
@@ -33,7 +33,7 @@ const json kCatalog = json::parse(R"([
 ])");
 
 TEST_F(Step15, KitsAndGroupsTakeTheirStatusPermissionsAndOrder) {
-    const auto graph = migrate(15, kCatalog);
+    const auto graph = migrate(15, kCatalog15);
 
     struct KitCase {
         const char* id;
@@ -62,7 +62,7 @@ TEST_F(Step15, KitsAndGroupsTakeTheirStatusPermissionsAndOrder) {
 }
 
 TEST_F(Step15, AssetsGetTypeWordsAndCatalogItems) {
-    const auto graph = migrate(15, kCatalog);
+    const auto graph = migrate(15, kCatalog15);
 
     std::set<std::string> ids;
     for (const GraphObject* asset : all(*graph, "CatalogAsset")) {
@@ -113,7 +113,7 @@ TEST_F(Step15, AssetsGetTypeWordsAndCatalogItems) {
 }
 
 TEST_F(Step15, ResourceAssetsGetResourceItems) {
-    const auto graph = migrate(15, kCatalog);
+    const auto graph = migrate(15, kCatalog15);
     const GraphObject* asset = byID(*graph, "ResourceAsset", "ra");
     ASSERT_NE(asset, nullptr);
     EXPECT_EQ(text(asset, "type"), "COLOR");
