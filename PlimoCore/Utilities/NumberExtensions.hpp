@@ -49,4 +49,8 @@ Int saturatingCast(From value) {
 std::int64_t saturatingAdd(std::int64_t a, std::int64_t b);
 std::int64_t saturatingSubtract(std::int64_t a, std::int64_t b);
 
+// The whole-number part of a display order, as pushes and new orders use it; a server
+// order beyond the 64-bit range saturates and NaN gives 0.
+inline std::int64_t wholeOrder(double order) { return saturatingCast<std::int64_t>(order); }
+
 }  // namespace plimo

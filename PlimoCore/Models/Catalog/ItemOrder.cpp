@@ -15,8 +15,6 @@ std::int64_t times(std::int64_t factor, std::int64_t n) {
     return saturatingCast<std::int64_t>(static_cast<double>(factor) * static_cast<double>(n));
 }
 
-std::int64_t wholeOrder(double order) { return saturatingCast<std::int64_t>(order); }
-
 void moveTo(Item& item, std::int64_t order) {
     item.setDisplayOrder(static_cast<double>(order));
     item.markModified();

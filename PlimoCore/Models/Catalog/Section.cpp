@@ -24,9 +24,6 @@ Predicate itemsNamingSection(const Section& section) {
            equal("versionNumber", section.versionNumber());
 }
 
-// The whole-number part of an order, as the push and new orders use it; NaN gives 0.
-std::int64_t wholeOrder(double order) { return saturatingCast<std::int64_t>(order); }
-
 }  // namespace
 
 std::shared_ptr<KitVersion> Section::version() const { return object<KitVersion>("version"); }
