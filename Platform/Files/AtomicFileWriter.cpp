@@ -12,6 +12,7 @@
 
 #include "Platform/Diagnostics/Fatal.hpp"
 #include "Platform/Files/FileFlushBatch.hpp"
+#include "Platform/Files/FileSystem.hpp"
 
 namespace plimo {
 namespace {
@@ -44,10 +45,6 @@ int createUniqueFile(const std::string& prefix, std::string& path, mode_t mode) 
     return -1;
 }
 
-[[noreturn]] void throwError(int error, const char* what, const fs::path& path) {
-    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
-}
-
 }  // namespace
 
 AtomicFileWriter::AtomicFileWriter(fs::path target, std::optional<fs::perms> mode, FileFlushBatch* flushLater)
@@ -62,7 +59,7 @@ AtomicFileWriter::AtomicFileWriter(fs::path target, std::optional<fs::perms> mod
     std::string path;
     fd_ = createUniqueFile(prefix, path, mode_ ? static_cast<mode_t>(*mode_) & 0777 : 0666);
     if (fd_ < 0) {
-        throwError(errno, "cannot create a temporary file", target_);
+        throwFileError(errno, "cannot create a temporary file", target_);
     }
     temporary_ = path;
     // The umask may have taken bits the mode asks for; never more than it asks.
@@ -109,7 +106,7 @@ void AtomicFileWriter::commit() {
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
         const int error = errno;
         ::unlink(temporary_.c_str());
-        throwError(error, "cannot replace", target_);
+        throwFileError(error, "cannot replace", target_);
     }
     makeDurable();
 }
@@ -130,7 +127,7 @@ void AtomicFileWriter::commitWithoutReplacing() {
         ::unlink(temporary_.c_str());
     }
     if (error != 0) {
-        throwError(error, error == EEXIST ? "a file is already there" : "cannot move into place", target_);
+        throwFileError(error, error == EEXIST ? "a file is already there" : "cannot move into place", target_);
     }
     makeDurable();
 }
@@ -147,7 +144,7 @@ void AtomicFileWriter::finishWriting() {
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(temporary_.c_str());
-        throwError(error, "cannot close", target_);
+        throwFileError(error, "cannot close", target_);
     }
 }
 
@@ -181,7 +178,7 @@ void AtomicFileWriter::discard() noexcept {
 
 void AtomicFileWriter::fail(int error, const char* what) {
     discard();
-    throwError(error, what, target_);
+    throwFileError(error, what, target_);
 }
 
 }  // namespace plimo

@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "Platform/Files/FileSystem.hpp"
+
 namespace plimo {
 namespace {
 
@@ -51,7 +53,7 @@ void FileFlushBatch::flush() {
     for (const auto& [folder, descriptor] : folders_) {
         const int error = descriptor >= 0 ? call(descriptor) : folderErrors_.at(folder);
         if (error != 0) {
-            throw fs::filesystem_error("cannot flush", folder, std::error_code(error, std::generic_category()));
+            throwFileError(error, "cannot flush", folder);
         }
     }
 }

@@ -24,10 +24,6 @@ namespace fs = std::filesystem;
 constexpr std::size_t kSniffLength = 16 * 1024;
 constexpr std::size_t kCopyBufferSize = 128 * 1024;
 
-[[noreturn]] void throwFileSystemError(int error, const char* what, const fs::path& path) {
-    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
-}
-
 // Closes a descriptor when the scope ends.
 class FileDescriptor {
 public:
@@ -94,7 +90,7 @@ bool readAll(int fd, Bytes& bytes, std::size_t limit, std::size_t headroom = 0, 
 void writeContents(const fs::path& source, AtomicFileWriter& writer) {
     const FileDescriptor input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (input.get() < 0) {
-        throwFileSystemError(errno, "cannot open", source);
+        throwFileError(errno, "cannot open", source);
     }
     const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kCopyBufferSize);
     while (true) {
@@ -103,7 +99,7 @@ void writeContents(const fs::path& source, AtomicFileWriter& writer) {
             if (errno == EINTR) {
                 continue;
             }
-            throwFileSystemError(errno, "cannot read", source);
+            throwFileError(errno, "cannot read", source);
         }
         if (count == 0) {
             return;
@@ -136,6 +132,10 @@ std::errc errorCondition(const GError* error) {
 
 }  // namespace
 
+void throwFileError(int error, const char* what, const fs::path& path) {
+    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+}
+
 std::vector<std::uint8_t> readFile(const fs::path& path, std::error_code& error) {
     struct stat status {};
     return readFile(path, error, status);
@@ -152,9 +152,9 @@ std::vector<std::uint8_t> readFile(const fs::path& path, std::error_code& error,
     return bytes;
 }
 
-std::optional<std::string> readFileAsString(const fs::path& path, std::size_t headroom, std::string reuse) {
-    std::string bytes = std::move(reuse);
-    if (!readFileInto(path, bytes, 0, headroom)) {
+std::optional<std::string> readFileAsString(const fs::path& path) {
+    std::string bytes;
+    if (!readFileInto(path, bytes, 0)) {
         return std::nullopt;
     }
     return bytes;
@@ -209,7 +209,7 @@ void moveFile(const fs::path& source, const fs::path& target) {
         return;
     }
     if (errno != EXDEV) {
-        throwFileSystemError(errno, "cannot move", source);
+        throwFileError(errno, "cannot move", source);
     }
     copyFileAtomically(source, target);
     // The file is safe at its new place; a source that cannot be removed only
@@ -220,13 +220,13 @@ void moveFile(const fs::path& source, const fs::path& target) {
 void flushToDisk(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        throwFileSystemError(errno, "cannot open to flush", path);
+        throwFileError(errno, "cannot open to flush", path);
     }
     const int result = ::fsync(fd);
     const int error = errno;
     ::close(fd);
     if (result != 0) {
-        throwFileSystemError(error, "cannot flush", path);
+        throwFileError(error, "cannot flush", path);
     }
 }
 
@@ -239,7 +239,7 @@ void setAccessTime(const fs::path& path, std::chrono::system_clock::time_point w
         {0, UTIME_OMIT},
     }};
     if (::utimensat(AT_FDCWD, path.c_str(), times.data(), 0) != 0) {
-        throwFileSystemError(errno, "cannot set the access time", path);
+        throwFileError(errno, "cannot set the access time", path);
     }
 }
 

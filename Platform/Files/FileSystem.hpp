@@ -31,12 +31,8 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path, std::error
 // `status`, for a caller that trusts a file only when no one else can change it.
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path, std::error_code& error, struct stat& status);
 // The bytes of the file at `path` as a string, or none when it cannot be opened
-// or read. The string has room for `headroom` more bytes, so a caller that wraps a
-// large file in a little more text (a form part) does so without moving it. The
-// result takes over the memory of `reuse` (its contents are dropped), so a caller
-// that reads large files one after another keeps one buffer warm.
-std::optional<std::string> readFileAsString(const std::filesystem::path& path, std::size_t headroom = 0,
-                                            std::string reuse = {});
+// or read.
+std::optional<std::string> readFileAsString(const std::filesystem::path& path);
 // Reads the file at `path` into `bytes` after its first `offset` bytes, which
 // stay; the rest of `bytes` is overwritten, not cleared first, so a buffer reused
 // for files of a like size is neither zero-filled again nor moved. Leaves room for
@@ -44,6 +40,10 @@ std::optional<std::string> readFileAsString(const std::filesystem::path& path, s
 // then holds its first `offset` bytes (at most) and nothing else.
 // Requires: offset <= bytes.size().
 bool readFileInto(const std::filesystem::path& path, std::string& bytes, std::size_t offset, std::size_t headroom = 0);
+
+// Throws std::filesystem::filesystem_error for the system error `error` (an errno
+// value) of the operation `what` on `path`.
+[[noreturn]] void throwFileError(int error, const char* what, const std::filesystem::path& path);
 
 // Replaces the file at `path` with `bytes` as one step (see AtomicFileWriter):
 // the old file, if any, is never deleted first, and a failed write leaves it whole

@@ -30,6 +30,9 @@ inline std::error_code make_error_code(InternalError error) {
     return {static_cast<int>(error), internalErrorCategory()};
 }
 
+// Throws `error` as std::system_error, the form every catcher of InternalError expects.
+[[noreturn]] inline void throwInternalError(InternalError error) { throw std::system_error(make_error_code(error)); }
+
 }  // namespace plimo
 
 template <>

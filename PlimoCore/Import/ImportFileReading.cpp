@@ -19,15 +19,13 @@ namespace {
 
 constexpr std::size_t kChunk = 1 << 20;
 
-[[noreturn]] void fail(InternalError error) { throw std::system_error(make_error_code(error)); }
-
 // Opens a regular file for reading. O_NONBLOCK keeps the open of a pipe from
 // waiting for a writer; such a file is refused right after.
 FileDescriptor openRegular(const std::filesystem::path& path) {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat status {};
     if (!file.isOpen() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        fail(InternalError::invalidFile);
+        throwInternalError(InternalError::invalidFile);
     }
     return file;
 }
@@ -40,7 +38,7 @@ std::size_t readSome(int fd, std::uint8_t* buffer, std::size_t size) {
             return static_cast<std::size_t>(got);
         }
         if (errno != EINTR) {
-            fail(InternalError::invalidFile);
+            throwInternalError(InternalError::invalidFile);
         }
     }
 }
@@ -88,7 +86,7 @@ std::vector<std::uint8_t> readDescriptor(int fd, std::uint64_t limit) {
             return bytes;
         }
         if (bytes.size() > limit) {
-            fail(InternalError::fileTooBig);
+            throwInternalError(InternalError::fileTooBig);
         }
     }
 }
@@ -110,7 +108,7 @@ std::string digestImportFile(const std::filesystem::path& path, std::uint64_t li
         }
         total += got;
         if (total > limit) {
-            fail(InternalError::fileTooBig);
+            throwInternalError(InternalError::fileTooBig);
         }
         digest.update(std::string_view(reinterpret_cast<const char*>(buffer.data()), got));
     }

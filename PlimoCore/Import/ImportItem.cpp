@@ -27,8 +27,6 @@ using FontType = ContentType::FontType;
 
 constexpr std::uint64_t kLimit = static_cast<std::uint64_t>(Config::kMaxFileSize);
 
-[[noreturn]] void failImport(InternalError error) { throw std::system_error(make_error_code(error)); }
-
 std::string describeType(const ContentType& type) {
     switch (type.kind()) {
     case ContentType::Kind::vector:
@@ -110,7 +108,7 @@ std::shared_ptr<ImportItem> ImportItem::make(const ImportSource::Source& source)
     }
     if (const auto* bundle = std::get_if<std::shared_ptr<const ImportBundle>>(&source)) {
         if (!*bundle) {
-            failImport(InternalError::invalidFile);
+            throwInternalError(InternalError::invalidFile);
         }
         ContentType type;
         switch ((*bundle)->assetType()) {
@@ -118,7 +116,7 @@ std::shared_ptr<ImportItem> ImportItem::make(const ImportSource::Source& source)
         case AssetType::skSymbol: type = ContentType::sketch(ContentType::SketchType::symbol); break;
         case AssetType::skLayerStyle: type = ContentType::sketch(ContentType::SketchType::layerStyle); break;
         case AssetType::skTextStyle: type = ContentType::sketch(ContentType::SketchType::textStyle); break;
-        default: failImport(InternalError::invalidFile);
+        default: throwInternalError(InternalError::invalidFile);
         }
         item.reset(new ImportItem(Content(*bundle), type));
         item->name = (*bundle)->name();
@@ -129,7 +127,7 @@ std::shared_ptr<ImportItem> ImportItem::make(const ImportSource::Source& source)
     }
     if (const auto* data = std::get_if<ImportSource::Data>(&source)) {
         if (data->bytes.size() > kLimit) {
-            failImport(InternalError::fileTooBig);
+            throwInternalError(InternalError::fileTooBig);
         }
         item.reset(new ImportItem(Content(data->bytes), data->type));
         item->fileSize_ = data->bytes.size();
@@ -148,7 +146,7 @@ std::shared_ptr<ImportItem> ImportItem::make(const ImportSource::Source& source)
     const ImportFileStatus status = importFileStatus(resolved);
     const auto refuseAttributes = [](const char* reason) {
         log::debug([&] { return "Error reading url meta: " + std::string(reason) + " (invalidFile)"; });
-        failImport(InternalError::invalidFile);
+        throwInternalError(InternalError::invalidFile);
     };
     // Only a regular file is read: reading a pipe or a device could block.
     if (status.exists && !status.regular) {
@@ -156,7 +154,7 @@ std::shared_ptr<ImportItem> ImportItem::make(const ImportSource::Source& source)
     }
     const ContentType type = ContentType::fromFile(resolved);
     if (type.kind() == ContentType::Kind::unknown) {
-        failImport(InternalError::invalidFile);
+        throwInternalError(InternalError::invalidFile);
     }
     item.reset(new ImportItem(Content(resolved), type));
     item->name = resolved.stem().string();
@@ -173,7 +171,7 @@ std::shared_ptr<ImportItem> ImportItem::make(const ImportSource::Source& source)
 
 void ImportItem::readContent() {
     if (fileSize_ > kLimit) {
-        failImport(InternalError::fileTooBig);
+        throwInternalError(InternalError::fileTooBig);
     }
     switch (type_.kind()) {
     case ContentType::Kind::textStyle: readFont(); return;
@@ -193,28 +191,28 @@ ImportItem::Bytes bytesOf(const ImportItem::Content& content) {
     if (const auto* path = std::get_if<std::filesystem::path>(&content.variant())) {
         return readImportFile(*path, kLimit);
     }
-    failImport(InternalError::invalidFile);
+    throwInternalError(InternalError::invalidFile);
 }
 
 }  // namespace
 
 void ImportItem::readFont() {
     if (!fontsConfigured()) {
-        failImport(InternalError::invalidFile);
+        throwInternalError(InternalError::invalidFile);
     }
     const FontType fontType = type_.fontType();
     if (fontType == FontType::ttc || fontType == FontType::styleOnly) {
-        failImport(InternalError::invalidFile);
+        throwInternalError(InternalError::invalidFile);
     }
     const Bytes bytes = bytesOf(content_);
     const std::optional<FontFace> face = readFontData(bytes);
     // A collection under another name is refused as one named so.
     if (!face || face->faceCount > 1) {
-        failImport(InternalError::invalidFile);
+        throwInternalError(InternalError::invalidFile);
     }
     name.reset();
     if (face->family.empty() || face->fullName.empty()) {
-        failImport(InternalError::invalidFile);
+        throwInternalError(InternalError::invalidFile);
     }
     nlohmann::json font = {
         {"family", face->family},
@@ -235,13 +233,13 @@ void ImportItem::readVector() {
     if (type_.vectorType() == ContentType::VectorType::eps) {
         const std::optional<EPSBoundingBox> box = readEPSBoundingBox(bytes);
         if (!box) {
-            failImport(InternalError::invalidFile);
+            throwInternalError(InternalError::invalidFile);
         }
         dimensions = {box->width(), box->height()};
     } else {
         const std::optional<SVGDocument> document = SVGDocument::make(bytes);
         if (!document) {
-            failImport(InternalError::invalidFile);
+            throwInternalError(InternalError::invalidFile);
         }
         dimensions = document->size().value_or(Size{0, 0});
     }
@@ -253,7 +251,7 @@ void ImportItem::readImage() {
     const auto* path = std::get_if<std::filesystem::path>(&content_.variant());
     const auto* bytes = std::get_if<Bytes>(&content_.variant());
     if (path == nullptr && bytes == nullptr) {
-        failImport(InternalError::invalidFile);
+        throwInternalError(InternalError::invalidFile);
     }
     const ImageInput input = path != nullptr ? ImageInput::file(*path) : ImageInput::bytes(*bytes);
     const auto digest = [&] {
@@ -267,7 +265,7 @@ void ImportItem::readImage() {
     if (readImageFileType(input) == ImageFileType::pdf) {
         const std::optional<Image> page = decodeImage(input);
         if (!page) {
-            failImport(InternalError::invalidFile);
+            throwInternalError(InternalError::invalidFile);
         }
         type_ = ContentType::document();
         fileHash_ = digest();
@@ -279,7 +277,7 @@ void ImportItem::readImage() {
 
     const std::optional<ImageSource> source = path != nullptr ? makeImageSource(*path) : makeImageSource(*bytes);
     if (!source) {
-        failImport(InternalError::invalidFile);
+        throwInternalError(InternalError::invalidFile);
     }
     // The bytes decide over the name: a JPEG named ".png" is a JPEG.
     const ContentType sniffed(typeIdentifier(source->properties().type));
@@ -295,7 +293,7 @@ void ImportItem::readImage() {
 void ImportItem::checkDimensions() const {
     const auto usable = [](double side) { return std::isfinite(side) && side >= 0; };
     if (!usable(dimensions.width) || !usable(dimensions.height) || (dimensions.width == 0 && dimensions.height == 0)) {
-        failImport(InternalError::invalidAssetDimensions);
+        throwInternalError(InternalError::invalidAssetDimensions);
     }
 }
 

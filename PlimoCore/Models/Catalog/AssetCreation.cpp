@@ -36,8 +36,6 @@ namespace {
 using nlohmann::json;
 using Items = std::vector<std::shared_ptr<Item>>;
 
-[[noreturn]] void fail(InternalError error) { throw std::system_error(make_error_code(error)); }
-
 SyncError unknownError() { return SyncError(SyncError::Code::unknown, "An error occured"); }
 
 // The stored name of content of `type` under `key`; a key is always a fresh UUID
@@ -45,7 +43,7 @@ SyncError unknownError() { return SyncError(SyncError::Code::unknown, "An error 
 std::string storedName(const std::string& key, const ContentType& type) {
     const std::optional<std::string> name = fileName(key, type);
     if (!name) {
-        fail(InternalError::fileWriteError);
+        throwInternalError(InternalError::fileWriteError);
     }
     return *name;
 }
@@ -151,11 +149,11 @@ Items applyAnswer(const json& assets, ObjectContext& context) {
 std::shared_ptr<Asset> Asset::create(ImportItem& item, KitVersion& version, FileFlushBatch* flushLater) {
     ObjectContext* context = version.managedObjectContext();
     if (context == nullptr) {
-        fail(InternalError::unknown);
+        throwInternalError(InternalError::unknown);
     }
     const AssetType type = item.type().assetType();
     if (type == AssetType::unknown) {
-        fail(InternalError::invalidFile);
+        throwInternalError(InternalError::invalidFile);
     }
     const std::string id = newUUIDString();
     std::optional<std::int64_t> fileSize;
@@ -174,7 +172,7 @@ std::shared_ptr<Asset> Asset::create(ImportItem& item, KitVersion& version, File
             } else if constexpr (std::is_same_v<Kind, std::shared_ptr<const ImportBundle>>) {
                 if (content->size() > Config::kMaxFileSize) {
                     log::error("Files size it too big: " + std::to_string(content->size()));
-                    fail(InternalError::fileTooBig);
+                    throwInternalError(InternalError::fileTooBig);
                 }
                 item.setFileHash(writeBundleArchive(*content, storedName(id, assetContentType(type, std::nullopt))));
                 fileSize = content->size();
@@ -213,7 +211,7 @@ std::shared_ptr<Asset> Asset::create(ImportItem& item, KitVersion& version, File
 std::shared_ptr<Item> Asset::createItem(KitVersion& version) {
     ObjectContext* context = version.managedObjectContext();
     if (context == nullptr) {
-        fail(InternalError::unknown);
+        throwInternalError(InternalError::unknown);
     }
     auto item = context->insertNewObject<Item>(Item::entityName);
     item->setID(newUUIDString());

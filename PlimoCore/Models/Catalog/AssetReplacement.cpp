@@ -34,13 +34,11 @@ namespace {
 
 using nlohmann::json;
 
-[[noreturn]] void fail(InternalError error) { throw std::system_error(make_error_code(error)); }
-
 // The name of content of `type` under a fresh file id.
 std::string newFileName(const std::string& fileID, const ContentType& type) {
     const std::optional<std::string> name = fileName(fileID, type);
     if (!name) {
-        fail(InternalError::fileWriteError);  // a fresh UUID is always a safe key
+        throwInternalError(InternalError::fileWriteError);  // a fresh UUID is always a safe key
     }
     return *name;
 }
@@ -60,7 +58,7 @@ json fontReplacementBody(json body, const FontSource& font) {
 void Asset::replaceFile(ImportItem& item) {
     const AssetType type = item.type().assetType();
     if (managedObjectContext() == nullptr || type == AssetType::unknown) {
-        fail(InternalError::invalidFile);
+        throwInternalError(InternalError::invalidFile);
     }
     std::visit(
         [&](const auto& content) {
@@ -72,13 +70,13 @@ void Asset::replaceFile(ImportItem& item) {
                 const std::vector<std::uint8_t> bytes = readFile(content, error);
                 if (error) {
                     log::error("Unable to create data from url on import");
-                    fail(InternalError::invalidFile);
+                    throwInternalError(InternalError::invalidFile);
                 }
                 replace(bytes, item, type);
             } else if constexpr (std::is_same_v<Kind, std::shared_ptr<const ImportBundle>>) {
                 if (content->size() > Config::kMaxFileSize) {
                     log::error("Files size is too big: " + std::to_string(content->size()));
-                    fail(InternalError::fileTooBig);
+                    throwInternalError(InternalError::fileTooBig);
                 }
                 const std::string newFileID = newUUIDString();
                 // Named by the bundle's own kind (a zip archive), whatever the asset was before.
@@ -93,7 +91,7 @@ void Asset::replaceFile(ImportItem& item) {
                 applyReplacement(item, type);
             } else {
                 if (assetType() != AssetType::color) {
-                    fail(InternalError::invalidFile);
+                    throwInternalError(InternalError::invalidFile);
                 }
                 storeColor(content);
                 setType(rawValue(AssetType::color));
@@ -106,7 +104,7 @@ void Asset::replaceFile(ImportItem& item) {
 void Asset::replace(std::span<const std::uint8_t> data, const ImportItem& item, AssetType type) {
     if (static_cast<std::int64_t>(data.size()) > Config::kMaxFileSize) {
         log::error("File size is too big: " + std::to_string(data.size()));
-        fail(InternalError::fileTooBig);
+        throwInternalError(InternalError::fileTooBig);
     }
     const std::string newFileID = newUUIDString();
     const std::string name = newFileName(newFileID, item.type());
@@ -215,14 +213,14 @@ void Asset::replaceFont(const FontSource& font, AssetCompletion completion) {
 std::shared_ptr<Asset> Asset::duplicate(const Scope& space) {
     ObjectContext* context = managedObjectContext();
     if (context == nullptr) {
-        fail(InternalError::unknown);
+        throwInternalError(InternalError::unknown);
     }
     const std::optional<std::filesystem::path> source = fileURL();
     const bool hasContent = hasDownloadableContent();
     std::error_code error;
     if (hasContent && (!source || !std::filesystem::exists(*source, error))) {
         log::error("Can't duplicate asset that does not have data downloaded");
-        fail(InternalError::fileWriteError);
+        throwInternalError(InternalError::fileWriteError);
     }
     const std::string id = newUUIDString();
     // The copy of the file comes first, so a failure leaves nothing inserted. The
@@ -231,12 +229,12 @@ std::shared_ptr<Asset> Asset::duplicate(const Scope& space) {
         const std::optional<std::string> name = fileName(id, contentType());
         try {
             if (!name) {
-                fail(InternalError::fileWriteError);
+                throwInternalError(InternalError::fileWriteError);
             }
             ImageStore::shared().originals().setData(*source, *name, false);
         } catch (const std::system_error& failure) {
             log::error("Unable to copy the file of a duplicated asset", json(failure.what()));
-            fail(InternalError::fileWriteError);
+            throwInternalError(InternalError::fileWriteError);
         }
     }
     std::error_code sizeError;
