@@ -147,11 +147,9 @@ std::optional<URLComponents::View> URLComponents::parseView(std::string_view tex
     const std::size_t queryStart = rest.find('?');
     const std::string_view query =
         queryStart == std::string_view::npos ? std::string_view() : rest.substr(queryStart + 1);
-    // Made in place at the end, field by field: a value made first and filled in, or
-    // made and then copied out, is cleared or copied as a whole, which costs more
-    // than the rest of the reading.
-    return std::optional<View>(std::in_place, scheme, userInfo, hostPart, port, rest.substr(0, queryStart), query,
-                               fragment);
+    // Made at the end, field by field: a value made first and filled in is cleared
+    // as a whole, which costs more than the rest of the reading.
+    return View{scheme, userInfo, hostPart, port, rest.substr(0, queryStart), query, fragment};
 }
 
 std::optional<URLComponents> URLComponents::parse(std::string_view text, Mode mode) {

@@ -42,7 +42,7 @@ public:
     };
 
     ReporterServer() {
-        const auto record = [this](const httplib::Request& request, Upload& upload) {
+        const auto record = [](const httplib::Request& request, Upload& upload) {
             for (const auto& [name, value] : request.headers) {
                 std::string lower = name;
                 for (char& c : lower) {

@@ -1,7 +1,6 @@
 #include <atomic>
 #include <cstddef>
 #include <optional>
-#include <ranges>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -21,6 +20,40 @@ std::string currentLabel() {
     const DispatchQueue* queue = DispatchQueue::current();
     return queue != nullptr ? queue->label() : "";
 }
+
+// A sequence that records how many of its elements were read, and on which queue
+// the last one was: it shows where and how far a walk over it went.
+struct WatchedSequence {
+    struct Iterator {
+        using value_type = int;
+        using difference_type = std::ptrdiff_t;
+        const int* at = nullptr;
+        WatchedSequence* owner = nullptr;
+
+        int operator*() const {
+            ++owner->visited;
+            owner->label = currentLabel();
+            return *at;
+        }
+        Iterator& operator++() {
+            ++at;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++at;
+            return before;
+        }
+        bool operator==(const Iterator&) const = default;
+    };
+
+    std::vector<int> values;
+    int visited = 0;
+    std::string label;
+
+    Iterator begin() { return {values.data(), this}; }
+    Iterator end() { return {values.data() + values.size(), this}; }
+};
 
 TEST(DispatchSet, ReadsSeeTheCallersOwnQueuedWrites) {
     DispatchSet<std::string> set;
@@ -55,17 +88,11 @@ TEST(DispatchSet, IntersectsStopsAtTheFirstMemberOnTheSetsQueue) {
     EXPECT_FALSE(set.intersects(std::vector<int>{}));
     EXPECT_FALSE(set.intersects(std::vector<int>{2, 4}));
 
-    int visited = 0;
-    std::string label;
-    const std::vector<int> sequence{3, 2, 1};
-    auto counted = sequence | std::views::transform([&](int value) {
-                       ++visited;
-                       label = currentLabel();
-                       return value;
-                   });
-    EXPECT_TRUE(set.intersects(counted));
-    EXPECT_EQ(visited, 1);
-    EXPECT_EQ(label, "DispatchSetAccess");
+    WatchedSequence sequence;
+    sequence.values = {3, 2, 1};
+    EXPECT_TRUE(set.intersects(sequence));
+    EXPECT_EQ(sequence.visited, 1);
+    EXPECT_EQ(sequence.label, "DispatchSetAccess");
 }
 
 TEST(DispatchDictionary, SetGetAndRemove) {

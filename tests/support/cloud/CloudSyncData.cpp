@@ -526,7 +526,7 @@ std::vector<std::pair<std::int64_t, nlohmann::json>> CloudSyncData::changes(Feed
     case Feed::spaces:
         for (const auto& [spaceID, space] : spaces_) {
             if (const auto access = space.access.find(userID); access != space.access.end()) {
-                consider(space.entry.sequence, [&space, &access = access->second] {
+                consider(space.entry.sequence, [&space = space, &access = access->second] {
                     nlohmann::json body = space.entry.body;
                     body["access"] = access;
                     return body;
@@ -537,32 +537,33 @@ std::vector<std::pair<std::int64_t, nlohmann::json>> CloudSyncData::changes(Feed
     case Feed::spaceMembers:
         for (const auto& [key, member] : spaceMembers_) {
             if (memberOf(spaces_.at(key.first), userID) || key.second == userID) {
-                consider(member.sequence, [&member] { return member.body; });
+                consider(member.sequence, [&member = member] { return member.body; });
             }
         }
         break;
     case Feed::kits:
         for (const auto& [kitID, kit] : kits_) {
             if (kit.access.contains(userID)) {
-                consider(kit.entry.sequence, [&, userID] { return kitJSON(kitID, kit, userID); });
+                consider(kit.entry.sequence,
+                         [this, &kitID = kitID, &kit = kit, userID] { return kitJSON(kitID, kit, userID); });
             }
         }
         break;
     case Feed::kitMembers:
         for (const auto& [key, member] : kitMembers_) {
             if (canSee(kits_.at(key.first), userID) || key.second == userID) {
-                consider(member.sequence, [&member] { return member.body; });
+                consider(member.sequence, [&member = member] { return member.body; });
             }
         }
         break;
     case Feed::sections:
         for (const auto& [uuid, section] : content_.at(version).sections) {
-            consider(section.sequence, [&section] { return section.body; });
+            consider(section.sequence, [&section = section] { return section.body; });
         }
         break;
     case Feed::items:
         for (const auto& [uuid, item] : content_.at(version).items) {
-            consider(item.sequence, [this, &item] { return itemJSON(item); });
+            consider(item.sequence, [this, &item = item] { return itemJSON(item); });
         }
         break;
     }
