@@ -117,6 +117,35 @@ TEST(LogRedaction, TextFormsOfKeysAndValues) {
     }
 }
 
+// Long texts are searched many bytes at a time: a secret is found at every
+// position, whatever byte stands before its separator, also with the two on either
+// side of a block, after a line full of separators that hold none.
+TEST(LogRedaction, SecretsAtEveryPositionOfALongText) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"token=abc", "token=[redacted]"},
+        {"PASSWORD=abc", "PASSWORD=[redacted]"},
+        {"api_key=abc", "api_key=[redacted]"},
+        {"oauth_signature=abc", "oauth_signature=[redacted]"},
+        {"X-Plimo-App-Secret: abc", "X-Plimo-App-Secret: [redacted]"},
+        {"Authorization: Bearer abc", "Authorization: Bearer [redacted]"},
+        {"token =abc", "token =[redacted]"},
+        {"token\t= abc", "token\t= [redacted]"},
+        {"{\"token\"\n: \"abc\"}", "{\"token\"\n: \"[redacted]\"}"},
+        {"{'secret': 'abc'}", "{'secret': '[redacted]'}"},
+        {R"({\"cookie\":\"abc\"})", R"({\"cookie\":\"[redacted]\"})"},
+        {"a%26token%3Dabc", "a%26token%3D[redacted]"},
+    };
+    const std::string filler = "at 12:00:01 get=1 put%3D2 n: e= d:t= y%20 \\:x 'a':1 \"b\" = 2 ";
+    for (std::size_t length = 1; length <= 48; ++length) {
+        const std::string before = filler.substr(0, length - 1) + "\n";
+        for (const auto& [text, redacted] : cases) {
+            SCOPED_TRACE(before + std::string(text));
+            EXPECT_EQ(redactSecrets(before + std::string(text) + "\n" + filler),
+                      before + std::string(redacted) + "\n" + filler);
+        }
+    }
+}
+
 TEST(LogRedaction, InPlaceFromAnOffsetTheTextBeforeItStaysAsItIs) {
     // {kept text, redacted text, result}: the range is redacted as a text of its
     // own, from its first byte to its last.
