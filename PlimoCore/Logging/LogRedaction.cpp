@@ -186,7 +186,7 @@ std::size_t firstMayFollowSecretKey(std::string_view text, std::size_t from, Mas
 }
 
 #if defined(__SSE2__)
-// Searches sixteen bytes at a time from `from` (at least 1) while as many are left;
+// Searches sixteen bytes at a time from `from` (at least 2) while as many are left;
 // answers as nextMaySeparateSecret() does, or npos with `from` where it stopped.
 std::size_t searchSixteenAtATime(std::string_view text, std::size_t& from) {
     for (; from + 16 <= text.size(); from += 16) {
@@ -222,18 +222,36 @@ std::size_t searchSixteenAtATime(std::string_view text, std::size_t& from) {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define PLIMO_REDACTION_AVX2 1
-// As searchSixteenAtATime(), thirty-two bytes at a time, on processors with AVX2.
-__attribute__((target("avx2"))) std::size_t searchThirtyTwoAtATime(std::string_view text, std::size_t& from) {
-    // kMayPrecedeSecretSeparator by the two halves of a byte: a byte may be in it
-    // when the entries of its low and its high half share a bit. Bit 0: below 0x20;
-    // bit 1: 0x20 to 0x27 (space and quotes); bit 2: D, E, N in either case; bit 3:
-    // T, Y in either case and the backslash (and '|', which the exact check turns away).
-    const __m256i lowHalves = _mm256_setr_epi8(0x03, 0x03, 0x03, 0x03, 0x0F, 0x07, 0x03, 0x03, 0x01, 0x09, 0x01, 0x01,
-                                               0x09, 0x01, 0x05, 0x01, 0x03, 0x03, 0x03, 0x03, 0x0F, 0x07, 0x03, 0x03,
-                                               0x01, 0x09, 0x01, 0x01, 0x09, 0x01, 0x05, 0x01);
-    const __m256i highHalves = _mm256_setr_epi8(0x01, 0x01, 0x02, 0x00, 0x04, 0x08, 0x04, 0x08, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                0x01, 0x01, 0x02, 0x00, 0x04, 0x08, 0x04, 0x08, 0, 0, 0, 0, 0, 0, 0, 0);
+// For thirty-two bytes, the bits of each that both its halves' entries have (see
+// below).
+__attribute__((target("avx2"))) __m256i classes(__m256i bytes, __m256i low, __m256i high) {
     const __m256i nibble = _mm256_set1_epi8(0x0F);
+    return _mm256_and_si256(_mm256_shuffle_epi8(low, _mm256_and_si256(bytes, nibble)),
+                            _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble)));
+}
+
+// As searchSixteenAtATime(), thirty-two bytes at a time, on processors with AVX2,
+// and with the byte before the last too: most separators after a letter that
+// ends a secret key ("page=", "name=") are turned away here.
+__attribute__((target("avx2"))) std::size_t searchThirtyTwoAtATime(std::string_view text, std::size_t& from) {
+    // Bytes are sorted by the two halves of each: a byte is in a class when the
+    // entries of its low and its high half share its bit. Bits 0 to 3: the last
+    // letters N; T or Y; D; E (either case). Bits 4 to 6: below 0x20; 0x20 to 0x27
+    // (space and quotes); the backslash (and '|', which the exact check turns away).
+    const __m256i lastLow = _mm256_setr_epi8(0x30, 0x30, 0x30, 0x30, 0x36, 0x38, 0x30, 0x30, 0x10, 0x12, 0x10, 0x10,
+                                             0x50, 0x10, 0x11, 0x10, 0x30, 0x30, 0x30, 0x30, 0x36, 0x38, 0x30, 0x30,
+                                             0x10, 0x12, 0x10, 0x10, 0x50, 0x10, 0x11, 0x10);
+    const __m256i lastHigh = _mm256_setr_epi8(0x10, 0x10, 0x20, 0x00, 0x0D, 0x42, 0x0D, 0x42, 0, 0, 0, 0, 0, 0, 0, 0,
+                                              0x10, 0x10, 0x20, 0x00, 0x0D, 0x42, 0x0D, 0x42, 0, 0, 0, 0, 0, 0, 0, 0);
+    // The byte before it, by the last letters it may come before in a secret key
+    // ending ("en", "et", "ey", "on", "rd", "re", "ie"); bits 4 to 6 for any byte,
+    // since spacing and quotes before a separator say nothing of the key's letters.
+    const __m256i beforeLastLow = _mm256_setr_epi8(0x70, 0x70, 0x7C, 0x70, 0x70, 0x73, 0x70, 0x70, 0x70, 0x78, 0x70,
+                                                   0x70, 0x70, 0x70, 0x70, 0x71, 0x70, 0x70, 0x7C, 0x70, 0x70, 0x73,
+                                                   0x70, 0x70, 0x70, 0x78, 0x70, 0x70, 0x70, 0x70, 0x70, 0x71);
+    const __m256i beforeLastHigh = _mm256_setr_epi8(0x70, 0x70, 0x70, 0x70, 0x7B, 0x7C, 0x7B, 0x7C, 0x70, 0x70, 0x70,
+                                                    0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x7B, 0x7C,
+                                                    0x7B, 0x7C, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70);
     for (; from + 32 <= text.size(); from += 32) {
         const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + from));
         const __m256i separators = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(block, _mm256_set1_epi8('=')),
@@ -243,11 +261,11 @@ __attribute__((target("avx2"))) std::size_t searchThirtyTwoAtATime(std::string_v
         if (mask == 0) {
             continue;
         }
-        const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + from - 1));
-        const __m256i classes =
-            _mm256_and_si256(_mm256_shuffle_epi8(lowHalves, _mm256_and_si256(before, nibble)),
-                             _mm256_shuffle_epi8(highHalves, _mm256_and_si256(_mm256_srli_epi16(before, 4), nibble)));
-        mask &= ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(classes, _mm256_setzero_si256())));
+        const __m256i last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + from - 1));
+        const __m256i beforeLast = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + from - 2));
+        const __m256i both =
+            _mm256_and_si256(classes(last, lastLow, lastHigh), classes(beforeLast, beforeLastLow, beforeLastHigh));
+        mask &= ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(both, _mm256_setzero_si256())));
         if (const std::size_t at = firstMayFollowSecretKey(text, from, mask); at != std::string_view::npos) {
             return at;
         }
@@ -263,7 +281,8 @@ __attribute__((target("avx2"))) std::size_t searchThirtyTwoAtATime(std::string_v
 // many bytes at a time are searched for both where the processor allows, else with
 // table look-ups a byte, and the few left are checked where they are found.
 std::size_t nextMaySeparateSecret(std::string_view text, std::size_t from) {
-    from = std::max<std::size_t>(from, 1);  // the first byte has nothing before it
+    // A secret key ends before a separator: there is none at the first two bytes.
+    from = std::max<std::size_t>(from, 2);
 #if defined(PLIMO_REDACTION_AVX2)
     static const bool hasAVX2 = __builtin_cpu_supports("avx2");
     if (hasAVX2) {
@@ -535,8 +554,9 @@ ValueRange valueAfter(std::string_view text, std::size_t valueBegin, Separator k
 }
 
 // Writes `text` with its secret values redacted to `result` and answers true, or
-// answers false, leaving `result` alone, when `text` holds no secret value.
-bool redactInto(std::string_view text, std::string& result) {
+// answers false, leaving `result` alone, when `text` holds no secret value. The
+// search starts at `start`, before which nextMaySeparateSecret() found nothing.
+bool redactInto(std::string_view text, std::string& result, std::size_t start = 0) {
     std::size_t copied = 0;  // text before this position is already in `result`
     bool changed = false;
     const auto replace = [&](std::size_t begin, std::size_t end) {
@@ -545,7 +565,7 @@ bool redactInto(std::string_view text, std::string& result) {
         copied = end;
         changed = true;
     };
-    std::size_t i = 0;
+    std::size_t i = start;
     while (i < text.size()) {
         i = nextMaySeparateSecret(text, i);
         if (i == text.size()) {
@@ -597,10 +617,16 @@ std::string redactSecrets(std::string_view text) {
     return redactInto(text, result) ? result : std::string(text);
 }
 
-void redactSecretsInPlace(std::string& text, std::size_t from) {
+void redactSecretsInPlace(std::string& text, std::size_t from) { redactSecretsInPlace(text, from, 0); }
+
+std::size_t firstPossibleSecret(std::string_view text, std::size_t from) {
+    return std::min(nextMaySeparateSecret(text, from), text.size());
+}
+
+bool redactSecretsInPlace(std::string& text, std::size_t from, std::size_t searchFrom) {
     std::string result;
-    if (!redactInto(std::string_view(text).substr(from), result)) {
-        return;
+    if (!redactInto(std::string_view(text).substr(from), result, searchFrom)) {
+        return false;
     }
     if (from == 0) {
         text = std::move(result);
@@ -608,6 +634,7 @@ void redactSecretsInPlace(std::string& text, std::size_t from) {
         text.resize(from);
         text.append(result);
     }
+    return true;
 }
 
 nlohmann::json redactSecretsInJSON(nlohmann::json value) {
