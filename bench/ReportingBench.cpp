@@ -236,6 +236,6 @@ void BM_CrashReportAgainstBarePost(benchmark::State& state) {
     state.counters["ours_page_faults"] = ours.pageFaults / runs;
     state.counters["bare_page_faults"] = bare.pageFaults / runs;
 }
-BENCHMARK(BM_CrashReportAgainstBarePost)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_CrashReportAgainstBarePost)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "PlimoCore/Reporting/MultipartForm.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -25,21 +26,30 @@ constexpr std::size_t kPieceBytes = 256 * 1024;
 #if defined(__x86_64__) && defined(__GNUC__)
 #define PLIMO_FORM_AVX2 1
 // Looks for `part` (two bytes or more) in `text` at the places from `from` on where
-// its first and its last byte both stand, thirty-two places at a time while as many
+// its first and its last byte both stand, sixty-four places at a time while as many
 // are left, on processors with AVX2; `from` is then where it stopped.
-__attribute__((target("avx2"))) bool holdsFromThirtyTwoAtATime(std::string_view text, std::string_view part,
+__attribute__((target("avx2"))) bool holdsFromSixtyFourAtATime(std::string_view text, std::string_view part,
                                                                std::size_t& from) {
     const std::size_t lastAt = part.size() - 1;
     const __m256i first = _mm256_set1_epi8(part.front());
     const __m256i last = _mm256_set1_epi8(part.back());
-    for (; from + lastAt + 32 <= text.size(); from += 32) {
-        const __m256i starts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + from));
-        const __m256i ends = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + from + lastAt));
-        auto mask = static_cast<unsigned>(
-            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(starts, first), _mm256_cmpeq_epi8(ends, last))));
+    for (; from + lastAt + 64 <= text.size(); from += 64) {
+        const char* at = text.data() + from;
+        const __m256i low = _mm256_and_si256(
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), first),
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + lastAt)), last));
+        const __m256i high = _mm256_and_si256(
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32)), first),
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32 + lastAt)), last));
+        // One test for both halves: most of a text has neither byte pair.
+        if (_mm256_testz_si256(_mm256_or_si256(low, high), _mm256_or_si256(low, high)) != 0) {
+            continue;
+        }
+        auto mask = static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(low))) |
+                    static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(high))) << 32;
         for (; mask != 0; mask &= mask - 1) {
-            const std::size_t at = from + static_cast<std::size_t>(__builtin_ctz(mask));
-            if (std::memcmp(text.data() + at + 1, part.data() + 1, lastAt - 1) == 0) {
+            const std::size_t start = from + static_cast<std::size_t>(__builtin_ctzll(mask));
+            if (std::memcmp(text.data() + start + 1, part.data() + 1, lastAt - 1) == 0) {
                 return true;
             }
         }
@@ -54,7 +64,7 @@ bool holds(std::string_view text, std::string_view part) {
     std::size_t from = 0;
 #if defined(PLIMO_FORM_AVX2)
     static const bool hasAVX2 = __builtin_cpu_supports("avx2");
-    if (hasAVX2 && part.size() >= 2 && holdsFromThirtyTwoAtATime(text, part, from)) {
+    if (hasAVX2 && part.size() >= 2 && holdsFromSixtyFourAtATime(text, part, from)) {
         return true;
     }
 #endif
