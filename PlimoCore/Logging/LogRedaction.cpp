@@ -128,18 +128,6 @@ constexpr std::array<bool, 256> kMayFollowKey = [] {
     return table;
 }();
 
-// The bytes that may stand just before the separator of a secret: those that may
-// follow a key, and the last letters of the secret key endings in either case. A
-// separator after any other byte is no secret's (see mayFollowSecretKey()).
-constexpr std::array<bool, 256> kMayPrecedeSecretSeparator = [] {
-    std::array<bool, 256> table = kMayFollowKey;
-    for (int c = 0; c < 256; ++c) {
-        table[static_cast<std::size_t>(c)] =
-            table[static_cast<std::size_t>(c)] || isSecretLastLetter(asciiLowercased(static_cast<char>(c)));
-    }
-    return table;
-}();
-
 bool mayFollowKey(char c) { return kMayFollowKey[static_cast<unsigned char>(c)]; }
 
 // The index of the last two bytes of a name in kEndsInSecretPair: five bits of each,
@@ -198,9 +186,10 @@ std::size_t searchSixteenAtATime(std::string_view text, std::size_t& from) {
         if (mask == 0) {
             continue;
         }
-        // The bytes before them that may be in kMayPrecedeSecretSeparator (a few
-        // others pass too): the letters, lower-cased by setting one bit (which maps
-        // no other byte onto them); every byte up to '\'' (the spacing and both
+        // The bytes before them that may stand before a secret's separator (a few
+        // others pass too, which the exact check turns away): the last letters of
+        // the secret key endings, lower-cased by setting one bit (which maps no
+        // other byte onto them); every byte up to '\'' (the spacing and both
         // quotes); and the backslash.
         const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from - 1));
         const __m128i lowered = _mm_or_si128(before, _mm_set1_epi8(0x20));
