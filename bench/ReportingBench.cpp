@@ -3,13 +3,15 @@
 //   sending to a local service, against pushing the same events into a
 //   mutex-guarded deque (the callers' time);
 // - sending one crash report with a 10 MB log, against one bare HttpClient POST of
-//   the same bytes. Besides the wall time, each reports "process_cpu_ms": the CPU
-//   time of all the process's threads (the local service's included) per report,
-//   which a loaded machine disturbs far less than the wall time, and "page_faults"
-//   per report: fresh pages for a 10 MB buffer cost more than the copy into them.
+//   the same bytes. Both go over loopback to a server in a process of its own that
+//   reads and drops the body, so the receiving side's work counts on neither side.
+//   BM_CrashReportAgainstBarePost takes turns between the two, report by report,
+//   and reports the ratios of that one run, so the machine's drift falls on both
+//   alike; besides the wall time it compares the CPU time of all the process's
+//   threads ("cpu_ratio"), which a loaded machine disturbs far less, and counts the
+//   page faults per report of each side: fresh pages for a 10 MB buffer cost more
+//   than the copy into them.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,8 +19,10 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <latch>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 #include "Platform/Net/HttpClient.hpp"
 #include "PlimoCore/Config/Config.hpp"
@@ -28,11 +32,15 @@
 #include "PlimoCore/Reporting/MultipartForm.hpp"
 #include "PlimoCore/Session/Metrics.hpp"
 #include "bench/support/BenchFolder.hpp"
+#include "bench/support/DiscardingServer.hpp"
+#include "bench/support/Measure.hpp"
 #include "tests/support/ReporterServer.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using plimo::bench::measure;
+using plimo::bench::Measurement;
 using plimo::test::ReporterServer;
 
 ReporterServer& server() {
@@ -83,31 +91,13 @@ void BM_TrackIntoMutexDeque(benchmark::State& state) {
 BENCHMARK(BM_TrackIntoMutexDeque)->Threads(8)->UseRealTime();
 
 constexpr std::size_t kLogBytes = 10 << 20;
+constexpr std::string_view kReportText = "Plimo crash report\nsignal: 11 SIGSEGV\n";
 
-// The CPU time of every thread of this process so far, in milliseconds.
-double processCPUMilliseconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-// The page faults of this process so far: each costs as much as copying a page.
-double processPageFaults() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
-}
-
-struct ProcessUse {
-    double cpu = processCPUMilliseconds();
-    double faults = processPageFaults();
-};
-
-// Reports the process's CPU time and page faults per iteration since `start`.
-void reportProcessUse(benchmark::State& state, const ProcessUse& start) {
-    const auto iterations = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
-    state.counters["process_cpu_ms"] = (processCPUMilliseconds() - start.cpu) / iterations;
-    state.counters["page_faults"] = (processPageFaults() - start.faults) / iterations;
+// The receiving service of both sides, out of this process.
+const std::string& crashesURL() {
+    static plimo::bench::DiscardingServer* receiver = new plimo::bench::DiscardingServer(PLIMO_DISCARDING_HTTP_SERVER);
+    static const std::string url = receiver->url("/reporter/crashes");
+    return url;
 }
 
 // A log of ordinary lines: levels, routes, counts, key=value pairs.
@@ -124,6 +114,12 @@ std::string tenMegabyteLog() {
 
 struct CrashSetup {
     std::string log = tenMegabyteLog();
+    // One uploader for every run, as the application has one for its whole life:
+    // like the bare POST's buffers, its buffer is new only for the first report.
+    std::unique_ptr<plimo::CrashReportUploader> uploader;
+    // The bytes the uploader sends, made as it makes them, for the bare POST.
+    std::string body;
+    std::string contentType;
 
     CrashSetup() {
         ::setenv("XDG_DATA_HOME", plimo::bench::benchFolder().c_str(), 1);
@@ -133,64 +129,113 @@ struct CrashSetup {
                                            "bench"));
         std::ofstream(plimo::Config::current()->contentDirectory() / "log", std::ios::binary) << log;
         fs::create_directories(crashes());
+        uploader = std::make_unique<plimo::CrashReportUploader>(crashes(), crashesURL(), "bench-secret",
+                                                                plimo::CrashDelegate::shared());
+        plimo::MultipartForm form;
+        form.addField("report_id", "report");
+        form.addFile("report", "report.crash", "text/plain", std::string(kReportText));
+        form.addFile("usage_log", "usage_log", "text/plain", log);
+        body = form.body();
+        contentType = form.contentType();
     }
     static fs::path crashes() { return plimo::Config::current()->contentDirectory() / "crashes"; }
+
+    // Leaves one report for the next round; not part of the sending.
+    static void writeReport() { std::ofstream(crashes() / "report.crash") << kReportText; }
+
+    // One round of the uploader over the folder; false when no report was sent.
+    bool sendReport() {
+        std::promise<std::size_t> sent;
+        uploader->sendPending([&](std::size_t count, std::size_t) { sent.set_value(count); });
+        return sent.get_future().get() == 1;
+    }
 };
 
 CrashSetup& crashSetup() {
-    static CrashSetup setup;
-    return setup;
+    static CrashSetup* setup = new CrashSetup;
+    return *setup;
+}
+
+// One bare POST of the body through `client`, as a caller that holds the bytes
+// sends them: copied into the request, in the memory that the last request handed
+// back (as the uploader makes its body in the last one's), so neither side pays
+// for fresh pages after the first. False when it did not answer 200.
+bool postBody(plimo::HttpClient& client, const CrashSetup& setup, std::string& memory) {
+    plimo::HttpRequest request;
+    request.method = "POST";
+    request.url = crashesURL();
+    request.setHeader("Content-Type", setup.contentType);
+    request.body = std::move(memory);
+    request.body.assign(setup.body);
+    std::promise<plimo::HttpResponse> answer;
+    client.send(std::move(request), [&](plimo::HttpResponse response) { answer.set_value(std::move(response)); });
+    plimo::HttpResponse response = answer.get_future().get();
+    memory = std::move(response.requestBody);
+    return response.status == 200;
 }
 
 void BM_SendCrashReport(benchmark::State& state) {
     CrashSetup& setup = crashSetup();
-    // One uploader for every run, as the application has one for its whole life:
-    // like the bare POST's buffers, its buffer is new only for the first report.
-    static plimo::CrashReportUploader& uploader = *new plimo::CrashReportUploader(
-        CrashSetup::crashes(), server().crashesURL(), "bench-secret", plimo::CrashDelegate::shared());
-    const ProcessUse start;
     for (auto _ : state) {
         state.PauseTiming();
-        std::ofstream(CrashSetup::crashes() / "report.crash") << "Plimo crash report\nsignal: 11 SIGSEGV\n";
+        CrashSetup::writeReport();
         state.ResumeTiming();
-        std::latch done(1);
-        uploader.sendPending([&](std::size_t sent, std::size_t) {
-            if (sent != 1) {
-                state.SkipWithError("the report was not sent");
-            }
-            done.count_down();
-        });
-        done.wait();
+        if (!setup.sendReport()) {
+            state.SkipWithError("the report was not sent");
+        }
     }
-    reportProcessUse(state, start);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * setup.log.size()));
 }
 BENCHMARK(BM_SendCrashReport)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_BarePostOfTheSameBytes(benchmark::State& state) {
     CrashSetup& setup = crashSetup();
-    plimo::MultipartForm form;
-    form.addField("report_id", "report");
-    form.addFile("report", "report.crash", "text/plain", "Plimo crash report\nsignal: 11 SIGSEGV\n");
-    form.addFile("usage_log", "usage_log", "text/plain", setup.log);
-    const std::string body = form.body();  // the bytes the reporter sends
     plimo::HttpClient client;
-    const ProcessUse start;
+    std::string memory;
     for (auto _ : state) {
-        plimo::HttpRequest request;
-        request.method = "POST";
-        request.url = server().crashesURL();
-        request.setHeader("Content-Type", form.contentType());
-        request.body = body;
-        std::promise<long> status;
-        client.send(std::move(request), [&](plimo::HttpResponse response) { status.set_value(response.status); });
-        if (status.get_future().get() != 200) {
+        if (!postBody(client, setup, memory)) {
             state.SkipWithError("the POST failed");
         }
     }
-    reportProcessUse(state, start);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * setup.log.size()));
 }
 BENCHMARK(BM_BarePostOfTheSameBytes)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The two above taking turns, which goes first changing every round, with the
+// ratios of ours to the bare POST's and each side's page faults per report.
+void BM_CrashReportAgainstBarePost(benchmark::State& state) {
+    CrashSetup& setup = crashSetup();
+    plimo::HttpClient client;
+    std::string memory;
+    // Each side's connection and buffers are made before the count starts.
+    CrashSetup::writeReport();
+    bool sent = setup.sendReport() && postBody(client, setup, memory);
+    Measurement ours;
+    Measurement bare;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        CrashSetup::writeReport();
+        const auto sendOurs = [&] { add(ours, measure([&] { sent = setup.sendReport() && sent; })); };
+        const auto sendBare = [&] { add(bare, measure([&] { sent = postBody(client, setup, memory) && sent; })); };
+        if (oursFirst) {
+            sendOurs();
+            sendBare();
+        } else {
+            sendBare();
+            sendOurs();
+        }
+        oursFirst = !oursFirst;
+    }
+    if (!sent) {
+        state.SkipWithError("a report or a POST was not sent");
+    }
+    const auto runs = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+    plimo::bench::reportRatios(state, ours, bare, runs);
+    state.counters["ours_cpu_ms"] = ours.cpuSeconds / runs * 1000;
+    state.counters["bare_cpu_ms"] = bare.cpuSeconds / runs * 1000;
+    state.counters["ours_page_faults"] = ours.pageFaults / runs;
+    state.counters["bare_page_faults"] = bare.pageFaults / runs;
+}
+BENCHMARK(BM_CrashReportAgainstBarePost)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 
 }  // namespace

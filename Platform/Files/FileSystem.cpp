@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -45,9 +46,11 @@ private:
 // (a byte vector or a string) from `start` on, keeping the bytes before it and
 // leaving room for `headroom` more when the file's size holds; false with errno
 // set on failure. Bytes already past `start` are overwritten, not cleared first,
-// so a buffer reused for files of a like size is not zero-filled again.
+// so a buffer reused for files of a like size is not zero-filled again. With
+// `onPiece`, reads at most `pieceBytes` at a time and calls it after each read.
 template <typename Bytes>
-bool readAll(int fd, Bytes& bytes, std::size_t limit, std::size_t headroom = 0, std::size_t start = 0) {
+bool readAll(int fd, Bytes& bytes, std::size_t limit, std::size_t headroom = 0, std::size_t start = 0,
+             std::size_t pieceBytes = 0, const std::function<void(std::size_t)>* onPiece = nullptr) {
     // The size from fstat is only a hint: the file may change while it is read,
     // and files under /proc report 0. One byte more than the hint lets the read
     // that follows the last byte see the end without growing the buffer.
@@ -69,7 +72,8 @@ bool readAll(int fd, Bytes& bytes, std::size_t limit, std::size_t headroom = 0, 
             }
             bytes.resize(limit != 0 ? std::min(filled * 2, limit) : filled * 2);
         }
-        const ssize_t count = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        const std::size_t room = bytes.size() - filled;
+        const ssize_t count = ::read(fd, bytes.data() + filled, onPiece != nullptr ? std::min(room, pieceBytes) : room);
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
@@ -80,6 +84,9 @@ bool readAll(int fd, Bytes& bytes, std::size_t limit, std::size_t headroom = 0, 
             break;
         }
         filled += static_cast<std::size_t>(count);
+        if (onPiece != nullptr) {
+            (*onPiece)(filled);
+        }
     }
     bytes.resize(filled);
     return true;
@@ -161,8 +168,14 @@ std::optional<std::string> readFileAsString(const fs::path& path) {
 }
 
 bool readFileInto(const fs::path& path, std::string& bytes, std::size_t offset, std::size_t headroom) {
+    return readFileInto(path, bytes, offset, headroom, 0, {});
+}
+
+bool readFileInto(const fs::path& path, std::string& bytes, std::size_t offset, std::size_t headroom,
+                  std::size_t pieceBytes, const std::function<void(std::size_t end)>& onPiece) {
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0 || !readAll(file.get(), bytes, 0, headroom, offset)) {
+    if (file.get() < 0 ||
+        !readAll(file.get(), bytes, 0, headroom, offset, pieceBytes, onPiece && pieceBytes > 0 ? &onPiece : nullptr)) {
         bytes.resize(std::min(bytes.size(), offset));
         return false;
     }

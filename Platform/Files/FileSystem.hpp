@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -40,6 +41,11 @@ std::optional<std::string> readFileAsString(const std::filesystem::path& path);
 // then holds its first `offset` bytes (at most) and nothing else.
 // Requires: offset <= bytes.size().
 bool readFileInto(const std::filesystem::path& path, std::string& bytes, std::size_t offset, std::size_t headroom = 0);
+// The same, read at most `pieceBytes` at a time, calling `onPiece` after each read
+// with the end of the bytes read so far: a caller that looks at each piece there
+// finds it still in the processor's caches, which a large file as a whole is not.
+bool readFileInto(const std::filesystem::path& path, std::string& bytes, std::size_t offset, std::size_t headroom,
+                  std::size_t pieceBytes, const std::function<void(std::size_t end)>& onPiece);
 
 // Throws std::filesystem::filesystem_error for the system error `error` (an errno
 // value) of the operation `what` on `path`.

@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "Platform/Text/AsciiCase.hpp"
 
@@ -115,27 +118,178 @@ constexpr std::array<bool, 256> kMaySeparate = [] {
     return table;
 }();
 
-// The first position at or after `from` that may begin a separator, or the end.
-// Most of a long log holds none: it is skipped sixteen bytes at a time where the
-// processor allows, else with one table look-up a byte.
-std::size_t nextMaySeparate(std::string_view text, std::size_t from) {
+// The bytes that may stand between a key and its separator: spacing, a closing
+// quote and the backslashes that escape it.
+constexpr std::array<bool, 256> kMayFollowKey = [] {
+    std::array<bool, 256> table{};
+    for (const char c : std::string_view(" \t\n\r\f\v\"'\\")) {
+        table[static_cast<unsigned char>(c)] = true;
+    }
+    return table;
+}();
+
+bool mayFollowKey(char c) { return kMayFollowKey[static_cast<unsigned char>(c)]; }
+
+// The index of the last two bytes of a name in kEndsInSecretPair: five bits of each,
+// which are the same for a letter in either case.
+constexpr std::size_t pairIndex(char last, char beforeLast) {
+    return (static_cast<std::size_t>(static_cast<unsigned char>(last) & 31) << 5) |
+           (static_cast<std::size_t>(static_cast<unsigned char>(beforeLast) & 31));
+}
+
+// Set for the last two letters of every secret key ending (and, sharing their
+// index, a few pairs that are not): a name whose last two bytes miss it ends in
+// none of them. One look-up turns away most keys before any comparison.
+constexpr std::array<bool, 1024> kEndsInSecretPair = [] {
+    std::array<bool, 1024> table{};
+    for (const std::string_view ending : kSecretKeyEndings) {
+        table[pairIndex(ending[ending.size() - 1], ending[ending.size() - 2])] = true;
+    }
+    return table;
+}();
+
+// Whether the separator at `at` may follow a secret key (or an "Authorization"
+// header): whether a secret key ending comes before it, past any spacing and
+// quotes. False means the separator is certainly no secret's; true only that the
+// full check must look.
+bool mayFollowSecretKey(std::string_view text, std::size_t at) {
+    while (at > 0 && mayFollowKey(text[at - 1])) {
+        --at;
+    }
+    return at > 1 && kEndsInSecretPair[pairIndex(text[at - 1], text[at - 2])] &&
+           endsInSecretKeyEnding(text.substr(0, at));
+}
+
+// The first of the separators flagged in `mask` (bit i for the byte at `from + i`)
+// that may follow a secret key, or npos.
+template <typename Mask>
+std::size_t firstMayFollowSecretKey(std::string_view text, std::size_t from, Mask mask) {
+    for (; mask != 0; mask &= mask - 1) {
+        const std::size_t at = from + static_cast<std::size_t>(__builtin_ctz(mask));
+        if (mayFollowSecretKey(text, at)) {
+            return at;
+        }
+    }
+    return std::string_view::npos;
+}
+
 #if defined(__SSE2__)
-    const __m128i equals = _mm_set1_epi8('=');
-    const __m128i colon = _mm_set1_epi8(':');
-    const __m128i percent = _mm_set1_epi8('%');
+// Searches sixteen bytes at a time from `from` (at least 2) while as many are left;
+// answers as nextMaySeparateSecret() does, or npos with `from` where it stopped.
+std::size_t searchSixteenAtATime(std::string_view text, std::size_t& from) {
     for (; from + 16 <= text.size(); from += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
-        const __m128i found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, equals), _mm_cmpeq_epi8(block, colon)),
-                                           _mm_cmpeq_epi8(block, percent));
-        if (const int mask = _mm_movemask_epi8(found); mask != 0) {
-            return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        const __m128i separators = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('=')), _mm_cmpeq_epi8(block, _mm_set1_epi8(':'))),
+            _mm_cmpeq_epi8(block, _mm_set1_epi8('%')));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(separators));
+        if (mask == 0) {
+            continue;
+        }
+        // The bytes before them that may stand before a secret's separator (a few
+        // others pass too, which the exact check turns away): the last letters of
+        // the secret key endings, lower-cased by setting one bit (which maps no
+        // other byte onto them); every byte up to '\'' (the spacing and both
+        // quotes); and the backslash.
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from - 1));
+        const __m128i lowered = _mm_or_si128(before, _mm_set1_epi8(0x20));
+        const __m128i letters = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(lowered, _mm_set1_epi8('n')), _mm_cmpeq_epi8(lowered, _mm_set1_epi8('t'))),
+            _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(lowered, _mm_set1_epi8('d')), _mm_cmpeq_epi8(lowered, _mm_set1_epi8('e'))),
+                _mm_cmpeq_epi8(lowered, _mm_set1_epi8('y'))));
+        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(before, _mm_set1_epi8('\'')), before);
+        const __m128i backslash = _mm_cmpeq_epi8(before, _mm_set1_epi8('\\'));
+        mask &= static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(letters, _mm_or_si128(low, backslash))));
+        if (const std::size_t at = firstMayFollowSecretKey(text, from, mask); at != std::string_view::npos) {
+            return at;
+        }
+    }
+    return std::string_view::npos;
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define PLIMO_REDACTION_AVX2 1
+// For thirty-two bytes, the bits of each that both its halves' entries have (see
+// below).
+__attribute__((target("avx2"))) __m256i classes(__m256i bytes, __m256i low, __m256i high) {
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    return _mm256_and_si256(_mm256_shuffle_epi8(low, _mm256_and_si256(bytes, nibble)),
+                            _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble)));
+}
+
+// As searchSixteenAtATime(), thirty-two bytes at a time, on processors with AVX2,
+// and with the byte before the last too: most separators after a letter that
+// ends a secret key ("page=", "name=") are turned away here.
+__attribute__((target("avx2"))) std::size_t searchThirtyTwoAtATime(std::string_view text, std::size_t& from) {
+    // Bytes are sorted by the two halves of each: a byte is in a class when the
+    // entries of its low and its high half share its bit. Bits 0 to 3: the last
+    // letters N; T or Y; D; E (either case). Bits 4 to 6: below 0x20; 0x20 to 0x27
+    // (space and quotes); the backslash (and '|', which the exact check turns away).
+    const __m256i lastLow = _mm256_setr_epi8(0x30, 0x30, 0x30, 0x30, 0x36, 0x38, 0x30, 0x30, 0x10, 0x12, 0x10, 0x10,
+                                             0x50, 0x10, 0x11, 0x10, 0x30, 0x30, 0x30, 0x30, 0x36, 0x38, 0x30, 0x30,
+                                             0x10, 0x12, 0x10, 0x10, 0x50, 0x10, 0x11, 0x10);
+    const __m256i lastHigh = _mm256_setr_epi8(0x10, 0x10, 0x20, 0x00, 0x0D, 0x42, 0x0D, 0x42, 0, 0, 0, 0, 0, 0, 0, 0,
+                                              0x10, 0x10, 0x20, 0x00, 0x0D, 0x42, 0x0D, 0x42, 0, 0, 0, 0, 0, 0, 0, 0);
+    // The byte before it, by the last letters it may come before in a secret key
+    // ending ("en", "et", "ey", "on", "rd", "re", "ie"); bits 4 to 6 for any byte,
+    // since spacing and quotes before a separator say nothing of the key's letters.
+    const __m256i beforeLastLow = _mm256_setr_epi8(0x70, 0x70, 0x7C, 0x70, 0x70, 0x73, 0x70, 0x70, 0x70, 0x78, 0x70,
+                                                   0x70, 0x70, 0x70, 0x70, 0x71, 0x70, 0x70, 0x7C, 0x70, 0x70, 0x73,
+                                                   0x70, 0x70, 0x70, 0x78, 0x70, 0x70, 0x70, 0x70, 0x70, 0x71);
+    const __m256i beforeLastHigh = _mm256_setr_epi8(0x70, 0x70, 0x70, 0x70, 0x7B, 0x7C, 0x7B, 0x7C, 0x70, 0x70, 0x70,
+                                                    0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x7B, 0x7C,
+                                                    0x7B, 0x7C, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70);
+    for (; from + 32 <= text.size(); from += 32) {
+        const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + from));
+        const __m256i separators = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(block, _mm256_set1_epi8('=')),
+                                                                   _mm256_cmpeq_epi8(block, _mm256_set1_epi8(':'))),
+                                                   _mm256_cmpeq_epi8(block, _mm256_set1_epi8('%')));
+        auto mask = static_cast<unsigned>(_mm256_movemask_epi8(separators));
+        if (mask == 0) {
+            continue;
+        }
+        const __m256i last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + from - 1));
+        const __m256i beforeLast = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + from - 2));
+        const __m256i both =
+            _mm256_and_si256(classes(last, lastLow, lastHigh), classes(beforeLast, beforeLastLow, beforeLastHigh));
+        mask &= ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(both, _mm256_setzero_si256())));
+        if (const std::size_t at = firstMayFollowSecretKey(text, from, mask); at != std::string_view::npos) {
+            return at;
+        }
+    }
+    return std::string_view::npos;
+}
+#endif
+
+// The first position at or after `from` that may begin a separator and may follow
+// a secret key (see mayFollowSecretKey()), or the end: the only places where a
+// secret may follow. Most of a long log holds none, and most of its separators
+// (those of times, counts and paths) stand after bytes that end no secret key:
+// many bytes at a time are searched for both where the processor allows, else with
+// table look-ups a byte, and the few left are checked where they are found.
+std::size_t nextMaySeparateSecret(std::string_view text, std::size_t from) {
+    // A secret key ends before a separator: there is none at the first two bytes.
+    from = std::max<std::size_t>(from, 2);
+#if defined(PLIMO_REDACTION_AVX2)
+    static const bool hasAVX2 = __builtin_cpu_supports("avx2");
+    if (hasAVX2) {
+        if (const std::size_t at = searchThirtyTwoAtATime(text, from); at != std::string_view::npos) {
+            return at;
         }
     }
 #endif
-    while (from < text.size() && !kMaySeparate[static_cast<unsigned char>(text[from])]) {
+#if defined(__SSE2__)
+    if (const std::size_t at = searchSixteenAtATime(text, from); at != std::string_view::npos) {
+        return at;
+    }
+#endif
+    while (from < text.size() &&
+           !(kMaySeparate[static_cast<unsigned char>(text[from])] && mayFollowSecretKey(text, from))) {
         ++from;
     }
-    return from;
+    return std::min(from, text.size());
 }
 
 Separator separatorAt(std::string_view text, std::size_t at, std::size_t& length) {
@@ -388,32 +542,10 @@ ValueRange valueAfter(std::string_view text, std::size_t valueBegin, Separator k
     return {valueBegin, end};
 }
 
-// The bytes that may stand between a key and its separator: spacing, a closing
-// quote and the backslashes that escape it.
-constexpr std::array<bool, 256> kMayFollowKey = [] {
-    std::array<bool, 256> table{};
-    for (const char c : std::string_view(" \t\n\r\f\v\"'\\")) {
-        table[static_cast<unsigned char>(c)] = true;
-    }
-    return table;
-}();
-
-bool mayFollowKey(char c) { return kMayFollowKey[static_cast<unsigned char>(c)]; }
-
-// Whether the separator at `at` may follow a secret key (or an "Authorization"
-// header): whether a secret key ending comes before it, past any spacing and
-// quotes. False means the separator is certainly no secret's; true only that the
-// full check must look.
-bool mayFollowSecretKey(std::string_view text, std::size_t at) {
-    while (at > 0 && mayFollowKey(text[at - 1])) {
-        --at;
-    }
-    return at > 0 && isSecretLastLetter(asciiLowercased(text[at - 1])) && endsInSecretKeyEnding(text.substr(0, at));
-}
-
 // Writes `text` with its secret values redacted to `result` and answers true, or
-// answers false, leaving `result` alone, when `text` holds no secret value.
-bool redactInto(std::string_view text, std::string& result) {
+// answers false, leaving `result` alone, when `text` holds no secret value. The
+// search starts at `start`, before which nextMaySeparateSecret() found nothing.
+bool redactInto(std::string_view text, std::string& result, std::size_t start = 0) {
     std::size_t copied = 0;  // text before this position is already in `result`
     bool changed = false;
     const auto replace = [&](std::size_t begin, std::size_t end) {
@@ -422,16 +554,11 @@ bool redactInto(std::string_view text, std::string& result) {
         copied = end;
         changed = true;
     };
-    std::size_t i = 0;
+    std::size_t i = start;
     while (i < text.size()) {
-        i = nextMaySeparate(text, i);
+        i = nextMaySeparateSecret(text, i);
         if (i == text.size()) {
             break;
-        }
-        // A separator after no secret key ending moves nothing, whatever its kind.
-        if (!mayFollowSecretKey(text, i)) {
-            ++i;
-            continue;
         }
         std::size_t length = 1;
         const Separator kind = separatorAt(text, i, length);
@@ -479,10 +606,16 @@ std::string redactSecrets(std::string_view text) {
     return redactInto(text, result) ? result : std::string(text);
 }
 
-void redactSecretsInPlace(std::string& text, std::size_t from) {
+void redactSecretsInPlace(std::string& text, std::size_t from) { redactSecretsInPlace(text, from, 0); }
+
+std::size_t firstPossibleSecret(std::string_view text, std::size_t from) {
+    return std::min(nextMaySeparateSecret(text, from), text.size());
+}
+
+bool redactSecretsInPlace(std::string& text, std::size_t from, std::size_t searchFrom) {
     std::string result;
-    if (!redactInto(std::string_view(text).substr(from), result)) {
-        return;
+    if (!redactInto(std::string_view(text).substr(from), result, searchFrom)) {
+        return false;
     }
     if (from == 0) {
         text = std::move(result);
@@ -490,6 +623,7 @@ void redactSecretsInPlace(std::string& text, std::size_t from) {
         text.resize(from);
         text.append(result);
     }
+    return true;
 }
 
 nlohmann::json redactSecretsInJSON(nlohmann::json value) {

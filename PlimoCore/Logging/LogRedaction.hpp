@@ -50,4 +50,15 @@ inline constexpr std::string_view kRedactedValue = "[redacted]";
 // Requires: from <= text.size().
 void redactSecretsInPlace(std::string& text, std::size_t from = 0);
 
+// For a text read in pieces, looked at while each piece is fresh in the
+// processor's caches: the first position at or after `from` where redaction may
+// find a secret in `text`, whatever text comes after it; text.size() when there is
+// none. Call it again with the longer text from where it stopped.
+[[nodiscard]] std::size_t firstPossibleSecret(std::string_view text, std::size_t from = 0);
+// redactSecretsInPlace(text, from) when firstPossibleSecret() answered `searchFrom`
+// for the text from `from` on: the search starts there. Answers whether anything
+// was redacted.
+// Requires: from + searchFrom <= text.size().
+bool redactSecretsInPlace(std::string& text, std::size_t from, std::size_t searchFrom);
+
 }  // namespace plimo

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -114,9 +115,20 @@ struct CrashReportUploader::Impl {
             form.addFile("report", report.filename().string(), "text/plain", std::move(*text));
             for (CrashAttachment& attachment : delegate.attachments(reportID)) {
                 if (attachment.file) {
-                    form.addFileFromDisk(attachment.fileName, attachment.fileName, attachment.contentType,
-                                         std::move(*attachment.file),
-                                         [](std::string& body, std::size_t from) { redactSecretsInPlace(body, from); });
+                    // Each piece of the log is searched for secrets as it is read,
+                    // while it is fresh in the caches; only what may hold one is
+                    // looked at again once all is in.
+                    auto searched = std::make_shared<std::size_t>(0);
+                    form.addFileFromDisk(
+                        attachment.fileName, attachment.fileName, attachment.contentType, std::move(*attachment.file),
+                        MultipartForm::PieceFilter{.read =
+                                                       [searched](std::string_view readSoFar) {
+                                                           *searched = firstPossibleSecret(readSoFar, *searched);
+                                                       },
+                                                   .rewrite =
+                                                       [searched](std::string& body, std::size_t from) {
+                                                           return redactSecretsInPlace(body, from, *searched);
+                                                       }});
                 } else {
                     redactSecretsInPlace(attachment.data);
                     form.addFile(attachment.fileName, attachment.fileName, attachment.contentType,

@@ -18,6 +18,15 @@ public:
     // Rewrites a file part's bytes where they lie: from `from` to the end of
     // `body`, which it may lengthen or shorten.
     using Filter = std::function<void(std::string& body, std::size_t from)>;
+    // A filter that also looks at the file's bytes while they are read, a piece at
+    // a time, each while it is fresh in the processor's caches.
+    struct PieceFilter {
+        // Called after each piece with all of the file's bytes read so far; the
+        // last call has all of them. May be empty.
+        std::function<void(std::string_view readSoFar)> read;
+        // As Filter, once all are read; answers whether it changed any byte.
+        std::function<bool(std::string& body, std::size_t from)> rewrite;
+    };
 
     // A form with a random boundary.
     MultipartForm();
@@ -31,6 +40,8 @@ public:
     // there when one is given. The part is left out when the file cannot be read.
     void addFileFromDisk(std::string_view name, std::string_view fileName, std::string_view contentType,
                          std::filesystem::path path, Filter filter = {});
+    void addFileFromDisk(std::string_view name, std::string_view fileName, std::string_view contentType,
+                         std::filesystem::path path, PieceFilter filter);
 
     // "multipart/form-data; boundary=...", for the body last made: ask after body().
     std::string contentType() const;
@@ -45,7 +56,7 @@ private:
         std::string headers;
         std::string data;
         std::optional<std::filesystem::path> file;  // the data's file, when read from disk
-        Filter filter;
+        PieceFilter filter;
     };
     std::string boundary_;
     std::vector<Part> parts_;

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include <sys/resource.h>
+
 #include <benchmark/benchmark.h>
 
 namespace plimo::bench {
@@ -29,7 +31,14 @@ struct Measurement {
     double seconds = 0;
     double cpuSeconds = 0;  // of the whole process, every thread
     double peakGrowthMB = 0;
+    double pageFaults = 0;  // of the whole process: each costs about as much as copying a page
 };
+
+inline double processPageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
 
 inline double processCPUSeconds() {
     timespec now{};
@@ -38,16 +47,19 @@ inline double processCPUSeconds() {
 }
 
 // Runs `work` once: its wall time, the process's CPU time (which a loaded machine
-// distorts less) and the growth of the peak resident size.
+// distorts less), the growth of the peak resident size and the page faults.
 inline Measurement measure(const std::function<void()>& work) {
     std::ofstream("/proc/self/clear_refs") << "5";  // the peak restarts at the current size
     const long baseline = statusKilobytes("VmRSS");
+    const double faultsStart = processPageFaults();
     const double cpuStart = processCPUSeconds();
     const auto start = std::chrono::steady_clock::now();
     work();
     const auto end = std::chrono::steady_clock::now();
-    return {std::chrono::duration<double>(end - start).count(), processCPUSeconds() - cpuStart,
-            static_cast<double>(statusKilobytes("VmHWM") - baseline) / 1024};
+    const double cpuEnd = processCPUSeconds();
+    const double faultsEnd = processPageFaults();
+    return {std::chrono::duration<double>(end - start).count(), cpuEnd - cpuStart,
+            static_cast<double>(statusKilobytes("VmHWM") - baseline) / 1024, faultsEnd - faultsStart};
 }
 
 // Adds one run to a total: times add up, the peak is the largest.
@@ -55,6 +67,7 @@ inline void add(Measurement& total, const Measurement& one) {
     total.seconds += one.seconds;
     total.cpuSeconds += one.cpuSeconds;
     total.peakGrowthMB = std::max(total.peakGrowthMB, one.peakGrowthMB);
+    total.pageFaults += one.pageFaults;
 }
 
 // Sets each side's time per run and the ratios of ours to the bare side's; `prefix`

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -115,6 +116,69 @@ TEST(LogRedaction, TextFormsOfKeysAndValues) {
         // Redacting again changes nothing.
         EXPECT_EQ(redactSecrets(redacted), redacted);
     }
+}
+
+// Long texts are searched many bytes at a time: a secret is found at every
+// position, whatever byte stands before its separator, also with the two on either
+// side of a block, after a line full of separators that hold none.
+TEST(LogRedaction, SecretsAtEveryPositionOfALongText) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"token=abc", "token=[redacted]"},
+        {"PASSWORD=abc", "PASSWORD=[redacted]"},
+        {"api_key=abc", "api_key=[redacted]"},
+        {"oauth_signature=abc", "oauth_signature=[redacted]"},
+        {"X-Plimo-App-Secret: abc", "X-Plimo-App-Secret: [redacted]"},
+        {"Authorization: Bearer abc", "Authorization: Bearer [redacted]"},
+        {"Cookie: abc", "Cookie: [redacted]"},
+        {"token =abc", "token =[redacted]"},
+        {"token\t= abc", "token\t= [redacted]"},
+        {"{\"token\"\n: \"abc\"}", "{\"token\"\n: \"[redacted]\"}"},
+        {"{'secret': 'abc'}", "{'secret': '[redacted]'}"},
+        {R"({\"cookie\":\"abc\"})", R"({\"cookie\":\"[redacted]\"})"},
+        {"a%26token%3Dabc", "a%26token%3D[redacted]"},
+    };
+    const std::string filler = "at 12:00:01 get=1 put%3D2 n: e= d:t= y%20 \\:x 'a':1 \"b\" = 2 ";
+    for (std::size_t length = 1; length <= 48; ++length) {
+        const std::string before = filler.substr(0, length - 1) + "\n";
+        for (const auto& [text, redacted] : cases) {
+            SCOPED_TRACE(before + std::string(text));
+            EXPECT_EQ(redactSecrets(before + std::string(text) + "\n" + filler),
+                      before + std::string(redacted) + "\n" + filler);
+        }
+    }
+}
+
+// A text searched piece by piece as it is read, whatever the pieces, is redacted
+// as the whole text is.
+TEST(LogRedaction, ATextSearchedPieceByPieceIsRedactedAsAWhole) {
+    std::string withSecrets;
+    std::string without;
+    for (int line = 0; line < 400; ++line) {
+        const std::string n = std::to_string(line);
+        without += "12:00:0" + n + " INFO name=kit page=" + n + " took: 3 ms\n";
+        withSecrets += line % 50 == 7   ? "GET /v4/me?access_token=t" + n + "&x=1\n"
+                       : line % 50 == 8 ? "{\"password\" :\n \"p" + n + "\"}\n"
+                       : line % 50 == 9 ? "Authorization: Bearer b" + n + "\n"
+                                        : "12:00:0" + n + " INFO name=kit page=" + n + " took: 3 ms\n";
+    }
+    const std::string kept = "token=";  // before the range: never looked at
+    for (const std::size_t piece : {1UL, 7UL, 32UL, 33UL, 4'096UL}) {
+        SCOPED_TRACE(piece);
+        for (const std::string* text : {&withSecrets, &without}) {
+            std::size_t searched = 0;
+            for (std::size_t end = std::min(piece, text->size());; end = std::min(end + piece, text->size())) {
+                searched = firstPossibleSecret(std::string_view(*text).substr(0, end), searched);
+                ASSERT_LE(searched, end);
+                if (end == text->size()) {
+                    break;
+                }
+            }
+            std::string whole = kept + *text;
+            EXPECT_EQ(redactSecretsInPlace(whole, kept.size(), searched), text == &withSecrets);
+            EXPECT_EQ(whole, kept + redactSecrets(*text));
+        }
+    }
+    EXPECT_EQ(redactSecrets(withSecrets).find("t7&"), std::string::npos);
 }
 
 TEST(LogRedaction, InPlaceFromAnOffsetTheTextBeforeItStaysAsItIs) {

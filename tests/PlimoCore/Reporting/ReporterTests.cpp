@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <latch>
 #include <map>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "PlimoCore/Reporting/AnalyticsReporter.hpp"
 #include "PlimoCore/Reporting/CrashDelegate.hpp"
@@ -165,6 +170,78 @@ TEST(MultipartForm, AFileFromDiskIsReadIntoItsPlaceAndFilteredThere) {
     fs::remove_all(folder);
 }
 
+// Large files are read and searched for the boundary a piece at a time, many
+// bytes at once: the boundary is found wherever it lies, also across pieces, and
+// only where it lies, among bytes that begin and end like it.
+TEST(MultipartForm, ABoundaryAnywhereInALargeFileIsFoundAndOnlyThere) {
+    const fs::path folder = fs::temp_directory_path() / "plimo-multipart-large";
+    fs::remove_all(folder);
+    constexpr std::size_t kFileBytes = 700'000;
+    const std::optional<std::size_t> places[] = {std::nullopt, 0, 1'000, 262'130, 524'280, kFileBytes - 60};
+    for (const std::optional<std::size_t>& place : places) {
+        SCOPED_TRACE(place ? std::to_string(*place) : "none");
+        MultipartForm form;
+        const std::string first = form.contentType();
+        const std::string boundary = first.substr(first.find('=') + 1);
+        // Its first and last bytes at its distance, over and over.
+        std::string near = boundary;
+        near[near.size() / 2] ^= 1;
+        std::string data;
+        while (data.size() < kFileBytes) {
+            data += near + "\n";
+        }
+        data.resize(kFileBytes);
+        if (place) {
+            data.replace(*place, boundary.size(), boundary);
+        }
+        writeFile(folder / "log", data);
+        form.addFileFromDisk("log", "log", "text/plain", folder / "log");
+        const std::string body = form.body();
+        EXPECT_EQ(form.contentType() != first, place.has_value());
+        EXPECT_NE(body.find(data), std::string::npos) << "the data goes as it is";
+    }
+    fs::remove_all(folder);
+}
+
+TEST(MultipartForm, APieceFilterSeesTheFileAsItIsReadThenRewritesIt) {
+    const fs::path folder = fs::temp_directory_path() / "plimo-multipart-pieces";
+    fs::remove_all(folder);
+    std::string data;
+    for (int line = 0; data.size() < 700'000; ++line) {
+        data += "line " + std::to_string(line) + "\n";
+    }
+    writeFile(folder / "log", data);
+    for (const bool rewrites : {false, true}) {
+        SCOPED_TRACE(rewrites);
+        MultipartForm form;
+        const std::string first = form.contentType();
+        std::vector<std::size_t> seen;
+        form.addFileFromDisk(
+            "log", "log", "text/plain", folder / "log",
+            MultipartForm::PieceFilter{.read =
+                                           [&](std::string_view readSoFar) {
+                                               EXPECT_TRUE(std::string_view(data).starts_with(readSoFar));
+                                               seen.push_back(readSoFar.size());
+                                           },
+                                       .rewrite =
+                                           [&](std::string& body, std::size_t from) {
+                                               EXPECT_EQ(std::string_view(body).substr(from), data);
+                                               if (rewrites) {
+                                                   // What it writes is searched for the boundary too.
+                                                   body.replace(from, 4, first.substr(first.find('=') + 1));
+                                               }
+                                               return rewrites;
+                                           }});
+        const std::string body = form.body();
+        EXPECT_GT(seen.size(), 1U);
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        EXPECT_EQ(seen.back(), data.size());
+        EXPECT_EQ(form.contentType() != first, rewrites);
+        EXPECT_EQ(body.find(data) != std::string::npos, !rewrites);
+    }
+    fs::remove_all(folder);
+}
+
 // The sending half of crash reporting, in process: reports are files that an
 // earlier run left.
 class CrashUpload : public testing::Test {
@@ -286,6 +363,24 @@ TEST_F(CrashUpload, SecretsInTheReportAndTheLogStayHome) {
         EXPECT_EQ(body.find(secret), std::string::npos) << secret;
     }
     EXPECT_NE(body.find("x-plimo-local-token: [redacted]"), std::string::npos);
+}
+
+// A large log is read and searched in pieces: a secret stays home wherever it
+// lies, also across two pieces, on any line of a log full of them.
+TEST_F(CrashUpload, SecretsAllThroughALargeLogStayHome) {
+    report("r1");
+    std::string log;
+    for (int line = 0; log.size() < 1'000'000; ++line) {
+        const std::string n = std::to_string(line);
+        log += line % 2 == 0 ? "GET /v4/kits?page=2&token=tok-" + n + " status=200\n"
+                             : "x-plimo-local-token: loc-" + n + "\n";
+    }
+    writeFile(logFile(), log);
+    ASSERT_EQ(sendRound().first, 1U);
+    const std::string body = server.crashUploads().at(0).text();
+    EXPECT_EQ(body.find("tok-"), std::string::npos);
+    EXPECT_EQ(body.find("loc-"), std::string::npos);
+    EXPECT_NE(body.find("page=2&token=[redacted] status=200"), std::string::npos);
 }
 
 }  // namespace
