@@ -13,6 +13,11 @@
 // the counters.
 // Each iteration runs both sides on fresh stores; the counters give each side's
 // mean time and the ratios (ours / bare) of wall and CPU time.
+// With PLIMO_BENCH_OURS_ONLY=N in the environment, CreateAll runs only our side, N
+// times, each after a sync(), so that a profiler sees our creation alone and its
+// flush writes back only its own files.
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Store/ObjectContext.hpp"
@@ -224,7 +230,27 @@ Measurement moveBare(const fs::path& storePath) {
     return measured;
 }
 
+// Our side alone, `runs` times: its mean wall and CPU time.
+void createAllOursOnly(benchmark::State& state, int runs) {
+    Measurement ours;
+    for (auto _ : state) {
+        for (int run = 0; run < runs; ++run) {
+            fixture().emptyAssets();
+            const fs::path store = fixture().freshStore("ours.sqlite");
+            ::sync();
+            plimo::bench::add(ours, createAllOurs(store));
+        }
+    }
+    const double total = static_cast<double>(runs) * static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = ours.seconds / total * 1000;
+    state.counters["ours_cpu_ms"] = ours.cpuSeconds / total * 1000;
+}
+
 void CreateAll(benchmark::State& state) {
+    if (const char* runs = std::getenv("PLIMO_BENCH_OURS_ONLY")) {
+        createAllOursOnly(state, std::max(1, std::atoi(runs)));
+        return;
+    }
     plimo::bench::compareWithBareCopies(state, fixture(), createAllOurs, createAllBare);
 }
 

@@ -78,18 +78,8 @@ void AtomicFileWriter::write(std::span<const std::uint8_t> bytes) {
     if (fd_ < 0) {
         fatal("AtomicFileWriter written after commit or discard");
     }
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail(errno, "cannot write");
-        }
-        if (written == 0) {
-            fail(EIO, "cannot write");  // no progress and no error: give up rather than spin
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    if (!writeAll(fd_, bytes)) {
+        fail(errno, "cannot write");
     }
 }
 

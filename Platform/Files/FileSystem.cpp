@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "Platform/Files/AtomicFileWriter.hpp"
+#include "Platform/Files/FileFlushBatch.hpp"
 
 namespace plimo {
 namespace {
@@ -37,6 +38,8 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd_; }
+    // Gives the descriptor up without closing it.
+    int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;
@@ -92,9 +95,10 @@ bool readAll(int fd, Bytes& bytes, std::size_t limit, std::size_t headroom = 0, 
     return true;
 }
 
-// Writes the whole contents of `source` into `writer`; throws on failure, after
-// which the writer discards its file when it goes.
-void writeContents(const fs::path& source, AtomicFileWriter& writer) {
+// Writes the whole contents of `source` through `write` (a call taking each chunk
+// as a span of bytes); throws on failure.
+template <typename Write>
+void writeContents(const fs::path& source, Write&& write) {
     const FileDescriptor input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (input.get() < 0) {
         throwFileError(errno, "cannot open", source);
@@ -111,7 +115,7 @@ void writeContents(const fs::path& source, AtomicFileWriter& writer) {
         if (count == 0) {
             return;
         }
-        writer.write(std::span<const std::uint8_t>(buffer.get(), static_cast<std::size_t>(count)));
+        write(std::span<const std::uint8_t>(buffer.get(), static_cast<std::size_t>(count)));
     }
 }
 
@@ -138,6 +142,24 @@ std::errc errorCondition(const GError* error) {
 }
 
 }  // namespace
+
+bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (written == 0) {
+            errno = EIO;  // no progress and no error: give up rather than spin
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return true;
+}
 
 void throwFileError(int error, const char* what, const fs::path& path) {
     throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
@@ -207,13 +229,36 @@ void writeFileAtomically(const fs::path& path, std::string_view bytes, std::opti
 
 void copyFileAtomically(const fs::path& source, const fs::path& target, FileFlushBatch* flushLater) {
     AtomicFileWriter writer(target, std::nullopt, flushLater);
-    writeContents(source, writer);
+    writeContents(source, [&writer](std::span<const std::uint8_t> bytes) { writer.write(bytes); });
     writer.commit();
+}
+
+void copyNewFile(const fs::path& source, const fs::path& target, FileFlushBatch& flushLater) {
+    // Watched before the file is written, so that a failed write-back of it fails the flush.
+    flushLater.watch(target.has_parent_path() ? target.parent_path() : fs::path("."));
+    FileDescriptor output(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (output.get() < 0) {
+        throwFileError(errno, errno == EEXIST ? "a file is already there" : "cannot create", target);
+    }
+    try {
+        writeContents(source, [&](std::span<const std::uint8_t> bytes) {
+            if (!writeAll(output.get(), bytes)) {
+                throwFileError(errno, "cannot write", target);
+            }
+        });
+        if (::close(output.release()) != 0) {
+            throwFileError(errno, "cannot close", target);
+        }
+    } catch (...) {
+        ::unlink(target.c_str());
+        throw;
+    }
+    flushLater.add(target);
 }
 
 void copyFileWithoutReplacing(const fs::path& source, const fs::path& target) {
     AtomicFileWriter writer(target);
-    writeContents(source, writer);
+    writeContents(source, [&writer](std::span<const std::uint8_t> bytes) { writer.write(bytes); });
     writer.commitWithoutReplacing();
 }
 

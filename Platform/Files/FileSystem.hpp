@@ -47,6 +47,13 @@ bool readFileInto(const std::filesystem::path& path, std::string& bytes, std::si
 bool readFileInto(const std::filesystem::path& path, std::string& bytes, std::size_t offset, std::size_t headroom,
                   std::size_t pieceBytes, const std::function<void(std::size_t end)>& onPiece);
 
+// Writes all of `bytes` to the open file `fd`, going on after interrupted and
+// partial writes. False with errno set when a write fails or makes no progress.
+bool writeAll(int fd, std::span<const std::uint8_t> bytes);
+inline bool writeAll(int fd, std::string_view bytes) {
+    return writeAll(fd, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
 // Throws std::filesystem::filesystem_error for the system error `error` (an errno
 // value) of the operation `what` on `path`.
 [[noreturn]] void throwFileError(int error, const char* what, const std::filesystem::path& path);
@@ -67,6 +74,13 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 // does. `source` is untouched whatever happens.
 void copyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target,
                         FileFlushBatch* flushLater = nullptr);
+
+// Copies `source` to the new file `target`, straight into place and without a
+// flush: `flushLater` makes it durable with the rest of its batch. Only for a name
+// that nothing reads or names until then (a fresh key, say), since a reader could
+// see the file half-written. Throws with std::errc::file_exists when something is
+// at `target`, which is then kept; any other failure leaves no file at `target`.
+void copyNewFile(const std::filesystem::path& source, const std::filesystem::path& target, FileFlushBatch& flushLater);
 
 // Copies `source` to `target` as copyFileAtomically() does, but only when nothing
 // is at `target`: an existing file, folder or link there is kept, and the call

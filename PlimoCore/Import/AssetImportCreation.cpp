@@ -142,20 +142,41 @@ private:
 
     // The duplicates of `item`: the same Sketch object in the version, else the same
     // file in the space, else the same name in the kit's draft.
-    std::optional<Warning> check(const std::shared_ptr<ImportItem>& item) const {
+    std::optional<Warning> check(const std::shared_ptr<ImportItem>& item) {
         if (const auto bundle = item->bundle()) {
             if (auto matches = Asset::bundleMatches(bundle->assetType(), bundle->externalID(), *version_)) {
                 return Warning{Warning::Kind::bundleMatch, item, std::move(*matches)};
             }
         }
         const AssetType type = item->type().assetType();
-        if (auto matches = Asset::dataMatches(type, item->fileHash(), version_->scopeID())) {
-            return Warning{Warning::Kind::dataMatch, item, std::move(*matches)};
+        const Asset::MatchCandidates& candidates = matchCandidates();
+        if (candidates.mayMatchData(type, item->fileHash())) {
+            if (auto matches = Asset::dataMatches(type, item->fileHash(), version_->scopeID())) {
+                return Warning{Warning::Kind::dataMatch, item, std::move(*matches)};
+            }
         }
-        if (auto matches = Asset::nameMatches(type, item->name, *version_)) {
-            return Warning{Warning::Kind::nameMatch, item, std::move(*matches)};
+        if (candidates.mayMatchName(type, item->name)) {
+            if (auto matches = Asset::nameMatches(type, item->name, *version_)) {
+                return Warning{Warning::Kind::nameMatch, item, std::move(*matches)};
+            }
         }
         return std::nullopt;
+    }
+
+    // The possible duplicates of the items not checked yet, read once for a stretch of
+    // checks: only the warning handler runs code that may change the store meanwhile,
+    // so they are read again after it.
+    const Asset::MatchCandidates& matchCandidates() {
+        if (!candidates_) {
+            std::vector<std::string> hashes;
+            for (std::size_t index = next_ - 1; index < items_.size(); ++index) {
+                if (const auto& hash = items_[index]->fileHash()) {
+                    hashes.push_back(*hash);
+                }
+            }
+            candidates_.emplace(hashes, *version_);
+        }
+        return *candidates_;
     }
 
     // Checks the import items one at a time, from the next unchecked one, until one
@@ -185,6 +206,7 @@ private:
             // The handler may answer before it returns; the loop then goes on here
             // instead of nesting one call per answer.
             asking_ = true;
+            candidates_.reset();
             handler_(*job_, checked_, *warning, reply(*warning));
             asking_ = false;
             if (!answer_) {
@@ -409,6 +431,7 @@ private:
     std::vector<Entry> createList_;
     std::vector<std::pair<std::shared_ptr<ImportItem>, Items>> replaceList_;
     std::unordered_map<Warning, Response> remembered_;
+    std::optional<Asset::MatchCandidates> candidates_;
     bool asking_ = false;
     std::optional<Answer> answer_;
 };

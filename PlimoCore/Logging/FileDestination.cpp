@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "Platform/Files/AtomicFileWriter.hpp"
+#include "Platform/Files/FileSystem.hpp"
 
 #include "PlimoCore/Logging/LogRecord.hpp"
 
@@ -35,20 +36,6 @@ public:
 private:
     int fd_;
 };
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
 
 bool readAllAt(int fd, char* buffer, std::size_t count, off_t offset) {
     while (count > 0) {

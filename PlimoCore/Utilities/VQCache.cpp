@@ -227,6 +227,11 @@ void VQCache::setData(const fs::path& from, const std::string& key, bool move, F
         SourceLocation::current());
 }
 
+void VQCache::addData(const fs::path& from, const std::string& key, FileFlushBatch& flushLater) {
+    impl_->writeSynchronously(
+        key, [&](const fs::path& path) { copyNewFile(from, path, flushLater); }, SourceLocation::current());
+}
+
 void VQCache::setObject(Object object, const std::string& key, bool inMemory) {
     if (!isValidKey(key)) {
         log::warning("Cache refused an invalid key");

@@ -102,6 +102,12 @@ public:
     void setData(const std::filesystem::path& from, const std::string& key, bool move,
                  FileFlushBatch* flushLater = nullptr);
 
+    // As setData(from, key, false, &flushLater) for a key that has no file yet and
+    // that nothing reads before the batch is flushed: the copy goes straight into
+    // place (see copyNewFile()). Also throws fileWriteError when the key has a file,
+    // which is then kept.
+    void addData(const std::filesystem::path& from, const std::string& key, FileFlushBatch& flushLater);
+
     // Keeps `object` in memory when `inMemory` is true, and writes its bytes (from
     // the serialisation hook, else the object itself when it is Bytes, else none)
     // as the key's file in the background. A failed background write is logged,

@@ -29,6 +29,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -478,6 +479,24 @@ public:
     static std::optional<std::vector<std::shared_ptr<Item>>> nameMatches(AssetType type,
                                                                          const std::optional<std::string>& name,
                                                                          KitVersion& version);
+    // What dataMatches() and nameMatches() could find for many import items, read
+    // with a few look-ups in all: the file hashes among `fileHashes` that some draft
+    // item of `version`'s space has, and the names of the active draft items of its
+    // kit, folded as nameMatches() compares them. An item that may match neither
+    // has no match, so only the others need their own look-ups. It holds while the
+    // context and store stay as they were when it was made; a failed look-up leaves
+    // every item a possible match.
+    class MatchCandidates {
+    public:
+        MatchCandidates(const std::vector<std::string>& fileHashes, KitVersion& version);
+        bool mayMatchData(AssetType type, const std::optional<std::string>& fileHash) const;
+        bool mayMatchName(AssetType type, const std::optional<std::string>& name) const;
+
+    private:
+        bool everything_ = false;
+        std::unordered_set<std::string> fileHashes_;
+        std::unordered_set<std::string> names_;  // the asset type's raw value, a tab, the folded name
+    };
     // The item the asset's file travels under: of the items placing it, the most
     // recently created active one, else a deleted, else a trashed one; nullptr without.
     std::shared_ptr<Item> originalItem() const;

@@ -165,7 +165,13 @@ std::shared_ptr<Asset> Asset::create(ImportItem& item, KitVersion& version, File
         [&](const auto& content) {
             using Kind = std::decay_t<decltype(content)>;
             if constexpr (std::is_same_v<Kind, std::filesystem::path>) {
-                ImageStore::shared().originals().setData(content, storedName(id, item.type()), false, flushLater);
+                // A fresh key names the file, so a batch's copy may go straight into place.
+                VQCache& originals = ImageStore::shared().originals();
+                if (flushLater != nullptr) {
+                    originals.addData(content, storedName(id, item.type()), *flushLater);
+                } else {
+                    originals.setData(content, storedName(id, item.type()), false);
+                }
             } else if constexpr (std::is_same_v<Kind, ImportItem::Bytes>) {
                 ImageStore::shared().originals().setData(content, storedName(id, item.type()), flushLater);
                 fileSize = static_cast<std::int64_t>(content.size());

@@ -1,5 +1,10 @@
 // Fetches of assets, the look-ups that import makes before it adds something, and
 // the asset's placements.
+#include <algorithm>
+
+#include "Platform/Store/ObjectContext.hpp"
+#include "Platform/Store/StoreError.hpp"
+#include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
@@ -33,6 +38,29 @@ std::vector<std::shared_ptr<Item>> asItems(const std::vector<std::shared_ptr<Man
 Predicate taggedWithExternalID(const std::string& externalID) {
     return any("asset.metaValues", equal("key", "external_id") && equal("stringValue", externalID));
 }
+
+// The live and trashed draft items of the space `scopeID`: where dataMatches() looks.
+Predicate draftItemsOfSpace(const std::string& scopeID) {
+    return equal("versionNumber", 0) && isIn("status", {"active", "trashed"}) && equal("version.scopeID", scopeID);
+}
+
+// The active draft items of `version`'s kit: where nameMatches() looks.
+Predicate activeDraftItemsOfKit(const KitVersion& version) {
+    return equal("kitID", version.kitID()) && equal("versionNumber", 0) && equal("status", "active");
+}
+
+// Names compare ignoring case but not marks.
+constexpr FoldOptions kNameFold{true, false};
+
+std::string typedName(std::string_view type, std::string_view foldedName) {
+    std::string key(type);
+    key += '\t';
+    key += foldedName;
+    return key;
+}
+
+// Enough parameters for one statement, far below sqlite's limit.
+constexpr std::size_t kHashesPerLookUp = 500;
 
 }  // namespace
 
@@ -89,8 +117,7 @@ std::optional<std::vector<std::shared_ptr<Item>>> Asset::dataMatches(AssetType t
         return std::nullopt;
     }
     const auto context = session->currentMOC();
-    const Predicate sameFile = equal("asset.fileHash", *hash) && equal("versionNumber", 0) &&
-                               isIn("status", {"active", "trashed"}) && equal("version.scopeID", scopeID);
+    const Predicate sameFile = equal("asset.fileHash", *hash) && draftItemsOfSpace(scopeID);
     std::vector<std::shared_ptr<Item>> editable;
     for (auto& item : Item::query(sameFile, {}, 0, context.get())) {
         const auto version = item->version();
@@ -122,20 +149,81 @@ std::optional<std::vector<std::shared_ptr<Item>>> Asset::nameMatches(AssetType t
     // The store compares the name by containment, ignoring case, which narrows the
     // rows down; equality ignoring case is then checked on those few, with the same
     // case folding.
-    constexpr StringOptions ignoringCase{true, false};
-    const Predicate draftItems = equal("kitID", version.kitID()) && equal("versionNumber", 0) &&
-                                 equal("status", "active") && equal("asset.type", rawValue(type)) &&
+    constexpr StringOptions ignoringCase{kNameFold.caseInsensitive, kNameFold.diacriticInsensitive};
+    const Predicate draftItems = activeDraftItemsOfKit(version) && equal("asset.type", rawValue(type)) &&
                                  contains("asset.name", *trimmed, ignoringCase);
-    const FoldOptions fold{true, false};
-    const std::string wanted = folded(*trimmed, fold);
+    const std::string wanted = folded(*trimmed, kNameFold);
     std::vector<std::shared_ptr<Item>> matches;
     for (auto& item : asItems(lightQuery<Item>(draftItems, {}, 0, 0, context))) {
         const auto asset = item->asset();
-        if (asset && folded(asset->name(), fold) == wanted) {
+        if (asset && folded(asset->name(), kNameFold) == wanted) {
             matches.push_back(std::move(item));
         }
     }
     return noneWhenEmpty(std::move(matches));
+}
+
+Asset::MatchCandidates::MatchCandidates(const std::vector<std::string>& fileHashes, KitVersion& version) {
+    const auto session = Session::current();
+    ObjectContext* context = version.managedObjectContext();
+    try {
+        // The same contexts as the single look-ups: the session's for files, the
+        // version's for names.
+        if (const auto files = session ? session->currentMOC() : nullptr) {
+            std::vector<Value> wanted;
+            for (const std::string& hash : fileHashes) {
+                if (auto trimmed = trimmedNonEmpty(hash)) {
+                    wanted.emplace_back(std::move(*trimmed));
+                }
+            }
+            for (std::size_t from = 0; from < wanted.size(); from += kHashesPerLookUp) {
+                const auto end =
+                    wanted.begin() + static_cast<std::ptrdiff_t>(std::min(from + kHashesPerLookUp, wanted.size()));
+                FetchRequest request{
+                    std::string(Item::entityName),
+                    isIn("asset.fileHash",
+                         std::vector<Value>(wanted.begin() + static_cast<std::ptrdiff_t>(from), end)) &&
+                        draftItemsOfSpace(version.scopeID())};
+                request.propertiesToFetch = {makeExpressionDescription("hash", "asset.fileHash", AttributeType::text)};
+                for (const Dictionary& row : files->fetchDictionaries(request)) {
+                    if (const std::string* hash = row.at("hash").text()) {
+                        fileHashes_.insert(*hash);
+                    }
+                }
+            }
+        }
+        if (context != nullptr) {
+            FetchRequest request{std::string(Item::entityName), activeDraftItemsOfKit(version)};
+            request.propertiesToFetch = {makeExpressionDescription("type", "asset.type", AttributeType::text),
+                                         makeExpressionDescription("name", "asset.name", AttributeType::text)};
+            for (const Dictionary& row : context->fetchDictionaries(request)) {
+                const std::string* type = row.at("type").text();
+                const std::string* name = row.at("name").text();
+                if (type != nullptr && name != nullptr) {
+                    names_.insert(typedName(*type, folded(*name, kNameFold)));
+                }
+            }
+        }
+    } catch (const StoreError& error) {
+        log::error(std::string("Fetch err: ") + error.what());
+        everything_ = true;
+    }
+}
+
+bool Asset::MatchCandidates::mayMatchData(AssetType type, const std::optional<std::string>& fileHash) const {
+    if (everything_) {
+        return true;
+    }
+    const std::optional<std::string> hash = isImageOrDocument(type) ? trimmedNonEmpty(fileHash) : std::nullopt;
+    return hash && fileHashes_.contains(*hash);
+}
+
+bool Asset::MatchCandidates::mayMatchName(AssetType type, const std::optional<std::string>& name) const {
+    if (everything_) {
+        return true;
+    }
+    const std::optional<std::string> trimmed = isImageOrDocument(type) ? trimmedNonEmpty(name) : std::nullopt;
+    return trimmed && names_.contains(typedName(rawValue(type), folded(*trimmed, kNameFold)));
 }
 
 std::shared_ptr<Item> Asset::originalItem() const {

@@ -205,6 +205,38 @@ TEST_F(AssetImportCreation, DuplicatesAreFoundBundleFirstThenDataThenName) {
     EXPECT_EQ(result->reports.back(), "finished 0");
 }
 
+// What the warning handler adds to the draft counts for the items checked after
+// it, whether it answers at once or later.
+TEST_F(AssetImportCreation, ADuplicateMadeWhileAskedIsFoundForTheItemsAfter) {
+    existing(png("one", 3));
+    const fs::path two = png("two", 4);
+    const fs::path three = png("three", 5);
+    auto result = std::make_shared<Recorded>();
+    AssetImport::Reply later;
+    job({png("one", 6), two, three})
+        ->createAll(
+            draft, nullptr,
+            [&](AssetImport&, std::int64_t checked, const Warning& warning, AssetImport::Reply reply) {
+                result->asked.push_back(kindName(warning.kind) + " " + warning.item->name.value_or("") + " " +
+                                        std::to_string(checked));
+                if (checked == 1) {
+                    later = std::move(reply);
+                    return;
+                }
+                if (checked == 0) {
+                    existing(two);
+                }
+                reply(Response::skip(), false);
+            },
+            recording(result));
+    drainMainQueueUntil([&] { return later != nullptr; }, std::chrono::seconds(10));
+    ASSERT_TRUE(later);
+    existing(three);
+    later(Response::skip(), false);
+    ASSERT_TRUE(drainMainQueueUntil([&] { return result->ended; }, std::chrono::seconds(10)));
+    EXPECT_EQ(result->asked, (std::vector<std::string>{"name one 0", "data two 1", "data three 2"}));
+}
+
 TEST_F(AssetImportCreation, AFileInAKitTheUserMayNotEditIsNoDuplicate) {
     makeKit("K2", space, "view");
     auto readOnly = makeVersion("K2", 0);

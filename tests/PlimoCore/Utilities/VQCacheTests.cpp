@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Files/FileFlushBatch.hpp"
 #include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Utilities/MemoryCache.hpp"
 #include "tests/support/FileSizeLimit.hpp"
@@ -101,6 +102,21 @@ TEST_F(VQCacheTest, SetDataFromAFileCopiesOrMoves) {
     EXPECT_TRUE(throwsFileWriteError([&] { cache_.setData(dir_ / "missing.tmp", "copied.pdf", false); }));
     EXPECT_TRUE(throwsFileWriteError([&] { cache_.setData(dir_ / "missing.tmp", "copied.pdf", true); }));
     EXPECT_EQ(textOf(cache_.data("copied.pdf")), "downloaded");
+}
+
+TEST_F(VQCacheTest, AddedDataTakesOnlyANewKey) {
+    writeFile(dir_ / "download.tmp", "downloaded");
+    FileFlushBatch batch;
+    cache_.addData(dir_ / "download.tmp", "sub/new.pdf", batch);
+    EXPECT_EQ(textOf(cache_.data("sub/new.pdf")), "downloaded");
+    EXPECT_EQ(batch.files(), std::vector<fs::path>{root_ / "sub" / "new.pdf"});
+
+    cache_.setData(bytesOf("the only copy"), "taken.pdf");
+    EXPECT_TRUE(throwsFileWriteError([&] { cache_.addData(dir_ / "download.tmp", "taken.pdf", batch); }));
+    EXPECT_EQ(textOf(cache_.data("taken.pdf")), "the only copy");
+    EXPECT_TRUE(throwsFileWriteError([&] { cache_.addData(dir_ / "missing.tmp", "other.pdf", batch); }));
+    EXPECT_EQ(cache_.data("other.pdf"), std::nullopt);
+    EXPECT_TRUE(fs::exists(dir_ / "download.tmp"));
 }
 
 TEST_F(VQCacheTest, FailedWriteKeepsTheOldFile) {
