@@ -93,12 +93,16 @@ TEST_P(AssetCreationCrash, NoAssetLacksItsFileOrNamesAHalfWrittenOne) {
     for (int run = 0; run < 4; ++run) {
         const pid_t child = children.start(kChildTest, GetParam(), {{"STORE", store.string()}});
         ASSERT_GT(child, 0);
-        const auto filesMade = [&] {
+        // Creating adds files run after run: the child is killed once this run has
+        // added some. Replacing keeps about one file per asset, so its child is
+        // killed at a moment picked from its start on.
+        const auto ready = [&] {
             std::error_code ignored;
-            return fs::exists(assets, ignored) &&
-                   std::distance(fs::directory_iterator(assets, ignored), fs::directory_iterator()) > 2 + run;
+            return GetParam() == "replace" ||
+                   (fs::exists(assets, ignored) &&
+                    std::distance(fs::directory_iterator(assets, ignored), fs::directory_iterator()) > 2 + run);
         };
-        ASSERT_TRUE(killWhenReady(child, filesMade, 60s, children.randomMoment(300ms))) << "the child ended by itself";
+        ASSERT_TRUE(killWhenReady(child, ready, 60s, children.randomMoment(300ms))) << "the child ended by itself";
 
         auto stack = ManagedObjectContext::make(store, ManagedObjectContext::StoreType::sqlite, currentModel());
         ObjectContext& context = *stack->mainContext();
