@@ -15,6 +15,7 @@
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+#include "tests/support/cloud/ServerStop.hpp"
 
 namespace plimo::test {
 
@@ -78,7 +79,7 @@ public:
             stopping_ = true;
         }
         changed_.notify_all();
-        server_.stop();
+        stopServerAtOnce(server_, port_);
         thread_.join();
     }
     ReporterServer(const ReporterServer&) = delete;

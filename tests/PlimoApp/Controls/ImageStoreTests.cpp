@@ -13,6 +13,7 @@
 #include "PlimoApp/PUIKit/VQImageStore.hpp"
 #include "tests/support/ClosedPort.hpp"
 #include "tests/support/TempDir.hpp"
+#include "tests/support/cloud/ServerStop.hpp"
 
 namespace plimo::app {
 namespace {
@@ -98,7 +99,7 @@ public:
 
     ~ImageServer() {
         release();
-        server_.stop();
+        test::stopServerAtOnce(server_, port_);
         thread_.join();
     }
 

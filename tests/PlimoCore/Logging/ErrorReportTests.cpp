@@ -17,6 +17,7 @@
 #include "PlimoCore/Session/StandardLogs.hpp"
 
 #include "tests/support/RecordingDestination.hpp"
+#include "tests/support/cloud/ServerStop.hpp"
 
 namespace plimo {
 namespace {
@@ -90,7 +91,7 @@ public:
         }
     }
     ~ReportService() {
-        server_.stop();
+        test::stopServerAtOnce(server_, port_);
         thread_.join();
     }
 

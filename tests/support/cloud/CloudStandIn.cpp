@@ -2,12 +2,12 @@
 #include "tests/support/cloud/CloudKitRoutes.hpp"
 #include "tests/support/cloud/CloudSyncRoutes.hpp"
 #include "tests/support/cloud/CloudText.hpp"
+#include "tests/support/cloud/ServerStop.hpp"
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -17,14 +17,11 @@
 #include <thread>
 #include <variant>
 
-#include <arpa/inet.h>
 #include <httplib.h>
-#include <netinet/in.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
-#include <sys/socket.h>
 
 namespace plimo::test {
 namespace {
@@ -32,30 +29,6 @@ namespace {
 using Clock = std::chrono::system_clock;
 using RecordedRequest = CloudStandIn::RecordedRequest;
 using Fault = CloudStandIn::Fault;
-
-// Ends the reading side of every connection this process accepted on `port`. The
-// server keeps a connection that the client may use again, a pool thread waiting on
-// it until its idle time runs out, and stopping waits for that thread: with nothing
-// more to read, each thread finishes the answer it may be writing and closes at once.
-void endReadingOfAcceptedConnections(int port) {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-        const int fd = std::atoi(entry.path().filename().c_str());
-        sockaddr_in local{};
-        socklen_t length = sizeof local;
-        // An accepted connection is on the listening port and has a peer; a client's
-        // connection to it has a port of its own.
-        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 || local.sin_family != AF_INET ||
-            ntohs(local.sin_port) != port) {
-            continue;
-        }
-        sockaddr_in peer{};
-        length = sizeof peer;
-        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0) {
-            ::shutdown(fd, SHUT_RD);
-        }
-    }
-}
 
 // --- Encoding and signatures, written here on purpose rather than shared with the
 // client: a fault in the client's own code must not be able to agree with itself.
@@ -975,8 +948,7 @@ void CloudStandIn::stop() {
     }
     impl_->stopped.notify_all();
     for (Impl::Listener& listener : listeners) {
-        listener.server->stop();
-        endReadingOfAcceptedConnections(listener.port);
+        stopServerAtOnce(*listener.server, listener.port);
         if (listener.thread.joinable()) {
             listener.thread.join();
         }
