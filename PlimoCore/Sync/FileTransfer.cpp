@@ -16,12 +16,15 @@ void FileTransfer::setTransfer(std::optional<HttpClient::TransferID> transfer) {
 }
 
 void FileTransfer::cancel() {
+    // The task ends before its transfer: the transfer's cancelled completion, which
+    // another thread delivers, then finds the task ended instead of ending it as failed.
+    const std::shared_ptr<Operation> keepAlive = weak_from_this().lock();  // its queue may let go of it
+    SyncTask::cancel();
     if (const std::optional<HttpClient::TransferID> id = transfer()) {
         if (const std::shared_ptr<Session> owner = session()) {
             owner->transferClient().cancel(*id);
         }
     }
-    SyncTask::cancel();
 }
 
 void FileTransfer::startTransfer(Session& session, HttpRequest request) {

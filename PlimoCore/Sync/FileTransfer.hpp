@@ -25,8 +25,8 @@ public:
     std::optional<HttpClient::TransferID> transfer() const;
     void setTransfer(std::optional<HttpClient::TransferID> transfer);
 
-    // Cancels the transfer when there is one (through the session's transfer
-    // client), then the task.
+    // Ends the task as cancelled, then cancels the transfer when there is one
+    // (through the session's transfer client).
     void cancel() override;
 
     // A download reached its temporary file.

@@ -123,6 +123,11 @@ void UploadTask::didComplete(const std::optional<TransportError>& error) {
     if (!error || !isValid()) {
         return;  // the answer ends the task; a cancelled task has ended already
     }
+    if (error->kind == TransportError::Kind::cancelled) {
+        // Whoever cancelled the transfer meant the upload: it is not a failure to park and send again.
+        cancel();
+        return;
+    }
     log::debug("[UPLOAD] URL session finished with error: " + error->message);
     finishWith(SyncError(transportErrorCode(*error), error->message));
 }

@@ -37,7 +37,7 @@ public:
 
     void didSendBodyData(std::int64_t sent, std::int64_t totalSent, std::int64_t expected) override;
     // A transport error ends the task: connectionFailed when the service could not be
-    // reached or the connection broke, unknown otherwise.
+    // reached or the connection broke, unknown otherwise; a cancelled transfer cancels it.
     void didComplete(const std::optional<TransportError>& error) override;
     // The whole answer: decoded at once and handled on the background context. An
     // empty answer fails the task with connectionFailed.

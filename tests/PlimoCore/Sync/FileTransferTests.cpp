@@ -130,6 +130,13 @@ protected:
         return task;
     }
 
+    // True when no failed upload waits in the session's pool to be sent again.
+    bool uploadPoolIsEmpty() {
+        bool empty = false;
+        session->processQueue()->sync([&] { empty = session->uploadPool().errorPool.empty(); });
+        return empty;
+    }
+
     // Runs one task of its own on the queue it belongs to and waits for it.
     Task::Status runTransfer(const std::shared_ptr<AssetFileTransfer>& task, TaskQueue& queue) {
         queue.addOperation(task);
@@ -405,16 +412,29 @@ TEST_F(TransferTest, AFailedUploadWaitsUntilAnotherCompletesWithNoneLeft) {
 
 TEST_F(TransferTest, ACancelledUploadIsNotParked) {
     const std::string id = newAsset("cancelled");
-    cloud().injectFault("POST", "/v4/assets/", CloudStandIn::delayed(2s));
+    // The answer waits until the stand-in stops: it never outruns the cancel, however slow the machine.
+    cloud().injectFault("POST", "/v4/assets/", CloudStandIn::delayed(10min));
     queueUpload(id);
     const std::shared_ptr<UploadTask> task = uploadUnderWay(id);
     ASSERT_TRUE(task);
     task->cancel();
     settle();
     EXPECT_TRUE(task->state().isCancelled());
-    bool empty = false;
-    session->processQueue()->sync([&] { empty = session->uploadPool().errorPool.empty(); });
-    EXPECT_TRUE(empty);
+    EXPECT_TRUE(uploadPoolIsEmpty());
+}
+
+// The completion of a cancelled transfer arrives on another thread and may reach the
+// task before anything else has ended it.
+TEST_F(TransferTest, AnUploadWhoseTransferWasCancelledEndsCancelledAndIsNotParked) {
+    const std::string id = newAsset("transfer cancelled");
+    cloud().injectFault("POST", "/v4/assets/", CloudStandIn::delayed(10min));
+    queueUpload(id);
+    const std::shared_ptr<UploadTask> task = uploadUnderWay(id);
+    ASSERT_TRUE(task);
+    task->didComplete(TransportError{.kind = TransportError::Kind::cancelled, .message = "cancelled"});
+    settle();
+    EXPECT_TRUE(task->state().isCancelled());
+    EXPECT_TRUE(uploadPoolIsEmpty());
 }
 
 TEST_F(TransferTest, TheKitSyncDownloadsEveryMissingFileButColours) {

@@ -928,7 +928,8 @@ int CloudStandIn::start(int port) {
     listener.port = bound;
     listener.thread = std::thread([&server] { server.listen_after_bind(); });
     // stop() before the accept loop runs would not stop it; wait until it does.
-    for (int attempt = 0; attempt < 500 && !server.is_running(); ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // a loaded machine is slow
+    while (!server.is_running() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     {
