@@ -292,6 +292,7 @@ void PersistentStore::prepareSchema() {
         } else {
             checkOwnership(db);
         }
+        ensureNaturalKeys(db);
         prepareIdentity(db);
         db.execute("COMMIT");
     } catch (...) {

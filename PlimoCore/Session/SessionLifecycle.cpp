@@ -3,6 +3,7 @@
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Store/ObjectContext.hpp"
+#include "Platform/Store/PersistentStore.hpp"
 
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/LocalAPI/LocalAPI.hpp"
@@ -20,7 +21,12 @@ std::shared_ptr<ManagedObjectContext> openStack(const SessionConfig& config) {
     try {
         const auto type =
             config.persistent() ? ManagedObjectContext::StoreType::sqlite : ManagedObjectContext::StoreType::inMemory;
-        return ManagedObjectContext::make(config.dbURL(), type, config.coordinator().model);
+        std::shared_ptr<ManagedObjectContext> stack =
+            ManagedObjectContext::make(config.dbURL(), type, config.coordinator().model);
+        if (const std::size_t merged = stack->store()->mergedDuplicates(); merged > 0) {
+            log::warning("Merged " + std::to_string(merged) + " duplicate rows of the store into their originals");
+        }
+        return stack;
     } catch (const std::exception& error) {
         log::error(error.what());
         return nullptr;
