@@ -50,6 +50,11 @@ EntityDescription& EntityDescription::index(std::vector<std::string> keys, bool 
     return *this;
 }
 
+EntityDescription& EntityDescription::naturalKey(std::vector<std::string> keys, std::string newest) {
+    naturalKey_ = NaturalKeyDescription{std::move(keys), std::move(newest)};
+    return *this;
+}
+
 const std::string& EntityDescription::slotName(std::size_t slot) const {
     return slot < attributes_.size() ? attributes_[slot].name : toOnes_[slot - attributes_.size()].name;
 }

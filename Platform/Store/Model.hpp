@@ -56,6 +56,17 @@ struct IndexDescription {
     bool unique = false;
 };
 
+// The natural key of an entity: the attributes and to-ones that name one row the way
+// the entity's look-ups find it. The store keeps it unique among the rows whose
+// every key part is set (rows without their outside identity yet are left out).
+// When a store made before the key held rows equal on all of it, opening merges
+// them into the row with the latest `newest` (the highest key when empty or tied),
+// pointing every relationship of the others at it.
+struct NaturalKeyDescription {
+    std::vector<std::string> keys;
+    std::string newest;  // a date attribute, or empty
+};
+
 // One entity. Its stored properties occupy "slots": the attributes first, in
 // declaration order, then the to-one relationships. To-many relationships have no
 // slot: they are the rows of the destination whose to-one inverse names the object.
@@ -77,6 +88,7 @@ public:
     EntityDescription& toMany(std::string name, std::string destination, std::string inverse,
                               DeleteRule deleteRule = DeleteRule::nullify);
     EntityDescription& index(std::vector<std::string> keys, bool unique = false);
+    EntityDescription& naturalKey(std::vector<std::string> keys, std::string newest = {});
 
     const std::string& name() const { return name_; }
     std::uint32_t index() const { return index_; }
@@ -84,6 +96,7 @@ public:
     const std::vector<RelationshipDescription>& toOnes() const { return toOnes_; }
     const std::vector<RelationshipDescription>& toManys() const { return toManys_; }
     const std::vector<IndexDescription>& indexes() const { return indexes_; }
+    const std::optional<NaturalKeyDescription>& naturalKey() const { return naturalKey_; }
 
     std::size_t slotCount() const { return attributes_.size() + toOnes_.size(); }
     bool isToOneSlot(std::size_t slot) const { return slot >= attributes_.size(); }
@@ -110,6 +123,7 @@ private:
     std::vector<RelationshipDescription> toOnes_;
     std::vector<RelationshipDescription> toManys_;
     std::vector<IndexDescription> indexes_;
+    std::optional<NaturalKeyDescription> naturalKey_;
     // Looked up by string_view without making a string.
     struct NameHash {
         using is_transparent = void;

@@ -52,6 +52,14 @@ public:
     // StoreError(cannotOpen) when the file is unreadable or no SQLite database.
     static std::optional<int> modelVersionOfFile(const std::filesystem::path& path);
 
+    // Looks at the store file at `path` without opening it as a store, and throws
+    // StoreError(cannotOpen) saying why when it plainly cannot serve: a file of other
+    // bytes, one shorter than its own header says it is (cut short, with no log
+    // beside it that could still fill it in), or one that this process may not both
+    // read and write (nor its "-wal" and "-shm"). Nothing when there is no file or
+    // it is empty. Cheap: reads the first page's header only.
+    static void checkStoreFile(const std::filesystem::path& path);
+
     // Writes a consistent copy of the store file at `source` to `destination`, even
     // while others write to it (SQLite's online backup). The copy replaces
     // `destination` in one step; a failure leaves whatever was there. Throws StoreError.
@@ -94,6 +102,10 @@ public:
     // The permanent key that `temporaryKey` became, or none while it is unsaved.
     std::optional<std::int64_t> permanentKey(std::int64_t temporaryKey) const;
 
+    // How many rows equal to another on their natural key the open merged away
+    // (non-zero only for a store made before the keys were kept unique).
+    std::size_t mergedDuplicates() const { return mergedDuplicates_; }
+
     // Held for the whole of a save, so the saves of this store's contexts never
     // wait on each other inside SQLite.
     Mutex& saveMutex() { return saveMutex_; }
@@ -108,6 +120,13 @@ private:
     // Reads the lasting identity, making it first when the file has none.
     // Requires: inside prepareSchema's transaction.
     void prepareIdentity(SqliteConnection& db);
+    // Makes the unique index of every entity's natural key that the file lacks,
+    // merging first the rows equal on the whole key (see NaturalKeyDescription).
+    // Requires: inside prepareSchema's transaction.
+    void ensureNaturalKeys(SqliteConnection& db);
+    // Merges the rows of `entity` equal on its natural key; the number of rows dropped.
+    std::size_t mergeDuplicates(SqliteConnection& db, const EntityDescription& entity);
+    std::vector<std::string> naturalKeyColumns(const EntityDescription& entity) const;
     // The file's user_version and its number of tables.
     static std::pair<int, int> versionAndTables(SqliteConnection& db);
     // Throws cannotOpen for a file holding another program's tables and
@@ -120,7 +139,8 @@ private:
     const bool inMemory_;
     const std::uint64_t identifier_;
     std::vector<EntitySql> sql_;
-    std::string uuid_;  // read or made by prepareSchema()
+    std::string uuid_;                  // read or made by prepareSchema()
+    std::size_t mergedDuplicates_ = 0;  // set by prepareSchema()
     const std::string openingToken_;
     std::unique_ptr<SqliteConnection> anchor_;  // keeps an in-memory database alive; makes the schema
 

@@ -36,9 +36,11 @@ SaveNotification SaveTransaction::run() {
         db_.executeCached("BEGIN IMMEDIATE");
         try {
             assignKeys();
-            writeInserts();
-            writeUpdates();
+            // Deletes first, then updates: a row that replaces a deleted one, or
+            // takes a key another row gave up, then never meets a unique key still held.
             writeDeletes();
+            writeUpdates();
+            writeInserts();
             if (!conflicts_.empty()) {
                 // The message first: the list moves into the error.
                 std::string message =

@@ -1,5 +1,8 @@
 #include "Platform/Store/SqliteConnection.hpp"
 
+#include <cerrno>
+#include <cstring>
+
 #include <sqlite3.h>
 
 #include <nlohmann/json.hpp>
@@ -52,14 +55,26 @@ SqliteConnection::~SqliteConnection() {
 }
 
 void SqliteConnection::fail(std::string_view what, int code) const {
-    const std::string message = std::string(what) + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
+    // SQLite says "disk I/O error" for every failed write; the system's error number
+    // tells a full disk from a broken one. SQLite records it only for failures inside
+    // a statement, not for those of the commit that ends it; errno, which SQLite never
+    // clears, still holds it then (read first, before any other call).
+    const int lastErrno = errno;
+    int systemError = db_ ? sqlite3_system_errno(db_) : 0;
+    if (systemError == 0 && ((code & 0xff) == SQLITE_IOERR || (code & 0xff) == SQLITE_FULL)) {
+        systemError = lastErrno;
+    }
+    std::string message = std::string(what) + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
+    if (systemError != 0) {
+        message += std::string(" (") + std::strerror(systemError) + ")";
+    }
     switch (code & 0xff) {
-    case SQLITE_CONSTRAINT: throw StoreError(StoreError::Code::constraint, message, code);
+    case SQLITE_CONSTRAINT: throw StoreError(StoreError::Code::constraint, message, code, {}, systemError);
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: throw StoreError(StoreError::Code::busy, message, code);
+    case SQLITE_LOCKED: throw StoreError(StoreError::Code::busy, message, code, {}, systemError);
     case SQLITE_NOTADB:
-    case SQLITE_CANTOPEN: throw StoreError(StoreError::Code::cannotOpen, message, code);
-    default: throw StoreError(StoreError::Code::sqlite, message, code);
+    case SQLITE_CANTOPEN: throw StoreError(StoreError::Code::cannotOpen, message, code, {}, systemError);
+    default: throw StoreError(StoreError::Code::sqlite, message, code, {}, systemError);
     }
 }
 

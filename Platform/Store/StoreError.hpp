@@ -3,6 +3,7 @@
 // met conflicting changes or a broken constraint, an SQLite failure.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -41,18 +42,32 @@ public:
         sqlite,             // any other SQLite failure (disk full, corrupt file, ...)
     };
 
-    StoreError(Code code, const std::string& message, int sqliteCode = 0, std::vector<SaveConflict> conflicts = {})
-        : std::runtime_error(message), code_(code), sqliteCode_(sqliteCode), conflicts_(std::move(conflicts)) {}
+    StoreError(Code code, const std::string& message, int sqliteCode = 0, std::vector<SaveConflict> conflicts = {},
+               int systemError = 0)
+        : std::runtime_error(message),
+          code_(code),
+          sqliteCode_(sqliteCode),
+          systemError_(systemError),
+          conflicts_(std::move(conflicts)) {}
 
     Code code() const { return code_; }
     // SQLite's extended result code, or 0.
     int sqliteCode() const { return sqliteCode_; }
+    // The system's error number behind the failure (ENOSPC, EFBIG, EACCES, ...), or 0.
+    int systemError() const { return systemError_; }
+    // Whether the disk (or the process's file size limit) had no room for the write.
+    bool isOutOfSpace() const {
+        constexpr int kSqliteFull = 13;  // SQLITE_FULL, which SQLite's result codes never renumber
+        return (sqliteCode_ & 0xff) == kSqliteFull || systemError_ == ENOSPC || systemError_ == EFBIG ||
+               systemError_ == EDQUOT;
+    }
     // The conflict list of a failed save (code conflict); empty otherwise.
     const std::vector<SaveConflict>& conflicts() const { return conflicts_; }
 
 private:
     Code code_;
     int sqliteCode_;
+    int systemError_;
     std::vector<SaveConflict> conflicts_;
 };
 

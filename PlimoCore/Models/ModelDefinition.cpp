@@ -47,6 +47,7 @@ void defineCatalog(Model& model) {
         .toMany("colors", "Color", "asset", DeleteRule::cascade)
         .toMany("metaValues", "AssetMeta", "asset", DeleteRule::cascade)
         .toMany("items", "Item", "asset")
+        .naturalKey({"id"}, "updatedAt")
         .index({"id"})
         .index({"fileID"})
         .index({"fileHash"})
@@ -94,6 +95,7 @@ void defineCatalog(Model& model) {
         .toOne("version", "KitVersion", "items")
         .toOne("section", "Section", "items")
         .toOne("asset", "Asset", "items")
+        .naturalKey({"id", "version"}, "updatedAt")
         .index({"id"})
         .index({"section", "status", "displayOrder"})
         .index({"assetID"})
@@ -117,6 +119,7 @@ void defineCatalog(Model& model) {
         .attribute("versionNumber", Type::integer, 0)
         .toOne("version", "KitVersion", "sections")
         .toMany("items", "Item", "section")
+        .naturalKey({"id", "version"}, "updatedAt")
         .index({"id", "versionNumber"})
         .index({"version", "status", "displayOrder"})
         .index({"kitID", "versionNumber"});
@@ -152,6 +155,7 @@ void defineSpacesAndKits(Model& model) {
         .attribute("lastUsed", Type::date)
         .toMany("kits", "ScopeKit", "scope")
         .toMany("members", "ScopeMember", "scope")
+        .naturalKey({"id"}, "updatedAt")
         .index({"id"})
         .index({"uuid"});
 
@@ -161,6 +165,7 @@ void defineSpacesAndKits(Model& model) {
         .attribute("permissions", Type::text, "")
         .toOne("scope", "Scope", "members")
         .toOne("account", "Account", "scopes")
+        .naturalKey({"account", "scope"})
         .index({"scope", "account"});
 
     model.entity(std::string(Account::entityName), [] { return std::make_shared<Account>(); })
@@ -172,6 +177,7 @@ void defineSpacesAndKits(Model& model) {
         .attribute("appProgress", Type::text)
         .toMany("kits", "KitMember", "account")
         .toMany("scopes", "ScopeMember", "account")
+        .naturalKey({"id"})
         .index({"id"});
 
     model.entity(std::string(ScopeKit::entityName), [] { return std::make_shared<ScopeKit>(); })
@@ -194,6 +200,7 @@ void defineSpacesAndKits(Model& model) {
         .attribute("purchaseData", Type::binary)
         .toOne("scope", "Scope", "kits")
         .toMany("members", "KitMember", "kit")
+        .naturalKey({"kitID", "scope"}, "accessUpdatedAt")
         .index({"scope", "kitID"})
         .index({"kitID"});
 
@@ -205,6 +212,7 @@ void defineSpacesAndKits(Model& model) {
         .attribute("useVersion", Type::integer)  // absent when the service sent none
         .toOne("kit", "ScopeKit", "members")
         .toOne("account", "Account", "kits")
+        .naturalKey({"account", "kit"})
         .index({"kit", "account"});
 
     model.entity(std::string(KitVersion::entityName), [] { return std::make_shared<KitVersion>(); })
@@ -229,6 +237,7 @@ void defineSpacesAndKits(Model& model) {
         .attribute("count_groups", Type::integer, 0)
         .toMany("sections", "Section", "version")
         .toMany("items", "Item", "version")
+        .naturalKey({"kitID", "versionNumber", "scopeID"}, "updatedAt")
         .index({"kitID", "versionNumber"})
         .index({"scopeID"});
 }

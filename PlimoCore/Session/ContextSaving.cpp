@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Store/ObjectContext.hpp"
+#include "Platform/Store/StoreError.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 
 namespace plimo {
@@ -41,7 +42,20 @@ nlohmann::json describeConflicts(const std::vector<SaveConflict>& conflicts) {
 
 }  // namespace
 
-bool saveResolvingConflicts(ObjectContext& context, const SaveLogTexts& texts) {
+std::string saveFailureCause(const StoreError& error) {
+    if (error.isOutOfSpace()) {
+        return "There is no space left on the disk.";
+    }
+    return std::string("The library could not be written (") + error.what() + ").";
+}
+
+bool saveResolvingConflicts(ObjectContext& context, const SaveLogTexts& texts, std::string* cause) {
+    const auto failed = [cause](const std::string& why) {
+        if (cause != nullptr) {
+            *cause = why;
+        }
+        return false;
+    };
     try {
         context.save();
         return true;
@@ -51,7 +65,7 @@ bool saveResolvingConflicts(ObjectContext& context, const SaveLogTexts& texts) {
                        texts.withErrorAndStack
                            ? Logger::Extra(nlohmann::json{{"error", error.what()}, {"stack", callStack()}})
                            : std::nullopt);
-            return false;
+            return failed(saveFailureCause(error));
         }
         nlohmann::json extra = {{"conflicts", describeConflicts(error.conflicts())}};
         if (texts.withErrorAndStack) {
@@ -60,7 +74,7 @@ bool saveResolvingConflicts(ObjectContext& context, const SaveLogTexts& texts) {
         }
         log::error(texts.conflict, std::move(extra));
         if (error.conflicts().empty()) {
-            return false;
+            return failed(saveFailureCause(error));
         }
         try {
             context.overwriteConflicts(error.conflicts());
@@ -69,13 +83,13 @@ bool saveResolvingConflicts(ObjectContext& context, const SaveLogTexts& texts) {
             return true;
         } catch (const StoreError& second) {
             log::error(std::string("Overwrite Merge Failed: ") + second.what());
-            return false;
+            return failed(saveFailureCause(second));
         }
     } catch (const std::exception& error) {
         // Not a store failure (memory, a hook's exception): report it like one, the
         // changes stay for the next save.
         log::error(std::string("Save failed: ") + error.what());
-        return false;
+        return failed(error.what());
     }
 }
 

@@ -22,8 +22,14 @@ struct SaveLogTexts {
     std::function<std::string(const StoreError&)> unresolved;
 };
 
-// Saves `context` with one conflict recovery. Returns whether its changes are stored.
-bool saveResolvingConflicts(ObjectContext& context, const SaveLogTexts& texts);
+// Saves `context` with one conflict recovery. Returns whether its changes are stored;
+// when they are not and `cause` is given, sets it to what a user is told of why
+// (saveFailureCause()).
+bool saveResolvingConflicts(ObjectContext& context, const SaveLogTexts& texts, std::string* cause = nullptr);
+
+// Why a save failed, in words for the user: "There is no space left on the disk."
+// for a full disk, else "The library could not be written (" + the error + ").".
+std::string saveFailureCause(const StoreError& error);
 
 // Saves `context` as a managed object's save() does, whatever object changed there.
 // True when its changes are stored (also when there were none). Defined beside that

@@ -75,10 +75,12 @@ void ManagedObjectContext::saveMainContext() {
     }
 }
 
-void ManagedObjectContext::saveBackgroundContext() {
-    if (backgroundContext_->hasChanges()) {
-        (void)saveResolvingConflicts(*backgroundContext_, stackSaveTexts());
+std::optional<std::string> ManagedObjectContext::saveBackgroundContext() {
+    std::string cause;
+    if (backgroundContext_->hasChanges() && !saveResolvingConflicts(*backgroundContext_, stackSaveTexts(), &cause)) {
+        return cause;
     }
+    return std::nullopt;
 }
 
 void ManagedObjectContext::saveCurrentContext() {

@@ -11,6 +11,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -57,7 +59,8 @@ public:
     // keeps the changes on failure, never throws. Requires: the main thread.
     void saveMainContext();
     // The same for the background context. Requires: the background context's queue.
-    void saveBackgroundContext();
+    // Returns why the changes stay unsaved (saveFailureCause()); none when saved.
+    std::optional<std::string> saveBackgroundContext();
     // On the main thread saves the main context at once; anywhere else saves the
     // background context on its queue and returns when that save has ended.
     void saveCurrentContext();

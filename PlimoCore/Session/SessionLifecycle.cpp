@@ -3,6 +3,7 @@
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Store/ObjectContext.hpp"
+#include "Platform/Store/PersistentStore.hpp"
 
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/LocalAPI/LocalAPI.hpp"
@@ -20,7 +21,12 @@ std::shared_ptr<ManagedObjectContext> openStack(const SessionConfig& config) {
     try {
         const auto type =
             config.persistent() ? ManagedObjectContext::StoreType::sqlite : ManagedObjectContext::StoreType::inMemory;
-        return ManagedObjectContext::make(config.dbURL(), type, config.coordinator().model);
+        std::shared_ptr<ManagedObjectContext> stack =
+            ManagedObjectContext::make(config.dbURL(), type, config.coordinator().model);
+        if (const std::size_t merged = stack->store()->mergedDuplicates(); merged > 0) {
+            log::warning("Merged " + std::to_string(merged) + " duplicate rows of the store into their originals");
+        }
+        return stack;
     } catch (const std::exception& error) {
         log::error(error.what());
         return nullptr;
@@ -28,11 +34,16 @@ std::shared_ptr<ManagedObjectContext> openStack(const SessionConfig& config) {
 }
 
 // The signed-in user's account in `main`: the configuration's account data applied
-// (the login recorded as app progress), else the stored account; nullptr when
-// neither gives one.
+// (the login recorded as app progress), else the stored account, else, in the new
+// store that replaced an unreadable one, an account holding only its id that the
+// next refresh fills in; nullptr when none of these gives one.
 std::shared_ptr<Account> findAccount(const SessionConfig& config, ObjectContext& main) {
     if (!config.accountData()) {
-        return Account::fetch(config.accountID(), &main);
+        std::shared_ptr<Account> stored = Account::fetch(config.accountID(), &main);
+        if (!stored && config.recoveryNote()) {
+            stored = Account::insertOrUpdate({{"id", config.accountID()}, {"is_active", true}}, &main);
+        }
+        return stored;
     }
     std::shared_ptr<Account> account = Account::insertOrUpdate(*config.accountData(), &main);
     if (account) {

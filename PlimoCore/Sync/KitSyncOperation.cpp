@@ -1,7 +1,9 @@
 #include "PlimoCore/Sync/KitSyncOperation.hpp"
 
+#include <any>
 #include <chrono>
 #include <cstdio>
+#include <map>
 
 #include "Platform/Net/PercentEncoding.hpp"
 #include "Platform/Notify/NotificationCenter.hpp"
@@ -137,7 +139,14 @@ void KitSyncOperation::handlePage(Content content, Result<nlohmann::json> result
             (void)Item::insertOrUpdate(object, &context, false);
         }
     }
-    saveContext(context);
+    try {
+        saveContext(context);
+    } catch (const SyncErrorException& failure) {
+        // A page that could not be stored fails the version's sync: going on would
+        // report content as synced that the store never kept.
+        completion(failure.error());
+        return;
+    }
     if (!sections) {
         log::debug([&] {
             const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - started;
@@ -200,9 +209,13 @@ void KitSyncOperation::saveTokens(bool synced) {
     });
 }
 
-void KitSyncOperation::postStatus(std::string_view status) const {
+void KitSyncOperation::postStatus(std::string_view status, const std::string* errorMessage) const {
+    std::map<std::string, std::any> info = {{std::string(SyncNotification::statusKey), std::string(status)}};
+    if (errorMessage != nullptr) {
+        info.emplace(std::string(SyncNotification::errorKey), *errorMessage);
+    }
     NotificationCenter::defaultCenter().post(SyncNotification::kitSyncStatus(ref_.kitID, ref_.version),
-                                             {{std::string(SyncNotification::statusKey), std::string(status)}});
+                                             std::move(info));
 }
 
 void KitSyncOperation::applyRecovery(const SyncError& error) {
@@ -234,7 +247,7 @@ void KitSyncOperation::applyRecovery(const SyncError& error) {
 void KitSyncOperation::fail(SyncError error) {
     saveTokens(false);
     applyRecovery(error);
-    postStatus("error");
+    postStatus("error", &error.message);
     finishWith(std::move(error));
 }
 

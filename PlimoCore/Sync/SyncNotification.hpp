@@ -3,7 +3,8 @@
 // - "SyncNotificationStatusDidChange" (no user info), when the session's record
 //   of the last sync error flips between empty and holding an error;
 // - "sync_<kit id>_<version>", with "SyncNotificationStatusKey" → "syncing",
-//   "done" or "error", as a kit version's content sync goes.
+//   "done" or "error", as a kit version's content sync goes; with "error" also
+//   "SyncNotificationErrorKey" → the failure's message.
 // Observers that touch views move to the main thread themselves. Constants.
 #pragma once
 
@@ -16,6 +17,7 @@ namespace plimo {
 struct SyncNotification {
     static constexpr std::string_view errorStatusName = "SyncNotificationStatusDidChange";
     static constexpr std::string_view statusKey = "SyncNotificationStatusKey";
+    static constexpr std::string_view errorKey = "SyncNotificationErrorKey";
 
     // "sync_" + kitID + "_" + the version number in decimal.
     static std::string kitSyncStatus(std::string_view kitID, std::int64_t version);

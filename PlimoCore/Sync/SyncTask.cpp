@@ -90,11 +90,13 @@ void SyncTask::prepareIn(ObjectContext&) {}
 void SyncTask::executeIn(ObjectContext&) { fatal("SyncOperation subclass should never call super.execute(in:)"); }
 
 void saveBackgroundContextOrThrow(const Session* session, ObjectContext& context, const char* failure) {
+    std::optional<std::string> cause;
     if (session != nullptr && session->managedContext()) {
-        session->managedContext()->saveBackgroundContext();
+        cause = session->managedContext()->saveBackgroundContext();
     }
     if (context.hasChanges()) {
-        throw SyncErrorException(SyncError(SyncError::Code::unknown, failure));
+        throw SyncErrorException(
+            SyncError(SyncError::Code::unknown, std::string(failure) + (cause ? ". " + *cause : std::string())));
     }
 }
 

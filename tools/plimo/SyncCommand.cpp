@@ -15,6 +15,7 @@
 #include "PlimoCore/Logging/LogRecord.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
+#include "PlimoCore/Models/General/ServerRecord.hpp"
 #include "PlimoCore/Session/AppStateNotification.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Session/SessionConfig.hpp"
@@ -103,8 +104,10 @@ void syncKits(Session& session, KitSyncs& syncs) {
         syncs.observing.push_back(NotificationCenter::defaultCenter().addObserver(
             SyncNotification::kitSyncStatus(kit->kitID(), number), [&syncs, label](const Notification& notification) {
                 const auto* status = notification.info<std::string>(std::string(SyncNotification::statusKey));
+                const auto* error = notification.info<std::string>(std::string(SyncNotification::errorKey));
                 const std::lock_guard lock(syncs.printing);
-                std::printf("%s: %s\n", label.c_str(), status != nullptr ? status->c_str() : "?");
+                std::printf("%s: %s%s%s\n", label.c_str(), status != nullptr ? status->c_str() : "?",
+                            error != nullptr ? ": " : "", error != nullptr ? error->c_str() : "");
                 std::fflush(stdout);
                 if (status != nullptr && *status == "error") {
                     syncs.failed.insert(label);
@@ -151,8 +154,12 @@ bool waitForDownloads(Session& session) {
         kLongestSyncWait);
 }
 
-void printSummary(Session& session) {
+void printSummary(Session& session, std::uint64_t refusedBefore) {
     ObjectContext& main = *session.mainMOC();
+    if (const std::uint64_t refused = refusedRecordCount() - refusedBefore; refused > 0) {
+        std::printf("%llu records from the service were refused; see the log\n",
+                    static_cast<unsigned long long>(refused));
+    }
     const Value yes(true);
     std::printf(
         "The store holds %zu space(s), %zu kit(s), %zu version(s), %zu section(s), %zu item(s), %zu "
@@ -180,6 +187,7 @@ int sync() {
     }
     const RefusalWatch watch;
     const ProgressScope progress;
+    const std::uint64_t refusedBefore = refusedRecordCount();
 
     std::printf("Syncing %s with %s\n", session->email().value_or(session->accountID()).c_str(),
                 Config::current()->service().name.c_str());
@@ -195,7 +203,7 @@ int sync() {
     }
     if (const std::optional<SyncError> error = session->syncError()) {
         std::fprintf(stderr, "plimo: the sync failed: %s\n", error->logDescription().c_str());
-        printSummary(*session);
+        printSummary(*session, refusedBefore);
         Session::removeCurrent();
         return 1;
     }
@@ -209,7 +217,7 @@ int sync() {
         const std::lock_guard lock(kits.printing);
         std::printf("Asset files: %zu downloaded, %zu failed\n", files.downloaded, files.failed);
     }
-    printSummary(*session);
+    printSummary(*session, refusedBefore);
     Session::removeCurrent();
     if (!ended) {
         return syncFailed("the kit syncs did not end in time");

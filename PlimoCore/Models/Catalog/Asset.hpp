@@ -276,9 +276,9 @@ public:
     // moves the stored file to the user's Trash (deleted, and logged, when no Trash
     // takes it; a failure is ignored) and clears isDownloaded.
     void removeFile();
-    // removeFile(), unless no fileID is set, the asset has no context, or another
-    // asset of its context has the same fileID. A count that fails counts as shared:
-    // the file stays (logged).
+    // removeFile(), unless the asset has no context or another asset of its context
+    // uses the same stored name (its fileID, or its id while it has none). A count
+    // that fails counts as shared: the file stays (logged).
     void removeFileIfOnlyReference();
     // Sets fileID to `newFileID` and brings the stored file along: moved to the new
     // name, or copied when another asset still uses the old name; a file that already

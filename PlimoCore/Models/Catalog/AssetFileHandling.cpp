@@ -403,9 +403,11 @@ void Asset::removeFile() {
 }
 
 void Asset::removeFileIfOnlyReference() {
-    const std::optional<std::string> id = fileID();
+    // An asset never uploaded has no file id: its file is stored under its own id,
+    // and is just as much its own unless another asset uses that name.
+    const std::string key = fileKey();
     ObjectContext* context = managedObjectContext();
-    if (!id || context == nullptr || isFileShared(*context, *id, this)) {
+    if (key.empty() || context == nullptr || isFileShared(*context, key, this)) {
         return;
     }
     removeFile();

@@ -1,5 +1,6 @@
 #include "PlimoCore/Models/General/ServerRecord.hpp"
 
+#include <atomic>
 #include <cmath>
 
 #include "Platform/Store/ManagedObject.hpp"
@@ -10,7 +11,16 @@
 
 namespace plimo {
 
+namespace {
+
+std::atomic<std::uint64_t> refusedRecords{0};
+
+}  // namespace
+
+std::uint64_t refusedRecordCount() { return refusedRecords.load(); }
+
 void logRefusal(const RecordRefusal& refusal, const nlohmann::json& record, Logger::Location location) {
+    refusedRecords.fetch_add(1);
     const Logger::Extra extra = refusal.withRecord ? Logger::Extra(record) : std::nullopt;
     switch (refusal.level) {
     case RecordRefusal::Level::silent: return;

@@ -39,9 +39,15 @@ struct RecordRefusal {
 template <typename Value>
 using Decoded = std::variant<Value, RecordRefusal>;
 
-// Logs `refusal` at its level, with `record` as extra value when it asks for it.
+// Logs `refusal` at its level, with `record` as extra value when it asks for it, and
+// counts it in refusedRecordCount().
 void logRefusal(const RecordRefusal& refusal, const nlohmann::json& record,
                 Logger::Location location = Logger::Location::current());
+
+// How many records from the service this process has refused so far (unusable
+// identifiers, numbers or missing data), whether or not their refusal was logged: a
+// command compares the count before and after its work to tell its user. Any thread.
+std::uint64_t refusedRecordCount();
 
 // The value of `decoded`, or nullptr after logging its refusal.
 template <typename Value>

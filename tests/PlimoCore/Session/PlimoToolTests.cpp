@@ -3,9 +3,11 @@
 // input. The child shares this test program's temporary home and settings.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Session/LibraryLock.hpp"
 #include "tests/support/CloudFixture.hpp"
+#include "tests/support/FileSizeLimit.hpp"
 #include "tests/support/TempDir.hpp"
 
 extern char** environ;
@@ -197,6 +201,139 @@ TEST_F(PlimoTool, SyncNeedsASessionThenBringsTheDemoSpace) {
         EXPECT_NE(sync.out.find(line), std::string::npos) << line << "\n" << sync.out;
     }
     EXPECT_EQ(plimo({"logout"}).exitCode, 0);
+}
+
+// The mode bits of `path` ("700", "600"), or "missing".
+std::string modeOf(const fs::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return "missing";
+    }
+    char text[8];
+    std::snprintf(text, sizeof text, "%o", status.st_mode & 0777);
+    return text;
+}
+
+// The store file of the one user signed in so far.
+fs::path onlyStore() {
+    for (const auto& entry : fs::directory_iterator(Config::current()->contentDirectory())) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("user_") && name.ends_with(".sqlite")) {
+            return entry.path();
+        }
+    }
+    return {};
+}
+
+TEST_F(PlimoTool, TheLibraryIsPrivateToItsUserNewOrOld) {
+    cloud_.addUser("di@example.com", "pw");
+    ASSERT_EQ(plimo({"login", "di@example.com"}, "pw\n", {noBus_}).exitCode, 0);
+    const fs::path content = Config::current()->contentDirectory();
+    const fs::path store = onlyStore();
+    ASSERT_FALSE(store.empty());
+    EXPECT_EQ(modeOf(content), "700");
+    EXPECT_EQ(modeOf(store), "600");
+
+    // A library that an earlier version left readable by everyone is tightened when it opens.
+    fs::permissions(content, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(store,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    ASSERT_EQ(plimo({"login", "di@example.com"}, "pw\n", {noBus_}).exitCode, 0);
+    EXPECT_EQ(modeOf(content), "700");
+    EXPECT_EQ(modeOf(store), "600");
+    for (const char* side : {"-wal", "-shm"}) {
+        const std::string mode = modeOf(store.string() + side);
+        EXPECT_TRUE(mode == "missing" || mode == "600") << side << " " << mode;
+    }
+}
+
+TEST_F(PlimoTool, AStoreCutToHalfIsSetAsideAndTheSignInGoesOn) {
+    cloud_.addUser("ed@example.com", "pw", "Ed");
+    cloud_.seedDemo("ed@example.com");
+    ASSERT_EQ(plimo({"login", "ed@example.com"}, "pw\n", {noBus_}).exitCode, 0);
+    const fs::path store = onlyStore();
+    ASSERT_FALSE(store.empty());
+    ASSERT_FALSE(fs::exists(store.string() + "-wal")) << "the store closed whole";
+    fs::resize_file(store, fs::file_size(store) / 2);
+
+    const ToolRun login = plimo({"login", "ed@example.com"}, "pw\n", {noBus_});
+    ASSERT_EQ(login.exitCode, 0) << login.err;
+    EXPECT_NE(login.out.find("Signed in."), std::string::npos) << login.out;
+    EXPECT_NE(login.err.find("could not be read"), std::string::npos) << login.err;
+    const fs::path backups = Config::current()->contentDirectory() / "Backups";
+    EXPECT_NE(login.err.find(backups.string()), std::string::npos) << login.err;
+    bool kept = false;
+    for (const auto& entry : fs::recursive_directory_iterator(backups)) {
+        kept = kept || entry.path().filename() == store.filename();
+    }
+    EXPECT_TRUE(kept) << "the damaged file is kept in the backups";
+
+    if (std::getenv("PLIMO_SECRET_SERVICE") == nullptr) {
+        return;  // the rest needs a sign-in that outlives its run
+    }
+    ASSERT_EQ(plimo({"login", "ed@example.com"}, "pw\n").exitCode, 0);
+    fs::resize_file(store, fs::file_size(store) / 2);
+    const ToolRun status = plimo({"status"});
+    EXPECT_EQ(status.exitCode, 0) << status.err;
+    EXPECT_NE(status.out.find("Signed in."), std::string::npos) << status.out;
+    fs::resize_file(store, fs::file_size(store) / 2);
+    const ToolRun sync = plimo({"sync"});
+    EXPECT_EQ(sync.exitCode, 0) << sync.err << sync.out;
+    EXPECT_NE(sync.out.find("Sync complete."), std::string::npos) << sync.out;
+    EXPECT_NE(sync.err.find("could not be read"), std::string::npos) << sync.err;
+    EXPECT_EQ(plimo({"logout"}).exitCode, 0);
+}
+
+// The limit binds this whole process and its children, hence a process of its own.
+TEST_F(PlimoTool, AFullDiskFailsTheSyncWithItsCausePerProcess) {
+    if (std::getenv("PLIMO_SECRET_SERVICE") == nullptr) {
+        GTEST_SKIP() << "needs the Secret Service that scripts/with-services starts";
+    }
+    cloud_.addUser("fay@example.com", "pw", "Fay");
+    cloud_.seedDemo("fay@example.com");
+    ASSERT_EQ(plimo({"login", "fay@example.com"}, "pw\n").exitCode, 0);
+    ToolRun sync;
+    {
+        // Room for SQLite's shared memory (32 KiB) and a few pages of its log, not for the kits.
+        const test::FileSizeLimit full(36 * 1024);
+        sync = plimo({"sync"});
+    }
+    EXPECT_EQ(sync.exitCode, 1) << sync.out << sync.err;
+    EXPECT_EQ(sync.out.find("Sync complete."), std::string::npos) << sync.out;
+    EXPECT_NE((sync.out + sync.err).find("There is no space left on the disk."), std::string::npos)
+        << sync.out << sync.err;
+    EXPECT_EQ(plimo({"logout"}).exitCode, 0);
+}
+
+TEST_F(PlimoTool, WritersWaitForTheLibraryLockWhileReadersDoNot) {
+    struct Case {
+        LibraryLock::Role holder;
+        std::string message;
+    };
+    const std::string pid = std::to_string(::getpid());
+    const Case cases[] = {
+        {LibraryLock::Role::application,
+         "plimo: The library is open in the Plimo application (pid " + pid + "); sync from there or quit it\n"},
+        {LibraryLock::Role::tool, "plimo: The library is in use by another Plimo process (pid " + pid + ")\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const LibraryLock::Attempt held = LibraryLock::tryAcquire(Config::current()->contentDirectory(), c.holder);
+        ASSERT_NE(held.lock, nullptr);
+        for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+                 {"sync"}, {"login", "ann@example.com"}, {"logout"}, {"start-over"}}) {
+            SCOPED_TRACE(command.front());
+            const ToolRun refused = plimo(command, "pw\n", {noBus_});
+            EXPECT_EQ(refused.exitCode, 1);
+            EXPECT_EQ(refused.err, c.message);
+            EXPECT_EQ(refused.out, "");
+        }
+        const ToolRun status = plimo({"status"}, "", {noBus_});
+        EXPECT_EQ(status.exitCode, 0) << status.err;
+        EXPECT_EQ(plimo({"info"}, "", {noBus_}).exitCode, 0);
+    }
+    EXPECT_TRUE(cloud_.requests("POST", "/login/json/").empty()) << "a refused login sent nothing";
 }
 
 }  // namespace

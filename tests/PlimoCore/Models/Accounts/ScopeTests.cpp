@@ -6,6 +6,7 @@
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Models/Accounts/Account.hpp"
 #include "PlimoCore/Models/Accounts/ScopeMember.hpp"
+#include "PlimoCore/Models/General/ServerRecord.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 #include "PlimoCore/Utilities/URLExtensions.hpp"
 #include "tests/support/RecordingDestination.hpp"
@@ -357,4 +358,24 @@ TEST_F(ScopeTest, OnlyHttpAvatarAddressesAreURLs) {
 }
 
 }  // namespace
+TEST_F(ScopeTest, RefusedRecordsAreCountedEvenWhenTheirRefusalIsSilent) {
+    struct Case {
+        const char* name;
+        json record;
+        std::uint64_t refused;
+    };
+    const Case cases[] = {
+        {"a usable space", {{"uuid", "U1"}, {"id", 1}, {"name", "Studio"}}, 0},
+        {"a uuid that climbs out of its folder", {{"uuid", "../U2"}, {"id", 2}, {"name", "Studio"}}, 1},
+        {"an id with a slash", {{"uuid", "U3"}, {"id", "3/4"}, {"name", "Studio"}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint64_t before = refusedRecordCount();
+        const bool stored = Scope::insertOrUpdate(c.record, &main()) != nullptr;
+        EXPECT_EQ(refusedRecordCount() - before, c.refused);
+        EXPECT_EQ(stored, c.refused == 0);
+    }
+}
+
 }  // namespace plimo::test

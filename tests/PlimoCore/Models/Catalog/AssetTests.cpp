@@ -233,11 +233,25 @@ TEST_F(AssetTest, RemovingFilesLeavesAssetsWithoutDownloadableContentAlone) {
 
     auto withoutFileID = makeAsset("A2", AssetType::png);
     const fs::path own = storeFile(*withoutFileID);
-    withoutFileID->removeFileIfOnlyReference();  // no file id: nothing to compare, nothing removed
-    EXPECT_TRUE(fs::exists(own));
     withoutFileID->removeFile();
     EXPECT_FALSE(fs::exists(own));
     EXPECT_FALSE(withoutFileID->isDownloaded());
+}
+
+// An asset whose first upload never happened keeps its file under its own id; deleting
+// it must not leave "A1.png" behind with nothing referring to it.
+TEST_F(AssetTest, AnAssetNeverUploadedTakesTheFileStoredUnderItsIdAlong) {
+    auto neverUploaded = makeAsset("A1", AssetType::png);
+    const fs::path own = storeFile(*neverUploaded);
+    auto sharing = makeAsset("A2", AssetType::png, "A1");  // uses the same stored name
+    sharing->setIsDownloaded(true);
+    neverUploaded->removeFileIfOnlyReference();
+    EXPECT_TRUE(fs::exists(own)) << "another asset still names the file";
+
+    main().deleteObject(*sharing);
+    neverUploaded->removeFileIfOnlyReference();
+    EXPECT_FALSE(fs::exists(own));
+    EXPECT_FALSE(neverUploaded->isDownloaded());
 }
 
 TEST_F(AssetTest, ANewFileIDIsStoredEvenWithoutALocalFile) {
