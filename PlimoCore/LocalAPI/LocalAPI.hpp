@@ -25,6 +25,10 @@
 
 #include "Platform/Threading/Mutex.hpp"
 
+namespace httplib {
+class Server;
+}
+
 namespace plimo {
 
 class AssetImport;
@@ -59,11 +63,14 @@ public:
     LocalAPI(const LocalAPI&) = delete;
     LocalAPI& operator=(const LocalAPI&) = delete;
 
-    // Starts serving: binds 127.0.0.1 on the configured port, writes the token
-    // file and posts "PlimoLocalServerDidStart". A second start while running does
-    // nothing and posts nothing. Throws std::system_error when the port cannot be
-    // bound (in use, not allowed) or the token file cannot be written; nothing then
-    // runs and nothing is posted.
+    // Starts serving, unless the token file names a live server (one that answers
+    // the challenge under the file's token: another instance of the application),
+    // which is left alone with one line logged. Otherwise binds 127.0.0.1 on the
+    // configured port, or on a free one when another listener holds it, then
+    // writes the token file (replacing one that a killed run left) and posts
+    // "PlimoLocalServerDidStart". A second start while running does nothing and
+    // posts nothing. Throws std::system_error when no port can be bound or the
+    // token file cannot be written; nothing then runs and nothing is posted.
     void start();
     // Posts "PlimoLocalServerDidStop" (also when not running), then stops the
     // server, answers the requests still waiting and removes the token file.
@@ -83,6 +90,12 @@ public:
 
 private:
     struct Run;  // one start's server, listening thread and token
+
+    // Whether the token file names a server that proves it holds the file's token.
+    static bool anotherServerIsLive();
+    // Binds `server` to 127.0.0.1:`port`, or to a free port when `port` is taken;
+    // the port bound. Throws std::system_error when neither binds.
+    static int bindLoopback(httplib::Server& server, int port);
 
     Mutex lifecycleMutex_;  // held through start() and stop()
     std::atomic<std::chrono::milliseconds> waitLimit_{std::chrono::seconds(50)};
