@@ -18,17 +18,21 @@ const unsigned char* keyBytes(std::string_view key) {
     return key.empty() ? &kEmpty : reinterpret_cast<const unsigned char*>(key.data());
 }
 
-}  // namespace
-
-std::string hmacSha1(std::string_view key, std::string_view message) {
+std::string hmacWith(const EVP_MD* digest, std::string_view key, std::string_view message) {
     unsigned char result[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (HMAC(EVP_sha1(), keyBytes(key), static_cast<int>(key.size()),
+    if (HMAC(digest, keyBytes(key), static_cast<int>(key.size()),
              reinterpret_cast<const unsigned char*>(message.data()), message.size(), result, &length) == nullptr) {
-        fatal("OpenSSL HMAC-SHA1 failed");
+        fatal("OpenSSL HMAC failed");
     }
     return std::string(reinterpret_cast<const char*>(result), length);
 }
+
+}  // namespace
+
+std::string hmacSha1(std::string_view key, std::string_view message) { return hmacWith(EVP_sha1(), key, message); }
+
+std::string hmacSha256(std::string_view key, std::string_view message) { return hmacWith(EVP_sha256(), key, message); }
 
 // HMAC as RFC 2104 defines it, over SHA-1 states that have already taken in the
 // padded key: each message then costs a copy of a state and the hashing of the

@@ -10,6 +10,8 @@ namespace plimo {
 
 // The raw 20-byte HMAC-SHA1 of `message` under `key`.
 std::string hmacSha1(std::string_view key, std::string_view message);
+// The raw 32-byte HMAC-SHA256 of `message` under `key`.
+std::string hmacSha256(std::string_view key, std::string_view message);
 
 // An HMAC-SHA1 key prepared once for many messages: preparing the key costs as
 // much again as authenticating a short message, and request signing uses one key

@@ -456,7 +456,7 @@ void HttpClient::Impl::finishFromCurl(CURL* easy, CURLcode code) {
     }
     if (transfer->bodyTooLarge) {
         error =
-            TransportError{TransportError::Kind::other, static_cast<int>(code),
+            TransportError{TransportError::Kind::answerTooLarge, static_cast<int>(code),
                            "The answer is larger than " + std::to_string(transfer->request.maxBodyBytes) + " bytes"};
     }
     finish(std::move(transfer), std::move(error));

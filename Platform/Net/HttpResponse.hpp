@@ -21,6 +21,7 @@ struct TransportError {
         cancelled,        // cancelled by the caller
         insecureAddress,  // plain HTTP to a host that is not this machine; never sent
         fileError,        // the body file could not be read, or the download not written
+        answerTooLarge,   // the answer passed the request's maxBodyBytes; the rest was not read
         other,
     };
 

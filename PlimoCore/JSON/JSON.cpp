@@ -1,5 +1,7 @@
 #include "PlimoCore/JSON/JSON.hpp"
 
+#include <cmath>
+
 #include "Platform/Diagnostics/Fatal.hpp"
 #include "PlimoCore/Utilities/NumberExtensions.hpp"
 #include "PlimoCore/Utilities/NumberParsing.hpp"
@@ -148,7 +150,12 @@ Number JSON::numberValue() const { return Number::real(doubleValue()); }
 
 float JSON::floatValue() const {
     switch (kind_) {
-    case Kind::number: return numberPayload()->floatValue();
+    case Kind::number: {
+        // A number beyond float's range would narrow to an infinite colour
+        // component; it reads as 0, as such a text does.
+        const float value = numberPayload()->floatValue();
+        return std::isfinite(value) ? value : 0.0f;
+    }
     case Kind::string: return parseFloat(trimmingWhitespaceAndNewlines(*stringPayload())).value_or(0.0f);
     case Kind::boolean: return boolean_ ? 1.0f : 0.0f;
     case Kind::object:

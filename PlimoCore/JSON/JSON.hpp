@@ -78,7 +78,8 @@ public:
     // As number(), always as a double (0 where number() gives none).
     Number numberValue() const;
     // These answer 0 where the value is no number, no parsable text and no
-    // Boolean. floatValue() parses text at 32-bit width.
+    // Boolean. floatValue() parses text at 32-bit width, and a value that does not
+    // fit in a float (1e300) reads as 0.
     float floatValue() const;
     double cgFloatValue() const;  // floatValue() widened: always 32-bit precision
     double doubleValue() const;

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include <httplib.h>
-#include <sys/socket.h>
 
 #include "Platform/Crypto/Digest.hpp"
 #include "Platform/Crypto/Random.hpp"
 #include "Platform/Defaults/UserDefaults.hpp"
+#include "Platform/Net/ListenSocket.hpp"
 #include "Platform/Store/ObjectContext.hpp"
 
 #include "PlimoCore/Config/Config.hpp"
@@ -26,10 +26,12 @@
 #include "PlimoCore/LocalAPI/APIRequest.hpp"
 #include "PlimoCore/LocalAPI/APIResponse.hpp"
 #include "PlimoCore/LocalAPI/AssetFileFetch.hpp"
+#include "PlimoCore/LocalAPI/Challenge.hpp"
 #include "PlimoCore/LocalAPI/DistributedNotification.hpp"
 #include "PlimoCore/LocalAPI/FetchAssets.hpp"
 #include "PlimoCore/LocalAPI/FetchKit.hpp"
 #include "PlimoCore/LocalAPI/FetchSpaces.hpp"
+#include "PlimoCore/LocalAPI/GuardedServer.hpp"
 #include "PlimoCore/LocalAPI/RequestGuard.hpp"
 #include "PlimoCore/LocalAPI/SketchAssetDiff.hpp"
 #include "PlimoCore/LocalAPI/StatusRoutes.hpp"
@@ -144,7 +146,7 @@ APIResponse runOnBackground(const std::weak_ptr<Session>& weakSession, DataHandl
 }  // namespace
 
 struct LocalAPI::Run {
-    httplib::Server server;
+    GuardedServer server;
     std::thread listener;
     std::atomic<bool> listenerEnded{false};
     int port = 0;
@@ -157,12 +159,7 @@ struct LocalAPI::Run {
 };
 
 void LocalAPI::Run::configure() {
-    // Only SO_REUSEADDR: the library's default also sets SO_REUSEPORT, which would let
-    // a second server of this user bind the same port and take half the requests.
-    server.set_socket_options([](socket_t socket) {
-        const int yes = 1;
-        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
+    server.set_socket_options(reuseAddressOnly);
     server.set_payload_max_length(kMaxBodySize);
     // The library writes an answer's head and body separately; with Nagle's rule the
     // body would wait for the client's delayed acknowledgement, tens of milliseconds.
@@ -174,6 +171,7 @@ void LocalAPI::Run::configure() {
 
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         const RequestFacts facts{.method = req.method,
+                                 .path = req.path,
                                  .host = headerValues(req, "Host"),
                                  .origin = headerValues(req, "Origin"),
                                  .fetchSite = headerValues(req, "Sec-Fetch-Site"),
@@ -182,6 +180,7 @@ void LocalAPI::Run::configure() {
             log::warning("Local API refused a request: " + *reason);
             send(res, APIResponse::error(403, "Forbidden", *reason), 403);
             res.set_header("Connection", "close");
+            GuardedServer::closeAfterAnswer();
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
@@ -206,6 +205,13 @@ void LocalAPI::Run::configure() {
     });
 
     // The library takes the first route that matches, so the defaults come last.
+    server.Get(exactPattern(Challenge::kPath), [this](const httplib::Request& req, httplib::Response& res) {
+        if (const auto hmac = Challenge::answer(req.get_param_value("nonce"), token)) {
+            res.set_content(nlohmann::json{{"hmac", *hmac}}.dump(), "application/json");
+        } else {
+            send(res, APIResponse::error(400, "Bad Request", "The nonce must be 16 to 128 hex digits."), 400);
+        }
+    });
     server.Post(exactPattern("/install_sketch"),
                 [](const httplib::Request&, httplib::Response& res) { send(res, StatusRoutes::installSketch()); });
     server.Get(exactPattern("/ping"),
@@ -257,6 +263,36 @@ void LocalAPI::Run::handleData(const httplib::Request& req, httplib::Response& r
     }
 }
 
+bool LocalAPI::anotherServerIsLive() {
+    const std::optional<TokenFile::Contents> existing = TokenFile::read();
+    if (!existing || !Challenge::answeredOn(existing->port, existing->token)) {
+        return false;  // none, or left by a run that ended without removing it: replaced
+    }
+    log::info("Another Plimo serves the local API on port " + std::to_string(existing->port) +
+              "; this one starts none");
+    return true;
+}
+
+int LocalAPI::bindLoopback(httplib::Server& server, int port) {
+    errno = 0;
+    if (server.bind_to_port(kLoopback, port)) {
+        return port;
+    }
+    int error = errno != 0 ? errno : EADDRINUSE;
+    if (error == EADDRINUSE) {
+        // Another listener (another user's, say) holds it; the token file names the
+        // port this run takes instead.
+        errno = 0;
+        if (const int other = server.bind_to_any_port(kLoopback); other > 0) {
+            log::warning("Port " + std::to_string(port) + " is in use; the local API listens on " +
+                         std::to_string(other));
+            return other;
+        }
+        error = errno != 0 ? errno : EADDRINUSE;
+    }
+    throw std::system_error(error, std::generic_category(), "Cannot listen on 127.0.0.1:" + std::to_string(port));
+}
+
 LocalAPI& LocalAPI::shared() {
     static LocalAPI api;
     return api;
@@ -301,16 +337,14 @@ void LocalAPI::start() {
     if (isRunning()) {
         return;
     }
+    if (anotherServerIsLive()) {
+        return;
+    }
     auto run = std::make_unique<Run>();
     run->owner = this;
-    run->port = configuredPort();
     run->token = hexString(randomBytes(16));
     run->configure();
-    if (!run->server.bind_to_port(kLoopback, run->port)) {
-        const int error = errno != 0 ? errno : EADDRINUSE;
-        throw std::system_error(error, std::generic_category(),
-                                "Cannot listen on 127.0.0.1:" + std::to_string(run->port));
-    }
+    run->port = bindLoopback(run->server, configuredPort());
     Run* const running = run.get();
     run->listener = std::thread([running] {
         running->server.listen_after_bind();

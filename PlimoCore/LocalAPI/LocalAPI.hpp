@@ -1,6 +1,7 @@
 // The local HTTP API through which the design-tool plug-in reads the signed-in
-// user's spaces, kits and asset files: one server per process, started when a
-// session opens and stopped when it closes.
+// user's spaces, kits and asset files: one server per process, which the
+// application starts beside each session it opens and stops as the session closes
+// (through Session::addLifecycleHooks()); the command-line tool starts none.
 //
 // It listens on 127.0.0.1 only, on the port of the setting "localapi-port" (7126
 // when unset, 0 or outside 1...65535). Every request first passes RequestGuard's
@@ -23,6 +24,10 @@
 #include <memory>
 
 #include "Platform/Threading/Mutex.hpp"
+
+namespace httplib {
+class Server;
+}
 
 namespace plimo {
 
@@ -58,11 +63,14 @@ public:
     LocalAPI(const LocalAPI&) = delete;
     LocalAPI& operator=(const LocalAPI&) = delete;
 
-    // Starts serving: binds 127.0.0.1 on the configured port, writes the token
-    // file and posts "PlimoLocalServerDidStart". A second start while running does
-    // nothing and posts nothing. Throws std::system_error when the port cannot be
-    // bound (in use, not allowed) or the token file cannot be written; nothing then
-    // runs and nothing is posted.
+    // Starts serving, unless the token file names a live server (one that answers
+    // the challenge under the file's token: another instance of the application),
+    // which is left alone with one line logged. Otherwise binds 127.0.0.1 on the
+    // configured port, or on a free one when another listener holds it, then
+    // writes the token file (replacing one that a killed run left) and posts
+    // "PlimoLocalServerDidStart". A second start while running does nothing and
+    // posts nothing. Throws std::system_error when no port can be bound or the
+    // token file cannot be written; nothing then runs and nothing is posted.
     void start();
     // Posts "PlimoLocalServerDidStop" (also when not running), then stops the
     // server, answers the requests still waiting and removes the token file.
@@ -82,6 +90,12 @@ public:
 
 private:
     struct Run;  // one start's server, listening thread and token
+
+    // Whether the token file names a server that proves it holds the file's token.
+    static bool anotherServerIsLive();
+    // Binds `server` to 127.0.0.1:`port`, or to a free port when `port` is taken;
+    // the port bound. Throws std::system_error when neither binds.
+    static int bindLoopback(httplib::Server& server, int port);
 
     Mutex lifecycleMutex_;  // held through start() and stop()
     std::atomic<std::chrono::milliseconds> waitLimit_{std::chrono::seconds(50)};

@@ -2,6 +2,8 @@
 
 #include "Platform/Crypto/ConstantTime.hpp"
 
+#include "PlimoCore/LocalAPI/Challenge.hpp"
+
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 
 namespace plimo {
@@ -42,6 +44,9 @@ std::optional<std::string> refusalReason(const RequestFacts& request, int port, 
         if (site != "none" && site != "same-origin") {
             return "Requests from web pages are not answered.";
         }
+    }
+    if (request.method == "GET" && request.path == Challenge::kPath) {
+        return std::nullopt;
     }
     if (request.token.size() != 1 || !constantTimeEquals(request.token.front(), token)) {
         return "The request does not carry this server's token.";

@@ -8,7 +8,8 @@
 //   or a Sec-Fetch-Site other than "none" or "same-origin": browsers send these,
 //   the plug-in sends neither;
 // - a request without this run's token in "x-plimo-local-token" (another account
-//   of the machine can reach the port, but not the token file);
+//   of the machine can reach the port, but not the token file), except GET
+//   "/challenge", by which a client checks the server before it sends the token;
 // - OPTIONS, so no browser preflight ever succeeds.
 // A plain function; any thread.
 #pragma once
@@ -23,6 +24,7 @@ namespace plimo {
 // What a check looks at: the method, and each header's values in arrival order.
 struct RequestFacts {
     std::string method;
+    std::string path;
     std::vector<std::string> host;
     std::vector<std::string> origin;
     std::vector<std::string> fetchSite;

@@ -1,6 +1,7 @@
 #include "PlimoCore/LocalAPI/TokenFile.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <system_error>
 
@@ -73,6 +74,28 @@ void TokenFile::write(int port, const std::string& token) {
     AtomicFileWriter writer(file, fs::perms::owner_read | fs::perms::owner_write);
     writer.write(std::span<const char>(text.data(), text.size()));
     writer.commit();
+}
+
+std::optional<TokenFile::Contents> TokenFile::read() {
+    try {
+        const std::optional<std::string> text = readFileAsString(location());
+        if (!text) {
+            return std::nullopt;
+        }
+        const nlohmann::json contents = readJSON(*text);
+        const auto port = contents.find("port");
+        const auto token = contents.find("token");
+        if (port == contents.end() || !port->is_number_integer() || token == contents.end() || !token->is_string()) {
+            return std::nullopt;
+        }
+        const auto number = port->get<std::int64_t>();
+        if (number < 1 || number > 65535) {
+            return std::nullopt;
+        }
+        return Contents{.port = static_cast<int>(number), .token = token->get<std::string>()};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 void TokenFile::removeIfHolding(const std::string& token) noexcept {

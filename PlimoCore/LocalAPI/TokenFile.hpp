@@ -9,6 +9,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace plimo {
@@ -23,6 +24,13 @@ struct TokenFile {
     // user (a link, a file, another owner) or the file cannot be written; nothing
     // is left half-written.
     static void write(int port, const std::string& token);
+
+    // What the file holds; none when it is missing, unreadable or not of this form.
+    struct Contents {
+        int port = 0;
+        std::string token;
+    };
+    static std::optional<Contents> read();
 
     // Removes the file while it holds `token`; a file of another run (a later
     // start, another instance) stays. Never throws.

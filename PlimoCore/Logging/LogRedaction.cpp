@@ -16,8 +16,9 @@
 namespace plimo {
 namespace {
 
-constexpr std::array<std::string_view, 9> kSecretKeys = {
-    "token", "secret", "password", "access_token", "oauth_signature", "api_key", "apikey", "authorization", "cookie"};
+constexpr std::array<std::string_view, 15> kSecretKeys = {
+    "token",  "secret",     "password",    "access_token", "oauth_signature", "api_key", "apikey",    "authorization",
+    "cookie", "set-cookie", "private_key", "auth",         "signature",       "session", "session_id"};
 constexpr std::array<std::string_view, 7> kSecretSuffixes = {"_token", "_secret", "_password", "_signature",
                                                              "-token", "-secret", "-password"};
 // Compared with their case: "accessToken" is a compound, "tokens" or "Secrets" not.
@@ -26,8 +27,9 @@ constexpr std::array<std::string_view, 4> kCamelSecretSuffixes = {"Token", "Secr
 // Every secret key ends in one of these words, compared without regard to case
 // (checked below against the lists above): text whose separators follow none of
 // them holds no secret, and most separators of a log are turned away by them.
-constexpr std::array<std::string_view, 8> kSecretKeyEndings = {"token",   "secret", "password",      "signature",
-                                                               "api_key", "apikey", "authorization", "cookie"};
+constexpr std::array<std::string_view, 12> kSecretKeyEndings = {"token",       "secret", "password",      "signature",
+                                                                "api_key",     "apikey", "authorization", "cookie",
+                                                                "private_key", "auth",   "session",       "session_id"};
 
 constexpr bool endsWithIgnoringCase(std::string_view text, std::string_view lowerCase) {
     if (text.size() < lowerCase.size()) {
@@ -47,7 +49,8 @@ constexpr bool endsInSecretKeyEnding(std::string_view name) {
 }
 
 constexpr bool isSecretLastLetter(char lowerCase) {
-    return lowerCase == 'n' || lowerCase == 't' || lowerCase == 'd' || lowerCase == 'e' || lowerCase == 'y';
+    return lowerCase == 'n' || lowerCase == 't' || lowerCase == 'd' || lowerCase == 'e' || lowerCase == 'y' ||
+           lowerCase == 'h';
 }
 
 constexpr bool endsInSecretLetter(std::string_view name) { return isSecretLastLetter(asciiLowercased(name.back())); }
@@ -111,10 +114,11 @@ bool closesAtDepth(std::size_t backslashes, std::size_t depth) {
 // Where the separator between a key and its value is, and how long it is.
 enum class Separator { none, equals, colon };
 
-// The bytes that can begin a separator: '=', ':' and the '%' of "%3D".
+// The bytes that can begin a separator: '=', ':' and the '%' of "%3D"; and '@',
+// which ends the user information of an address ("https://user:secret@host").
 constexpr std::array<bool, 256> kMaySeparate = [] {
     std::array<bool, 256> table{};
-    table['='] = table[':'] = table['%'] = true;
+    table['='] = table[':'] = table['%'] = table['@'] = true;
     return table;
 }();
 
@@ -153,6 +157,9 @@ constexpr std::array<bool, 1024> kEndsInSecretPair = [] {
 // quotes. False means the separator is certainly no secret's; true only that the
 // full check must look.
 bool mayFollowSecretKey(std::string_view text, std::size_t at) {
+    if (text[at] == '@') {
+        return true;  // what comes before it is no key: the exact check looks for an address
+    }
     while (at > 0 && mayFollowKey(text[at - 1])) {
         --at;
     }
@@ -197,10 +204,12 @@ std::size_t searchSixteenAtATime(std::string_view text, std::size_t& from) {
             _mm_or_si128(_mm_cmpeq_epi8(lowered, _mm_set1_epi8('n')), _mm_cmpeq_epi8(lowered, _mm_set1_epi8('t'))),
             _mm_or_si128(
                 _mm_or_si128(_mm_cmpeq_epi8(lowered, _mm_set1_epi8('d')), _mm_cmpeq_epi8(lowered, _mm_set1_epi8('e'))),
-                _mm_cmpeq_epi8(lowered, _mm_set1_epi8('y'))));
+                _mm_or_si128(_mm_cmpeq_epi8(lowered, _mm_set1_epi8('y')),
+                             _mm_cmpeq_epi8(lowered, _mm_set1_epi8('h')))));
         const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(before, _mm_set1_epi8('\'')), before);
         const __m128i backslash = _mm_cmpeq_epi8(before, _mm_set1_epi8('\\'));
         mask &= static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(letters, _mm_or_si128(low, backslash))));
+        mask |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('@'))));
         if (const std::size_t at = firstMayFollowSecretKey(text, from, mask); at != std::string_view::npos) {
             return at;
         }
@@ -225,22 +234,26 @@ __attribute__((target("avx2"))) __m256i classes(__m256i bytes, __m256i low, __m2
 __attribute__((target("avx2"))) std::size_t searchThirtyTwoAtATime(std::string_view text, std::size_t& from) {
     // Bytes are sorted by the two halves of each: a byte is in a class when the
     // entries of its low and its high half share its bit. Bits 0 to 3: the last
-    // letters N; T or Y; D; E (either case). Bits 4 to 6: below 0x20; 0x20 to 0x27
-    // (space and quotes); the backslash (and '|', which the exact check turns away).
-    const __m256i lastLow = _mm256_setr_epi8(0x30, 0x30, 0x30, 0x30, 0x36, 0x38, 0x30, 0x30, 0x10, 0x12, 0x10, 0x10,
-                                             0x50, 0x10, 0x11, 0x10, 0x30, 0x30, 0x30, 0x30, 0x36, 0x38, 0x30, 0x30,
-                                             0x10, 0x12, 0x10, 0x10, 0x50, 0x10, 0x11, 0x10);
-    const __m256i lastHigh = _mm256_setr_epi8(0x10, 0x10, 0x20, 0x00, 0x0D, 0x42, 0x0D, 0x42, 0, 0, 0, 0, 0, 0, 0, 0,
-                                              0x10, 0x10, 0x20, 0x00, 0x0D, 0x42, 0x0D, 0x42, 0, 0, 0, 0, 0, 0, 0, 0);
+    // letters N; T or Y; D; E (either case); bit 7: H. Bits 4 to 6: below 0x20;
+    // 0x20 to 0x27 (space and quotes); the backslash (and '|', which the exact
+    // check turns away).
+    constexpr char kH = static_cast<char>(0x80);
+    const __m256i lastLow = _mm256_setr_epi8(0x30, 0x30, 0x30, 0x30, 0x36, 0x38, 0x30, 0x30, 0x10 | kH, 0x12, 0x10,
+                                             0x10, 0x50, 0x10, 0x11, 0x10, 0x30, 0x30, 0x30, 0x30, 0x36, 0x38, 0x30,
+                                             0x30, 0x10 | kH, 0x12, 0x10, 0x10, 0x50, 0x10, 0x11, 0x10);
+    const __m256i lastHigh =
+        _mm256_setr_epi8(0x10, 0x10, 0x20, 0x00, 0x0D | kH, 0x42, 0x0D | kH, 0x42, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0x10,
+                         0x20, 0x00, 0x0D | kH, 0x42, 0x0D | kH, 0x42, 0, 0, 0, 0, 0, 0, 0, 0);
     // The byte before it, by the last letters it may come before in a secret key
-    // ending ("en", "et", "ey", "on", "rd", "re", "ie"); bits 4 to 6 for any byte,
-    // since spacing and quotes before a separator say nothing of the key's letters.
-    const __m256i beforeLastLow = _mm256_setr_epi8(0x70, 0x70, 0x7C, 0x70, 0x70, 0x73, 0x70, 0x70, 0x70, 0x78, 0x70,
-                                                   0x70, 0x70, 0x70, 0x70, 0x71, 0x70, 0x70, 0x7C, 0x70, 0x70, 0x73,
-                                                   0x70, 0x70, 0x70, 0x78, 0x70, 0x70, 0x70, 0x70, 0x70, 0x71);
-    const __m256i beforeLastHigh = _mm256_setr_epi8(0x70, 0x70, 0x70, 0x70, 0x7B, 0x7C, 0x7B, 0x7C, 0x70, 0x70, 0x70,
-                                                    0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x7B, 0x7C,
-                                                    0x7B, 0x7C, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70);
+    // ending ("en", "et", "ey", "on", "rd", "id", "re", "ie", "th"); bits 4 to 6
+    // for any byte, since spacing and quotes before a separator say nothing of the
+    // key's letters.
+    const __m256i beforeLastLow = _mm256_setr_epi8(
+        0x70, 0x70, 0x7C, 0x70, 0x70 | kH, 0x73, 0x70, 0x70, 0x70, 0x7C, 0x70, 0x70, 0x70, 0x70, 0x70, 0x71, 0x70, 0x70,
+        0x7C, 0x70, 0x70 | kH, 0x73, 0x70, 0x70, 0x70, 0x7C, 0x70, 0x70, 0x70, 0x70, 0x70, 0x71);
+    const __m256i beforeLastHigh = _mm256_setr_epi8(
+        0x70, 0x70, 0x70, 0x70, 0x7F, 0x7C | kH, 0x7F, 0x7C | kH, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70,
+        0x70, 0x70, 0x70, 0x7F, 0x7C | kH, 0x7F, 0x7C | kH, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70);
     for (; from + 32 <= text.size(); from += 32) {
         const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + from));
         const __m256i separators = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(block, _mm256_set1_epi8('=')),
@@ -255,6 +268,7 @@ __attribute__((target("avx2"))) std::size_t searchThirtyTwoAtATime(std::string_v
         const __m256i both =
             _mm256_and_si256(classes(last, lastLow, lastHigh), classes(beforeLast, beforeLastLow, beforeLastHigh));
         mask &= ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(both, _mm256_setzero_si256())));
+        mask |= static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, _mm256_set1_epi8('@'))));
         if (const std::size_t at = firstMayFollowSecretKey(text, from, mask); at != std::string_view::npos) {
             return at;
         }
@@ -311,6 +325,7 @@ struct KeyMatch {
     bool secret = false;
     bool header = false;  // an unquoted header name: the value runs to the end of the line
     bool authorization = false;
+    bool password = false;  // a password's unquoted value may hold spaces: it runs to the end of the line
     char quote = 0;         // the quote around the key, 0 when unquoted
     std::size_t depth = 0;  // how many backslashes escape the key's quotes
 };
@@ -362,6 +377,7 @@ KeyMatch keyBefore(std::string_view text, std::size_t separator, Separator kind)
         }
     }
     const std::string_view key = text.substr(begin, end - begin);
+    match.password = endsWithIgnoringCase(key, "password");
     if (match.quote == 0 && kind == Separator::colon) {
         match.header = isSecretHeaderName(key);
         match.secret = match.header;
@@ -539,7 +555,48 @@ ValueRange valueAfter(std::string_view text, std::size_t valueBegin, Separator k
     while (end < text.size() && !endsUnquotedValueAt(text, end)) {
         ++end;
     }
+    if (key.password) {
+        // "password=pa ss S": spaces do not end it, the line or a closer does.
+        while (end < text.size() && isBlank(text[end])) {
+            std::size_t next = end;
+            while (next < text.size() && isBlank(text[next])) {
+                ++next;
+            }
+            if (next == text.size() || endsUnquotedValueAt(text, next)) {
+                break;
+            }
+            end = next;
+            while (end < text.size() && !endsUnquotedValueAt(text, end)) {
+                ++end;
+            }
+        }
+    }
     return {valueBegin, end};
+}
+
+// The bytes of the user information of an address: unreserved, sub-delimiters,
+// ':' and percent escapes. '[' and ']' are none, so a redacted one is not found again.
+bool isUserInformationChar(char c) {
+    return isKeyChar(c) || std::string_view("~!$&'()*+,;=:%").find(c) != std::string_view::npos;
+}
+
+// The part of the user information before the '@' at `at` that is secret: the
+// password of "scheme://user:password@", or the whole of "scheme://user@" (a
+// token is often sent as the user); an empty range when `at` ends no address's
+// user information.
+ValueRange userInformationBefore(std::string_view text, std::size_t at) {
+    std::size_t begin = at;
+    while (begin > 0 && isUserInformationChar(text[begin - 1])) {
+        --begin;
+    }
+    if (begin == at || begin < 4 || text.substr(begin - 3, 3) != "://" || !isKeyChar(text[begin - 4])) {
+        return {};
+    }
+    const std::size_t colon = text.substr(begin, at - begin).find(':');
+    if (colon == std::string_view::npos) {
+        return {begin, at};
+    }
+    return {begin + colon + 1, at};
 }
 
 // Writes `text` with its secret values redacted to `result` and answers true, or
@@ -559,6 +616,14 @@ bool redactInto(std::string_view text, std::string& result, std::size_t start = 
         i = nextMaySeparateSecret(text, i);
         if (i == text.size()) {
             break;
+        }
+        if (text[i] == '@') {
+            const ValueRange information = userInformationBefore(text, i);
+            if (information.end > information.begin && information.begin >= copied) {
+                replace(information.begin, information.end);
+            }
+            ++i;
+            continue;
         }
         std::size_t length = 1;
         const Separator kind = separatorAt(text, i, length);

@@ -16,8 +16,9 @@ namespace plimo {
 inline constexpr std::string_view kRedactedValue = "[redacted]";
 
 // True for the keys whose values are secrets: "token", "secret", "password",
-// "access_token", "oauth_signature" and the header names "authorization" and
-// "cookie", compared without regard to case, and any key ending in "_token",
+// "access_token", "oauth_signature", "signature", "private_key", "auth",
+// "session", "session_id" and the header names "authorization", "cookie" and
+// "set-cookie", compared without regard to case, and any key ending in "_token",
 // "_secret", "_password" or "_signature" (so "oauth_token_secret" and
 // "new_password" are covered too) or in "-token", "-secret" or "-password" (header
 // names such as "x-plimo-local-token"), the camel-case forms ending in "Token",
@@ -37,8 +38,12 @@ inline constexpr std::string_view kRedactedValue = "[redacted]";
 //   around the colon, also when itself escaped inside a JSON string, as in
 //   {\"token\":\"abc\"});
 //   Name: value   (a header line whose name is "Authorization", "Cookie" or a
-//   hyphenated secret key: the value runs to the end of the line; an
-//   Authorization header keeps its scheme word, "Bearer [redacted]").
+//   hyphenated secret key such as "Set-Cookie": the value runs to the end of the
+//   line; an Authorization header keeps its scheme word, "Bearer [redacted]");
+//   scheme://user:password@host   (the password of an address's user
+//   information; without a password, the whole user information goes).
+// A password's unquoted value may hold spaces: it ends at the end of the line or
+// at one of the characters below other than spacing.
 // An unquoted value ends at whitespace or one of & , ; " ' ) ] } (or its percent
 // escape), without taking it; a quoted value at its closing quote; an object or
 // array value goes whole, up to its matching closer. A "==" is no key=value pair.

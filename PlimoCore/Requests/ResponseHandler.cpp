@@ -157,8 +157,13 @@ void handleResponse(const HttpResponse& response, const std::function<void(Resul
     if (response.error) {
         log::warning(prefix() + response.error->message);
     }
-    SyncError error(SyncError::Code::connectionFailed,
-                    "Unable to connect to the server. Check your connection and try again.");
+    // An answer cut off at the size cap came from a reachable service: trying the
+    // connection again would not help.
+    const bool tooLarge = response.error && response.error->kind == TransportError::Kind::answerTooLarge;
+    SyncError error = tooLarge
+                          ? SyncError(SyncError::Code::serverError, "The service sent an answer larger than allowed.")
+                          : SyncError(SyncError::Code::connectionFailed,
+                                      "Unable to connect to the server. Check your connection and try again.");
     if (response.error) {
         error.setTranslatedError(std::any(*response.error));
     }

@@ -21,7 +21,9 @@ namespace plimo {
 // Calls `completion` exactly once, before returning: with the envelope's result, or
 // with connectionFailed "Unable to connect to the server. Check your connection and
 // try again." when no body arrived (the transport error then under
-// translatedError), or with the error that decoding gave. On success the clock is
+// translatedError; an answer past the request's size cap is serverError "The
+// service sent an answer larger than allowed." instead), or with the error that
+// decoding gave. On success the clock is
 // taken from the result's "server_clock", else from the HTTP "Date" header; that
 // runs after decoding, which takes a top-level "server_clock" first.
 void handleResponse(const HttpResponse& response, const std::function<void(Result<nlohmann::json>)>& completion);

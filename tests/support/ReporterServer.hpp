@@ -15,6 +15,9 @@
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+
+#include "Platform/Net/ListenSocket.hpp"
+
 #include "tests/support/cloud/ServerStop.hpp"
 
 namespace plimo::test {
@@ -66,6 +69,7 @@ public:
             record(request, upload);
             answer(crashes_, std::move(upload), response);
         });
+        server_.set_socket_options(reuseAddressOnly);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running()) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Platform/Defaults/UserDefaults.hpp"
+#include "Platform/Files/UserFolders.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Migrations/ModelMigrations.hpp"
@@ -120,10 +121,7 @@ int run(const std::vector<std::string>& command) {
     return usage();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const plimo::OrderlyShutdown shutdown;  // a session left open is closed before the statics go
+int runProgram(int argc, char** argv) {
     const std::optional<Arguments> arguments = parse(argc, argv);
     if (!arguments) {
         return usage();
@@ -141,4 +139,17 @@ int main(int argc, char** argv) {
     const int status = run(arguments->command);
     plimo::Logger::flush(2);
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const plimo::OrderlyShutdown shutdown;  // a session left open is closed before the statics go
+    try {
+        return runProgram(argc, argv);
+    } catch (const plimo::NoHomeFolder& error) {
+        // The user's session is set up wrongly: say so, without a crash report.
+        std::fprintf(stderr, "plimo: %s\n", error.what());
+        return 1;
+    }
 }

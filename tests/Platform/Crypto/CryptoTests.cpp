@@ -37,6 +37,13 @@ TEST(Hmac, RFC2202Vectors) {
     EXPECT_EQ(hmacSha1("", "").size(), 20u);
 }
 
+TEST(Hmac, RFC4231VectorsForSha256) {
+    EXPECT_EQ(hexString(hmacSha256(std::string(20, '\x0b'), "Hi There")),
+              "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7");
+    EXPECT_EQ(hexString(hmacSha256("Jefe", "what do ya want for nothing?")),
+              "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+}
+
 TEST(Hmac, APreparedKeyGivesTheDigestsOfTheOneShotForm) {
     struct Case {
         const char* name;

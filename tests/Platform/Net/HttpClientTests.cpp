@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <future>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -129,12 +130,23 @@ TEST_F(HttpClientTest, TheStandInAnswersADeeplyNestedBodyWith400) {
     EXPECT_EQ(sendAndWait(client_, get("/v4/app-info")).status, 200);
 }
 
+TEST_F(HttpClientTest, ASecondStandInCannotTakeAServedPort) {
+    CloudStandIn second;
+    try {
+        (void)second.start(cloud_->port());
+        ADD_FAILURE() << "two stand-ins would split the requests between them";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::address_in_use);
+    }
+    EXPECT_EQ(sendAndWait(client_, get("/v4/app-info")).status, 200) << "the first one still serves";
+}
+
 TEST_F(HttpClientTest, AnAnswerPastTheCapEndsTheTransfer) {
     HttpRequest request = get("/v4/app-info");
     request.maxBodyBytes = 10;
     const HttpResponse response = sendAndWait(client_, request);
     ASSERT_TRUE(response.error);
-    EXPECT_EQ(response.error->kind, TransportError::Kind::other);
+    EXPECT_EQ(response.error->kind, TransportError::Kind::answerTooLarge);
     EXPECT_EQ(response.error->message, "The answer is larger than 10 bytes");
     EXPECT_FALSE(response.body && !response.body->empty() && response.body->size() > 10);
 }

@@ -10,6 +10,7 @@
 #include <httplib.h>
 
 #include "Platform/Net/HttpClient.hpp"
+#include "Platform/Net/ListenSocket.hpp"
 #include "PlimoApp/PUIKit/VQImageStore.hpp"
 #include "tests/support/ClosedPort.hpp"
 #include "tests/support/TempDir.hpp"
@@ -90,6 +91,7 @@ public:
             ++requests_;
             response.set_redirect("https://127.0.0.1:" + std::to_string(port_) + "/img/a.png");
         });
+        server_.set_socket_options(reuseAddressOnly);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running()) {

@@ -16,6 +16,7 @@ namespace plimo {
 namespace {
 
 constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
 
 // The value of `text`, kept for the rest of the run: a view refers to its value.
 JSON parsed(std::string_view text) {
@@ -88,7 +89,11 @@ TEST(JSON, AccessorsAnswerForgivinglyPerCase) {
         {"7.0", "7", "7", true, "7", 7, 7, 7},
         {"-0.0", "0", "0", false, "0", -0.0, -0.0f, 0},
         {"0", "0", "0", false, "0", 0, 0, 0},
-        {"1e300", "1e+300", "1e+300", true, "1e+300", 1e300, std::numeric_limits<float>::infinity(), kInt64Max},
+        // Beyond float's range a number reads as 0 there, never as an infinity.
+        {"1e300", "1e+300", "1e+300", true, "1e+300", 1e300, 0, kInt64Max},
+        {"-1e300", "-1e+300", "-1e+300", true, "-1e+300", -1e300, 0, kInt64Min},
+        {"3.5e38", "3.5e+38", "3.5e+38", true, "3.5e+38", 3.5e38, 0, kInt64Max},
+        {"3.4e38", "3.4e+38", "3.4e+38", true, "3.4e+38", 3.4e38, 3.4e38f, kInt64Max},
         {"18446744073709551615", "18446744073709551615", "18446744073709551615", true, "18446744073709551615",
          18446744073709551615.0, 18446744073709551615.0f, kInt64Max},
         // Text is trimmed and must parse whole.

@@ -2,17 +2,24 @@
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 
+#include "Platform/Crypto/Digest.hpp"
+#include "Platform/Crypto/Hmac.hpp"
 #include "Platform/Defaults/UserDefaults.hpp"
 #include "PlimoCore/JSON/JSONSerialization.hpp"
+#include "PlimoCore/LocalAPI/Challenge.hpp"
 #include "PlimoCore/LocalAPI/LocalAPI.hpp"
 #include "PlimoCore/LocalAPI/TokenFile.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
@@ -146,18 +153,177 @@ TEST_F(LocalAPIServer, ThePortSettingIsAPortNumberOrTheDefault) {
     }
 }
 
-TEST_F(LocalAPIServer, ASecondStartChangesNothingAndATakenPortThrows) {
+TEST_F(LocalAPIServer, ASecondStartChangesNothingAndALiveServerIsLeftAlone) {
     BusListener bus;
     LocalAPI::shared().start();
     EXPECT_EQ(currentToken(), token) << "the running server keeps its token";
     EXPECT_EQ(get("/ping").status, 200);
 
-    LocalAPI other;
-    EXPECT_THROW(other.start(), std::system_error);
-    EXPECT_FALSE(other.isRunning());
-    EXPECT_EQ(currentToken(), token) << "a failed start leaves the running server's file alone";
+    const std::size_t mark = loggedCount();
+    LocalAPI other;  // another instance of the application
+    other.start();
+    EXPECT_FALSE(other.isRunning()) << "the live server answered the challenge";
+    EXPECT_EQ(currentToken(), token) << "its token file stays";
+    EXPECT_EQ(loggedSince(mark), (std::vector<std::string>{"Another Plimo serves the local API on port " +
+                                                           std::to_string(port) + "; this one starts none"}));
+    EXPECT_EQ(get("/ping").status, 200);
     if (bus.available()) {
         EXPECT_TRUE(bus.received(1, std::chrono::milliseconds(300)).empty()) << "neither start posted";
+    }
+}
+
+// A listener of another user on 127.0.0.1: it knows no token of ours, so whatever
+// it answers to the challenge is wrong.
+class ForeignListener {
+public:
+    ForeignListener() {
+        server_.Get(".*", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"hmac": "00"})", "application/json");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ~ForeignListener() {
+        server_.stop();
+        thread_.join();
+    }
+    int port() const { return port_; }
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
+TEST_F(LocalAPIServer, AKilledRunsFileIsReplacedAndATakenPortGivesWayToAFreeOne) {
+    LocalAPI::shared().stop();
+    const ForeignListener foreign;
+    // What a killed run left: its port, now held by another user's listener.
+    writeFile(TokenFile::location(), nlohmann::json{{"port", foreign.port()}, {"token", std::string(32, 'a')}}.dump());
+    Config::settings()->set("localapi-port", foreign.port());
+
+    LocalAPI::shared().start();
+    ASSERT_TRUE(LocalAPI::shared().isRunning());
+    const int served = LocalAPI::shared().port();
+    EXPECT_NE(served, foreign.port());
+    const std::optional<TokenFile::Contents> file = TokenFile::read();
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->port, served) << "the file names the port bound";
+    EXPECT_NE(file->token, std::string(32, 'a'));
+    port = served;
+    token = file->token;
+    EXPECT_EQ(get("/ping").status, 200);
+    EXPECT_TRUE(Challenge::answeredOn(served, token));
+    EXPECT_FALSE(Challenge::answeredOn(foreign.port(), token));
+}
+
+TEST_F(LocalAPIServer, TheChallengeProvesTheTokenWithoutAskingForIt) {
+    const std::string nonce = "00112233445566778899aabbccddeeff";
+    struct Case {
+        const char* name;
+        std::string method;
+        std::string query;
+        httplib::Headers headers;
+        int status;
+    };
+    const Case cases[] = {
+        {"without a token", "GET", "?nonce=" + nonce, {}, 200},
+        {"with a wrong token", "GET", "?nonce=" + nonce, {{"x-plimo-local-token", "0"}}, 200},
+        {"upper-case digits", "GET", "?nonce=" + uppercased(nonce), {}, 200},
+        {"a foreign host", "GET", "?nonce=" + nonce, {{"Host", "evil.example:" + std::to_string(port)}}, 403},
+        {"a web page", "GET", "?nonce=" + nonce, {{"Origin", "http://evil.example"}}, 403},
+        {"a post", "POST", "?nonce=" + nonce, {}, 403},
+        {"no nonce", "GET", "", {}, 400},
+        {"too short", "GET", "?nonce=0011", {}, 400},
+        {"not hex", "GET", "?nonce=" + std::string(32, 'z'), {}, 400},
+        {"too long", "GET", "?nonce=" + std::string(130, 'a'), {}, 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Answer answer = request(c.method, "/challenge" + c.query, "", c.headers, {"x-plimo-local-token"});
+        EXPECT_EQ(answer.status, c.status);
+        if (c.status == 200) {
+            const std::string sent = c.query.substr(std::string("?nonce=").size());
+            EXPECT_EQ(answer.body, (nlohmann::json{{"hmac", hexString(hmacSha256(token, sent))}}));
+        }
+    }
+}
+
+// Sockets that each send one byte of a request head now and then and never finish
+// it, as a hostile local user would.
+class Trickle {
+public:
+    Trickle(int port, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(static_cast<std::uint16_t>(port));
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            EXPECT_EQ(::connect(socket, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+            sockets_.push_back(socket);
+        }
+        thread_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            while (!stopping_) {
+                for (const int socket : sockets_) {
+                    (void)::send(socket, "G", 1, MSG_NOSIGNAL);
+                }
+                // The attacker's pace: well within the server's time-out for one read.
+                changed_.wait_for(lock, std::chrono::milliseconds(500), [&] { return stopping_; });
+            }
+        });
+    }
+    ~Trickle() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+        for (const int socket : sockets_) {
+            ::close(socket);
+        }
+    }
+    // Whether the server closed every socket within `limit`.
+    bool allClosedWithin(std::chrono::seconds limit) const {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (const int socket : sockets_) {
+            for (;;) {
+                char byte = 0;
+                const ssize_t got = ::recv(socket, &byte, 1, MSG_DONTWAIT);
+                if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                    break;
+                }
+                if (std::chrono::steady_clock::now() > deadline) {
+                    return false;
+                }
+                pollfd watched{.fd = socket, .events = POLLIN, .revents = 0};
+                (void)::poll(&watched, 1, 100);
+            }
+        }
+        return true;
+    }
+
+private:
+    std::vector<int> sockets_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stopping_ = false;
+};
+
+TEST_F(LocalAPIServer, HalfOpenConnectionsNeitherStopTheAnswersNorStayOpen) {
+    for (const std::size_t count : {std::size_t{8}, std::size_t{50}}) {
+        SCOPED_TRACE(count);
+        const Trickle trickle(port, count);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(get("/ping").status, 200) << "the plug-in is answered beside them";
+        }
+        EXPECT_TRUE(trickle.allClosedWithin(std::chrono::seconds(60))) << "an unfinished head has a deadline";
     }
 }
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "Platform/Net/ListenSocket.hpp"
+
 #include "Platform/Net/URLComponents.hpp"
 
 #include "PlimoCore/Config/Config.hpp"
@@ -84,6 +86,7 @@ public:
             response.status = status;
             response.set_content("{}", "application/json");
         });
+        server_.set_socket_options(reuseAddressOnly);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running()) {

@@ -42,6 +42,16 @@ TEST(LogRedaction, SecretKeysAreTheNamedOnesAndTheirCompounds) {
         {"content-type", false},
         {"-token", false},
         {"tokenizer", false},
+        {"session_id", true},
+        {"session", true},
+        {"Set-Cookie", true},
+        {"private_key", true},
+        {"auth", true},
+        {"signature", true},
+        {"sessions", false},
+        {"author", false},
+        {"oauth", false},
+        {"id", false},
     };
     for (const auto& [key, secret] : cases) {
         SCOPED_TRACE(key);
@@ -54,7 +64,7 @@ TEST(LogRedaction, TextFormsOfKeysAndValues) {
         {"no secrets here: a=1 b=2", "no secrets here: a=1 b=2"},
         {"/v4/me?token=abc&x=1", "/v4/me?token=[redacted]&x=1"},
         {"password=hunter2", "password=[redacted]"},
-        {"a=1 Password=hunter2 b=2", "a=1 Password=[redacted] b=2"},
+        {"a=1 Password=hunter2\nb=2", "a=1 Password=[redacted]\nb=2"},
         {R"(OAuth oauth_token="t1", oauth_signature="s%3D", oauth_nonce="n")",
          R"(OAuth oauth_token="[redacted]", oauth_signature="[redacted]", oauth_nonce="n")"},
         {R"({"token":"abc","name":"Kit"})", R"({"token":"[redacted]","name":"Kit"})"},
@@ -109,6 +119,23 @@ TEST(LogRedaction, TextFormsOfKeysAndValues) {
         {"API_KEY = k&PassWord=p", "API_KEY = [redacted]&PassWord=[redacted]"},
         {R"({"OAUTH_SIGNATURE":"s","X-Cookie":"c"})", R"({"OAUTH_SIGNATURE":"[redacted]","X-Cookie":"c"})"},
         {"apikey=k ApiKeys=n", "apikey=[redacted] ApiKeys=n"},
+        // Session ids, cookies set, keys, signatures.
+        {R"({"session_id": "s1", "id": 2})", R"({"session_id": "[redacted]", "id": 2})"},
+        {R"({"session": {"id": "s1"}, "n": 1})", R"({"session": [redacted], "n": 1})"},
+        {"Set-Cookie: sid=abc; Path=/; HttpOnly\r\nHost: x", "Set-Cookie: [redacted]\r\nHost: x"},
+        {R"({"private_key": "-----BEGIN KEY-----"})", R"({"private_key": "[redacted]"})"},
+        {"auth=abc&x=1", "auth=[redacted]&x=1"},
+        {R"({"signature": "s", "author": "Ann"})", R"({"signature": "[redacted]", "author": "Ann"})"},
+        // The user information of an address.
+        {"POST https://user:secret@errors.example/api/1 failed",
+         "POST https://user:[redacted]@errors.example/api/1 failed"},
+        {"https://key@errors.example/1", "https://[redacted]@errors.example/1"},
+        {"mail ann@example.com or see https://h/u/ann@example.com",
+         "mail ann@example.com or see https://h/u/ann@example.com"},
+        // A password's value may hold spaces: it runs to the end of the line.
+        {"password=pa ss S", "password=[redacted]"},
+        {"password=pa ss S\nnext line", "password=[redacted]\nnext line"},
+        {"{password=pa ss} x", "{password=[redacted]} x"},
     };
     for (const auto& [text, redacted] : cases) {
         SCOPED_TRACE(text);
@@ -136,6 +163,10 @@ TEST(LogRedaction, SecretsAtEveryPositionOfALongText) {
         {"{'secret': 'abc'}", "{'secret': '[redacted]'}"},
         {R"({\"cookie\":\"abc\"})", R"({\"cookie\":\"[redacted]\"})"},
         {"a%26token%3Dabc", "a%26token%3D[redacted]"},
+        {"session_id=abc", "session_id=[redacted]"},
+        {"AUTH=abc", "AUTH=[redacted]"},
+        {"private_key=abc", "private_key=[redacted]"},
+        {"https://u:abc@h/", "https://u:[redacted]@h/"},
     };
     const std::string filler = "at 12:00:01 get=1 put%3D2 n: e= d:t= y%20 \\:x 'a':1 \"b\" = 2 ";
     for (std::size_t length = 1; length <= 48; ++length) {
@@ -212,6 +243,9 @@ TEST(LogRedaction, JsonValuesOfSecretKeysAtAnyDepth) {
         {"asset", {{"token", "share-token"}, {"name", "Logo"}, {"colors", {{{"secret", 1}}, {{"hex", "FF0000"}}}}}},
         {"links", {"https://x/?oauth_signature=abc", "plain"}},
         {"Password", {{"nested", "whole value goes"}}},
+        {"session", {{"id", "s1"}}},
+        {"meta", {{"session_id", "s2"}, {"auth", "a"}, {"private_key", "k"}, {"signature", "g"}}},
+        {"report_url", "https://user:secret@errors.example/1"},
     };
     const nlohmann::json expected = {
         {"uuid", "I1"},
@@ -219,6 +253,13 @@ TEST(LogRedaction, JsonValuesOfSecretKeysAtAnyDepth) {
          {{"token", "[redacted]"}, {"name", "Logo"}, {"colors", {{{"secret", "[redacted]"}}, {{"hex", "FF0000"}}}}}},
         {"links", {"https://x/?oauth_signature=[redacted]", "plain"}},
         {"Password", "[redacted]"},
+        {"session", "[redacted]"},
+        {"meta",
+         {{"session_id", "[redacted]"},
+          {"auth", "[redacted]"},
+          {"private_key", "[redacted]"},
+          {"signature", "[redacted]"}}},
+        {"report_url", "https://user:[redacted]@errors.example/1"},
     };
     EXPECT_EQ(redactSecretsInJSON(item), expected);
     EXPECT_EQ(redactSecretsInJSON(nlohmann::json(42)), nlohmann::json(42));

@@ -186,6 +186,16 @@ TEST(ResponseHandling, NoBodyIsAConnectionFailure) {
               TransportError::Kind::cannotConnect);
 }
 
+TEST(ResponseHandling, AnAnswerPastTheSizeCapIsTheServicesFaultNotTheConnections) {
+    HttpResponse cut;
+    cut.status = 200;
+    cut.error = TransportError{TransportError::Kind::answerTooLarge, 23, "The answer is larger than 67108864 bytes"};
+    const Result<nlohmann::json> result = handled(cut);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error()->code, Code::serverError);
+    EXPECT_EQ(result.error()->message, "The service sent an answer larger than allowed.");
+}
+
 TEST(ResponseHandling, TheStatusCodeIsNeverConsulted) {
     HttpResponse unauthorized = answer(R"({"success":true,"result":{"ok":1}})");
     unauthorized.status = 401;

@@ -51,9 +51,14 @@ fs::path plimoProgram() { return fs::read_symlink("/proc/self/exe").parent_path(
 class PlimoTool : public testing::Test {
 protected:
     // Runs `plimo arguments...` with `input` as its standard input and `variables`
-    // ("NAME=value") over this program's environment.
+    // ("NAME=value"; a bare "NAME" unsets it) over this program's environment.
     ToolRun plimo(const std::vector<std::string>& arguments, const std::string& input = "",
                   const std::vector<std::string>& variables = {}) {
+        return runProgram(plimoProgram(), arguments, input, variables);
+    }
+    // As plimo(), for the program at `path`.
+    ToolRun runProgram(const fs::path& path, const std::vector<std::string>& arguments, const std::string& input = "",
+                       const std::vector<std::string>& variables = {}) {
         test::writeFile(folder_ / "in", input);
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
@@ -62,7 +67,7 @@ protected:
                                          0600);
         posix_spawn_file_actions_addopen(&files, STDERR_FILENO, (folder_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
-        const std::string program = plimoProgram().string();
+        const std::string program = path.string();
         std::vector<std::string> argumentTexts = {program};
         argumentTexts.insert(argumentTexts.end(), arguments.begin(), arguments.end());
         std::map<std::string, std::string> environment;
@@ -71,7 +76,11 @@ protected:
             environment[text.substr(0, text.find('='))] = text;
         }
         for (const std::string& variable : variables) {
-            environment[variable.substr(0, variable.find('='))] = variable;
+            if (variable.find('=') == std::string::npos) {
+                environment.erase(variable);
+            } else {
+                environment[variable.substr(0, variable.find('='))] = variable;
+            }
         }
         std::vector<char*> argv;
         for (std::string& text : argumentTexts) {
@@ -131,6 +140,32 @@ TEST_F(PlimoTool, WrongPasswordsAndWrongUsageFailWithTheirExitCodes) {
     const ToolRun unknown = plimo({"--service", "moon", "status"}, "", {noBus_});
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_NE(unknown.err.find("no service environment is named \"moon\""), std::string::npos);
+}
+
+TEST_F(PlimoTool, WithoutAHomeFolderItSaysSoAndFailsWithoutCrashing) {
+    for (const std::vector<std::string>& unset : std::vector<std::vector<std::string>>{
+             {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}, {"HOME=relative", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}}) {
+        SCOPED_TRACE(unset.front());
+        std::vector<std::string> variables = unset;
+        variables.push_back(noBus_);
+        const ToolRun run = plimo({"info"}, "", variables);
+        EXPECT_EQ(run.exitCode, 1) << "a plain failure, not an abort";
+        EXPECT_EQ(run.err,
+                  "plimo: HOME is unset or not an absolute path: there is no private folder for settings, log and "
+                  "catalog\n");
+    }
+}
+
+TEST_F(PlimoTool, ASecondStandInOnAServedPortSaysSoAndEnds) {
+    // The stand-in program beside the tool, when this build made it.
+    const fs::path standIn = plimoProgram().parent_path().parent_path() / "tests" / "support" / "cloud" / "plimo-cloud";
+    if (!fs::exists(standIn)) {
+        GTEST_SKIP() << "this build has no plimo-cloud";
+    }
+    const std::string port = std::to_string(cloud_.port());
+    const ToolRun second = runProgram(standIn, {"--port", port, "--web-port", "0"});
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_EQ(second.err, "Port " + port + " is in use: is another plimo-cloud running?\n");
 }
 
 TEST_F(PlimoTool, ANewUserLogsInChecksTheStatusAndLogsOut) {

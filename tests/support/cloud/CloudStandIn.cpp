@@ -4,6 +4,9 @@
 #include "tests/support/cloud/CloudText.hpp"
 #include "tests/support/cloud/ServerStop.hpp"
 
+#include <cerrno>
+#include <system_error>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -22,6 +25,8 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
+
+#include "Platform/Net/ListenSocket.hpp"
 
 namespace plimo::test {
 namespace {
@@ -920,10 +925,14 @@ int CloudStandIn::start(int port) {
     // Small answers go out whole at once, not held back for the client's ACK.
     server.set_tcp_nodelay(true);
     impl_->registerRoutes(server);
+    // A second stand-in on a served port must fail, not split the requests with it.
+    server.set_socket_options(reuseAddressOnly);
+    errno = 0;
     const int bound =
         port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
     if (bound <= 0) {
-        throw std::runtime_error("the stand-in cannot listen on 127.0.0.1:" + std::to_string(port));
+        throw std::system_error(errno != 0 ? errno : EADDRINUSE, std::generic_category(),
+                                "the stand-in cannot listen on 127.0.0.1:" + std::to_string(port));
     }
     listener.port = bound;
     listener.thread = std::thread([&server] { server.listen_after_bind(); });

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tests/support/cloud/CloudStandIn.hpp"
@@ -54,11 +55,20 @@ int main(int argc, char** argv) {
     if (pageSize > 0) {
         service.data().setPageSize(pageSize);
     }
+    int binding = port;  // the port being bound, for the message when it is taken
     try {
         port = service.start(port);
         if (webPort != 0 && webPort != port) {
+            binding = webPort;
             service.start(webPort);
         }
+    } catch (const std::system_error& error) {
+        if (error.code() == std::errc::address_in_use) {
+            std::fprintf(stderr, "Port %d is in use: is another plimo-cloud running?\n", binding);
+        } else {
+            std::fprintf(stderr, "plimo-cloud: %s\n", error.what());
+        }
+        return 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "plimo-cloud: %s\n", error.what());
         return 1;
