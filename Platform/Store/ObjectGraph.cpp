@@ -7,6 +7,8 @@ namespace plimo {
 namespace {
 
 constexpr std::size_t npos = static_cast<std::size_t>(-1);
+// Below this many members a search of the list is cheaper than an index.
+constexpr std::size_t kIndexedLinks = 16;
 
 const Value& nullValue() {
     static const Value null;
@@ -19,6 +21,77 @@ const std::vector<GraphObject*>& noObjects() {
 }
 
 }  // namespace
+
+const std::vector<GraphObject*>& GraphLinks::members() const {
+    if (holes_ != 0) {
+        compact();
+    }
+    return list_;
+}
+
+void GraphLinks::assignOne(GraphObject* target) {
+    list_.assign(1, target);
+    positions_.reset();
+    holes_ = 0;
+}
+
+void GraphLinks::add(GraphObject* target) {
+    if (positions_) {
+        if (positions_->emplace(target, list_.size()).second) {
+            list_.push_back(target);
+        }
+        return;
+    }
+    if (std::find(list_.begin(), list_.end(), target) != list_.end()) {
+        return;
+    }
+    list_.push_back(target);
+    if (list_.size() > kIndexedLinks) {
+        index();
+    }
+}
+
+void GraphLinks::remove(GraphObject* target) {
+    if (!positions_) {
+        std::erase(list_, target);
+        return;
+    }
+    const auto found = positions_->find(target);
+    if (found == positions_->end()) {
+        return;
+    }
+    list_[found->second] = nullptr;
+    positions_->erase(found);
+    // Closed once holes are half the list: each removal then pays a constant share.
+    if (++holes_ > list_.size() / 2) {
+        compact();
+    }
+}
+
+void GraphLinks::clear() {
+    list_.clear();
+    positions_.reset();
+    holes_ = 0;
+}
+
+void GraphLinks::compact() const {
+    std::erase(list_, nullptr);
+    holes_ = 0;
+    positions_.reset();
+    if (list_.size() > kIndexedLinks) {
+        index();
+    }
+}
+
+void GraphLinks::index() const {
+    positions_ = std::make_unique<std::unordered_map<GraphObject*, std::size_t>>();
+    positions_->reserve(list_.size());
+    for (std::size_t i = 0; i < list_.size(); ++i) {
+        if (list_[i] != nullptr) {
+            positions_->emplace(list_[i], i);
+        }
+    }
+}
 
 GraphObject::GraphObject(ObjectGraph& graph, const GraphEntity& entity)
     : graph_(&graph), entity_(&entity), values_(entity.attributes().size()), links_(entity.relationships().size()) {}
@@ -69,7 +142,7 @@ GraphObject* GraphObject::object(std::string_view key) const {
     if (index == npos || entity_->relationships()[index].toMany || links_[index].empty()) {
         return nullptr;
     }
-    return links_[index].front();
+    return links_[index].members().front();
 }
 
 const std::vector<GraphObject*>& GraphObject::objects(std::string_view key) const {
@@ -77,7 +150,7 @@ const std::vector<GraphObject*>& GraphObject::objects(std::string_view key) cons
     if (index == npos || !entity_->relationships()[index].toMany) {
         return noObjects();
     }
-    return links_[index];
+    return links_[index].members();
 }
 
 bool GraphObject::hasProperty(std::string_view key) const {
@@ -85,17 +158,14 @@ bool GraphObject::hasProperty(std::string_view key) const {
 }
 
 void GraphObject::linkOneSide(std::size_t relationship, GraphObject* target) {
-    std::vector<GraphObject*>& linked = links_[relationship];
     if (!entity_->relationships()[relationship].toMany) {
-        linked.assign(1, target);
-    } else if (std::find(linked.begin(), linked.end(), target) == linked.end()) {
-        linked.push_back(target);
+        links_[relationship].assignOne(target);
+    } else {
+        links_[relationship].add(target);
     }
 }
 
-void GraphObject::unlinkOneSide(std::size_t relationship, GraphObject* target) {
-    std::erase(links_[relationship], target);
-}
+void GraphObject::unlinkOneSide(std::size_t relationship, GraphObject* target) { links_[relationship].remove(target); }
 
 void GraphObject::setLink(std::size_t relationship, GraphObject* target, bool replace) {
     const GraphRelationship& described = entity_->relationships()[relationship];
@@ -104,7 +174,7 @@ void GraphObject::setLink(std::size_t relationship, GraphObject* target, bool re
                                     target->description());
     }
     if (replace) {
-        for (GraphObject* old : std::vector<GraphObject*>(links_[relationship])) {
+        for (GraphObject* old : std::vector<GraphObject*>(links_[relationship].members())) {
             old->unlinkOneSide(old->relationshipIndex(described.inverse), this);
             unlinkOneSide(relationship, old);
         }
@@ -115,7 +185,7 @@ void GraphObject::setLink(std::size_t relationship, GraphObject* target, bool re
     const std::size_t inverse = target->relationshipIndex(described.inverse);
     // A to-one inverse holds one object: the target leaves the one it had.
     if (!target->entity().relationships()[inverse].toMany) {
-        for (GraphObject* previous : std::vector<GraphObject*>(target->links_[inverse])) {
+        for (GraphObject* previous : std::vector<GraphObject*>(target->links_[inverse].members())) {
             previous->unlinkOneSide(previous->relationshipIndex(described.name), target);
             target->unlinkOneSide(inverse, previous);
         }
@@ -169,7 +239,7 @@ GraphObject& ObjectGraph::insert(std::string_view entityName) {
     object->sequence_ = objects_.size();
     GraphObject& inserted = *object;
     forgetIndexes(entity->root());
-    byRoot_[&entity->root()].push_back(&inserted);
+    byRoot_[&entity->root()].objects.push_back(&inserted);
     objects_.push_back(std::move(object));
     return inserted;
 }
@@ -183,14 +253,19 @@ void ObjectGraph::remove(GraphObject& object) {
     }
     for (std::size_t i = 0; i < object.links_.size(); ++i) {
         const std::string& inverse = object.entity().relationships()[i].inverse;
-        for (GraphObject* target : object.links_[i]) {
+        // A copy: an object related to itself unlinks from this very list.
+        for (GraphObject* target : std::vector<GraphObject*>(object.links_[i].members())) {
             target->unlinkOneSide(target->relationshipIndex(inverse), &object);
         }
         object.links_[i].clear();
     }
     object.deleted_ = true;
     forgetIndexes(object.entity().root());
-    std::erase(byRoot_[&object.entity().root()], &object);
+    RootObjects& root = byRoot_[&object.entity().root()];
+    if (++root.deleted > root.objects.size() / 2) {
+        std::erase_if(root.objects, [](const GraphObject* kept) { return kept->deleted_; });
+        root.deleted = 0;
+    }
 }
 
 std::vector<GraphObject*> ObjectGraph::fetch(std::string_view entityName, const Predicate& predicate,
@@ -204,8 +279,8 @@ std::vector<GraphObject*> ObjectGraph::fetch(std::string_view entityName, const 
     if (root == byRoot_.end()) {
         return found;
     }
-    for (GraphObject* object : root->second) {
-        if (object->entity().isKindOf(*entity) && (!predicate || predicate(*object))) {
+    for (GraphObject* object : root->second.objects) {
+        if (!object->deleted_ && object->entity().isKindOf(*entity) && (!predicate || predicate(*object))) {
             found.push_back(object);
             if (limit != 0 && found.size() == limit) {
                 break;
@@ -231,8 +306,8 @@ std::vector<GraphObject*> ObjectGraph::fetchEqual(std::string_view entityName, s
         Index made;
         const auto root = byRoot_.find(&entity->root());
         if (root != byRoot_.end()) {
-            for (GraphObject* object : root->second) {
-                if (const std::string* text = object->value(key).text()) {
+            for (GraphObject* object : root->second.objects) {
+                if (const std::string* text = object->value(key).text(); text != nullptr && !object->deleted_) {
                     made.emplace(*text, object);
                 }
             }
@@ -259,8 +334,8 @@ std::vector<GraphObject*> ObjectGraph::objectsOfExactEntity(const GraphEntity& e
     std::vector<GraphObject*> found;
     const auto root = byRoot_.find(&entity.root());
     if (root != byRoot_.end()) {
-        for (GraphObject* object : root->second) {
-            if (&object->entity() == &entity) {
+        for (GraphObject* object : root->second.objects) {
+            if (!object->deleted_ && &object->entity() == &entity) {
                 found.push_back(object);
             }
         }

@@ -23,7 +23,34 @@
 
 namespace plimo {
 
+class GraphObject;
 class ObjectGraph;
+
+// The objects at one end of a relationship, in the order they were linked. A long
+// list keeps the position of each member beside it, so that linking and unlinking
+// one object cost the same however many the list holds (a folder of 100,000 notes
+// is filled one note at a time); an unlinked member leaves a hole that the next
+// read, or enough further holes, closes.
+class GraphLinks {
+public:
+    // The members, without holes.
+    const std::vector<GraphObject*>& members() const;
+    bool empty() const { return list_.size() == holes_; }
+    // Makes `target` the only member.
+    void assignOne(GraphObject* target);
+    // Adds `target` at the end unless it is a member already.
+    void add(GraphObject* target);
+    void remove(GraphObject* target);
+    void clear();
+
+private:
+    void compact() const;
+    void index() const;
+
+    mutable std::vector<GraphObject*> list_;  // nullptr where a member was removed
+    mutable std::unique_ptr<std::unordered_map<GraphObject*, std::size_t>> positions_;  // long lists only
+    mutable std::size_t holes_ = 0;
+};
 
 class GraphObject {
 public:
@@ -75,8 +102,8 @@ private:
 
     ObjectGraph* graph_;
     const GraphEntity* entity_;
-    std::vector<Value> values_;                     // by attribute index
-    std::vector<std::vector<GraphObject*>> links_;  // by relationship index; a to-one holds 0 or 1
+    std::vector<Value> values_;      // by attribute index
+    std::vector<GraphLinks> links_;  // by relationship index; a to-one holds 0 or 1
     std::int64_t primaryKey_ = 0;
     std::size_t sequence_ = 0;  // position among the graph's objects
     bool deleted_ = false;
@@ -121,6 +148,12 @@ public:
 private:
     friend class GraphObject;
     using Index = std::unordered_multimap<std::string, GraphObject*>;
+    // The objects of one root entity in the order they were made; deleted ones stay
+    // until they are as many as the live ones, so that deleting many stays linear.
+    struct RootObjects {
+        std::vector<GraphObject*> objects;
+        std::size_t deleted = 0;
+    };
 
     void forgetIndex(const GraphEntity& root, std::string_view key);
     void forgetIndexes(const GraphEntity& root);
@@ -128,7 +161,7 @@ private:
     std::shared_ptr<const GraphModel> model_;
     bool readOnly_;
     std::vector<std::unique_ptr<GraphObject>> objects_;
-    std::map<const GraphEntity*, std::vector<GraphObject*>> byRoot_;
+    std::map<const GraphEntity*, RootObjects> byRoot_;
     mutable std::map<std::pair<const GraphEntity*, std::string>, Index, std::less<>> indexes_;
 };
 

@@ -14,11 +14,11 @@
 #include "Platform/Files/UserFolders.hpp"
 #include "Platform/Notify/NotificationCenter.hpp"
 #include "Platform/Threading/Mutex.hpp"
+#include "PlimoCore/Config/AppStateNotification.hpp"
 #include "PlimoCore/Errors/ConfigError.hpp"
 #include "PlimoCore/JSON/JSON.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Requests/Request.hpp"
-#include "PlimoCore/Session/AppStateNotification.hpp"
 
 namespace plimo {
 namespace {

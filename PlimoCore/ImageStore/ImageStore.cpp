@@ -11,6 +11,7 @@
 #include "PlimoCore/ImageStore/SVGConverter.hpp"
 #include "PlimoCore/ImageStore/TemporaryFiles.hpp"
 #include "PlimoCore/ImageStore/ThumbnailFetchOperation.hpp"
+#include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Utilities/FileKey.hpp"
 
@@ -65,6 +66,11 @@ ImageStore::ImageStore(std::shared_ptr<const Config> config)
     scheduleCleanUp();
     originals_.setClearToTrash(true);
     thumbnailDataCache_.setSerializationBlock(serializeThumbnail);
+    for (VQCache* cache : {&originals_, &thumbnailDataCache_, &pdfCache_, &epsCache_, &pngCache_}) {
+        cache->setWriteFailureHandler([](const std::filesystem::path& file, const std::string& reason) {
+            log::error("Cache Failed to write file: " + file.string() + " with error: " + reason);
+        });
+    }
 }
 
 void ImageStore::follow(const std::shared_ptr<const Config>& config) {

@@ -143,8 +143,8 @@ std::optional<ImageStore::Bytes> ImageStore::makeThumbnailData(const std::string
         log::error("Failed to create PNG representation of thumbnail for caching");
         return std::nullopt;
     }
-    if (isSafeFileKey(fileKey)) {
-        thumbnailDataCache_.setObject(*png, fileKey, true);
+    if (isSafeFileKey(fileKey) && !thumbnailDataCache_.setObject(*png, fileKey, true)) {
+        log::warning("Cache refused an invalid key");
     }
     return png;
 }

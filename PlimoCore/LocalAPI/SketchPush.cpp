@@ -14,6 +14,7 @@
 #include "Platform/Notify/NotificationCenter.hpp"
 
 #include "PlimoCore/AppLink.hpp"
+#include "PlimoCore/Config/AppStateNotification.hpp"
 #include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Import/AssetImport.hpp"
 #include "PlimoCore/Import/ImportItem.hpp"
@@ -26,7 +27,6 @@
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
-#include "PlimoCore/Session/AppStateNotification.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Utilities/Clamping.hpp"
 #include "PlimoCore/Utilities/NumberExtensions.hpp"

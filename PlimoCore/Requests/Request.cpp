@@ -15,9 +15,9 @@
 #include "PlimoCore/Config/DeviceInfo.hpp"
 #include "PlimoCore/JSON/JSONSerialization.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Requests/AccessTokenSource.hpp"
 #include "PlimoCore/Requests/ResponseHandler.hpp"
 #include "PlimoCore/Requests/ServerClock.hpp"
-#include "PlimoCore/Session/Session.hpp"
 
 namespace plimo {
 namespace {
@@ -163,14 +163,14 @@ Request::Headers Request::appHeaders() {
     return headers;
 }
 
-std::optional<HttpRequest> Request::signedURLRequest(const std::shared_ptr<Session>& session, HTTPMethod method,
-                                                     const std::string& route,
+std::optional<HttpRequest> Request::signedURLRequest(const std::shared_ptr<const AccessTokenSource>& account,
+                                                     HTTPMethod method, const std::string& route,
                                                      const std::optional<nlohmann::json>& params,
                                                      const std::optional<Headers>& headers) {
     checkRoute(route);
     // A request made for a session carries that session's credentials or none: a
     // quick switch of user must never send one user's changes with another's token.
-    const std::shared_ptr<Session> signer = session ? session : Session::current();
+    const std::shared_ptr<const AccessTokenSource> signer = account ? account : AccessTokenSource::current();
     const std::optional<AccessToken> token = signer ? signer->accessToken() : std::nullopt;
     if (!token) {
         return std::nullopt;
@@ -210,10 +210,11 @@ std::optional<HttpRequest> Request::signedURLRequest(const std::shared_ptr<Sessi
     return request;
 }
 
-void Request::executeSecureRequest(const std::shared_ptr<Session>& session, HTTPMethod method, const std::string& route,
-                                   const std::optional<nlohmann::json>& params, const std::optional<Headers>& headers,
-                                   Completion completion, std::shared_ptr<DispatchQueue> deliverOn) {
-    std::optional<HttpRequest> request = signedURLRequest(session, method, route, params, headers);
+void Request::executeSecureRequest(const std::shared_ptr<const AccessTokenSource>& account, HTTPMethod method,
+                                   const std::string& route, const std::optional<nlohmann::json>& params,
+                                   const std::optional<Headers>& headers, Completion completion,
+                                   std::shared_ptr<DispatchQueue> deliverOn) {
+    std::optional<HttpRequest> request = signedURLRequest(account, method, route, params, headers);
     if (!request) {
         completion(SyncError(SyncError::Code::unauthorized, "You must be logged in to do this"));
         return;

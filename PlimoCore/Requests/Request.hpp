@@ -2,7 +2,7 @@
 // cloud service.
 //
 // Three kinds of request leave from here:
-// - signed requests, made on behalf of a session: OAuth 1.0 (HMAC-SHA1) with the
+// - signed requests, made on behalf of an account (an AccessTokenSource): OAuth 1.0 (HMAC-SHA1) with the
 //   service's consumer credentials and the session's access token, the four
 //   "x-plimo-app-…" headers, parameters in the query for GET and as a JSON body
 //   otherwise, and the configured time-out;
@@ -36,7 +36,7 @@
 
 namespace plimo {
 
-class Session;
+class AccessTokenSource;
 class UserDefaults;
 
 class Request {
@@ -62,11 +62,11 @@ public:
     static Headers appHeaders();
 
     // A signed request for `route` (the whole path, beginning with "/"), or none when
-    // there is no access token to sign with. A given session signs only with its own
-    // token; only when no session is given does the current session's token sign.
+    // there is no access token to sign with. A given account signs only with its own
+    // token; only when none is given does the current one's (AccessTokenSource::current()).
     // App headers replace caller headers of the same name.
     [[nodiscard]] static std::optional<HttpRequest> signedURLRequest(
-        const std::shared_ptr<Session>& session, HTTPMethod method, const std::string& route,
+        const std::shared_ptr<const AccessTokenSource>& account, HTTPMethod method, const std::string& route,
         const std::optional<nlohmann::json>& params = std::nullopt,
         const std::optional<Headers>& headers = std::nullopt);
 
@@ -74,7 +74,7 @@ public:
     // once, on the calling thread, with unauthorized "You must be logged in to do
     // this", and nothing goes on the network. Otherwise the answer is handled and
     // the completion runs on `deliverOn` (a serial queue) when given.
-    static void executeSecureRequest(const std::shared_ptr<Session>& session, HTTPMethod method,
+    static void executeSecureRequest(const std::shared_ptr<const AccessTokenSource>& account, HTTPMethod method,
                                      const std::string& route, const std::optional<nlohmann::json>& params,
                                      const std::optional<Headers>& headers, Completion completion,
                                      std::shared_ptr<DispatchQueue> deliverOn = nullptr);

@@ -6,13 +6,13 @@
 #include "Platform/Notify/NotificationCenter.hpp"
 #include "Platform/Store/ObjectContext.hpp"
 
+#include "PlimoCore/Config/AppStateNotification.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Errors/ConfigError.hpp"
 #include "PlimoCore/JSON/JSON.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/General/FeedbackReport.hpp"
 #include "PlimoCore/Requests/Request.hpp"
-#include "PlimoCore/Session/AppStateNotification.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Session/SessionManager.hpp"
 

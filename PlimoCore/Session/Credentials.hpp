@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "PlimoCore/Session/AccessToken.hpp"
+#include "PlimoCore/Requests/AccessToken.hpp"
 
 namespace plimo {
 

@@ -12,8 +12,8 @@
 #include "Platform/Store/ManagedObject.hpp"
 #include "Platform/Store/ObjectContext.hpp"
 
+#include "PlimoCore/Config/AppStateNotification.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
-#include "PlimoCore/Session/AppStateNotification.hpp"
 #include "PlimoCore/Session/SessionManager.hpp"
 
 namespace plimo {
@@ -113,6 +113,9 @@ std::shared_ptr<Session> Session::current() {
 }
 
 void Session::setCurrent(std::shared_ptr<Session> session) {
+    // Requests made for no one in particular sign with the open session's token.
+    AccessTokenSource::setCurrentLookup(
+        []() -> std::shared_ptr<const AccessTokenSource> { return Session::current(); });
     {
         const std::lock_guard lock(currentMutex);
         if (currentSession == session) {

@@ -33,7 +33,8 @@
 #include "PlimoCore/Errors/Result.hpp"
 #include "PlimoCore/Models/Accounts/Account.hpp"
 #include "PlimoCore/Models/General/MetaKey.hpp"
-#include "PlimoCore/Session/AccessToken.hpp"
+#include "PlimoCore/Requests/AccessToken.hpp"
+#include "PlimoCore/Requests/AccessTokenSource.hpp"
 #include "PlimoCore/Session/ManagedObjectContext.hpp"
 #include "PlimoCore/Session/Metrics.hpp"
 #include "PlimoCore/Session/SessionConfig.hpp"
@@ -62,7 +63,8 @@ class ObjectContext;
 
 class Session : public std::enable_shared_from_this<Session>,
                 public ManagedObjectContextDelegate,
-                public TaskQueueDelegate {
+                public TaskQueueDelegate,
+                public AccessTokenSource {
 public:
     // Opens the session that `config` describes, in these steps: refuses a
     // configuration that still needs migration (logged); opens the store (in memory
@@ -179,7 +181,7 @@ public:
     std::shared_ptr<Account> account() const;
 
     // The credentials issued at login; none until then. Any thread.
-    std::optional<AccessToken> accessToken() const;
+    std::optional<AccessToken> accessToken() const override;
     void setAccessToken(std::optional<AccessToken> token);
 
     // The text of the service's in-app notices. Setting a different value (none and

@@ -19,7 +19,7 @@
 
 #include "PlimoCore/Errors/ConfigError.hpp"
 #include "PlimoCore/Errors/Result.hpp"
-#include "PlimoCore/Session/AccessToken.hpp"
+#include "PlimoCore/Requests/AccessToken.hpp"
 #include "PlimoCore/Session/StoreCoordinator.hpp"
 
 namespace plimo {

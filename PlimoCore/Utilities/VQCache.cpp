@@ -7,14 +7,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "Platform/Diagnostics/SourceLocation.hpp"
 #include "Platform/Dispatch/DispatchGroup.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Files/FileFlushBatch.hpp"
 #include "Platform/Files/FileSystem.hpp"
 #include "Platform/Threading/Mutex.hpp"
 #include "PlimoCore/Errors/InternalError.hpp"
-#include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Utilities/MemoryCache.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 
@@ -104,12 +102,11 @@ struct VQCache::Impl {
     }
 
     // Writes with `write`, which throws std::filesystem::filesystem_error; turns a
-    // failure into fileWriteError after logging it under the caller's name.
+    // failure into fileWriteError whose text says what failed, for the caller to log.
     template <typename Write>
-    void writeSynchronously(const std::string& key, Write&& write, const SourceLocation& caller) {
+    void writeSynchronously(const std::string& key, Write&& write) {
         if (!isValidKey(key)) {
-            log::debug("err: invalid cache key", caller);
-            throw std::system_error(make_error_code(InternalError::fileWriteError));
+            throw std::system_error(make_error_code(InternalError::fileWriteError), "invalid cache key");
         }
         const std::optional<fs::path> folder = root();
         if (!folder) {
@@ -119,8 +116,7 @@ struct VQCache::Impl {
         try {
             write(*folder / key);
         } catch (const fs::filesystem_error& error) {
-            log::debug(std::string("err: ") + error.what(), caller);
-            throw std::system_error(make_error_code(InternalError::fileWriteError));
+            throw std::system_error(make_error_code(InternalError::fileWriteError), error.what());
         }
         // A memory entry would now answer reads with the contents just replaced.
         memory.remove(key);
@@ -147,6 +143,7 @@ struct VQCache::Impl {
     mutable Mutex mutex;
     std::optional<fs::path> diskPath PLIMO_GUARDED_BY(mutex);
     SerializationBlock serializationBlock PLIMO_GUARDED_BY(mutex);
+    WriteFailureHandler writeFailureHandler PLIMO_GUARDED_BY(mutex);
     DeserializationBlock deserializationBlock PLIMO_GUARDED_BY(mutex);
 };
 
@@ -170,6 +167,11 @@ void VQCache::setDiskPath(std::optional<fs::path> diskPath) {
 void VQCache::setSerializationBlock(SerializationBlock block) {
     MutexLock lock(impl_->mutex);
     impl_->serializationBlock = std::move(block);
+}
+
+void VQCache::setWriteFailureHandler(WriteFailureHandler handler) {
+    MutexLock lock(impl_->mutex);
+    impl_->writeFailureHandler = std::move(handler);
 }
 
 void VQCache::setDeserializationBlock(DeserializationBlock block) {
@@ -204,44 +206,40 @@ void VQCache::setMemoryObject(Object object, const std::string& key, std::size_t
 
 void VQCache::setData(std::span<const std::uint8_t> bytes, const std::string& key, FileFlushBatch* flushLater) {
     impl_->writeSynchronously(
-        key, [&](const fs::path& path) { writeFileAtomically(path, bytes, std::nullopt, flushLater); },
-        SourceLocation::current());
+        key, [&](const fs::path& path) { writeFileAtomically(path, bytes, std::nullopt, flushLater); });
 }
 
 void VQCache::setData(const fs::path& from, const std::string& key, bool move, FileFlushBatch* flushLater) {
-    impl_->writeSynchronously(
-        key,
-        [&](const fs::path& path) {
-            if (!move) {
-                copyFileAtomically(from, path, flushLater);
-                return;
-            }
-            if (flushLater != nullptr) {
-                flushLater->watch(path.parent_path());
-            }
-            moveFile(from, path);
-            if (flushLater != nullptr) {
-                flushLater->add(path);
-            }
-        },
-        SourceLocation::current());
+    impl_->writeSynchronously(key, [&](const fs::path& path) {
+        if (!move) {
+            copyFileAtomically(from, path, flushLater);
+            return;
+        }
+        if (flushLater != nullptr) {
+            flushLater->watch(path.parent_path());
+        }
+        moveFile(from, path);
+        if (flushLater != nullptr) {
+            flushLater->add(path);
+        }
+    });
 }
 
 void VQCache::addData(const fs::path& from, const std::string& key, FileFlushBatch& flushLater) {
-    impl_->writeSynchronously(
-        key, [&](const fs::path& path) { copyNewFile(from, path, flushLater); }, SourceLocation::current());
+    impl_->writeSynchronously(key, [&](const fs::path& path) { copyNewFile(from, path, flushLater); });
 }
 
-void VQCache::setObject(Object object, const std::string& key, bool inMemory) {
+bool VQCache::setObject(Object object, const std::string& key, bool inMemory) {
     if (!isValidKey(key)) {
-        log::warning("Cache refused an invalid key");
-        return;
+        return false;
     }
     SerializationBlock serialize;
+    WriteFailureHandler failed;
     std::optional<fs::path> folder;
     {
         MutexLock lock(impl_->mutex);
         serialize = impl_->serializationBlock;
+        failed = impl_->writeFailureHandler;
         folder = impl_->diskPath;
     }
     std::optional<Bytes> bytes = serialize ? serialize(object) : std::nullopt;
@@ -255,13 +253,13 @@ void VQCache::setObject(Object object, const std::string& key, bool inMemory) {
         impl_->memory.set(key, std::move(object), cost);
     }
     if (!bytes || !folder) {
-        return;
+        return true;
     }
     // The block owns everything it needs and nothing of the cache, so a write
     // lands even when the cache goes first.
     // The budget is read now for the same reason.
     impl_->writes.async(*impl_->writeQueue, [bytes = std::move(*bytes), key, folder = std::move(*folder),
-                                             budget = impl_->diskBudget.load()] {
+                                             budget = impl_->diskBudget.load(), failed = std::move(failed)] {
         createDirectoryIfNeeded(folder, &key);
         const fs::path path = folder / key;
         try {
@@ -270,9 +268,12 @@ void VQCache::setObject(Object object, const std::string& key, bool inMemory) {
                 trimToBudget(folder, budget, path);
             }
         } catch (const fs::filesystem_error& error) {
-            log::error("Cache Failed to write file: " + path.string() + " with error: " + error.what());
+            if (failed) {
+                failed(path, error.what());
+            }
         }
     });
+    return true;
 }
 
 std::optional<VQCache::Bytes> VQCache::data(const std::string& key) const {

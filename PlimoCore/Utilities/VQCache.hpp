@@ -49,6 +49,9 @@ public:
     using SerializationBlock = std::function<std::optional<Bytes>(const Object&)>;
     // Turns stored bytes back into an object; none hands out the bytes themselves.
     using DeserializationBlock = std::function<std::optional<Object>(const Bytes&)>;
+    // Told of a background write that failed: the file and what went wrong. Runs on
+    // the writing thread. The cache logs nothing itself: its owner decides.
+    using WriteFailureHandler = std::function<void(const std::filesystem::path& file, const std::string& reason)>;
 
     static constexpr std::size_t kDefaultMemoryBudget = 64 * 1024 * 1024;
     static constexpr std::size_t kMaxConcurrentWrites = 10;
@@ -68,6 +71,7 @@ public:
 
     void setSerializationBlock(SerializationBlock block);
     void setDeserializationBlock(DeserializationBlock block);
+    void setWriteFailureHandler(WriteFailureHandler handler);
 
     // When true, remove() moves a key's file to the user's Trash instead of deleting it.
     bool clearToTrash() const;
@@ -92,7 +96,7 @@ public:
     // Writes `bytes` as the key's file, replacing an earlier one in one step, and
     // forgets what memory held under the key. Without a diskPath nothing is written.
     // Throws std::system_error(InternalError::fileWriteError) for an invalid key or a failed
-    // write, which leaves the earlier file as it was. With `flushLater` the file is
+    // write, which leaves the earlier file as it was; its text says which. With `flushLater` the file is
     // flushed by that batch rather than now (see FileFlushBatch).
     void setData(std::span<const std::uint8_t> bytes, const std::string& key, FileFlushBatch* flushLater = nullptr);
 
@@ -110,9 +114,10 @@ public:
 
     // Keeps `object` in memory when `inMemory` is true, and writes its bytes (from
     // the serialisation hook, else the object itself when it is Bytes, else none)
-    // as the key's file in the background. A failed background write is logged,
-    // not reported; the memory entry stays. An invalid key stores nothing.
-    void setObject(Object object, const std::string& key, bool inMemory);
+    // as the key's file in the background. A failed background write goes to the
+    // write-failure handler; the memory entry stays. An invalid key stores nothing
+    // and gives false.
+    bool setObject(Object object, const std::string& key, bool inMemory);
 
     // The key's Bytes: from memory when it holds Bytes there, else the key's file;
     // none for an invalid key or a file that is missing or unreadable. Never fills

@@ -7,10 +7,10 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Notify/NotificationCenter.hpp"
 
+#include "PlimoCore/Config/AppStateNotification.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Errors/ConfigError.hpp"
 #include "PlimoCore/Models/Accounts/Account.hpp"
-#include "PlimoCore/Session/AppStateNotification.hpp"
 #include "PlimoCore/Session/Credentials.hpp"
 #include "PlimoCore/Session/InfoFile.hpp"
 #include "PlimoCore/Session/Session.hpp"

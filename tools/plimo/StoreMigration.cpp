@@ -6,7 +6,7 @@
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 
-#include "PlimoCore/Session/AppStateNotification.hpp"
+#include "PlimoCore/Config/AppStateNotification.hpp"
 #include "PlimoCore/Session/Credentials.hpp"
 #include "PlimoCore/Session/InfoFile.hpp"
 #include "PlimoCore/Session/Session.hpp"

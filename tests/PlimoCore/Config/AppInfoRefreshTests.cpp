@@ -10,9 +10,9 @@
 #include "Platform/Defaults/UserDefaults.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Notify/NotificationCenter.hpp"
+#include "PlimoCore/Config/AppStateNotification.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Errors/ConfigError.hpp"
-#include "PlimoCore/Session/AppStateNotification.hpp"
 #include "tests/support/CloudFixture.hpp"
 
 namespace plimo {

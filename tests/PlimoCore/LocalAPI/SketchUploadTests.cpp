@@ -8,11 +8,11 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Notify/NotificationCenter.hpp"
 #include "PlimoCore/AppLink.hpp"
+#include "PlimoCore/Config/AppStateNotification.hpp"
 #include "PlimoCore/Import/AssetImport.hpp"
 #include "PlimoCore/LocalAPI/LocalAPI.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Color.hpp"
-#include "PlimoCore/Session/AppStateNotification.hpp"
 #include "tests/PlimoCore/LocalAPI/LocalAPIFixture.hpp"
 #include "tests/support/SketchBundleFolder.hpp"
 

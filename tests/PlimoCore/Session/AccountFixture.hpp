@@ -13,8 +13,8 @@
 
 #include "Platform/Notify/NotificationCenter.hpp"
 
+#include "PlimoCore/Config/AppStateNotification.hpp"
 #include "PlimoCore/Errors/ConfigError.hpp"
-#include "PlimoCore/Session/AppStateNotification.hpp"
 #include "PlimoCore/Session/InfoFile.hpp"
 
 #include "tests/PlimoCore/Session/SessionCoreFixture.hpp"

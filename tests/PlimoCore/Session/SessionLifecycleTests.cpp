@@ -4,10 +4,10 @@
 #include "Platform/Notify/NotificationCenter.hpp"
 #include "Platform/Store/ObjectContext.hpp"
 
+#include "PlimoCore/Config/AppStateNotification.hpp"
 #include "PlimoCore/LocalAPI/LocalAPI.hpp"
 #include "PlimoCore/Models/Accounts/Account.hpp"
 #include "PlimoCore/Models/General/Meta.hpp"
-#include "PlimoCore/Session/AppStateNotification.hpp"
 #include "PlimoCore/Sync/BlockTask.hpp"
 
 #include "tests/PlimoCore/Session/SessionCoreFixture.hpp"

@@ -163,7 +163,7 @@ TEST_F(VQCacheTest, InvalidKeysAreRefusedEverywhere) {
         EXPECT_FALSE(VQCache::isValidKey(key));
         EXPECT_TRUE(throwsFileWriteError([&] { cache_.setData(bytesOf("evil"), key); }));
         EXPECT_TRUE(throwsFileWriteError([&] { cache_.setData(dir_ / "outside.txt", key, false); }));
-        cache_.setObject(bytesOf("evil"), key, true);
+        EXPECT_FALSE(cache_.setObject(bytesOf("evil"), key, true));
         EXPECT_EQ(cache_.data(key), std::nullopt);
         EXPECT_EQ(cache_.object(key, true), std::nullopt);
         cache_.remove(key);
@@ -198,6 +198,20 @@ TEST_F(VQCacheTest, ObjectsGoThroughTheHooks) {
     EXPECT_EQ(describe(cache_.object("cat", false)), "picture:cat");
     EXPECT_EQ(describe(cache_.object("raw", false)), "bytes:raw");  // the reverse hook gives none
     EXPECT_EQ(textOf(cache_.data("cat")), "encoded cat");
+}
+
+TEST_F(VQCacheTest, FailedBackgroundWriteGoesToTheHandlerAndKeepsTheMemoryEntry) {
+    std::vector<std::string> failed;  // written on the writing thread, read after the wait
+    cache_.setWriteFailureHandler([&failed](const fs::path& file, const std::string&) {
+        failed.push_back(file.lexically_relative(file.parent_path().parent_path()));
+    });
+    cache_.setData(bytesOf("a file"), "blocker");
+    EXPECT_TRUE(cache_.setObject(bytesOf("lost"), "blocker/inside", true));  // its folder would be a file
+    EXPECT_TRUE(cache_.setObject(bytesOf("kept"), "fine", false));
+    cache_.waitForBackgroundWrites();
+    EXPECT_EQ(failed, std::vector<std::string>{"blocker/inside"});
+    EXPECT_EQ(textOf(cache_.data("blocker/inside")), "lost");
+    EXPECT_EQ(readFile(root_ / "fine"), "kept");
 }
 
 TEST_F(VQCacheTest, ObjectWithoutBytesStaysInMemoryOnly) {

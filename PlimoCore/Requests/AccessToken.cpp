@@ -1,4 +1,4 @@
-#include "PlimoCore/Session/AccessToken.hpp"
+#include "PlimoCore/Requests/AccessToken.hpp"
 
 namespace plimo {
 

@@ -1,0 +1,96 @@
+// The migration graph's relationships: inverses kept in step and to-many order kept
+// as links come and go, for short lists and for long ones that index their members.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Platform/Store/ObjectGraph.hpp"
+
+namespace plimo::test {
+namespace {
+
+std::shared_ptr<const GraphModel> foldersModel() {
+    auto model = std::make_shared<GraphModel>(1);
+    model->entity("Folder").attribute("id", AttributeType::text).toMany("notes", "Note", "folder");
+    model->entity("Note").attribute("id", AttributeType::text).toOne("folder", "Folder", "notes");
+    model->finalize();
+    return model;
+}
+
+std::vector<std::string> ids(const std::vector<GraphObject*>& objects) {
+    std::vector<std::string> found;
+    for (const GraphObject* object : objects) {
+        found.push_back(*object->value("id").text());
+    }
+    return found;
+}
+
+// Links `count` notes to `folder` by their to-one side, as a migration does.
+std::vector<GraphObject*> addNotes(ObjectGraph& graph, GraphObject& folder, int count) {
+    std::vector<GraphObject*> notes;
+    for (int i = 0; i < count; ++i) {
+        GraphObject& note = graph.insert("Note");
+        note.set("id", "n" + std::to_string(i));
+        note.setObject("folder", &folder);
+        notes.push_back(&note);
+    }
+    return notes;
+}
+
+TEST(ObjectGraph, ToManyKeepsItsOrderAsLinksComeAndGoAtAnyLength) {
+    for (const int count : {3, 40, 2000}) {
+        SCOPED_TRACE(count);
+        ObjectGraph graph(foldersModel());
+        GraphObject& first = graph.insert("Folder");
+        GraphObject& second = graph.insert("Folder");
+        std::vector<GraphObject*> notes = addNotes(graph, first, count);
+        std::vector<std::string> expected = ids(notes);
+        EXPECT_EQ(ids(first.objects("notes")), expected);
+
+        first.addObject("notes", notes.back());  // a member already: stays where it is
+        notes[1]->setObject("folder", &second);  // leaves the first folder's list
+        graph.remove(*notes[0]);
+        expected.erase(expected.begin(), expected.begin() + 2);
+        EXPECT_EQ(ids(first.objects("notes")), expected);
+        EXPECT_EQ(ids(second.objects("notes")), std::vector<std::string>{"n1"});
+
+        // Removing every other note, then linking one back: it comes last.
+        std::vector<std::string> kept;
+        for (std::size_t i = 2; i < notes.size(); ++i) {
+            if (i % 2 == 0) {
+                notes[i]->setObject("folder", nullptr);
+            } else {
+                kept.push_back(*notes[i]->value("id").text());
+            }
+        }
+        notes[2]->setObject("folder", &first);
+        kept.push_back("n2");
+        EXPECT_EQ(ids(first.objects("notes")), kept);
+        for (GraphObject* note : first.objects("notes")) {
+            EXPECT_EQ(note->object("folder"), &first);
+        }
+        EXPECT_EQ(graph.count("Note"), static_cast<std::size_t>(count - 1));
+    }
+}
+
+TEST(ObjectGraph, DeletingManyObjectsLeavesEveryFetchAndIndex) {
+    ObjectGraph graph(foldersModel());
+    GraphObject& folder = graph.insert("Folder");
+    const std::vector<GraphObject*> notes = addNotes(graph, folder, 1000);
+    EXPECT_EQ(graph.fetchEqual("Note", "id", "n999").size(), 1u);
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        if (i % 10 != 0) {
+            graph.remove(*notes[i]);
+        }
+    }
+    EXPECT_EQ(graph.count("Note"), 100u);
+    EXPECT_EQ(folder.objects("notes").size(), 100u);
+    EXPECT_TRUE(graph.fetchEqual("Note", "id", "n999").empty());
+    EXPECT_EQ(graph.fetchEqual("Note", "id", "n990").size(), 1u);
+    EXPECT_EQ(ids(graph.fetch("Note", {}, 2)), (std::vector<std::string>{"n0", "n10"}));
+}
+
+}  // namespace
+}  // namespace plimo::test
