@@ -41,6 +41,8 @@ Toolbar::Toolbar(QWidget* parent) : VQView(parent) {}
 
 void Toolbar::reloadItems() {
     delete layout();
+    // The old layout's minimum stays on the widget unless cleared; the new one sets its own.
+    setMinimumSize(0, 0);
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         child->hide();
         child->setParent(nullptr);
@@ -55,6 +57,7 @@ void Toolbar::reloadItems() {
     } else {
         box->setContentsMargins(0, leading, 0, trailing);
     }
+    bool flexible = false;
     for (const std::shared_ptr<Item>& item : items) {
         QWidget* view = item ? item->view() : nullptr;
         if (!view) {
@@ -62,6 +65,14 @@ void Toolbar::reloadItems() {
         }
         box->addWidget(view, 0, horizontal ? Qt::AlignVCenter : Qt::AlignHCenter);
         view->show();
+        const QSizePolicy policy = view->sizePolicy();
+        flexible = flexible ||
+                   ((horizontal ? policy.horizontalPolicy() : policy.verticalPolicy()) & QSizePolicy::ExpandFlag) != 0;
+    }
+    // Without a flexible space the room left over goes after the last item, so the
+    // chain keeps its start inset and spacings (no spacing is added before a stretch).
+    if (!flexible) {
+        box->addStretch();
     }
     update();
 }
