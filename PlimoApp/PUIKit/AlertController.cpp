@@ -256,7 +256,7 @@ void AlertController::present(QWidget* host) {
     }
 }
 
-std::unique_ptr<NoTitleWindow> AlertController::runModal(QWidget* centeredOn) {
+std::unique_ptr<NoTitleWindow> AlertController::makeOwnWindow(QWidget* centeredOn) {
     if (!actionsLaidOut_) {
         layoutActions();
     }
@@ -269,7 +269,6 @@ std::unique_ptr<NoTitleWindow> AlertController::runModal(QWidget* centeredOn) {
     panel_->setAllowWindowDrag(true);
     window->setContent(this);
     window->adjustSize();
-    window->setWindowModality(Qt::ApplicationModal);
     QRect frame(QPoint(), window->size());
     if (centeredOn) {
         frame.moveCenter(centeredOn->frameGeometry().center());
@@ -277,6 +276,12 @@ std::unique_ptr<NoTitleWindow> AlertController::runModal(QWidget* centeredOn) {
         frame.moveCenter(screen->availableGeometry().center());
     }
     window->move(frame.topLeft());
+    return window;
+}
+
+std::unique_ptr<NoTitleWindow> AlertController::runModal(QWidget* centeredOn) {
+    std::unique_ptr<NoTitleWindow> window = makeOwnWindow(centeredOn);
+    window->setWindowModality(Qt::ApplicationModal);
     window->show();
     window->raise();
     window->activateWindow();

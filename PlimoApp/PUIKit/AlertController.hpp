@@ -70,6 +70,9 @@ public:
     // screen), and returns when the alert closes. The window, which now holds the
     // alert, goes to the caller.
     std::unique_ptr<NoTitleWindow> runModal(QWidget* centeredOn = nullptr);
+    // The frameless window runModal() shows, made and placed but not shown: a
+    // white panel with corner radius 4, movable by its background.
+    std::unique_ptr<NoTitleWindow> makeOwnWindow(QWidget* centeredOn = nullptr);
 
     bool optionSelected() const { return optionSelected_; }
     void setOptionSelected(bool selected) { optionSelected_ = selected; }

@@ -119,11 +119,11 @@ void NotificationController::setBottom(double bottom) {
 }
 
 void NotificationController::place() {
-    BannerHost* host = BannerHost::current();
-    if (!container_ || !host) {
+    // The host is the container's owner: it lives while the container does.
+    if (!container_ || !host_) {
         return;
     }
-    const QRect area = host->bannerArea();
+    const QRect area = host_->bannerArea();
     move(area.right() + 1 - static_cast<int>(kRestingBottom) - width(),
          container_->height() - qRound(bottom_) - height());
 }
@@ -144,6 +144,7 @@ void NotificationController::show(bool animated, Handler handler) {
     imageView_->setTintColor(QColor(Qt::white));
     layoutContent();
 
+    host_ = host;
     container_ = host->bannerContainer();
     setParent(container_);
     container_->installEventFilter(this);

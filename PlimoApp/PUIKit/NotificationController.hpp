@@ -25,6 +25,7 @@ class QLabel;
 
 namespace plimo::app {
 
+class BannerHost;
 class NotificationController;
 class OverlayView;
 class VQIconButton;
@@ -103,6 +104,7 @@ private:
     QGraphicsOpacityEffect* fade_;
     bool hasImage_ = false;
     WeakDelegate<BannerControllerDelegate> delegate_;
+    BannerHost* host_ = nullptr;  // the host shown in; used only while container_ lives
     QPointer<QWidget> container_;
     Handler handler_;
     double autoDismissDelay_ = 10;
