@@ -7,6 +7,7 @@
 
 #include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/PUIKit/AttributedStringSpecifier.hpp"
+#include "PlimoApp/PUIKit/VQIconView.hpp"
 #include "PlimoApp/PUIKit/VQProgressView.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
 
@@ -163,6 +164,36 @@ TEST_F(ProgressRingTest, AnimatedLineWidthStaysInsideTheBounds) {
     advance(0.2);
     EXPECT_DOUBLE_EQ(ring.shownLineWidth(), 6);
     EXPECT_EQ(ring.ringRect(QRectF(0, 0, 40, 40)), QRectF(3, 3, 34, 34));
+}
+
+}  // namespace
+}  // namespace plimo::app
+
+namespace plimo::app {
+namespace {
+
+// Screens swap the clock; a frame tick left waiting on the old one must not stall the engine.
+TEST(AnimationEngineClock, KeepsTickingAfterTheClockIsReplaced) {
+    VQProgressView view;
+    view.setProgress(0);
+    view.setProgress(0.5, true);  // a tick now waits on the current clock
+    UIClock::install(std::make_unique<ManualClock>());
+    view.setProgress(1, true);
+    testing::testClock().advanceInSteps(1.2, AnimationEngine::kFrameInterval);
+    EXPECT_DOUBLE_EQ(view.progressLayer().strokeEnd(), 1);
+}
+
+TEST(LoadingBarIcon, CheckMarkRightAfterStartIsDrawn) {
+    VQIconView icon;
+    icon.resize(9, 9);
+    icon.iconLayer().setType(VQIconType::none, true);
+    icon.iconLayer().setType(VQIconType::checkmark, true);  // while "none" still fades
+    testing::testClock().advanceInSteps(0.5, AnimationEngine::kFrameInterval);
+    double shown = 0;
+    for (int i = 0; i < 3; ++i) {
+        shown += icon.iconLayer().barOpacity(i);
+    }
+    EXPECT_GT(shown, 0);
 }
 
 }  // namespace
