@@ -15,6 +15,7 @@
 #include "PlimoApp/NoTitleWindow.hpp"
 #include "PlimoApp/PUIKit/ImageSizing.hpp"
 #include "PlimoApp/PUIKit/KeyCommand.hpp"
+#include "PlimoApp/PUIKit/LabelStyle.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ModalController.hpp"
 #include "PlimoApp/PUIKit/ThemeManager.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
@@ -70,20 +71,10 @@ private:
     std::vector<VQButton*> buttons_;
 };
 
-QFont alertFont(int pixelSize, bool bold) {
-    QFont font = QApplication::font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
-QLabel* makeAlertLabel(QWidget* parent, const QFont& font, const QColor& color) {
+QLabel* makeAlertLabel(QWidget* parent, int pixelSize, bool bold, const QColor& color) {
     auto* label = new QLabel(parent);
-    label->setFont(font);
+    styleText(*label, pixelSize, bold, color);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
@@ -142,8 +133,8 @@ void AlertController::build() {
     headerLayout->setSpacing(12);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(6);
-    titleLabel_ = makeAlertLabel(header_, alertFont(15, true), greyColor(0.16));
-    messageLabel_ = makeAlertLabel(header_, alertFont(13, false), greyColor(0.6));
+    titleLabel_ = makeAlertLabel(header_, 15, true, greyColor(0.16));
+    messageLabel_ = makeAlertLabel(header_, 13, false, greyColor(0.6));
     texts->addWidget(titleLabel_);
     texts->addWidget(messageLabel_);
     headerLayout->addLayout(texts, 1);
@@ -163,7 +154,7 @@ void AlertController::build() {
     optionButton_->setTintColor(greyColor(0.16));
     optionButton_->setFocusPolicy(Qt::NoFocus);
     connect(optionButton_, &VQButton::clicked, this, &AlertController::optionToggleSelected);
-    optionLabel_ = makeAlertLabel(optionContainer_, alertFont(12, false), greyColor(0.6));
+    optionLabel_ = makeAlertLabel(optionContainer_, 12, false, greyColor(0.6));
     optionLayout->addWidget(optionButton_);
     optionLayout->addWidget(optionLabel_, 1);
     column->addWidget(optionContainer_);
@@ -177,7 +168,7 @@ AlertAction& AlertController::addAction(const QString& title, AlertAction::Style
     button->setBorderWidth(1);
     button->setUseLayer(true);
     button->apply(PMButtonStyle::primary);
-    button->setFont(alertFont(13, false));
+    button->setFont(systemFont(13));
     button->setTitle(title);
     button->disableTracking();
     button->setTitlePadding(8);

@@ -10,6 +10,7 @@
 
 #include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/PUIKit/BasicAnimation.hpp"
+#include "PlimoApp/PUIKit/LabelStyle.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/VQProgressView.hpp"
 
@@ -23,14 +24,9 @@ const QString kOverlayFadeKey = QStringLiteral("Fade");
 
 QLabel* makeOverlayLabel(QWidget* parent, const QString& text, const QColor& color) {
     auto* label = new QLabel(text, parent);
-    QFont font = QApplication::font();
-    font.setPixelSize(15);
-    label->setFont(font);
+    styleText(*label, 15, false, color);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
     return label;
 }
 

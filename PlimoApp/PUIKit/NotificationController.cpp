@@ -11,6 +11,7 @@
 #include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/PUIKit/BannerHost.hpp"
 #include "PlimoApp/PUIKit/BasicAnimation.hpp"
+#include "PlimoApp/PUIKit/LabelStyle.hpp"
 #include "PlimoApp/PUIKit/SpringAnimation.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/VQIconButton.hpp"
@@ -31,15 +32,9 @@ constexpr double kBannerFadeOutDuration = 0.25;
 
 QLabel* makeBannerLabel(QWidget* parent, int pixelSize, bool bold) {
     auto* label = new QLabel(parent);
-    QFont font = QApplication::font();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
+    styleText(*label, pixelSize, bold, Qt::white);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::white);
-    label->setPalette(palette);
     // Clicks on the text are clicks on the banner.
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;

@@ -9,6 +9,7 @@
 
 #include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/PUIKit/BasicAnimation.hpp"
+#include "PlimoApp/PUIKit/LabelStyle.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/UIClock.hpp"
 
@@ -21,14 +22,9 @@ Toast::Toast(const QString& message, Options options)
     body_->setBackgroundColor(background);
     body_->setCornerRadius(style::defaultCornerRadius);
     body_->setGraphicsEffect(fade_);
-    QFont font = QApplication::font();
-    font.setPixelSize(options.testFlag(Option::bold) ? 13 : 11);
-    font.setBold(options.testFlag(Option::bold));
-    titleLabel_->setFont(font);
+    const bool bold = options.testFlag(Option::bold);
+    styleText(*titleLabel_, bold ? 13 : 11, bold, error ? QColor(Qt::white) : style::mediumTextColor());
     titleLabel_->setTextFormat(Qt::PlainText);
-    QPalette palette = titleLabel_->palette();
-    palette.setColor(QPalette::WindowText, error ? QColor(Qt::white) : style::mediumTextColor());
-    titleLabel_->setPalette(palette);
     auto* layout = new QVBoxLayout(body_);
     layout->setContentsMargins(8, 3, 8, 3);
     layout->addWidget(titleLabel_);

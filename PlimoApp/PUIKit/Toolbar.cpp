@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 
+#include "PlimoApp/PUIKit/LabelStyle.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 
@@ -81,9 +82,7 @@ std::shared_ptr<Toolbar::Item> Toolbar::makeButtonItem(const QString& title, std
                                                        Item::Handler handler) {
     auto* button = new VQButton();
     button->setTitle(title);
-    QFont font = QApplication::font();
-    font.setPixelSize(14);
-    button->setFont(font);
+    button->setFont(systemFont(14));
     button->setTitleColor(style::mediumTextColor());
     button->setTitleHoverColor(style::accentColor());
     button->setFixedHeight(24);

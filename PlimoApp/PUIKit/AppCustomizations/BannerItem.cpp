@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "PlimoApp/PUIKit/LabelStyle.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQImageView.hpp"
 #include "PlimoApp/PUIKit/VQLabel.hpp"
@@ -43,12 +44,7 @@ BannerItem::BannerItem(const QImage& image, const QString& title, const QColor& 
     // Clicks on the icon and the title belong to the button beneath.
     imageView_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    QFont font = QApplication::font();
-    font.setPixelSize(11);
-    titleLabel_->setFont(font);
-    QPalette palette = titleLabel_->palette();
-    palette.setColor(QPalette::WindowText, Qt::white);
-    titleLabel_->setPalette(palette);
+    styleText(*titleLabel_, 11, false, Qt::white);
     titleLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
     const int titleLeft = kBannerItemIconInset + kBannerItemIconSide + 2;
     titleLabel_->setGeometry(titleLeft, 0, kBannerItemWidth - titleLeft, kBannerItemHeight);

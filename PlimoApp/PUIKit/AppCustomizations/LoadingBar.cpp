@@ -4,6 +4,7 @@
 
 #include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/PUIKit/BasicAnimation.hpp"
+#include "PlimoApp/PUIKit/LabelStyle.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/ThemeManager.hpp"
 #include "PlimoApp/PUIKit/UIClock.hpp"
@@ -32,12 +33,7 @@ LoadingBar::LoadingBar(QWidget* parent)
     setFixedHeight(0);
     containerView_->setCornerRadius(2);
     containerView_->setBackgroundColor(style::fillColor());
-    QFont font = QApplication::font();
-    font.setPixelSize(11);
-    label_->setFont(font);
-    QPalette palette = label_->palette();
-    palette.setColor(QPalette::WindowText, style::darkTextColor());
-    label_->setPalette(palette);
+    styleText(*label_, 11, false, style::darkTextColor());
     activityIndicator_->setLineWidth(1);
     activityIndicator_->setIndeterminateTint(style::accentColor());
     activityIndicator_->setIndeterminateIndicatorSize(kSpinningArc);

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 
 #include "PlimoApp/PUIKit/Icons.hpp"
+#include "PlimoApp/PUIKit/LabelStyle.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQIconButton.hpp"
@@ -70,9 +71,7 @@ SearchItem::SearchItem(int height)
     button_->setFocusPolicy(Qt::NoFocus);
     QObject::connect(button_, &VQButton::clicked, textField_, [this] { textField_->setFocus(); });
 
-    QFont font = QApplication::font();
-    font.setPixelSize(12);
-    textField_->setFont(font);
+    textField_->setFont(systemFont(12));
     textField_->setFrame(false);
     textField_->setPlaceholderColor(style::mediumTextColor());
     textField_->setPlaceholderText(QStringLiteral("Filter"));

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 
+#include "PlimoApp/PUIKit/LabelStyle.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/VQLabel.hpp"
 
@@ -11,14 +12,8 @@ namespace {
 
 VQLabel* makeToolbarLabel(QWidget* parent, const QString& text, bool bold) {
     auto* label = new VQLabel(text, parent);
-    QFont font = QApplication::font();
-    font.setPixelSize(11);
-    font.setBold(bold);
-    label->setFont(font);
+    styleText(*label, 11, bold, style::mediumTextColor());
     label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style::mediumTextColor());
-    label->setPalette(palette);
     return label;
 }
 
