@@ -1,6 +1,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -96,14 +97,24 @@ TEST(NotificationBanner, NewBannerReplacesTheShownOneWhoseTimerThenDoesNothing) 
     advanceBanner(1);
 }
 
+class LoggingBannerDelegate : public QObject, public BannerControllerDelegate {
+public:
+    std::vector<std::string> log;
+    void bannerWillShow(NotificationController&) override { log.push_back("show"); }
+    void bannerWillDismiss(NotificationController&) override { log.push_back("dismiss"); }
+};
+
 TEST(NotificationBanner, ContentClickReportsOnceAndFlagHandlersMapBothClicks) {
     BannerPage page;
+    LoggingBannerDelegate delegate;
     auto* banner = new NotificationController(QStringLiteral("Spaces Synced"));
+    banner->setDelegate(&delegate);
     std::vector<bool> flags;
     banner->show(false, NotificationController::handlerFromFlag([&](bool cancelled) { flags.push_back(cancelled); }));
     QTest::mouseClick(banner->view(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 40));
     QTest::mouseClick(banner->view(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 40));
     EXPECT_EQ(flags, (std::vector<bool>{false}));
+    EXPECT_EQ(delegate.log, (std::vector<std::string>{"show", "dismiss"}));
 
     auto* closing = new NotificationController(QStringLiteral("Kit cover updated"));
     closing->show(false, NotificationController::handlerFromFlag([&](bool cancelled) { flags.push_back(cancelled); }));

@@ -11,6 +11,7 @@
 #include "PlimoApp/PUIKit/AppCustomizations/LoadingBar.hpp"
 #include "PlimoApp/PUIKit/LoadingOverlay.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
+#include "PlimoApp/PUIKit/ThemeManager.hpp"
 #include "PlimoApp/PUIKit/Toast.hpp"
 #include "PlimoApp/PUIKit/VQIconView.hpp"
 #include "PlimoApp/PUIKit/VQLabel.hpp"
@@ -111,6 +112,17 @@ TEST(LoadingBarFlow, OpensSpinsAndClosesAfterTheResult) {
     advanceFrames(0.3);
     bar->stop(false, QString(), VQIconType::none, 0);
     EXPECT_EQ(bar->height(), 0);
+}
+
+TEST(LoadingBarFlow, TakesTheThemesPrimaryColour) {
+    LoadingBar bar;
+    const QColor green(40, 160, 90);
+    ThemeManager::shared().setCurrent(
+        PlimoTheme({green, green.darker(), green.lighter(), Qt::white}, PlimoTheme::ColorSet::grey()));
+    EXPECT_EQ(bar.activityIndicator()->indeterminateTint(), green);
+    EXPECT_EQ(bar.iconView()->tintColor(), green);
+    ThemeManager::shared().setCurrent(PlimoTheme::makeDefault());
+    EXPECT_EQ(bar.activityIndicator()->indeterminateTint(), QColor(255, 97, 97));
 }
 
 TEST(LoadingBarFlow, BarDeletedDuringTheDelayIsLeftAlone) {
