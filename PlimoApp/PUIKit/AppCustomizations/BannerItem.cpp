@@ -48,6 +48,7 @@ BannerItem::BannerItem(const QImage& image, const QString& title, const QColor& 
     titleLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
     const int titleLeft = kBannerItemIconInset + kBannerItemIconSide + 2;
     titleLabel_->setGeometry(titleLeft, 0, kBannerItemWidth - titleLeft, kBannerItemHeight);
+    titleLabel_->setText(titleLabel_->fontMetrics().elidedText(title, Qt::ElideRight, titleLabel_->width()));
 }
 
 }  // namespace plimo::app
