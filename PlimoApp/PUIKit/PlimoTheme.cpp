@@ -5,17 +5,11 @@
 #include <array>
 
 #include "PlimoApp/Extensions/ColorConversion.hpp"
+#include "PlimoApp/PUIKit/LabelStyle.hpp"
 
 namespace plimo::app {
 
 namespace {
-
-QFont systemFont(int pixels, bool bold) {
-    QFont font = QApplication::font();
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 const QColor& fromSet(const PlimoTheme::ColorSet& set, ThemeState state) {
     switch (state) {

@@ -11,6 +11,7 @@
 
 #include "PlimoApp/Extensions/ColorConversion.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
+#include "PlimoApp/PUIKit/LabelStyle.hpp"
 
 namespace plimo::app::style {
 
@@ -23,12 +24,9 @@ void requireApplication() {
     }
 }
 
-QFont systemFont(int pixels, bool bold) {
+QFont applicationFont(int pixels, bool bold) {
     requireApplication();
-    QFont font = QApplication::font();
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
+    return systemFont(pixels, bold);
 }
 
 TextAttributes codeAttributes(const StyledText::Attributes& framework) {
@@ -38,12 +36,12 @@ TextAttributes codeAttributes(const StyledText::Attributes& framework) {
 }  // namespace
 
 const QFont& defaultBoldFont() {
-    static const QFont font = systemFont(13, true);
+    static const QFont font = applicationFont(13, true);
     return font;
 }
 
 const QFont& defaultFont() {
-    static const QFont font = systemFont(13, false);
+    static const QFont font = applicationFont(13, false);
     return font;
 }
 
