@@ -133,6 +133,8 @@ VQColorPicker* VQColorPicker::shared() {
     return sharedPicker.data();
 }
 
+VQColorPicker* VQColorPicker::sharedIfMade() { return sharedPicker.data(); }
+
 VQColorPicker::VQColorPicker(QWidget* parent)
     : Controller(parent),
       colorWell_(new VQView(this)),

@@ -55,6 +55,8 @@ public:
 
     // The process's picker, made on first use; it lives until the application ends.
     static VQColorPicker* shared();
+    // The process's picker when it has been made (and not yet ended), else null.
+    static VQColorPicker* sharedIfMade();
 
     explicit VQColorPicker(QWidget* parent = nullptr);
     ~VQColorPicker() override;
