@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QGuiApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -312,6 +313,53 @@ TEST(ColorPickerDropper, HiddenWithoutABackend) {
     VQColorPicker picker;
     picker.setLoupeBackend(nullptr);
     EXPECT_TRUE(picker.dropperButton()->isHidden());
+}
+
+class RecordingMagnifierDelegate : public VQColorMagnifierWindowDelegate {
+public:
+    void colorMagnifierDidSelect(VQColorMagnifierWindowController*, const QColor& color) override {
+        picked.push_back(color);
+    }
+    void colorMagnifierDidCancel(VQColorMagnifierWindowController*) override {}
+    void colorMagnifierFlagsChanged(VQColorMagnifierWindowController*) override {}
+    std::vector<QColor> picked;
+};
+
+// Runs on an X server (Xvfb in the test run); skipped on the offscreen platform.
+TEST(LoupeOnX11, ReadsAWindowOfKnownColour) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        GTEST_SKIP() << "needs an X server";
+    }
+    const QColor known(12, 200, 99);
+    QWidget target(nullptr, Qt::FramelessWindowHint);
+    target.setAutoFillBackground(true);
+    QPalette palette = target.palette();
+    palette.setColor(QPalette::Window, known);
+    target.setPalette(palette);
+    target.setGeometry(100, 100, 200, 200);
+    target.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&target));
+
+    std::unique_ptr<LoupeBackend> backend = LoupeBackend::forPlatform();
+    ASSERT_NE(backend, nullptr);
+    ASSERT_TRUE(backend->showsLoupeWindow());
+    backend->setCursorPosition(QPoint(200, 200));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend->cursorPosition() == QPoint(200, 200); }, 10000));
+    // The server draws the window in its own time; wait until a capture shows it.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return backend->grabScreen(QPoint(200, 200)).image.pixelColor(200, 200) == known; }, 10000));
+
+    VQColorMagnifierWindowController controller(std::move(backend));
+    RecordingMagnifierDelegate delegate;
+    controller.setPickerDelegate(&delegate);
+    controller.showWindow();
+    ASSERT_NE(controller.window(), nullptr);
+    EXPECT_EQ(controller.window()->displayImage().pixelColor(102, 102), known);
+    controller.window()->nudge(5, 0);
+    EXPECT_EQ(controller.backend().cursorPosition(), QPoint(205, 200));
+    controller.window()->commitWithColor();
+    EXPECT_EQ(delegate.picked, std::vector<QColor>{known});
+    controller.close();
 }
 
 }  // namespace
