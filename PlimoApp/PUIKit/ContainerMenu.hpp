@@ -18,6 +18,7 @@
 #include "PlimoApp/PUIKit/Controller.hpp"
 #include "PlimoApp/PUIKit/InputField.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/MenuContentController.hpp"
+#include "PlimoApp/PUIKit/ModalsAndMenus/MenuController.hpp"  // parentMenuController() needs the whole type
 #include "PlimoApp/PUIKit/SectionListModel.hpp"
 
 class QAbstractItemDelegate;

@@ -63,7 +63,6 @@ void VQSuggestionField::applySuggestions() {
     }
     model_->setSections(std::move(sections));
     if (panel_) {
-        panel_->setFixedHeight(list_->contentHeight());
         placePanel();
     }
 }
@@ -114,8 +113,9 @@ void VQSuggestionField::placePanel() {
         return;
     }
     const QPoint bottomLeft = mapTo(host, QPoint(0, height()));
-    panel_->setGeometry(bottomLeft.x(), bottomLeft.y(), width(), list_->contentHeight());
-    list_->setGeometry(0, 0, width(), list_->contentHeight());
+    // The list sits inside the panel's 1-pixel border.
+    panel_->setGeometry(bottomLeft.x(), bottomLeft.y(), width(), list_->contentHeight() + 2);
+    list_->setGeometry(1, 1, width() - 2, list_->contentHeight());
 }
 
 void VQSuggestionField::selectSuggestion(const IndexPath& path) {

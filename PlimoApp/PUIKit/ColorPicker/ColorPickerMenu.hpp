@@ -21,6 +21,7 @@
 #include "PlimoApp/PUIKit/ColorPicker/VQColorPicker.hpp"
 #include "PlimoApp/PUIKit/Controller.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/MenuContentController.hpp"
+#include "PlimoApp/PUIKit/ModalsAndMenus/MenuController.hpp"  // parentMenuController() needs the whole type
 
 namespace plimo::app {
 

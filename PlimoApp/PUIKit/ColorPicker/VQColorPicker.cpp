@@ -476,12 +476,15 @@ void VQColorPicker::layoutParts() {
 }
 
 void VQColorPicker::paintEvent(QPaintEvent*) {
-    // The well's box: the checkerboard shows through transparent colours.
+    // The well's box, and the checkerboard that shows through transparent colours.
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath box;
-    box.addRoundedRect(QRectF(0, 0, 40, 40), style::defaultCornerRadius, style::defaultCornerRadius);
-    painter.fillPath(box, transparencyBackground());
+    painter.setPen(QPen(style::darkFillColor(), 1));
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(QRectF(0.5, 0.5, 39, 39), style::defaultCornerRadius, style::defaultCornerRadius);
+    QPainterPath well;
+    well.addRoundedRect(QRectF(colorWell_->geometry()), style::defaultCornerRadius, style::defaultCornerRadius);
+    painter.fillPath(well, transparencyBackground());
 }
 
 void VQColorPicker::resizeEvent(QResizeEvent* event) {

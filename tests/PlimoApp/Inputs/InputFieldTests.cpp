@@ -128,8 +128,8 @@ TEST_F(SuggestionFieldFlow, TypedTextThenOwnerSectionsWithoutEmptyOnes) {
     ASSERT_EQ(field->suggestions().size(), 2u);
     EXPECT_EQ(field->suggestions()[0][0].displayString, QStringLiteral("ab"));
     EXPECT_EQ(field->suggestions()[1][1].displayString, QStringLiteral("y"));
-    // 36 + a 5-pixel band + 2 x 36, hanging right under the field.
-    EXPECT_EQ(field->suggestionContainer()->geometry(), QRect(10, 34, 200, 36 + 5 + 72));
+    // 36 + a 5-pixel band + 2 x 36 inside the border, hanging right under the field.
+    EXPECT_EQ(field->suggestionContainer()->geometry(), QRect(10, 34, 200, 1 + 36 + 5 + 72 + 1));
     EXPECT_EQ(field->listView()->selectedIndexPath(), (IndexPath{0, 0}));
 
     QTest::keyClick(text(), Qt::Key_Up);  // from the top: wraps to the last row
