@@ -34,7 +34,7 @@ void ensureApplication() {
 }
 
 std::vector<QString> makeNames() {
-    const std::vector<QString> words{"Brand", "Icons", "Mobile", "Web",    "Design",    "System",
+    const std::vector<QString> words{"Brand", "Icons", "Mobile",    "Web",     "Design",    "System",
                                      "Basic", "Kit",   "Marketing", "Toolkit", "Dashboard", "Illustrations"};
     std::mt19937 random(7);
     std::vector<QString> names;

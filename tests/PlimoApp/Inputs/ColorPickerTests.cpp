@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "PlimoApp/Extensions/ColorExtensions.hpp"
+#include "PlimoApp/PUIKit/ColorPicker/HSBPickerView.hpp"
 #include "PlimoApp/PUIKit/ColorPicker/VQColorPicker.hpp"
 #include "PlimoApp/PUIKit/ColorPicker/VQColorPickerCell.hpp"
 #include "PlimoApp/PUIKit/ColorPicker/VQSlider.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQLabel.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
+#include "tests/support/app/AppTestSupport.hpp"
 
 namespace plimo::app {
 namespace {
@@ -307,6 +309,19 @@ TEST_F(ColorPickerTest, DropperReportsItsEndBeforeTheColourOncePerCommit) {
     QTest::keyClick(loupe, Qt::Key_Escape);
     EXPECT_EQ(delegate.calls, QStringList({"end"}));  // no colour
     EXPECT_FALSE(loupe->isVisible());
+}
+
+TEST(HSBPickerView, WhiteToHueAcrossBlackAtTheBottom) {
+    HSBPickerView view;
+    view.resize(100, 100);
+    view.setHue(1.0 / 3);
+    const QImage image = testing::render(view, 1);
+    EXPECT_LE(testing::pixelAt(image, 50, 98.5).value(), 10);  // black along the bottom
+    const QColor topRight = testing::pixelAt(image, 95, 3);
+    EXPECT_GT(topRight.green(), 230);
+    EXPECT_LT(topRight.red(), 40);
+    const QColor topLeft = testing::pixelAt(image, 5, 3);
+    EXPECT_GT(std::min({topLeft.red(), topLeft.green(), topLeft.blue()}), 220);
 }
 
 TEST(ColorPickerDropper, HiddenWithoutABackend) {

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "PlimoApp/PUIKit/ColorPicker/ColorPickerMenu.hpp"
+#include "PlimoApp/PUIKit/ColorPicker/HSBPickerView.hpp"
 #include "PlimoApp/PUIKit/ColorPicker/TransparencyPattern.hpp"
 #include "PlimoApp/PUIKit/ColorPicker/VQColorMagnifier.hpp"
 #include "PlimoApp/PUIKit/ColorPicker/VQColorPicker.hpp"
@@ -215,6 +216,14 @@ std::unique_ptr<QWidget> sliders() {
     return page;
 }
 
+std::unique_ptr<QWidget> hsbField() {
+    auto page = whitePage();
+    auto* view = new HSBPickerView(page.get());
+    view->setHue(0.6);
+    view->setGeometry(10, 10, 160, 120);
+    return page;
+}
+
 // A window backend with nothing to capture, so the picker shows its dropper.
 class StillLoupeBackend : public LoupeBackend {
 public:
@@ -282,6 +291,7 @@ const ScreenCaseRegistrar registrar({
     {QStringLiteral("inputs"), QStringLiteral("menu-item-cells-image-detail-highlighted"), QSize(280, 224),
      menuItemCells},
     {QStringLiteral("inputs"), QStringLiteral("sliders-gradients-and-checkerboard"), QSize(260, 184), sliders},
+    {QStringLiteral("inputs"), QStringLiteral("hsb-field-hue-0.6"), QSize(180, 140), hsbField},
     {QStringLiteral("inputs"), QStringLiteral("color-picker-grayscale-rgb-hsb"), QSize(690, 260), pickers},
     {QStringLiteral("inputs"), QStringLiteral("color-picker-menu-in-its-card"), QSize(280, 340), pickerMenuInCard},
     {QStringLiteral("inputs"), QStringLiteral("screen-loupe-over-a-fixture"), QSize(260, 260), loupe},
