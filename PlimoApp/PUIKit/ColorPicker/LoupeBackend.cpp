@@ -11,7 +11,6 @@
 #include <QDBusReply>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QScreen>
 #include <QUuid>
@@ -105,21 +104,34 @@ std::unique_ptr<LoupeBackend> LoupeBackend::forPlatform() {
 
 QImage magnifyLoupe(const QImage& snapshot, QPoint center) {
     constexpr int side = 200;
-    QImage loupe(side, side, QImage::Format_ARGB32_Premultiplied);
-    loupe.fill(Qt::transparent);
+    // The disc's coverage, made once: the enlarged square is cut to it.
+    static const QImage disc = [] {
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QRectF(0, 0, side, side));
+        return image;
+    }();
     if (snapshot.isNull()) {
-        return loupe;
+        QImage clear(side, side, QImage::Format_ARGB32_Premultiplied);
+        clear.fill(Qt::transparent);
+        return clear;
     }
-    // A 40-point square around the centre, five times enlarged into the disc.
+    // A 40-point square around the centre, each pixel a hard-edged block five
+    // points wide; the pointer's pixel becomes the block at the disc's centre.
+    // Parts beyond the screen's edge read as black.
     const int capture = std::max(1, qRound(40 * snapshot.devicePixelRatio()));
     const QRect source(center.x() - capture / 2, center.y() - capture / 2, capture, capture);
+    QImage loupe = snapshot.copy(source)
+                       .scaled(side, side, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    loupe.setDevicePixelRatio(1);
     QPainter painter(&loupe);
-    QPainterPath disc;
-    disc.addEllipse(QRectF(0, 0, side, side));
-    painter.setClipPath(disc);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    // The pointer's pixel becomes the block at the disc's centre.
-    painter.drawImage(QRect(0, 0, side, side), snapshot, source);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    painter.drawImage(0, 0, disc);
     return loupe;
 }
 
