@@ -245,10 +245,11 @@ void VQColorPicker::startDropper() {
     if (!magnifier_) {
         return;
     }
-    magnifier_->showWindow();
+    // Told first: a desktop picker may answer before showWindow() returns.
     if (delegate_) {
         delegate_->colorPickerDidStartDropper(this);
     }
+    magnifier_->showWindow();
 }
 
 void VQColorPicker::hexFieldDidChange() {

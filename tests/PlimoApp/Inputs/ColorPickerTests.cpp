@@ -324,6 +324,36 @@ TEST(HSBPickerView, WhiteToHueAcrossBlackAtTheBottom) {
     EXPECT_GT(std::min({topLeft.red(), topLeft.green(), topLeft.blue()}), 220);
 }
 
+// A desktop picker that answers at once with `answer`.
+class FakePickBackend : public LoupeBackend {
+public:
+    explicit FakePickBackend(std::optional<QColor> answer) : answer_(answer) {}
+    bool showsLoupeWindow() const override { return false; }
+    void pickColor(QObject*, std::function<void(std::optional<QColor>)> done) override { done(answer_); }
+
+private:
+    std::optional<QColor> answer_;
+};
+
+TEST(ColorPickerDropper, TheDesktopsPickerAnswersWithoutAWindowOfOurs) {
+    VQColorPicker picker;
+    RecordingPickerDelegate delegate;
+    picker.setDelegate(&delegate);
+    picker.setColor(QColor(230, 230, 230));
+    picker.setLoupeBackend(std::make_unique<FakePickBackend>(QColor(0, 0, 255)));
+    EXPECT_FALSE(picker.dropperButton()->isHidden());
+    QTest::mouseClick(picker.dropperButton(), Qt::LeftButton);
+    EXPECT_EQ(picker.magnifierWindow()->window(), nullptr);
+    EXPECT_EQ(delegate.calls, QStringList({"start", "end", "change FF0000FF"}));
+
+    // No answer (cancelled, or no portal): the colour stays.
+    delegate.calls.clear();
+    picker.setLoupeBackend(std::make_unique<FakePickBackend>(std::nullopt));
+    picker.startDropper();
+    EXPECT_EQ(delegate.calls, QStringList({"start", "end"}));
+    EXPECT_EQ(hexString(picker.color()), QStringLiteral("0000FF"));
+}
+
 TEST(ColorPickerDropper, HiddenWithoutABackend) {
     VQColorPicker picker;
     picker.setLoupeBackend(nullptr);
