@@ -28,6 +28,11 @@ QString hexRGBAString(const QColor& color) {
            QStringLiteral("%1").arg(channelByte(rgbaComponents(color)[3]), 2, 16, QLatin1Char('0')).toUpper();
 }
 
+QString hexARGBString(const QColor& color) {
+    return QStringLiteral("%1").arg(channelByte(rgbaComponents(color)[3]), 2, 16, QLatin1Char('0')).toUpper() +
+           hexString(color);
+}
+
 QString rgbaString(const QColor& color) { return toQString(plimo::rgbaString(toColorValue(color))); }
 
 QString hexDisplayString(const QColor& color) {

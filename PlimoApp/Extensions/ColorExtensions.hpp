@@ -14,6 +14,8 @@ std::array<double, 4> rgbaComponents(const QColor& color);
 QString hexString(const QColor& color);
 // "FF000080": the same with alpha last.
 QString hexRGBAString(const QColor& color);
+// "80FF0000": the same with alpha first (the colour picker's eight-digit form).
+QString hexARGBString(const QColor& color);
 // "#FF0000" for an opaque colour, else "rgba(r, g, b, a)" of its components.
 QString hexDisplayString(const QColor& color);
 // The framework's rgba text of the colour: "rgba(1, 0, 0, 0.5)" on the unit scale.

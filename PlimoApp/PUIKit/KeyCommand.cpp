@@ -20,6 +20,16 @@ KeyCommand keyCommand(const QKeyEvent& event) {
     }
 }
 
+bool isModifierKey(const QKeyEvent& event) {
+    switch (event.key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta: return true;
+    default: return false;
+    }
+}
+
 bool hasCommandModifier(Qt::KeyboardModifiers modifiers) { return modifiers.testFlag(Qt::ControlModifier); }
 
 }  // namespace plimo::app

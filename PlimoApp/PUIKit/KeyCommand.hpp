@@ -26,6 +26,9 @@ enum class KeyCommand {
 
 KeyCommand keyCommand(const QKeyEvent& event);
 
+// True for a press or release of Shift, Ctrl, Alt or Meta alone.
+bool isModifierKey(const QKeyEvent& event);
+
 // True when `modifiers` hold the command modifier (Ctrl).
 bool hasCommandModifier(Qt::KeyboardModifiers modifiers);
 
