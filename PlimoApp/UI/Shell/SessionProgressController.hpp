@@ -1,0 +1,29 @@
+// The screen shown while a library is upgraded or started over: a spinning ring
+// and one line of text. The work reports no fractions to it. GUI thread only.
+#pragma once
+
+#include <QString>
+
+#include "PlimoApp/UI/Shell/RootController.hpp"
+
+class QLabel;
+
+namespace plimo::app {
+
+class SpinnerView;
+
+class SessionProgressController : public RootController {
+    Q_OBJECT
+
+public:
+    explicit SessionProgressController(QWidget* parent = nullptr);
+
+    QString message() const;
+    void setMessage(const QString& message);
+
+private:
+    SpinnerView* spinner_ = nullptr;
+    QLabel* message_ = nullptr;
+};
+
+}  // namespace plimo::app
