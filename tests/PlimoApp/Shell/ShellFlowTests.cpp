@@ -2,14 +2,22 @@
 // delegate launches, the login form signs up or in with typed input, and the first
 // dashboard lists the demo space's kits once the sync has brought them.
 #include <QAbstractButton>
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
 
+#include <fstream>
+
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include "PlimoCore/AppLink.hpp"
+#include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/LocalAPI/TokenFile.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
@@ -23,6 +31,7 @@
 #include "PlimoApp/UI/Shell/PlimoWindowController.hpp"
 #include "PlimoApp/UI/Shell/ShellAlert.hpp"
 #include "PlimoApp/UI/Shell/VQWindow.hpp"
+#include "tests/support/ClosedPort.hpp"
 #include "tests/support/StandInSettings.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
 #include "tests/support/cloud/CloudStandIn.hpp"
@@ -40,6 +49,8 @@ protected:
         cloud_.setMinimumPasswordLength(6);
         cloud_.start();
         test::pointSettingsAtStandIn(cloud_);
+        // Each test program's local API on a port of its own, beside other programs.
+        Config::settings()->set("localapi-port", test::closedPort());
         delegate_ = std::make_unique<AppDelegate>(AppDelegate::Options{.useInstanceBus = false});
         ASSERT_FALSE(delegate_->launch({QStringLiteral("Plimo")}).has_value());
     }
@@ -105,6 +116,21 @@ TEST_F(ShellFlow, ANewUserSignsUpAndTheFirstDashboardListsTheDemoKits) {
     auto* dashboard = qobject_cast<DashboardController*>(root());
     ASSERT_NE(dashboard->scope(), nullptr);
     EXPECT_EQ(dashboard->scope()->name(), "Demo");
+
+    // The plug-in reaches the signed-in app through its local API, and only then.
+    nlohmann::json where = nlohmann::json::parse(std::ifstream(TokenFile::location()), nullptr, false);
+    ASSERT_TRUE(where.is_object());
+    httplib::Client client("127.0.0.1", where["port"].get<int>());
+    const httplib::Result ping = client.Get("/ping", {{"x-plimo-local-token", where["token"].get<std::string>()}});
+    ASSERT_TRUE(ping);
+    EXPECT_EQ(ping->status, 200);
+    auto* logout = delegate_->menuBar()->findChild<QAction*>(QStringLiteral("logoutAction"));
+    ASSERT_NE(logout, nullptr);
+    EXPECT_EQ(logout->text(), QStringLiteral("Log Out (ada@example.com)"));
+    logout->trigger();
+    EXPECT_FALSE(std::filesystem::exists(TokenFile::location()));
+    EXPECT_NE(login(), nullptr);
+    EXPECT_EQ(logout->text(), QStringLiteral("Log In"));
 }
 
 TEST_F(ShellFlow, AWrongPasswordShowsTheServicesMessageAndKeepsTheForm) {
