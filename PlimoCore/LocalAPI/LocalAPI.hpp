@@ -1,6 +1,7 @@
 // The local HTTP API through which the design-tool plug-in reads the signed-in
-// user's spaces, kits and asset files: one server per process, started when a
-// session opens and stopped when it closes.
+// user's spaces, kits and asset files: one server per process, which the
+// application starts beside each session it opens and stops as the session closes
+// (through Session::addLifecycleHooks()); the command-line tool starts none.
 //
 // It listens on 127.0.0.1 only, on the port of the setting "localapi-port" (7126
 // when unset, 0 or outside 1...65535). Every request first passes RequestGuard's

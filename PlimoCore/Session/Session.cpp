@@ -1,6 +1,9 @@
 #include "PlimoCore/Session/Session.hpp"
 
+#include <exception>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "Platform/Diagnostics/Fatal.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
@@ -9,7 +12,6 @@
 #include "Platform/Store/ManagedObject.hpp"
 #include "Platform/Store/ObjectContext.hpp"
 
-#include "PlimoCore/LocalAPI/LocalAPI.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Session/AppStateNotification.hpp"
 #include "PlimoCore/Session/SessionManager.hpp"
@@ -135,6 +137,38 @@ std::shared_ptr<Session> Session::ofObject(const ManagedObject& object) {
 
 ObservationToken Session::observeCurrent(std::function<void(const std::shared_ptr<Session>&)> callback) {
     return currentObservers().add(std::move(callback));
+}
+
+ObserverList<Session&>& Session::openedHooks() {
+    static ObserverList<Session&> hooks;
+    return hooks;
+}
+
+ObserverList<Session&>& Session::closingHooks() {
+    static ObserverList<Session&> hooks;
+    return hooks;
+}
+
+ObservationToken Session::addLifecycleHooks(LifecycleHooks hooks) {
+    // A failing hook (a server that cannot start, say) is logged; the session and
+    // the other hooks go on.
+    const auto guarded = [](std::function<void(Session&)> hook) {
+        return [hook = std::move(hook)](Session& session) {
+            try {
+                hook(session);
+            } catch (const std::exception& error) {
+                log::error(std::string("Session hook failed: ") + error.what());
+            }
+        };
+    };
+    auto tokens = std::make_shared<std::vector<ObservationToken>>();
+    if (hooks.opened) {
+        tokens->push_back(openedHooks().add(guarded(std::move(hooks.opened))));
+    }
+    if (hooks.closing) {
+        tokens->push_back(closingHooks().add(guarded(std::move(hooks.closing))));
+    }
+    return ObservationToken([tokens] { tokens->clear(); });
 }
 
 SessionConfigOptions Session::loginFlags() { return SessionManager::sharedManager().sessionLoginFlags(); }

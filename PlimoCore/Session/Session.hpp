@@ -95,6 +95,17 @@ public:
     // none, as when a session closes); it receives the new one. Stays registered while
     // the token lives. Callbacks run outside every lock of the session.
     static ObservationToken observeCurrent(std::function<void(const std::shared_ptr<Session>&)> callback);
+
+    // What runs beside every session that make() opens: `opened` as its last step,
+    // `closing` once, when invalidate() first ends it (the session already invalid,
+    // its store still open). Either may be empty. Both run on the main thread.
+    // Usage: `token = Session::addLifecycleHooks({.opened = [](Session&) { startServer(); }});`
+    // The hooks stay registered while the token lives.
+    struct LifecycleHooks {
+        std::function<void(Session&)> opened;
+        std::function<void(Session&)> closing;
+    };
+    static ObservationToken addLifecycleHooks(LifecycleHooks hooks);
     // The current session when `object` lives in a context of that session's store;
     // nullptr otherwise (no session, no context, or another store). An object read
     // from one user's store must never be paired with another user's session (one
@@ -186,8 +197,8 @@ public:
 
     // Ends the session's work: it becomes invalid, drops its account, cancels the
     // operations of its three queues, lets the blocks already queued on the
-    // background context end, tears the store stack down and stops the local HTTP
-    // API. A second call only cancels again. Requires: the main thread, and that no
+    // background context end, runs the lifecycle hooks' `closing` and tears the
+    // store stack down. A second call only cancels again. Requires: the main thread, and that no
     // block of the background context waits for the main thread.
     void invalidate();
 
@@ -445,6 +456,9 @@ public:
     void taskQueueDidFinish(TaskQueue& queue, Task& task, const Task::Status& status) override;
 
 private:
+    // The registered lifecycle hooks, run by make() and invalidate().
+    static ObserverList<Session&>& openedHooks();
+    static ObserverList<Session&>& closingHooks();
     // The worker's check-and-add, after the main context's save.
     void queueSyncTasks(bool pull);
     // Arms (replacing) or cancels the automatic sync. Requires: the main thread.

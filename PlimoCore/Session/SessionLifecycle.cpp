@@ -5,7 +5,6 @@
 #include "Platform/Store/ObjectContext.hpp"
 
 #include "PlimoCore/Config/Config.hpp"
-#include "PlimoCore/LocalAPI/LocalAPI.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Accounts/Account.hpp"
 #include "PlimoCore/Models/General/Meta.hpp"
@@ -97,11 +96,7 @@ std::shared_ptr<Session> Session::make(const SessionConfig& config) {
                     &main);
     session->saveMainMOC();
 
-    try {
-        LocalAPI::shared().start();
-    } catch (const std::exception& error) {
-        log::error(std::string("Error starting local API: ") + error.what());
-    }
+    openedHooks().notify(*session);
     return session;
 }
 
@@ -116,8 +111,10 @@ void Session::invalidate() {
     forgetVersionOps();
     stopTransfers();
     if (!wasValid) {
-        return;  // the rest happened once; stopping the local API again could stop another session's
+        return;  // the rest happened once; the hooks would end what another session started
     }
+    // Before the store goes: what serves from this session stops while it still can.
+    closingHooks().notify(*this);
     {
         const MutexLock lock(mutex_);
         account_.reset();
@@ -128,7 +125,6 @@ void Session::invalidate() {
         managedContext_->backgroundContext()->performAndWait([] {});
         managedContext_->invalidate();
     }
-    LocalAPI::shared().stop();
 }
 
 }  // namespace plimo

@@ -18,7 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using SessionLifecycle = SessionCoreFixture;
+// Serves the local API beside every session it opens, as the application does.
+class SessionLifecycle : public SessionCoreFixture {
+protected:
+    ObservationToken servesLocalAPI = Session::addLifecycleHooks({
+        .opened = [](Session&) { LocalAPI::shared().start(); },
+        .closing = [](Session&) { LocalAPI::shared().stop(); },
+    });
+};
 
 std::map<std::string, std::string> storedGroup(Session& session, MetaGroup group) {
     return Meta::metaForGroup(group, session.mainMOC().get());
@@ -164,10 +171,49 @@ TEST_F(SessionLifecycle, InvalidateStopsTheWorkAndASecondCallIsHarmless) {
 
     LocalAPI::shared().start();  // another session's, say
     session->invalidate();
-    EXPECT_TRUE(LocalAPI::shared().isRunning()) << "a second call stops nothing it does not own";
+    EXPECT_TRUE(LocalAPI::shared().isRunning()) << "a second call runs no closing hook";
     LocalAPI::shared().stop();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH((void)session->account(), "after invalidate");
+}
+
+TEST_F(SessionLifecycle, HooksSeeEachOpenedSessionAndItsClosingOnceUntilTheTokenGoes) {
+    std::vector<std::string> seen;
+    ObservationToken token = Session::addLifecycleHooks({
+        .opened = [&](Session& session) { seen.push_back("opened " + session.accountID()); },
+        .closing =
+            [&](Session& session) {
+                seen.push_back(std::string("closing ") + (session.valid() ? "valid" : "invalid") +
+                               (session.backgroundMOC() ? " with its store" : ""));
+            },
+    });
+    ObservationToken failing =
+        Session::addLifecycleHooks({.opened = [](Session&) { throw std::runtime_error("boom"); }});
+
+    const auto session = openSession();
+    ASSERT_TRUE(session) << "a throwing hook does not stop the session";
+    EXPECT_TRUE(logged("Session hook failed: boom"));
+    session->invalidate();
+    session->invalidate();
+    EXPECT_EQ(seen, (std::vector<std::string>{"opened 42", "closing invalid with its store"}));
+
+    token.cancel();
+    const auto again = openSession();
+    ASSERT_TRUE(again);
+    again->invalidate();
+    EXPECT_EQ(seen, (std::vector<std::string>{"opened 42", "closing invalid with its store"}))
+        << "a cancelled hook runs no more";
+}
+
+using SessionWithoutHooks = SessionCoreFixture;
+
+TEST_F(SessionWithoutHooks, ServesNoLocalAPI) {
+    // The command-line tool opens sessions without hooks: it must never serve (nor
+    // replace the running application's token file).
+    LocalAPI::shared().stop();
+    const auto session = openSession();
+    ASSERT_TRUE(session);
+    EXPECT_FALSE(LocalAPI::shared().isRunning());
 }
 
 }  // namespace
