@@ -1,8 +1,12 @@
 #include "Platform/Store/PersistentStore.hpp"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -30,12 +34,34 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
     return text;
 }
 
+// Makes the store file at `path` private to its user before SQLite opens it: a
+// missing file is created empty with mode 0600 (SQLite would make it 0644, and
+// gives its "-wal" and "-shm" the database file's mode), and an existing one, with
+// its side files, loses every right of the group and others. A store holds team
+// members' addresses and share-link tokens. Failures are left to the open, which
+// reports them.
+void holdPrivately(const std::filesystem::path& path) {
+    const int created = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (created >= 0) {
+        ::close(created);
+        return;
+    }
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const std::string part = path.string() + suffix;
+        struct stat status {};
+        if (::stat(part.c_str(), &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & 077) != 0) {
+            ::chmod(part.c_str(), status.st_mode & 0700);
+        }
+    }
+}
+
 void runBackup(sqlite3* source, const std::filesystem::path& destination) {
     // Copy into a temporary file beside the destination, then rename over it.
     const std::filesystem::path temporary =
         destination.parent_path() / (destination.filename().string() + ".tmp-" + std::to_string(::getpid()));
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
+    holdPrivately(temporary);
     sqlite3* target = nullptr;
     int result = sqlite3_open_v2(temporary.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (result == SQLITE_OK) {
@@ -163,6 +189,7 @@ std::unique_ptr<SqliteConnection> PersistentStore::openConnection() const {
 std::shared_ptr<PersistentStore> PersistentStore::open(std::shared_ptr<const Model> model,
                                                        const std::filesystem::path& path) {
     std::shared_ptr<PersistentStore> store(new PersistentStore(std::move(model), path, false));
+    holdPrivately(path);
     store->anchor_ = std::make_unique<SqliteConnection>(store->uri(), true, kBusyTimeoutMilliseconds);
     try {
         store->prepareSchema();
@@ -319,6 +346,50 @@ std::optional<int> PersistentStore::modelVersionOfFile(const std::filesystem::pa
                          result);
     }
     return version;
+}
+
+void PersistentStore::checkStoreFile(const std::filesystem::path& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size == 0) {
+        return;  // no file, or a new store that SQLite fills in
+    }
+    const auto refuse = [&path](const std::string& why) {
+        throw StoreError(StoreError::Code::cannotOpen, "The store file " + path.string() + " " + why);
+    };
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const std::string part = path.string() + suffix;
+        if (::access(part.c_str(), F_OK) == 0 && ::access(part.c_str(), R_OK | W_OK) != 0) {
+            refuse(std::string("cannot be read and written here: ") + std::strerror(errno));
+        }
+    }
+    unsigned char header[100] = {};
+    std::ifstream file(path, std::ios::binary);
+    file.read(reinterpret_cast<char*>(header), sizeof header);
+    if (file.gcount() < 16 || std::memcmp(header, "SQLite format 3", 16) != 0) {
+        refuse("is not a store");
+    }
+    if (file.gcount() < static_cast<std::streamsize>(sizeof header)) {
+        refuse("is cut short");
+    }
+    const auto bigEndian = [&header](std::size_t offset, std::size_t bytes) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < bytes; ++i) {
+            value = (value << 8) | header[offset + i];
+        }
+        return value;
+    };
+    const std::uint32_t pageSizeField = bigEndian(16, 2);
+    const std::uintmax_t pageSize = pageSizeField == 1 ? 65536 : pageSizeField;
+    const std::uint32_t pages = bigEndian(28, 4);
+    // The page count is only SQLite's own when the change counter matches the
+    // version it was written with; older writers leave it stale.
+    const bool pagesValid = pages != 0 && bigEndian(24, 4) == bigEndian(92, 4);
+    const std::uintmax_t log = std::filesystem::file_size(path.string() + "-wal", error);
+    const bool logMayFillIn = !error && log > 0;
+    if (pagesValid && !logMayFillIn && size < pageSize * pages) {
+        refuse("is cut short (" + std::to_string(size) + " of " + std::to_string(pageSize * pages) + " bytes)");
+    }
 }
 
 void PersistentStore::copyStoreFile(const std::filesystem::path& source, const std::filesystem::path& destination) {

@@ -52,6 +52,14 @@ public:
     // StoreError(cannotOpen) when the file is unreadable or no SQLite database.
     static std::optional<int> modelVersionOfFile(const std::filesystem::path& path);
 
+    // Looks at the store file at `path` without opening it as a store, and throws
+    // StoreError(cannotOpen) saying why when it plainly cannot serve: a file of other
+    // bytes, one shorter than its own header says it is (cut short, with no log
+    // beside it that could still fill it in), or one that this process may not both
+    // read and write (nor its "-wal" and "-shm"). Nothing when there is no file or
+    // it is empty. Cheap: reads the first page's header only.
+    static void checkStoreFile(const std::filesystem::path& path);
+
     // Writes a consistent copy of the store file at `source` to `destination`, even
     // while others write to it (SQLite's online backup). The copy replaces
     // `destination` in one step; a failure leaves whatever was there. Throws StoreError.

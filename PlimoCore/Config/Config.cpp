@@ -1,7 +1,11 @@
 #include "PlimoCore/Config/Config.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "Platform/Defaults/UserDefaults.hpp"
@@ -87,12 +91,21 @@ std::string requiredText(const nlohmann::json& info, const char* key) {
 
 std::filesystem::path createdDirectory(const std::filesystem::path& directory) {
     // Asked for all the time (every asset's path): a folder that is there costs one
-    // look, and only a missing one is made.
-    std::error_code error;
-    if (std::filesystem::is_directory(directory, error)) {
+    // look, and only a missing one is made. The library's folders are private to
+    // their user (0700): the store and the files in them are the team's, not the
+    // machine's. A folder made by an older version with wider rights is tightened.
+    struct stat status {};
+    if (::stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        if ((status.st_mode & 077) != 0 && ::chmod(directory.c_str(), status.st_mode & 0700) != 0) {
+            log::warning("Cannot make the folder " + directory.string() + " private: " + std::strerror(errno));
+        }
         return directory;
     }
-    std::filesystem::create_directories(directory, error);
+    std::error_code error;
+    std::filesystem::create_directories(directory.parent_path(), error);
+    if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = std::error_code(errno, std::generic_category());
+    }
     if (error || !std::filesystem::is_directory(directory)) {
         log::error("Cannot create the folder " + directory.string() + ": " +
                    (error ? error.message() : std::string("a file is in the way")));

@@ -231,14 +231,29 @@ void MigrationDriver::saveBackup(const fs::path& store, const std::string& accou
 
 void MigrationDriver::setStoreAside(const fs::path& store, const std::string& accountID,
                                     const std::string& versionDigits) {
+    (void)moveStoreAside(store, backupFolder(accountID, versionDigits, std::chrono::system_clock::now()), true);
+}
+
+fs::path MigrationDriver::setUnreadableStoreAside(const fs::path& store, const std::string& accountID) {
+    // Checked again here: the id becomes a folder name.
+    if (!isSafeFileKey(accountID)) {
+        throw std::invalid_argument("The account id cannot name a backup folder");
+    }
+    const fs::path folder =
+        Config::current()->contentDirectory() / "Backups" /
+        ("user_" + accountID + " - unreadable - " + monthDayString(std::chrono::system_clock::now()));
+    // No checkpoint: writing into a damaged file could only lose more of it.
+    return moveStoreAside(store, folder, false);
+}
+
+fs::path MigrationDriver::moveStoreAside(const fs::path& store, const fs::path& folder, bool checkpointFirst) {
     const fs::path staging = withSuffix(store, ".failed");
     std::error_code error;
     const bool storeInPlace = fs::exists(store, error);
     const bool stagingStarted = fs::exists(staging, error);
     if (!storeInPlace && !stagingStarted) {
-        return;
+        return {};
     }
-    const fs::path folder = backupFolder(accountID, versionDigits, std::chrono::system_clock::now());
     fs::create_directories(folder);
     fs::path target = folder / staging.filename();
     for (int n = 2; fs::exists(target); ++n) {
@@ -246,7 +261,7 @@ void MigrationDriver::setStoreAside(const fs::path& store, const std::string& ac
     }
 
     bool checkpointed = false;
-    if (storeInPlace && !stagingStarted) {
+    if (checkpointFirst && storeInPlace && !stagingStarted) {
         try {
             PersistentStore::checkpointStoreFile(store);
             checkpointed = true;
@@ -271,6 +286,7 @@ void MigrationDriver::setStoreAside(const fs::path& store, const std::string& ac
     flushToDisk(folder);
     flushToDisk(store.parent_path());
     log::info("Moved the store aside to " + target.string());
+    return target;
 }
 
 }  // namespace plimo

@@ -65,6 +65,12 @@ public:
     // std::exception on failure; a store not yet moved stays where it was.
     static void setStoreAside(const std::filesystem::path& store, const std::string& accountID,
                               const std::string& versionDigits);
+    // Moves the store file `store` of `accountID`, which cannot be read (damaged,
+    // not a store, or not ours to write), as setStoreAside() does but into
+    // "Backups"/"user_" + id + " - unreadable - " + monthDayString(today). Returns
+    // where it went; empty when there was nothing to move. Throws as setStoreAside().
+    static std::filesystem::path setUnreadableStoreAside(const std::filesystem::path& store,
+                                                         const std::string& accountID);
 
     // The folder that holds the backup of `accountID`'s store migrated from
     // `versionDigits` on `date`: "Backups"/"user_" + id + " - DM " + digits + " - "
@@ -74,6 +80,10 @@ public:
                                               std::chrono::system_clock::time_point date);
 
 private:
+    // Moves `store` into `folder` (made when missing) for the two functions above;
+    // with `checkpointFirst` a store whose log can be closed moves as one file.
+    static std::filesystem::path moveStoreAside(const std::filesystem::path& store, const std::filesystem::path& folder,
+                                                bool checkpointFirst);
     // Removes the working folders that a run killed in a step left beside `store`.
     static void removeStaleWorkingFolders(const std::filesystem::path& store);
     // Copies the store into its backup folder unless today's copy exists; a

@@ -12,6 +12,7 @@
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Session/Credentials.hpp"
 #include "PlimoCore/Session/InfoFile.hpp"
+#include "PlimoCore/Session/MigrationDriver.hpp"
 #include "PlimoCore/Session/SessionManager.hpp"
 #include "PlimoCore/Utilities/FileKey.hpp"
 
@@ -78,6 +79,7 @@ void SessionConfig::sharedSetup() {
     }
     std::optional<int> version;
     try {
+        PersistentStore::checkStoreFile(dbURL());
         version = PersistentStore::modelVersionOfFile(dbURL());
     } catch (const StoreError& error) {
         log::error("Session config error", nlohmann::json{{"error", error.what()}});
@@ -96,12 +98,32 @@ std::optional<SessionConfig> SessionConfig::checked(SessionConfig config) {
     }
     try {
         config.sharedSetup();
-    } catch (const StoreError&) {
-        return std::nullopt;
+    } catch (const StoreError& error) {
+        if (!config.startAnewFromUnreadableStore(error.what())) {
+            return std::nullopt;
+        }
     } catch (const std::system_error&) {
         return std::nullopt;  // no content directory; Config has logged why
     }
     return config;
+}
+
+bool SessionConfig::startAnewFromUnreadableStore(const std::string& reason) {
+    // A store that cannot be read would lock its user out for good (no session, so
+    // no sync, no login and no start over): its file is kept, out of the way, and
+    // the service's copy fills a new one.
+    fs::path movedTo;
+    try {
+        movedTo = MigrationDriver::setUnreadableStoreAside(dbURL(), accountID_);
+        sharedSetup();
+    } catch (const std::exception& error) {
+        log::error("Cannot set the unreadable store aside", nlohmann::json{{"error", error.what()}});
+        return false;
+    }
+    recoveryNote_ = "The local store of this account could not be read (" + reason + "). It was moved to \"" +
+                    movedTo.string() + "\" and a new one was started; the next sync downloads everything again.";
+    log::warning(*recoveryNote_);
+    return true;
 }
 
 std::optional<SessionConfig> SessionConfig::fromAccountData(const nlohmann::json& accountData, AccessToken accessToken,

@@ -68,10 +68,11 @@ public:
     // installed Config.
     static std::optional<std::filesystem::path> dbURL(std::string_view accountID);
 
-    // The store check: unless the store is in memory or there is no file, reads the
-    // model version of the file and sets needsMigration when it is not the
-    // coordinator's (an empty file counts as a new store). Throws StoreError when the
-    // file cannot be read, after logging "Session config error".
+    // The store check: unless the store is in memory or there is no file, looks at
+    // the file (PersistentStore::checkStoreFile()), reads its model version and sets
+    // needsMigration when it is not the coordinator's (an empty file counts as a new
+    // store). Throws StoreError when the file cannot serve or be read, after logging
+    // "Session config error".
     void sharedSetup();
 
     // Brings the store to the current data model (see MigrationDriver) on a thread
@@ -111,6 +112,12 @@ public:
     // False: the session opens a store in memory and the user is not remembered.
     bool persistent() const { return persistent_; }
     void setPersistent(bool persistent) { persistent_ = persistent; }
+    // Set when the store check found the store unreadable (damaged, not a store, or
+    // not ours to write) and moved it whole into "Backups": what happened and where
+    // the file went, for the user. The session then starts a new store that the next
+    // sync fills again.
+    const std::optional<std::string>& recoveryNote() const { return recoveryNote_; }
+
     // The model version the store was migrated from, set by the migration driver.
     std::optional<int> migratedFrom() const { return migratedFrom_; }
     void setMigratedFrom(std::optional<int> version) { migratedFrom_ = version; }
@@ -119,6 +126,9 @@ private:
     SessionConfig(std::string accountID, std::optional<nlohmann::json> accountData, AccessToken accessToken,
                   StoreCoordinator coordinator);
     static std::optional<SessionConfig> checked(SessionConfig config);
+    // Moves the unreadable store aside (reason: why it could not be read) and checks
+    // again; false, logged, when it cannot move.
+    bool startAnewFromUnreadableStore(const std::string& reason);
 
     std::string accountID_;
     std::optional<nlohmann::json> accountData_;
@@ -127,6 +137,7 @@ private:
     bool needsMigration_ = false;
     bool persistent_ = true;
     std::optional<int> migratedFrom_;
+    std::optional<std::string> recoveryNote_;
     mutable std::optional<std::filesystem::path> dbURL_;
 };
 

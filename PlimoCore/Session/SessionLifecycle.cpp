@@ -27,11 +27,16 @@ std::shared_ptr<ManagedObjectContext> openStack(const SessionConfig& config) {
 }
 
 // The signed-in user's account in `main`: the configuration's account data applied
-// (the login recorded as app progress), else the stored account; nullptr when
-// neither gives one.
+// (the login recorded as app progress), else the stored account, else, in the new
+// store that replaced an unreadable one, an account holding only its id that the
+// next refresh fills in; nullptr when none of these gives one.
 std::shared_ptr<Account> findAccount(const SessionConfig& config, ObjectContext& main) {
     if (!config.accountData()) {
-        return Account::fetch(config.accountID(), &main);
+        std::shared_ptr<Account> stored = Account::fetch(config.accountID(), &main);
+        if (!stored && config.recoveryNote()) {
+            stored = Account::insertOrUpdate({{"id", config.accountID()}, {"is_active", true}}, &main);
+        }
+        return stored;
     }
     std::shared_ptr<Account> account = Account::insertOrUpdate(*config.accountData(), &main);
     if (account) {

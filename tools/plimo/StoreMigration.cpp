@@ -15,7 +15,18 @@
 
 namespace plimo::cli {
 
+namespace {
+
+void printRecoveryNote(const SessionConfig& config) {
+    if (config.recoveryNote()) {
+        std::fprintf(stderr, "plimo: %s\n", config.recoveryNote()->c_str());
+    }
+}
+
+}  // namespace
+
 bool migrateStoreIfNeeded(SessionConfig& config) {
+    printRecoveryNote(config);
     if (!config.needsMigration()) {
         return true;
     }
@@ -62,6 +73,7 @@ int runStartOver() {
         std::fprintf(stderr, "The local store of user %s cannot be read.\n", user->c_str());
         return 1;
     }
+    printRecoveryNote(*config);
     if (!config->needsMigration()) {
         std::printf("The local store of user %s opens as it is: nothing to start over.\n", user->c_str());
         return 0;

@@ -17,7 +17,8 @@ class SessionConfig;
 
 namespace plimo::cli {
 
-// Runs the migration driver when `config` needs it. True when the store can be
+// Prints the configuration's recovery note (an unreadable store moved aside) on
+// standard error, then runs the migration driver when `config` needs it. True when the store can be
 // opened; false after a failed migration, once the failure and the way out
 // (`plimo start-over`) are printed on standard error. Requires: the main thread.
 bool migrateStoreIfNeeded(SessionConfig& config);

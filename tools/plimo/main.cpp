@@ -7,15 +7,18 @@
 // The environment is --service NAME, else the setting "service", else "local"
 // (the addresses of plimo-cloud). Exit codes: 0 done, 1 failed, 2 usage.
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "Platform/Defaults/UserDefaults.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Migrations/ModelMigrations.hpp"
+#include "PlimoCore/Session/LibraryLock.hpp"
 #include "PlimoCore/Session/OrderlyShutdown.hpp"
 #include "PlimoCore/Session/StandardLogs.hpp"
 #include "tools/plimo/AccountCommands.hpp"
@@ -68,9 +71,30 @@ std::optional<Arguments> parse(int argc, char** argv) {
     return arguments;
 }
 
+// The commands that change the library; each holds its lock for the whole run.
+bool writes(const std::string& name) {
+    return name == "login" || name == "logout" || name == "sync" || name == "start-over";
+}
+
 int run(const std::vector<std::string>& command) {
     const std::string& name = command.front();
     const std::size_t operands = command.size() - 1;
+    std::unique_ptr<plimo::LibraryLock> lock;
+    if (writes(name)) {
+        plimo::LibraryLock::Attempt attempt;
+        try {
+            attempt = plimo::LibraryLock::tryAcquire(plimo::Config::current()->contentDirectory(),
+                                                     plimo::LibraryLock::Role::tool);
+        } catch (const std::system_error& error) {
+            std::fprintf(stderr, "plimo: the library cannot be locked: %s\n", error.what());
+            return 1;
+        }
+        if (!attempt.lock) {
+            std::fprintf(stderr, "plimo: %s\n", plimo::LibraryLock::inUseMessage(attempt.holder).c_str());
+            return 1;
+        }
+        lock = std::move(attempt.lock);
+    }
     if (name == "info" && operands == 0) {
         const auto config = plimo::Config::current();
         std::printf("Plimo %s (%s)\n", config->host().version.c_str(), config->service().name.c_str());

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Session/LibraryLock.hpp"
 #include "tests/support/CloudFixture.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -197,6 +198,36 @@ TEST_F(PlimoTool, SyncNeedsASessionThenBringsTheDemoSpace) {
         EXPECT_NE(sync.out.find(line), std::string::npos) << line << "\n" << sync.out;
     }
     EXPECT_EQ(plimo({"logout"}).exitCode, 0);
+}
+
+TEST_F(PlimoTool, WritersWaitForTheLibraryLockWhileReadersDoNot) {
+    struct Case {
+        LibraryLock::Role holder;
+        std::string message;
+    };
+    const std::string pid = std::to_string(::getpid());
+    const Case cases[] = {
+        {LibraryLock::Role::application,
+         "plimo: The library is open in the Plimo application (pid " + pid + "); sync from there or quit it\n"},
+        {LibraryLock::Role::tool, "plimo: The library is in use by another Plimo process (pid " + pid + ")\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const LibraryLock::Attempt held = LibraryLock::tryAcquire(Config::current()->contentDirectory(), c.holder);
+        ASSERT_NE(held.lock, nullptr);
+        for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+                 {"sync"}, {"login", "ann@example.com"}, {"logout"}, {"start-over"}}) {
+            SCOPED_TRACE(command.front());
+            const ToolRun refused = plimo(command, "pw\n", {noBus_});
+            EXPECT_EQ(refused.exitCode, 1);
+            EXPECT_EQ(refused.err, c.message);
+            EXPECT_EQ(refused.out, "");
+        }
+        const ToolRun status = plimo({"status"}, "", {noBus_});
+        EXPECT_EQ(status.exitCode, 0) << status.err;
+        EXPECT_EQ(plimo({"info"}, "", {noBus_}).exitCode, 0);
+    }
+    EXPECT_TRUE(cloud_.requests("POST", "/login/json/").empty()) << "a refused login sent nothing";
 }
 
 }  // namespace

@@ -1,4 +1,9 @@
 #include <sqlite3.h>
+#include <unistd.h>
+
+#include <functional>
+#include <set>
+#include <string_view>
 
 #include "Platform/Store/Model.hpp"
 
@@ -90,12 +95,61 @@ TEST_F(SessionConfigTest, TheStoreFileDecidesWhetherMigrationIsNeeded) {
     }
 }
 
-TEST_F(SessionConfigTest, AnUnreadableStoreGivesNoConfigurationAndTheDebugLoginCatalogNotFound) {
-    writeFile(content() / "user_42.sqlite", std::string(4096, 'x'));
-    EXPECT_FALSE(loginConfig({{"id", 42}}));
-    EXPECT_FALSE(SessionConfig::forAccount("42", {}, SessionManager::sharedManager().persistentStoreCoordinator()));
-    EXPECT_TRUE(logged("Session config error"));
-    EXPECT_EQ(debugError("42"), ConfigError::catalogNotFound);
+// A store of many pages, closed (no log beside it) and then cut to half its size.
+void writeTruncatedStore(const fs::path& path) {
+    writeStoreOfVersion(path, kCurrentModelVersion);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE ZNOTE (Z_PK INTEGER PRIMARY KEY, ZTEXT TEXT);"
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400)"
+                           " INSERT INTO ZNOTE (ZTEXT) SELECT printf('%0500d', i) FROM n;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    fs::resize_file(path, fs::file_size(path) / 2);
+}
+
+TEST_F(SessionConfigTest, AnUnreadableStoreIsMovedIntoTheBackupsAndANewOneStarts) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> write;
+    };
+    const Case cases[] = {
+        {"foreign bytes", [](const fs::path& store) { writeFile(store, std::string(4096, 'x')); }},
+        {"cut to half", writeTruncatedStore},
+        {"refused to this user",
+         [](const fs::path& store) {
+             writeStoreOfVersion(store, kCurrentModelVersion);
+             fs::permissions(store, fs::perms::owner_read, fs::perm_options::replace);
+         }},
+    };
+    const fs::path store = content() / "user_42.sqlite";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string_view(c.name) == "refused to this user" && ::geteuid() == 0) {
+            continue;  // root reads and writes whatever the modes say
+        }
+        fs::remove_all(content() / "Backups");
+        c.write(store);
+        const std::string bytes = readFile(store);
+        EXPECT_EQ(debugError("42"), ConfigError::catalogNotFound) << "the developer's login only looks";
+
+        const auto config = loginConfig({{"id", 42}});
+        ASSERT_TRUE(config);
+        EXPECT_FALSE(fs::exists(store)) << "a new store starts in its place";
+        EXPECT_FALSE(config->needsMigration());
+        ASSERT_TRUE(config->recoveryNote());
+        EXPECT_TRUE(logged("Session config error"));
+
+        const std::set<std::string> backups = listTree(content() / "Backups");
+        ASSERT_EQ(backups.size(), 3u) << testing::PrintToString(backups);  // folder, folder, file
+        const fs::path moved = content() / "Backups" / *backups.rbegin();
+        EXPECT_EQ(moved.parent_path().parent_path().filename().string().find("user_42 - unreadable - "), 0u) << moved;
+        EXPECT_EQ(readFile(moved), bytes) << "the file is kept whole";
+        EXPECT_NE(config->recoveryNote()->find(moved.parent_path().string()), std::string::npos)
+            << *config->recoveryNote();
+    }
     EXPECT_EQ(debugError("43"), ConfigError::accountDisabled) << "no store file";
 }
 
