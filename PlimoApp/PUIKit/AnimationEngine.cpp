@@ -20,13 +20,16 @@ struct AnimationEngine::Impl {
     std::map<Key, Running> running;
     std::uint64_t nextSerial = 1;
     bool tickPending = false;
-    QObject anchor;  // the context of the engine's frame timers
+    const UIClock* tickClock = nullptr;  // the clock the pending tick waits on
+    QObject anchor;                      // the context of the engine's frame timers
 
     void scheduleTick() {
-        if (tickPending || running.empty()) {
+        // A tick pending on a clock that has since been replaced never comes.
+        if ((tickPending && tickClock == &UIClock::current()) || running.empty()) {
             return;
         }
         tickPending = true;
+        tickClock = &UIClock::current();
         UIClock::current().singleShot(kFrameInterval, &anchor, [this] {
             tickPending = false;
             tick();

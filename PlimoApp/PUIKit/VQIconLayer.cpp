@@ -120,6 +120,8 @@ void VQIconLayer::drawCheckInSteps() {
     const IconFrame frame = geometry();
     const IconShape check = iconShape(VQIconType::checkmark, frame);
     for (int i = 0; i < 3; ++i) {
+        // A fade of the previous icon still running would take the bars away again.
+        AnimationEngine::shared().remove(this, opacityKey(i));
         setBarOpacity(i, check.bars[static_cast<std::size_t>(i)].opacity);
     }
     setBar(0, checkStub(frame), false, 0);

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include "PlimoApp/PUIKit/WeakDelegate.hpp"
+
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDragLeaveEvent;
@@ -30,10 +32,9 @@ class DragForwarder {
 public:
     template <typename Delegate>
     void setDelegate(Delegate* delegate) {
-        object_ = delegate;
-        destination_ = delegate;
+        delegate_.set(delegate);
     }
-    DragDestination* delegate() const { return object_ ? destination_ : nullptr; }
+    DragDestination* delegate() const { return delegate_.get(); }
 
     void enter(QDragEnterEvent& event);
     void move(QDragMoveEvent& event);
@@ -41,8 +42,7 @@ public:
     void drop(QDropEvent& event);
 
 private:
-    QPointer<QObject> object_;
-    DragDestination* destination_ = nullptr;
+    WeakDelegate<DragDestination> delegate_;
 };
 
 }  // namespace plimo::app

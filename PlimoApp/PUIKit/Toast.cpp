@@ -1,0 +1,125 @@
+#include "PlimoApp/PUIKit/Toast.hpp"
+
+#include <QApplication>
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "PlimoApp/PUIKit/AnimationEngine.hpp"
+#include "PlimoApp/PUIKit/BasicAnimation.hpp"
+#include "PlimoApp/PUIKit/StyleConstants.hpp"
+#include "PlimoApp/PUIKit/UIClock.hpp"
+
+namespace plimo::app {
+
+Toast::Toast(const QString& message, Options options)
+    : body_(new VQView(this)), titleLabel_(new QLabel(message, body_)), fade_(new QGraphicsOpacityEffect(body_)) {
+    const bool error = options.testFlag(Option::error);
+    const QColor background = error ? style::accentColor() : QColor(Qt::white);
+    body_->setBackgroundColor(background);
+    body_->setCornerRadius(style::defaultCornerRadius);
+    body_->setGraphicsEffect(fade_);
+    QFont font = QApplication::font();
+    font.setPixelSize(options.testFlag(Option::bold) ? 13 : 11);
+    font.setBold(options.testFlag(Option::bold));
+    titleLabel_->setFont(font);
+    titleLabel_->setTextFormat(Qt::PlainText);
+    QPalette palette = titleLabel_->palette();
+    palette.setColor(QPalette::WindowText, error ? QColor(Qt::white) : style::mediumTextColor());
+    titleLabel_->setPalette(palette);
+    auto* layout = new QVBoxLayout(body_);
+    layout->setContentsMargins(8, 3, 8, 3);
+    layout->addWidget(titleLabel_);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(body_);
+    // The shadow sits on the outer view; the fade on the body inside it.
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(5);
+    shadow->setOffset(0, 4);
+    shadow->setColor(QColor::fromRgbF(0.1f, 0.1f, 0.1f, 0.7f));
+    setGraphicsEffect(shadow);
+    QWidget::hide();
+}
+
+double Toast::bottomOffset(double viewHeight) { return std::min(40.0, std::max(12.0, viewHeight - 24)); }
+
+double Toast::opacity() const { return fade_->opacity(); }
+
+void Toast::setOffset(double offset) {
+    offset_ = offset;
+    place();
+}
+
+void Toast::place() {
+    if (!view_) {
+        return;
+    }
+    adjustSize();
+    const double bottom = view_->height() - bottomOffset(view_->height()) - offset_;
+    move((view_->width() - width()) / 2, qRound(bottom - height()));
+}
+
+void Toast::show(QWidget* in, double duration) {
+    if (!in) {
+        return;
+    }
+    ++generation_;
+    isDisplayed_ = true;
+    if (view_ != in) {
+        if (view_) {
+            view_->removeEventFilter(this);
+        }
+        view_ = in;
+        setParent(in);
+        in->installEventFilter(this);
+    }
+    if (ToastDelegate* delegate = delegate_.get()) {
+        delegate->toastWillShow(*this);
+    }
+    auto& engine = AnimationEngine::shared();
+    auto slide = std::make_unique<BasicAnimation>(-kSlideDistance, 0.0, kAnimationDuration, TimingCurve::easeOut);
+    slide->onStart = [this] {
+        QWidget::show();
+        raise();
+    };
+    engine.add(this, QStringLiteral("Scale"), "offset", std::move(slide));
+    engine.add(fade_, QStringLiteral("Opacity"), "opacity",
+               std::make_unique<BasicAnimation>(0.0, 1.0, kAnimationDuration, TimingCurve::easeOut));
+    UIClock::current().singleShot(duration, this, [this] { hide(); });
+}
+
+void Toast::hide() {
+    if (!isDisplayed_) {
+        if (ToastDelegate* delegate = delegate_.get()) {
+            delegate->toastWillHide(*this);
+        }
+        return;
+    }
+    isDisplayed_ = false;
+    if (ToastDelegate* delegate = delegate_.get()) {
+        delegate->toastWillHide(*this);
+    }
+    auto& engine = AnimationEngine::shared();
+    auto slide =
+        std::make_unique<BasicAnimation>(std::nullopt, -kSlideDistance, kAnimationDuration, TimingCurve::easeOut);
+    slide->completion = [this, generation = generation_](bool) {
+        if (generation == generation_ && !isDisplayed_) {
+            QWidget::hide();
+        }
+    };
+    engine.add(this, QStringLiteral("Scale"), "offset", std::move(slide));
+    engine.add(fade_, QStringLiteral("Opacity"), "opacity",
+               std::make_unique<BasicAnimation>(std::nullopt, 0.0, kAnimationDuration, TimingCurve::easeOut));
+}
+
+bool Toast::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_ && event->type() == QEvent::Resize) {
+        place();
+    }
+    return VQView::eventFilter(watched, event);
+}
+
+}  // namespace plimo::app

@@ -1,0 +1,84 @@
+// A short notice that slides and fades in near the bottom edge of a view, stays
+// for a given time and then slides and fades out. Centred, its bottom
+// min(40, max(12, view height − 24)) above the view's bottom, re-placed whenever
+// the view is resized. Slide and fade last 0.25 s, eased out; the automatic hide
+// runs on the UI clock.
+//
+// A toast shown again while it slides out stays: the pending removal belongs to
+// the earlier showing and is dropped. A hidden toast stays a hidden child of the
+// view it was shown in (owned by it) and may be shown again.
+// GUI thread only.
+#pragma once
+
+#include <QFlags>
+#include <QPointer>
+
+#include "PlimoApp/PUIKit/VQView.hpp"
+#include "PlimoApp/PUIKit/WeakDelegate.hpp"
+
+class QGraphicsOpacityEffect;
+class QLabel;
+
+namespace plimo::app {
+
+class Toast;
+
+class ToastDelegate {
+public:
+    virtual ~ToastDelegate() = default;
+    // Once the toast joined the view, before it shows.
+    virtual void toastWillShow(Toast& toast) = 0;
+    // At every hide(), also when the toast is not displayed.
+    virtual void toastWillHide(Toast& toast) = 0;
+};
+
+class Toast : public VQView {
+    Q_OBJECT
+    Q_PROPERTY(double offset READ offset WRITE setOffset)
+
+public:
+    enum class Option { bold = 1, error = 2 };
+    Q_DECLARE_FLAGS(Options, Option)
+
+    static constexpr double kAnimationDuration = 0.25;
+    static constexpr double kSlideDistance = 10;
+
+    explicit Toast(const QString& message, Options options = {});
+    template <typename Delegate>
+    void setDelegate(Delegate* delegate) {
+        delegate_.set(delegate);
+    }
+
+    void show(QWidget* in, double duration);
+    void hide();
+
+    bool isDisplayed() const { return isDisplayed_; }
+    int tag = 0;
+
+    // The distance of the toast's bottom above the view's bottom for a view `height` high.
+    static double bottomOffset(double viewHeight);
+    // The slide: 0 at rest, −10 lowered by 10.
+    double offset() const { return offset_; }
+    void setOffset(double offset);
+    double opacity() const;
+    QLabel* titleLabel() const { return titleLabel_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void place();
+
+    VQView* body_;
+    QLabel* titleLabel_;
+    QGraphicsOpacityEffect* fade_;
+    WeakDelegate<ToastDelegate> delegate_;
+    QPointer<QWidget> view_;
+    double offset_ = 0;
+    bool isDisplayed_ = false;
+    unsigned generation_ = 0;  // counts showings, so a stale slide-out removes nothing
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(Toast::Options)
+
+}  // namespace plimo::app
