@@ -19,13 +19,14 @@
 #include "PlimoApp/PUIKit/PinLayout.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
+#include "PlimoApp/PUIKit/VQProgressView.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/PUIKit/VQView.hpp"
 #include "PlimoApp/UI/Login/LoginControllerDelegate.hpp"
 #include "PlimoApp/UI/Shell/AppFlavour.hpp"
 #include "PlimoApp/UI/Shell/DeveloperFacilities.hpp"
+#include "PlimoApp/UI/Shell/SessionProgressController.hpp"
 #include "PlimoApp/UI/Shell/ShellAlert.hpp"
-#include "PlimoApp/UI/Shell/SpinnerView.hpp"
 
 namespace plimo::app {
 namespace {
@@ -217,9 +218,8 @@ void LoginController::buildForm() {
     submitButton_->setBackgroundHoverColor(style::accentHoverColor());
     submitButton_->setFont(pixelFont(13, true));
     connect(submitButton_, &VQButton::clicked, this, &LoginController::continueSelected);
-    progressIndicator_ = new SpinnerView(24, actionRow_);
+    progressIndicator_ = makeSpinner(actionRow_, 24);
     progressIndicator_->setObjectName(QStringLiteral("progressIndicator"));
-    progressIndicator_->hide();
     PinLayout& actions = PinLayout::of(actionRow_);
     actions.add(submitButton_, Attribute::left, 0);
     actions.add(submitButton_, Attribute::right, 0);
@@ -566,9 +566,9 @@ void LoginController::setDoingRequest(bool doing) {
     animateOpacity(submitButton_, doing ? 0 : 1, kMessageFade);
     animateOpacity(methodToggleButton_, doing ? 0 : 1, kMessageFade);
     if (doing) {
-        progressIndicator_->startAnimating();
+        progressIndicator_->startAnimating(true);
     } else {
-        progressIndicator_->stopAnimating();
+        progressIndicator_->stopAnimating(true);
     }
 }
 

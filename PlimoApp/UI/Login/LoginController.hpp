@@ -28,10 +28,10 @@ namespace plimo::app {
 
 class LoginControllerDelegate;
 class PinConstraint;
-class SpinnerView;
 class VQButton;
 class VQTextField;
 class VQView;
+class VQProgressView;
 
 class LoginController : public RootController {
     Q_OBJECT
@@ -84,7 +84,7 @@ public:
     QCheckBox* newsletterToggle() const { return newsletterToggle_; }
     QCheckBox* productEmailToggle() const { return productEmailToggle_; }
     QWidget* toggleContainer() const { return toggleContainer_; }
-    SpinnerView* progressIndicator() const { return progressIndicator_; }
+    VQProgressView* progressIndicator() const { return progressIndicator_; }
     PinConstraint* formHeightConstraint() const { return formHeight_; }
     PinConstraint* actionTopConstraint() const { return actionTop_; }
     PinConstraint* formDescriptionHeight() const { return descriptionHeight_; }
@@ -134,7 +134,7 @@ private:
     VQButton* touButton_ = nullptr;
     QWidget* actionRow_ = nullptr;
     VQButton* submitButton_ = nullptr;
-    SpinnerView* progressIndicator_ = nullptr;
+    VQProgressView* progressIndicator_ = nullptr;
     VQButton* methodToggleButton_ = nullptr;
     VQButton* forgotPasswordButton_ = nullptr;
     QLabel* errorLabel_ = nullptr;

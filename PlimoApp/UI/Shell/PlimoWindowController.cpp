@@ -2,13 +2,20 @@
 
 #include <QAction>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QPointer>
+#include <chrono>
+#include <thread>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "Platform/Defaults/UserDefaults.hpp"
 #include "Platform/Notify/NotificationCenter.hpp"
+#include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/LocalAPI/LocalAPI.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Accounts/Account.hpp"
 #include "PlimoCore/Session/AppStateNotification.hpp"
+#include "PlimoCore/Session/LibraryLock.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
@@ -42,9 +49,18 @@ PlimoWindowController::PlimoWindowController(Hooks hooks, QObject* parent)
                 self->appStateDidChange(refusal);
             }
         }));
+    // The plug-in reaches the application only through the local API, so it is
+    // served exactly while a session is open.
+    lifecycle_.emplace(Session::addLifecycleHooks({.opened = [](Session&) { LocalAPI::shared().start(); },
+                                                   .closing = [](Session&) { LocalAPI::shared().stop(); }}));
 }
 
-PlimoWindowController::~PlimoWindowController() = default;
+PlimoWindowController::~PlimoWindowController() {
+    if (stopWaiting_) {
+        *stopWaiting_ = true;
+    }
+    waiting_.waitForFinished();
+}
 
 RootController* PlimoWindowController::rootController() const {
     return qobject_cast<RootController*>(window_->centralWidget());
@@ -96,16 +112,30 @@ void PlimoWindowController::continueWithConfig(const SessionConfig& config) {
 }
 
 void PlimoWindowController::openSession(const SessionConfig& config) {
+    if (!libraryLock_) {
+        try {
+            LibraryLock::Attempt attempt =
+                LibraryLock::tryAcquire(Config::current()->contentDirectory(), LibraryLock::Role::application);
+            if (!attempt.lock) {
+                waitForLibrary(config, attempt.holder.pid);
+                return;
+            }
+            libraryLock_ = std::move(attempt.lock);
+        } catch (const std::system_error& error) {
+            // Without a lock file the library cannot be guarded: opening it anyway
+            // would risk two writers, so the user logs in again once it is fixed.
+            log::error(std::string("The library lock cannot be taken: ") + error.what());
+        }
+    }
     if (hooks_.backgroundUpdateCheck) {
         hooks_.backgroundUpdateCheck();
     }
-    // Opening the session also starts the local API that the design-tool plug-in
-    // reaches the app through, and closing it stops that again.
-    const std::shared_ptr<Session> session = Session::setCurrent(config);
+    const std::shared_ptr<Session> session = libraryLock_ ? Session::setCurrent(config) : nullptr;
     if (session) {
         showMainContent(session);
         return;
     }
+    releaseLibrary();
     Session::logOut();
     showLogin();
     ShellAlert{QStringLiteral("Something went wrong"),
@@ -139,6 +169,7 @@ void PlimoWindowController::showLogin() {
 
 void PlimoWindowController::showError(ConfigError error) {
     Session::removeCurrent();
+    releaseLibrary();
     auto* expired = new ExpiredController;
     expired->configure(error, failedConfig_.has_value() && error == ConfigError::migrationFailed);
     connect(expired, &ExpiredController::actionChosen, this, &PlimoWindowController::handleExpiredAction);
@@ -169,10 +200,57 @@ void PlimoWindowController::setRootController(RootController* controller) {
 
 void PlimoWindowController::logOut() {
     Session::logOut();
+    releaseLibrary();
     showLogin();
     window_->show();
     window_->raise();
     window_->activateWindow();
+}
+
+void PlimoWindowController::waitForLibrary(const SessionConfig& config, long holderPid) {
+    auto* progress = new SessionProgressController;
+    progress->setMessage(QStringLiteral("Waiting for another Plimo process (pid %1)").arg(holderPid));
+    setRootController(progress);
+    if (stopWaiting_) {
+        *stopWaiting_ = true;
+    }
+    waiting_.waitForFinished();
+    stopWaiting_ = std::make_shared<std::atomic<bool>>(false);
+    const std::filesystem::path directory = Config::current()->contentDirectory();
+    waiting_ =
+        QtConcurrent::run([self = QPointer<PlimoWindowController>(this), stop = stopWaiting_, directory, config] {
+            while (!*stop) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(kLockRetryMilliseconds));
+                // Handed to the GUI thread, which takes it out; dropped with the call otherwise.
+                auto lock = std::make_shared<std::unique_ptr<LibraryLock>>();
+                try {
+                    *lock = LibraryLock::tryAcquire(directory, LibraryLock::Role::application).lock;
+                } catch (const std::system_error& error) {
+                    log::error(std::string("The library lock cannot be taken: ") + error.what());
+                }
+                if (*lock) {
+                    // The window controller is tested only on the GUI thread it lives on.
+                    QMetaObject::invokeMethod(
+                        QCoreApplication::instance(),
+                        [self, stop, lock, config] {
+                            if (!self || *stop) {
+                                return;
+                            }
+                            self->libraryLock_ = std::move(*lock);
+                            self->openSession(config);
+                        },
+                        Qt::QueuedConnection);
+                    return;
+                }
+            }
+        });
+}
+
+void PlimoWindowController::releaseLibrary() {
+    if (stopWaiting_) {
+        *stopWaiting_ = true;
+    }
+    libraryLock_.reset();
 }
 
 void PlimoWindowController::setLogoutAction(QAction* action) {

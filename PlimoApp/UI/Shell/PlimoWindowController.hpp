@@ -5,11 +5,18 @@
 // First screen: an open session with an e-mail address shows the dashboard; else
 // the last signed-in user's library is upgraded if needed and opened; else the
 // login form (and a background update check). A status notice with a ConfigError
-// closes the session and shows the error screen. GUI thread only.
+// closes the session and shows the error screen.
+//
+// A session opens only while this process holds the library's one-writer lock;
+// while another Plimo process holds it, the progress screen says so and the lock
+// is tried again off the GUI thread. Beside every open session runs the local API
+// that the design-tool plug-in reaches the application through. GUI thread only.
 #pragma once
 
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,8 +31,9 @@
 class QAction;
 
 namespace plimo {
+class LibraryLock;
 class Session;
-}
+}  // namespace plimo
 
 namespace plimo::app {
 
@@ -70,7 +78,12 @@ public:
 
     void saveFrame() const;
 
+    // How often a held library lock is tried again.
+    static constexpr int kLockRetryMilliseconds = 250;
+
 private:
+    void waitForLibrary(const SessionConfig& config, long holderPid);
+    void releaseLibrary();
     void appStateDidChange(const std::optional<ConfigError>& error);
     void updateLogoutTitle();
     void handleExpiredAction(ExpiredAction action);
@@ -81,6 +94,10 @@ private:
     QPointer<QAction> logoutAction_;
     std::optional<ObservationToken> statusObserver_;
     std::optional<SessionConfig> failedConfig_;  // the library whose upgrade failed, for "Start Over"
+    std::optional<ObservationToken> lifecycle_;
+    std::unique_ptr<LibraryLock> libraryLock_;        // held while a session of this window is open
+    std::shared_ptr<std::atomic<bool>> stopWaiting_;  // set to end the wait for the lock
+    QFuture<void> waiting_;
 };
 
 }  // namespace plimo::app

@@ -4,13 +4,23 @@
 #include <QVBoxLayout>
 
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
-#include "PlimoApp/UI/Shell/SpinnerView.hpp"
+#include "PlimoApp/PUIKit/VQProgressView.hpp"
 
 namespace plimo::app {
 
+VQProgressView* makeSpinner(QWidget* parent, int side) {
+    auto* spinner = new VQProgressView(parent);
+    spinner->setFixedSize(side, side);
+    spinner->setLineWidth(2);
+    spinner->setTrackColor(style::darkFillColor());
+    spinner->setIndeterminateTint(style::accentColor());
+    spinner->setHidesWhenStopped(true);
+    return spinner;
+}
+
 SessionProgressController::SessionProgressController(QWidget* parent) : RootController(parent) {
-    spinner_ = new SpinnerView(32, this);
-    spinner_->startAnimating();
+    spinner_ = makeSpinner(this, 32);
+    spinner_->startAnimating(false);
     message_ = new QLabel(this);
     message_->setObjectName(QStringLiteral("progressMessage"));
     message_->setAlignment(Qt::AlignHCenter);

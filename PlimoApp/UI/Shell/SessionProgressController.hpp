@@ -1,5 +1,5 @@
-// The screen shown while a library is upgraded or started over: a spinning ring
-// and one line of text. The work reports no fractions to it. GUI thread only.
+// The screen shown while a library is upgraded or started over, or waits for
+// another Plimo process: a spinning ring and one line of text. The work reports no fractions to it. GUI thread only.
 #pragma once
 
 #include <QString>
@@ -10,7 +10,10 @@ class QLabel;
 
 namespace plimo::app {
 
-class SpinnerView;
+class VQProgressView;
+
+// The shell's busy ring: `side` square, accent on a light track, hidden while stopped.
+VQProgressView* makeSpinner(QWidget* parent, int side);
 
 class SessionProgressController : public RootController {
     Q_OBJECT
@@ -22,7 +25,7 @@ public:
     void setMessage(const QString& message);
 
 private:
-    SpinnerView* spinner_ = nullptr;
+    VQProgressView* spinner_ = nullptr;
     QLabel* message_ = nullptr;
 };
 

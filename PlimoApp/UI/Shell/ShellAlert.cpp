@@ -1,75 +1,44 @@
 #include "PlimoApp/UI/Shell/ShellAlert.hpp"
 
-#include <QCheckBox>
-#include <QMessageBox>
-#include <QPushButton>
-#include <memory>
+#include "PlimoApp/Extensions/TextConversion.hpp"
+#include "PlimoApp/NoTitleWindow.hpp"
+#include "PlimoApp/PUIKit/AlertController.hpp"
 
 namespace plimo::app {
 namespace {
 
-struct BuiltAlert {
-    QMessageBox* box = nullptr;
-    std::vector<QAbstractButton*> actions;
-    QAbstractButton* cancel = nullptr;
-};
-
-BuiltAlert build(const ShellAlert& alert, QWidget* parent) {
-    BuiltAlert built;
-    built.box = new QMessageBox(parent);
-    built.box->setObjectName(ShellAlert::kObjectName);
-    built.box->setAttribute(Qt::WA_DeleteOnClose);
-    built.box->setWindowTitle(alert.title);
-    built.box->setText(alert.title);
-    built.box->setInformativeText(alert.message);
-    built.box->setIcon(QMessageBox::NoIcon);
-    if (alert.option) {
-        built.box->setCheckBox(new QCheckBox(*alert.option, built.box));
+AlertController* build(const ShellAlert& alert, const ShellAlert::Answer& answered) {
+    auto* controller =
+        new AlertController(alert.title, StyledText(toStdString(alert.message)), alert.option,
+                            alert.cancelTitle.isEmpty() ? std::nullopt : std::optional<QString>(alert.cancelTitle));
+    controller->setObjectName(ShellAlert::kObjectName);
+    for (std::size_t i = 0; i < alert.actions.size(); ++i) {
+        const ShellAlert::Action& action = alert.actions[i];
+        controller->addAction(action.title,
+                              action.primary ? AlertAction::Style::primary : AlertAction::Style::defaultStyle,
+                              [answered, index = static_cast<int>(i)](AlertAction&, bool optionSelected) {
+                                  if (answered) {
+                                      answered(index, optionSelected);
+                                  }
+                              });
     }
-    for (const ShellAlert::Action& action : alert.actions) {
-        QPushButton* button = built.box->addButton(action.title, QMessageBox::AcceptRole);
-        if (action.primary) {
-            built.box->setDefaultButton(button);
-        }
-        built.actions.push_back(button);
-    }
-    if (!alert.cancelTitle.isEmpty()) {
-        built.cancel = built.box->addButton(alert.cancelTitle, QMessageBox::RejectRole);
-        built.box->setEscapeButton(built.cancel);
-        if (alert.actions.empty()) {
-            built.box->setDefaultButton(static_cast<QPushButton*>(built.cancel));
-        }
-    }
-    return built;
+    return controller;
 }
 
 }  // namespace
 
 void ShellAlert::present(QWidget* host, Answer answered) const {
-    QWidget* window = host != nullptr ? host->window() : nullptr;
-    const BuiltAlert built = build(*this, window);
-    built.box->setWindowModality(window != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
-    QObject::connect(built.box, &QMessageBox::buttonClicked, built.box,
-                     [box = built.box, actions = built.actions, answered](QAbstractButton* clicked) {
-                         if (!answered) {
-                             return;
-                         }
-                         int index = -1;
-                         for (std::size_t i = 0; i < actions.size(); ++i) {
-                             if (actions[i] == clicked) {
-                                 index = static_cast<int>(i);
-                             }
-                         }
-                         answered(index, box->checkBox() != nullptr && box->checkBox()->isChecked());
-                     });
-    built.box->open();
+    AlertController* controller = build(*this, answered);
+    // Held by the host until the modal takes it; a host in no visible window shows
+    // nothing, and the alert goes with the host.
+    controller->setParent(host);
+    controller->hide();
+    controller->present(host);
 }
 
 void ShellAlert::runModal() const {
-    const BuiltAlert built = build(*this, nullptr);
-    built.box->setAttribute(Qt::WA_DeleteOnClose, false);
-    const std::unique_ptr<QMessageBox> owner(built.box);
-    owner->exec();
+    AlertController* controller = build(*this, nullptr);
+    const std::unique_ptr<NoTitleWindow> window = controller->runModal();
 }
 
 }  // namespace plimo::app

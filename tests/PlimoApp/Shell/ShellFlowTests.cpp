@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QTest>
 
 #include <fstream>
@@ -19,7 +18,9 @@
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/LocalAPI/TokenFile.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
+#include "PlimoCore/Session/LibraryLock.hpp"
 #include "PlimoCore/Session/Session.hpp"
+#include "PlimoApp/PUIKit/AlertController.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/PUIKit/VQView.hpp"
@@ -29,6 +30,7 @@
 #include "PlimoApp/UI/Shell/AppDelegate.hpp"
 #include "PlimoApp/UI/Shell/ExpiredController.hpp"
 #include "PlimoApp/UI/Shell/PlimoWindowController.hpp"
+#include "PlimoApp/UI/Shell/SessionProgressController.hpp"
 #include "PlimoApp/UI/Shell/ShellAlert.hpp"
 #include "PlimoApp/UI/Shell/VQWindow.hpp"
 #include "tests/support/ClosedPort.hpp"
@@ -94,7 +96,9 @@ protected:
         QTest::mouseClick(login()->submitButton(), Qt::LeftButton);
     }
 
-    QMessageBox* alert() { return windowController().window()->findChild<QMessageBox*>(ShellAlert::kObjectName); }
+    AlertController* alert() {
+        return windowController().window()->findChild<AlertController*>(ShellAlert::kObjectName);
+    }
 
     test::CloudStandIn cloud_;
     std::unique_ptr<AppDelegate> delegate_;
@@ -175,9 +179,9 @@ TEST_F(ShellFlow, ALinkBeforeLoginAsksToLogInAndTheLastOneOpensAfterIt) {
     const test::DemoContent demo = cloud_.seedDemo("ed@example.com");
     AppLink::dispatch("plimo://open?space=1&kit=k-1");
     ASSERT_NE(alert(), nullptr);
-    EXPECT_EQ(alert()->text(), QStringLiteral("Please Login"));
-    EXPECT_EQ(alert()->informativeText(), QStringLiteral("You must login to open this link"));
-    alert()->close();
+    EXPECT_EQ(alert()->titleLabel()->text(), QStringLiteral("Please Login"));
+    EXPECT_TRUE(alert()->messageLabel()->text().contains(QStringLiteral("You must login to open this link")));
+    alert()->dismissAlert();
     AppLink::dispatch("plimo://open?space=" + demo.spaceID + "&kit=" + demo.iconsKitID);
     ASSERT_TRUE(delegate_->pendingOpen().has_value());
     EXPECT_EQ(delegate_->pendingOpen()->spaceID(), demo.spaceID);
@@ -185,6 +189,22 @@ TEST_F(ShellFlow, ALinkBeforeLoginAsksToLogInAndTheLastOneOpensAfterIt) {
     logIn(QStringLiteral("ed@example.com"), QStringLiteral("secret1"));
     ASSERT_TRUE(waitFor([&] { return !listedKits().isEmpty(); }));
     EXPECT_FALSE(delegate_->pendingOpen().has_value());
+}
+
+TEST_F(ShellFlow, AHeldLibraryShowsTheWaitingScreenUntilTheOtherProcessLetsGo) {
+    cloud_.addUser("fa@example.com", "secret1");
+    LibraryLock::Attempt other =
+        LibraryLock::tryAcquire(Config::current()->contentDirectory(), LibraryLock::Role::tool);
+    ASSERT_NE(other.lock, nullptr);
+    logIn(QStringLiteral("fa@example.com"), QStringLiteral("secret1"));
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<SessionProgressController*>(root()) != nullptr; }));
+    EXPECT_EQ(qobject_cast<SessionProgressController*>(root())->message(),
+              QStringLiteral("Waiting for another Plimo process (pid %1)").arg(QCoreApplication::applicationPid()));
+    EXPECT_EQ(Session::current(), nullptr) << "nothing is opened while another process writes";
+
+    other.lock.reset();
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<DashboardController*>(root()) != nullptr; }));
+    EXPECT_NE(LibraryLock::holder(Config::current()->contentDirectory()), std::nullopt);
 }
 
 }  // namespace
