@@ -34,12 +34,11 @@ namespace {
 using Attribute = PinConstraint::Attribute;
 
 constexpr int kFormWidth = 300;
-constexpr int kFormHeight = 560;
+constexpr int kFormHeight = 600;
 constexpr int kFieldHeight = 40;
 constexpr int kFieldGap = 4;
 constexpr int kLogoHeight = 64;
 constexpr int kActionHeight = 36;
-constexpr double kMessageFade = 0.2;
 constexpr const char* kHeightAnimationKey = "HeightAnim";
 constexpr const char* kMakerURL = "https://tollwen.com";
 
@@ -152,12 +151,17 @@ void LoginController::buildForm() {
     taglineLabel_->setFont(pixelFont(13));
     taglineLabel_->setAlignment(Qt::AlignHCenter);
     taglineLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(style::mediumTextColor().name()));
-    auto* descriptionLayout = new QVBoxLayout(formDescription_);
-    descriptionLayout->setContentsMargins(0, 0, 0, 0);
-    descriptionLayout->setSpacing(8);
-    descriptionLayout->addWidget(descriptionTitle_);
-    descriptionLayout->addWidget(taglineLabel_);
-    descriptionLayout->addStretch();
+    // The title fills the log-in heading; the tag line shows below it once the
+    // heading has grown for signing up.
+    PinLayout& heading = PinLayout::of(formDescription_);
+    for (QLabel* label : {descriptionTitle_, taglineLabel_}) {
+        heading.add(label, Attribute::left, 0);
+        heading.add(label, Attribute::right, 0);
+    }
+    heading.add(descriptionTitle_, Attribute::top, 0);
+    heading.add(descriptionTitle_, Attribute::height, 34);
+    heading.add(taglineLabel_, Attribute::top, 44);
+    heading.add(taglineLabel_, Attribute::height, 20);
 
     fieldStack_ = new QWidget(form_);
     fieldStack_->setObjectName(QStringLiteral("fieldStack"));
@@ -220,6 +224,7 @@ void LoginController::buildForm() {
     connect(submitButton_, &VQButton::clicked, this, &LoginController::continueSelected);
     progressIndicator_ = makeSpinner(actionRow_, 24);
     progressIndicator_->setObjectName(QStringLiteral("progressIndicator"));
+    progressIndicator_->hide();
     PinLayout& actions = PinLayout::of(actionRow_);
     actions.add(submitButton_, Attribute::left, 0);
     actions.add(submitButton_, Attribute::right, 0);
@@ -286,13 +291,14 @@ void LoginController::placeForm() {
     inner.add(actionRow_, Attribute::top, actionTop);
     inner.add(methodToggleButton_, Attribute::top, actionTop + kActionHeight + 12);
     inner.add(forgotPasswordButton_, Attribute::top, actionTop + kActionHeight + 40);
-    inner.add(errorLabel_, Attribute::top, actionTop + kActionHeight + 68);
+    // Signing up hides the forgot-password row; the messages take its place.
+    inner.add(errorLabel_, Attribute::top, actionTop + kActionHeight + (signingUp_ ? 40 : 68));
 }
 
 void LoginController::viewDidLoad() {
     passwordField_->setEnabled(true);
     errorLabel_->setText(QString());
-    animateOpacity(errorLabel_, 0, 0);
+    errorLabel_->hide();
     descriptionTitle_->setText(QStringLiteral("Log in"));
     signingUp_ = false;
     nameField_->setEnabled(false);
@@ -304,9 +310,8 @@ void LoginController::viewDidLoad() {
     placeForm();
     nameContainer_->setOpacity(0);
     companyContainer_->setOpacity(0);
-    animateOpacity(forgotPasswordButton_, 1, 0);
-    animateOpacity(taglineLabel_, 0, 0);
-    animateOpacity(toggleContainer_, 0, 0);
+    forgotPasswordButton_->show();
+    taglineLabel_->hide();
     toggleContainer_->hide();
     setTabOrder(nameField_, companyField_);
     setTabOrder(companyField_, emailField_);
@@ -397,13 +402,15 @@ void LoginController::formToggleSelected() {
     forgotPasswordButton_->setEnabled(!signingUp_);
 
     const double shown = signingUp_ ? 1 : 0;
-    animateOpacity(logo_, 1 - shown, kModeSwitchDuration);
+    // The boxes fade as they paint themselves; the other rows show or hide at once
+    // (an opacity effect would take them out of the window's own drawing).
+    logo_->setVisible(!signingUp_);
     toggleContainer_->setVisible(signingUp_);
-    animateOpacity(toggleContainer_, shown, kModeSwitchDuration);
-    animateOpacity(taglineLabel_, shown, kModeSwitchDuration);
+    taglineLabel_->setVisible(signingUp_);
+    forgotPasswordButton_->setVisible(!signingUp_);
+    placeForm();
     animateOpacity(nameContainer_, shown, kModeSwitchDuration);
     animateOpacity(companyContainer_, shown, kModeSwitchDuration);
-    animateOpacity(forgotPasswordButton_, 1 - shown, kModeSwitchDuration);
     focusField(signingUp_ ? nameField_ : emailField_);
 }
 
@@ -419,7 +426,7 @@ void LoginController::markField(VQView* container, bool error) {
 
 void LoginController::showMessage(const QString& text) {
     errorLabel_->setText(text);
-    animateOpacity(errorLabel_, 1, kMessageFade);
+    errorLabel_->show();
 }
 
 QString LoginController::errorText() const { return errorLabel_->text(); }
@@ -428,7 +435,7 @@ void LoginController::continueSelected() {
     if (doingRequest_) {
         return;
     }
-    animateOpacity(errorLabel_, 0, 0);
+    errorLabel_->hide();
 
     // The alpha build's debug session: a user id in the e-mail field opens that
     // user's library on this machine, without the service. Compiled into no other
@@ -563,9 +570,10 @@ void LoginController::setDoingRequest(bool doing) {
     for (VQButton* button : {submitButton_, forgotPasswordButton_, methodToggleButton_}) {
         button->setEnabled(!doing);
     }
-    animateOpacity(submitButton_, doing ? 0 : 1, kMessageFade);
-    animateOpacity(methodToggleButton_, doing ? 0 : 1, kMessageFade);
+    submitButton_->setVisible(!doing);
+    methodToggleButton_->setVisible(!doing);
     if (doing) {
+        progressIndicator_->show();
         progressIndicator_->startAnimating(true);
     } else {
         progressIndicator_->stopAnimating(true);

@@ -69,6 +69,10 @@ public:
     // The message shown under the form ("" when none).
     QString errorText() const;
 
+    // The busy state, which the form applies around its own requests: the fields
+    // read-only, the buttons disabled and faded out, the ring turning.
+    void setDoingRequest(bool doing);
+
     VQTextField* nameField() const { return nameField_; }
     VQTextField* companyField() const { return companyField_; }
     VQTextField* emailField() const { return emailField_; }
@@ -105,7 +109,6 @@ private:
     void resetHighlights();
     void markField(VQView* container, bool error);
     void showMessage(const QString& text);
-    void setDoingRequest(bool doing);
     void finishRequest(const Result<SessionConfig>& outcome);
     void focusField(VQTextField* field);
 

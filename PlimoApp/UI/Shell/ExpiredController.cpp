@@ -114,6 +114,8 @@ ExpiredController::ExpiredController(QWidget* parent) : RootController(parent) {
 void ExpiredController::configure(ConfigError error, bool offerStartOver) {
     const ExpiredContent content = expiredContent(error);
     messageLabel_->setText(content.message);
+    // A centred label in a column is not asked for its height at its width.
+    messageLabel_->setFixedHeight(messageLabel_->heightForWidth(messageLabel_->width()));
     primaryButton_->setTitle(content.primaryTitle);
     primaryAction_ = content.primary;
     secondaryButton_->setVisible(content.secondaryTitle.has_value());
@@ -131,6 +133,7 @@ QString ExpiredController::message() const { return messageLabel_->text(); }
 
 void ExpiredController::showFailure(const QString& text) {
     failureLabel_->setText(text);
+    failureLabel_->setFixedHeight(failureLabel_->heightForWidth(failureLabel_->width()));
     failureLabel_->setVisible(!text.isEmpty());
 }
 
