@@ -11,6 +11,8 @@
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/Extensions/CatalogDisplay.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
+#include "PlimoApp/PUIKit/ModalsAndMenus/ModalController.hpp"
+#include "PlimoApp/PUIKit/NotificationController.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/ThemeManager.hpp"
 #include "PlimoApp/PUIKit/VQView.hpp"
@@ -74,11 +76,15 @@ DashboardController::DashboardController(std::shared_ptr<Session> session) : ses
 
 DashboardController::~DashboardController() {
     log::info("Dashboard DEINIT");
+    if (BannerHost::current() == this) {
+        BannerHost::uninstall();
+    }
     // The pages save their state into descriptions this dashboard owns; they go first.
     delete pageController_;
 }
 
 void DashboardController::viewDidLoad() {
+    BannerHost::install(this);
     const std::shared_ptr<Session> held = session_.lock();
     if (!held) {
         return;
@@ -166,6 +172,23 @@ void DashboardController::openAppLink(const AppLink& link) {
     case AppLink::Kind::sendFeedback: log::info("Open link: no destination on the dashboard"); return;
     }
 }
+
+bool DashboardController::presentModal(ModalContentController* content) {
+    if (modal_) {
+        content->deleteLater();
+        return false;
+    }
+    auto modal = std::make_unique<ModalController>();
+    modal->present(content, this);
+    if (modal->contentController() != content) {
+        content->deleteLater();  // the dashboard is in no visible window
+        return false;
+    }
+    modal_ = modal.release();  // the dashboard holds it now
+    return true;
+}
+
+QRect DashboardController::bannerArea() { return pageController_->geometry(); }
 
 Page* DashboardController::pageFor(PageController&, const std::shared_ptr<PageDescription>& description) {
     const auto* dashboardDescription = dynamic_cast<const DashboardPageDescription*>(description.get());

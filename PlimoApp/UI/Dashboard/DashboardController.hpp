@@ -15,6 +15,10 @@
 #include <optional>
 #include <vector>
 
+#include "PlimoApp/PUIKit/BannerHost.hpp"
+#include "PlimoApp/PUIKit/ModalsAndMenus/ModalContentController.hpp"
+#include "PlimoApp/PUIKit/ModalsAndMenus/ModalController.hpp"
+#include "PlimoApp/PUIKit/NotificationController.hpp"
 #include "PlimoApp/UI/Dashboard/NavPoint.hpp"
 #include "PlimoApp/UI/Dashboard/PageController.hpp"
 #include "PlimoApp/UI/Shell/RootController.hpp"
@@ -31,7 +35,7 @@ namespace plimo::app {
 
 class StoreChangeWatch;
 
-class DashboardController : public RootController, PageControllerDataSource, PageControllerDelegate {
+class DashboardController : public RootController, public BannerHost, PageControllerDataSource, PageControllerDelegate {
     Q_OBJECT
 
 public:
@@ -59,6 +63,16 @@ public:
     // Edit mode pauses the sync; there is none yet to leave.
     void leaveEditMode() {}
 
+    // Presents `content` in a modal over the dashboard, one at a time: while one is
+    // up, `content` is dropped (deleted) and false is answered.
+    bool presentModal(ModalContentController* content);
+
+    // Banners show over the page area, beside the navigator.
+    QWidget* bannerContainer() override { return this; }
+    QRect bannerArea() override;
+    NotificationController* shownBanner() override { return shownBanner_; }
+    void setShownBanner(NotificationController* banner) override { shownBanner_ = banner; }
+
 signals:
     void scopeChanged();
 
@@ -81,6 +95,8 @@ private:
     QLabel* scopeNameLabel_ = nullptr;
     PageController* pageController_ = nullptr;
     std::unique_ptr<StoreChangeWatch> watch_;
+    QPointer<NotificationController> shownBanner_;
+    QPointer<ModalController> modal_;  // the modal up now, if any
 };
 
 }  // namespace plimo::app

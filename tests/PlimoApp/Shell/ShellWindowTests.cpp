@@ -12,7 +12,9 @@
 
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Session/Session.hpp"
+#include "PlimoApp/PUIKit/AlertController.hpp"
 #include "PlimoApp/UI/Dashboard/CollectionViewPage.hpp"
+#include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/Dashboard/PageController.hpp"
 #include "PlimoApp/UI/Login/LoginController.hpp"
 #include "PlimoApp/UI/Shell/ExpiredController.hpp"
@@ -165,6 +167,28 @@ TEST(ShellWindow, ThePageControllerKeepsHistoryAndCallsHooksInOrder) {
     pages.push(describe("E"));
     EXPECT_EQ(pages.pages().size(), 3u) << "a push drops the forward history";
     EXPECT_EQ(pages.nextPage(), nullptr);
+}
+
+TEST(ShellWindow, TheDashboardHostsBannersAndPresentsOneModalAtATime) {
+    QWidget window;
+    window.resize(1120, 720);
+    DashboardController* dashboard = DashboardController::instantiate(nullptr);
+    dashboard->setParent(&window);
+    dashboard->resize(window.size());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    dashboard->loadViewIfNeeded();
+    EXPECT_EQ(BannerHost::current(), dashboard);
+    EXPECT_EQ(DashboardController::current(), dashboard);
+    EXPECT_EQ(dashboard->bannerArea().left(), DashboardController::kNavigatorWidth);
+
+    QPointer<AlertController> first = new AlertController(QStringLiteral("First"), StyledText("One"));
+    QPointer<AlertController> second = new AlertController(QStringLiteral("Second"), StyledText("Two"));
+    EXPECT_TRUE(dashboard->presentModal(first));
+    EXPECT_FALSE(dashboard->presentModal(second)) << "a second modal waits for none: it is dropped";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first);
+    EXPECT_FALSE(second);
 }
 
 class ListPage : public ::testing::Test {
