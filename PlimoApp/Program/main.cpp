@@ -1,25 +1,30 @@
 // The desktop application: makes the QApplication, binds the framework's main
-// queue to its event loop and opens the main window.
+// queue to its event loop and hands the launch to the application delegate, which
+// installs the configuration before anything reads it.
 #include <QApplication>
+#include <optional>
 
-#include "PlimoCore/Models/Migrations/ModelMigrations.hpp"
 #include "PlimoCore/Session/OrderlyShutdown.hpp"
 #include "PlimoApp/MainQueueBinding.hpp"
-#include "PlimoApp/MainWindow.hpp"
 #include "PlimoApp/PUIKit/Icons.hpp"
+#include "PlimoApp/UI/Shell/AppDelegate.hpp"
+#include "PlimoApp/UI/Shell/TerminationSignals.hpp"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Plimo"));
     QApplication::setOrganizationDomain(QStringLiteral("plimoapp.com"));
+    QApplication::setDesktopFileName(QStringLiteral("com.plimoapp.Plimo"));
     plimo::app::registerAppResources();
     plimo::app::bindMainQueueToEventLoop();
-    // Stores from older builds are carried forward when an account's store opens.
-    plimo::registerModelMigrations();
     // Closes the session after the window and before the application object go.
     const plimo::OrderlyShutdown shutdown;
 
-    plimo::app::MainWindow window;
-    window.show();
+    plimo::app::AppDelegate delegate;
+    if (const std::optional<int> status = delegate.launch(QApplication::arguments())) {
+        return *status;
+    }
+    // SIGTERM (a session logout, `kill`) saves and closes the session as Quit does.
+    plimo::app::quitOnTerminationSignals();
     return QApplication::exec();
 }

@@ -15,6 +15,8 @@ struct ErrorReply {
     std::string message;
     nlohmann::json recovery;
     int httpStatus = 0;  // 0: the status that fits the code
+    // Further entries of the error object, such as "field_errors".
+    nlohmann::json extra = nullptr;
 };
 
 struct Outcome {
@@ -23,6 +25,13 @@ struct Outcome {
 
     static Outcome failure(int code, std::string message, nlohmann::json recovery = nullptr) {
         return {nlohmann::json::object(), ErrorReply{code, std::move(message), std::move(recovery), 0}};
+    }
+    // A refusal that names the form field at fault: "field_errors" holds
+    // {field: [{"message": message}]}, as the service's sign-up answers.
+    static Outcome fieldFailure(int code, const std::string& field, std::string message) {
+        Outcome outcome = failure(code, message);
+        outcome.error->extra = {{"field_errors", {{field, {{{"message", std::move(message)}}}}}}};
+        return outcome;
     }
 };
 

@@ -211,6 +211,10 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
     std::vector<FeedbackReport> feedback;
     nlohmann::json analytics;
     CloudSyncData sync;
+    bool demoForNewUsers = false;
+    std::size_t minimumPasswordLength = 0;
+    std::int64_t feedBuild = 0;
+    std::string feedVersion = "0.0";
 
     std::filesystem::path blobFolder;
     std::uint64_t blobSize = 0;
@@ -377,6 +381,9 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
             if (!outcome.error->recovery.is_null()) {
                 error["recovery"] = outcome.error->recovery;
             }
+            if (outcome.error->extra.is_object()) {
+                error.update(outcome.error->extra);
+            }
             envelope["error"] = std::move(error);
             response.status =
                 outcome.error->httpStatus != 0 ? outcome.error->httpStatus : statusForCode(outcome.error->code);
@@ -541,9 +548,48 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
     // The upload routes: the body first, then faults, the signature and the store.
     void receiveAsset(const httplib::Request& request, httplib::Response& response,
                       const httplib::ContentReader& reader, const std::optional<std::string>& replaceID);
+    // The small web pages the application links to, and the update feeds.
+    void registerWebPages(httplib::Server& server);
     // The download route: raw bytes on success, a bare status otherwise.
     void serveDownload(const httplib::Request& request, httplib::Response& response, const std::string& assetID);
 };
+
+void CloudStandIn::Impl::registerWebPages(httplib::Server& server) {
+    const std::weak_ptr<Impl> weak = weak_from_this();
+    const auto page = [](std::string title, std::string text) {
+        return
+            [title = std::move(title), text = std::move(text)](const httplib::Request&, httplib::Response& response) {
+                response.set_content("<!doctype html><html><head><title>" + title + "</title></head><body><h1>" +
+                                         title + "</h1><p>" + text + "</p></body></html>",
+                                     "text/html; charset=utf-8");
+            };
+    };
+    server.Get("/password-reset/", page("Reset your password", "The stand-in service resets no passwords."));
+    server.Get("/legal/", page("Terms of use", "The stand-in service is for trying Plimo on one machine."));
+    for (const char* path : {"/appcast/", "/appcast/alpha", "/appcast/beta"}) {
+        server.Get(path, [weak](const httplib::Request&, httplib::Response& response) {
+            const std::shared_ptr<Impl> self = weak.lock();
+            if (!self) {
+                return;
+            }
+            std::int64_t build = 0;
+            std::string version;
+            {
+                const std::lock_guard lock(self->mutex);
+                build = self->feedBuild;
+                version = self->feedVersion;
+            }
+            response.set_content(
+                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                "<rss version=\"2.0\" xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\">"
+                "<channel><title>Plimo</title><item><title>Version " +
+                    version + "</title><sparkle:version>" + std::to_string(build) +
+                    "</sparkle:version><sparkle:shortVersionString>" + version +
+                    "</sparkle:shortVersionString><link>https://plimoapp.com/download</link></item></channel></rss>\n",
+                "application/rss+xml");
+        });
+    }
+}
 
 void CloudStandIn::Impl::registerRoutes(httplib::Server& server) {
     const std::weak_ptr<Impl> weak = weak_from_this();
@@ -562,6 +608,7 @@ void CloudStandIn::Impl::registerRoutes(httplib::Server& server) {
                }));
     registerSyncRoutes(server, route, sync);
     registerKitRoutes(server, route, sync);
+    registerWebPages(server);
 
     server.Get("/v4/resources/fonts/google-fonts",
                route(true, [this](const httplib::Request&, const std::string&, RecordedRequest& recorded) {
@@ -608,7 +655,12 @@ void CloudStandIn::Impl::registerRoutes(httplib::Server& server) {
                 return Outcome::failure(103, "Email and password are required");
             }
             if (users.contains(form["email"])) {
-                return Outcome::failure(5101, "An account already exists for this email address");
+                return Outcome::fieldFailure(5101, "email", "An account already exists for this email address");
+            }
+            if (form["password"].size() < minimumPasswordLength) {
+                return Outcome::fieldFailure(
+                    103, "password",
+                    "Passwords need at least " + std::to_string(minimumPasswordLength) + " characters");
             }
             User user{.id = nextUserID++, .email = form["email"], .password = form["password"], .name = form["name"]};
             for (const auto& [key, value] : form) {
@@ -617,8 +669,11 @@ void CloudStandIn::Impl::registerRoutes(httplib::Server& server) {
                 }
             }
             const std::string email = user.email;
-            users.emplace(email, std::move(user));
-            return loggedIn(users.at(email));
+            User& added = users.emplace(email, std::move(user)).first->second;
+            if (demoForNewUsers) {
+                plimo::test::seedDemo(sync, {.id = added.id, .email = added.email, .name = added.name});
+            }
+            return loggedIn(added);
         }));
 
     server.Get("/v4/me", route(true, [this](const httplib::Request&, const std::string&, RecordedRequest& recorded) {
@@ -1036,6 +1091,22 @@ void CloudStandIn::setFontCatalogue(std::optional<nlohmann::json> fonts) {
 }
 
 CloudSyncData& CloudStandIn::data() { return impl_->sync; }
+
+void CloudStandIn::setDemoForNewUsers(bool enabled) {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->demoForNewUsers = enabled;
+}
+
+void CloudStandIn::setMinimumPasswordLength(std::size_t length) {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->minimumPasswordLength = length;
+}
+
+void CloudStandIn::setFeedVersion(std::int64_t build, std::string version) {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->feedBuild = build;
+    impl_->feedVersion = std::move(version);
+}
 
 DemoContent CloudStandIn::seedDemo(const std::string& email) {
     const std::optional<User> found = user(email);

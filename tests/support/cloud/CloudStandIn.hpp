@@ -163,6 +163,14 @@ public:
     CloudSyncData& data();
     // Seeds the demo content for the user of `email`, who must exist.
     DemoContent seedDemo(const std::string& email);
+    // Whether each account made by sign-up finds the demo content (off at first).
+    void setDemoForNewUsers(bool enabled);
+    // The shortest password that sign-up accepts; a shorter one is refused with a
+    // field error for "password". 0 (everything) at first.
+    void setMinimumPasswordLength(std::size_t length);
+    // The build number and version that the update feeds ("/appcast/",
+    // "/appcast/alpha", "/appcast/beta") announce; build 0, "0.0" at first.
+    void setFeedVersion(std::int64_t build, std::string version);
 
     // Makes the next `times` calls of `method` `path` misbehave as `fault` (each
     // after `fault.after` normal answers).

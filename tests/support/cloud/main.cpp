@@ -1,15 +1,67 @@
 // Serves the stand-in cloud service by hand, so the application can be tried on
 // one machine: `plimo-cloud [--port 9000] [--web-port 8080] [--user email:password]
-// [--page-size N] [--no-demo]`. Each user finds the demo space unless --no-demo.
-// Runs until interrupted.
+// [--page-size N] [--no-demo] [--settings-file PATH]`. Each user, and each account
+// made by sign-up, finds the demo space unless --no-demo; sign-up wants passwords
+// of six characters or more. --settings-file adds the settings that point the
+// "local" service environment here to the settings file at PATH, keeping every
+// value already there. Runs until interrupted.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/support/cloud/CloudStandIn.hpp"
+
+namespace {
+
+// Adds the entries of `settings` that `path` lacks, writing a temporary file beside
+// it (mode 0600: it holds the consumer secret) and renaming it over the old one.
+bool addMissingSettings(const std::filesystem::path& path, const nlohmann::json& settings) {
+    nlohmann::json file = nlohmann::json::object();
+    if (std::ifstream in(path); in) {
+        file = nlohmann::json::parse(in, nullptr, false);
+        if (!file.is_object()) {
+            std::fprintf(stderr, "plimo-cloud: %s is not a JSON object; left alone\n", path.c_str());
+            return false;
+        }
+    }
+    for (const auto& [key, value] : settings.items()) {
+        if (!file.contains(key)) {
+            file[key] = value;
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    std::string temporary = (path.parent_path() / (path.filename().string() + ".XXXXXX")).string();
+    const int descriptor = mkstemp(temporary.data());
+    if (descriptor < 0) {
+        std::fprintf(stderr, "plimo-cloud: cannot write beside %s\n", path.c_str());
+        return false;
+    }
+    const std::string text = file.dump(2) + "\n";
+    const bool written = fchmod(descriptor, S_IRUSR | S_IWUSR) == 0 &&
+                         write(descriptor, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                         fsync(descriptor) == 0;
+    close(descriptor);
+    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        std::fprintf(stderr, "plimo-cloud: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     int port = 9000;
@@ -17,6 +69,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> users;
     bool demo = true;
     int pageSize = 0;
+    std::string settingsFile;
     for (int i = 1; i < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--no-demo") {
@@ -33,10 +86,12 @@ int main(int argc, char** argv) {
             webPort = std::atoi(argv[i + 1]);
         } else if (option == "--user") {
             users.emplace_back(argv[i + 1]);
+        } else if (option == "--settings-file") {
+            settingsFile = argv[i + 1];
         } else {
             std::fprintf(stderr,
                          "usage: plimo-cloud [--port N] [--web-port N] [--user email:password]... [--page-size N] "
-                         "[--no-demo]\n");
+                         "[--no-demo] [--settings-file PATH]\n");
             return 2;
         }
     }
@@ -55,6 +110,8 @@ int main(int argc, char** argv) {
     if (pageSize > 0) {
         service.data().setPageSize(pageSize);
     }
+    service.setDemoForNewUsers(demo);
+    service.setMinimumPasswordLength(6);
     int binding = port;  // the port being bound, for the message when it is taken
     try {
         port = service.start(port);
@@ -86,13 +143,21 @@ int main(int argc, char** argv) {
         std::printf("user: %s\n", user.substr(0, colon).c_str());
     }
     std::printf("serving on http://127.0.0.1:%d (web: %d)\n", port, webPort);
-    // A whole settings file, so it can be pasted (or redirected) as it is.
     const int webBase = webPort != 0 ? webPort : port;
-    std::printf(
-        "settings for $XDG_CONFIG_HOME/com.plimoapp.Plimo.json:\n"
-        "{\n  \"oauth-consumer-key\": \"%s\",\n  \"oauth-consumer-secret\": \"%s\",\n"
-        "  \"service-local-api\": \"http://127.0.0.1:%d\",\n  \"service-local-www\": \"http://127.0.0.1:%d\"\n}\n",
-        plimo::test::CloudStandIn::kConsumerKey, plimo::test::CloudStandIn::kConsumerSecret, port, webBase);
+    const nlohmann::json settings = {{"oauth-consumer-key", plimo::test::CloudStandIn::kConsumerKey},
+                                     {"oauth-consumer-secret", plimo::test::CloudStandIn::kConsumerSecret},
+                                     {"service-local-api", "http://127.0.0.1:" + std::to_string(port)},
+                                     {"service-local-www", "http://127.0.0.1:" + std::to_string(webBase)}};
+    if (!settingsFile.empty()) {
+        if (!addMissingSettings(settingsFile, settings)) {
+            service.stop();
+            return 1;
+        }
+        std::printf("settings written to %s\n", settingsFile.c_str());
+    } else {
+        // A whole settings file, so it can be pasted (or redirected) as it is.
+        std::printf("settings for $XDG_CONFIG_HOME/com.plimoapp.Plimo.json:\n%s\n", settings.dump(2).c_str());
+    }
     std::fflush(stdout);
 
     int received = 0;

@@ -1,0 +1,25 @@
+// The description of a dashboard place: its navigation point, and the reuse
+// identifier of the page that shows it ("HomeController", "KitController",
+// "ScopeSearchController", "CreateSpaceController"). GUI thread only.
+#pragma once
+
+#include <memory>
+
+#include "PlimoApp/PUIKit/PageDescription.hpp"
+#include "PlimoApp/UI/Dashboard/NavPoint.hpp"
+
+namespace plimo::app {
+
+class DashboardPageDescription : public PageDescription {
+public:
+    static std::shared_ptr<DashboardPageDescription> make(NavPoint point);
+    static ReuseIdentifier reuseIdentifier(NavPoint::Kind kind);
+
+    const NavPoint& navPoint() const { return point_; }
+
+private:
+    explicit DashboardPageDescription(NavPoint point);
+    NavPoint point_;
+};
+
+}  // namespace plimo::app

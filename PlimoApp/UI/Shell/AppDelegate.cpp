@@ -1,0 +1,422 @@
+#include "PlimoApp/UI/Shell/AppDelegate.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QTimer>
+
+#include "Platform/Defaults/UserDefaults.hpp"
+#include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/ImageStore/ImageStore.hpp"
+#include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Models/General/MetaKey.hpp"
+#include "PlimoCore/Models/Migrations/ModelMigrations.hpp"
+#include "PlimoCore/Session/Metrics.hpp"
+#include "PlimoCore/Session/Session.hpp"
+#include "PlimoCore/Session/StandardLogs.hpp"
+#include "PlimoApp/Extensions/TextConversion.hpp"
+#include "PlimoApp/PUIKit/PlimoTheme.hpp"
+#include "PlimoApp/PUIKit/ThemeManager.hpp"
+#include "PlimoApp/UI/Dashboard/DashboardController.hpp"
+#include "PlimoApp/UI/Shell/AppFlavour.hpp"
+#include "PlimoApp/UI/Shell/DeveloperFacilities.hpp"
+#include "PlimoApp/UI/Shell/InstanceBus.hpp"
+#include "PlimoApp/UI/Shell/PlimoWindowController.hpp"
+#include "PlimoApp/UI/Shell/ShellAlert.hpp"
+#include "PlimoApp/UI/Shell/VQWindow.hpp"
+
+#ifndef PLIMO_VERSION
+#define PLIMO_VERSION "0.0.0"
+#endif
+#ifndef PLIMO_BUILD_NUMBER
+#define PLIMO_BUILD_NUMBER 1
+#endif
+
+namespace plimo::app {
+namespace {
+
+constexpr const char* kShowTypeBadges = "ShowTypeBadges";
+constexpr const char* kDebugServiceName = "DebugServiceName";
+constexpr const char* kDashboardFrame = "DashboardWindowFrame";
+
+std::shared_ptr<UserDefaults> standardDefaults() {
+    return UserDefaults::suite(flavourTraits(buildFlavour()).bundleIdentifier);
+}
+
+Config::Host host() {
+    return Config::Host::fromInfo({{"name", "Plimo"},
+                                   {"identifier", flavourTraits(buildFlavour()).bundleIdentifier},
+                                   {"version", PLIMO_VERSION},
+                                   {"build", std::to_string(PLIMO_BUILD_NUMBER)}});
+}
+
+// The arguments that are links (the desktop file passes one as %u).
+QStringList linksIn(const QStringList& arguments) {
+    QStringList links;
+    for (const QString& argument : arguments.mid(1)) {
+        if (!argument.startsWith(QLatin1Char('-'))) {
+            links << argument;
+        }
+    }
+    return links;
+}
+
+bool dashboardOnScreen(const PlimoWindowController* controller) {
+    return controller != nullptr && qobject_cast<DashboardController*>(controller->rootController()) != nullptr;
+}
+
+// The destinations of opened links go to the delegate. Debug links are never run
+// from outside: the command is logged for the user, and refused here.
+class LinkHandler final : public AppLinkHandler {
+public:
+    explicit LinkHandler(AppDelegate* delegate) : delegate_(delegate) {}
+
+    void confirmDebugAction(const std::optional<std::string>&, std::function<void(bool)> answer) override {
+        log::info("Handle URL: a debug command arrived; it is not run from a link");
+        answer(false);
+    }
+
+    void open(const AppLink& link) override {
+        if (delegate_) {
+            delegate_->handleAppLink(link);
+        }
+    }
+
+private:
+    QPointer<AppDelegate> delegate_;
+};
+
+// Shows the clear-caches item while Shift is held with the menu open.
+class ShiftWatcher final : public QObject {
+public:
+    ShiftWatcher(QMenu* menu, QAction* action) : QObject(menu), action_(action) {}
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Shift && action_) {
+                action_->setVisible(event->type() == QEvent::KeyPress);
+            }
+        }
+        return false;
+    }
+
+private:
+    QPointer<QAction> action_;
+};
+
+}  // namespace
+
+QuitDecision quitDecision(bool hasSession, bool dashboardShown, bool terminateWithChanges, bool hasPendingChanges) {
+    if (!hasSession || !dashboardShown || terminateWithChanges || !hasPendingChanges) {
+        return QuitDecision::quitNow;
+    }
+    return QuitDecision::askFirst;
+}
+
+AppDelegate::AppDelegate() : AppDelegate(Options{}) {}
+
+AppDelegate::AppDelegate(Options options) : options_(options) {}
+
+AppDelegate::~AppDelegate() {
+    AppLink::setHandler(nullptr);
+    Session::setMainWindowSizeProvider(nullptr);
+}
+
+void AppDelegate::setUpConfig(const QStringList& arguments) {
+    const Config::Flavour flavour = buildFlavour();
+    const std::string serviceName = chooseServiceName(flavour, standardDefaults()->string(kDebugServiceName),
+                                                      Config::settings()->string("service"));
+    std::optional<Config::Service> service = Config::Service::named(serviceName);
+    Config::setup(Config::make(flavour, std::move(*service), host()));
+    // Stores from older builds are carried forward when an account's store opens.
+    registerModelMigrations();
+    Metrics::startReporting();
+    setupStandardLogs();
+    // Detail logs: asked for with --debug, or with Alt held as the program starts
+    // (where the window system tells; Wayland does not).
+    const bool altHeld = (QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier) != 0;
+    Config::setDebugMode(arguments.contains(QStringLiteral("--debug")) || altHeld);
+    const std::shared_ptr<const Config> config = Config::current();
+    log::info("Application did Launch ************: " + Config::bundleID() + " (" + config->service().name +
+              ") Build #" + std::to_string(Config::buildNumber()) + " ");
+}
+
+std::optional<int> AppDelegate::launch(const QStringList& arguments) {
+    setUpConfig(arguments);
+    ThemeManager::shared().setCurrent(PlimoTheme::makeDefault());
+
+    const QStringList links = linksIn(arguments);
+    if (options_.useInstanceBus) {
+        instanceBus_ = std::make_unique<InstanceBus>();
+        switch (
+            instanceBus_->claim(toQString(Config::bundleID()), conflictingBundleIdentifiers(buildFlavour()), links)) {
+        case InstanceBus::Claim::handedOver: return 0;
+        case InstanceBus::Claim::conflict:
+            ShellAlert{QStringLiteral("Oops"),
+                       QStringLiteral("It looks like you already have another version of Plimo open. You can only "
+                                      "use one version at a time."),
+                       std::nullopt,
+                       QStringLiteral("Okay"),
+                       {}}
+                .runModal();
+            return 1;
+        case InstanceBus::Claim::owner:
+        case InstanceBus::Claim::alone: break;
+        }
+        connect(instanceBus_.get(), &InstanceBus::linksReceived, this, [](const QStringList& received) {
+            for (const QString& link : received) {
+                AppLink::dispatch(toStdString(link));
+            }
+        });
+        connect(instanceBus_.get(), &InstanceBus::activationRequested, this, [this] {
+            windowController_->window()->show();
+            windowController_->window()->raise();
+            windowController_->window()->activateWindow();
+        });
+    }
+
+    PlimoWindowController::Hooks hooks;
+    hooks.backgroundUpdateCheck = [] {};
+    hooks.checkForUpdates = [this] { checkForUpdates(); };
+    hooks.takePendingOpen = [this] { return takePendingOpen(); };
+    windowController_ = std::make_unique<PlimoWindowController>(std::move(hooks));
+    windowController_->window()->shouldClose = [this] { return shouldTerminate(); };
+    buildMenus();
+    windowController_->chooseRootController();
+    windowController_->window()->show();
+    windowController_->window()->raise();
+
+    Session::setMainWindowSizeProvider([window = QPointer<VQWindow>(windowController_->window())] {
+        return window ? std::optional(std::pair<double, double>(window->width(), window->height())) : std::nullopt;
+    });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &AppDelegate::applicationStateChanged);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
+    Config::current()->refreshIfNeeded();
+
+    linkHandler_ = std::make_shared<LinkHandler>(this);
+    AppLink::setHandler(linkHandler_);
+    for (const QString& link : links) {
+        AppLink::dispatch(toStdString(link));
+    }
+    return std::nullopt;
+}
+
+QMenuBar* AppDelegate::menuBar() const { return windowController_ ? windowController_->window()->menuBar() : nullptr; }
+
+void AppDelegate::buildMenus() {
+    QMenuBar* bar = windowController_->window()->menuBar();
+    QMenu* plimo = bar->addMenu(QStringLiteral("Plimo"));
+    plimo->setObjectName(QStringLiteral("plimoMenu"));
+    plimo->addAction(QStringLiteral("Check for Updates…"), this, &AppDelegate::checkForUpdates);
+    plimo->addSeparator();
+    logoutAction_ = plimo->addAction(QStringLiteral("Log In"), this, &AppDelegate::logout);
+    logoutAction_->setObjectName(QStringLiteral("logoutAction"));
+    clearCachesAction_ = plimo->addAction(QStringLiteral("Clear Image Caches"), this, &AppDelegate::clearImageCaches);
+    clearCachesAction_->setObjectName(QStringLiteral("clearCachesAction"));
+    clearCachesAction_->setVisible(false);
+    plimo->installEventFilter(new ShiftWatcher(plimo, clearCachesAction_));
+    connect(plimo, &QMenu::aboutToShow, this, [this] {
+        clearCachesAction_->setVisible((QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0);
+    });
+    if (developerFacilitiesEnabled()) {
+        QMenu* debug = plimo->addMenu(QStringLiteral("Developer"));
+        QAction* detailLogs = debug->addAction(QStringLiteral("Detail Logs"));
+        detailLogs->setCheckable(true);
+        detailLogs->setChecked(Config::isDebugMode());
+        connect(detailLogs, &QAction::toggled, this, [](bool on) { Config::setDebugMode(on); });
+    }
+    plimo->addSeparator();
+    QAction* quit = plimo->addAction(QStringLiteral("Quit"), this, &AppDelegate::quit);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    windowController_->setLogoutAction(logoutAction_);
+
+    bar->addMenu(QStringLiteral("File"));
+    bar->addMenu(QStringLiteral("Edit"));
+    bar->addMenu(QStringLiteral("View"));
+    bar->addMenu(QStringLiteral("Go"));
+    QMenu* help = bar->addMenu(QStringLiteral("Help"));
+    help->addAction(QStringLiteral("Plimo Help"), this, [] { AppLink::openHelp(); });
+
+    if (buildFlavour() == Config::Flavour::alpha) {
+        QMenu* alpha = bar->addMenu(QStringLiteral("Alpha"));
+        QMenu* services = alpha->addMenu(QStringLiteral("Service"));
+        const std::string current = Config::current()->service().name;
+        for (const char* name : {"production", "staging", "test", "local"}) {
+            QAction* item = services->addAction(QString::fromLatin1(name));
+            item->setCheckable(true);
+            item->setChecked(current == name);
+            item->setEnabled(current != name);
+            connect(item, &QAction::triggered, this, [this, name] { changeService(QString::fromLatin1(name)); });
+        }
+    }
+}
+
+void AppDelegate::applicationStateChanged(Qt::ApplicationState state) {
+    if (!windowController_) {
+        return;
+    }
+    constexpr std::chrono::seconds kSyncInterval{300};
+    if (state == Qt::ApplicationActive) {
+        Config::current()->refreshIfNeeded();
+        if (const std::shared_ptr<Session> session = Session::current()) {
+            session->syncIfNeeded(kSyncInterval);
+        }
+    } else if (const std::shared_ptr<Session> session = Session::current()) {
+        session->saveMainMOC();
+        session->syncIfNeeded(kSyncInterval);
+    }
+}
+
+bool AppDelegate::shouldTerminate() {
+    log::info("Should terminate");
+    if (terminating_) {
+        return true;
+    }
+    if (askingToQuit_) {
+        return false;  // the question is on screen already
+    }
+    const std::shared_ptr<Session> session = Session::current();
+    const bool dashboard = dashboardOnScreen(windowController_.get());
+    if (session && dashboard) {
+        session->saveMainMOC();
+    }
+    const bool dontAsk = session && session->preference(PreferenceKey::terminateWithChanges) == "true";
+    const bool pending = session && dashboard && !dontAsk && session->hasPendingChanges();
+    if (quitDecision(session != nullptr, dashboard, dontAsk, pending) == QuitDecision::quitNow) {
+        terminating_ = true;
+        return true;
+    }
+    Metrics::track("Pending Changes Prompt");
+    askingToQuit_ = true;
+    windowController_->window()->show();
+    windowController_->window()->raise();
+    windowController_->window()->activateWindow();
+    ShellAlert{QStringLiteral("You have unsynced changes"),
+               QStringLiteral("Some changes have not been synced to the Plimo cloud. Do you want to finish syncing "
+                              "now? Otherwise, the changes will sync next time you open Plimo."),
+               QStringLiteral("Don't show again"),
+               QString(),
+               {{QStringLiteral("Quit"), true}, {QStringLiteral("Finish Syncing"), false}}}
+        .present(windowController_->rootController(), [self = QPointer<AppDelegate>(this)](int action, bool dontShow) {
+            if (!self) {
+                return;
+            }
+            self->askingToQuit_ = false;
+            const std::shared_ptr<Session> current = Session::current();
+            if (action == 0) {
+                if (dontShow && current) {
+                    current->set("true", PreferenceKey::terminateWithChanges);
+                    current->saveMainMOC();
+                }
+                self->terminating_ = true;
+                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+                return;
+            }
+            // Edit mode pauses the sync: leave it first, or the push would wait
+            // for it and the prompt would come back at the next quit.
+            if (DashboardController* dashboard = DashboardController::current()) {
+                dashboard->leaveEditMode();
+            }
+            if (current) {
+                current->push();
+            }
+        });
+    return false;
+}
+
+void AppDelegate::quit() {
+    if (shouldTerminate()) {
+        QCoreApplication::quit();
+    }
+}
+
+void AppDelegate::applicationWillTerminate() {
+    log::info("Will terminate");
+    if (windowController_) {
+        windowController_->saveFrame();
+        try {
+            standardDefaults()->set(kDashboardFrame,
+                                    windowController_->window()->saveGeometry().toBase64().toStdString());
+        } catch (const std::exception& error) {
+            log::warning(std::string("Could not save the window frame: ") + error.what());
+        }
+    }
+    Session::removeCurrent();
+}
+
+void AppDelegate::handleAppLink(const AppLink& link) {
+    VQWindow* window = windowController_->window();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    if (link.kind() == AppLink::Kind::update) {
+        checkForUpdates();
+        return;
+    }
+    if (DashboardController* dashboard = DashboardController::current();
+        dashboard != nullptr && dashboardOnScreen(windowController_.get())) {
+        pendingOpen_.reset();
+        dashboard->openAppLink(link);
+        return;
+    }
+    pendingOpen_ = link;  // a later link wins
+    if (windowController_->rootController() != nullptr) {
+        ShellAlert{QStringLiteral("Please Login"),
+                   QStringLiteral("You must login to open this link"),
+                   std::nullopt,
+                   QStringLiteral("Okay"),
+                   {}}
+            .present(windowController_->rootController());
+    }
+}
+
+std::optional<AppLink> AppDelegate::takePendingOpen() {
+    std::optional<AppLink> link = std::move(pendingOpen_);
+    pendingOpen_.reset();
+    return link;
+}
+
+void AppDelegate::logout() { windowController_->logOut(); }
+
+void AppDelegate::clearImageCaches() { ImageStore::shared().clearImageCaches(); }
+
+void AppDelegate::checkForUpdates() {
+    ShellAlert{QStringLiteral("Check for Updates"),
+               QStringLiteral("Plimo is updated with the rest of your system by its package manager."),
+               std::nullopt,
+               QStringLiteral("Okay"),
+               {}}
+        .present(windowController_->rootController());
+}
+
+bool AppDelegate::showTypeBadges() {
+    const std::optional<nlohmann::json> value = standardDefaults()->object(kShowTypeBadges);
+    return value && value->is_boolean() && value->get<bool>();
+}
+
+void AppDelegate::setShowTypeBadges(bool show) { standardDefaults()->set(kShowTypeBadges, show); }
+
+void AppDelegate::changeService(const QString& name) {
+    try {
+        standardDefaults()->set(kDebugServiceName, toStdString(name));
+    } catch (const std::exception& error) {
+        log::error(std::string("Could not store the service: ") + error.what());
+        return;
+    }
+    // The new process must find the bus name free and the library closed.
+    Session::removeCurrent();
+    if (instanceBus_) {
+        instanceBus_->release();
+    }
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+    terminating_ = true;
+    QCoreApplication::exit(0);
+}
+
+}  // namespace plimo::app

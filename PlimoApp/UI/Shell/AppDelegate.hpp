@@ -1,0 +1,87 @@
+// The application's spine: installs the configuration, logs, metrics and theme
+// in that order, keeps one instance per flavour, builds the menus and the main
+// window, keeps the session in step with activation, asks before quitting with
+// unsynced changes, and routes opened links. GUI thread only.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+#include "PlimoCore/AppLink.hpp"
+
+class QAction;
+class QMenu;
+class QMenuBar;
+
+namespace plimo::app {
+
+class InstanceBus;
+class PlimoWindowController;
+
+// What quitting does right now.
+enum class QuitDecision { quitNow, askFirst };
+
+// Quitting asks first only with an open session whose dashboard is on screen,
+// unsynced changes, and no earlier "Don't show again".
+QuitDecision quitDecision(bool hasSession, bool dashboardShown, bool terminateWithChanges, bool hasPendingChanges);
+
+class AppDelegate : public QObject {
+    Q_OBJECT
+
+public:
+    struct Options {
+        bool useInstanceBus = true;  // tests that drive the window alone turn it off
+    };
+
+    AppDelegate();
+    explicit AppDelegate(Options options);
+    ~AppDelegate() override;
+
+    // The launch. Returns the exit status when this process must end now (another
+    // instance took over, or another flavour runs); none to run the event loop.
+    std::optional<int> launch(const QStringList& arguments);
+
+    PlimoWindowController* windowController() const { return windowController_.get(); }
+    QMenuBar* menuBar() const;
+
+    // Takes a destination: the dashboard opens it, or it waits for the next login.
+    void handleAppLink(const AppLink& link);
+    std::optional<AppLink> takePendingOpen();
+    const std::optional<AppLink>& pendingOpen() const { return pendingOpen_; }
+
+    // The quit decision; true when the application may quit now. Otherwise the
+    // question is on screen and its answer quits or pushes.
+    bool shouldTerminate();
+    // Quits through the quit decision (the Quit item, closing the window).
+    void quit();
+
+    void logout();
+    void clearImageCaches();
+    void checkForUpdates();
+
+    // Whether asset cells show type badges (the user default "ShowTypeBadges").
+    static bool showTypeBadges();
+    static void setShowTypeBadges(bool show);
+
+private:
+    void setUpConfig(const QStringList& arguments);
+    void buildMenus();
+    void applicationStateChanged(Qt::ApplicationState state);
+    void applicationWillTerminate();
+    void changeService(const QString& name);
+
+    Options options_;
+    std::unique_ptr<PlimoWindowController> windowController_;
+    std::unique_ptr<InstanceBus> instanceBus_;
+    std::shared_ptr<AppLinkHandler> linkHandler_;
+    std::optional<AppLink> pendingOpen_;
+    QPointer<QAction> logoutAction_;
+    QPointer<QAction> clearCachesAction_;
+    bool terminating_ = false;   // the decision is taken: closing the window quits
+    bool askingToQuit_ = false;  // the unsynced-changes question is on screen
+};
+
+}  // namespace plimo::app

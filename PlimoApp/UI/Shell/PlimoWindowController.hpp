@@ -1,0 +1,103 @@
+// Builds the main window, decides what it shows first and swaps its content as
+// the user logs in, a library upgrades, a session opens or fails. Every screen it
+// shows is a RootController; a swap never moves or resizes the window.
+//
+// First screen: an open session with an e-mail address shows the dashboard; else
+// the last signed-in user's library is upgraded if needed and opened; else the
+// login form (and a background update check). A status notice with a ConfigError
+// closes the session and shows the error screen.
+//
+// A session opens only while this process holds the library's one-writer lock;
+// while another Plimo process holds it, the progress screen says so and the lock
+// is tried again off the GUI thread. Beside every open session runs the local API
+// that the design-tool plug-in reaches the application through. GUI thread only.
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+#include <QPointer>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "Platform/Threading/ObserverList.hpp"
+#include "PlimoCore/AppLink.hpp"
+#include "PlimoCore/Errors/ConfigError.hpp"
+#include "PlimoCore/Session/SessionConfig.hpp"
+#include "PlimoApp/UI/Login/LoginControllerDelegate.hpp"
+#include "PlimoApp/UI/Shell/ExpiredController.hpp"
+
+class QAction;
+
+namespace plimo {
+class LibraryLock;
+class Session;
+}  // namespace plimo
+
+namespace plimo::app {
+
+class RootController;
+class VQWindow;
+
+class PlimoWindowController : public QObject, public LoginControllerDelegate {
+    Q_OBJECT
+
+public:
+    // What the window controller asks of the application around it.
+    struct Hooks {
+        std::function<void()> backgroundUpdateCheck;              // before the first login, and as a session opens
+        std::function<void()> checkForUpdates;                    // the error screen's "Check For Updates"
+        std::function<std::optional<AppLink>()> takePendingOpen;  // a link that waited for the dashboard
+    };
+
+    // The window's saved frame, in the standard defaults.
+    static constexpr const char* kFrameKey = "MainWindowFrame";
+
+    explicit PlimoWindowController(Hooks hooks, QObject* parent = nullptr);
+    ~PlimoWindowController() override;
+
+    VQWindow* window() const { return window_.get(); }
+    RootController* rootController() const;
+
+    void chooseRootController();
+    void continueWithConfig(const SessionConfig& config);
+    void openSession(const SessionConfig& config);
+    void showMainContent(const std::shared_ptr<Session>& session);
+    void showLogin();
+    void showError(ConfigError error);
+    void setRootController(RootController* controller);
+    // Signs out and shows the login form.
+    void logOut();
+
+    // The menu item whose title follows the session ("Log Out (<email>)", "Log out",
+    // "Log In").
+    void setLogoutAction(QAction* action);
+
+    void loginControllerDidLogIn(LoginController& controller, const SessionConfig& config) override;
+
+    void saveFrame() const;
+
+    // How often a held library lock is tried again.
+    static constexpr int kLockRetryMilliseconds = 250;
+
+private:
+    void waitForLibrary(const SessionConfig& config, long holderPid);
+    void releaseLibrary();
+    void appStateDidChange(const std::optional<ConfigError>& error);
+    void updateLogoutTitle();
+    void handleExpiredAction(ExpiredAction action);
+    void startOver();
+
+    Hooks hooks_;
+    std::unique_ptr<VQWindow> window_;
+    QPointer<QAction> logoutAction_;
+    std::optional<ObservationToken> statusObserver_;
+    std::optional<SessionConfig> failedConfig_;  // the library whose upgrade failed, for "Start Over"
+    std::optional<ObservationToken> lifecycle_;
+    std::unique_ptr<LibraryLock> libraryLock_;        // held while a session of this window is open
+    std::shared_ptr<std::atomic<bool>> stopWaiting_;  // set to end the wait for the lock
+    QFuture<void> waiting_;
+};
+
+}  // namespace plimo::app

@@ -1,0 +1,18 @@
+// The base of every screen the main window shows as its whole content: the login
+// form, the progress screen, the error screen and the dashboard. A white view; the
+// type lets the window controller tell a screen from any other widget. GUI thread
+// only.
+#pragma once
+
+#include "PlimoApp/PUIKit/Controller.hpp"
+
+namespace plimo::app {
+
+class RootController : public Controller {
+    Q_OBJECT
+
+public:
+    explicit RootController(QWidget* parent = nullptr);
+};
+
+}  // namespace plimo::app

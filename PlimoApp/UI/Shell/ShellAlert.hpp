@@ -1,0 +1,39 @@
+// The questions and notices the shell puts to the user: "Please Login", the quit
+// prompt, a session that did not open, another flavour running. One place builds
+// them, so the look can change without touching the flows that ask.
+//
+// present() shows the alert over `host`'s window and returns at once; the answer
+// arrives later through `answered`, once. runModal() blocks in its own event loop
+// (for the one alert shown before any window exists). GUI thread only.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace plimo::app {
+
+struct ShellAlert {
+    QString title;
+    QString message;
+    std::optional<QString> option;  // a check box under the message
+    QString cancelTitle;            // empty: no cancel button
+    struct Action {
+        QString title;
+        bool primary = false;  // the default (Return) button
+    };
+    std::vector<Action> actions;
+
+    // The index of the action chosen (-1 for cancel) and the option's state.
+    using Answer = std::function<void(int action, bool optionChecked)>;
+
+    // The object name of every alert widget, so tests and screens can find it.
+    static constexpr const char* kObjectName = "shellAlert";
+
+    void present(QWidget* host, Answer answered = nullptr) const;
+    void runModal() const;
+};
+
+}  // namespace plimo::app

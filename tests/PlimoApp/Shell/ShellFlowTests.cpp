@@ -1,0 +1,211 @@
+// The application as a user meets it, against the stand-in service: the real
+// delegate launches, the login form signs up or in with typed input, and the first
+// dashboard lists the demo space's kits once the sync has brought them.
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QTest>
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "PlimoCore/AppLink.hpp"
+#include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/LocalAPI/TokenFile.hpp"
+#include "PlimoCore/Models/Accounts/Scope.hpp"
+#include "PlimoCore/Session/LibraryLock.hpp"
+#include "PlimoCore/Session/Session.hpp"
+#include "PlimoApp/PUIKit/AlertController.hpp"
+#include "PlimoApp/PUIKit/VQButton.hpp"
+#include "PlimoApp/PUIKit/VQTextField.hpp"
+#include "PlimoApp/PUIKit/VQView.hpp"
+#include "PlimoApp/UI/Dashboard/DashboardController.hpp"
+#include "PlimoApp/UI/Dashboard/HomePage.hpp"
+#include "PlimoApp/UI/Login/LoginController.hpp"
+#include "PlimoApp/UI/Shell/AppDelegate.hpp"
+#include "PlimoApp/UI/Shell/ExpiredController.hpp"
+#include "PlimoApp/UI/Shell/PlimoWindowController.hpp"
+#include "PlimoApp/UI/Shell/SessionProgressController.hpp"
+#include "PlimoApp/UI/Shell/ShellAlert.hpp"
+#include "PlimoApp/UI/Shell/VQWindow.hpp"
+#include "tests/support/ClosedPort.hpp"
+#include "tests/support/StandInSettings.hpp"
+#include "tests/support/app/AppTestSupport.hpp"
+#include "tests/support/cloud/CloudStandIn.hpp"
+
+namespace plimo::app {
+namespace {
+
+// Generous: a loaded two-core machine runs the sanitizer build.
+constexpr int kDeadlineMilliseconds = 60'000;
+
+class ShellFlow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cloud_.setDemoForNewUsers(true);
+        cloud_.setMinimumPasswordLength(6);
+        cloud_.start();
+        test::pointSettingsAtStandIn(cloud_);
+        // Each test program's local API on a port of its own, beside other programs.
+        Config::settings()->set("localapi-port", test::closedPort());
+        delegate_ = std::make_unique<AppDelegate>(AppDelegate::Options{.useInstanceBus = false});
+        ASSERT_FALSE(delegate_->launch({QStringLiteral("Plimo")}).has_value());
+    }
+
+    void TearDown() override {
+        Session::logOut();
+        delegate_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        cloud_.stop();
+    }
+
+    PlimoWindowController& windowController() { return *delegate_->windowController(); }
+    RootController* root() { return windowController().rootController(); }
+    LoginController* login() { return qobject_cast<LoginController*>(root()); }
+
+    bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, kDeadlineMilliseconds); }
+
+    // The kits the dashboard's home page lists (empty while none is shown).
+    QStringList listedKits() {
+        auto* dashboard = qobject_cast<DashboardController*>(root());
+        auto* home =
+            dashboard != nullptr ? qobject_cast<HomePage*>(dashboard->pageController()->currentPage()) : nullptr;
+        return home != nullptr ? home->kitNames() : QStringList();
+    }
+
+    void logIn(const QString& email, const QString& password) {
+        ASSERT_NE(login(), nullptr);
+        QTest::keyClicks(login()->emailField(), email);
+        QTest::keyClicks(login()->passwordField(), password);
+        QTest::mouseClick(login()->submitButton(), Qt::LeftButton);
+    }
+
+    void signUp(const QString& name, const QString& email, const QString& password) {
+        ASSERT_NE(login(), nullptr);
+        QTest::mouseClick(login()->methodToggleButton(), Qt::LeftButton);
+        ASSERT_TRUE(login()->isSigningUp());
+        QTest::keyClicks(login()->nameField(), name);
+        QTest::keyClicks(login()->emailField(), email);
+        QTest::keyClicks(login()->passwordField(), password);
+        login()->agreeToggle()->setChecked(true);
+        QTest::mouseClick(login()->submitButton(), Qt::LeftButton);
+    }
+
+    AlertController* alert() {
+        return windowController().window()->findChild<AlertController*>(ShellAlert::kObjectName);
+    }
+
+    test::CloudStandIn cloud_;
+    std::unique_ptr<AppDelegate> delegate_;
+};
+
+TEST_F(ShellFlow, ANewUserSignsUpAndTheFirstDashboardListsTheDemoKits) {
+    EXPECT_EQ(windowController().window()->windowTitle(), QStringLiteral("Plimo - Sign In"));
+    ASSERT_NE(login(), nullptr);
+    EXPECT_TRUE(waitFor([&] { return login()->emailField()->hasFocus(); }));
+
+    // A pasted space around the address does not make it another account.
+    signUp(QStringLiteral("Ada"), QStringLiteral("  ada@example.com "), QStringLiteral("secret1"));
+    ASSERT_TRUE(waitFor([&] {
+        return listedKits() == QStringList{"Brand Basics", "Icons"};
+    })) << listedKits().join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(windowController().window()->windowTitle(), QStringLiteral("Plimo"));
+    ASSERT_NE(Session::current(), nullptr);
+    EXPECT_EQ(Session::current()->email(), "ada@example.com");
+    auto* dashboard = qobject_cast<DashboardController*>(root());
+    ASSERT_NE(dashboard->scope(), nullptr);
+    EXPECT_EQ(dashboard->scope()->name(), "Demo");
+
+    // The plug-in reaches the signed-in app through its local API, and only then.
+    nlohmann::json where = nlohmann::json::parse(std::ifstream(TokenFile::location()), nullptr, false);
+    ASSERT_TRUE(where.is_object());
+    httplib::Client client("127.0.0.1", where["port"].get<int>());
+    const httplib::Result ping = client.Get("/ping", {{"x-plimo-local-token", where["token"].get<std::string>()}});
+    ASSERT_TRUE(ping);
+    EXPECT_EQ(ping->status, 200);
+    auto* logout = delegate_->menuBar()->findChild<QAction*>(QStringLiteral("logoutAction"));
+    ASSERT_NE(logout, nullptr);
+    EXPECT_EQ(logout->text(), QStringLiteral("Log Out (ada@example.com)"));
+    logout->trigger();
+    EXPECT_FALSE(std::filesystem::exists(TokenFile::location()));
+    EXPECT_NE(login(), nullptr);
+    EXPECT_EQ(logout->text(), QStringLiteral("Log In"));
+}
+
+TEST_F(ShellFlow, AWrongPasswordShowsTheServicesMessageAndKeepsTheForm) {
+    cloud_.addUser("bo@example.com", "right-one");
+    logIn(QStringLiteral("bo@example.com"), QStringLiteral("wrong-one"));
+    ASSERT_TRUE(waitFor([&] { return login() != nullptr && !login()->isDoingRequest(); }));
+    EXPECT_EQ(login()->errorText(), QStringLiteral("The email or password is incorrect"));
+    EXPECT_EQ(login()->emailField()->text(), QStringLiteral("bo@example.com"));
+    EXPECT_FALSE(login()->emailField()->isReadOnly());
+    EXPECT_TRUE(login()->submitButton()->isEnabled());
+    EXPECT_EQ(Session::current(), nullptr);
+}
+
+TEST_F(ShellFlow, ATakenAddressMarksOnlyTheEmailBox) {
+    cloud_.addUser("cy@example.com", "secret1");
+    signUp(QStringLiteral("Cy"), QStringLiteral("cy@example.com"), QStringLiteral("secret2"));
+    ASSERT_TRUE(waitFor([&] { return login() != nullptr && !login()->errorText().isEmpty(); }));
+    EXPECT_EQ(login()->errorText(), QStringLiteral("An account already exists for this email address"));
+    EXPECT_EQ(login()->emailContainer()->backgroundColor(), LoginController::fieldErrorColor());
+    EXPECT_EQ(login()->nameContainer()->backgroundColor(), LoginController::fieldNormalColor());
+    EXPECT_EQ(login()->passwordContainer()->backgroundColor(), LoginController::fieldNormalColor());
+}
+
+TEST_F(ShellFlow, ADisabledAccountEndsOnTheErrorScreenWhoseLoginLeadsBackToTheForm) {
+    cloud_.addUser("di@example.com", "secret1");
+    cloud_.setUserDisabled("di@example.com", true);
+    logIn(QStringLiteral("di@example.com"), QStringLiteral("secret1"));
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<ExpiredController*>(root()) != nullptr; }));
+    auto* expired = qobject_cast<ExpiredController*>(root());
+    EXPECT_EQ(expired->title(), QStringLiteral("Uh Oh"));
+    EXPECT_EQ(expired->message(), QStringLiteral("Your account has been disabled. Login with a different account."));
+    EXPECT_TRUE(expired->secondaryButton()->isHidden());
+    EXPECT_EQ(Session::current(), nullptr);
+
+    QTest::mouseClick(expired->primaryButton(), Qt::LeftButton);
+    ASSERT_NE(login(), nullptr);
+    EXPECT_EQ(windowController().window()->windowTitle(), QStringLiteral("Plimo - Sign In"));
+}
+
+TEST_F(ShellFlow, ALinkBeforeLoginAsksToLogInAndTheLastOneOpensAfterIt) {
+    cloud_.addUser("ed@example.com", "secret1");
+    const test::DemoContent demo = cloud_.seedDemo("ed@example.com");
+    AppLink::dispatch("plimo://open?space=1&kit=k-1");
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->titleLabel()->text(), QStringLiteral("Please Login"));
+    EXPECT_TRUE(alert()->messageLabel()->text().contains(QStringLiteral("You must login to open this link")));
+    alert()->dismissAlert();
+    AppLink::dispatch("plimo://open?space=" + demo.spaceID + "&kit=" + demo.iconsKitID);
+    ASSERT_TRUE(delegate_->pendingOpen().has_value());
+    EXPECT_EQ(delegate_->pendingOpen()->spaceID(), demo.spaceID);
+
+    logIn(QStringLiteral("ed@example.com"), QStringLiteral("secret1"));
+    ASSERT_TRUE(waitFor([&] { return !listedKits().isEmpty(); }));
+    EXPECT_FALSE(delegate_->pendingOpen().has_value());
+}
+
+TEST_F(ShellFlow, AHeldLibraryShowsTheWaitingScreenUntilTheOtherProcessLetsGo) {
+    cloud_.addUser("fa@example.com", "secret1");
+    LibraryLock::Attempt other =
+        LibraryLock::tryAcquire(Config::current()->contentDirectory(), LibraryLock::Role::tool);
+    ASSERT_NE(other.lock, nullptr);
+    logIn(QStringLiteral("fa@example.com"), QStringLiteral("secret1"));
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<SessionProgressController*>(root()) != nullptr; }));
+    EXPECT_EQ(qobject_cast<SessionProgressController*>(root())->message(),
+              QStringLiteral("Waiting for another Plimo process (pid %1)").arg(QCoreApplication::applicationPid()));
+    EXPECT_EQ(Session::current(), nullptr) << "nothing is opened while another process writes";
+
+    other.lock.reset();
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<DashboardController*>(root()) != nullptr; }));
+    EXPECT_NE(LibraryLock::holder(Config::current()->contentDirectory()), std::nullopt);
+}
+
+}  // namespace
+}  // namespace plimo::app
