@@ -17,8 +17,8 @@
 namespace plimo {
 namespace {
 
-const Value kZero(std::int64_t{0});
-const Value kYes(true);
+const Value kNoSyncError(std::int64_t{0});
+const Value kHasUpdates(true);
 
 // Leaves out the ids already sent in this run.
 Predicate notSent(const Predicate& predicate, const std::set<std::string>& sent) {
@@ -35,7 +35,8 @@ Date now() { return std::chrono::time_point_cast<std::chrono::microseconds>(std:
 
 std::vector<nlohmann::json> SpacePushOperation::prepareChanges(ObjectContext& context) {
     std::vector<nlohmann::json> elements;
-    for (const auto& scope : Scope::query(equal("hasUpdates", kYes) && equal("syncError", kZero), {}, 0, &context)) {
+    for (const auto& scope :
+         Scope::query(equal("hasUpdates", kHasUpdates) && equal("syncError", kNoSyncError), {}, 0, &context)) {
         elements.push_back(scope->pushJSON());
     }
     return elements;
@@ -44,7 +45,7 @@ std::vector<nlohmann::json> SpacePushOperation::prepareChanges(ObjectContext& co
 std::vector<nlohmann::json> KitPushOperation::prepareChanges(ObjectContext& context) {
     std::vector<nlohmann::json> elements;
     for (const auto& object :
-         context.fetch(FetchRequest(std::string(KitVersion::entityName), equal("hasUpdates", kYes)))) {
+         context.fetch(FetchRequest(std::string(KitVersion::entityName), equal("hasUpdates", kHasUpdates)))) {
         auto* version = dynamic_cast<KitVersion*>(object.get());
         if (version == nullptr) {
             continue;
@@ -82,7 +83,8 @@ std::vector<nlohmann::json> KitAccessPushOperation::prepareChanges(ObjectContext
 
 std::vector<nlohmann::json> SectionPushOperation::prepareChanges(ObjectContext& context) {
     std::vector<nlohmann::json> elements;
-    const Predicate pending = equal("hasUpdates", kYes) && equal("syncError", kZero) && isNotNil("version.lastSync");
+    const Predicate pending =
+        equal("hasUpdates", kHasUpdates) && equal("syncError", kNoSyncError) && isNotNil("version.lastSync");
     for (const auto& object : context.fetch(FetchRequest(std::string(Section::entityName), pending))) {
         if (const auto* section = dynamic_cast<const Section*>(object.get())) {
             elements.push_back(section->pushPayload());
@@ -92,8 +94,8 @@ std::vector<nlohmann::json> SectionPushOperation::prepareChanges(ObjectContext& 
 }
 
 std::vector<nlohmann::json> ItemPushOperation::prepareChanges(ObjectContext& context) {
-    const Predicate pending = equal("hasUpdates", kYes) && equal("syncError", kZero) && isNotNil("version.lastSync") &&
-                              (isNil("asset") || isNotNil("asset.lastSync"));
+    const Predicate pending = equal("hasUpdates", kHasUpdates) && equal("syncError", kNoSyncError) &&
+                              isNotNil("version.lastSync") && (isNil("asset") || isNotNil("asset.lastSync"));
     // The hold-back is part of the fetch, so the limit counts only sendable items.
     const Predicate sectionSynced = isNil("sectionID") || equal("sectionID", Value("")) || isNotNil("section.lastSync");
     const Predicate sendable = pending && (equal("status", Value(rawValue(TrashStatus::deleted))) || sectionSynced);
@@ -116,9 +118,9 @@ std::vector<nlohmann::json> ItemPushOperation::prepareChanges(ObjectContext& con
 }
 
 std::vector<nlohmann::json> AssetPushOperation::prepareChanges(ObjectContext& context) {
-    const Predicate pending = equal("hasUpdates", kYes) &&
+    const Predicate pending = equal("hasUpdates", kHasUpdates) &&
                               (equal("isFileNew", Value(false)) || equal("type", Value("COLOR"))) &&
-                              equal("syncError", kZero) && any("items", isNotNil("version.lastSync"));
+                              equal("syncError", kNoSyncError) && any("items", isNotNil("version.lastSync"));
     std::vector<nlohmann::json> elements;
     for (const auto& asset : Asset::query(notSent(pending, sentIDs()), {}, static_cast<int>(kBatchSize), &context)) {
         sentIDs().insert(asset->id());
