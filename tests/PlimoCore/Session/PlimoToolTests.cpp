@@ -203,10 +203,15 @@ TEST_F(PlimoTool, ASyncWhoseDownloadsFailedSaysSoAndTheNextOneFetchesTheFiles) {
     if (std::getenv("PLIMO_SECRET_SERVICE") == nullptr) {
         GTEST_SKIP() << "needs the Secret Service that scripts/with-services starts";
     }
+    // Every test's stand-in numbers its users from the start: a store that an earlier
+    // test's user of the same number left must not pass for this user's.
+    std::error_code ignored;
+    fs::remove_all(Config::current()->contentDirectory(), ignored);
     const std::int64_t id = cloud_.addUser("di@example.com", "pw", "Di");
-    const test::DemoContent demo = cloud_.seedDemo("di@example.com");
+    // One released kit: the second sync has no records to fetch, only the file.
     test::CloudSyncData& data = cloud_.data();
-    const std::string kit = data.addKit(demo.spaceID, {.id = id, .email = "di@example.com", .name = "Di"}, "Photos");
+    const test::CloudPerson di{.id = id, .email = "di@example.com", .name = "Di"};
+    const std::string kit = data.addKit(data.addSpace(di, "Studio"), di, "Photos");
     const std::string section = data.addSection(kit, 0, "Shots");
     const std::string item =
         data.addAssetItem(kit, 0, section, {.type = "PNG", .name = "Shot", .file = std::string(5000, 'p')});
