@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstddef>
 #include <utility>
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
@@ -49,25 +50,38 @@ void OperationQueue::State::schedule() {
         if (suspended) {
             return;
         }
+        const std::size_t room = maxConcurrent == 0 ? entries.size() : maxConcurrent - std::min(running, maxConcurrent);
+        if (room == 0) {
+            return;  // a full bounded queue: thousands may wait, none is looked at
+        }
         // Each priority is read once per pick, so a change while sorting cannot
-        // break the ordering; the stable sort keeps the order of addition within one.
-        std::vector<std::pair<QueuePriority, Entry*>> ranked;
-        for (Entry& entry : entries) {
+        // break the ordering; within one priority the earlier added goes first.
+        struct Candidate {
+            QueuePriority priority;
+            std::size_t position;
+        };
+        std::vector<Candidate> ranked;
+        for (std::size_t position = 0; position < entries.size(); ++position) {
+            const Entry& entry = entries[position];
             if (entry.started || entry.operation->isFinished()) {
                 continue;
             }
             if (entry.operation->isCancelled() || entry.operation->isReady()) {
-                ranked.emplace_back(entry.operation->queuePriority(), &entry);
+                ranked.push_back({entry.operation->queuePriority(), position});
             }
         }
-        std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        for (auto& [priority, entry] : ranked) {
-            if (maxConcurrent != 0 && running >= maxConcurrent) {
-                break;
-            }
-            entry->started = true;
+        // Only the `room` best are ordered: a bounded queue with many waiting pays a
+        // pass over them, not a sort of them all, at every change.
+        const std::size_t picked = std::min(room, ranked.size());
+        std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(picked), ranked.end(),
+                          [](const Candidate& a, const Candidate& b) {
+                              return a.priority != b.priority ? a.priority > b.priority : a.position < b.position;
+                          });
+        for (std::size_t index = 0; index < picked; ++index) {
+            Entry& entry = entries[ranked[index].position];
+            entry.started = true;
             ++running;
-            toStart.push_back(entry->operation);
+            toStart.push_back(entry.operation);
         }
     }
     for (std::shared_ptr<Operation>& operation : toStart) {

@@ -13,14 +13,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -145,8 +148,9 @@ public:
     // current: that session, and nothing else happens. For another account the
     // current session first ends as removeCurrent() ends it, so none of its work
     // reaches the new store. nullptr when the session cannot be made (then no
-    // session is current). A persistent configuration is remembered (the info file
-    // names the user, the keychain keeps the token); then the status change is posted.
+    // session is current). The new session queues the uploads waiting and the
+    // missing files. A persistent configuration is remembered (the info file names
+    // the user, the keychain keeps the token); then the status change is posted.
     static std::shared_ptr<Session> setCurrent(const SessionConfig& config);
     // Ends the current session without signing out: the user stays remembered and
     // nothing is posted.
@@ -294,8 +298,8 @@ public:
     // --- Kit versions (SessionVersions.cpp)
 
     // Queues the content sync of `version` unless it needs none (never synced
-    // itself, or a released version already installed) or one is queued for it.
-    // Requires: the queue of the version's context.
+    // itself, or a released version already installed: then only its missing files
+    // are queued) or one is queued for it. Requires: the queue of the version's context.
     void syncVersion(const KitVersion& version);
     // Queues a fetch of `kit` and its versions, or joins the one queued for the same
     // kit in the same space. `completion` runs once, on the thread that ends the
@@ -347,13 +351,37 @@ public:
 
     // Queues the downloads of the files of `version`'s assets that are missing (not
     // colours; with an active or trashed item in that version), oldest first, on the
-    // background context. The kit sync calls it after a version's last items page.
-    // Any thread.
+    // background context. The kit sync calls it after a version's last items page,
+    // and syncVersion() for a released version already installed. Any thread.
     void queueDownloads(const KitVersion& version);
+    // queueDownloads() for the version in use of every kit the user may open (the
+    // kit and its access active, the version synced): whatever a failed, refused or
+    // killed download left missing is fetched again. Run when the session becomes
+    // current and after every completed pull. Any thread.
+    //
+    // These two leave out a file whose download failed for good (after its last
+    // try) until the next completed pull, so one sync asks for it once; only
+    // queueDownload() asks again at once.
+    void queueMissingFiles();
+    // The assets that queueMissingFiles() would fetch: missing files with something
+    // to download in the versions in use. Requires: runs on the queue of `context`.
+    static std::vector<std::shared_ptr<Asset>> missingFilesInUse(ObjectContext& context);
     // Queues the download of `asset`'s file unless the asset has no context, is
     // deleted or has nothing to download. When that file is already queued, only
     // its priority goes back to normal. Requires: the queue of the asset's context.
     void queueDownload(const Asset& asset);
+
+    // At most this many downloads run at once; the others wait in the download
+    // queue with no connection, file or buffer of their own. A handful at a time
+    // keeps a link to the service busy while thousands of missing files hold a
+    // dozen descriptors, not two per file.
+    static constexpr std::size_t kConcurrentDownloads = 6;
+    // The pauses before the tries after a download's failure that may pass (its
+    // connection broke or timed out, the service answered 408, 429 or 5xx); one try
+    // per pause, after the last one the failure is announced. 1, 5 and 25 seconds
+    // unless set (tests shorten them). Any thread.
+    std::vector<std::chrono::milliseconds> downloadRetryDelays() const;
+    void setDownloadRetryDelays(std::vector<std::chrono::milliseconds> delays);
 
     // Removes from `folder` the temporary files of downloads that a killed process
     // left ("download-…") once their last write is at least `age` old; make() runs it
@@ -473,6 +501,9 @@ private:
     void queueUploadInPool(const Item& item);
     // Adds `assetID` to `pool` under `scopeID`, on processQueue().
     void holdUpload(UploadPool::Pool pool, const std::string& assetID, const std::string& scopeID);
+    // Has the background context run `block` with this session and that context,
+    // unless the session is invalid by then (or has no store).
+    void performWhileValid(std::function<void(Session&, ObjectContext&)> block);
     // Runs `block` on processQueue(): directly when already on it, else synchronously.
     void onProcessQueue(const std::function<void()>& block);
     void releaseUploads(UploadPool::Pool pool);
@@ -483,6 +514,17 @@ private:
     void registerTransfer(Task& task);
     // The upload and download branches of taskQueueDidFinish(); false for other tasks.
     bool transferDidFinish(Task& task, const Task::Status& status);
+    // Queues the missing files of version `number` of `kitID`, read in `context`.
+    // Requires: runs on the queue of `context`.
+    void queueMissingFiles(const std::string& kitID, std::int64_t number, ObjectContext& context);
+    // queueDownload(); without `evenIfFailed` a file whose download failed for good
+    // since the last completed pull is left out.
+    void queueDownload(const Asset& asset, bool evenIfFailed);
+    // Forgets which downloads failed for good (a pull completed).
+    void forgetFailedDownloads();
+    // Queues the next try of the download that failed as `failed` after its pause,
+    // unless its file was forgotten meanwhile (the session ended).
+    void retryDownload(const std::shared_ptr<DownloadTask>& failed);
     // Cancels and stops the transfer client and forgets every transfer (invalidate()).
     void stopTransfers();
     // Hands a client event of transfer `id` to its registered transfer.
@@ -523,7 +565,12 @@ private:
     // The uploads by asset id; read and changed only on processQueue_.
     std::map<std::string, std::shared_ptr<UploadTask>> uploadOps_;
     mutable Mutex downloadMutex_;
+    // The downloads by file key; a failed one stays while it waits for its next try.
     std::map<std::string, std::shared_ptr<DownloadTask>> downloadOps_ PLIMO_GUARDED_BY(downloadMutex_);
+    // The file keys whose download failed after its last try, since the last pull.
+    std::set<std::string> failedDownloads_ PLIMO_GUARDED_BY(downloadMutex_);
+    std::vector<std::chrono::milliseconds> downloadRetryDelays_ PLIMO_GUARDED_BY(downloadMutex_) = {
+        std::chrono::seconds(1), std::chrono::seconds(5), std::chrono::seconds(25)};
     DispatchDictionary<HttpClient::TransferID, std::shared_ptr<FileTransfer>> taskOperations_;
     // The transfer client and the queue it delivers on; the client is made on first
     // use and dropped by invalidate().

@@ -50,6 +50,7 @@ std::shared_ptr<Session> Session::setCurrent(const SessionConfig& config) {
             background->perform([weak = std::weak_ptr<Session>(session)] {
                 if (const std::shared_ptr<Session> opened = weak.lock(); opened && opened->valid()) {
                     opened->queueAllUploads();
+                    opened->queueMissingFiles();
                 }
             });
         }

@@ -243,6 +243,9 @@ void Session::pullDidFinish(const Task::Status& status) {
         if (cleanUp) {
             runCacheCleanup();
         }
+        // Each sync tries once more what failed for good before.
+        forgetFailedDownloads();
+        queueMissingFiles();
         updateSyncStatus(std::nullopt);
     } else {
         updateSyncStatus(status.error());

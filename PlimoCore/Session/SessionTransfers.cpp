@@ -1,15 +1,19 @@
 // The session's file transfers: the upload pools, the maps that keep one upload per
 // asset and one download per file, the transfer client and the routing of its
 // events to the transfer that owns them.
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <system_error>
 #include <utility>
 
+#include "Platform/Dispatch/Clock.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Store/ObjectContext.hpp"
 
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
+#include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/General/PMObject.hpp"
@@ -19,6 +23,19 @@
 #include "PlimoCore/Utilities/FileKey.hpp"
 
 namespace plimo {
+namespace {
+
+// The pause after a failed try that leaves `retriesLeft` tries: the first of
+// `delays` after the first try, the last one before the last try.
+std::chrono::milliseconds pauseBeforeTry(const std::vector<std::chrono::milliseconds>& delays, int retriesLeft) {
+    if (delays.empty()) {
+        return std::chrono::milliseconds(0);
+    }
+    const auto left = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(retriesLeft, 1)), 1, delays.size());
+    return delays[delays.size() - left];
+}
+
+}  // namespace
 
 FetchRequest Session::pendingUploadsRequest() {
     const Value zero(std::int64_t{0});
@@ -81,21 +98,27 @@ void Session::holdUpload(UploadPool::Pool pool, const std::string& assetID, cons
     onProcessQueue([&] { uploadPool_.add(assetID, scopeID, pool); });
 }
 
-void Session::queueAllUploads() {
+void Session::performWhileValid(std::function<void(Session&, ObjectContext&)> block) {
     const std::shared_ptr<ObjectContext> background = backgroundMOC();
     if (!valid() || !background) {
         return;
     }
-    background->perform([weak = weak_from_this(), context = std::weak_ptr<ObjectContext>(background)] {
-        const std::shared_ptr<Session> self = weak.lock();
-        const std::shared_ptr<ObjectContext> in = context.lock();
-        if (!self || !in || !self->valid()) {
-            return;
-        }
+    background->perform(
+        [weak = weak_from_this(), context = std::weak_ptr<ObjectContext>(background), block = std::move(block)] {
+            const std::shared_ptr<Session> self = weak.lock();
+            const std::shared_ptr<ObjectContext> in = context.lock();
+            if (self && in && self->valid()) {
+                block(*self, *in);
+            }
+        });
+}
+
+void Session::queueAllUploads() {
+    performWhileValid([](Session& self, ObjectContext& in) {
         const FetchRequest request = pendingUploadsRequest();
         for (const std::shared_ptr<Item>& item :
-             PMObject::_query<Item>(request.predicate, request.sortDescriptors, 0, in.get())) {
-            self->queueUpload(*item);
+             PMObject::_query<Item>(request.predicate, request.sortDescriptors, 0, &in)) {
+            self.queueUpload(*item);
         }
     });
 }
@@ -170,26 +193,56 @@ std::size_t Session::uploadOpsCount() const {
 // --- Downloads
 
 void Session::queueDownloads(const KitVersion& version) {
-    const std::shared_ptr<ObjectContext> background = backgroundMOC();
-    if (!valid() || !background) {
-        return;
-    }
-    background->perform([weak = weak_from_this(), context = std::weak_ptr<ObjectContext>(background),
-                         kitID = version.kitID(), number = version.versionNumber()] {
-        const std::shared_ptr<Session> self = weak.lock();
-        const std::shared_ptr<ObjectContext> in = context.lock();
-        if (!self || !in || !self->valid()) {
-            return;
-        }
-        const FetchRequest request = missingFilesRequest(kitID, number);
-        for (const std::shared_ptr<Asset>& asset :
-             PMObject::_query<Asset>(request.predicate, request.sortDescriptors, 0, in.get())) {
-            self->queueDownload(*asset);
+    performWhileValid([kitID = version.kitID(), number = version.versionNumber()](Session& self, ObjectContext& in) {
+        self.queueMissingFiles(kitID, number, in);
+    });
+}
+
+void Session::forgetFailedDownloads() {
+    const MutexLock lock(downloadMutex_);
+    failedDownloads_.clear();
+}
+
+void Session::queueMissingFiles() {
+    performWhileValid([](Session& self, ObjectContext& in) {
+        for (const std::shared_ptr<Asset>& asset : missingFilesInUse(in)) {
+            self.queueDownload(*asset, false);
         }
     });
 }
 
-void Session::queueDownload(const Asset& asset) {
+std::vector<std::shared_ptr<Asset>> Session::missingFilesInUse(ObjectContext& context) {
+    std::vector<std::shared_ptr<Asset>> missing;
+    std::set<std::string> seen;  // an asset placed in two kits counts once
+    for (const std::shared_ptr<ScopeKit>& kit :
+         ScopeKit::query(equal("status", Value("active")) && equal("accessStatus", Value("active")), {}, 0, &context)) {
+        const std::int64_t number = kit->accessUseVersion().value_or(kit->useVersion());
+        const std::shared_ptr<KitVersion> version = KitVersion::fetch(kit->kitID(), number, &context);
+        if (!version || !version->lastSync()) {
+            continue;
+        }
+        const FetchRequest request = missingFilesRequest(kit->kitID(), number);
+        for (std::shared_ptr<Asset>& asset :
+             PMObject::_query<Asset>(request.predicate, request.sortDescriptors, 0, &context)) {
+            if (asset->hasDownloadableContent() && seen.insert(asset->id()).second) {
+                missing.push_back(std::move(asset));
+            }
+        }
+    }
+    return missing;
+}
+
+void Session::queueMissingFiles(const std::string& kitID, std::int64_t number, ObjectContext& context) {
+    const FetchRequest request = missingFilesRequest(kitID, number);
+    for (const std::shared_ptr<Asset>& asset :
+         PMObject::_query<Asset>(request.predicate, request.sortDescriptors, 0, &context)) {
+        queueDownload(*asset, false);
+    }
+}
+
+void Session::queueDownload(const Asset& asset) { queueDownload(asset, true); }
+
+void Session::queueDownload(const Asset& asset, bool evenIfFailed) {
     if (!valid() || asset.managedObjectContext() == nullptr || asset.isDeleted() || !asset.hasDownloadableContent()) {
         return;
     }
@@ -206,7 +259,11 @@ void Session::queueDownload(const Asset& asset) {
             found->second->setQueuePriority(QueuePriority::normal);
             return;
         }
-        task = std::make_shared<DownloadTask>(asset.id(), fileKey, asset.scopeID(), shared_from_this());
+        if (!evenIfFailed && failedDownloads_.contains(fileKey)) {
+            return;
+        }
+        task = std::make_shared<DownloadTask>(asset.id(), fileKey, asset.scopeID(), shared_from_this(),
+                                              static_cast<int>(downloadRetryDelays_.size()));
         downloadOps_.emplace(fileKey, task);
     }
     linkTransferQueue(*downloadQueue_);
@@ -230,6 +287,36 @@ std::shared_ptr<DownloadTask> Session::downloadOperation(const std::string& file
 std::size_t Session::downloadOpsCount() const {
     const MutexLock lock(downloadMutex_);
     return downloadOps_.size();
+}
+
+std::vector<std::chrono::milliseconds> Session::downloadRetryDelays() const {
+    const MutexLock lock(downloadMutex_);
+    return downloadRetryDelays_;
+}
+
+void Session::setDownloadRetryDelays(std::vector<std::chrono::milliseconds> delays) {
+    const MutexLock lock(downloadMutex_);
+    downloadRetryDelays_ = std::move(delays);
+}
+
+void Session::retryDownload(const std::shared_ptr<DownloadTask>& failed) {
+    if (!valid()) {
+        return;
+    }
+    std::shared_ptr<DownloadTask> next;
+    {
+        const MutexLock lock(downloadMutex_);
+        const auto found = downloadOps_.find(failed->fileKey());
+        if (found == downloadOps_.end() || found->second != failed) {
+            return;  // forgotten when the session's transfers stopped
+        }
+        next = std::make_shared<DownloadTask>(failed->assetID(), failed->fileKey(), failed->scopeID(),
+                                              shared_from_this(), failed->retriesLeft() - 1);
+        next->setQueuePriority(failed->queuePriority());
+        found->second = next;
+    }
+    linkTransferQueue(*downloadQueue_);
+    downloadQueue_->addOperation(next);
 }
 
 void Session::removeStaleDownloads(const std::filesystem::path& folder, std::chrono::seconds age) {
@@ -367,11 +454,33 @@ bool Session::transferDidFinish(Task& task, const Task::Status& status) {
             }
         });
     } else if (auto* download = dynamic_cast<DownloadTask*>(&task)) {
-        const MutexLock lock(downloadMutex_);
-        const auto found = downloadOps_.find(download->fileKey());
-        if (found != downloadOps_.end() && found->second.get() == download) {
-            downloadOps_.erase(found);
+        std::optional<std::chrono::milliseconds> pause;
+        std::shared_ptr<DownloadTask> failed;
+        {
+            const MutexLock lock(downloadMutex_);
+            const auto found = downloadOps_.find(download->fileKey());
+            if (found == downloadOps_.end() || found->second.get() != download) {
+                return true;
+            }
+            if (!status.isFailed() || !download->willRetry()) {
+                if (status.isFailed()) {
+                    failedDownloads_.insert(download->fileKey());
+                } else if (status.isCompleted()) {
+                    failedDownloads_.erase(download->fileKey());
+                }
+                downloadOps_.erase(found);
+                return true;
+            }
+            // The entry stays while the file waits: a sync asking for it meanwhile
+            // queues no second download, and whoever waits for the downloads waits on.
+            pause = pauseBeforeTry(downloadRetryDelays_, download->retriesLeft());
+            failed = found->second;
         }
+        Clock::current()->asyncAfter(transferQueue_->weakRef(), *pause, [weak = weak_from_this(), failed] {
+            if (const std::shared_ptr<Session> self = weak.lock()) {
+                self->retryDownload(failed);
+            }
+        });
     }
     return true;
 }

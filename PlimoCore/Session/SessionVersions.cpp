@@ -23,7 +23,10 @@ void Session::syncVersion(const KitVersion& version) {
         return;
     }
     if (version.versionNumber() != 0 && version.installStatus() == KitVersion::InstallStatus::synced) {
-        return;  // a released version's content is installed once and never changes
+        // A released version's records are installed once and never change; its
+        // files may still be missing after a failed or killed download.
+        queueDownloads(version);
+        return;
     }
     KitSyncOperation::VersionRef ref{version.kitID(), version.versionNumber()};
     auto operation = std::make_shared<KitSyncOperation>(ref, shared_from_this());

@@ -18,9 +18,17 @@ namespace plimo {
 
 using Code = SyncError::Code;
 
+namespace {
+
+// Answers after which the same request may well succeed a little later.
+bool mayPass(long status) { return status == 0 || status == 408 || status == 429 || status >= 500; }
+
+}  // namespace
+
 DownloadTask::DownloadTask(std::string assetID, std::string fileKey, std::string scopeID,
-                           const std::shared_ptr<Session>& session)
-    : AssetFileTransfer(std::move(assetID), std::move(fileKey), std::move(scopeID), session) {}
+                           const std::shared_ptr<Session>& session, int retriesLeft)
+    : AssetFileTransfer(std::move(assetID), std::move(fileKey), std::move(scopeID), session),
+      retriesLeft_(retriesLeft) {}
 
 void DownloadTask::post(AssetFileNotification::Status status) const {
     Notification notification =
@@ -41,10 +49,19 @@ void DownloadTask::finish() {
 }
 
 void DownloadTask::finishWith(SyncError error) {
-    if (isValid() && claimEndPost()) {
+    if (isValid() && claimEndPost() && !willRetry_.load()) {
         post(AssetFileNotification::Status::failed);
     }
     AssetFileTransfer::finishWith(std::move(error));
+}
+
+void DownloadTask::failTransiently(SyncError error) {
+    if (retriesLeft_ > 0 && isValid()) {
+        log::info("Download of asset " + assetID() + " failed (" + error.message + "); " +
+                  std::to_string(retriesLeft_) + " tries left");
+        willRetry_.store(true);
+    }
+    finishWith(std::move(error));
 }
 
 void DownloadTask::cancel() {
@@ -106,14 +123,19 @@ void DownloadTask::executeIn(ObjectContext&) {
 void DownloadTask::didFinishDownloading(const std::filesystem::path& temporaryFile, const HttpResponse& response) {
     if (response.status == 0) {
         log::error("Download task missing HTTP response");
-        finishWith(SyncError(Code::unknown, "Download task missing HTTP response"));
+        failTransiently(SyncError(Code::unknown, "Download task missing HTTP response"));
         return;
     }
     if (response.status != 200) {
         const std::optional<std::string> type = response.header("Content-Type");
         log::error("Invalid Asset download status code for asset [" + std::to_string(response.status) + "]",
                    nlohmann::json{{"assetID", assetID()}, {"mimetype", type ? nlohmann::json(*type) : nullptr}});
-        finishWith(SyncError(Code::unknown, "Invalid Asset download status code"));
+        SyncError error(Code::unknown, "Invalid Asset download status code");
+        if (mayPass(response.status)) {
+            failTransiently(std::move(error));
+        } else {
+            finishWith(std::move(error));
+        }
         return;
     }
     // The transport removes the temporary file once this returns: move it first.
@@ -154,7 +176,9 @@ void DownloadTask::didComplete(const std::optional<TransportError>& error) {
     if (!isValid()) {
         return;  // finished by the file's arrival, or cancelled
     }
-    if (error) {
+    if (error && error->isConnectionFailure()) {
+        failTransiently(SyncError(transportErrorCode(*error), error->message));
+    } else if (error) {
         finishWith(SyncError(transportErrorCode(*error), error->message));
     } else {
         finish();

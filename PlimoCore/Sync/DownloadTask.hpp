@@ -26,8 +26,15 @@ class Asset;
 
 class DownloadTask : public AssetFileTransfer {
 public:
-    DownloadTask(std::string assetID, std::string fileKey, std::string scopeID,
-                 const std::shared_ptr<Session>& session);
+    // `retriesLeft`: how many more tries the session makes after a failure that may
+    // pass (none by default: every failure is announced).
+    DownloadTask(std::string assetID, std::string fileKey, std::string scopeID, const std::shared_ptr<Session>& session,
+                 int retriesLeft = 0);
+
+    int retriesLeft() const { return retriesLeft_; }
+    // True once the task failed in a way that may pass with tries left: its failure
+    // was not announced and the session is to try again.
+    bool willRetry() const { return willRetry_.load(); }
 
     void willEnqueue(TaskQueue& queue) override;  // posts pending
     // Each of the three endings posts its status (complete, failed; nothing when
@@ -52,11 +59,16 @@ private:
     // Requires: the background context.
     void moveIntoPlace(const std::filesystem::path& temporaryFile, ObjectContext& context);
     void post(AssetFileNotification::Status status) const;
+    // finishWith() for a failure that may pass: with tries left, the session tries
+    // again instead of announcing it.
+    void failTransiently(SyncError error);
     // Claims the task's one announcement of its end; false when another ending
     // claimed it first, so a cancel racing a finish never posts complete as well.
     bool claimEndPost() { return !endPosted_.exchange(true); }
 
+    const int retriesLeft_;
     std::atomic<bool> endPosted_{false};
+    std::atomic<bool> willRetry_{false};
 
     // Set by preparation, read by execution and the move, all on the background
     // context.

@@ -32,11 +32,11 @@ private:
     const std::weak_ptr<TaskQueue> queue_;
 };
 
-std::shared_ptr<TaskQueue> TaskQueue::make(std::string name) {
-    return std::shared_ptr<TaskQueue>(new TaskQueue(std::move(name)));
+std::shared_ptr<TaskQueue> TaskQueue::make(std::string name, std::size_t maxConcurrent) {
+    return std::shared_ptr<TaskQueue>(new TaskQueue(std::move(name), maxConcurrent));
 }
 
-TaskQueue::TaskQueue(std::string name) : queue_(std::move(name)) {}
+TaskQueue::TaskQueue(std::string name, std::size_t maxConcurrent) : queue_(std::move(name), maxConcurrent) {}
 
 std::shared_ptr<TaskQueueDelegate> TaskQueue::delegate() const {
     const MutexLock lock(mutex_);

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Platform/Operations/OperationQueue.hpp"
@@ -28,8 +30,10 @@ public:
 
 class TaskQueue : public std::enable_shared_from_this<TaskQueue> {
 public:
-    // A queue at the default settings: no delegate, no concurrency limit, running.
-    static std::shared_ptr<TaskQueue> make(std::string name = "TaskQueue");
+    // A running queue without a delegate that runs at most `maxConcurrent` of its
+    // tasks at once (0: no bound). A task counts from its start until it finishes,
+    // so a task that waits for an answer holds its place meanwhile.
+    static std::shared_ptr<TaskQueue> make(std::string name = "TaskQueue", std::size_t maxConcurrent = 0);
 
     TaskQueue(const TaskQueue&) = delete;
     TaskQueue& operator=(const TaskQueue&) = delete;
@@ -58,7 +62,7 @@ public:
 
 private:
     class Forwarder;
-    explicit TaskQueue(std::string name);
+    TaskQueue(std::string name, std::size_t maxConcurrent);
 
     OperationQueue queue_;
 

@@ -1,7 +1,9 @@
 #include "tools/plimo/SyncCommand.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -120,7 +122,9 @@ void syncKits(Session& session, KitSyncs& syncs) {
 }
 
 // Prints each asset file as its download ends; the lines come from the transfer
-// threads and are written under the kit syncs' `printing`.
+// threads and are written under the kit syncs' `printing`. A file is counted once,
+// by how its last download ended: the session start and the sync may each try a
+// file that keeps failing.
 struct FileDownloads {
     explicit FileDownloads(std::mutex& printing)
         : observing(NotificationCenter::defaultCenter().addObserver("", [this, &printing](const Notification& n) {
@@ -135,23 +139,37 @@ struct FileDownloads {
               }
               const std::lock_guard lock(printing);
               const bool done = status == AssetFileNotification::Status::complete;
-              (done ? downloaded : failed) += 1;
+              ended[file->fileKey()] = done;
               std::printf("%s %s\n", done ? "Downloaded" : "Download failed:", file->fileKey().c_str());
               std::fflush(stdout);
           })) {}
 
-    std::size_t downloaded = 0;  // under the printing lock
-    std::size_t failed = 0;
-    ObservationToken observing;  // last: it may call back at once
+    // How many files arrived (`arrived`) or failed (not). Requires: the printing lock.
+    std::size_t count(bool arrived) const {
+        return static_cast<std::size_t>(std::count_if(
+            ended.begin(), ended.end(), [arrived](const auto& entry) { return entry.second == arrived; }));
+    }
+
+    std::map<std::string, bool> ended;  // by file key: arrived; under the printing lock
+    ObservationToken observing;         // last: it may call back at once
 };
 
-// Waits for the downloads that the kit syncs queued (they are queued from the
-// background context once a version's items are in).
+// Waits for the downloads that the session's start and the kit syncs queued
+// (they are queued from the background context once a version's items are in),
+// retries included: a file waiting for its next try keeps its entry.
 bool waitForDownloads(Session& session) {
     session.backgroundMOC()->performAndWait([] {});
     return drainMainQueueUntil(
         [&session] { return session.downloadQueue()->operationCount() == 0 && session.downloadOpsCount() == 0; },
         kLongestSyncWait);
+}
+
+// The files of the versions in use that are still not on this machine.
+std::size_t missingFiles(Session& session) {
+    std::size_t missing = 0;
+    ObjectContext& background = *session.backgroundMOC();
+    background.performAndWait([&] { missing = Session::missingFilesInUse(background).size(); });
+    return missing;
 }
 
 void printSummary(Session& session, std::uint64_t refusedBefore) {
@@ -181,6 +199,10 @@ int sync() {
     if (!config) {
         return syncFailed("not signed in; run \"plimo login\" first");
     }
+    // Listening before the session opens: its start already queues the files that
+    // earlier runs left missing.
+    KitSyncs kits;
+    FileDownloads files(kits.printing);
     const std::shared_ptr<Session> session = openSession(*config);
     if (!session) {
         return 1;
@@ -208,14 +230,15 @@ int sync() {
         return 1;
     }
 
-    KitSyncs kits;
-    FileDownloads files(kits.printing);
     syncKits(*session, kits);
     const bool ended = waitUntilIdle(*session) && waitForDownloads(*session);
     drainMainQueue();
+    const std::size_t missing = missingFiles(*session);
+    std::size_t failedFiles = 0;
     {
         const std::lock_guard lock(kits.printing);
-        std::printf("Asset files: %zu downloaded, %zu failed\n", files.downloaded, files.failed);
+        failedFiles = files.count(false);
+        std::printf("Asset files: %zu downloaded, %zu failed\n", files.count(true), failedFiles);
     }
     printSummary(*session, refusedBefore);
     Session::removeCurrent();
@@ -223,8 +246,20 @@ int sync() {
         return syncFailed("the kit syncs did not end in time");
     }
     const std::lock_guard lock(kits.printing);
+    bool complete = true;
     if (!kits.failed.empty()) {
-        return syncFailed(std::to_string(kits.failed.size()) + " kit version(s) could not be synced");
+        (void)syncFailed(std::to_string(kits.failed.size()) + " kit version(s) could not be synced");
+        complete = false;
+    }
+    // Failed downloads are tried again by the next sync; a file can also be missing
+    // without a failure here (its version could not be synced).
+    if (failedFiles > 0 || missing > 0) {
+        (void)syncFailed(std::to_string(std::max(failedFiles, missing)) +
+                         " asset file(s) could not be downloaded; the next sync tries them again");
+        complete = false;
+    }
+    if (!complete) {
+        return 1;
     }
     std::printf("Sync complete.\n");
     return 0;

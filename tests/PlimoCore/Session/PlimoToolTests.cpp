@@ -371,5 +371,50 @@ TEST_F(PlimoTool, WritersWaitForTheLibraryLockWhileReadersDoNot) {
     EXPECT_TRUE(cloud_.requests("POST", "/login/json/").empty()) << "a refused login sent nothing";
 }
 
+TEST_F(PlimoTool, ASyncWhoseDownloadsFailedSaysSoAndTheNextOneFetchesTheFiles) {
+    if (std::getenv("PLIMO_SECRET_SERVICE") == nullptr) {
+        GTEST_SKIP() << "needs the Secret Service that scripts/with-services starts";
+    }
+    // Every test's stand-in numbers its users from the start: a store that an earlier
+    // test's user of the same number left must not pass for this user's.
+    std::error_code ignored;
+    fs::remove_all(Config::current()->contentDirectory(), ignored);
+    const std::int64_t id = cloud_.addUser("di@example.com", "pw", "Di");
+    // One released kit: the second sync has no records to fetch, only the file.
+    test::CloudSyncData& data = cloud_.data();
+    const test::CloudPerson di{.id = id, .email = "di@example.com", .name = "Di"};
+    const std::string kit = data.addKit(data.addSpace(di, "Studio"), di, "Photos");
+    const std::string section = data.addSection(kit, 0, "Shots");
+    const std::string item =
+        data.addAssetItem(kit, 0, section, {.type = "PNG", .name = "Shot", .file = std::string(5000, 'p')});
+    data.releaseVersion(kit, "First");
+    const std::string assetID = data.itemBody(kit, 0, item).value("asset_uuid", "");
+    cloud_.injectFault("GET", "/v4/assets/" + assetID + "/download",
+                       CloudStandIn::errorEnvelope(404, "Not found", nullptr, 404), 100);
+    ASSERT_EQ(plimo({"login", "di@example.com"}, "pw\n").exitCode, 0);
+
+    const ToolRun failed = plimo({"sync"});
+    EXPECT_EQ(failed.exitCode, 1) << failed.out;
+    EXPECT_NE(failed.out.find(" downloaded, 1 failed\n"), std::string::npos) << failed.out;
+    EXPECT_EQ(failed.out.find("Sync complete."), std::string::npos) << failed.out;
+    EXPECT_NE(failed.err.find("plimo: 1 asset file(s) could not be downloaded; the next sync tries them again"),
+              std::string::npos)
+        << failed.err;
+
+    // The released version is installed: only its missing file is fetched.
+    cloud_.clearFaults();
+    cloud_.clearRecord();
+    const ToolRun next = plimo({"sync"});
+    EXPECT_EQ(next.exitCode, 0) << next.err << next.out;
+    EXPECT_NE(next.out.find("Asset files: 1 downloaded, 0 failed\n"), std::string::npos) << next.out;
+    EXPECT_NE(next.out.find("Sync complete."), std::string::npos) << next.out;
+    std::size_t downloads = 0;
+    for (const auto& request : cloud_.requests()) {
+        downloads += request.path.ends_with("/download") ? 1 : 0;
+    }
+    EXPECT_EQ(downloads, 1U);
+    EXPECT_EQ(plimo({"logout"}).exitCode, 0);
+}
+
 }  // namespace
 }  // namespace plimo

@@ -14,7 +14,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -222,6 +224,9 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
     std::uint64_t uploadCounter = 0;
     std::optional<std::uint64_t> uploadSizeLimit;
     std::optional<std::chrono::milliseconds> slowDownloads;
+    double droppedShare = 0;
+    int dropped = 0;
+    std::minstd_rand dropPicks{20261214};
 
     Impl() {
         std::string pattern = (std::filesystem::temp_directory_path() / "plimo-cloud-XXXXXX").string();
@@ -545,6 +550,9 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
     // `perChunk` before each piece when given.
     void streamFile(httplib::Response& response, const std::filesystem::path& file, std::uint64_t size,
                     const std::string& type, std::optional<std::chrono::milliseconds> perChunk = std::nullopt);
+    // Answers 200 announcing all of `bytes` but sends only the first half of them,
+    // then closes the connection.
+    static void cutOff(httplib::Response& response, std::string bytes, const std::string& type);
     // The upload routes: the body first, then faults, the signature and the store.
     void receiveAsset(const httplib::Request& request, httplib::Response& response,
                       const httplib::ContentReader& reader, const std::optional<std::string>& replaceID);
@@ -845,6 +853,19 @@ void CloudStandIn::Impl::streamFile(httplib::Response& response, const std::file
         });
 }
 
+void CloudStandIn::Impl::cutOff(httplib::Response& response, std::string bytes, const std::string& type) {
+    response.status = 200;
+    const std::size_t size = bytes.size();
+    auto held = std::make_shared<std::string>(std::move(bytes));
+    response.set_content_provider(size, type, [held](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+        const std::size_t half = held->size() / 2;
+        if (offset >= half) {
+            return false;  // the server then closes the connection mid-body
+        }
+        return sink.write(held->data() + offset, half - offset);
+    });
+}
+
 void CloudStandIn::Impl::receiveAsset(const httplib::Request& request, httplib::Response& response,
                                       const httplib::ContentReader& reader,
                                       const std::optional<std::string>& replaceID) {
@@ -915,7 +936,20 @@ void CloudStandIn::Impl::serveDownload(const httplib::Request& request, httplib:
         response.set_content(download.status == 404 ? "Not found" : "Forbidden", "text/plain");
         return;
     }
-    if (download.path) {
+    bool drop = false;
+    {
+        const std::lock_guard lock(mutex);
+        drop = droppedShare > 0 && std::uniform_real_distribution<double>(0, 1)(dropPicks) < droppedShare;
+        dropped += drop ? 1 : 0;
+    }
+    if (drop) {
+        std::string bytes = download.bytes;
+        if (download.path) {
+            std::ifstream in(*download.path, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        cutOff(response, std::move(bytes), download.contentType);
+    } else if (download.path) {
         std::error_code ignored;
         streamFile(response, *download.path, std::filesystem::file_size(*download.path, ignored), download.contentType,
                    perChunk);
@@ -1168,6 +1202,16 @@ void CloudStandIn::setUploadSizeLimit(std::optional<std::uint64_t> bytes) {
 void CloudStandIn::setSlowDownloads(std::optional<std::chrono::milliseconds> perChunk) {
     const std::lock_guard lock(impl_->mutex);
     impl_->slowDownloads = perChunk;
+}
+
+void CloudStandIn::setDroppedDownloads(double share) {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->droppedShare = share;
+}
+
+int CloudStandIn::droppedDownloads() const {
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->dropped;
 }
 
 std::uint64_t CloudStandIn::blobSize() const {

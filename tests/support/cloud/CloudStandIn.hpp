@@ -190,6 +190,12 @@ public:
     // Downloads of uploaded asset files wait this long before each 64 KiB piece
     // (none: no wait), so a test can act in the middle of one.
     void setSlowDownloads(std::optional<std::chrono::milliseconds> perChunk);
+    // Cuts off this share (0 to 1) of the successful downloads of asset files
+    // halfway through their body and closes the connection, as an overloaded
+    // service or a broken link does (0 by default). The picks come from a generator
+    // with a fixed seed, so a run repeats. droppedDownloads() counts the cuts.
+    void setDroppedDownloads(double share);
+    int droppedDownloads() const;
 
     // Bytes stored by the test route POST "/test/blob" (GET returns them).
     std::uint64_t blobSize() const;

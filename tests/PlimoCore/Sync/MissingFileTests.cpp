@@ -1,0 +1,422 @@
+// Asset files that a sync must bring however the downloads go: a few at a time
+// whatever the size of the library, tried again when an answer breaks off, and
+// fetched by the next sync or session start when a download failed for good or
+// the process died, also for a released version whose records are installed.
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "Platform/Notify/NotificationCenter.hpp"
+#include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Models/Accounts/KitVersion.hpp"
+#include "PlimoCore/Models/Accounts/ScopeKit.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Sync/AssetFileNotification.hpp"
+#include "PlimoCore/Sync/KitSyncOperation.hpp"
+#include "PlimoCore/Sync/PullTask.hpp"
+#include "tests/support/KillableChild.hpp"
+#include "tests/support/SyncFixture.hpp"
+
+namespace plimo {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::CloudStandIn;
+using test::KillableChild;
+
+constexpr const char* kLimitChildTest = "DescriptorLimitChild.SyncsALibrary";
+constexpr rlim_t kOpenFileLimit = 128;
+
+// `size` bytes that no other file of the library shares.
+std::string fileBytes(std::size_t index, std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>((i * 31 + index * 17 + i / 251) & 0xFF);
+    }
+    bytes.replace(0, std::min(size, std::to_string(index).size()), std::to_string(index));
+    return bytes;
+}
+
+// Waits, polling, until `done` holds; false when `timeout` ran out first.
+bool waitFor(const std::function<bool()>& done, std::chrono::seconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// Counts the announced ends of downloads and the most that ran at once (a try
+// that fails and is tried again counts as running until its next try is queued).
+class DownloadWatch {
+public:
+    DownloadWatch()
+        : token_(NotificationCenter::defaultCenter().addObserver("", [this](const Notification& notification) {
+              const std::optional<AssetFileNotification> file = AssetFileNotification::from(notification);
+              if (!file) {
+                  return;
+              }
+              const std::lock_guard lock(mutex_);
+              switch (file->action().status()) {
+              case AssetFileNotification::Status::pending:  // queued, or queued again for its next try
+                  running_.erase(file->fileKey());
+                  break;
+              case AssetFileNotification::Status::inProgress:
+                  running_.insert(file->fileKey());
+                  mostAtOnce_ = std::max(mostAtOnce_, running_.size());
+                  break;
+              case AssetFileNotification::Status::complete:
+                  running_.erase(file->fileKey());
+                  ++complete_[file->fileKey()];
+                  break;
+              case AssetFileNotification::Status::failed:
+                  running_.erase(file->fileKey());
+                  ++failed_[file->fileKey()];
+                  break;
+              default: break;
+              }
+          })) {}
+
+    std::size_t completed() const { return total(complete_); }
+    std::size_t failed() const { return total(failed_); }
+    int failures(const std::string& fileKey) const {
+        const std::lock_guard lock(mutex_);
+        const auto found = failed_.find(fileKey);
+        return found != failed_.end() ? found->second : 0;
+    }
+    std::size_t mostAtOnce() const {
+        const std::lock_guard lock(mutex_);
+        return mostAtOnce_;
+    }
+    void reset() {
+        const std::lock_guard lock(mutex_);
+        complete_.clear();
+        failed_.clear();
+    }
+
+private:
+    std::size_t total(const std::map<std::string, int>& counts) const {
+        const std::lock_guard lock(mutex_);
+        std::size_t sum = 0;
+        for (const auto& [key, count] : counts) {
+            sum += static_cast<std::size_t>(count);
+        }
+        return sum;
+    }
+
+    mutable std::mutex mutex_;
+    std::set<std::string> running_;
+    std::size_t mostAtOnce_ = 0;
+    std::map<std::string, int> complete_;
+    std::map<std::string, int> failed_;
+    ObservationToken token_;  // last: it may call back at once
+};
+
+class MissingFiles : public test::SyncFixture {
+protected:
+    void SetUp() override {
+        // As make() links them.
+        stack->setDelegate(session);
+        for (const auto& queue : {session->syncQueue(), session->uploadQueue(), session->downloadQueue()}) {
+            queue->setDelegate(session);
+        }
+        session->setDownloadRetryDelays({20ms, 40ms, 80ms});
+    }
+
+    // A kit of `count` PNG files of `size` bytes each in the demo space, released as
+    // version 1, which the user then uses. The files' bytes by asset id.
+    std::map<std::string, std::string> seedLibrary(std::size_t count, std::size_t size) {
+        const test::CloudPerson me{.id = userID, .email = email, .name = "Ada"};
+        const std::string kit = data().addKit(demo.spaceID, me, "Library");
+        const std::string section = data().addSection(kit, 0, "Pictures");
+        std::map<std::string, std::string> files;
+        for (std::size_t index = 0; index < count; ++index) {
+            std::string bytes = fileBytes(index, size);
+            const std::string itemID = data().addAssetItem(
+                kit, 0, section,
+                {.type = "PNG", .name = "Picture " + std::to_string(index), .file = bytes, .dimensions = "8x8"});
+            const std::string assetID = data().itemBody(kit, 0, itemID).value("asset_uuid", "");
+            files.emplace(assetID.empty() ? itemID : assetID, std::move(bytes));
+        }
+        data().releaseVersion(kit, "All pictures");
+        libraryKitID_ = kit;
+        return files;
+    }
+
+    // What `plimo sync` does: a pull, then the content sync of the version in use of
+    // every kit; waits for the downloads that follow, retries included.
+    void syncOnce() {
+        ASSERT_TRUE(run(PullTask::make(session)).isCompleted());
+        background().performAndWait([&] {
+            for (const auto& kit : ScopeKit::query(std::nullopt, {}, 0, &background())) {
+                const std::int64_t number = kit->accessUseVersion().value_or(kit->useVersion());
+                if (const auto version = KitVersion::fetch(kit->kitID(), number, &background())) {
+                    session->syncVersion(*version);
+                }
+            }
+        });
+        ASSERT_TRUE(session->syncQueue()->waitUntilAllOperationsAreFinished(120s));
+        waitForDownloads();
+    }
+
+    void waitForDownloads() {
+        background().performAndWait([] {});
+        ASSERT_TRUE(waitFor(
+            [&] { return session->downloadOpsCount() == 0 && session->downloadQueue()->operationCount() == 0; }, 120s))
+            << session->downloadOpsCount() << " downloads still queued";
+    }
+
+    // The asset's file on this machine, none when it is not downloaded.
+    std::optional<std::string> localFile(const std::string& assetID) {
+        std::optional<std::string> bytes;
+        background().performAndWait([&] {
+            const auto asset = Asset::fetch(assetID, &background());
+            std::error_code ignored;
+            if (asset && asset->isDownloaded() && fs::exists(*asset->fileURL(), ignored)) {
+                bytes = test::readFile(*asset->fileURL());
+            }
+        });
+        return bytes;
+    }
+
+    std::string fileKey(const std::string& assetID) {
+        std::string key;
+        background().performAndWait([&] { key = Asset::fetch(assetID, &background())->fileKey(); });
+        return key;
+    }
+
+    // Removes the asset's file as a killed download leaves it: not there, not downloaded.
+    void loseFile(const std::string& assetID) {
+        background().performAndWait([&] {
+            const auto asset = Asset::fetch(assetID, &background());
+            std::error_code ignored;
+            fs::remove(*asset->fileURL(), ignored);
+            asset->setIsDownloaded(false);
+            session->saveBackgroundMOC();
+        });
+    }
+
+    // The files of `files` that are not here whole.
+    std::vector<std::string> missingOf(const std::map<std::string, std::string>& files) {
+        std::vector<std::string> missing;
+        for (const auto& [assetID, bytes] : files) {
+            if (localFile(assetID) != bytes) {
+                missing.push_back(assetID);
+            }
+        }
+        return missing;
+    }
+
+    std::string libraryKitID_;
+};
+
+TEST_F(MissingFiles, EveryFileArrivesWholeWithinTwoSyncsWhenATenthOfTheAnswersBreakOff) {
+    const std::map<std::string, std::string> files = seedLibrary(120, 48 * 1024);
+    cloud().setDroppedDownloads(0.1);
+    DownloadWatch watch;
+
+    ASSERT_NO_FATAL_FAILURE(syncOnce());
+    // Only last tries are announced as failures, and what failed is what is missing.
+    const std::vector<std::string> afterOne = missingOf(files);
+    EXPECT_EQ(watch.failed(), afterOne.size());
+    EXPECT_GT(cloud().droppedDownloads(), 5) << "the stand-in broke off answers";
+
+    ASSERT_NO_FATAL_FAILURE(syncOnce());
+    EXPECT_EQ(missingOf(files), std::vector<std::string>{});
+    // No file was put in place half-written, and nothing half-written stays behind.
+    const fs::path folder = Config::current()->assetDirectory();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                if (entry.path().filename().string().starts_with("download-")) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        30s));
+}
+
+TEST_F(MissingFiles, AFileLostFromAnInstalledReleaseComesBackWithTheNextSyncOrStart) {
+    const std::map<std::string, std::string> files = seedLibrary(3, 4096);
+    ASSERT_NO_FATAL_FAILURE(syncOnce());
+    ASSERT_EQ(missingOf(files), std::vector<std::string>{});
+    background().performAndWait([&] {
+        EXPECT_EQ(KitVersion::fetch(libraryKitID_, 1, &background())->installStatus(),
+                  KitVersion::InstallStatus::synced);
+    });
+
+    struct Case {
+        const char* name;
+        std::function<void()> bringBack;
+    };
+    const Case cases[] = {
+        {"the next sync", [&] { syncOnce(); }},
+        {"the next session start",
+         [&] {
+             session->queueMissingFiles();
+             waitForDownloads();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string lost = files.begin()->first;
+        loseFile(lost);
+        cloud().clearRecord();
+        ASSERT_NO_FATAL_FAILURE(c.bringBack());
+        EXPECT_TRUE(localFile(lost) == files.at(lost)) << "the lost file is back whole";
+        EXPECT_EQ(cloud().requests("GET", "/v4/assets/" + lost + "/download").size(), 1U);
+        std::size_t downloads = 0;
+        for (const auto& request : cloud().requests()) {
+            downloads += request.path.ends_with("/download") ? 1 : 0;
+        }
+        EXPECT_EQ(downloads, 1U) << "the files that are here are not fetched again";
+    }
+}
+
+TEST_F(MissingFiles, PassingFailuresAreTriedAgainAndOnlyTheLastTryIsAnnounced) {
+    struct Case {
+        const char* name;
+        CloudStandIn::Fault fault;
+        int times;
+        std::size_t requests;  // the tries this sync makes
+        bool arrives;
+    };
+    const Case cases[] = {
+        {"the connection closes twice", CloudStandIn::closeConnection(), 2, 3, true},
+        {"the connection closes at every try", CloudStandIn::closeConnection(), 4, 4, false},
+        {"the service is overloaded at every try", CloudStandIn::html502(), 4, 4, false},
+        {"the file is not found", CloudStandIn::errorEnvelope(404, "Not found", nullptr, 404), 1, 1, false},
+    };
+    const std::map<std::string, std::string> files = seedLibrary(2, 4096);
+    ASSERT_NO_FATAL_FAILURE(syncOnce());
+    const std::string assetID = files.begin()->first;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loseFile(assetID);
+        cloud().clearRecord();
+        cloud().injectFault("GET", "/v4/assets/" + assetID + "/download", c.fault, c.times);
+        DownloadWatch watch;
+        ASSERT_NO_FATAL_FAILURE(syncOnce());
+        EXPECT_EQ(cloud().requests("GET", "/v4/assets/" + assetID + "/download").size(), c.requests);
+        EXPECT_EQ(watch.failures(fileKey(assetID)), c.arrives ? 0 : 1);
+        EXPECT_EQ(localFile(assetID).has_value(), c.arrives);
+
+        // Whatever failed, the next sync fetches it.
+        cloud().clearFaults();
+        ASSERT_NO_FATAL_FAILURE(syncOnce());
+        EXPECT_TRUE(localFile(assetID) == files.at(assetID)) << "the file is here whole";
+    }
+}
+
+TEST_F(MissingFiles, DownloadsRunAFewAtATime) {
+    const std::map<std::string, std::string> files = seedLibrary(30, 256 * 1024);
+    cloud().setSlowDownloads(5ms);
+    DownloadWatch watch;
+    ASSERT_NO_FATAL_FAILURE(syncOnce());
+    cloud().setSlowDownloads(std::nullopt);
+    EXPECT_EQ(missingOf(files), std::vector<std::string>{});
+    EXPECT_GT(watch.mostAtOnce(), 1U) << "several at once";
+    EXPECT_LE(watch.mostAtOnce(), Session::kConcurrentDownloads);
+}
+
+// --- Under a low limit of open files, in a process of its own.
+
+// Only in the child: lowers its limit of open files, syncs the parent's library
+// into a store of its own and waits for every download.
+TEST(DescriptorLimitChild, SyncsALibrary) {
+    if (!KillableChild::role()) {
+        GTEST_SKIP() << "runs only as the child of DescriptorLimit";
+    }
+    const rlimit limit{kOpenFileLimit, kOpenFileLimit};
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    const std::shared_ptr<Session> session = test::SyncFixture::childSession();
+    KillableChild::enterParentContainer();
+    for (const auto& queue : {session->syncQueue(), session->uploadQueue(), session->downloadQueue()}) {
+        queue->setDelegate(session);
+    }
+    // No second tries: every file must arrive at its first.
+    session->setDownloadRetryDelays({});
+    KillableChild::markStarted();
+    const auto run = [&](const std::shared_ptr<Task>& task) {
+        session->syncQueue()->addOperation(task);
+        EXPECT_TRUE(session->syncQueue()->waitUntilAllOperationsAreFinished(300s));
+        return task->state();
+    };
+    ASSERT_TRUE(run(PullTask::make(session)).isCompleted());
+    ASSERT_TRUE(run(std::make_shared<KitSyncOperation>(KitSyncOperation::VersionRef{KillableChild::variable("KIT"), 1},
+                                                       session))
+                    .isCompleted());
+    session->backgroundMOC()->performAndWait([] {});
+    EXPECT_TRUE(waitFor(
+        [&] { return session->downloadOpsCount() == 0 && session->downloadQueue()->operationCount() == 0; }, 300s));
+    session->invalidate();
+    Session::setCurrent(nullptr);
+}
+
+class DescriptorLimit : public MissingFiles {
+protected:
+    // The child's files land in this test's own asset folder, where the parent looks.
+    DescriptorLimit() { child_.useOwnContainer(); }
+
+    KillableChild child_{"descriptor-limit"};
+};
+
+TEST_F(DescriptorLimit, AFewHundredFilesArriveWithinALimitOf128OpenFilesPerProcess) {
+    const std::map<std::string, std::string> files = seedLibrary(300, 8 * 1024);
+    const fs::path store = folder / "child.sqlite";
+    std::map<std::string, std::string> variables = childVariables(store);
+    variables["KIT"] = libraryKitID_;
+    // Slow answers, as from a service far away: without a bound they pile up.
+    cloud().setSlowDownloads(50ms);
+    const pid_t child = child_.start(kLimitChildTest, "limit", variables);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's checks failed";
+
+    // Every file is in the child's store as downloaded and in the asset folder whole.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(db, "SELECT \"isDownloaded\" FROM \"Asset\" WHERE \"id\" = ?", -1, &statement, nullptr),
+        SQLITE_OK);
+    std::size_t downloaded = 0;
+    for (const auto& [assetID, bytes] : files) {
+        sqlite3_reset(statement);
+        sqlite3_bind_text(statement, 1, assetID.c_str(), -1, SQLITE_TRANSIENT);
+        downloaded += sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) == 1 ? 1 : 0;
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    EXPECT_EQ(downloaded, files.size());
+    std::multiset<std::string> expected;
+    for (const auto& [assetID, bytes] : files) {
+        expected.insert(bytes);
+    }
+    std::multiset<std::string> found;
+    for (const auto& entry : fs::directory_iterator(Config::current()->assetDirectory())) {
+        if (entry.is_regular_file() && expected.contains(test::readFile(entry.path()))) {
+            found.insert(test::readFile(entry.path()));
+        }
+    }
+    EXPECT_TRUE(found == expected) << found.size() << " of " << expected.size() << " files here whole";
+}
+
+}  // namespace
+}  // namespace plimo
