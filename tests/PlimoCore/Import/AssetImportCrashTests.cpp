@@ -47,13 +47,20 @@ std::shared_ptr<Session> openChildSession() {
                                             currentModel());
     auto session = std::make_shared<Session>("42", std::nullopt, stack);
     Session::setCurrent(session);
-    auto scope = session->mainMOC()->insertNewObject<Scope>(Scope::entityName);
-    scope->setId("S1");
-    scope->setUuid("S1");
+    // An earlier child may have stored the space: the store keeps one row per space.
+    if (!Scope::fetch("S1", session->mainMOC().get())) {
+        auto scope = session->mainMOC()->insertNewObject<Scope>(Scope::entityName);
+        scope->setId("S1");
+        scope->setUuid("S1");
+    }
     return session;
 }
 
+// The draft of `kitID`: the one an earlier child stored, else a new one.
 std::shared_ptr<KitVersion> makeVersion(ObjectContext& context, const std::string& kitID) {
+    if (std::shared_ptr<KitVersion> stored = KitVersion::fetch(kitID, 0, &context)) {
+        return stored;
+    }
     auto version = context.insertNewObject<KitVersion>(KitVersion::entityName);
     version->setKitID(kitID);
     version->setScopeID("S1");

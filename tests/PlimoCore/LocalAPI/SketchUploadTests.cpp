@@ -315,8 +315,8 @@ TEST_F(SketchUpload, APasteHandsTheBundlesToTheApplication) {
     section->setStatus("active");
     placeAsset(*draft, "IN-A", "In A", AssetType::png, section);
     placeAsset(*draft, "LOOSE", "Loose");
-    otherKit("12", "K12", "view,edit_content");
-    makeSection(*makeVersion("K12", 0, "12"), "SEC-OTHER")->setStatus("active");
+    // The other kit's own draft: a second version 0 of it would be refused by the store.
+    makeSection(*otherKit("12", "K12", "view,edit_content")->draft(), "SEC-OTHER")->setStatus("active");
     commit();
     const std::vector<json> pasted = {bundle("S1"), color("C1", {{"hue", 1}}), {{"type", "SKETCH_SYMBOL"}}};
     const auto paste = [&](json extra) {

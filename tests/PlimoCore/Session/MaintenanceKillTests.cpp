@@ -10,6 +10,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "Platform/Files/UserFolders.hpp"
 #include "Platform/Store/ObjectContext.hpp"
@@ -66,8 +67,10 @@ class MaintenanceKillTest : public testing::Test {
 protected:
     MaintenanceKillTest() { child_.useOwnContainer(); }
 
-    // Accounts "U<n>" twice each, the second one's space member pointing at it;
-    // assets marked downloaded, every other one without its file; all with error 3106.
+    // Accounts "U<n>" twice each, the second one's space member pointing at it (as an
+    // older version, which kept no key unique, could leave them: the store refuses
+    // such copies now and merges them when it opens); assets marked downloaded, every
+    // other one without its file; all with error 3106.
     void writeStore() {
         for (const char* suffix : {"", "-wal", "-shm"}) {
             fs::remove(storeOf42().string() + suffix);
@@ -76,9 +79,9 @@ protected:
         const auto stack = openStack();
         ObjectContext& main = *stack->mainContext();
         for (int index = 0; index < kAccounts; ++index) {
+            auto account = main.insertNewObject<Account>(Account::entityName);
+            account->setId("U" + std::to_string(index));
             for (int copy = 0; copy < 2; ++copy) {
-                auto account = main.insertNewObject<Account>(Account::entityName);
-                account->setId("U" + std::to_string(index));
                 auto member = main.insertNewObject<ScopeMember>(ScopeMember::entityName);
                 member->setAccount(account);
             }
@@ -95,6 +98,18 @@ protected:
         }
         main.save();
         stack->invalidate();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(storeOf42().c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db,
+                               "DROP INDEX \"Account_natural_key\";"
+                               "CREATE TEMP TABLE copies AS SELECT * FROM Account;"
+                               "UPDATE copies SET pk = pk + 1000000;"
+                               "INSERT INTO Account SELECT * FROM copies;"
+                               "UPDATE ScopeMember SET account = account + 1000000"
+                               " WHERE pk IN (SELECT max(pk) FROM ScopeMember GROUP BY account);",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
     }
 
     std::size_t count(ObjectContext& main, const std::string& entity, const Predicate& predicate) {

@@ -1,12 +1,19 @@
 // A disk that fills during a page's save fails the kit sync with a clear error; the
 // store reopens with the pages committed before, and the next run completes.
+#include <mutex>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include "Platform/Notify/NotificationCenter.hpp"
 
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/ModelDefinition.hpp"
 #include "PlimoCore/Sync/KitSyncOperation.hpp"
 #include "PlimoCore/Sync/PullTask.hpp"
+#include "PlimoCore/Sync/SyncNotification.hpp"
 #include "tests/support/FileSizeLimit.hpp"
 #include "tests/support/SyncFixture.hpp"
 
@@ -39,6 +46,19 @@ TEST_F(SyncDiskFull, AFullDiskFailsTheKitSyncAndTheStoreReopensWithTheCommittedP
             std::error_code ignored;
             largest = std::max(largest, std::filesystem::file_size(store.string() + suffix, ignored));
         }
+        // The version's status as the tool and the application see it.
+        std::mutex seen;
+        std::vector<std::string> statuses;
+        std::string statusError;
+        const ObservationToken watching = NotificationCenter::defaultCenter().addObserver(
+            SyncNotification::kitSyncStatus(kit, 1), [&](const Notification& notification) {
+                const std::lock_guard lock(seen);
+                const auto* word = notification.info<std::string>(std::string(SyncNotification::statusKey));
+                statuses.push_back(word != nullptr ? *word : "?");
+                if (const auto* error = notification.info<std::string>(std::string(SyncNotification::errorKey))) {
+                    statusError = *error;
+                }
+            });
         Task::Status status = Task::Status::incomplete();
         {
             // Room for a page or two, then every write past the limit fails.
@@ -48,7 +68,14 @@ TEST_F(SyncDiskFull, AFullDiskFailsTheKitSyncAndTheStoreReopensWithTheCommittedP
         }
         ASSERT_TRUE(status.isFailed());
         EXPECT_EQ(status.error()->code, SyncError::Code::unknown);
-        EXPECT_FALSE(status.error()->message.empty());
+        EXPECT_NE(status.error()->message.find("There is no space left on the disk."), std::string::npos)
+            << status.error()->message;
+        {
+            const std::lock_guard lock(seen);
+            ASSERT_FALSE(statuses.empty());
+            EXPECT_EQ(statuses.back(), "error") << "a version whose content was not stored is not left syncing";
+            EXPECT_EQ(statusError, status.error()->message);
+        }
         owner->syncQueue()->waitUntilAllOperationsAreFinished(10s);
         stackOnDisk->backgroundContext()->performAndWait([] {});
         Session::setCurrent(session);

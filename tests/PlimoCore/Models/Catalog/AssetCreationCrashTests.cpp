@@ -53,9 +53,13 @@ TEST(AssetCreationCrashChild, WorksUntilKilled) {
     auto session = std::make_shared<Session>("42", std::nullopt, stack);
     Session::setCurrent(session);
     ObjectContext& context = *session->mainMOC();
-    auto version = context.insertNewObject<KitVersion>(KitVersion::entityName);
-    version->setKitID("K1");
-    version->setScopeID("S1");
+    // An earlier child may have stored the draft: the store keeps one row per version.
+    std::shared_ptr<KitVersion> version = KitVersion::fetch("K1", 0, &context);
+    if (!version) {
+        version = context.insertNewObject<KitVersion>(KitVersion::entityName);
+        version->setKitID("K1");
+        version->setScopeID("S1");
+    }
     const auto pngItem =
         ImportItem::make(ImportSource::Data{pngBytes(), ContentType::raster(ContentType::RasterType::png)});
     const auto bundleItem = ImportItem::make(bigBundle());
