@@ -3,6 +3,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -137,7 +138,15 @@ void MenuController::updatePosition() {
     layout->activate();
     const QSize cardSize = layout->totalSizeHint();
     const QRect source(source_->mapTo(parentView_, QPoint(0, 0)), source_->size());
+    const QRect old = container_->geometry();
     container_->setGeometry(place(options_, source, cardSize, parentView_->size(), windowInsets_));
+    // The shadow lies outside the card: both its old and its new place need paint.
+    update(CardShadow::area(old).united(CardShadow::area(container_->geometry())));
+}
+
+void MenuController::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    shadow_.paint(painter, container_->geometry());
 }
 
 void MenuController::dismiss(bool animated, std::function<void()> completion) {

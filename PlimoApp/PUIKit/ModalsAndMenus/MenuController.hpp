@@ -87,6 +87,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
@@ -96,6 +97,7 @@ private:
 
     BlockView* backdrop_;
     FloatingCard card_;
+    CardShadow shadow_;
     QWidget* container_;
     VQView* contentView_;
     QGraphicsOpacityEffect* fade_;

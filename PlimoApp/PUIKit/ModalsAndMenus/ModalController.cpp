@@ -58,7 +58,10 @@ int ModalController::cardHeight(int width) const {
 void ModalController::layoutCard() {
     backdrop_->setGeometry(rect());
     const QRect frame = cardRect(width(), maxWidth_, top_, 0);
+    const QRect old = container_->geometry();
     container_->setGeometry(frame.x(), frame.y(), frame.width(), cardHeight(frame.width()));
+    // The shadow lies outside the card: both its old and its new place need paint.
+    update(CardShadow::area(old).united(CardShadow::area(container_->geometry())));
 }
 
 void ModalController::setMaxWidthConstraint(double width) {
@@ -176,9 +179,11 @@ bool ModalController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ModalController::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
     if (veil_.isValid() && veil_.alpha() > 0) {
-        QPainter(this).fillRect(rect(), veil_);
+        painter.fillRect(rect(), veil_);
     }
+    shadow_.paint(painter, container_->geometry());
 }
 
 void ModalController::resizeEvent(QResizeEvent* event) {

@@ -90,6 +90,7 @@ private:
 
     BlockView* backdrop_;
     FloatingCard card_;
+    CardShadow shadow_;
     QWidget* container_;
     VQView* contentView_;
     QPointer<ModalContentController> content_;

@@ -13,6 +13,7 @@
 #include "PlimoApp/PUIKit/ModalsAndMenus/MenuContentController.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/MenuController.hpp"
 #include "PlimoApp/PUIKit/VQView.hpp"
+#include "tests/support/RecordingDestination.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
 
 namespace plimo::app {
@@ -147,6 +148,20 @@ TEST(MenuItems, ActionItemRunsItsClosureWithItself) {
     EXPECT_TRUE(item.shortcut().isEmpty());
     item.trigger();
     EXPECT_EQ(runs, 1);
+}
+
+TEST(MenuItems, InputItemLogsTheLengthNeverTheText) {
+    const test::LoggerReset reset;
+    const auto logged = std::make_shared<test::RecordingDestination>(Logger::Level::debug);
+    Logger::addDestination(logged);
+    InputMenuItem input(QStringLiteral("Password"));
+    QTest::keyClicks(input.textField(), QStringLiteral("hunter2"));
+    const std::vector<std::string> messages = logged->messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "Text did change: 7 characters");
+    for (const std::string& message : messages) {
+        EXPECT_EQ(message.find("hunter"), std::string::npos) << message;
+    }
 }
 
 TEST(MenuItems, InputItemCommitsOnReturnAndMovesOnWithDown) {
