@@ -173,6 +173,14 @@ void DashboardController::openAppLink(const AppLink& link) {
     }
 }
 
+void DashboardController::setNavigatorTopInset(int inset) {
+    QMargins margins = navigator_->layout()->contentsMargins();
+    margins.setTop(inset);
+    navigator_->layout()->setContentsMargins(margins);
+}
+
+int DashboardController::navigatorTopInset() const { return navigator_->layout()->contentsMargins().top(); }
+
 bool DashboardController::presentModal(ModalContentController* content) {
     if (modal_) {
         content->deleteLater();

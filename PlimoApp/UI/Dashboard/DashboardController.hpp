@@ -60,6 +60,10 @@ public:
     void navigate(const NavPoint& point);
     // Opens the destination of a link: the space it names (its home).
     void openAppLink(const AppLink& link);
+    // The navigator's top inset: 24, or 16 in full screen (no title bar above).
+    void setNavigatorTopInset(int inset);
+    int navigatorTopInset() const;
+
     // Edit mode pauses the sync; there is none yet to leave.
     void leaveEditMode() {}
 

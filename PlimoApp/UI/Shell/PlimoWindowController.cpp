@@ -49,6 +49,11 @@ PlimoWindowController::PlimoWindowController(Hooks hooks, QObject* parent)
                 self->appStateDidChange(refusal);
             }
         }));
+    connect(window_.get(), &VQWindow::fullScreenChanged, this, [this](bool fullScreen) {
+        if (auto* dashboard = qobject_cast<DashboardController*>(rootController())) {
+            dashboard->setNavigatorTopInset(fullScreen ? 16 : 24);
+        }
+    });
     // The plug-in reaches the application only through the local API, so it is
     // served exactly while a session is open.
     lifecycle_.emplace(Session::addLifecycleHooks({.opened = [](Session&) { LocalAPI::shared().start(); },

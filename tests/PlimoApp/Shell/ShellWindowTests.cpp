@@ -181,6 +181,9 @@ TEST(ShellWindow, TheDashboardHostsBannersAndPresentsOneModalAtATime) {
     EXPECT_EQ(BannerHost::current(), dashboard);
     EXPECT_EQ(DashboardController::current(), dashboard);
     EXPECT_EQ(dashboard->bannerArea().left(), DashboardController::kNavigatorWidth);
+    EXPECT_EQ(dashboard->navigatorTopInset(), 24);
+    dashboard->setNavigatorTopInset(16);
+    EXPECT_EQ(dashboard->navigatorTopInset(), 16);
 
     QPointer<AlertController> first = new AlertController(QStringLiteral("First"), StyledText("One"));
     QPointer<AlertController> second = new AlertController(QStringLiteral("Second"), StyledText("Two"));

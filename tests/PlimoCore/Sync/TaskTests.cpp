@@ -1,7 +1,10 @@
 #include "PlimoCore/Sync/Task.hpp"
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
+#include "Platform/Operations/OperationQueue.hpp"
 #include "PlimoCore/Sync/AsyncOperation.hpp"
 #include "PlimoCore/Sync/BlockObserver.hpp"
 #include "PlimoCore/Sync/TaskQueue.hpp"
@@ -137,6 +140,35 @@ TEST(Task, APlainOperationCountsAsCompleteUnlessCancelled) {
         EXPECT_EQ(task->executed, cancelled ? 0 : 1);
         EXPECT_EQ(task->state().isCancelled(), cancelled);
     }
+}
+
+TEST(Task, ANewAsynchronousOperationIsNeitherExecutingNorFinished) {
+    const Gate gate;
+    EXPECT_FALSE(gate.isExecuting());
+    EXPECT_FALSE(gate.isFinished());
+}
+
+TEST(Task, FinishingAnAsynchronousOperationInAQueueRemovesItAndStartsItsDependants) {
+    const auto gate = std::make_shared<Gate>();
+    const auto task = std::make_shared<ProbeTask>("after");
+    task->addDependency(gate);
+    OperationQueue queue("gates");
+    queue.addOperation(gate);
+    queue.addOperation(task);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!gate->isExecuting() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(gate->isExecuting());
+    EXPECT_EQ(task->executed, 0) << "the dependant waits while the operation executes";
+    EXPECT_EQ(queue.operationCount(), 2u);
+
+    gate->open();
+    ASSERT_TRUE(queue.waitUntilAllOperationsAreFinished(10s));
+    EXPECT_FALSE(gate->isExecuting());
+    EXPECT_TRUE(gate->isFinished());
+    EXPECT_EQ(task->executed, 1);
+    EXPECT_EQ(queue.operationCount(), 0u);
 }
 
 TEST(Task, PrepareMayCancelTheTask) {
