@@ -89,7 +89,7 @@ private:
 };
 
 // $XDG_CONFIG_HOME, or ~/.config when it is unset or not absolute (a home that is
-// unset or relative stops the program: see userHomeDirectory()).
+// unset or relative throws NoHomeFolder: see userHomeDirectory()).
 std::filesystem::path userConfigDirectory();
 
 }  // namespace plimo

@@ -7,16 +7,18 @@
 #include <string>
 #include <system_error>
 
-#include "Platform/Diagnostics/Fatal.hpp"
-
 namespace plimo {
+
+NoHomeFolder::NoHomeFolder()
+    : std::runtime_error(
+          "HOME is unset or not an absolute path: there is no private folder for settings, log and catalog") {}
 
 std::filesystem::path userHomeDirectory() {
     const char* home = std::getenv("HOME");
     if (home == nullptr || home[0] != '/') {
         // Settings, log and catalog would otherwise land somewhere other users can
         // reach (or depend on the working folder); the user has to fix the session.
-        fatal("HOME is unset or not an absolute path: there is no private folder for settings, log and catalog");
+        throw NoHomeFolder();
     }
     return home;
 }

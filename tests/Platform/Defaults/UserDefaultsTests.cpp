@@ -1,6 +1,9 @@
 #include "Platform/Defaults/UserDefaults.hpp"
 
+#include "Platform/Files/UserFolders.hpp"
+
 #include <cstdlib>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,18 +168,24 @@ TEST(UserDefaults, ALinkedFileIsWrittenWhereTheLinkPoints) {
     EXPECT_TRUE(std::filesystem::is_symlink(folder / "second.json.untrusted"));
 }
 
-TEST(UserFoldersDeathTest, AHomeThatIsUnsetOrRelativeStopsTheProgram) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+TEST(UserFolders, AHomeThatIsUnsetOrRelativeIsRefusedWithItsReason) {
+    const char* const savedHome = std::getenv("HOME");
+    const std::string restoreHome = savedHome ? savedHome : "";
+    const char* const savedConfig = std::getenv("XDG_CONFIG_HOME");
+    const std::string restoreConfig = savedConfig ? savedConfig : "";
     for (const char* home : {static_cast<const char*>(nullptr), "", "relative/home"}) {
         SCOPED_TRACE(home ? home : "(unset)");
-        EXPECT_DEATH(
-            {
-                ::unsetenv("XDG_CONFIG_HOME");
-                home ? ::setenv("HOME", home, 1) : ::unsetenv("HOME");
-                (void)userConfigDirectory();
-            },
-            "HOME is unset or not an absolute path");
+        ::unsetenv("XDG_CONFIG_HOME");
+        home ? ::setenv("HOME", home, 1) : ::unsetenv("HOME");
+        try {
+            (void)userConfigDirectory();
+            ADD_FAILURE() << "no refusal";
+        } catch (const NoHomeFolder& error) {
+            EXPECT_NE(std::string(error.what()).find("HOME is unset or not an absolute path"), std::string::npos);
+        }
     }
+    savedHome ? ::setenv("HOME", restoreHome.c_str(), 1) : ::unsetenv("HOME");
+    savedConfig ? ::setenv("XDG_CONFIG_HOME", restoreConfig.c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(UserDefaults, SuitesAreSharedAndLiveUnderTheConfigHome) {
