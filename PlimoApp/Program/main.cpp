@@ -2,15 +2,19 @@
 // queue to its event loop and hands the launch to the application delegate, which
 // installs the configuration before anything reads it.
 #include <QApplication>
+#include <cstdio>
 #include <optional>
 
+#include "Platform/Files/UserFolders.hpp"
 #include "PlimoCore/Session/OrderlyShutdown.hpp"
 #include "PlimoApp/MainQueueBinding.hpp"
 #include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/UI/Shell/AppDelegate.hpp"
 #include "PlimoApp/UI/Shell/TerminationSignals.hpp"
 
-int main(int argc, char** argv) {
+namespace {
+
+int runApplication(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Plimo"));
     QApplication::setOrganizationDomain(QStringLiteral("plimoapp.com"));
@@ -27,4 +31,16 @@ int main(int argc, char** argv) {
     // SIGTERM (a session logout, `kill`) saves and closes the session as Quit does.
     plimo::app::quitOnTerminationSignals();
     return QApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return runApplication(argc, argv);
+    } catch (const plimo::NoHomeFolder& error) {
+        // The user's session is set up wrongly: say so, without a crash report.
+        std::fprintf(stderr, "Plimo: %s\n", error.what());
+        return 1;
+    }
 }

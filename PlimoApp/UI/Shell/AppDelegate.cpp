@@ -28,6 +28,7 @@
 #include "PlimoApp/UI/Shell/InstanceBus.hpp"
 #include "PlimoApp/UI/Shell/PlimoWindowController.hpp"
 #include "PlimoApp/UI/Shell/ShellAlert.hpp"
+#include "PlimoApp/UI/Shell/UpdateChecker.hpp"
 #include "PlimoApp/UI/Shell/VQWindow.hpp"
 
 #ifndef PLIMO_VERSION
@@ -149,6 +150,10 @@ void AppDelegate::setUpConfig(const QStringList& arguments) {
 
 std::optional<int> AppDelegate::launch(const QStringList& arguments) {
     setUpConfig(arguments);
+    // Answers appear over whatever the window shows at the time.
+    updateChecker_ = std::make_unique<UpdateChecker>(
+        updateFeedURL(buildFlavour(), Config::current()->wwwURL()), Config::buildNumber(),
+        [this]() -> QWidget* { return windowController_ ? windowController_->rootController() : nullptr; });
     ThemeManager::shared().setCurrent(PlimoTheme::makeDefault());
 
     const QStringList links = linksIn(arguments);
@@ -182,13 +187,14 @@ std::optional<int> AppDelegate::launch(const QStringList& arguments) {
     }
 
     PlimoWindowController::Hooks hooks;
-    hooks.backgroundUpdateCheck = [] {};
+    hooks.backgroundUpdateCheck = [this] { updateChecker_->checkInBackground(); };
     hooks.checkForUpdates = [this] { checkForUpdates(); };
     hooks.takePendingOpen = [this] { return takePendingOpen(); };
     windowController_ = std::make_unique<PlimoWindowController>(std::move(hooks));
     windowController_->window()->shouldClose = [this] { return shouldTerminate(); };
     buildMenus();
     windowController_->chooseRootController();
+    updateChecker_->startAutomaticChecks();
     windowController_->window()->show();
     windowController_->window()->raise();
 
@@ -386,14 +392,7 @@ void AppDelegate::logout() { windowController_->logOut(); }
 
 void AppDelegate::clearImageCaches() { ImageStore::shared().clearImageCaches(); }
 
-void AppDelegate::checkForUpdates() {
-    ShellAlert{QStringLiteral("Check for Updates"),
-               QStringLiteral("Plimo is updated with the rest of your system by its package manager."),
-               std::nullopt,
-               QStringLiteral("Okay"),
-               {}}
-        .present(windowController_->rootController());
-}
+void AppDelegate::checkForUpdates() { updateChecker_->checkNow(); }
 
 bool AppDelegate::showTypeBadges() {
     const std::optional<nlohmann::json> value = standardDefaults()->object(kShowTypeBadges);

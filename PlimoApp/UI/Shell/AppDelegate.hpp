@@ -20,6 +20,7 @@ namespace plimo::app {
 
 class InstanceBus;
 class PlimoWindowController;
+class UpdateChecker;
 
 // What quitting does right now.
 enum class QuitDecision { quitNow, askFirst };
@@ -45,6 +46,7 @@ public:
     std::optional<int> launch(const QStringList& arguments);
 
     PlimoWindowController* windowController() const { return windowController_.get(); }
+    UpdateChecker* updateChecker() const { return updateChecker_.get(); }
     QMenuBar* menuBar() const;
 
     // Takes a destination: the dashboard opens it, or it waits for the next login.
@@ -74,6 +76,7 @@ private:
     void changeService(const QString& name);
 
     Options options_;
+    std::unique_ptr<UpdateChecker> updateChecker_;
     std::unique_ptr<PlimoWindowController> windowController_;
     std::unique_ptr<InstanceBus> instanceBus_;
     std::shared_ptr<AppLinkHandler> linkHandler_;

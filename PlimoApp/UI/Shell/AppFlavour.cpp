@@ -23,6 +23,13 @@ FlavourTraits flavourTraits(Config::Flavour flavour) {
     return {"com.plimoapp.Plimo", "plimo", "/appcast/"};
 }
 
+std::string updateFeedURL(Config::Flavour flavour, std::string_view wwwURL) {
+    while (wwwURL.ends_with('/')) {
+        wwwURL.remove_suffix(1);
+    }
+    return std::string(wwwURL) + flavourTraits(flavour).appcastPath;
+}
+
 std::vector<std::string> conflictingBundleIdentifiers(Config::Flavour flavour) {
     // The alpha build keeps its own library, so it runs beside the others; release
     // and beta share one library and must never write it at the same time.

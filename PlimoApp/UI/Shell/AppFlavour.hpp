@@ -24,6 +24,9 @@ struct FlavourTraits {
 // real deployment of the service exists.
 inline constexpr std::string_view kDefaultServiceName = "local";
 
+// The flavour's update feed under the service's web address `wwwURL`.
+std::string updateFeedURL(Config::Flavour flavour, std::string_view wwwURL);
+
 // The flavour this program was built as.
 Config::Flavour buildFlavour();
 FlavourTraits flavourTraits(Config::Flavour flavour);

@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenuBar>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTest>
 
 #include <fstream>
@@ -20,6 +22,7 @@
 #include "PlimoCore/Models/Accounts/Scope.hpp"
 #include "PlimoCore/Session/LibraryLock.hpp"
 #include "PlimoCore/Session/Session.hpp"
+#include "PlimoCore/Utilities/Browser.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
@@ -32,6 +35,7 @@
 #include "PlimoApp/UI/Shell/PlimoWindowController.hpp"
 #include "PlimoApp/UI/Shell/SessionProgressController.hpp"
 #include "PlimoApp/UI/Shell/ShellAlert.hpp"
+#include "PlimoApp/UI/Shell/UpdateChecker.hpp"
 #include "PlimoApp/UI/Shell/VQWindow.hpp"
 #include "tests/support/ClosedPort.hpp"
 #include "tests/support/StandInSettings.hpp"
@@ -205,6 +209,88 @@ TEST_F(ShellFlow, AHeldLibraryShowsTheWaitingScreenUntilTheOtherProcessLetsGo) {
     other.lock.reset();
     ASSERT_TRUE(waitFor([&] { return qobject_cast<DashboardController*>(root()) != nullptr; }));
     EXPECT_NE(LibraryLock::holder(Config::current()->contentDirectory()), std::nullopt);
+}
+
+struct UpdateCase {
+    const char* name;
+    std::function<void(test::CloudStandIn&)> feed;
+    QString title;
+    QString messagePart;
+    bool offersDownload;
+};
+
+class ShellUpdateCheck : public ShellFlow, public ::testing::WithParamInterface<UpdateCase> {};
+
+TEST_P(ShellUpdateCheck, CheckForUpdatesAnswersFromTheFlavoursFeed) {
+    const UpdateCase& param = GetParam();
+    // The launch's own background check ends before the feed changes.
+    ASSERT_TRUE(waitFor([&] { return !delegate_->updateChecker()->isChecking(); }));
+    ASSERT_EQ(alert(), nullptr);
+    param.feed(cloud_);
+    std::vector<std::string> opened;
+    const Browser::Opener previous = Browser::setOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+
+    QAction* check = nullptr;
+    for (QAction* action : delegate_->menuBar()->findChildren<QAction*>()) {
+        if (action->text() == QStringLiteral("Check for Updates…")) {
+            check = action;
+        }
+    }
+    ASSERT_NE(check, nullptr);
+    check->trigger();
+    ASSERT_TRUE(waitFor([&] { return alert() != nullptr; }));
+    EXPECT_EQ(alert()->titleLabel()->text(), param.title);
+    EXPECT_TRUE(alert()->messageLabel()->text().contains(param.messagePart))
+        << alert()->messageLabel()->text().toStdString();
+    VQButton* download = nullptr;
+    for (VQButton* button : alert()->findChildren<VQButton*>()) {
+        if (button->title() == QStringLiteral("Download")) {
+            download = button;
+        }
+    }
+    ASSERT_EQ(download != nullptr, param.offersDownload);
+    if (download != nullptr) {
+        QTest::mouseClick(download, Qt::LeftButton);
+        EXPECT_TRUE(waitFor([&] { return !opened.empty(); }));
+        EXPECT_EQ(opened, std::vector<std::string>{"https://plimoapp.com/download"});
+    }
+    Browser::setOpener(previous);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Feeds, ShellUpdateCheck,
+    ::testing::Values(
+        UpdateCase{"UpToDate", [](test::CloudStandIn&) {}, QStringLiteral("You're up to date."),
+                   QStringLiteral("newest version"), false},
+        UpdateCase{"NewerVersion",
+                   [](test::CloudStandIn& cloud) { cloud.setFeedVersion(Config::buildNumber() + 1, "9.9"); },
+                   QStringLiteral("Version 9.9 is available"), QStringLiteral("package manager"), true},
+        UpdateCase{"BrokenFeed", [](test::CloudStandIn& cloud) { cloud.setFeedText("<rss><channel><item><title>Ver"); },
+                   QStringLiteral("Update Check Failed"), QStringLiteral("could not be read"), false}),
+    [](const ::testing::TestParamInfo<UpdateCase>& info) { return std::string(info.param.name); });
+
+// The Plimo program of this build, beside the test programs' folder.
+QString plimoProgram() {
+    return QString::fromStdString(
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "PlimoApp" / "Plimo").string());
+}
+
+TEST(ShellProgram, WithoutAHomeFolderThePlimoProgramSaysWhyAndExitsWithOne) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+        environment.remove(QString::fromLatin1(name));
+    }
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(plimoProgram(), {});
+    ASSERT_TRUE(program.waitForFinished(kDeadlineMilliseconds));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_TRUE(program.readAllStandardError().contains("HOME is unset or not an absolute path"));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "PlimoApp/UI/Shell/AppDelegate.hpp"
 #include "PlimoApp/UI/Shell/AppFlavour.hpp"
 #include "PlimoApp/UI/Shell/ExpiredController.hpp"
+#include "PlimoApp/UI/Shell/UpdateChecker.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
 
 namespace plimo::app {
@@ -54,7 +55,45 @@ TEST(ShellRules, AlphaRunsBesideTheOthersWhileReleaseAndBetaRefuseEveryOtherFlav
               (std::vector<std::string>{"com.plimoapp.Plimo.alpha", "com.plimoapp.Plimo"}));
     EXPECT_EQ(flavourTraits(Flavour::beta).linkScheme, "plimo-beta");
     EXPECT_EQ(flavourTraits(Flavour::alpha).appcastPath, "/appcast/alpha");
+    EXPECT_EQ(updateFeedURL(Flavour::release, "https://plimoapp.com/"), "https://plimoapp.com/appcast/");
+    EXPECT_EQ(updateFeedURL(Flavour::beta, "http://127.0.0.1:8080"), "http://127.0.0.1:8080/appcast/beta");
     EXPECT_EQ(buildFlavour(), Flavour::release) << "the test build is the release flavour";
+}
+
+TEST(ShellRules, AnUpdateFeedNamesItsNewestVersionWithAWebDownloadOnly) {
+    const std::string head =
+        R"(<?xml version="1.0"?><rss version="2.0" xmlns:s="http://www.andymatuschak.org/xml-namespaces/sparkle"><channel>)";
+    struct Case {
+        const char* name;
+        std::string items;
+        std::optional<FeedRelease> newest;
+    };
+    const std::vector<Case> cases = {
+        {"newest of several, in any order",
+         "<item><s:version>7</s:version><s:shortVersionString>1.7</s:shortVersionString><link>https://a/7</link></item>"
+         "<item><s:version>12</s:version><s:shortVersionString>1.12</s:shortVersionString><link>https://a/12</link></"
+         "item>"
+         "<item><s:version>9</s:version><link>https://a/9</link></item>",
+         FeedRelease{12, "1.12", "https://a/12"}},
+        {"the enclosure's attributes",
+         R"(<item><enclosure url="https://a/e.deb" s:version="3" s:shortVersionString="0.3"/></item>)",
+         FeedRelease{3, "0.3", "https://a/e.deb"}},
+        {"a link that is no web address is dropped",
+         "<item><s:version>4</s:version><link>file:///etc/passwd</link></item>", FeedRelease{4, "4", ""}},
+        {"no readable build", "<item><s:version>x4</s:version></item>", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FeedReading reading = readUpdateFeed(head + c.items + "</channel></rss>");
+        ASSERT_EQ(reading.newest.has_value(), c.newest.has_value()) << reading.error;
+        if (c.newest) {
+            EXPECT_EQ(reading.newest->build, c.newest->build);
+            EXPECT_EQ(reading.newest->version, c.newest->version);
+            EXPECT_EQ(reading.newest->downloadURL, c.newest->downloadURL);
+        } else {
+            EXPECT_EQ(reading.error, "The update feed lists no version.");
+        }
+    }
 }
 
 TEST(ShellRules, QuittingAsksOnlyWithUnsyncedChangesOnTheDashboard) {

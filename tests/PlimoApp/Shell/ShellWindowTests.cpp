@@ -17,6 +17,7 @@
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/Dashboard/PageController.hpp"
 #include "PlimoApp/UI/Login/LoginController.hpp"
+#include "PlimoApp/UI/Shell/BackgroundImageView.hpp"
 #include "PlimoApp/UI/Shell/ExpiredController.hpp"
 #include "PlimoApp/UI/Shell/InstanceBus.hpp"
 #include "PlimoApp/UI/Shell/PlimoWindowController.hpp"
@@ -270,6 +271,26 @@ TEST_F(ListPage, EntriesOfAnotherTypeOrBeyondTheListAreIgnoredOrClamped) {
         EXPECT_EQ(page_.collectionView()->verticalScrollBar()->value(), c.expectedOffset);
         EXPECT_EQ(selectedRows(), c.expectedRows);
     }
+}
+
+// Records the presses that reach it.
+class PressRecorder : public QWidget {
+public:
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+TEST(ShellWindow, APressOnTheBackgroundPictureOfAFramedWindowStaysWithTheScreen) {
+    // The main window keeps its title bar for moving; its screens still hear the press.
+    PressRecorder screen;
+    screen.resize(200, 200);
+    auto* picture = new BackgroundImageView(&screen);
+    picture->setGeometry(0, 0, 200, 200);
+    screen.show();
+    QTest::mouseClick(picture, Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_EQ(screen.presses, 1);
 }
 
 }  // namespace

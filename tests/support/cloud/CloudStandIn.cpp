@@ -217,6 +217,7 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
     std::size_t minimumPasswordLength = 0;
     std::int64_t feedBuild = 0;
     std::string feedVersion = "0.0";
+    std::optional<std::string> feedText;
 
     std::filesystem::path blobFolder;
     std::uint64_t blobSize = 0;
@@ -584,6 +585,10 @@ void CloudStandIn::Impl::registerWebPages(httplib::Server& server) {
             std::string version;
             {
                 const std::lock_guard lock(self->mutex);
+                if (self->feedText) {
+                    response.set_content(*self->feedText, "application/rss+xml");
+                    return;
+                }
                 build = self->feedBuild;
                 version = self->feedVersion;
             }
@@ -1134,6 +1139,11 @@ void CloudStandIn::setDemoForNewUsers(bool enabled) {
 void CloudStandIn::setMinimumPasswordLength(std::size_t length) {
     const std::lock_guard lock(impl_->mutex);
     impl_->minimumPasswordLength = length;
+}
+
+void CloudStandIn::setFeedText(std::optional<std::string> text) {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->feedText = std::move(text);
 }
 
 void CloudStandIn::setFeedVersion(std::int64_t build, std::string version) {

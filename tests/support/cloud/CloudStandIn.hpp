@@ -171,6 +171,9 @@ public:
     // The build number and version that the update feeds ("/appcast/",
     // "/appcast/alpha", "/appcast/beta") announce; build 0, "0.0" at first.
     void setFeedVersion(std::int64_t build, std::string version);
+    // The feeds' whole text instead of the one built from the version (none: built
+    // again), so a test can serve a broken feed.
+    void setFeedText(std::optional<std::string> text);
 
     // Makes the next `times` calls of `method` `path` misbehave as `fault` (each
     // after `fault.after` normal answers).
