@@ -2,10 +2,13 @@
 //   Ping          GET "/ping" through our server (request checks, token, envelope)
 //                 against a bare cpp-httplib handler answering the same JSON on
 //                 another loopback port; the same client, keep-alive, one client
-//                 thread (target: the bare rate within 1.25x of ours)
+//                 thread (target: the bare rate within 1.25x of ours); and under 8
+//                 client threads (target: ours at least 0.8x the bare rate)
 //   Fetch         POST "/sk1/assets/fetch" of a kit version of 1,000 design-tool
 //                 objects against the same route's store fetch and JSON writing run
-//                 in process, without HTTP (target: within 1.5x)
+//                 in process, without HTTP (target: within 1.5x); and under 8 client
+//                 threads, which the server answers side by side on read contexts
+//                 (target: 8 clients at least 5x the requests per second of one)
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -155,14 +158,14 @@ void LocalAPI_Ping(benchmark::State& state) {
     Environment& env = environment();
     pingLoop(state, LocalAPI::shared().port(), env.headers);
 }
-BENCHMARK(LocalAPI_Ping)->UseRealTime();
+BENCHMARK(LocalAPI_Ping)->UseRealTime()->Threads(1)->Threads(8);
 
 void Bare_Ping(benchmark::State& state) {
     environment();
     static BareServer bare;
     pingLoop(state, bare.port, {});
 }
-BENCHMARK(Bare_Ping)->UseRealTime();
+BENCHMARK(Bare_Ping)->UseRealTime()->Threads(1)->Threads(8);
 
 const std::string& fetchBody() {
     static const std::string body = R"({"kit_uuid":"K1","version":0})";
@@ -183,8 +186,9 @@ void LocalAPI_Fetch(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(result->body.data());
     }
+    state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(LocalAPI_Fetch)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(LocalAPI_Fetch)->UseRealTime()->Unit(benchmark::kMillisecond)->Threads(1)->Threads(8);
 
 void InProcess_Fetch(benchmark::State& state) {
     Environment& env = environment();

@@ -1,8 +1,10 @@
 // The session core against the bare libraries beneath it, in one run. Each Session*
 // benchmark has a Raw* twin; the ratio of their times is our overhead:
 //   OpenAndEnd    Session::make() then invalidate() on a store of 50,000 items and
-//                 20,000 assets, against raw sqlite3 opening the file and running the
-//                 same reads and the one write (target: within 2x)
+//                 20,000 assets (and of a tenth of that, to show the growth), against
+//                 raw sqlite3 opening the file and running the same reads and the one
+//                 write (target: within 2x). The data fixes that build 321 picks ran
+//                 at the first opening; later ones find them done.
 //   Preference    preference() read by a worker while the main thread waits and the
 //                 main queue holds undrained work, against a map under a mutex read
 //                 the same way (target: within 2x)
@@ -46,47 +48,67 @@ constexpr int kItems = 50'000;
 constexpr int kAssets = 20'000;
 constexpr int kReadsPerBatch = 10'000;
 
-// Installs a Config under the bench folder and writes user 42's store once.
-const std::filesystem::path& storeOnce() {
-    static const std::filesystem::path path = [] {
+// The account whose store holds `items` items and two fifths as many assets: user
+// 42 for the full size, 43 for a tenth of it.
+std::string accountOf(int items) { return items == kItems ? "42" : "43"; }
+
+// Installs a Config under the bench folder (once) and writes the store of `items`
+// items once.
+const std::filesystem::path& storeOnce(int items = kItems) {
+    static const bool configured = [] {
         setenv("XDG_DATA_HOME", (benchFolder() / "data").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (benchFolder() / "config").c_str(), 1);
         Config::setup(Config(Config::Service::local(), Config::Host{"Plimo", "com.plimoapp.Plimo", "1.0", 321},
                              "com.plimoapp.Plimo"));
-        const auto config =
-            SessionConfig::forAccount("42", {"t", "s"}, SessionManager::sharedManager().persistentStoreCoordinator());
-        const auto stack = ManagedObjectContext::make(config->dbURL(), ManagedObjectContext::StoreType::sqlite,
-                                                      config->coordinator().model);
-        ObjectContext& main = *stack->mainContext();
-        (void)Account::insertOrUpdate({{"id", 42}, {"email", "ann@example.com"}}, &main);
-        for (int i = 0; i < kAssets; ++i) {
-            auto asset = main.insertNewObject(Asset::entityName);
-            asset->setValue("id", "A" + std::to_string(i));
-            asset->setValue("name", "Asset " + std::to_string(i));
-            if (i % 5'000 == 4'999) {
-                main.save();
-                main.reset();
-            }
-        }
-        for (int i = 0; i < kItems; ++i) {
-            auto item = main.insertNewObject(Item::entityName);
-            item->setValue("id", "I" + std::to_string(i));
-            item->setValue("displayOrder", static_cast<std::int64_t>(i));
-            if (i % 5'000 == 4'999) {
-                main.save();
-                main.reset();
-            }
-        }
-        main.save();
-        return config->dbURL();
+        return true;
     }();
-    return path;
+    (void)configured;
+    static std::map<int, std::filesystem::path> made;
+    if (const auto found = made.find(items); found != made.end()) {
+        return found->second;
+    }
+    const std::string account = accountOf(items);
+    const int assets = items / 5 * 2;
+    const auto config =
+        SessionConfig::forAccount(account, {"t", "s"}, SessionManager::sharedManager().persistentStoreCoordinator());
+    const auto stack = ManagedObjectContext::make(config->dbURL(), ManagedObjectContext::StoreType::sqlite,
+                                                  config->coordinator().model);
+    ObjectContext& main = *stack->mainContext();
+    (void)Account::insertOrUpdate({{"id", std::stoi(account)}, {"email", "ann@example.com"}}, &main);
+    for (int i = 0; i < assets; ++i) {
+        auto asset = main.insertNewObject(Asset::entityName);
+        asset->setValue("id", "A" + std::to_string(i));
+        asset->setValue("name", "Asset " + std::to_string(i));
+        if (i % 5'000 == 4'999) {
+            main.save();
+            main.reset();
+        }
+    }
+    for (int i = 0; i < items; ++i) {
+        auto item = main.insertNewObject(Item::entityName);
+        item->setValue("id", "I" + std::to_string(i));
+        item->setValue("displayOrder", static_cast<std::int64_t>(i));
+        if (i % 5'000 == 4'999) {
+            main.save();
+            main.reset();
+        }
+    }
+    main.save();
+    return made.emplace(items, config->dbURL()).first->second;
 }
 
 void SessionOpenAndEnd(benchmark::State& state) {
-    storeOnce();
-    const auto config =
-        SessionConfig::forAccount("42", {"t", "s"}, SessionManager::sharedManager().persistentStoreCoordinator());
+    const int items = static_cast<int>(state.range(0));
+    storeOnce(items);
+    const auto config = SessionConfig::forAccount(accountOf(items), {"t", "s"},
+                                                  SessionManager::sharedManager().persistentStoreCoordinator());
+    // The first opening of a fresh store runs the data fixes this build picks; the
+    // measured ones are the openings of every day.
+    if (auto first = Session::make(*config)) {
+        first->backgroundMOC()->performAndWait([] {});
+        first->invalidate();
+        drainMainQueue();
+    }
     for (auto _ : state) {
         auto session = Session::make(*config);
         if (!session) {
@@ -98,7 +120,7 @@ void SessionOpenAndEnd(benchmark::State& state) {
         drainMainQueue();
     }
 }
-BENCHMARK(SessionOpenAndEnd)->Unit(benchmark::kMillisecond);
+BENCHMARK(SessionOpenAndEnd)->Arg(kItems / 10)->Arg(kItems)->Unit(benchmark::kMillisecond);
 
 // One statement run to its end with `bind` applied; the rows go to `row`.
 void run(sqlite3* db, const char* sql, const std::function<void(sqlite3_stmt*)>& bind,
@@ -115,7 +137,9 @@ void run(sqlite3* db, const char* sql, const std::function<void(sqlite3_stmt*)>&
 }
 
 void RawOpenAndEnd(benchmark::State& state) {
-    const std::string path = storeOnce().string();
+    const int items = static_cast<int>(state.range(0));
+    const std::string path = storeOnce(items).string();
+    const std::string account = accountOf(items);
     const auto none = [](sqlite3_stmt*) {};
     for (auto _ : state) {
         sqlite3* db = nullptr;
@@ -125,9 +149,9 @@ void RawOpenAndEnd(benchmark::State& state) {
             [](sqlite3_stmt* s) { benchmark::DoNotOptimize(sqlite3_column_int(s, 0)); });
         run(
             db, "SELECT * FROM \"Account\" WHERE \"id\" = ? LIMIT 1",
-            [](sqlite3_stmt* s) { sqlite3_bind_text(s, 1, "42", -1, SQLITE_STATIC); },
+            [&account](sqlite3_stmt* s) { sqlite3_bind_text(s, 1, account.c_str(), -1, SQLITE_STATIC); },
             [](sqlite3_stmt* s) { benchmark::DoNotOptimize(sqlite3_column_text(s, 1)); });
-        for (const char* group : {"AppUsage", "SyncToken", "Preferences"}) {
+        for (const char* group : {"AppUsage", "DataFixes", "SyncToken", "Preferences"}) {
             run(
                 db, "SELECT * FROM \"Meta\" WHERE \"group\" = ?",
                 [group](sqlite3_stmt* s) { sqlite3_bind_text(s, 1, group, -1, SQLITE_STATIC); },
@@ -140,7 +164,7 @@ void RawOpenAndEnd(benchmark::State& state) {
         sqlite3_close(db);
     }
 }
-BENCHMARK(RawOpenAndEnd)->Unit(benchmark::kMillisecond);
+BENCHMARK(RawOpenAndEnd)->Arg(kItems / 10)->Arg(kItems)->Unit(benchmark::kMillisecond);
 
 // Runs batches of `read` on a worker thread while the main thread waits and another
 // thread keeps `write` going; each iteration's time is the worker's own.

@@ -46,12 +46,18 @@ namespace {
 constexpr const char* kLoopback = "127.0.0.1";
 constexpr const char* kPortSetting = "localapi-port";
 
-// A data route's work: runs on the session's background context.
+// A data route's work: runs on the session's background context, or on a read
+// context of its own when the route only reads.
 using DataHandler = APIResponse (*)(const APIRequest&, ObjectContext&, Session&);
+
+// What a route does with the store, whatever its method: routes that only read are
+// served side by side, each on a read context; the others keep the one writer.
+enum class Access { reads, writes };
 
 struct DataRoute {
     const char* method;  // "GET" or "POST"
     std::string pattern;
+    Access access;
     DataHandler handler;
 };
 
@@ -67,24 +73,26 @@ std::string exactPattern(std::string_view path) {
     return pattern;
 }
 
-// The data routes in the order they are tried. The two patterns keep their
-// character sets as the plug-in knows them (the comma is a member) and take any
-// further path pieces after them, which the handlers read (the kit route ignores
-// them, the asset route refuses them).
+// The data routes in the order they are tried, and what each does with the store.
+// The two patterns keep their character sets as the plug-in knows them (the comma
+// is a member) and take any further path pieces after them, which the handlers read
+// (the kit route ignores them, the asset route refuses them). The kit route queues
+// sync work for the kit it reads, the asset route writes the asset's files: both
+// stay with the writer.
 const std::vector<DataRoute>& dataRoutes() {
     static const std::vector<DataRoute> routes = {
-        {"GET", exactPattern("/v1/spaces"),
+        {"GET", exactPattern("/v1/spaces"), Access::reads,
          [](const APIRequest& request, ObjectContext& moc, Session&) { return FetchSpaces::process(request, moc); }},
-        {"GET", R"(\/v1\/kit\/[0-9]+\/([a-z,A-Z,0-9,-])*(\/.*)?)", &FetchKit::process},
-        {"GET", R"(\/v1\/asset\/([a-z,A-Z,0-9,-]+)(\/.*)?)",
+        {"GET", R"(\/v1\/kit\/[0-9]+\/([a-z,A-Z,0-9,-])*(\/.*)?)", Access::writes, &FetchKit::process},
+        {"GET", R"(\/v1\/asset\/([a-z,A-Z,0-9,-]+)(\/.*)?)", Access::writes,
          [](const APIRequest& request, ObjectContext& moc, Session&) { return AssetFileFetch::process(request, moc); }},
-        {"POST", exactPattern("/sk1/assets/populate"),
+        {"POST", exactPattern("/sk1/assets/populate"), Access::reads,
          [](const APIRequest& request, ObjectContext& moc, Session&) {
              return SketchAssetDiff::process(request, moc);
          }},
-        {"POST", exactPattern("/sk1/assets/fetch"),
+        {"POST", exactPattern("/sk1/assets/fetch"), Access::reads,
          [](const APIRequest& request, ObjectContext& moc, Session&) { return FetchAssets::process(request, moc); }},
-        {"POST", exactPattern("/sk1/assets"), &UpdateAssets::process},
+        {"POST", exactPattern("/sk1/assets"), Access::writes, &UpdateAssets::process},
     };
     return routes;
 }
@@ -123,10 +131,11 @@ struct Gate {
     bool stopping = false;
 };
 
-// Runs `handler` inside `session`'s background context, where it must find the
-// session still valid and current: a logout between the check on the server's
-// thread and the block must not let the handler work on a closed store.
-APIResponse runOnBackground(const std::weak_ptr<Session>& weakSession, DataHandler handler, const APIRequest& request) {
+// Runs `handler` inside a context of `session` (the one whose queue runs the
+// block), where it must find the session still valid and current: a logout between
+// the check on the server's thread and the block must not let the handler work on
+// a closed store.
+APIResponse runInContext(const std::weak_ptr<Session>& weakSession, DataHandler handler, const APIRequest& request) {
     const std::shared_ptr<Session> session = weakSession.lock();
     if (!session || !session->valid() || Session::current() != session) {
         return APIResponse::loginRequired();
@@ -155,7 +164,7 @@ struct LocalAPI::Run {
     const LocalAPI* owner = nullptr;
 
     void configure();
-    void handleData(const httplib::Request& req, httplib::Response& res, DataHandler handler) const;
+    void handleData(const httplib::Request& req, httplib::Response& res, const DataRoute& route) const;
 };
 
 void LocalAPI::Run::configure() {
@@ -217,8 +226,8 @@ void LocalAPI::Run::configure() {
     server.Get(exactPattern("/ping"),
                [](const httplib::Request&, httplib::Response& res) { send(res, StatusRoutes::ping()); });
     for (const DataRoute& route : dataRoutes()) {
-        auto handler = [this, handler = route.handler](const httplib::Request& req, httplib::Response& res) {
-            handleData(req, res, handler);
+        auto handler = [this, &route](const httplib::Request& req, httplib::Response& res) {
+            handleData(req, res, route);
         };
         if (std::strcmp(route.method, "GET") == 0) {
             server.Get(route.pattern, handler);
@@ -233,17 +242,27 @@ void LocalAPI::Run::configure() {
     server.Post(".*", unknown);
 }
 
-void LocalAPI::Run::handleData(const httplib::Request& req, httplib::Response& res, DataHandler handler) const {
+void LocalAPI::Run::handleData(const httplib::Request& req, httplib::Response& res, const DataRoute& route) const {
     const std::shared_ptr<Session> session = Session::current();
-    const std::shared_ptr<ObjectContext> moc = session ? session->backgroundMOC() : nullptr;
+    std::shared_ptr<ObjectContext> moc;
+    if (session && route.access == Access::reads) {
+        const std::shared_ptr<ManagedObjectContext> stack = session->managedContext();
+        moc = stack ? stack->readContext() : nullptr;
+    } else if (session) {
+        moc = session->backgroundMOC();
+    }
     if (!session || !session->valid() || !moc) {
         send(res, APIResponse::loginRequired());
         return;
     }
     auto request = std::make_shared<const APIRequest>(makeRequest(req));
     auto reply = std::make_shared<std::optional<APIResponse>>();  // guarded by gate->mutex
-    moc->perform([gate = gate, reply, request, handler, weakSession = std::weak_ptr<Session>(session)] {
-        APIResponse answer = runOnBackground(weakSession, handler, *request);
+    moc->perform([gate = gate, reply, request, handler = route.handler, reads = route.access == Access::reads,
+                  weakSession = std::weak_ptr<Session>(session)] {
+        APIResponse answer = runInContext(weakSession, handler, *request);
+        if (ObjectContext* context = ObjectContext::current(); reads && context != nullptr) {
+            context->reset();  // the next read fetches afresh, and nothing read piles up
+        }
         {
             const std::lock_guard lock(gate->mutex);
             *reply = std::move(answer);

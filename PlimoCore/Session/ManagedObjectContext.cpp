@@ -1,5 +1,7 @@
 #include "PlimoCore/Session/ManagedObjectContext.hpp"
 
+#include <string>
+
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Store/ObservableManagedObject.hpp"
 #include "Platform/Store/PersistentStore.hpp"
@@ -160,7 +162,31 @@ void ManagedObjectContext::backgroundContextDidSave(const SaveNotification& noti
     }
 }
 
+std::shared_ptr<ObjectContext> ManagedObjectContext::readContext() {
+    const MutexLock lock(readMutex_);
+    if (invalidated_) {
+        return nullptr;
+    }
+    if (readContexts_.size() < kReadContexts) {
+        readContexts_.push_back(ObjectContext::make(store_, ObjectContext::ConcurrencyType::privateQueue,
+                                                    "ReadContext " + std::to_string(readContexts_.size() + 1)));
+        return readContexts_.back();
+    }
+    return readContexts_[nextRead_++ % readContexts_.size()];
+}
+
 void ManagedObjectContext::invalidate() {
+    std::vector<std::shared_ptr<ObjectContext>> readers;
+    {
+        const MutexLock lock(readMutex_);
+        invalidated_ = true;
+        readers.swap(readContexts_);
+    }
+    // Their queued reads end first; then their connections close with them.
+    for (const auto& reader : readers) {
+        reader->performAndWait([&reader] { reader->reset(); });
+    }
+    readers.clear();
     observations_.clear();
     mainContext_->performAndWait([this] { saveMainContext(); });
     for (const auto& object : mainContext_->registeredObjects()) {

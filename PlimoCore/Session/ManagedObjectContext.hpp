@@ -52,6 +52,14 @@ public:
     const std::shared_ptr<ObjectContext>& backgroundContext() const { return backgroundContext_; }
     const std::shared_ptr<PersistentStore>& store() const { return store_; }
 
+    // A context for work that only reads, beside the two: one of up to
+    // kReadContexts private-queue contexts, each with its own connection (the WAL
+    // journal lets them read side by side, and beside the writer), made on first
+    // use and handed out in turn. Nothing saves what is fetched there: the caller
+    // resets the context when its work is done. nullptr after invalidate(). Any thread.
+    std::shared_ptr<ObjectContext> readContext();
+    static constexpr std::size_t kReadContexts = 8;
+
     // Held weakly; none at first.
     void setDelegate(std::weak_ptr<ManagedObjectContextDelegate> delegate);
 
@@ -67,7 +75,7 @@ public:
 
     // Tears the stack down: stops merging, saves the main context, drops the observers
     // of the main context's objects and resets both contexts (unsaved background
-    // edits are lost). Requires: the main thread.
+    // edits are lost), and closes the read contexts. Requires: the main thread.
     void invalidate();
 
 private:
@@ -84,6 +92,11 @@ private:
     std::shared_ptr<ObjectContext> mainContext_;
     std::shared_ptr<ObjectContext> backgroundContext_;
     std::vector<ObservationToken> observations_;
+
+    Mutex readMutex_;
+    std::vector<std::shared_ptr<ObjectContext>> readContexts_ PLIMO_GUARDED_BY(readMutex_);
+    std::size_t nextRead_ PLIMO_GUARDED_BY(readMutex_) = 0;
+    bool invalidated_ PLIMO_GUARDED_BY(readMutex_) = false;
 
     mutable Mutex delegateMutex_;
     std::weak_ptr<ManagedObjectContextDelegate> delegate_ PLIMO_GUARDED_BY(delegateMutex_);

@@ -190,9 +190,14 @@ std::shared_ptr<ObjectContext> Session::currentMOC() const {
     if (!managedContext_) {
         return nullptr;
     }
-    const ObjectContext* running = ObjectContext::current();
+    ObjectContext* running = ObjectContext::current();
     if (running == managedContext_->backgroundContext().get()) {
         return managedContext_->backgroundContext();
+    }
+    // A read context of this store (the local API's reads) reads for itself.
+    if (running != nullptr && running != managedContext_->mainContext().get() &&
+        running->sharedStore() == managedContext_->store()) {
+        return running->shared_from_this();
     }
     if (running == managedContext_->mainContext().get() || isMainThread()) {
         return managedContext_->mainContext();

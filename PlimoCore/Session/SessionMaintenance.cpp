@@ -1,6 +1,12 @@
 // Session::runAction() and the data fixes a session runs when it opens.
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "Platform/Store/ObjectContext.hpp"
 
+#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/General/Meta.hpp"
 #include "PlimoCore/Session/DataFixes.hpp"
@@ -25,6 +31,21 @@ std::vector<std::string> lines(const std::string& text) {
     return found;
 }
 
+// Leaves out the fixes that this very build ran and that no other build has opened
+// the store since: the AppVersion row (`from`) names the build that opened it last.
+// Their data has not changed hands, so running them again would only cost the
+// opening its time. None of the table's fixes needs to run at every opening.
+void dropFixesAlreadyRun(std::vector<std::string>& commands, int from, const std::string& build,
+                         const std::map<std::string, std::string>& ranBy) {
+    if (std::to_string(from) != build) {
+        return;
+    }
+    std::erase_if(commands, [&](const std::string& command) {
+        const auto found = ranBy.find(command);
+        return found != ranBy.end() && found->second == build;
+    });
+}
+
 }  // namespace
 
 void Session::runAction(std::string_view text, const std::function<void(const std::string&)>& logs) {
@@ -43,13 +64,26 @@ void Session::runAction(std::string_view text, const std::function<void(const st
 void Session::performMigrations(int from, std::optional<int> modelVersion) {
     log::info("Checking for version migrations from version: " + std::to_string(from) +
               " model: " + (modelVersion ? std::to_string(*modelVersion) : std::string("--")));
-    const DataFixes fixes = DataFixes::select(from, modelVersion);
+    DataFixes fixes = DataFixes::select(from, modelVersion);
+    const std::shared_ptr<ObjectContext> main = mainMOC();
+    const std::string build = std::to_string(Config::buildNumber());
+    if (main) {
+        const std::map<std::string, std::string> ranBy = Meta::metaForGroup(MetaGroup::DataFixes, main.get());
+        dropFixesAlreadyRun(fixes.immediate, from, build, ranBy);
+        dropFixesAlreadyRun(fixes.background, from, build, ranBy);
+    }
     for (const std::string& command : fixes.immediate) {
         runAction(command, logLine);
     }
-    const std::shared_ptr<ObjectContext> main = mainMOC();
     if (!main) {
         return;
+    }
+    // A background fix counts as run once it is in the pending list below, which
+    // outlives a process that dies before running it.
+    for (const auto* list : {&fixes.immediate, &fixes.background}) {
+        for (const std::string& command : *list) {
+            (void)Meta::set(build, MetaKey::named(command), MetaGroup::DataFixes, main.get());
+        }
     }
     // The background fixes are recorded before they are handed over, so a process
     // that dies first leaves them to the next opening; one an earlier opening left

@@ -5,12 +5,13 @@
 namespace plimo {
 namespace {
 
-constexpr RawValueTable<MetaGroup, 5> groups({{
+constexpr RawValueTable<MetaGroup, 6> groups({{
     {MetaGroup::Preferences, "Preferences"},
     {MetaGroup::SyncToken, "SyncToken"},
     {MetaGroup::AppUsage, "AppUsage"},
     {MetaGroup::Notifications, "Notifications"},
     {MetaGroup::AppState, "AppState"},
+    {MetaGroup::DataFixes, "DataFixes"},
 }});
 
 constexpr RawValueTable<PreferenceKey, 11> preferenceKeys({{

@@ -8,7 +8,9 @@
 
 namespace plimo {
 
-enum class MetaGroup { Preferences, SyncToken, AppUsage, Notifications, AppState };
+// DataFixes: one row per data fix, keyed by its command, holding the build that
+// last ran it on this store.
+enum class MetaGroup { Preferences, SyncToken, AppUsage, Notifications, AppState, DataFixes };
 
 enum class PreferenceKey {
     displayScale,                // "grid_column_count"
@@ -44,10 +46,15 @@ public:
     MetaKey(PreferenceKey key) : text_(rawValue(key)) {}  // NOLINT: implicit by design
     MetaKey(SyncTokenKey key) : text_(rawValue(key)) {}   // NOLINT
     MetaKey(AppUsageKey key) : text_(rawValue(key)) {}    // NOLINT
+    // A key of a group whose keys are not an enumeration (the data fixes' commands).
+    // The text must outlive the key.
+    static MetaKey named(std::string_view text) { return MetaKey(text); }
 
     std::string_view text() const { return text_; }
 
 private:
+    explicit MetaKey(std::string_view text) : text_(text) {}
+
     std::string_view text_;
 };
 

@@ -480,7 +480,8 @@ struct BusyContext {
 
 TEST_F(LocalAPIServer, StopReturnsPromptlyWithARequestInFlight) {
     auto busy = std::make_unique<BusyContext>(background());
-    auto late = std::async(std::launch::async, [this] { return get("/v1/spaces"); });
+    // The kit route queues sync work, so it runs on the one writer: the background context.
+    auto late = std::async(std::launch::async, [this] { return get("/v1/kit/0/K1"); });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the request now waits for the context
     const auto started = std::chrono::steady_clock::now();
     LocalAPI::shared().stop();
@@ -492,7 +493,7 @@ TEST_F(LocalAPIServer, StopReturnsPromptlyWithARequestInFlight) {
 
 TEST_F(LocalAPIServer, ASessionClosedBeforeTheBlockRunsIsNotTouched) {
     auto busy = std::make_unique<BusyContext>(background());
-    auto late = std::async(std::launch::async, [this] { return get("/v1/spaces"); });
+    auto late = std::async(std::launch::async, [this] { return get("/v1/kit/0/K1"); });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     Session::setCurrent(nullptr);  // the user signs out while the request waits
     busy->free();
@@ -503,12 +504,46 @@ TEST_F(LocalAPIServer, ABusyContextAnswersBusyAfterTheWaitLimit) {
     LocalAPI::shared().setHandlerWaitLimit(std::chrono::milliseconds(200));
     {
         BusyContext busy(background());
-        const Answer answer = get("/v1/spaces");
+        const Answer answer = get("/v1/kit/0/K1");
         EXPECT_EQ(answer.status, 503);
         EXPECT_EQ(failure(answer), (nlohmann::json{{"code", 1}, {"title", "Busy"}}));
     }
     LocalAPI::shared().setHandlerWaitLimit(std::chrono::seconds(50));
-    EXPECT_EQ(get("/v1/spaces").status, 200);
+    EXPECT_EQ(get("/v1/kit/0/K1").status, 200);
+}
+
+TEST_F(LocalAPIServer, RoutesThatOnlyReadAnswerWhileTheWriterIsBusy) {
+    LocalAPI::shared().setHandlerWaitLimit(std::chrono::milliseconds(300));
+    BusyContext busy(background());
+    const std::vector<std::pair<std::string, Answer>> reads = {
+        {"spaces", get("/v1/spaces")},
+        {"fetch", post("/sk1/assets/fetch", {{"kit_uuid", "K1"}, {"version", 0}})},
+        {"populate", post("/sk1/assets/populate", {{"kit_uuid", "K1"}, {"objects", nlohmann::json::array()}})},
+    };
+    for (const auto& [name, answer] : reads) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body["success"], true);
+    }
+    // The routes that write, or start work that writes, wait for the one writer.
+    EXPECT_EQ(get("/v1/kit/0/K1").status, 503);
+    EXPECT_EQ(post("/sk1/assets", {{"kit_uuid", "K1"}, {"objects", nlohmann::json::array()}}).status, 503);
+    busy.free();
+    LocalAPI::shared().setHandlerWaitLimit(std::chrono::seconds(50));
+}
+
+TEST_F(LocalAPIServer, EveryReadSeesWhatWasSavedSinceTheEarlierReads) {
+    const auto spaceName = [this] { return outcome(get("/v1/spaces"))["spaces"].at(0)["name"]; };
+    // More reads than read contexts: each of them has read the space once.
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(spaceName(), "Space One");
+    }
+    space->setName("Renamed");
+    commit();
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(spaceName(), "Renamed");
+    }
 }
 
 }  // namespace

@@ -110,6 +110,54 @@ TEST_F(DataFixesAtOpening, BackgroundFixesLeftByAKilledOpeningRunAtTheNext) {
     EXPECT_EQ(appUsage(*session), (std::map<std::string, std::string>{{"app_version", "321"}}));
 }
 
+TEST_F(DataFixesAtOpening, AFixRunsAgainOnlyWhenAnotherBuildOpenedTheStoreSince) {
+    // This build (321) is below every bound of the table: without the record of what
+    // it ran, each of its openings would pick every fix again. Build 100 opened the
+    // store last, so the first opening picks every fix but the one of build 2156.
+    seedStore({{MetaGroup::AppUsage, "app_version", "100"}});
+    const auto openAndEnd = [&] {
+        const std::size_t mark = recorder->messages().size();
+        const auto session = reopen();
+        EXPECT_TRUE(session);
+        if (!session) {
+            return std::vector<std::string>{};
+        }
+        session->backgroundMOC()->performAndWait([] {});
+        session->invalidate();
+        drainMainQueue();
+        std::vector<std::string> ran;
+        const auto messages = recorder->messages();
+        for (std::size_t i = mark; i < messages.size(); ++i) {
+            if (messages[i].find("Running command") != std::string::npos) {
+                ran.push_back(messages[i]);
+            }
+        }
+        return ran;
+    };
+    const auto ran = [](const std::vector<std::string>& lines, std::string_view command) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find("Running command " + std::string(command) + " ") != std::string::npos;
+        });
+    };
+    const std::vector<std::string> first = openAndEnd();
+    EXPECT_TRUE(ran(first, "caches.clear"));
+    EXPECT_TRUE(ran(first, "validate.data-type-download-status"));
+    EXPECT_EQ(openAndEnd(), std::vector<std::string>{}) << "the same build, and no other in between";
+
+    {  // Build 300 opens the store meanwhile.
+        const auto config =
+            SessionConfig::forAccount("42", {}, SessionManager::sharedManager().persistentStoreCoordinator());
+        ASSERT_TRUE(config);
+        const auto stack = ManagedObjectContext::make(config->dbURL(), ManagedObjectContext::StoreType::sqlite,
+                                                      config->coordinator().model);
+        ASSERT_TRUE(Meta::set("300", AppUsageKey::AppVersion, MetaGroup::AppUsage, stack->mainContext().get(), true));
+    }
+    const std::vector<std::string> afterOtherBuild = openAndEnd();
+    EXPECT_TRUE(ran(afterOtherBuild, "caches.clear"));
+    EXPECT_TRUE(ran(afterOtherBuild, "validate.data-type-download-status")) << "background fixes too";
+    EXPECT_EQ(openAndEnd(), std::vector<std::string>{});
+}
+
 TEST_F(DataFixesAtOpening, ACurrentStoreRunsNothing) {
     seedStore({{MetaGroup::AppUsage, "app_version", "2363"}});
     const auto session = reopen();
