@@ -202,9 +202,17 @@ TEST(ResponseHandling, TheStatusCodeIsNeverConsulted) {
     EXPECT_TRUE(handled(unauthorized).ok());
 }
 
-TEST(ServerClock, StartsAtTheLocalTime) {
-    const auto difference = ServerClock::now() - std::chrono::system_clock::now();
-    EXPECT_LT(std::chrono::abs(difference), std::chrono::seconds(1));
+// Bracketed by two readings of the local clock, so a stalled thread on a busy machine
+// cannot fail it; the offset is whatever earlier answers in this process left.
+TEST(ServerClock, NowIsTheLocalTimeShiftedByTheOffset) {
+    using std::chrono::system_clock;
+    const auto offset =
+        std::chrono::duration_cast<system_clock::duration>(std::chrono::duration<double>(ServerClock::offset()));
+    const auto before = system_clock::now();
+    const auto shifted = ServerClock::now();
+    const auto after = system_clock::now();
+    EXPECT_GE(shifted, before + offset - std::chrono::milliseconds(1));
+    EXPECT_LE(shifted, after + offset + std::chrono::milliseconds(1));
 }
 
 TEST(ServerClock, TheHandlersUpdateRunsAfterTheTopLevelOne) {
