@@ -133,11 +133,15 @@ bool KillableChild::runStoppingAt(const std::string& test, const std::string& ro
     std::chrono::steady_clock::duration stopped{0};
     bool ended = false;
     int status = 0;  // the child's wait status once it has ended
+    lastRunTime_ = std::chrono::microseconds(0);
     for (const std::size_t index : order) {
         if (!ended) {
             std::this_thread::sleep_until(begun + stopped + moments[index]);
             const auto stopping = std::chrono::steady_clock::now();
             ended = !stop(child, &status);
+            if (ended) {
+                lastRunTime_ = moments[index];
+            }
             atStop(index);
             if (!ended) {
                 resume(child);
@@ -149,6 +153,8 @@ bool KillableChild::runStoppingAt(const std::string& test, const std::string& ro
     }
     if (!ended) {
         ::waitpid(child, &status, 0);
+        lastRunTime_ =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begun - stopped);
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -158,15 +164,37 @@ std::vector<fs::path> KillableChild::foldersLeftByKills(const std::string& test,
                                                         const fs::path& folder) {
     fs::remove_all(copies_.path());
     fs::create_directories(copies_.path());
-    std::vector<std::chrono::microseconds> moments;
+    const fs::path start = copies_ / "start";
+    fs::copy(folder, start, fs::copy_options::recursive);
     std::vector<fs::path> copies;
     for (int point = 0; point < points; ++point) {
-        moments.push_back(randomMoment(window));
         copies.push_back(copies_ / std::to_string(point));
     }
-    if (!runStoppingAt(test, role, moments,
-                       [&](std::size_t point) { fs::copy(folder, copies[point], fs::copy_options::recursive); })) {
-        return {};
+    // `window` comes from another run: on a loaded machine this one may be far quicker
+    // or slower. When most moments missed the work, the child runs again over the same
+    // start with the moments spread over its own measured time.
+    constexpr int kRuns = 3;
+    for (int run = 0; run < kRuns; ++run) {
+        std::vector<std::chrono::microseconds> moments;
+        for (int point = 0; point < points; ++point) {
+            moments.push_back(randomMoment(window));
+        }
+        if (run > 0) {
+            restoreFolder(start, folder);
+            for (const fs::path& copy : copies) {
+                fs::remove_all(copy);
+            }
+        }
+        if (!runStoppingAt(test, role, moments,
+                           [&](std::size_t point) { fs::copy(folder, copies[point], fs::copy_options::recursive); })) {
+            return {};
+        }
+        const auto during = std::count_if(moments.begin(), moments.end(),
+                                          [&](std::chrono::microseconds moment) { return moment < lastRunTime_; });
+        if (2 * during >= points || lastRunTime_.count() == 0) {
+            break;
+        }
+        window = lastRunTime_;
     }
     return copies;
 }

@@ -80,8 +80,10 @@ public:
                        const std::function<void(std::size_t)>& atStop);
     // What kills of a child at `points` moments picked evenly over `window` would leave
     // of `folder`: one child runs (runStoppingAt()) and `folder` is copied at each stop.
-    // The copies, in the order of the moments, live as long as this object; none when
-    // the child failed.
+    // When fewer than half the moments fell within the child's work (a machine under
+    // other load), it runs again from the same `folder` with the moments picked over
+    // its measured running time, up to three runs. The copies, in the order of the
+    // moments, live as long as this object; none when the child failed.
     std::vector<std::filesystem::path> foldersLeftByKills(const std::string& test, const std::string& role,
                                                           std::chrono::microseconds window, int points,
                                                           const std::filesystem::path& folder);
@@ -107,6 +109,9 @@ private:
     TempDir marks_;
     TempDir copies_;
     std::minstd_rand random_{20261214};
+    // The running time of the last child of runStoppingAt(), the stops left out: when
+    // it ended before a moment, that moment.
+    std::chrono::microseconds lastRunTime_{0};
 };
 
 // Kills `child` when a failed check leaves a test early, stopped or not; a test that

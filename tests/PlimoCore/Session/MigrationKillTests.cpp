@@ -16,6 +16,7 @@
 
 #include "tests/PlimoCore/Session/MigrationTestSteps.hpp"
 #include "tests/support/KillableChild.hpp"
+#include "tests/support/RecordingDestination.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace plimo::test {
@@ -56,6 +57,18 @@ protected:
     MigrationKillTest() {
         child_.useOwnContainer();
         versions_.emplace();
+        Logger::addDestination(logged_);
+    }
+
+    // What went wrong in this process, for a failure's message.
+    std::string errorsLogged() const {
+        std::string errors;
+        for (const LogRecord& record : logged_->records()) {
+            if (record.level >= Logger::Level::warning) {
+                errors += "\n  " + record.message;
+            }
+        }
+        return errors;
     }
 
     fs::path content() const { return Config::current()->contentDirectory(); }
@@ -79,6 +92,8 @@ protected:
         writeNotesStore(migratedStore(), version, kMigrationNotes);
     }
 
+    LoggerReset loggerReset_;
+    std::shared_ptr<RecordingDestination> logged_ = std::make_shared<RecordingDestination>();
     KillableChild child_{"kill"};
     std::optional<TestModelVersions> versions_;  // after the Config: the manager reads it
 };
@@ -104,7 +119,7 @@ TEST_F(MigrationKillTest, AKilledMigrationLeavesAWholeStoreThatTheNextRunMigrate
         auto config = SessionConfig::forAccount("42", AccessToken{"tok", "sec"},
                                                 SessionManager::sharedManager().persistentStoreCoordinator());
         ASSERT_TRUE(config.has_value());
-        ASSERT_EQ(config->performMigrationSync(), std::nullopt);
+        ASSERT_EQ(config->performMigrationSync(), std::nullopt) << errorsLogged();
         ASSERT_EQ(fileVersion(migratedStore()), 20);
         ASSERT_EQ(notesOf(migratedStore()), expectedNotes(kMigrationNotes));
         ASSERT_TRUE(KillableChild::holdsNoWorkingFolder(content()));

@@ -153,6 +153,12 @@ private:
             }
             context->save();
         });
+        // The inserts scheduled a processing block on the context's queue, which holds
+        // the context (and its connection to `destination`) while it runs: on a loaded
+        // machine it could still run once the step has returned, and the driver rightly
+        // refuses to replace the store with a file still in use. It has run once this
+        // later block has.
+        context->performAndWait([] {});
     }
 
     const Failure failure_;

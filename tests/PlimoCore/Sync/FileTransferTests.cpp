@@ -641,7 +641,7 @@ TEST_F(DownloadTest, ADownloadIntoAFullDiskFailsAndLeavesNoPartialFile) {
         }
         return false;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // generous: a loaded machine
     while (partial() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -660,7 +660,8 @@ TEST_F(TransferTest, EventsOfUnknownTransfersAreDropped) {
 
 TEST_F(TransferTest, InvalidatingTheSessionCancelsItsTransfers) {
     const std::string id = newAsset("cut short");
-    cloud().injectFault("POST", "/v4/assets/", CloudStandIn::delayed(5s));
+    // Held until the stand-in stops: the answer never outruns the invalidation.
+    cloud().injectFault("POST", "/v4/assets/", CloudStandIn::delayed(10min));
     queueUpload(id);
     const std::shared_ptr<UploadTask> task = uploadUnderWay(id);
     ASSERT_TRUE(task);

@@ -270,8 +270,8 @@ TEST_F(PushCrash, KilledAtRandomPointsOfItsPushesNothingCommittedIsLostAndTheNex
 }
 
 TEST_F(PushCrash, AnsweredButKilledBeforeTheSaveTheNextPushRepeatsAndBothSidesEndEqual) {
-    // The service does the items' work, then holds its answer back until the kill.
-    cloud().injectFault("POST", "/v4/sync/items", CloudStandIn::lateAnswer(60s));
+    // The service does the items' work, then holds its answer back past the kill (until it stops).
+    cloud().injectFault("POST", "/v4/sync/items", CloudStandIn::lateAnswer(10min));
     KillableChild children("pushanswered");
     const pid_t child = children.start(kChildTest, "once", variables);
     ASSERT_GT(child, 0);
