@@ -14,9 +14,10 @@ if(NOT PLIMO_SUITE_TESTS_LISTING)
     set(plimo_suite_tests_script "${CMAKE_CURRENT_LIST_FILE}")
 
     # plimo_add_suite_tests(<target> OWN_ENTRY <suite regex> OWN_PROCESS <test regex>
-    #                       [ENVIRONMENT <VAR=value>...])
+    #                       [KEYRING <entry regex>] [ENVIRONMENT <VAR=value>...])
+    # Entries whose names match KEYRING hold the lock "secret-service" while they run.
     function(plimo_add_suite_tests target)
-        cmake_parse_arguments(PARSE_ARGV 1 arg "" "OWN_ENTRY;OWN_PROCESS" "ENVIRONMENT")
+        cmake_parse_arguments(PARSE_ARGV 1 arg "" "OWN_ENTRY;OWN_PROCESS;KEYRING" "ENVIRONMENT")
         set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}")
         set(include_file "${base}_include.cmake")
         set(tests_file "${base}_tests.cmake")
@@ -35,7 +36,8 @@ if(NOT EXISTS [==[${tests_file}]==]
     set(PLIMO_SUITE_TESTS_LISTING ON)
     include([==[${plimo_suite_tests_script}]==])
     plimo_write_suite_tests(\"\${program}\" [==[${tests_file}]==] [==[${CMAKE_CURRENT_BINARY_DIR}]==]
-        [==[${target}]==] [==[${arg_OWN_ENTRY}]==] [==[${arg_OWN_PROCESS}]==] [==[${arg_ENVIRONMENT}]==])
+        [==[${target}]==] [==[${arg_OWN_ENTRY}]==] [==[${arg_OWN_PROCESS}]==] [==[${arg_KEYRING}]==]
+        [==[${arg_ENVIRONMENT}]==])
 endif()
 include([==[${tests_file}]==])
 ")
@@ -52,13 +54,16 @@ function(plimo_suite_test_entry name filter skip_when)
                          " WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]"
                          " SKIP_REGULAR_EXPRESSION [==[${skip_when}]==]"
                          " ENVIRONMENT [==[${ENVIRONMENT}]==])\n")
+    if(NOT KEYRING STREQUAL "" AND name MATCHES "${KEYRING}")
+        string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES RESOURCE_LOCK secret-service)\n")
+    endif()
     set(script "${script}" PARENT_SCOPE)
 endfunction()
 
 # Writes the CTest entries of PROGRAM's tests to TESTS_FILE; the entry of the tests that
 # share one process is named TARGET. A function, so that nothing of one program's
 # listing is left over for the next one's.
-function(plimo_write_suite_tests PROGRAM TESTS_FILE WORKING_DIRECTORY TARGET OWN_ENTRY OWN_PROCESS ENVIRONMENT)
+function(plimo_write_suite_tests PROGRAM TESTS_FILE WORKING_DIRECTORY TARGET OWN_ENTRY OWN_PROCESS KEYRING ENVIRONMENT)
     # Listing starts a sanitizer build of the program, which takes seconds on a busy machine.
     execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
         WORKING_DIRECTORY "${WORKING_DIRECTORY}"
