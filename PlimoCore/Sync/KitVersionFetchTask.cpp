@@ -6,6 +6,7 @@
 #include "PlimoCore/Models/Accounts/Scope.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Requests/Request.hpp"
+#include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Sync/RecoveryResult.hpp"
 
 namespace plimo {
