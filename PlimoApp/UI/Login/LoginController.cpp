@@ -1,9 +1,14 @@
 #include "PlimoApp/UI/Login/LoginController.hpp"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 #include "PlimoCore/Config/Config.hpp"
@@ -202,7 +207,19 @@ void LoginController::buildForm() {
     connect(touButton_, &VQButton::clicked, this, &LoginController::openTermsOfUse);
     auto* agreeLayout = new QHBoxLayout(agreeRow);
     agreeLayout->setContentsMargins(0, 0, 0, 0);
-    agreeLayout->setSpacing(4);
+    // The link reads as the sentence's last words: the box ends at its text, one space follows and the button
+    // has no inset, where the two widgets' size hints would leave a wide gap.
+    QStyleOptionButton agreeOption;
+    agreeOption.initFrom(agreeToggle_);
+    agreeOption.text = agreeToggle_->text();
+    const QRect agreeText =
+        agreeToggle_->style()->subElementRect(QStyle::SE_CheckBoxContents, &agreeOption, agreeToggle_);
+    const QFontMetricsF agreeMetrics(agreeToggle_->font());
+    agreeToggle_->setFixedWidth(agreeText.x() +
+                                static_cast<int>(std::ceil(agreeMetrics.horizontalAdvance(agreeOption.text))) + 1);
+    const QFontMetricsF linkMetrics(touButton_->font());
+    touButton_->setFixedWidth(static_cast<int>(std::ceil(linkMetrics.horizontalAdvance(touButton_->title()))) + 1);
+    agreeLayout->setSpacing(static_cast<int>(std::round(agreeMetrics.horizontalAdvance(QLatin1Char(' ')))));
     agreeLayout->addWidget(agreeToggle_);
     agreeLayout->addWidget(touButton_);
     agreeLayout->addStretch();
