@@ -1,6 +1,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string_view>
@@ -95,8 +96,8 @@ TEST_F(SessionConfigTest, TheStoreFileDecidesWhetherMigrationIsNeeded) {
     }
 }
 
-// A store of many pages, closed (no log beside it) and then cut to half its size.
-void writeTruncatedStore(const fs::path& path) {
+// A store of many pages, closed (no log beside it).
+void writeStoreOfManyPages(const fs::path& path) {
     writeStoreOfVersion(path, kCurrentModelVersion);
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
@@ -107,7 +108,21 @@ void writeTruncatedStore(const fs::path& path) {
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
+}
+
+// A store of many pages cut to half its size.
+void writeTruncatedStore(const fs::path& path) {
+    writeStoreOfManyPages(path);
     fs::resize_file(path, fs::file_size(path) / 2);
+}
+
+// A store of many pages whose pages from the third on are overwritten: its header,
+// its size and its first page all look sound.
+void writeStoreDamagedInside(const fs::path& path) {
+    writeStoreOfManyPages(path);
+    std::string bytes = readFile(path);
+    std::fill(bytes.begin() + 2 * 4096, bytes.end() - 4096, '\x5a');
+    writeFile(path, bytes);
 }
 
 TEST_F(SessionConfigTest, AnUnreadableStoreIsMovedIntoTheBackupsAndANewOneStarts) {
@@ -118,6 +133,7 @@ TEST_F(SessionConfigTest, AnUnreadableStoreIsMovedIntoTheBackupsAndANewOneStarts
     const Case cases[] = {
         {"foreign bytes", [](const fs::path& store) { writeFile(store, std::string(4096, 'x')); }},
         {"cut to half", writeTruncatedStore},
+        {"damaged behind a sound header", writeStoreDamagedInside},
         {"refused to this user",
          [](const fs::path& store) {
              writeStoreOfVersion(store, kCurrentModelVersion);
