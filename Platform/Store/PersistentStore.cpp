@@ -465,7 +465,8 @@ void PersistentStore::checkStoreContents(const std::filesystem::path& path) {
         SqliteConnection db(storeFileURI(path, readOnlyStoreParameters(path)), false, kBusyTimeoutMilliseconds);
         // Every statement of the schema is parsed before the first one runs.
         db.execute("SELECT count(*) FROM sqlite_master");
-        if (size <= kFullCheckLimit) {
+        const bool damageSeen = std::filesystem::exists(path.string() + kStoreDamageMarkerSuffix, error);
+        if (size <= kFullCheckLimit || damageSeen) {
             auto check = db.prepare("PRAGMA quick_check(1)");
             if (check.step() && check.text(0) != "ok") {
                 problem = check.text(0);
@@ -481,6 +482,11 @@ void PersistentStore::checkStoreContents(const std::filesystem::path& path) {
         throw StoreError(StoreError::Code::cannotOpen, "The store file " + path.string() + " is damaged: " + problem,
                          SQLITE_CORRUPT);
     }
+}
+
+void PersistentStore::clearDamageMarker(const std::filesystem::path& path) {
+    std::error_code ignored;
+    std::filesystem::remove(path.string() + kStoreDamageMarkerSuffix, ignored);
 }
 
 void PersistentStore::copyStoreFile(const std::filesystem::path& source, const std::filesystem::path& destination) {

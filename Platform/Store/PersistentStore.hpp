@@ -69,15 +69,20 @@ public:
     static void checkStoreFile(const std::filesystem::path& path);
 
     // Stores up to this size are checked page by page when they open; a larger one
-    // only has its schema read (the check costs about 3 ms per MiB).
+    // only has its schema read, unless damage was met while it was in use (the check
+    // costs about 3 ms per MiB).
     static constexpr std::uintmax_t kFullCheckLimit = 16 * 1024 * 1024;
 
     // Looks inside the store file at `path`, damage to which checkStoreFile() cannot
-    // see: reads its whole schema and, up to kFullCheckLimit bytes, every page
-    // (SQLite's quick check). Throws StoreError(cannotOpen) saying what is damaged;
-    // any other failure to read is left to the open. Writes nothing. Nothing when
-    // there is no file or it is empty.
+    // see: reads its whole schema and every page (SQLite's quick check) when the file
+    // is at most kFullCheckLimit bytes or its damage marker (kStoreDamageMarkerSuffix)
+    // lies beside it. Throws StoreError(cannotOpen) saying what is damaged; any other
+    // failure to read is left to the open. Writes nothing. Nothing when there is no
+    // file or it is empty.
     static void checkStoreContents(const std::filesystem::path& path);
+    // Removes the damage marker beside the store file at `path`, once
+    // checkStoreContents() found the store sound. Nothing when there is none.
+    static void clearDamageMarker(const std::filesystem::path& path);
 
     // Writes a consistent copy of the store file at `source` to `destination`, even
     // while others write to it (SQLite's online backup). The copy replaces

@@ -83,6 +83,7 @@ void SessionConfig::sharedSetup() {
         // Damage behind a sound header would otherwise first show when the session
         // opens, where nothing can set the store aside any more.
         PersistentStore::checkStoreContents(dbURL());
+        PersistentStore::clearDamageMarker(dbURL());
         version = PersistentStore::modelVersionOfFile(dbURL());
     } catch (const StoreError& error) {
         log::error("Session config error", nlohmann::json{{"error", error.what()}});

@@ -11,6 +11,8 @@
 #include <sqlite3.h>
 
 #include "Platform/Store/ObjectContext.hpp"
+#include "Platform/Store/SqliteConnection.hpp"
+#include "Platform/Store/StoreError.hpp"
 #include "tests/Platform/Store/StoreTestModel.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -254,6 +256,47 @@ TEST(PersistentStore, DamageBehindASoundHeaderIsFoundByTheContentsCheck) {
     EXPECT_EQ(bytesOf(path), damaged) << "the check wrote nothing";
     EXPECT_FALSE(std::filesystem::exists(path.string() + "-wal"));
     EXPECT_FALSE(std::filesystem::exists(path.string() + "-shm"));
+}
+
+// A file above the size that is checked page by page: damage among its rows goes
+// unseen at first, and is found by the next check once a connection that writes
+// the file has met it.
+TEST(PersistentStore, DamageMetInUseIsFoundByTheNextContentsCheckWhateverTheSize) {
+    TempDir folder;
+    const auto path = folder / "user_1.sqlite";
+    {
+        SqliteConnection db(path.string(), true, 1000);
+        db.execute(
+            "CREATE TABLE rows (bytes BLOB);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4400)"
+            " INSERT INTO rows SELECT zeroblob(4000) FROM n");
+    }
+    std::string damaged = bytesOf(path);
+    ASSERT_GT(damaged.size(), PersistentStore::kFullCheckLimit);
+    const std::size_t middle = damaged.size() / 2 / 4096 * 4096;
+    std::fill_n(damaged.begin() + static_cast<std::ptrdiff_t>(middle), 4096, '\x5a');
+    writeFile(path, damaged);
+    const auto marker = std::filesystem::path(path.string() + kStoreDamageMarkerSuffix);
+
+    EXPECT_NO_THROW(PersistentStore::checkStoreContents(path)) << "only the schema of a large file is read";
+    {
+        SqliteConnection reader("file:" + path.string() + "?immutable=1", false, 1000);
+        EXPECT_THROW(reader.execute("SELECT sum(length(bytes)) FROM rows"), StoreError);
+    }
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "a reader that may not write leaves nothing";
+    {
+        SqliteConnection writer(path.string(), false, 1000);
+        EXPECT_THROW(writer.execute("SELECT sum(length(bytes)) FROM rows"), StoreError);
+    }
+    ASSERT_TRUE(std::filesystem::exists(marker));
+    EXPECT_THROW(PersistentStore::checkStoreContents(path), StoreError);
+
+    writeClosedItemStore(folder / "sound.sqlite", 3);
+    const auto soundMarker = std::filesystem::path((folder / "sound.sqlite").string() + kStoreDamageMarkerSuffix);
+    writeFile(soundMarker, "");
+    EXPECT_NO_THROW(PersistentStore::checkStoreContents(folder / "sound.sqlite"));
+    PersistentStore::clearDamageMarker(folder / "sound.sqlite");
+    EXPECT_FALSE(std::filesystem::exists(soundMarker));
 }
 
 }  // namespace
