@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Platform/Store/Model.hpp"
+#include "Platform/Store/SqliteConnection.hpp"
 
 #include "PlimoCore/Errors/ConfigError.hpp"
 #include "PlimoCore/Models/ModelDefinition.hpp"
@@ -167,6 +168,20 @@ TEST_F(SessionConfigTest, AnUnreadableStoreIsMovedIntoTheBackupsAndANewOneStarts
             << *config->recoveryNote();
     }
     EXPECT_EQ(debugError("43"), ConfigError::accountDisabled) << "no store file";
+}
+
+// Damage met while the store was in use leaves a marker, so the next check reads every
+// page; a store that then reads sound is kept and loses the marker.
+TEST_F(SessionConfigTest, AStoreMarkedDamagedThatReadsSoundIsKept) {
+    const fs::path store = content() / "user_42.sqlite";
+    writeStoreOfManyPages(store);
+    const fs::path marker = store.string() + kStoreDamageMarkerSuffix;
+    writeFile(marker, "");
+    const auto config = loginConfig({{"id", 42}});
+    ASSERT_TRUE(config);
+    EXPECT_FALSE(config->recoveryNote());
+    EXPECT_TRUE(fs::exists(store));
+    EXPECT_FALSE(fs::exists(marker));
 }
 
 TEST_F(SessionConfigTest, TheStoreFileStaysWhereItWasWorkedOut) {
