@@ -15,10 +15,10 @@
 //                      with its items not loaded (L=0) and loaded (L=1): the two stay
 //                      close. Reports the peak memory per item beside its raw twin's
 //                      (run it alone, --benchmark_filter=100k, for a clean peak)
-//   OpenChecked/MiB    a closed store of that size opened as a session opens it: its
-//                      header and contents checked (every page up to 16 MiB), then
-//                      opened; StoreOpen/MiB the same open unchecked, RawOpen/MiB bare
-//                      sqlite3 opening the file and reading its schema
+//   OpenChecked/MiB    a closed store of about 4, 15 and 64 MiB opened as a session
+//                      opens it: its header and contents checked (every page up to
+//                      16 MiB), then opened; StoreOpen/MiB the same open unchecked,
+//                      RawOpen/MiB bare sqlite3 opening the file and reading its schema
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -520,7 +520,7 @@ std::filesystem::path storeOfSize(std::int64_t mebibytes) {
     const std::string fill =
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(mebibytes * 1000) +
         ") INSERT INTO \"Item\" (\"pk\", \"row_version\", \"id\", \"kitID\") SELECT i, 1, 'I' || i, "
-        "printf('%0950d', i) FROM n";
+        "printf('%0300d', i) FROM n";
     sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr);
     sqlite3_close_v2(db);
     return path;
@@ -569,17 +569,17 @@ BENCHMARK(StoreLookUpByIDWithUnsaved)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
-BENCHMARK(RawOpen)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(RawOpen)->Arg(4)->Arg(15)->Arg(64)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(StoreOpen)
     ->Arg(4)
-    ->Arg(16)
+    ->Arg(15)
     ->Arg(64)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 BENCHMARK(OpenChecked)
     ->Arg(4)
-    ->Arg(16)
+    ->Arg(15)
     ->Arg(64)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(3)

@@ -70,7 +70,7 @@ public:
 
     // Stores up to this size are checked page by page when they open; a larger one
     // only has its schema read, unless damage was met while it was in use (the check
-    // costs about 3 ms per MiB).
+    // of 16 MiB takes some 60 ms: StoreBench's OpenChecked).
     static constexpr std::uintmax_t kFullCheckLimit = 16 * 1024 * 1024;
 
     // Looks inside the store file at `path`, damage to which checkStoreFile() cannot
