@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -319,6 +320,31 @@ TEST_F(PlimoTool, AStoreCutToHalfIsSetAsideAndTheSignInGoesOn) {
     EXPECT_NE(sync.out.find("Sync complete."), std::string::npos) << sync.out;
     EXPECT_NE(sync.err.find("could not be read"), std::string::npos) << sync.err;
     EXPECT_EQ(plimo({"logout"}).exitCode, 0);
+}
+
+TEST_F(PlimoTool, AStoreDamagedBehindASoundHeaderIsSetAsideAndTheSignInGoesOn) {
+    std::error_code ignored;
+    fs::remove_all(Config::current()->contentDirectory(), ignored);  // no store of an earlier test's user
+    cloud_.addUser("hal@example.com", "pw", "Hal");
+    ASSERT_EQ(plimo({"login", "hal@example.com"}, "pw\n", {noBus_}).exitCode, 0);
+    const fs::path store = onlyStore();
+    ASSERT_FALSE(store.empty());
+    ASSERT_FALSE(fs::exists(store.string() + "-wal")) << "the store closed whole";
+    std::string bytes = contentsOf(store);
+    ASSERT_GE(bytes.size(), 4U * 4096U);
+    std::fill(bytes.begin() + 2 * 4096, bytes.end() - 4096, '\x5a');  // header and size stay sound
+    test::writeFile(store, bytes);
+
+    const ToolRun login = plimo({"login", "hal@example.com"}, "pw\n", {noBus_});
+    ASSERT_EQ(login.exitCode, 0) << login.err;
+    EXPECT_NE(login.out.find("Signed in.\naccount: Hal <hal@example.com>"), std::string::npos) << login.out;
+    EXPECT_NE(login.err.find("could not be read"), std::string::npos) << login.err;
+    EXPECT_NE(login.err.find("damaged"), std::string::npos) << login.err;
+    bool kept = false;
+    for (const auto& entry : fs::recursive_directory_iterator(Config::current()->contentDirectory() / "Backups")) {
+        kept = kept || (entry.is_regular_file() && contentsOf(entry.path()) == bytes);
+    }
+    EXPECT_TRUE(kept) << "the damaged file is kept whole in the backups";
 }
 
 // The limit binds this whole process and its children, hence a process of its own.
