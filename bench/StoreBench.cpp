@@ -15,11 +15,17 @@
 //                      with its items not loaded (L=0) and loaded (L=1): the two stay
 //                      close. Reports the peak memory per item beside its raw twin's
 //                      (run it alone, --benchmark_filter=100k, for a clean peak)
+//   OpenChecked/MiB    a closed store of about 4, 15 and 64 MiB opened as a session
+//                      opens it: its header and contents checked (every page up to
+//                      16 MiB), then opened; StoreOpen/MiB the same open unchecked,
+//                      RawOpen/MiB bare sqlite3 opening the file and reading its schema
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -500,6 +506,54 @@ void StoreInsert100kLoadedSection(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kManyInserts);
 }
 
+// A closed store of about `mebibytes` MiB of items (about a kilobyte each), made once per size.
+std::filesystem::path storeOfSize(std::int64_t mebibytes) {
+    static std::map<std::int64_t, std::filesystem::path> made;
+    if (const auto found = made.find(mebibytes); found != made.end()) {
+        return found->second;
+    }
+    const auto path = benchFolder() / ("sized-" + std::to_string(mebibytes) + ".sqlite");
+    made[mebibytes] = path;
+    removeStoreFiles(path);
+    (void)PersistentStore::open(plimo::currentModel(), path);
+    sqlite3* db = openRaw(path);
+    const std::string fill =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(mebibytes * 1000) +
+        ") INSERT INTO \"Item\" (\"pk\", \"row_version\", \"id\", \"kitID\") SELECT i, 1, 'I' || i, "
+        "printf('%0300d', i) FROM n";
+    sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
+    return path;
+}
+
+void OpenChecked(benchmark::State& state) {
+    const auto path = storeOfSize(state.range(0));
+    for (auto _ : state) {
+        PersistentStore::checkStoreFile(path);
+        PersistentStore::checkStoreContents(path);
+        auto store = PersistentStore::open(plimo::currentModel(), path);
+        benchmark::DoNotOptimize(store);
+    }
+    state.counters["MiB"] = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
+}
+
+void StoreOpen(benchmark::State& state) {
+    const auto path = storeOfSize(state.range(0));
+    for (auto _ : state) {
+        auto store = PersistentStore::open(plimo::currentModel(), path);
+        benchmark::DoNotOptimize(store);
+    }
+}
+
+void RawOpen(benchmark::State& state) {
+    const auto path = storeOfSize(state.range(0));
+    for (auto _ : state) {
+        sqlite3* db = openRaw(path);
+        sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(db);
+    }
+}
+
 BENCHMARK(RawInsertItems)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(StoreInsertItems)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(RawFetchSection)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
@@ -513,6 +567,21 @@ BENCHMARK(StoreLookUpByIDWithUnsaved)
     ->Arg(1'000)
     ->Arg(10'000)
     ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(RawOpen)->Arg(4)->Arg(15)->Arg(64)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(StoreOpen)
+    ->Arg(4)
+    ->Arg(15)
+    ->Arg(64)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(OpenChecked)
+    ->Arg(4)
+    ->Arg(15)
+    ->Arg(64)
+    ->Unit(benchmark::kMillisecond)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 BENCHMARK(RawInsert100k)->Unit(benchmark::kMillisecond)->Iterations(1);

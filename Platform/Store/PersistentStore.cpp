@@ -55,6 +55,51 @@ void holdPrivately(const std::filesystem::path& path) {
     }
 }
 
+// SQLite's word for a file whose pages do not hold what its structure says.
+bool isStoreDamage(const StoreError& error) {
+    const int primary = error.sqliteCode() & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// `error` as the cannotOpen of a damaged file, which callers set aside like a
+// foreign one; any other error as it is.
+[[noreturn]] void rethrowAsStoreDamage(const StoreError& error) {
+    if (isStoreDamage(error)) {
+        throw StoreError(StoreError::Code::cannotOpen, std::string("The store file is damaged: ") + error.what(),
+                         error.sqliteCode());
+    }
+    throw error;
+}
+
+// The SQLite URI of the file at `path` with `parameters` ("mode=ro"; none when
+// empty). What a URI treats specially is percent-encoded, so any file name works.
+// An absolute path gets an empty authority ("file://" + "/..."): otherwise a path
+// beginning "//" would have its first component read as a host.
+std::string storeFileURI(const std::filesystem::path& path, const std::string& parameters) {
+    const std::string text = path.string();
+    std::string uri = text.starts_with('/') ? "file://" : "file:";
+    for (const unsigned char c : text) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x20) {
+            static const char* digits = "0123456789ABCDEF";
+            uri += '%';
+            uri += digits[c >> 4];
+            uri += digits[c & 15];
+        } else {
+            uri += static_cast<char>(c);
+        }
+    }
+    return parameters.empty() ? uri : uri + "?" + parameters;
+}
+
+// How a reader opens the store file at `path` without changing it or anything
+// beside it. A reader of a WAL file needs its "-shm", which SQLite would create
+// (and leave) when it is missing; it is missing only while no connection has the
+// store open, and then the file alone holds every commit.
+std::string readOnlyStoreParameters(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::exists(path.string() + "-shm", error) ? "mode=ro" : "immutable=1";
+}
+
 void runBackup(sqlite3* source, const std::filesystem::path& destination) {
     // Copy into a temporary file beside the destination, then rename over it.
     const std::filesystem::path temporary =
@@ -158,22 +203,7 @@ std::string PersistentStore::uri() const {
     if (inMemory_) {
         return "file:plimo-memory-" + std::to_string(identifier_) + "?mode=memory&cache=shared";
     }
-    // Percent-encode what an SQLite URI treats specially, so any file name works.
-    // An absolute path gets an empty authority ("file://" + "/..."): otherwise a
-    // path beginning "//" would have its first component read as a host.
-    const std::string text = path_.string();
-    std::string uri = text.starts_with('/') ? "file://" : "file:";
-    for (const unsigned char c : text) {
-        if (c == '%' || c == '?' || c == '#' || c < 0x20) {
-            static const char* digits = "0123456789ABCDEF";
-            uri += '%';
-            uri += digits[c >> 4];
-            uri += digits[c & 15];
-        } else {
-            uri += static_cast<char>(c);
-        }
-    }
-    return uri;
+    return storeFileURI(path_, readOnlyParameters_);
 }
 
 std::unique_ptr<SqliteConnection> PersistentStore::openConnection() const {
@@ -195,13 +225,43 @@ std::shared_ptr<PersistentStore> PersistentStore::open(std::shared_ptr<const Mod
         store->prepareSchema();
     } catch (const StoreError& error) {
         // A damaged file is as unusable as a foreign one: callers move both aside.
-        if ((error.sqliteCode() & 0xff) == SQLITE_CORRUPT) {
-            throw StoreError(StoreError::Code::cannotOpen, std::string("The store file is damaged: ") + error.what(),
-                             error.sqliteCode());
-        }
-        throw;
+        rethrowAsStoreDamage(error);
     }
     return store;
+}
+
+std::shared_ptr<PersistentStore> PersistentStore::openReadOnly(std::shared_ptr<const Model> model,
+                                                               const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error) || std::filesystem::file_size(path, error) == 0) {
+        throw StoreError(StoreError::Code::cannotOpen, "There is no store in " + path.string());
+    }
+    std::shared_ptr<PersistentStore> store(new PersistentStore(std::move(model), path, false));
+    store->readOnlyParameters_ = readOnlyStoreParameters(path);
+    try {
+        store->anchor_ = std::make_unique<SqliteConnection>(store->uri(), false, kBusyTimeoutMilliseconds);
+        SqliteConnection& db = *store->anchor_;
+        const int version = versionAndTables(db).first;
+        if (version == 0) {
+            throw StoreError(StoreError::Code::cannotOpen, "The file " + path.string() + " holds no store of ours");
+        }
+        store->checkOwnership(db);
+        store->readIdentity(db);
+    } catch (const StoreError& failure) {
+        rethrowAsStoreDamage(failure);
+    }
+    return store;
+}
+
+void PersistentStore::readIdentity(SqliteConnection& db) {
+    auto found = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'store_identity'");
+    if (!found.step()) {
+        return;
+    }
+    auto statement = db.prepare("SELECT \"uuid\" FROM \"store_identity\" LIMIT 1");
+    if (statement.step()) {
+        uuid_ = std::string(statement.text(0));
+    }
 }
 
 std::shared_ptr<PersistentStore> PersistentStore::openInMemory(std::shared_ptr<const Model> model) {
@@ -391,6 +451,42 @@ void PersistentStore::checkStoreFile(const std::filesystem::path& path) {
     if (pagesValid && !logMayFillIn && size < pageSize * pages) {
         refuse("is cut short (" + std::to_string(size) + " of " + std::to_string(pageSize * pages) + " bytes)");
     }
+}
+
+void PersistentStore::checkStoreContents(const std::filesystem::path& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size == 0) {
+        return;
+    }
+    std::string problem;
+    try {
+        // Read as openReadOnly() reads: this check must not be what changes the file.
+        SqliteConnection db(storeFileURI(path, readOnlyStoreParameters(path)), false, kBusyTimeoutMilliseconds);
+        // Every statement of the schema is parsed before the first one runs.
+        db.execute("SELECT count(*) FROM sqlite_master");
+        const bool damageSeen = std::filesystem::exists(path.string() + kStoreDamageMarkerSuffix, error);
+        if (size <= kFullCheckLimit || damageSeen) {
+            auto check = db.prepare("PRAGMA quick_check(1)");
+            if (check.step() && check.text(0) != "ok") {
+                problem = check.text(0);
+            }
+        }
+    } catch (const StoreError& failure) {
+        if (!isStoreDamage(failure)) {
+            return;  // not damage (busy, say): the open that follows says what it is
+        }
+        problem = failure.what();
+    }
+    if (!problem.empty()) {
+        throw StoreError(StoreError::Code::cannotOpen, "The store file " + path.string() + " is damaged: " + problem,
+                         SQLITE_CORRUPT);
+    }
+}
+
+void PersistentStore::clearDamageMarker(const std::filesystem::path& path) {
+    std::error_code ignored;
+    std::filesystem::remove(path.string() + kStoreDamageMarkerSuffix, ignored);
 }
 
 void PersistentStore::copyStoreFile(const std::filesystem::path& source, const std::filesystem::path& destination) {

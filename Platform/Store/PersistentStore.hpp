@@ -46,6 +46,14 @@ public:
     static std::shared_ptr<PersistentStore> open(std::shared_ptr<const Model> model, const std::filesystem::path& path);
     // A store that lives in memory only, gone with its last connection.
     static std::shared_ptr<PersistentStore> openInMemory(std::shared_ptr<const Model> model);
+    // Opens the store file at `path` for reading only: no lock file, no schema, no
+    // merge, nothing written to the file or beside it. While another connection has
+    // the store open (its "-shm" exists) the commits still in its log are read too;
+    // otherwise the file is read as it lies. Saves through it fail. Throws
+    // StoreError: cannotOpen when there is no store at `path` or it is damaged or no
+    // store of ours, incompatibleModel for another model version.
+    static std::shared_ptr<PersistentStore> openReadOnly(std::shared_ptr<const Model> model,
+                                                         const std::filesystem::path& path);
 
     // The model version recorded in the store file at `path` without opening it as a
     // store: none when there is no file, 0 for an empty file. Throws
@@ -59,6 +67,22 @@ public:
     // read and write (nor its "-wal" and "-shm"). Nothing when there is no file or
     // it is empty. Cheap: reads the first page's header only.
     static void checkStoreFile(const std::filesystem::path& path);
+
+    // Stores up to this size are checked page by page when they open; a larger one
+    // only has its schema read, unless damage was met while it was in use (the check
+    // of 16 MiB takes some 60 ms: StoreBench's OpenChecked).
+    static constexpr std::uintmax_t kFullCheckLimit = 16 * 1024 * 1024;
+
+    // Looks inside the store file at `path`, damage to which checkStoreFile() cannot
+    // see: reads its whole schema and every page (SQLite's quick check) when the file
+    // is at most kFullCheckLimit bytes or its damage marker (kStoreDamageMarkerSuffix)
+    // lies beside it. Throws StoreError(cannotOpen) saying what is damaged; any other
+    // failure to read is left to the open. Writes nothing. Nothing when there is no
+    // file or it is empty.
+    static void checkStoreContents(const std::filesystem::path& path);
+    // Removes the damage marker beside the store file at `path`, once
+    // checkStoreContents() found the store sound. Nothing when there is none.
+    static void clearDamageMarker(const std::filesystem::path& path);
 
     // Writes a consistent copy of the store file at `source` to `destination`, even
     // while others write to it (SQLite's online backup). The copy replaces
@@ -133,10 +157,14 @@ private:
     // incompatibleModel for another model version; a new, empty file passes.
     void checkOwnership(SqliteConnection& db) const;
     std::string uri() const;
+    // Reads the lasting identity of a store opened read-only, when it has one.
+    void readIdentity(SqliteConnection& db);
 
     const std::shared_ptr<const Model> model_;
     const std::filesystem::path path_;
     const bool inMemory_;
+    // The URI parameters of a store opened read-only ("mode=ro" or "immutable=1"); empty otherwise.
+    std::string readOnlyParameters_;
     const std::uint64_t identifier_;
     std::vector<EntitySql> sql_;
     std::string uuid_;                  // read or made by prepareSchema()

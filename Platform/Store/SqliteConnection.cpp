@@ -1,7 +1,11 @@
 #include "Platform/Store/SqliteConnection.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include <sqlite3.h>
 
@@ -54,6 +58,23 @@ SqliteConnection::~SqliteConnection() {
     sqlite3_close_v2(db_);
 }
 
+namespace {
+
+// Leaves the damage marker beside the store file `file` (none for a database in
+// memory). Best effort: a marker that cannot be made only loses the early check.
+void markStoreDamaged(const char* file) {
+    if (file == nullptr || *file == '\0') {
+        return;
+    }
+    const std::string marker = std::string(file) + kStoreDamageMarkerSuffix;
+    const int created = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (created >= 0) {
+        ::close(created);
+    }
+}
+
+}  // namespace
+
 void SqliteConnection::fail(std::string_view what, int code) const {
     // SQLite says "disk I/O error" for every failed write; the system's error number
     // tells a full disk from a broken one. SQLite records it only for failures inside
@@ -67,6 +88,10 @@ void SqliteConnection::fail(std::string_view what, int code) const {
     std::string message = std::string(what) + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code));
     if (systemError != 0) {
         message += std::string(" (") + std::strerror(systemError) + ")";
+    }
+    if (((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB) && db_ != nullptr &&
+        sqlite3_db_readonly(db_, "main") == 0) {
+        markStoreDamaged(sqlite3_db_filename(db_, "main"));
     }
     switch (code & 0xff) {
     case SQLITE_CONSTRAINT: throw StoreError(StoreError::Code::constraint, message, code, {}, systemError);

@@ -18,6 +18,10 @@ struct sqlite3_stmt;
 
 namespace plimo {
 
+// Beside a store file ("user_1.sqlite-damaged"): a connection that may write the
+// store met damage in it, so the next check of its contents reads every page.
+inline constexpr const char* kStoreDamageMarkerSuffix = "-damaged";
+
 class SqliteConnection {
 public:
     class Statement;
@@ -47,7 +51,9 @@ public:
     int changes() const;
     bool inTransaction() const;
 
-    // Throws the StoreError that SQLite's result `code` stands for.
+    // Throws the StoreError that SQLite's result `code` stands for. Damage (a corrupt
+    // page, a file that is no database) met by a connection that may write its file
+    // also leaves the damage marker beside that file.
     [[noreturn]] void fail(std::string_view what, int code) const;
 
 private:

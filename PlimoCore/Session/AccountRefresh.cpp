@@ -91,17 +91,21 @@ void Session::refreshAccount(std::function<void(std::optional<SyncError>)> finis
         });
 }
 
+std::optional<ConfigError> Session::refusalOf(const SyncError& error) {
+    switch (error.code) {
+    case SyncError::Code::unauthorized: return ConfigError::sessionExpired;
+    case SyncError::Code::userDisabled: return ConfigError::accountDisabled;
+    case SyncError::Code::appVersionExpired:
+        return buildIsRefused(error) ? std::optional(ConfigError::expiredAppVersion) : std::nullopt;
+    default: return std::nullopt;  // a passing failure: the next refresh tries again
+    }
+}
+
 void Session::applyAccountRefresh(const Result<nlohmann::json>& outcome) {
     if (const SyncError* error = outcome.error()) {
-        switch (error->code) {
-        case SyncError::Code::unauthorized: postRefusal(ConfigError::sessionExpired, weak_from_this(), true); break;
-        case SyncError::Code::userDisabled: postRefusal(ConfigError::accountDisabled, weak_from_this(), true); break;
-        case SyncError::Code::appVersionExpired:
-            if (buildIsRefused(*error)) {
-                postRefusal(ConfigError::expiredAppVersion, weak_from_this(), false);
-            }
-            break;
-        default: break;  // a passing failure: the next refresh tries again
+        if (const std::optional<ConfigError> refusal = refusalOf(*error)) {
+            // The user is no longer signed in; an old build may still be.
+            postRefusal(*refusal, weak_from_this(), *refusal != ConfigError::expiredAppVersion);
         }
         return;
     }

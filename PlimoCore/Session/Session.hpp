@@ -170,6 +170,10 @@ public:
     // once all that is done (also when the outcome was dropped), with the request's
     // error or none. Any thread.
     void refreshAccount(std::function<void(std::optional<SyncError>)> finished = nullptr);
+    // The refusal that `error`, the failure of an account refresh, stands for:
+    // sessionExpired (unauthorized), accountDisabled, or expiredAppVersion when the
+    // service no longer accepts this build; none for a passing failure.
+    static std::optional<ConfigError> refusalOf(const SyncError& error);
 
     // The options the next session applies when it opens (the shared manager's).
     static SessionConfigOptions loginFlags();

@@ -80,6 +80,10 @@ void SessionConfig::sharedSetup() {
     std::optional<int> version;
     try {
         PersistentStore::checkStoreFile(dbURL());
+        // Damage behind a sound header would otherwise first show when the session
+        // opens, where nothing can set the store aside any more.
+        PersistentStore::checkStoreContents(dbURL());
+        PersistentStore::clearDamageMarker(dbURL());
         version = PersistentStore::modelVersionOfFile(dbURL());
     } catch (const StoreError& error) {
         log::error("Session config error", nlohmann::json{{"error", error.what()}});

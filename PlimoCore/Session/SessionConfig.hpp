@@ -69,7 +69,8 @@ public:
     static std::optional<std::filesystem::path> dbURL(std::string_view accountID);
 
     // The store check: unless the store is in memory or there is no file, looks at
-    // the file (PersistentStore::checkStoreFile()), reads its model version and sets
+    // the file (PersistentStore::checkStoreFile()) and inside it
+    // (PersistentStore::checkStoreContents()), reads its model version and sets
     // needsMigration when it is not the coordinator's (an empty file counts as a new
     // store). Throws StoreError when the file cannot serve or be read, after logging
     // "Session config error".

@@ -2,15 +2,22 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Notify/NotificationCenter.hpp"
+#include "Platform/Store/ObjectContext.hpp"
+#include "Platform/Store/PersistentStore.hpp"
+#include "Platform/Store/StoreError.hpp"
 
 #include "PlimoCore/Config/AppStateNotification.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Errors/ConfigError.hpp"
 #include "PlimoCore/Models/Accounts/Account.hpp"
+#include "PlimoCore/Requests/Request.hpp"
 #include "PlimoCore/Session/Credentials.hpp"
 #include "PlimoCore/Session/InfoFile.hpp"
 #include "PlimoCore/Session/Session.hpp"
@@ -42,13 +49,57 @@ std::optional<std::string> keychainNote() {
     return "sign-ins are not kept on this machine (no Secret Service answers: " + *problem + ")";
 }
 
-void printSession(const Session& session, const SessionConfig& config) {
+// The lines that say who is signed in, with which service and store.
+void printAccount(const std::string& name, const std::string& email, const std::string& accountID,
+                  const std::string& store) {
     const std::shared_ptr<const Config> installed = Config::current();
-    const std::shared_ptr<Account> account = session.account();
-    std::printf("account: %s <%s> (id %s)\n", account ? account->name().c_str() : "?",
-                session.email().value_or("").c_str(), session.accountID().c_str());
+    std::printf("account: %s <%s> (id %s)\n", name.c_str(), email.c_str(), accountID.c_str());
     std::printf("service: %s (%s)\n", installed->service().name.c_str(), installed->service().api.c_str());
-    std::printf("store: %s\n", config.dbURL().c_str());
+    std::printf("store: %s\n", store.c_str());
+}
+
+// What the store of a signed-in user holds about its account, read without a lock
+// and without changing the store or anything beside it (another process may be
+// writing it). `problem` says why the store could not be read.
+struct StoredAccount {
+    std::optional<std::string> name;
+    std::optional<std::string> email;
+    std::optional<std::string> problem;
+};
+
+StoredAccount readStoredAccount(const std::filesystem::path& store, const std::string& accountID) {
+    StoredAccount stored;
+    std::error_code missing;
+    if (!std::filesystem::exists(store, missing)) {
+        stored.problem = "none yet; the next sync makes it";
+        return stored;
+    }
+    try {
+        PersistentStore::checkStoreContents(store);
+        const std::shared_ptr<PersistentStore> opened =
+            PersistentStore::openReadOnly(SessionManager::sharedManager().persistentStoreCoordinator().model, store);
+        const std::shared_ptr<ObjectContext> context =
+            ObjectContext::make(opened, ObjectContext::ConcurrencyType::mainQueue, "status");
+        if (const std::shared_ptr<Account> account = Account::fetch(accountID, context.get())) {
+            stored.name = account->name();
+            stored.email = account->email();
+        }
+    } catch (const StoreError& error) {
+        stored.problem = error.code() == StoreError::Code::incompatibleModel
+                             ? "written by another version of Plimo; the next sync or login brings it to this one"
+                             : std::string("cannot be read; the next sync or login moves it aside: ") + error.what();
+    }
+    return stored;
+}
+
+// The text of `field` in the service's user record, when it has one.
+std::optional<std::string> userText(const nlohmann::json& answer, const char* field) {
+    const auto user = answer.find("user");
+    if (user == answer.end() || !user->is_object()) {
+        return std::nullopt;
+    }
+    const auto value = user->find(field);
+    return value != user->end() && value->is_string() ? std::optional(value->get<std::string>()) : std::nullopt;
 }
 
 std::string refusalText(ConfigError error) {
@@ -92,7 +143,9 @@ int login(std::optional<std::string> email) {
                       Config::current()->contentDirectory().string() + " says why)");
     }
     std::printf("Signed in.\n");
-    printSession(*session, config);
+    const std::shared_ptr<Account> account = session->account();
+    printAccount(account ? account->name() : "?", session->email().value_or(""), session->accountID(),
+                 config.dbURL().string());
     if (const std::optional<std::string> note = keychainNote()) {
         std::printf("note: %s, so this sign-in lasts for this run only\n", note->c_str());
     }
@@ -107,42 +160,61 @@ int logout() {
 }
 
 int status() {
-    std::optional<SessionConfig> config = SessionConfig::lastUsed();
+    // The manager first: making it reads the info file.
+    (void)SessionManager::sharedManager();
+    const std::optional<std::string> user = InfoFile::currentUser();
+    const std::optional<AccessToken> token = user ? loadAccessToken() : std::nullopt;
     const std::optional<std::string> note = keychainNote();
-    if (!config) {
+    if (!token) {
         std::printf("Signed out.\n");
         if (note) {
-            std::printf("note: %s%s\n", note->c_str(),
-                        InfoFile::currentUser() ? ", so the last sign-in lasted for its run only" : "");
+            std::printf("note: %s%s\n", note->c_str(), user ? ", so the last sign-in lasted for its run only" : "");
         }
         return 0;
     }
-    const std::shared_ptr<Session> session = openSession(*config);
-    if (!session) {
-        return 1;
+    const std::optional<std::filesystem::path> store = SessionConfig::dbURL(*user);
+    if (!store) {
+        return failed("the remembered user's id cannot name a store file");
     }
-    const RefusalWatch watch;
-    std::optional<std::optional<SyncError>> refreshed;
-    session->refreshAccount([&refreshed](std::optional<SyncError> error) { refreshed.emplace(std::move(error)); });
-    if (!runMainQueueUntil([&refreshed] { return refreshed.has_value(); })) {
-        Session::removeCurrent();
+    // Only looks: no session opens, so nothing is migrated, fixed or saved, and the
+    // status can be read while another Plimo process holds the library.
+    const StoredAccount stored = readStoredAccount(*store, *user);
+
+    // The service's answer is shown, never stored; a refusal is reported and the
+    // next session that opens acts on it.
+    auto signer = std::make_shared<Session>(*user, std::nullopt);
+    signer->setAccessToken(*token);
+    // Shared: an answer later than the wait must still find somewhere to land.
+    const auto answered = std::make_shared<std::optional<Result<nlohmann::json>>>();
+    Request::executeSecureRequest(
+        signer, HTTPMethod::GET, "/v4/me", std::nullopt, std::nullopt, [answered](Result<nlohmann::json> outcome) {
+            DispatchQueue::main().async(
+                [answered, outcome = std::move(outcome)] { answered->emplace(std::move(outcome)); });
+        });
+    if (!runMainQueueUntil([&answered] { return answered->has_value(); })) {
         return failed("the service did not answer");
     }
-    if (const std::optional<ConfigError>& refusal = watch.refusal()) {
-        Session::removeCurrent();
-        return failed(refusalText(*refusal));
+    const Result<nlohmann::json>& answer = **answered;
+    const SyncError* error = answer.error();
+    if (error) {
+        if (const std::optional<ConfigError> refusal = Session::refusalOf(*error)) {
+            return failed(refusalText(*refusal));
+        }
     }
+    const nlohmann::json reply = error ? nlohmann::json::object() : *answer.value();
 
     std::printf("Signed in.\n");
-    printSession(*session, *config);
-    const std::optional<std::string> notices = session->appNotifications();
-    std::printf("notices: %s\n", notices ? notices->c_str() : "none");
+    printAccount(stored.name.value_or(userText(reply, "name").value_or("?")),
+                 stored.email.value_or(userText(reply, "email").value_or("")), *user,
+                 stored.problem ? store->string() + " (" + *stored.problem + ")" : store->string());
+    const auto notices = reply.find("notifications");
+    std::printf("notices: %s\n",
+                notices != reply.end() && notices->is_string() ? notices->get<std::string>().c_str() : "none");
     if (note) {
         std::printf("note: %s\n", note->c_str());
     }
-    Session::removeCurrent();
-    if (refreshed->has_value()) {
-        return failed("the account could not be refreshed: " + (*refreshed)->message);
+    if (error) {
+        return failed("the account could not be refreshed: " + error->message);
     }
     return 0;
 }

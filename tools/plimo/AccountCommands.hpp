@@ -19,9 +19,11 @@ int login(std::optional<std::string> email);
 // Signs out: forgets the remembered user and the stored credentials.
 int logout();
 
-// Prints the remembered user; when there is one, opens the session, refreshes the
-// account from the service and prints the account, the service, the store and the
-// service's notices. Says when sign-ins are not kept on this machine.
+// Prints the remembered user; when there is one, reads its account from the store
+// (read-only, without the library's lock), asks the service who the user is and
+// prints the account, the service, the store and the service's notices; a refusal
+// by the service fails with its reason. Writes nothing: no session opens, the
+// service's answer is not saved. Says when sign-ins are not kept on this machine.
 int status();
 
 }  // namespace plimo::cli

@@ -53,13 +53,14 @@ void Asset::prepareForDeletion() {
     pendingFileRemoval_.reset();
     // The file goes only after the deletion is committed: a failed or abandoned save
     // must not leave a surviving asset without its file.
-    const std::optional<std::string> id = fileID();
+    // An asset never uploaded has no file id and keeps its file under its own id.
+    const std::string key = fileKey();
     ObjectContext* context = managedObjectContext();
-    if (!id || context == nullptr || !isDownloaded() || !hasDownloadableContent()) {
+    if (context == nullptr || !isDownloaded() || !hasDownloadableContent()) {
         return;
     }
     if (const auto path = fileURL()) {
-        pendingFileRemoval_ = FileRemoval{*id, *path, context->weak_from_this()};
+        pendingFileRemoval_ = FileRemoval{key, *path, context->weak_from_this()};
     }
 }
 

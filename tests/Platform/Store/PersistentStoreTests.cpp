@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <string>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include "Platform/Store/ObjectContext.hpp"
+#include "Platform/Store/SqliteConnection.hpp"
+#include "Platform/Store/StoreError.hpp"
 #include "tests/Platform/Store/StoreTestModel.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -158,6 +162,141 @@ TEST(PersistentStore, AnInMemoryStoreIsSharedByItsContextsOnly) {
     auto stranger =
         ObjectContext::make(PersistentStore::openInMemory(storeTestModel()), ObjectContext::ConcurrencyType::mainQueue);
     EXPECT_EQ(stranger->count(FetchRequest("Item")), 0U);
+}
+
+// Every file of `folder` with its bytes.
+std::map<std::string, std::string> filesOfFolder(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        files[entry.path().filename().string()] = bytesOf(entry.path());
+    }
+    return files;
+}
+
+// A closed store of `items` rows named "item N", each with a long text, so that it spans many pages.
+void writeClosedItemStore(const std::filesystem::path& path, int items) {
+    auto store = PersistentStore::open(storeTestModel(), path);
+    auto context = ObjectContext::make(store, ObjectContext::ConcurrencyType::mainQueue);
+    for (int i = 0; i < items; ++i) {
+        context->insertNewObject("Item")->setValue("name", "item " + std::to_string(i) + std::string(400, '.'));
+    }
+    context->save();
+}
+
+TEST(PersistentStore, AReadOnlyStoreReadsAClosedFileWithoutChangingAnything) {
+    TempDir folder;
+    const auto path = folder / "user_1.sqlite";
+    writeClosedItemStore(path, 3);
+    ASSERT_FALSE(std::filesystem::exists(path.string() + "-shm")) << "the store closed whole";
+    const auto before = filesOfFolder(folder.path());
+    {
+        auto store = PersistentStore::openReadOnly(storeTestModel(), path);
+        auto reader = ObjectContext::make(store, ObjectContext::ConcurrencyType::mainQueue);
+        EXPECT_EQ(reader->count(FetchRequest("Item")), 3U);
+        EXPECT_FALSE(store->uuid().empty());
+        reader->insertNewObject("Item");
+        EXPECT_THROW(reader->save(), StoreError) << "nothing is written through it";
+    }
+    EXPECT_EQ(filesOfFolder(folder.path()), before) << "no byte changed and no file was made";
+
+    EXPECT_THROW((void)PersistentStore::openReadOnly(storeTestModel(), folder / "none.sqlite"), StoreError);
+    EXPECT_FALSE(std::filesystem::exists(folder / "none.sqlite"));
+    try {
+        (void)PersistentStore::openReadOnly(storeTestModel(2), path);
+        ADD_FAILURE() << "another model version opened";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.code(), StoreError::Code::incompatibleModel);
+    }
+}
+
+TEST(PersistentStore, AReadOnlyStoreSeesTheCommitsAWriterStillHoldsInItsLog) {
+    TempDir folder;
+    const auto path = folder / "user_1.sqlite";
+    auto writerStore = PersistentStore::open(storeTestModel(), path);
+    auto writer = ObjectContext::make(writerStore, ObjectContext::ConcurrencyType::mainQueue);
+    writer->insertNewObject("Item")->setValue("name", "in the log");
+    writer->save();
+    ASSERT_GT(std::filesystem::file_size(path.string() + "-wal"), 0U) << "the commit waits in the log";
+    const std::string file = bytesOf(path);
+    const std::string log = bytesOf(path.string() + "-wal");
+
+    auto reader = ObjectContext::make(PersistentStore::openReadOnly(storeTestModel(), path),
+                                      ObjectContext::ConcurrencyType::mainQueue);
+    EXPECT_EQ(reader->count(FetchRequest("Item", equal("name", "in the log"))), 1U);
+    writer->insertNewObject("Item")->setValue("name", "while reading");
+    writer->save();
+    EXPECT_EQ(reader->count(FetchRequest("Item")), 2U);
+    reader.reset();
+    EXPECT_EQ(bytesOf(path), file) << "the reader checkpointed nothing into the file";
+    EXPECT_TRUE(bytesOf(path.string() + "-wal").starts_with(log)) << "only the writer added to the log";
+}
+
+// Pages past the first overwritten: the header and the schema's first page still look sound.
+TEST(PersistentStore, DamageBehindASoundHeaderIsFoundByTheContentsCheck) {
+    TempDir folder;
+    const auto path = folder / "user_1.sqlite";
+    writeClosedItemStore(path, 200);
+    EXPECT_NO_THROW(PersistentStore::checkStoreContents(path));
+    EXPECT_NO_THROW(PersistentStore::checkStoreContents(folder / "none.sqlite"));
+
+    std::string damaged = bytesOf(path);
+    ASSERT_GT(damaged.size(), 8U * 4096U);
+    for (std::size_t page = 4; page < 8; ++page) {
+        std::fill_n(damaged.begin() + static_cast<std::ptrdiff_t>(page * 4096), 4096, '\x5a');
+    }
+    writeFile(path, damaged);
+    EXPECT_NO_THROW(PersistentStore::checkStoreFile(path)) << "the header alone looks sound";
+    try {
+        PersistentStore::checkStoreContents(path);
+        ADD_FAILURE() << "the damage went unseen";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.code(), StoreError::Code::cannotOpen);
+        EXPECT_NE(std::string(error.what()).find("damaged"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(bytesOf(path), damaged) << "the check wrote nothing";
+    EXPECT_FALSE(std::filesystem::exists(path.string() + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(path.string() + "-shm"));
+}
+
+// A file above the size that is checked page by page: damage among its rows goes
+// unseen at first, and is found by the next check once a connection that writes
+// the file has met it.
+TEST(PersistentStore, DamageMetInUseIsFoundByTheNextContentsCheckWhateverTheSize) {
+    TempDir folder;
+    const auto path = folder / "user_1.sqlite";
+    {
+        SqliteConnection db(path.string(), true, 1000);
+        db.execute(
+            "CREATE TABLE rows (bytes BLOB);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4400)"
+            " INSERT INTO rows SELECT zeroblob(4000) FROM n");
+    }
+    std::string damaged = bytesOf(path);
+    ASSERT_GT(damaged.size(), PersistentStore::kFullCheckLimit);
+    const std::size_t middle = damaged.size() / 2 / 4096 * 4096;
+    std::fill_n(damaged.begin() + static_cast<std::ptrdiff_t>(middle), 4096, '\x5a');
+    writeFile(path, damaged);
+    const auto marker = std::filesystem::path(path.string() + kStoreDamageMarkerSuffix);
+
+    EXPECT_NO_THROW(PersistentStore::checkStoreContents(path)) << "only the schema of a large file is read";
+    {
+        SqliteConnection reader("file:" + path.string() + "?immutable=1", false, 1000);
+        EXPECT_THROW(reader.execute("SELECT sum(length(bytes)) FROM rows"), StoreError);
+    }
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "a reader that may not write leaves nothing";
+    {
+        SqliteConnection writer(path.string(), false, 1000);
+        EXPECT_THROW(writer.execute("SELECT sum(length(bytes)) FROM rows"), StoreError);
+    }
+    ASSERT_TRUE(std::filesystem::exists(marker));
+    EXPECT_THROW(PersistentStore::checkStoreContents(path), StoreError);
+
+    writeClosedItemStore(folder / "sound.sqlite", 3);
+    const auto soundMarker = std::filesystem::path((folder / "sound.sqlite").string() + kStoreDamageMarkerSuffix);
+    writeFile(soundMarker, "");
+    EXPECT_NO_THROW(PersistentStore::checkStoreContents(folder / "sound.sqlite"));
+    PersistentStore::clearDamageMarker(folder / "sound.sqlite");
+    EXPECT_FALSE(std::filesystem::exists(soundMarker));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Session/LibraryLock.hpp"
@@ -320,6 +322,31 @@ TEST_F(PlimoTool, AStoreCutToHalfIsSetAsideAndTheSignInGoesOn) {
     EXPECT_EQ(plimo({"logout"}).exitCode, 0);
 }
 
+TEST_F(PlimoTool, AStoreDamagedBehindASoundHeaderIsSetAsideAndTheSignInGoesOn) {
+    std::error_code ignored;
+    fs::remove_all(Config::current()->contentDirectory(), ignored);  // no store of an earlier test's user
+    cloud_.addUser("hal@example.com", "pw", "Hal");
+    ASSERT_EQ(plimo({"login", "hal@example.com"}, "pw\n", {noBus_}).exitCode, 0);
+    const fs::path store = onlyStore();
+    ASSERT_FALSE(store.empty());
+    ASSERT_FALSE(fs::exists(store.string() + "-wal")) << "the store closed whole";
+    std::string bytes = contentsOf(store);
+    ASSERT_GE(bytes.size(), 4U * 4096U);
+    std::fill(bytes.begin() + 2 * 4096, bytes.end() - 4096, '\x5a');  // header and size stay sound
+    test::writeFile(store, bytes);
+
+    const ToolRun login = plimo({"login", "hal@example.com"}, "pw\n", {noBus_});
+    ASSERT_EQ(login.exitCode, 0) << login.err;
+    EXPECT_NE(login.out.find("Signed in.\naccount: Hal <hal@example.com>"), std::string::npos) << login.out;
+    EXPECT_NE(login.err.find("could not be read"), std::string::npos) << login.err;
+    EXPECT_NE(login.err.find("damaged"), std::string::npos) << login.err;
+    bool kept = false;
+    for (const auto& entry : fs::recursive_directory_iterator(Config::current()->contentDirectory() / "Backups")) {
+        kept = kept || (entry.is_regular_file() && contentsOf(entry.path()) == bytes);
+    }
+    EXPECT_TRUE(kept) << "the damaged file is kept whole in the backups";
+}
+
 // The limit binds this whole process and its children, hence a process of its own.
 TEST_F(PlimoTool, AFullDiskFailsTheSyncWithItsCausePerProcess) {
     if (std::getenv("PLIMO_SECRET_SERVICE") == nullptr) {
@@ -414,6 +441,66 @@ TEST_F(PlimoTool, ASyncWhoseDownloadsFailedSaysSoAndTheNextOneFetchesTheFiles) {
     }
     EXPECT_EQ(downloads, 1U);
     EXPECT_EQ(plimo({"logout"}).exitCode, 0);
+}
+
+// Every file under `root` with its bytes, but for the tool's log and SQLite's shared
+// memory, which every reader of an open store marks.
+std::map<std::string, std::string> libraryFiles(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && !name.starts_with("log") && !name.ends_with("-shm")) {
+            files[fs::relative(entry.path(), root).string()] = contentsOf(entry.path());
+        }
+    }
+    return files;
+}
+
+TEST_F(PlimoTool, StatusOnlyLooksEvenBesideAWriterHoldingTheLibrary) {
+    if (std::getenv("PLIMO_SECRET_SERVICE") == nullptr) {
+        GTEST_SKIP() << "needs the Secret Service that scripts/with-services starts";
+    }
+    std::error_code ignored;
+    fs::remove_all(Config::current()->contentDirectory(), ignored);  // no store of an earlier test's user
+    cloud_.addUser("gus@example.com", "pw", "Gus");
+    cloud_.seedDemo("gus@example.com");
+    cloud_.setUserNotifications("gus@example.com", "Back soon");
+    ASSERT_EQ(plimo({"login", "gus@example.com"}, "pw\n").exitCode, 0);
+    ASSERT_EQ(plimo({"sync"}).exitCode, 0);
+    const fs::path content = Config::current()->contentDirectory();
+    const fs::path store = onlyStore();
+    ASSERT_FALSE(store.empty());
+
+    const LibraryLock::Attempt writer = LibraryLock::tryAcquire(content, LibraryLock::Role::tool);
+    ASSERT_NE(writer.lock, nullptr);
+    const auto signedIn = [&](const std::string& name) {
+        const std::map<std::string, std::string> before = libraryFiles(content);
+        const ToolRun status = plimo({"status"});
+        EXPECT_EQ(status.exitCode, 0) << status.err;
+        EXPECT_NE(status.out.find("Signed in.\naccount: " + name + " <gus@example.com>"), std::string::npos)
+            << status.out;
+        EXPECT_NE(status.out.find("store: " + store.string() + "\n"), std::string::npos) << status.out;
+        EXPECT_NE(status.out.find("notices: Back soon"), std::string::npos) << status.out;
+        EXPECT_EQ(libraryFiles(content), before) << "status changed the library";
+    };
+    {
+        SCOPED_TRACE("the writer has the store closed");
+        ASSERT_FALSE(fs::exists(store.string() + "-wal"));
+        signedIn("Gus");
+        EXPECT_FALSE(fs::exists(store.string() + "-shm")) << "status made SQLite's side files";
+        EXPECT_FALSE(fs::exists(store.string() + "-wal"));
+    }
+    {
+        SCOPED_TRACE("the writer has a commit in the store's log");
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0; UPDATE \"Account\" SET \"name\" = 'Gus Moved'",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        ASSERT_GT(fs::file_size(store.string() + "-wal"), 0U);
+        signedIn("Gus Moved");  // what is stored, not the service's name, which is never saved
+        sqlite3_close(db);
+    }
 }
 
 }  // namespace

@@ -167,5 +167,23 @@ TEST_F(SessionCleanup, StrayFilesGoOnlyWhenADayOld) {
     EXPECT_TRUE(fs::exists(*keyedByID->fileURL()));
 }
 
+// Older builds deleted an asset whose first upload was refused but left its file,
+// stored under the asset's own id; libraries that hold such files lose them to the sweep.
+TEST_F(SessionCleanup, FilesLeftByAssetsDeletedBeforeTheirFirstUploadAreSwept) {
+    const auto stranded = makeAsset("L1", AssetType::png);
+    const auto waiting = makeAsset("L2", AssetType::png);  // still waiting for its upload
+    const fs::path strandedFile = storeFile(*stranded);
+    const fs::path waitingFile = storeFile(*waiting);
+    ASSERT_EQ(strandedFile.filename(), "L1.png");
+    session->saveMainMOC();
+    runSql(folder / "user_42.sqlite", R"(DELETE FROM "Asset" WHERE "id" = 'L1')");
+    for (const fs::path& file : {strandedFile, waitingFile}) {
+        fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(48));
+    }
+    cleanUp();
+    EXPECT_FALSE(fs::exists(strandedFile));
+    EXPECT_TRUE(fs::exists(waitingFile));
+}
+
 }  // namespace
 }  // namespace plimo::test

@@ -1,11 +1,13 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string_view>
 
 #include "Platform/Store/Model.hpp"
+#include "Platform/Store/SqliteConnection.hpp"
 
 #include "PlimoCore/Errors/ConfigError.hpp"
 #include "PlimoCore/Models/ModelDefinition.hpp"
@@ -95,8 +97,8 @@ TEST_F(SessionConfigTest, TheStoreFileDecidesWhetherMigrationIsNeeded) {
     }
 }
 
-// A store of many pages, closed (no log beside it) and then cut to half its size.
-void writeTruncatedStore(const fs::path& path) {
+// A store of many pages, closed (no log beside it).
+void writeStoreOfManyPages(const fs::path& path) {
     writeStoreOfVersion(path, kCurrentModelVersion);
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
@@ -107,7 +109,21 @@ void writeTruncatedStore(const fs::path& path) {
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
+}
+
+// A store of many pages cut to half its size.
+void writeTruncatedStore(const fs::path& path) {
+    writeStoreOfManyPages(path);
     fs::resize_file(path, fs::file_size(path) / 2);
+}
+
+// A store of many pages whose pages from the third on are overwritten: its header,
+// its size and its first page all look sound.
+void writeStoreDamagedInside(const fs::path& path) {
+    writeStoreOfManyPages(path);
+    std::string bytes = readFile(path);
+    std::fill(bytes.begin() + 2 * 4096, bytes.end() - 4096, '\x5a');
+    writeFile(path, bytes);
 }
 
 TEST_F(SessionConfigTest, AnUnreadableStoreIsMovedIntoTheBackupsAndANewOneStarts) {
@@ -118,6 +134,7 @@ TEST_F(SessionConfigTest, AnUnreadableStoreIsMovedIntoTheBackupsAndANewOneStarts
     const Case cases[] = {
         {"foreign bytes", [](const fs::path& store) { writeFile(store, std::string(4096, 'x')); }},
         {"cut to half", writeTruncatedStore},
+        {"damaged behind a sound header", writeStoreDamagedInside},
         {"refused to this user",
          [](const fs::path& store) {
              writeStoreOfVersion(store, kCurrentModelVersion);
@@ -151,6 +168,20 @@ TEST_F(SessionConfigTest, AnUnreadableStoreIsMovedIntoTheBackupsAndANewOneStarts
             << *config->recoveryNote();
     }
     EXPECT_EQ(debugError("43"), ConfigError::accountDisabled) << "no store file";
+}
+
+// Damage met while the store was in use leaves a marker, so the next check reads every
+// page; a store that then reads sound is kept and loses the marker.
+TEST_F(SessionConfigTest, AStoreMarkedDamagedThatReadsSoundIsKept) {
+    const fs::path store = content() / "user_42.sqlite";
+    writeStoreOfManyPages(store);
+    const fs::path marker = store.string() + kStoreDamageMarkerSuffix;
+    writeFile(marker, "");
+    const auto config = loginConfig({{"id", 42}});
+    ASSERT_TRUE(config);
+    EXPECT_FALSE(config->recoveryNote());
+    EXPECT_TRUE(fs::exists(store));
+    EXPECT_FALSE(fs::exists(marker));
 }
 
 TEST_F(SessionConfigTest, TheStoreFileStaysWhereItWasWorkedOut) {

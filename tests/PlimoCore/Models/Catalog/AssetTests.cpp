@@ -78,22 +78,28 @@ TEST_F(AssetTest, SavingMarksAssetsWithoutAFileDownloaded) {
     }
 }
 
+// The first asset keeps its file under its file id, or, never uploaded, under its own
+// id ("A1.png"); the second asset uses the same name.
 TEST_F(AssetTest, AFileSharedByAnotherAssetOutlivesTheDeletion) {
-    auto first = makeAsset("A1", AssetType::png, "F1");
-    auto second = makeAsset("A2", AssetType::png, "F1");
-    const fs::path file = storeFile(*first);
-    second->setIsDownloaded(true);
-    main().save();
+    for (const std::optional<std::string>& firstFileID :
+         {std::optional<std::string>("F1"), std::optional<std::string>()}) {
+        SCOPED_TRACE(firstFileID.value_or("none"));
+        auto first = makeAsset("A1", AssetType::png, firstFileID);
+        auto second = makeAsset("A2", AssetType::png, firstFileID.value_or("A1"));
+        const fs::path file = storeFile(*first);
+        second->setIsDownloaded(true);
+        main().save();
 
-    main().deleteObject(*first);
-    main().save();
-    EXPECT_TRUE(fs::exists(file));
-    EXPECT_TRUE(second->isDownloaded());
+        main().deleteObject(*first);
+        main().save();
+        EXPECT_TRUE(fs::exists(file));
+        EXPECT_TRUE(second->isDownloaded());
 
-    main().deleteObject(*second);
-    EXPECT_TRUE(fs::exists(file)) << "removed before the deletion was saved";
-    main().save();
-    EXPECT_FALSE(fs::exists(file));
+        main().deleteObject(*second);
+        EXPECT_TRUE(fs::exists(file)) << "removed before the deletion was saved";
+        main().save();
+        EXPECT_FALSE(fs::exists(file));
+    }
 }
 
 TEST_F(AssetTest, AnAbandonedDeletionKeepsTheFile) {
