@@ -1,4 +1,4 @@
-#include "PlimoCore/Utilities/ZipWriter.hpp"
+#include "Platform/Archive/ZipWriter.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,7 @@
 
 #include <zip.h>
 
-#include "PlimoCore/Utilities/ZipArchiveError.hpp"
+#include "Platform/Archive/ZipArchiveError.hpp"
 
 namespace plimo {
 namespace {
