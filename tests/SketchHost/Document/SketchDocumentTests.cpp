@@ -258,13 +258,13 @@ INSTANTIATE_TEST_SUITE_P(
                         return sampleWith({{"images/huge.png", deflatedZeros(1000), 2LL << 30}});
                     },
                     "images/huge.png", "declared sizes"},
-        HostileCase{"BombPage",
+        HostileCase{"OneKilobyteDeclaredInflatingTo200MB",
                     [] {
                         auto entries = sampleWithPage("");
                         entries[3] = {"pages/P1.json", deflatedZeros(200 << 20), 1024};
                         return entries;
                     },
-                    "pages/P1.json", "100:1"},
+                    "pages/P1.json", "checksum"},  // inflating stops at the declared size
         HostileCase{"BrokenJSON", [] { return sampleWithPage("{\"_class\": \"page\", "); }, "pages/P1.json",
                     "broken JSON"},
         HostileCase{"TooDeep",
