@@ -22,11 +22,18 @@ ScriptHalf::ScriptHalf(sk::HostAPI& host, SKPManager& manager) : host_(host), ma
             manager_.removeToolbar(document);
         }
     });
+    // Scripts see status changes as they happen, not only when they ask.
+    statusEvents_ = QObject::connect(&manager_, &SKPManager::statusChanged, [this](int status) {
+        host_.postEvent({{"status", status}, {"name", pluginStatusName(status)}});
+    });
     host_.addAction("status", [this](const std::vector<std::string>&, sk::ActionReply reply) { status(reply); });
     host_.addAction("kits", [this](const std::vector<std::string>&, sk::ActionReply reply) { kits(reply); });
 }
 
-ScriptHalf::~ScriptHalf() { manager_.setActionHandler(nullptr); }
+ScriptHalf::~ScriptHalf() {
+    QObject::disconnect(statusEvents_);
+    manager_.setActionHandler(nullptr);
+}
 
 void ScriptHalf::callAction(SKPAction& action) {
     if (action.name() == SKPAction::CurrentDocumentName) {

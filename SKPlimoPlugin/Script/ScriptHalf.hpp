@@ -5,6 +5,8 @@
 // and "kits". Main thread.
 #pragma once
 
+#include <QMetaObject>
+
 #include "SKPlimoPlugin/Core/SKPAction.hpp"
 #include "SketchHost/API/HostAPI.hpp"
 
@@ -26,6 +28,7 @@ private:
 
     sk::HostAPI& host_;
     SKPManager& manager_;
+    QMetaObject::Connection statusEvents_;
 };
 
 }  // namespace skp
