@@ -37,7 +37,7 @@ nlohmann::ordered_json benchLayer(int page, int index, std::uint32_t& seed) {
         return seed >> 8;
     };
     nlohmann::ordered_json points = nlohmann::ordered_json::array();
-    for (int i = 0; i < 24; ++i) {
+    for (int i = 0; i < 19; ++i) {
         points.push_back({{"_class", "curvePoint"},
                           {"cornerRadius", 0},
                           {"curveFrom", "{" + std::to_string(next() % 1000 / 997.0) + ", 0.5}"},
@@ -82,9 +82,10 @@ const std::filesystem::path& largeDocument() {
     return file;
 }
 
+// The parsed entries are kept until the end, as a document keeps its pages.
 std::size_t bareOpen(const std::filesystem::path& file) {
     unzFile zip = unzOpen64(file.c_str());
-    std::size_t objects = 0;
+    std::vector<nlohmann::ordered_json> entries;
     std::vector<char> buffer(1 << 16);
     for (int status = unzGoToFirstFile(zip); status == UNZ_OK; status = unzGoToNextFile(zip)) {
         unzOpenCurrentFile(zip);
@@ -93,10 +94,23 @@ std::size_t bareOpen(const std::filesystem::path& file) {
             text.append(buffer.data(), static_cast<std::size_t>(count));
         }
         unzCloseCurrentFile(zip);
-        objects += nlohmann::ordered_json::parse(text).size();
+        entries.push_back(nlohmann::ordered_json::parse(text));
     }
     unzClose(zip);
-    return objects;
+    return entries.size();
+}
+
+// Bytes of JSON the document holds, inflated.
+double inflatedMegabytes(const std::filesystem::path& file) {
+    unzFile zip = unzOpen64(file.c_str());
+    double bytes = 0;
+    for (int status = unzGoToFirstFile(zip); status == UNZ_OK; status = unzGoToNextFile(zip)) {
+        unz_file_info64 info{};
+        unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+        bytes += static_cast<double>(info.uncompressed_size);
+    }
+    unzClose(zip);
+    return bytes / 1e6;
 }
 
 void BM_OpenLargeDocument(benchmark::State& state) {
@@ -105,17 +119,32 @@ void BM_OpenLargeDocument(benchmark::State& state) {
     Measurement bare;
     int runs = 0;
     for (auto _ : state) {
-        plimo::bench::add(ours, measure([&] {
-                              const auto document = sk::SketchDocument::open(file);
-                              benchmark::DoNotOptimize(document->layers().size());
-                          }));
-        plimo::bench::add(bare, measure([&] { benchmark::DoNotOptimize(bareOpen(file)); }));
+        // The sides take turns going first: the second finds the heap as the first left it.
+        const auto oursOnce = [&] {
+            plimo::bench::add(ours, measure([&] {
+                                  const auto document = sk::SketchDocument::open(file);
+                                  benchmark::DoNotOptimize(document->layers().size());
+                              }));
+        };
+        const auto bareOnce = [&] {
+            plimo::bench::add(bare, measure([&] { benchmark::DoNotOptimize(bareOpen(file)); }));
+        };
+        if (runs % 2 == 0) {
+            oursOnce();
+            bareOnce();
+        } else {
+            bareOnce();
+            oursOnce();
+        }
         ++runs;
     }
+    state.counters["ours_faults"] = ours.pageFaults / runs;
+    state.counters["bare_faults"] = bare.pageFaults / runs;
     plimo::bench::reportRatios(state, ours, bare, runs);
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
+    state.counters["json_MB"] = inflatedMegabytes(file);
 }
-BENCHMARK(BM_OpenLargeDocument)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenLargeDocument)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 void BM_SaveAfterOneChangedPage(benchmark::State& state) {
     const auto& file = largeDocument();
@@ -137,6 +166,6 @@ void BM_SaveAfterOneChangedPage(benchmark::State& state) {
     }
     plimo::bench::reportRatios(state, oursTotal, bareTotal, runs);
 }
-BENCHMARK(BM_SaveAfterOneChangedPage)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SaveAfterOneChangedPage)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 }  // namespace

@@ -69,6 +69,9 @@ struct ZipReader::Impl {
     unzFile handle = nullptr;
     ZipLimits limits;
     std::vector<ZipEntryInfo> entries;
+    // Where each entry's header lies, in the order of `entries`: going straight
+    // there keeps reading every entry of a large archive linear.
+    std::vector<unz64_file_pos> positions;
     bool listed = false;
     std::uint64_t inflatedSoFar = 0;
 
@@ -76,8 +79,12 @@ struct ZipReader::Impl {
         const auto found =
             std::find_if(entries.begin(), entries.end(), [&](const ZipEntryInfo& entry) { return entry.name == name; });
         const std::string text(name);
-        if (found == entries.end() || unzLocateFile(handle, text.c_str(), 1) != UNZ_OK) {
+        if (found == entries.end()) {
             throw ZipRefusal(text, "no such entry");
+        }
+        unz64_file_pos position = positions[static_cast<std::size_t>(found - entries.begin())];
+        if (unzGoToFilePos64(handle, &position) != UNZ_OK) {
+            throw ZipRefusal(text, "unreadable entry");
         }
         return *found;
     }
@@ -145,6 +152,11 @@ const std::vector<ZipEntryInfo>& ZipReader::entries() {
         if (info.uncompressed_size > limits.maxTotalBytes || declared > limits.maxTotalBytes) {
             throw ZipRefusal(name, "declared sizes past " + std::to_string(limits.maxTotalBytes) + " bytes");
         }
+        unz64_file_pos position{};
+        if (unzGetFilePos64(impl_->handle, &position) != UNZ_OK) {
+            throw ZipRefusal(name, "unreadable entry");
+        }
+        impl_->positions.push_back(position);
         impl_->entries.push_back({name, info.compressed_size, info.uncompressed_size,
                                   static_cast<std::uint32_t>(info.crc), static_cast<int>(info.compression_method)});
     }
@@ -153,6 +165,13 @@ const std::vector<ZipEntryInfo>& ZipReader::entries() {
 }
 
 std::vector<std::uint8_t> ZipReader::read(std::string_view name, std::uint64_t maxBytes) {
+    std::vector<std::uint8_t> bytes;
+    read(name, maxBytes, bytes);
+    return bytes;
+}
+
+void ZipReader::read(std::string_view name, std::uint64_t maxBytes, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
     entries();
     const ZipEntryInfo& entry = impl_->locate(name);
     const ZipLimits& limits = impl_->limits;
@@ -162,7 +181,9 @@ std::vector<std::uint8_t> ZipReader::read(std::string_view name, std::uint64_t m
     if (unzOpenCurrentFile(impl_->handle) != UNZ_OK) {
         throw ZipRefusal(entry.name, "cannot be opened");
     }
-    std::vector<std::uint8_t> bytes;
+    // The declared size is only a hint (it is checked while inflating), but right, it
+    // spares the copies of a growing buffer.
+    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(entry.inflatedBytes, maxBytes)));
     std::vector<std::uint8_t> piece(kZipReaderPiece);
     std::string fault;
     for (;;) {
@@ -196,9 +217,9 @@ std::vector<std::uint8_t> ZipReader::read(std::string_view name, std::uint64_t m
         fault = "checksum mismatch";
     }
     if (!fault.empty()) {
+        bytes.clear();
         throw ZipRefusal(entry.name, fault);
     }
-    return bytes;
 }
 
 void ZipReader::copyRaw(std::string_view name, ZipWriter& writer) {

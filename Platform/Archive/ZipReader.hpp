@@ -74,6 +74,9 @@ public:
     // that inflates past `maxBytes` or past the ratio limit, or past the total
     // limit counted over every read of this reader, or fails its checksum.
     std::vector<std::uint8_t> read(std::string_view name, std::uint64_t maxBytes);
+    // The same into `bytes`, replacing what it held; reading many entries into one
+    // buffer spares an allocation (and its fresh pages) for each.
+    void read(std::string_view name, std::uint64_t maxBytes, std::vector<std::uint8_t>& bytes);
 
     // Adds `name` to `writer` as stored here (same method, checksum and sizes).
     // Throws ZipRefusal when it cannot be read, ZipArchiveErrorException when the

@@ -20,6 +20,7 @@ namespace {
 const std::string kDocumentEntry = "document.json";
 const std::string kMetaEntry = "meta.json";
 const std::string kUserEntry = "user.json";
+constexpr int kSaveCompressionLevel = 1;
 
 // Builds the tree as the DOM parser does, refusing nesting past the limit; the
 // parser itself keeps its own stack, so depth costs no recursion here.
@@ -138,8 +139,10 @@ std::unique_ptr<SketchDocument> SketchDocument::open(const std::filesystem::path
             return std::find(document->entryOrder_.begin(), document->entryOrder_.end(), name) !=
                    document->entryOrder_.end();
         };
+        std::vector<std::uint8_t> bytes;  // one buffer for every entry
         const auto readJSON = [&](const std::string& name) {
-            document->json_[name] = parseDocumentEntry(name, reader.read(name, kMaxJSONEntryBytes));
+            reader.read(name, kMaxJSONEntryBytes, bytes);
+            document->json_[name] = parseDocumentEntry(name, bytes);
         };
         for (const std::string& required : {kMetaEntry, kDocumentEntry}) {
             if (!has(required)) {
@@ -226,7 +229,9 @@ void SketchDocument::save(const std::optional<std::filesystem::path>& target) {
         for (const std::string& entry : entryOrder_) {
             if (changed_.contains(entry)) {
                 const std::string text = json_.at(entry).dump();
-                writer.addEntry(entry, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+                // The fastest level: a save waits on it, and JSON still shrinks several times.
+                writer.addEntry(entry, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                                kSaveCompressionLevel);
             } else {
                 source.copyRaw(entry, writer);
             }
