@@ -74,6 +74,7 @@ struct SKPManager::Request {
     std::string path;
     std::optional<nlohmann::json> body;
     Completion completion;
+    std::uint64_t serial = 0;
     bool retried = false;
 };
 
@@ -268,10 +269,12 @@ void SKPManager::checkPlimoStatus(std::function<void(int)> done) {
         SKPLog("Not checking plimo status because the plugin needs restart or plimo needs to update");
         return done(status);
     }
-    makeDataRequest(
+    auto serial = std::make_shared<std::uint64_t>(0);
+    *serial = sendRequest(
         "GET", "/ping", std::nullopt,
-        [this, done = std::move(done)](const std::optional<nlohmann::json>& result, const std::optional<SKPError>&) {
-            if (result && result->is_object()) {
+        [this, serial, done = std::move(done)](const std::optional<nlohmann::json>& result,
+                                               const std::optional<SKPError>&) {
+            if (result && result->is_object() && *serial > lastRefusedSerial_) {
                 const auto bundle = result->find("bundle_id");
                 plimoBundleID_ = bundle != result->end() && bundle->is_string() ? bundle->get<std::string>() : "";
                 const auto build = result->find("current_sketch_build");
@@ -317,17 +320,18 @@ void SKPManager::pluginDidReload() {
     }
 }
 
-void SKPManager::makeDataRequest(const std::string& method, const std::string& path, std::optional<nlohmann::json> body,
-                                 Completion completion) {
-    auto request = std::make_shared<Request>(Request{method, path, std::move(body), std::move(completion)});
+std::uint64_t SKPManager::sendRequest(const std::string& method, const std::string& path,
+                                      std::optional<nlohmann::json> body, Completion completion) {
+    auto request = std::make_shared<Request>(
+        Request{method, path, std::move(body), std::move(completion), nextSerial_.fetch_add(1)});
     // The network object and the status live on the main thread.
     run_main([this, request] { send(request); });
+    return request->serial;
 }
 
 void SKPManager::send(std::shared_ptr<Request> request) {
     if (!tokenFile_) {
-        SKPLog("Couldn't find Plimo: no runtime folder");
-        return couldNotConnect(request);
+        return couldNotConnect(request);  // said once at start
     }
     auto endpoint = PlimoEndpoint::read(*tokenFile_);
     if (const auto* fault = std::get_if<std::string>(&endpoint)) {
@@ -444,6 +448,7 @@ void SKPManager::finish(QNetworkReply* reply, std::shared_ptr<Request> request) 
 }
 
 void SKPManager::couldNotConnect(const std::shared_ptr<Request>& request) {
+    lastRefusedSerial_ = std::max(lastRefusedSerial_, request->serial);
     const int status = pluginStatus_.load();
     SKPLog("Couldn't connect " + std::to_string(status));
     verified_.reset();

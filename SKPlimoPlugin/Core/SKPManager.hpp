@@ -108,7 +108,9 @@ public:
     // Sends `method` `path` with `body` to the local API. Any thread; `completion`
     // runs once, on the main thread.
     void makeDataRequest(const std::string& method, const std::string& path, std::optional<nlohmann::json> body,
-                         Completion completion);
+                         Completion completion) {
+        sendRequest(method, path, std::move(body), std::move(completion));
+    }
 
     void updatePossibleDragToolbar(SKPToolbar* toolbar);
     void updateLastCopyToolbar(SKPToolbar* toolbar) { lastCopiedToolbar_ = toolbar; }
@@ -127,6 +129,9 @@ private slots:
 
 private:
     struct Request;
+    // makeDataRequest() that returns the request's number.
+    std::uint64_t sendRequest(const std::string& method, const std::string& path, std::optional<nlohmann::json> body,
+                              Completion completion);
     void setStatus(int status);
     void didUpdatePlimoStatus();
     void applyStatus(SKPToolbar& toolbar);
@@ -158,6 +163,10 @@ private:
     int dropAttempt_ = 0;
     std::unique_ptr<QNetworkAccessManager> network_;
     std::optional<PlimoEndpoint> verified_;  // the endpoint that last answered the challenge
+    // Requests are numbered as they are made; a "/ping" answer older than the latest
+    // refused request no longer tells how Plimo is now.
+    std::atomic<std::uint64_t> nextSerial_{1};
+    std::uint64_t lastRefusedSerial_ = 0;
 };
 
 }  // namespace skp

@@ -1,15 +1,13 @@
 #include "SKPlimoPlugin/Core/SKPUtils.hpp"
 
-#include <QClipboard>
 #include <QFile>
-#include <QGuiApplication>
-#include <QMimeData>
 #include <QPixmap>
 #include <QWidget>
 #include <cmath>
 #include <cstdio>
 
 #include "SketchHost/API/HostAPI.hpp"
+#include "SketchHost/API/Pasteboard.hpp"
 
 namespace skp {
 
@@ -46,16 +44,7 @@ std::string hexStringFromColor(const QColor& color) {
 }
 
 void addSymbolsToPasteboard(const nlohmann::json& symbols, const nlohmann::json& layers) {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    auto* data = new QMimeData;
-    if (const QMimeData* current = clipboard->mimeData()) {
-        for (const QString& format : current->formats()) {
-            data->setData(format, current->data(format));
-        }
-    }
-    const std::string text = nlohmann::json{{"layers", layers}, {"symbols", symbols}}.dump();
-    data->setData(sk::kSketchMimeType, QByteArray::fromStdString(text));
-    clipboard->setMimeData(data);
+    sk::Pasteboard::setData(sk::kSketchMimeType, {{"layers", layers}, {"symbols", symbols}});
 }
 
 QIcon imageNamed(const std::string& name) {

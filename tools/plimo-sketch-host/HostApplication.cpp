@@ -237,6 +237,8 @@ ActionOutcome HostApplication::openDocument(const std::filesystem::path& file) {
             opened->model().select(selected);
             notify(*opened, DocumentEvent::selectionChanged);
         });
+        connect(&opened->window(), &DocumentWindow::closing, this,
+                [this, opened] { notify(*opened, DocumentEvent::closing); });
         opened->window().menuBar()->addMenu(menuBar_->actions().front()->menu());
         opened->window().menuBar()->addMenu(pluginsMenu_);
         documents_.push_back(std::move(document));
