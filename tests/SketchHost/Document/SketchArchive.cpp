@@ -15,7 +15,9 @@ void writeArchive(const std::filesystem::path& file, const std::vector<ArchiveEn
     for (const ArchiveEntry& entry : entries) {
         zip_fileinfo info{};
         const bool raw = entry.declaredSize >= 0;
-        if (zipOpenNewFileInZip2_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+        // Empty entries are stored: a compressor for each of thousands would only cost time.
+        const int method = entry.bytes.empty() && !raw ? 0 : Z_DEFLATED;
+        if (zipOpenNewFileInZip2_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method,
                                     Z_BEST_COMPRESSION, raw ? 1 : 0, 1) != ZIP_OK) {
             throw std::runtime_error("cannot add " + entry.name);
         }

@@ -248,6 +248,25 @@ INSTANTIATE_TEST_SUITE_P(
                         return sampleWith({{"a\\b", "x"}});
                     },
                     "a\\b", "backslash"},
+        HostileCase{"LongName",
+                    [] {
+                        return sampleWith({{std::string(256, 'n'), "x"}});
+                    },
+                    std::string(256, 'n'), "longer than 255"},
+        HostileCase{"NameNotUTF8",
+                    [] {
+                        return sampleWith({{"images/\xff.png", "x"}});
+                    },
+                    "images/\xff.png", "not UTF-8"},
+        HostileCase{"TooManyEntries",
+                    [] {
+                        std::vector<ArchiveEntry> extra;
+                        for (int i = 0; i < 10'000; ++i) {
+                            extra.push_back({"images/" + std::to_string(i), ""});
+                        }
+                        return sampleWith(extra);
+                    },
+                    "", "more than 10000 entries"},
         HostileCase{"Duplicate",
                     [] {
                         return sampleWith({{"images/photo.png", "again"}});
