@@ -15,7 +15,7 @@
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 
-#include "PlimoCore/Utilities/Zip.hpp"
+#include "Platform/Archive/Zip.hpp"
 
 namespace {
 

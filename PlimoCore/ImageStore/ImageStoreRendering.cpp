@@ -14,6 +14,7 @@
 #include "Platform/Image/ImageReader.hpp"
 #include "Platform/Operations/BlockOperation.hpp"
 
+#include "Platform/Archive/Zip.hpp"
 #include "PlimoCore/ImageStore/ConvertOperation.hpp"
 #include "PlimoCore/ImageStore/ImageStore.hpp"
 #include "PlimoCore/ImageStore/SVGConverter.hpp"
@@ -21,7 +22,6 @@
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Utilities/FileKey.hpp"
-#include "PlimoCore/Utilities/Zip.hpp"
 
 namespace plimo {
 namespace {

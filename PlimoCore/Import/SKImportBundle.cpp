@@ -13,6 +13,7 @@
 #include "Platform/Files/AtomicFileWriter.hpp"
 #include "Platform/Image/ImageReader.hpp"
 
+#include "Platform/Archive/ZipWriter.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Errors/SyncError.hpp"
@@ -23,7 +24,6 @@
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Utilities/FileURL.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
-#include "PlimoCore/Utilities/ZipWriter.hpp"
 
 namespace plimo {
 namespace {

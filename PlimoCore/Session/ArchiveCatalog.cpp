@@ -8,12 +8,12 @@
 #include "Platform/Files/UserFolders.hpp"
 #include "Platform/Store/PersistentStore.hpp"
 
+#include "Platform/Archive/ZipWriter.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Session/ManagedObjectContext.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Session/SessionConfig.hpp"
 #include "PlimoCore/Utilities/FileKey.hpp"
-#include "PlimoCore/Utilities/ZipWriter.hpp"
 
 namespace plimo {
 namespace {

@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "Platform/Archive/Zip.hpp"
 #include "Platform/Diagnostics/Fatal.hpp"
 #include "Platform/Files/FileSystem.hpp"
 #include "Platform/Store/ObjectContext.hpp"
@@ -16,7 +17,6 @@
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Sync/AssetFileNotification.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
-#include "PlimoCore/Utilities/Zip.hpp"
 
 namespace plimo {
 namespace {

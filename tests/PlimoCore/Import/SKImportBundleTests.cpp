@@ -13,10 +13,10 @@
 #include "Platform/Crypto/Digest.hpp"
 #include "Platform/Image/ImageFileType.hpp"
 
+#include "Platform/Archive/Zip.hpp"
 #include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoCore/Import/ImportItem.hpp"
 #include "PlimoCore/Import/SKImportBundle.hpp"
-#include "PlimoCore/Utilities/Zip.hpp"
 
 #include "tests/PlimoCore/Import/ImportFixture.hpp"
 #include "tests/support/ImageFixtures.hpp"

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "PlimoCore/Utilities/Zip.hpp"
+#include "Platform/Archive/Zip.hpp"
 
 namespace plimo::test {
 

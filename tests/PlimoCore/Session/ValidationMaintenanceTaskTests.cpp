@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Archive/Zip.hpp"
 #include "Platform/Store/ObjectContext.hpp"
 #include "Platform/Store/PersistentStore.hpp"
 #include "PlimoCore/Config/Config.hpp"
@@ -20,7 +21,6 @@
 #include "PlimoCore/Models/Catalog/AssetMeta.hpp"
 #include "PlimoCore/Session/ArchiveCatalog.hpp"
 #include "PlimoCore/Session/Session.hpp"
-#include "PlimoCore/Utilities/Zip.hpp"
 
 #include "tests/PlimoCore/Session/CatalogArchives.hpp"
 #include "tests/PlimoCore/Session/MigrationTestSteps.hpp"

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "Platform/Archive/Zip.hpp"
 #include "Platform/Files/FileSystem.hpp"
 #include "Platform/Image/ImageFileType.hpp"
 #include "Platform/Store/ObjectContext.hpp"
@@ -17,7 +18,6 @@
 #include "PlimoCore/ImageStore/ImageStore.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/AssetFileHandling.hpp"
-#include "PlimoCore/Utilities/Zip.hpp"
 #include "tests/support/CatalogFixture.hpp"
 #include "tests/support/ImageFixtures.hpp"
 #include "tests/support/RecordingDestination.hpp"

@@ -1,4 +1,4 @@
-#include "PlimoCore/Utilities/Zip.hpp"
+#include "Platform/Archive/Zip.hpp"
 
 #include <filesystem>
 #include <functional>

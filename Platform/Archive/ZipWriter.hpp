@@ -42,6 +42,14 @@ public:
     // and ZipArchiveErrorException(createFailed) when `source` cannot be read.
     void addFile(std::string_view name, const std::filesystem::path& source, int level = kDefaultLevel);
 
+    // Adds an entry whose bytes come already compressed by `method` (as another
+    // archive stores them): open it, write its stored bytes in pieces, close it
+    // with the inflated size and checksum the other archive declares. Throws as
+    // addEntry().
+    void openRawEntry(std::string_view name, int method, bool zip64);
+    void writeRaw(std::span<const std::uint8_t> stored);
+    void closeRawEntry(std::uint64_t inflatedBytes, std::uint32_t crc);
+
     // Ends the archive and hands over its bytes (none for an archive written into a
     // file, which is complete once this returns); the writer takes no more entries.
     // Throws ZipArchiveErrorException(createFailed) when minizip cannot close it.

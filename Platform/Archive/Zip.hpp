@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "PlimoCore/Utilities/ZipArchiveError.hpp"
+#include "Platform/Archive/ZipArchiveError.hpp"
 
 namespace plimo {
 

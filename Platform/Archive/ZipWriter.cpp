@@ -1,4 +1,4 @@
-#include "PlimoCore/Utilities/ZipWriter.hpp"
+#include "Platform/Archive/ZipWriter.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,7 @@
 
 #include <zip.h>
 
-#include "PlimoCore/Utilities/ZipArchiveError.hpp"
+#include "Platform/Archive/ZipArchiveError.hpp"
 
 namespace plimo {
 namespace {
@@ -161,6 +161,34 @@ void ZipWriter::addFile(std::string_view name, const std::filesystem::path& sour
         written = ZIP_ERRNO;
     }
     impl_->closeEntry(written);
+}
+
+void ZipWriter::openRawEntry(std::string_view name, int method, bool zip64) {
+    if (impl_->handle == nullptr || name.empty()) {
+        fail();
+    }
+    const zip_fileinfo info = fixedEntryInfo();
+    const std::string entry(name);
+    if (zipOpenNewFileInZip2_64(impl_->handle, entry.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method,
+                                Z_DEFAULT_COMPRESSION, 1 /* raw */, zip64 ? 1 : 0) != ZIP_OK) {
+        fail();
+    }
+}
+
+void ZipWriter::writeRaw(std::span<const std::uint8_t> stored) {
+    if (stored.size() > std::numeric_limits<unsigned>::max()) {
+        fail();
+    }
+    if (!stored.empty() &&
+        zipWriteInFileInZip(impl_->handle, stored.data(), static_cast<unsigned>(stored.size())) != ZIP_OK) {
+        fail();
+    }
+}
+
+void ZipWriter::closeRawEntry(std::uint64_t inflatedBytes, std::uint32_t crc) {
+    if (zipCloseFileInZipRaw64(impl_->handle, inflatedBytes, crc) != ZIP_OK || impl_->file.failed) {
+        fail();
+    }
 }
 
 std::vector<std::uint8_t> ZipWriter::finish() {

@@ -1,0 +1,44 @@
+#include "SKPlimoPlugin/Core/SKPAction.hpp"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include "SKPlimoPlugin/Core/SKPLog.hpp"
+#include "SKPlimoPlugin/Core/SKPToolbar.hpp"
+
+namespace skp {
+
+void SKPAction::success(const std::any& value) const {
+    if (handler_) {
+        handler_(value, std::nullopt);
+    }
+}
+
+void SKPAction::error(const SKPError& error) const {
+    if (handler_) {
+        handler_(std::any(), error);
+    }
+}
+
+void SKPAction::status(int code) const {
+    if (toolbar_ != nullptr) {
+        toolbar_->updateStatus(code);
+    }
+}
+
+bool callJSTarget(ActionHandler* target, SKPAction& action) {
+    if (target == nullptr) {
+        SKPLog("Document controller handle did not response to selector callAction:");
+        return false;
+    }
+    target->callAction(action);
+    return true;
+}
+
+void performBlockAfterDelay(std::function<void()> work, double seconds) {
+    run_main([work = std::move(work), seconds]() mutable {
+        QTimer::singleShot(static_cast<int>(seconds * 1000), QCoreApplication::instance(), std::move(work));
+    });
+}
+
+}  // namespace skp

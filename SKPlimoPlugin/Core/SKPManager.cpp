@@ -1,0 +1,582 @@
+#include "SKPlimoPlugin/Core/SKPManager.hpp"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+#include <fstream>
+
+#include "SKPlimoPlugin/Core/SKPLog.hpp"
+#include "SKPlimoPlugin/Core/SKPToolbar.hpp"
+#include "SKPlimoPlugin/Core/SKPUtils.hpp"
+#include "SketchHost/API/HostAPI.hpp"
+
+#ifndef PLIMO_MAKER_SITE
+#define PLIMO_MAKER_SITE "https://plimoapp.com"
+#endif
+
+namespace skp {
+namespace {
+
+constexpr const char* kNotificationPath = "/com/plimoapp/Plimo";
+constexpr const char* kNotificationInterface = "com.plimoapp.Plimo.Notification";
+constexpr const char* kNotificationObject = "com.plimoapp.Plimo";
+constexpr const char* kServerDidStart = "PlimoLocalServerDidStart";
+constexpr const char* kServerDidStop = "PlimoLocalServerDidStop";
+constexpr const char* kDragDidEndOutside = "DragDidEndOutside";
+constexpr const char* kDidPasteSketchData = "DidPasteSketchData";
+constexpr const char* kDidInstallPlugin = "DidInstallPlugin";
+constexpr const char* kTokenHeader = "x-plimo-local-token";
+constexpr int kRequestTimeoutMs = 250 * 1000;
+constexpr int kChallengeTimeoutMs = 3000;
+
+SKPManager* sharedManager = nullptr;
+
+int manifestVersionIn(const std::filesystem::path& folder) {
+    std::ifstream in(folder / "version");
+    long long version = 0;
+    if (!(in >> version)) {
+        return 0;
+    }
+    return static_cast<int>(std::clamp<long long>(version, 0, std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+const char* pluginStatusName(int status) {
+    switch (status) {
+    case needsRestart: return "needsRestart";
+    case plimoUpdateRequired: return "plimoUpdateRequired";
+    case sketchUpdateRequired: return "sketchUpdateRequired";
+    case pluginNotSupported: return "pluginNotSupported";
+    case plimoUnreachable: return "plimoUnreachable";
+    case ready: return "ready";
+    default: return "unknown";
+    }
+}
+
+// One request in flight: what to send, whether it was retried after a refusal,
+// and the completion that runs once.
+struct SKPManager::Request {
+    std::string method;
+    std::string path;
+    std::optional<nlohmann::json> body;
+    Completion completion;
+    std::uint64_t serial = 0;
+    bool retried = false;
+};
+
+SKPManager::SKPManager(sk::HostAPI& host, std::optional<std::filesystem::path> tokenFile)
+    : host_(host),
+      tokenFile_(tokenFile ? tokenFile : PlimoEndpoint::tokenFile(std::getenv("XDG_RUNTIME_DIR"))),
+      network_(std::make_unique<QNetworkAccessManager>()) {
+    sketchVersion_ = host_.supportVersion();
+    SKPLog("Sketch Version: " + std::to_string(sketchVersion_));
+    if (sketchVersion_ > MaxSketchVersion) {
+        pluginStatus_ = plimoUpdateRequired;
+    } else if (sketchVersion_ < MinSketchVersion) {
+        pluginStatus_ = sketchUpdateRequired;
+    }
+    if (!tokenFile_) {
+        SKPLog("No XDG_RUNTIME_DIR: Plimo cannot be found");
+        if (pluginStatus_ == ready) {
+            pluginStatus_ = plimoUnreachable;
+        }
+    }
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        SKPLog("No session bus: Plimo's notifications will not arrive");
+    } else {
+        for (const char* name :
+             {kServerDidStart, kServerDidStop, kDragDidEndOutside, kDidPasteSketchData, kDidInstallPlugin}) {
+            bus.connect(QString(), kNotificationPath, kNotificationInterface, name, this,
+                        SLOT(onNotification(QDBusMessage)));
+        }
+    }
+    checkPlimoStatus();
+}
+
+SKPManager::~SKPManager() {
+    QDBusConnection::sessionBus().disconnect(QString(), kNotificationPath, kNotificationInterface, QString(), this,
+                                             SLOT(onNotification(QDBusMessage)));
+}
+
+SKPManager* SKPManager::shared() { return sharedManager; }
+
+SKPManager& SKPManager::start(sk::HostAPI& host) {
+    if (sharedManager == nullptr) {
+        sharedManager = new SKPManager(host);
+    }
+    return *sharedManager;
+}
+
+void SKPManager::stop() {
+    delete sharedManager;
+    sharedManager = nullptr;
+}
+
+void SKPManager::setDebugMode(bool on) {
+    debugMode_ = on;
+    setDebugLogging(on);
+}
+
+void SKPManager::setStatus(int status) {
+    if (pluginStatus_.exchange(status) != status) {
+        emit statusChanged(status);
+    }
+}
+
+void SKPManager::onNotification(const QDBusMessage& message) {
+    // Only the application's own signal counts: its path, interface and object.
+    const QList<QVariant> arguments = message.arguments();
+    if (message.path() != kNotificationPath || message.interface() != kNotificationInterface || arguments.size() != 1 ||
+        arguments.front().toString() != kNotificationObject) {
+        return;
+    }
+    const std::string name = message.member().toStdString();
+    if (name == kServerDidStart) {
+        SKPLog("Plimo API did start");
+        checkPlimoStatus();
+    } else if (name == kServerDidStop) {
+        SKPLog("Plimo API did stop");
+        checkPlimoStatus();
+    } else if (name == kDragDidEndOutside) {
+        plimoDragDidEnd();
+    } else if (name == kDidPasteSketchData) {
+        if (lastCopiedToolbar_ != nullptr) {
+            lastCopiedToolbar_->sendPasteboardDataToPlimo();
+        }
+    } else if (name == kDidInstallPlugin) {
+        // Anyone on the bus can send this; only a bundle that really changed counts.
+        if (!manifestFolder_.empty() && manifestVersionIn(manifestFolder_) != pluginVersion_) {
+            pluginDidReload();
+        } else {
+            SKPLog("Plugin install notification without a new version");
+        }
+    }
+}
+
+void SKPManager::checkManifestVersion(const std::filesystem::path& folder) {
+    manifestFolder_ = folder;
+    const int version = manifestVersionIn(folder);
+    refreshPluginMenu();
+    if (pluginVersion_ == -1) {
+        pluginVersion_ = version;
+    } else if (version != pluginVersion_) {
+        pluginDidReload();
+    }
+}
+
+void SKPManager::refreshPluginMenu() {
+    QTimer::singleShot(500, this, [this] {
+        QMenu* plugins = host_.pluginsMenu();
+        if (plugins == nullptr) {
+            return;
+        }
+        for (QAction* item : plugins->actions()) {
+            if (item->text() == "Plimo") {
+                SKPLog("Setting item img: sk_app_icon");
+                item->setIcon(imageNamed("sk_app_icon"));
+            }
+        }
+    });
+}
+
+std::string SKPManager::currentDocument() {
+    std::string name;
+    SKPAction action(SKPAction::CurrentDocumentName, std::any(), nullptr,
+                     [&name](const std::any& result, const std::optional<SKPError>&) {
+                         if (const auto* text = std::any_cast<std::string>(&result)) {
+                             name = *text;
+                         }
+                     });
+    sendAction(action);
+    return name;
+}
+
+SKPToolbar* SKPManager::existingToolbarForDocument(sk::Document& document) {
+    const auto found = toolbarWindows_.find(&document);
+    return found == toolbarWindows_.end() ? nullptr : found->second.get();
+}
+
+SKPToolbar* SKPManager::toolbarForDocument(sk::Document& document) {
+    SKPToolbar* toolbar = existingToolbarForDocument(document);
+    if (toolbar == nullptr && toolbarFactory_) {
+        SKPLog("Creating toolbar for document: " + document.documentData().objectID());
+        auto created = toolbarFactory_(document);
+        toolbar = created.get();
+        if (toolbar != nullptr) {
+            toolbarWindows_[&document] = std::move(created);
+            SKPLog("CReated toolbar for doc");
+        }
+    }
+    if (toolbar != nullptr) {
+        applyStatus(*toolbar);
+    }
+    return toolbar;
+}
+
+void SKPManager::applyStatus(SKPToolbar& toolbar) {
+    switch (pluginStatus_.load()) {
+    case needsRestart: toolbar.disableForRestart(); break;
+    case plimoUnreachable: toolbar.disableForPlimoLaunch(); break;
+    case plimoUpdateRequired: toolbar.disableForPlimoUpdate(); break;
+    case pluginNotSupported: toolbar.disableForInvalidPlugin(); break;
+    case sketchUpdateRequired: toolbar.disableForSketchUpdate(); break;
+    default: break;
+    }
+}
+
+void SKPManager::removeToolbar(sk::Document& document) {
+    const auto found = toolbarWindows_.find(&document);
+    if (found == toolbarWindows_.end()) {
+        return;
+    }
+    if (possibleDragToolbar_ == found->second.get()) {
+        possibleDragToolbar_ = nullptr;
+    }
+    if (lastCopiedToolbar_ == found->second.get()) {
+        lastCopiedToolbar_ = nullptr;
+    }
+    toolbarWindows_.erase(found);
+}
+
+void SKPManager::closeAll() {
+    for (const auto& [document, toolbar] : toolbarWindows_) {
+        toolbar->actuallyClose();
+    }
+}
+
+void SKPManager::checkPlimoStatus() {
+    checkPlimoStatus([](int) {});
+}
+
+void SKPManager::checkPlimoStatus(std::function<void(int)> done) {
+    const int status = pluginStatus_.load();
+    if (status == needsRestart || status == plimoUpdateRequired || status == sketchUpdateRequired) {
+        SKPLog("Not checking plimo status because the plugin needs restart or plimo needs to update");
+        return done(status);
+    }
+    auto serial = std::make_shared<std::uint64_t>(0);
+    *serial = sendRequest(
+        "GET", "/ping", std::nullopt,
+        [this, serial, done = std::move(done)](const std::optional<nlohmann::json>& result,
+                                               const std::optional<SKPError>&) {
+            if (result && result->is_object() && *serial > lastRefusedSerial_) {
+                const auto bundle = result->find("bundle_id");
+                plimoBundleID_ = bundle != result->end() && bundle->is_string() ? bundle->get<std::string>() : "";
+                const auto build = result->find("current_sketch_build");
+                const long long current = build != result->end() && build->is_number() ? build->get<long long>() : 0;
+                const int now = pluginStatus_.load();
+                if (current == pluginVersion_) {
+                    if (now == pluginNotSupported || now == plimoUnreachable) {
+                        setStatus(ready);
+                    }
+                } else if (now != needsRestart && now != plimoUpdateRequired && now != sketchUpdateRequired) {
+                    setStatus(pluginNotSupported);
+                }
+                didUpdatePlimoStatus();
+            }
+            done(pluginStatus_.load());
+        });
+}
+
+void SKPManager::didUpdatePlimoStatus() {
+    const int status = pluginStatus_.load();
+    if (status == needsRestart || status == plimoUpdateRequired || status == sketchUpdateRequired) {
+        SKPLog("Ignoring plimo status update because the plugin needs restart");
+        return;
+    }
+    run_main([this, status] {
+        for (const auto& [document, toolbar] : toolbarWindows_) {
+            if (status == ready) {
+                toolbar->enable();
+            } else if (status == plimoUnreachable) {
+                toolbar->disableForPlimoLaunch();
+            } else if (status == pluginNotSupported) {
+                toolbar->disableForInvalidPlugin();
+            }
+        }
+    });
+}
+
+void SKPManager::pluginDidReload() {
+    setStatus(needsRestart);
+    SKPLog("Plugin did reload");
+    for (const auto& [document, toolbar] : toolbarWindows_) {
+        toolbar->disableForRestart();
+    }
+}
+
+std::uint64_t SKPManager::sendRequest(const std::string& method, const std::string& path,
+                                      std::optional<nlohmann::json> body, Completion completion) {
+    auto request = std::make_shared<Request>(
+        Request{method, path, std::move(body), std::move(completion), nextSerial_.fetch_add(1)});
+    // The network object and the status live on the main thread.
+    run_main([this, request] { send(request); });
+    return request->serial;
+}
+
+void SKPManager::send(std::shared_ptr<Request> request) {
+    if (!tokenFile_) {
+        return couldNotConnect(request);  // said once at start
+    }
+    auto endpoint = PlimoEndpoint::read(*tokenFile_);
+    if (const auto* fault = std::get_if<std::string>(&endpoint)) {
+        SKPLog("Refusing Plimo's token file: " + *fault);
+        return couldNotConnect(request);
+    }
+    const PlimoEndpoint& found = std::get<PlimoEndpoint>(endpoint);
+    if (verified_ && *verified_ == found) {
+        return transmit(std::move(request), found);
+    }
+    verifyThenSend(std::move(request), found);
+}
+
+void SKPManager::verifyThenSend(std::shared_ptr<Request> request, const PlimoEndpoint& endpoint) {
+    // A fresh nonce each time: only the holder of the file's token can answer it,
+    // so the token goes to no other listener on that port.
+    const QByteArray nonce = QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0') +
+                             QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0');
+    QNetworkRequest challenge(
+        QUrl(QString("http://127.0.0.1:%1/challenge?nonce=%2").arg(endpoint.port).arg(QString::fromLatin1(nonce))));
+    challenge.setTransferTimeout(kChallengeTimeoutMs);
+    QNetworkReply* reply = network_->get(challenge);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, request, endpoint, nonce] {
+        reply->deleteLater();
+        const QNetworkReply::NetworkError error = reply->error();
+        if (error == QNetworkReply::ConnectionRefusedError || error == QNetworkReply::RemoteHostClosedError) {
+            SKPLog("Request completed with error: " + reply->errorString().toStdString());
+            return couldNotConnect(request);
+        }
+        const nlohmann::json answer = nlohmann::json::parse(reply->readAll().toStdString(), nullptr, false);
+        const std::string expected = PlimoEndpoint::challengeAnswer(nonce.toStdString(), endpoint.token);
+        if (!answer.is_object() || !answer.contains("hmac") || !answer["hmac"].is_string() ||
+            answer["hmac"].get<std::string>() != expected) {
+            SKPLog("The listener on port " + std::to_string(endpoint.port) +
+                   " did not prove it is Plimo; no token sent");
+            verified_.reset();
+            const int now = pluginStatus_.load();
+            if (now == ready || now == pluginNotSupported) {
+                setStatus(plimoUnreachable);
+                didUpdatePlimoStatus();
+            }
+            if (request->completion) {
+                request->completion(std::nullopt, latestVersionError());
+            }
+            return;
+        }
+        verified_ = endpoint;
+        transmit(request, endpoint);
+    });
+}
+
+void SKPManager::transmit(std::shared_ptr<Request> request, const PlimoEndpoint& endpoint) {
+    const QUrl url(QString("http://127.0.0.1:%1%2").arg(endpoint.port).arg(QString::fromStdString(request->path)));
+    SKPLog("Making request " + url.toString().toStdString());
+    QNetworkRequest message(url);
+    message.setTransferTimeout(kRequestTimeoutMs);
+    message.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    message.setRawHeader(kTokenHeader, QByteArray::fromStdString(endpoint.token));
+    const QByteArray body = request->body ? QByteArray::fromStdString(request->body->dump()) : QByteArray();
+    QNetworkReply* reply = network_->sendCustomRequest(message, QByteArray::fromStdString(request->method), body);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, request] { finish(reply, request); });
+}
+
+void SKPManager::finish(QNetworkReply* reply, std::shared_ptr<Request> request) {
+    reply->deleteLater();
+    const QVariant httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!httpStatus.isValid()) {
+        SKPLog("Request completed with error: " + reply->errorString().toStdString());
+        const QNetworkReply::NetworkError error = reply->error();
+        if (error == QNetworkReply::ConnectionRefusedError || error == QNetworkReply::RemoteHostClosedError) {
+            return couldNotConnect(request);
+        }
+        SKPError failure = latestVersionError();
+        SKPLog("Error " + failure.description());
+        if (request->completion) {
+            request->completion(std::nullopt, failure);
+        }
+        return;
+    }
+    if (httpStatus.toInt() == 403 && !request->retried) {
+        // The token changed under us (Plimo restarted): read the file again once.
+        request->retried = true;
+        verified_.reset();
+        return send(request);
+    }
+    const nlohmann::json envelope = nlohmann::json::parse(reply->readAll().toStdString(), nullptr, false);
+    if (envelope.is_object()) {
+        const auto result = envelope.find("result");
+        if (result != envelope.end()) {
+            SKPDump(*result);
+            if (request->completion) {
+                request->completion(*result, std::nullopt);
+            }
+            return;
+        }
+    }
+    SKPError failure = latestVersionError();
+    const auto error = envelope.is_object() ? envelope.find("error") : envelope.end();
+    if (envelope.is_object() && error != envelope.end() && error->is_object()) {
+        const auto code = error->find("code");
+        const auto title = error->find("title");
+        const auto message = error->find("message");
+        failure.code = code != error->end() && code->is_number() ? code->get<std::uint64_t>() : 0;
+        failure.title = title != error->end() && title->is_string() ? title->get<std::string>() : "Error";
+        failure.message = message != error->end() && message->is_string()
+                              ? message->get<std::string>()
+                              : "Make sure Plimo is open and you are logged in. If the problem continues, check "
+                                "that you have the latest version of Plimo.";
+    }
+    SKPLog("Error " + failure.description());
+    if (request->completion) {
+        request->completion(std::nullopt, failure);
+    }
+}
+
+void SKPManager::couldNotConnect(const std::shared_ptr<Request>& request) {
+    lastRefusedSerial_ = std::max(lastRefusedSerial_, request->serial);
+    const int status = pluginStatus_.load();
+    SKPLog("Couldn't connect " + std::to_string(status));
+    verified_.reset();
+    if (status == ready) {
+        setStatus(plimoUnreachable);
+        didUpdatePlimoStatus();
+    }
+    const SKPError failure = latestVersionError();
+    SKPLog("Error " + failure.description());
+    if (request->completion) {
+        request->completion(std::nullopt, failure);
+    }
+}
+
+void SKPManager::updatePossibleDragToolbar(SKPToolbar* toolbar) {
+    if (pluginStatus_.load() != ready) {
+        return;
+    }
+    SKPLog("Setting possible drag toolbar");
+    possibleDragToolbar_ = toolbar;
+    dragTimer_ = std::make_unique<QTimer>();
+    dragTimer_->setSingleShot(true);
+    connect(dragTimer_.get(), &QTimer::timeout, this, [this] {
+        SKPLog("Unsetting possible drag toolbar");
+        possibleDragToolbar_ = nullptr;
+    });
+    dragTimer_->start(1000);
+}
+
+void SKPManager::plimoDragDidEnd() {
+    SKPLog("Drag did end notification");
+    dropAttempt_ = 0;
+    dropTimer_ = std::make_unique<QTimer>();
+    connect(dropTimer_.get(), &QTimer::timeout, this, [this] {
+        if (possibleDragToolbar_ != nullptr) {
+            SKPLog("Drag ended, found document on attemp " + std::to_string(dropAttempt_));
+            dropTimer_->stop();
+            possibleDragToolbar_->didDetectDragToDocument();
+        } else if (dropAttempt_ > 4) {
+            dropTimer_->stop();
+            SKPLog("Drag ended but no document was found after " + std::to_string(dropAttempt_) + " attemps");
+        } else {
+            ++dropAttempt_;
+        }
+    });
+    dropTimer_->start(100);
+}
+
+void SKPManager::openPlimo() {
+    // Installed flavours, found by their desktop files, in the order beta, alpha, release.
+    const std::vector<std::pair<std::string, QString>> flavours = {{"com.plimoapp.Plimo.beta", "Plimo (Beta)"},
+                                                                   {"com.plimoapp.Plimo.alpha", "Plimo (Alpha)"},
+                                                                   {"com.plimoapp.Plimo", "Plimo"}};
+    std::vector<std::pair<std::string, QString>> installed;
+    for (const auto& flavour : flavours) {
+        if (!QStandardPaths::locate(QStandardPaths::ApplicationsLocation,
+                                    QString::fromStdString(flavour.first) + ".desktop")
+                 .isEmpty()) {
+            installed.push_back(flavour);
+        }
+    }
+    if (installed.size() < 2) {
+        return openPlimoWithBundleID(installed.empty() ? "com.plimoapp.Plimo" : installed.front().first);
+    }
+    QMessageBox alert;
+    alert.setText("Multiple versions of Plimo installed");
+    alert.setInformativeText("Which version do you want to open?");
+    std::vector<QAbstractButton*> buttons;
+    for (const auto& flavour : installed) {
+        buttons.push_back(alert.addButton(flavour.second, QMessageBox::AcceptRole));
+    }
+    alert.addButton("Cancel", QMessageBox::RejectRole);
+    alert.exec();
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        if (alert.clickedButton() == buttons[i]) {
+            openPlimoWithBundleID(installed[i].first);
+        }
+    }
+}
+
+void SKPManager::openPlimoWithBundleID(const std::string& bundleID) {
+    bool launched = false;
+    const QString desktopFile =
+        QStandardPaths::locate(QStandardPaths::ApplicationsLocation, QString::fromStdString(bundleID) + ".desktop");
+    if (!bundleID.empty() && !desktopFile.isEmpty()) {
+        QSettings entry(desktopFile, QSettings::IniFormat);
+        // The Exec line is split into words without a shell; field codes (%u, %f, ...) are dropped.
+        QStringList words = QProcess::splitCommand(entry.value("Desktop Entry/Exec").toString());
+        words.removeIf([](const QString& word) { return word.size() == 2 && word.startsWith('%'); });
+        if (!words.isEmpty()) {
+            const QString program = words.takeFirst();
+            launched = QProcess::startDetached(program, words);
+        }
+    }
+    if (launched) {
+        return;
+    }
+    QMessageBox alert;
+    alert.setText("Unable to open Plimo");
+    alert.setInformativeText("Make sure you have the latest version of Plimo installed and try launching it manually");
+    QAbstractButton* get = alert.addButton("Get Plimo", QMessageBox::AcceptRole);
+    alert.addButton("Cancel", QMessageBox::RejectRole);
+    alert.exec();
+    if (alert.clickedButton() == get) {
+        QDesktopServices::openUrl(QUrl(QString(PLIMO_MAKER_SITE) + "/download/"));
+    }
+}
+
+void SKPManager::updatePlimo() { QDesktopServices::openUrl(QUrl(QString(PLIMO_MAKER_SITE) + "/open/update/")); }
+
+void SKPManager::updatePlugin() {
+    makeDataRequest("POST", "/install_sketch", std::nullopt,
+                    [this](const std::optional<nlohmann::json>&, const std::optional<SKPError>& error) {
+                        if (!error) {
+                            pluginDidReload();
+                        }
+                    });
+}
+
+void SKPManager::restartSketch() {
+    QTimer::singleShot(500, this, [this] {
+        QStringList arguments;
+        for (const std::string& argument : host_.arguments()) {
+            arguments << QString::fromStdString(argument);
+        }
+        QProcess::startDetached(QString::fromStdString(host_.program()), arguments);
+        host_.quit();
+    });
+}
+
+}  // namespace skp

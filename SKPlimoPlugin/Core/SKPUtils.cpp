@@ -1,0 +1,100 @@
+#include "SKPlimoPlugin/Core/SKPUtils.hpp"
+
+#include <QFile>
+#include <QPixmap>
+#include <QWidget>
+#include <cmath>
+#include <cstdio>
+
+#include "SketchHost/API/HostAPI.hpp"
+#include "SketchHost/API/Pasteboard.hpp"
+
+namespace skp {
+
+std::string pluralize(const std::string& word, long long count) { return count == 1 ? word : word + "s"; }
+
+std::string trimString(const std::string& text) {
+    const char* space = " \t\n\r\f\v";
+    const auto first = text.find_first_not_of(space);
+    if (first == std::string::npos) {
+        return "";
+    }
+    return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+std::string rgbaFromColor(const QColor& color) {
+    const QColor rgb = color.toRgb();
+    char text[128];
+    std::snprintf(text, sizeof text, "%f,%f,%f,%f", rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF());
+    return text;
+}
+
+std::string hexStringFromColor(const QColor& color) {
+    const QColor rgb = color.toRgb();
+    const auto channel = [](double value) { return static_cast<unsigned long>(std::lround(value * 255.0)); };
+    char text[64];
+    std::snprintf(text, sizeof text, "#%02lX%02lX%02lX", channel(rgb.redF()), channel(rgb.greenF()),
+                  channel(rgb.blueF()));
+    std::string hex = text;
+    if (rgb.alphaF() < 1.0) {
+        std::snprintf(text, sizeof text, " %.2f%%", rgb.alphaF() * 100.0);
+        hex += text;
+    }
+    return hex;
+}
+
+void addSymbolsToPasteboard(const nlohmann::json& symbols, const nlohmann::json& layers) {
+    sk::Pasteboard::setData(sk::kSketchMimeType, {{"layers", layers}, {"symbols", symbols}});
+}
+
+QIcon imageNamed(const std::string& name) {
+    for (const char* extension : {".svg", ".png"}) {
+        const QString path = QString(":/SKPlimoPlugin/") + QString::fromStdString(name) + extension;
+        if (QFile::exists(path)) {
+            return QIcon(path);
+        }
+    }
+    return {};
+}
+
+void setWidthConstraint(QWidget& widget, int width) { widget.setFixedWidth(width); }
+void setHeightConstraint(QWidget& widget, int height) { widget.setFixedHeight(height); }
+
+SKPMenuItem::SKPMenuItem(const QString& title, std::string identifier, QObject* parent)
+    : QAction(title, parent), versionIdentifier_(std::move(identifier)) {
+    QPixmap blank(1, 18);
+    blank.fill(Qt::transparent);
+    setIcon(QIcon(blank));
+}
+
+StringSpec StringSpec::specWithContent(std::string content, bool bold) {
+    StringSpec spec;
+    spec.content = std::move(content);
+    QFont font;
+    font.setPointSize(13);
+    font.setBold(bold);
+    spec.font = font;
+    return spec;
+}
+
+QFont StringSpec::resolvedFont() const {
+    if (font) {
+        return *font;
+    }
+    QFont standard;
+    standard.setPointSize(13);
+    return standard;
+}
+
+QString StringSpec::stringWithSpecs(const std::vector<StringSpec>& specs) {
+    QString html;
+    for (const StringSpec& spec : specs) {
+        const QFont font = spec.resolvedFont();
+        html += QString("<span style=\"color:%1;font-weight:%2;font-style:%3\">%4</span>")
+                    .arg(spec.foreground().name(QColor::HexArgb), font.bold() ? "bold" : "normal",
+                         spec.italic ? "italic" : "normal", QString::fromStdString(spec.content).toHtmlEscaped());
+    }
+    return html;
+}
+
+}  // namespace skp

@@ -1,0 +1,420 @@
+#include "SketchHost/Document/SketchDocument.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Platform/Archive/ZipArchiveError.hpp"
+#include "Platform/Archive/ZipReader.hpp"
+#include "Platform/Archive/ZipWriter.hpp"
+
+namespace sk {
+namespace {
+
+const std::string kDocumentEntry = "document.json";
+const std::string kMetaEntry = "meta.json";
+const std::string kUserEntry = "user.json";
+constexpr int kSaveCompressionLevel = 1;
+
+// Builds the tree as the DOM parser does, refusing nesting past the limit; the
+// parser itself keeps its own stack, so depth costs no recursion here.
+class DepthLimitedSax : public nlohmann::detail::json_sax_dom_parser<OrderedJSON> {
+public:
+    explicit DepthLimitedSax(OrderedJSON& root) : json_sax_dom_parser(root, true) {}
+    bool start_object(std::size_t elements) {
+        enter();
+        return json_sax_dom_parser::start_object(elements);
+    }
+    bool end_object() {
+        --depth_;
+        return json_sax_dom_parser::end_object();
+    }
+    bool start_array(std::size_t elements) {
+        enter();
+        return json_sax_dom_parser::start_array(elements);
+    }
+    bool end_array() {
+        --depth_;
+        return json_sax_dom_parser::end_array();
+    }
+
+private:
+    void enter() {
+        if (++depth_ > kMaxJSONDepth) {
+            throw std::length_error("JSON nested deeper than " + std::to_string(kMaxJSONDepth) + " levels");
+        }
+    }
+    int depth_ = 0;
+};
+
+OrderedJSON parseDocumentEntry(const std::string& entry, const std::vector<std::uint8_t>& bytes) {
+    OrderedJSON root;
+    DepthLimitedSax sax(root);
+    try {
+        if (!OrderedJSON::sax_parse(bytes.begin(), bytes.end(), &sax)) {
+            throw DocumentRefused(entry, "broken JSON");
+        }
+    } catch (const std::length_error& tooDeep) {
+        throw DocumentRefused(entry, tooDeep.what());
+    } catch (const nlohmann::json::exception& broken) {
+        throw DocumentRefused(entry, std::string("broken JSON: ") + broken.what());
+    }
+    if (!root.is_object()) {
+        throw DocumentRefused(entry, "not a JSON object");
+    }
+    return root;
+}
+
+std::string textOf(const OrderedJSON& object, const char* key) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+std::string newObjectID() {
+    std::random_device device;
+    std::uniform_int_distribution<int> digit(0, 15);
+    std::string id;
+    for (int group : {8, 4, 4, 4, 12}) {
+        if (!id.empty()) {
+            id += '-';
+        }
+        for (int i = 0; i < group; ++i) {
+            id += "0123456789ABCDEF"[digit(device)];
+        }
+    }
+    return id;
+}
+
+// An exclusive temporary file beside `target`, with the target's permissions when
+// it exists; the caller removes it unless it was renamed.
+std::filesystem::path makeTemporaryBeside(const std::filesystem::path& target) {
+    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) {
+        throw std::runtime_error("cannot create a temporary file beside " + target.string() + ": " +
+                                 std::strerror(errno));
+    }
+    struct stat original {};
+    const mode_t mode = ::stat(target.c_str(), &original) == 0 ? (original.st_mode & 07777) : 0644;
+    const bool moded = fchmod(fd, mode) == 0;
+    ::close(fd);
+    if (!moded) {
+        std::filesystem::remove(pattern);
+        throw std::runtime_error("cannot set the permissions of " + pattern);
+    }
+    return pattern;
+}
+
+void flushFile(const std::filesystem::path& file, bool directory) {
+    const int fd = ::open(file.c_str(), directory ? (O_RDONLY | O_DIRECTORY) : O_RDONLY);
+    if (fd < 0) {
+        throw std::runtime_error("cannot open " + file.string() + " to flush it");
+    }
+    const bool flushed = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!flushed && !directory) {
+        throw std::runtime_error("cannot flush " + file.string() + ": " + std::strerror(errno));
+    }
+}
+
+}  // namespace
+
+SketchDocument::~SketchDocument() = default;
+
+std::unique_ptr<SketchDocument> SketchDocument::open(const std::filesystem::path& file) {
+    std::unique_ptr<SketchDocument> document(new SketchDocument());
+    document->file_ = file;
+    try {
+        plimo::ZipReader reader(file, {"sketch"});
+        for (const plimo::ZipEntryInfo& entry : reader.entries()) {
+            document->entryOrder_.push_back(entry.name);
+        }
+        const auto has = [&](const std::string& name) {
+            return std::find(document->entryOrder_.begin(), document->entryOrder_.end(), name) !=
+                   document->entryOrder_.end();
+        };
+        std::vector<std::uint8_t> bytes;  // one buffer for every entry
+        const auto readJSON = [&](const std::string& name) {
+            reader.read(name, kMaxJSONEntryBytes, bytes);
+            document->json_[name] = parseDocumentEntry(name, bytes);
+        };
+        for (const std::string& required : {kMetaEntry, kDocumentEntry}) {
+            if (!has(required)) {
+                throw DocumentRefused(required, "missing");
+            }
+        }
+        readJSON(kMetaEntry);
+        const OrderedJSON& meta = document->json_[kMetaEntry];
+        const auto version = meta.find("version");
+        if (version == meta.end() || !version->is_number_integer() || version->get<int>() != kDocumentFormatVersion) {
+            throw DocumentRefused(kMetaEntry,
+                                  "format version " + (version == meta.end() ? "missing" : version->dump()) +
+                                      ", this host reads version " + std::to_string(kDocumentFormatVersion));
+        }
+        readJSON(kDocumentEntry);
+        if (has(kUserEntry)) {
+            readJSON(kUserEntry);
+        }
+        const OrderedJSON& root = document->json_[kDocumentEntry];
+        const auto references = root.find("pages");
+        if (references != root.end() && !references->is_array()) {
+            throw DocumentRefused(kDocumentEntry, "\"pages\" is not a list");
+        }
+        for (const OrderedJSON& reference : references != root.end() ? *references : OrderedJSON::array()) {
+            const std::string ref = reference.is_object() ? textOf(reference, "_ref") : "";
+            const std::string entry = ref + ".json";
+            if (ref.empty() || !has(entry)) {
+                throw DocumentRefused(kDocumentEntry, "page reference \"" + ref + "\" names no entry");
+            }
+            readJSON(entry);
+            const OrderedJSON& page = document->json_[entry];
+            document->pages_.push_back({textOf(page, "do_objectID"), textOf(page, "name"), entry});
+        }
+    } catch (const plimo::ZipRefusal& refusal) {
+        throw DocumentRefused(refusal.entry(), refusal.reason());
+    }
+    document->indexLayers();
+    return document;
+}
+
+void SketchDocument::writeEmpty(const std::filesystem::path& file) {
+    if (std::filesystem::exists(std::filesystem::symlink_status(file))) {
+        throw std::runtime_error(file.string() + " already exists");
+    }
+    const std::string pageID = newObjectID();
+    const OrderedJSON page = {
+        {"_class", "page"}, {"do_objectID", pageID}, {"name", "Page 1"}, {"layers", OrderedJSON::array()}};
+    const OrderedJSON document = {
+        {"_class", "document"},
+        {"do_objectID", newObjectID()},
+        {"assets", {{"_class", "assetCollection"}, {"colorAssets", OrderedJSON::array()}}},
+        {"layerStyles", {{"_class", "sharedStyleContainer"}, {"objects", OrderedJSON::array()}}},
+        {"layerTextStyles", {{"_class", "sharedTextStyleContainer"}, {"objects", OrderedJSON::array()}}},
+        {"pages",
+         {{{"_class", "MSJSONFileReference"}, {"_ref_class", "MSImmutablePage"}, {"_ref", "pages/" + pageID}}}}};
+    const OrderedJSON meta = {{"version", kDocumentFormatVersion}, {"app", "plimo-sketch-host"}};
+    const OrderedJSON user = {{"document", OrderedJSON::object()}};
+    try {
+        plimo::ZipWriter writer(file);
+        for (const auto& [name, value] :
+             std::vector<std::pair<std::string, OrderedJSON>>{{kDocumentEntry, document},
+                                                              {kMetaEntry, meta},
+                                                              {kUserEntry, user},
+                                                              {"pages/" + pageID + ".json", page}}) {
+            const std::string text = value.dump();
+            writer.addEntry(name, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+        }
+        writer.finish();
+    } catch (const plimo::ZipArchiveErrorException& error) {
+        std::filesystem::remove(file);
+        throw std::runtime_error("cannot write " + file.string() + ": " + error.what());
+    }
+}
+
+void SketchDocument::save(const std::optional<std::filesystem::path>& target) {
+    const std::filesystem::path destination = target.value_or(file_);
+    if (std::filesystem::is_symlink(destination)) {
+        throw std::runtime_error("refusing to save over the symbolic link " + destination.string());
+    }
+    const std::filesystem::path temporary = makeTemporaryBeside(destination);
+    try {
+        plimo::ZipReader source(file_, {"sketch"});
+        plimo::ZipWriter writer(temporary);
+        for (const std::string& entry : entryOrder_) {
+            if (changed_.contains(entry)) {
+                const std::string text = json_.at(entry).dump();
+                // The fastest level: a save waits on it, and JSON still shrinks several times.
+                writer.addEntry(entry, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                                kSaveCompressionLevel);
+            } else {
+                source.copyRaw(entry, writer);
+            }
+        }
+        writer.finish();
+        flushFile(temporary, false);
+        std::filesystem::rename(temporary, destination);
+    } catch (const std::exception& failure) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        throw std::runtime_error("cannot save " + destination.string() + ": " + failure.what());
+    }
+    flushFile(destination.parent_path().empty() ? "." : destination.parent_path(), true);
+    file_ = destination;
+    changed_.clear();
+}
+
+std::string SketchDocument::objectID() const { return textOf(*findEntryJSON(kDocumentEntry), "do_objectID"); }
+
+const OrderedJSON* SketchDocument::findEntryJSON(const std::string& entry) const {
+    const auto found = json_.find(entry);
+    return found == json_.end() ? nullptr : &found->second;
+}
+
+OrderedJSON& SketchDocument::entryJSON(const std::string& entry) {
+    changed_.insert(entry);
+    return json_.at(entry);
+}
+
+void SketchDocument::indexLayers() {
+    layers_.clear();
+    std::function<void(const OrderedJSON&, const std::string&, const std::string&, int)> walk =
+        [&](const OrderedJSON& parent, const std::string& pageID, const std::string& parentID, int depth) {
+            const auto children = parent.find("layers");
+            if (children == parent.end() || !children->is_array()) {
+                return;
+            }
+            for (const OrderedJSON& child : *children) {
+                if (!child.is_object()) {
+                    continue;
+                }
+                const std::string id = textOf(child, "do_objectID");
+                layers_.push_back({id, textOf(child, "name"), textOf(child, "_class"), pageID, parentID, depth});
+                walk(child, pageID, id, depth + 1);
+            }
+        };
+    for (const Page& page : pages_) {
+        walk(json_.at(page.entry), page.objectID, "", 0);
+    }
+    std::erase_if(selection_, [&](const std::string& id) { return layer(id) == nullptr; });
+}
+
+const SketchDocument::Layer* SketchDocument::layer(const std::string& objectID) const {
+    const auto found =
+        std::find_if(layers_.begin(), layers_.end(), [&](const Layer& layer) { return layer.objectID == objectID; });
+    return found == layers_.end() ? nullptr : &*found;
+}
+
+std::vector<SketchDocument::Layer> SketchDocument::symbolMasters() const {
+    std::vector<Layer> masters;
+    std::copy_if(layers_.begin(), layers_.end(), std::back_inserter(masters),
+                 [](const Layer& layer) { return layer.className == "symbolMaster"; });
+    return masters;
+}
+
+namespace {
+
+OrderedJSON documentList(const OrderedJSON& root, const char* container, const char* key) {
+    const auto outer = root.find(container);
+    if (outer == root.end() || !outer->is_object()) {
+        return OrderedJSON::array();
+    }
+    const auto list = outer->find(key);
+    return list != outer->end() && list->is_array() ? *list : OrderedJSON::array();
+}
+
+}  // namespace
+
+OrderedJSON SketchDocument::layerStyles() const {
+    return documentList(*findEntryJSON(kDocumentEntry), "layerStyles", "objects");
+}
+OrderedJSON SketchDocument::layerTextStyles() const {
+    return documentList(*findEntryJSON(kDocumentEntry), "layerTextStyles", "objects");
+}
+OrderedJSON SketchDocument::colorAssets() const {
+    return documentList(*findEntryJSON(kDocumentEntry), "assets", "colorAssets");
+}
+
+std::vector<std::string> SketchDocument::selection() const {
+    std::vector<std::string> ids;
+    for (const Layer& layer : layers_) {
+        if (selection_.contains(layer.objectID)) {
+            ids.push_back(layer.objectID);
+        }
+    }
+    return ids;
+}
+
+void SketchDocument::select(const std::vector<std::string>& ids) {
+    for (const std::string& id : ids) {
+        if (layer(id) == nullptr) {
+            throw std::invalid_argument("no layer " + id);
+        }
+    }
+    selection_ = std::set<std::string>(ids.begin(), ids.end());
+}
+
+void SketchDocument::selectAll() {
+    selection_.clear();
+    for (const Layer& layer : layers_) {
+        selection_.insert(layer.objectID);
+    }
+}
+
+void SketchDocument::removeSelection() {
+    if (selection_.empty()) {
+        return;
+    }
+    std::function<bool(OrderedJSON&)> prune = [&](OrderedJSON& parent) {
+        const auto children = parent.find("layers");
+        if (children == parent.end() || !children->is_array()) {
+            return false;
+        }
+        const std::size_t before = children->size();
+        for (std::size_t i = children->size(); i-- > 0;) {
+            OrderedJSON& child = (*children)[i];
+            if (child.is_object() && selection_.contains(textOf(child, "do_objectID"))) {
+                children->erase(i);
+            }
+        }
+        bool removed = children->size() != before;
+        for (OrderedJSON& child : *children) {
+            removed = (child.is_object() && prune(child)) || removed;
+        }
+        return removed;
+    };
+    for (const Page& page : pages_) {
+        if (prune(json_.at(page.entry))) {
+            changed_.insert(page.entry);
+        }
+    }
+    selection_.clear();
+    indexLayers();
+}
+
+OrderedJSON SketchDocument::userInfo(const std::string& pluginID) const {
+    const OrderedJSON& root = *findEntryJSON(kDocumentEntry);
+    const auto info = root.find("userInfo");
+    if (info == root.end() || !info->is_object()) {
+        return OrderedJSON::object();
+    }
+    const auto values = info->find(pluginID);
+    return values != info->end() && values->is_object() ? *values : OrderedJSON::object();
+}
+
+void SketchDocument::setUserValue(const std::string& pluginID, const std::string& key, const OrderedJSON& value) {
+    OrderedJSON& root = entryJSON(kDocumentEntry);
+    OrderedJSON& info = root["userInfo"];
+    if (!info.is_object()) {
+        info = OrderedJSON::object();
+    }
+    OrderedJSON& values = info[pluginID];
+    if (!values.is_object()) {
+        values = OrderedJSON::object();
+    }
+    if (value.is_null()) {
+        values.erase(key);
+    } else {
+        values[key] = value;
+    }
+}
+
+OrderedJSON SketchDocument::metadataForKey(const std::string& key) const {
+    const OrderedJSON* user = findEntryJSON(kUserEntry);
+    if (user == nullptr) {
+        return nullptr;
+    }
+    const auto document = user->find("document");
+    if (document == user->end() || !document->is_object()) {
+        return nullptr;
+    }
+    const auto value = document->find(key);
+    return value == document->end() ? OrderedJSON(nullptr) : *value;
+}
+
+}  // namespace sk

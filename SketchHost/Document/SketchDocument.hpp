@@ -1,0 +1,137 @@
+// A design document in the tool's open file format: a zip archive of JSON entries
+// ("document.json", "meta.json", "user.json", one "pages/<id>.json" per page) and
+// of other files (previews, images) that this model never inflates.
+//
+// Opening checks the archive as outside input (names, counts, sizes, ratios,
+// checksums, JSON depth, the format version) and opens nothing when any check
+// fails. Saving writes a new archive beside the target and renames it over the
+// target: untouched entries are copied as stored, changed JSON keeps its key order,
+// and unknown entries and keys survive. A failed save leaves the target as it was.
+//
+// No Qt: the host program's windows show this model. One document belongs to one
+// thread at a time.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace sk {
+
+using OrderedJSON = nlohmann::ordered_json;
+
+// The one "version" of "meta.json" this host reads and writes.
+inline constexpr int kDocumentFormatVersion = 112;
+
+// Limits on what a document may hold.
+inline constexpr std::uint64_t kMaxJSONEntryBytes = 64ULL << 20;
+inline constexpr int kMaxJSONDepth = 256;
+
+// A document that was not opened: the entry at fault ("" for the archive) and why.
+class DocumentRefused : public std::runtime_error {
+public:
+    DocumentRefused(std::string entry, const std::string& reason)
+        : std::runtime_error(entry.empty() ? reason : entry + ": " + reason),
+          entry_(std::move(entry)),
+          reason_(reason) {}
+    const std::string& entry() const { return entry_; }
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string entry_;
+    std::string reason_;
+};
+
+class SketchDocument {
+public:
+    struct Page {
+        std::string objectID;
+        std::string name;
+        std::string entry;  // "pages/<id>.json"
+    };
+    // One layer of a page's tree, in the tree's order (parents before children).
+    struct Layer {
+        std::string objectID;
+        std::string name;
+        std::string className;  // "_class": "symbolMaster", "group", "text", ...
+        std::string pageID;
+        std::string parentID;  // "" for a layer right under its page
+        int depth = 0;         // 0 right under its page
+    };
+
+    // Opens the document at `file`. Throws DocumentRefused naming the entry and
+    // the reason.
+    static std::unique_ptr<SketchDocument> open(const std::filesystem::path& file);
+    // Writes a document with one empty page at `file`, which must not exist yet.
+    // Throws std::runtime_error when it cannot be written.
+    static void writeEmpty(const std::filesystem::path& file);
+
+    ~SketchDocument();
+    SketchDocument(const SketchDocument&) = delete;
+    SketchDocument& operator=(const SketchDocument&) = delete;
+
+    // Writes the document to `target` (its own file by default) and makes `target`
+    // its file. Refuses a symbolic link at `target`. Throws std::runtime_error on
+    // failure, after which `target` holds what it held before.
+    void save(const std::optional<std::filesystem::path>& target = std::nullopt);
+
+    const std::filesystem::path& file() const { return file_; }
+    // The file's name without its extension.
+    std::string name() const { return file_.stem().string(); }
+    // "do_objectID" of "document.json".
+    std::string objectID() const;
+    // Whether anything changed since the document was opened or last saved.
+    bool modified() const { return !changed_.empty(); }
+
+    const std::vector<Page>& pages() const { return pages_; }
+    const std::vector<Layer>& layers() const { return layers_; }
+    const Layer* layer(const std::string& objectID) const;
+    // The layers whose class is "symbolMaster".
+    std::vector<Layer> symbolMasters() const;
+
+    // "layerStyles"."objects", "layerTextStyles"."objects" and
+    // "assets"."colorAssets" of "document.json" (empty arrays when missing).
+    OrderedJSON layerStyles() const;
+    OrderedJSON layerTextStyles() const;
+    OrderedJSON colorAssets() const;
+
+    // The selection, in the layers' order.
+    std::vector<std::string> selection() const;
+    // Selects exactly `ids`; throws std::invalid_argument naming the first unknown
+    // one, leaving the selection as it was.
+    void select(const std::vector<std::string>& ids);
+    void selectAll();
+    // Removes the selected layers (and their sub-layers) from their pages.
+    void removeSelection();
+
+    // The values a plug-in stored: "userInfo".`pluginID` of "document.json"
+    // (an empty object when none).
+    OrderedJSON userInfo(const std::string& pluginID) const;
+    // Sets `key` of that object to `value`; null removes the key.
+    void setUserValue(const std::string& pluginID, const std::string& key, const OrderedJSON& value);
+    // What older documents keep in "user.json"."document".`key`; null when absent.
+    OrderedJSON metadataForKey(const std::string& key) const;
+
+private:
+    SketchDocument() = default;
+    OrderedJSON& entryJSON(const std::string& entry);
+    const OrderedJSON* findEntryJSON(const std::string& entry) const;
+    void indexLayers();
+
+    std::filesystem::path file_;
+    std::vector<std::string> entryOrder_;      // every entry of the archive, stored order
+    std::map<std::string, OrderedJSON> json_;  // the JSON entries read
+    std::set<std::string> changed_;            // entries of json_ to write anew
+    std::vector<Page> pages_;
+    std::vector<Layer> layers_;
+    std::set<std::string> selection_;
+};
+
+}  // namespace sk

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "SKPlimoPlugin/Core/SKPManager.hpp"
+#include "tests/SKPlimoPlugin/Core/PluginTestHost.hpp"
+
+namespace skp {
+namespace {
+
+using test::FakePlimo;
+using test::PluginTestHost;
+using test::waitForPlugin;
+
+struct RequestOutcome {
+    bool done = false;
+    std::optional<nlohmann::json> result;
+    std::optional<SKPError> error;
+};
+
+class SKPManagerClientTest : public testing::Test {
+protected:
+    // A manager whose start-up check has been answered.
+    std::unique_ptr<SKPManager> startedManager() {
+        auto manager = std::make_unique<SKPManager>(host, plimo.tokenFile());
+        EXPECT_TRUE(waitForPlugin([&] { return plimo.hits("/ping") >= 1; }));
+        bool checked = false;
+        manager->checkPlimoStatus([&](int) { checked = true; });
+        EXPECT_TRUE(waitForPlugin([&] { return checked; }));
+        return manager;
+    }
+    RequestOutcome request(SKPManager& manager, const std::string& path) {
+        auto outcome = std::make_shared<RequestOutcome>();
+        manager.makeDataRequest(
+            "GET", path, std::nullopt,
+            [outcome](const std::optional<nlohmann::json>& result, const std::optional<SKPError>& error) {
+                EXPECT_FALSE(outcome->done) << "completed twice";
+                *outcome = {true, result, error};
+            });
+        EXPECT_TRUE(waitForPlugin([&] { return outcome->done; }));
+        return *outcome;
+    }
+
+    plimo::test::TempDir folder;
+    PluginTestHost host;
+    FakePlimo plimo{folder / "run"};
+};
+
+const char* const kDefaultErrorMessage =
+    "Make sure Plimo is open and you are logged in. If the problem continues, check that you have the latest "
+    "version of Plimo.";
+const char* const kLatestVersionMessage = "Make sure you have the latest version of Plimo.";
+
+struct EnvelopeCase {
+    const char* name;
+    std::string body;
+    std::optional<nlohmann::json> result;
+    SKPError error;  // when no result
+};
+
+class SKPManagerEnvelopeTest : public SKPManagerClientTest, public testing::WithParamInterface<EnvelopeCase> {};
+
+TEST_P(SKPManagerEnvelopeTest, CompletesOnceWithResultOrError) {
+    plimo.answer("/v1/thing", {200, GetParam().body});
+    const auto manager = startedManager();
+    const RequestOutcome outcome = request(*manager, "/v1/thing");
+    if (GetParam().result) {
+        ASSERT_TRUE(outcome.result);
+        EXPECT_EQ(*outcome.result, *GetParam().result);
+        EXPECT_FALSE(outcome.error);
+    } else {
+        EXPECT_FALSE(outcome.result);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->code, GetParam().error.code);
+        EXPECT_EQ(outcome.error->title, GetParam().error.title);
+        EXPECT_EQ(outcome.error->message, GetParam().error.message);
+    }
+    EXPECT_EQ(manager->pluginStatus(), ready);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, SKPManagerEnvelopeTest,
+    testing::Values(
+        EnvelopeCase{"EmptyResult", R"({"success": true, "result": {}})", nlohmann::json::object(), {}},
+        EnvelopeCase{
+            "BareError", R"({"success": false, "error": {}})", std::nullopt, {0, "Error", kDefaultErrorMessage}},
+        EnvelopeCase{"LoginRequired",
+                     R"({"error": {"code": 401, "title": "Login Required", "message": "You need to login."}})",
+                     std::nullopt,
+                     {401, "Login Required", "You need to login."}},
+        EnvelopeCase{"NotJSON", "<html>oops</html>", std::nullopt, {0, "Error", kLatestVersionMessage}},
+        EnvelopeCase{"EmptyBody", "", std::nullopt, {0, "Error", kLatestVersionMessage}},
+        EnvelopeCase{
+            "NeitherResultNorError", R"({"success": true})", std::nullopt, {0, "Error", kLatestVersionMessage}}),
+    [](const testing::TestParamInfo<EnvelopeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SKPManagerClientTest, RefusedTokenRereadsTheFileAndRetriesOnce) {
+    const auto manager = startedManager();
+    plimo.changeToken("ffee0011ffee0011");
+    plimo.writeTokenFile(plimo.port(), "ffee0011ffee0011");
+    const RequestOutcome outcome = request(*manager, "/v1/thing");
+    ASSERT_TRUE(outcome.result) << (outcome.error ? outcome.error->description() : "");
+    const auto tokens = plimo.tokensSeen();
+    ASSERT_GE(tokens.size(), 2u);
+    EXPECT_EQ(tokens[tokens.size() - 2], "00aa11bb22cc33dd");
+    EXPECT_EQ(tokens.back(), "ffee0011ffee0011");
+}
+
+TEST_F(SKPManagerClientTest, RefusalWithAStaleTokenFileIsAnError) {
+    const auto manager = startedManager();
+    plimo.changeToken("ffee0011ffee0011");  // the file keeps the old token
+    const RequestOutcome outcome = request(*manager, "/v1/thing");
+    ASSERT_TRUE(outcome.error);
+    // Re-read, the file's token no longer answers the challenge: no second send.
+    EXPECT_EQ(plimo.hits("/v1/thing"), 1);
+    EXPECT_EQ(manager->pluginStatus(), plimoUnreachable);
+}
+
+TEST_F(SKPManagerClientTest, RefusedConnectionMovesReadyToUnreachableOnly) {
+    const auto manager = startedManager();
+    plimo.writeTokenFile(1, "00aa11bb22cc33dd");  // nothing listens on port 1
+    const RequestOutcome first = request(*manager, "/v1/thing");
+    ASSERT_TRUE(first.error);
+    EXPECT_EQ(first.error->message, kLatestVersionMessage);
+    EXPECT_EQ(manager->pluginStatus(), plimoUnreachable);
+    request(*manager, "/v1/thing");
+    EXPECT_EQ(manager->pluginStatus(), plimoUnreachable);
+    // Plimo back: the next check makes the plug-in ready again.
+    plimo.writeTokenFile(plimo.port(), "00aa11bb22cc33dd");
+    bool checked = false;
+    manager->checkPlimoStatus([&](int) { checked = true; });
+    ASSERT_TRUE(waitForPlugin([&] { return checked; }));
+    EXPECT_EQ(manager->pluginStatus(), ready);
+}
+
+TEST_F(SKPManagerClientTest, ForeignListenerNeverSeesTheToken) {
+    plimo.actForeign();
+    const auto manager = std::make_unique<SKPManager>(host, plimo.tokenFile());
+    ASSERT_TRUE(waitForPlugin([&] { return manager->pluginStatus() == plimoUnreachable; }));
+    const RequestOutcome outcome = request(*manager, "/v1/thing");
+    EXPECT_TRUE(outcome.error);
+    EXPECT_TRUE(plimo.tokensSeen().empty());
+}
+
+struct TokenFileCase {
+    const char* name;
+    std::function<void(FakePlimo&, const std::filesystem::path& folder)> spoil;
+};
+
+class SKPManagerTokenFileTest : public SKPManagerClientTest, public testing::WithParamInterface<TokenFileCase> {};
+
+TEST_P(SKPManagerTokenFileTest, UntrustedFileCountsAsRefusedConnection) {
+    const auto manager = startedManager();
+    ASSERT_EQ(manager->pluginStatus(), ready);
+    GetParam().spoil(plimo, folder.path());
+    const RequestOutcome outcome = request(*manager, "/v1/thing");
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(manager->pluginStatus(), plimoUnreachable);
+    EXPECT_EQ(plimo.hits("/v1/thing"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TokenFiles, SKPManagerTokenFileTest,
+    testing::Values(
+        TokenFileCase{"SymbolicLink",
+                      [](FakePlimo& plimo, const std::filesystem::path& folder) {
+                          std::filesystem::rename(plimo.tokenFile(), folder / "real.json");
+                          std::filesystem::create_symlink(folder / "real.json", plimo.tokenFile());
+                      }},
+        TokenFileCase{"GroupReadable",
+                      [](FakePlimo& plimo, const std::filesystem::path&) { ::chmod(plimo.tokenFile().c_str(), 0640); }},
+        TokenFileCase{"OpenFolder",
+                      [](FakePlimo& plimo, const std::filesystem::path&) {
+                          ::chmod(plimo.tokenFile().parent_path().c_str(), 0755);
+                      }},
+        TokenFileCase{"Oversized",
+                      [](FakePlimo& plimo, const std::filesystem::path&) {
+                          plimo::test::writeFile(plimo.tokenFile(), nlohmann::json{{"port", plimo.port()},
+                                                                                   {"token", "00aa11bb22cc33dd"},
+                                                                                   {"pad", std::string(5000, ' ')}}
+                                                                        .dump());
+                      }},
+        TokenFileCase{"PortZero", [](FakePlimo& plimo,
+                                     const std::filesystem::path&) { plimo.writeTokenFile(0, "00aa11bb22cc33dd"); }},
+        TokenFileCase{
+            "TokenNotHex",
+            [](FakePlimo& plimo, const std::filesystem::path&) { plimo.writeTokenFile(plimo.port(), "not hex"); }}),
+    [](const testing::TestParamInfo<TokenFileCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace skp

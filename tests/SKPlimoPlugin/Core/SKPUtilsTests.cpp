@@ -1,0 +1,70 @@
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <gtest/gtest.h>
+
+#include "SKPlimoPlugin/Core/SKPKit.hpp"
+#include "SKPlimoPlugin/Core/SKPUtils.hpp"
+#include "SketchHost/API/HostAPI.hpp"
+
+namespace skp {
+namespace {
+
+TEST(SKPUtils, Pluralize) {
+    EXPECT_EQ(pluralize("asset", 0), "assets");
+    EXPECT_EQ(pluralize("asset", 1), "asset");
+    EXPECT_EQ(pluralize("asset", 12), "assets");
+}
+
+TEST(SKPUtils, HexStringFromColor) {
+    EXPECT_EQ(hexStringFromColor(QColor::fromRgbF(1, 0, 0, 1)), "#FF0000");
+    EXPECT_EQ(hexStringFromColor(QColor::fromRgbF(1, 0, 0, 0.25f)), "#FF0000 25.00%");
+    EXPECT_EQ(hexStringFromColor(QColor::fromRgbF(0.5f, 0.5f, 0.5f, 1)), "#808080");  // 127.5 rounds up
+}
+
+TEST(SKPUtils, PasteboardKeepsOtherFormats) {
+    auto* data = new QMimeData;
+    data->setText("the host's own copy");
+    QGuiApplication::clipboard()->setMimeData(data);
+    addSymbolsToPasteboard(nlohmann::json::array({{{"id", "S1"}}}), nlohmann::json::array({{{"id", "L1"}}}));
+    const QMimeData* now = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->text(), "the host's own copy");
+    const auto copied = nlohmann::json::parse(now->data(sk::kSketchMimeType).toStdString());
+    EXPECT_EQ(copied, (nlohmann::json{{"layers", {{{"id", "L1"}}}}, {"symbols", {{{"id", "S1"}}}}}));
+}
+
+TEST(SKPUtils, ArrayByRemovingFirstAndTrim) {
+    EXPECT_EQ(arrayByRemovingFirst(std::vector<int>{1, 2, 3}), (std::vector<int>{2, 3}));
+    EXPECT_TRUE(arrayByRemovingFirst(std::vector<int>{}).empty());
+    EXPECT_EQ(trimString(" \n kit \t"), "kit");
+}
+
+TEST(SKPKitModel, NumericAndTextSpaceIDsMakeEqualKits) {
+    const auto numeric = SKPKit::withData({{"kit_uuid", "K1"}, {"space_id", 12}});
+    const auto text = SKPKit::withData({{"kit_uuid", "K1"}, {"space_id", "12"}});
+    ASSERT_TRUE(numeric && text);
+    EXPECT_TRUE(numeric->isEqualToKit(*text));
+    EXPECT_FALSE(numeric->isEqualToKit(SKPKit::withID("K1")));
+}
+
+TEST(SKPKitModel, PlaceholdersAndVersionFallback) {
+    EXPECT_FALSE(SKPKit::withData({{"space_id", 1}}));
+    EXPECT_FALSE(SKPSection::withData({{"name", "no uuid"}}));
+    const SKPKit placeholder = SKPKit::withID("K1");
+    EXPECT_EQ(placeholder.spaceID(), "0");
+    EXPECT_EQ(placeholder.activeVersion(), nullptr);
+    auto kit = SKPKit::withData(
+        {{"kit_uuid", "K1"}, {"space_id", 1}, {"use_version", 2}, {"versions", {{{"version", 1}}, {{"version", 2}}}}});
+    kit->setSelectedVersion(9);
+    ASSERT_NE(kit->activeVersion(), nullptr);
+    EXPECT_EQ(kit->activeVersion()->version(), 2);
+    const auto cached = SKPKit::withCachedData({{"kit_uuid", "K1"}, {"space_id", "1"}, {"version", 3}});
+    ASSERT_TRUE(cached);
+    EXPECT_TRUE(cached->isPointer());
+    EXPECT_EQ(cached->activeVersionNumber(), 3);
+}
+
+}  // namespace
+}  // namespace skp

@@ -1,0 +1,40 @@
+// The window of one document: the layer list on the left and the canvas on the
+// right, inside a splitter named "MSSplitView"; the canvas is named
+// "MSContentDrawView", as plug-ins look for it. Selecting in the list selects in
+// the document.
+#pragma once
+
+#include <QMainWindow>
+
+class QTreeWidget;
+
+namespace sk {
+
+class SketchDocument;
+
+class DocumentWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    DocumentWindow();
+
+    // Shows `document`'s pages, layers and selection.
+    void show(const SketchDocument& document);
+    QTreeWidget& layerList() { return *layerList_; }
+
+signals:
+    // The user changed the selection in the list: the selected layers' ids.
+    void selectionEdited(const QStringList& ids);
+    void becameKey();
+    void resignedKey();
+    void closing();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QTreeWidget* layerList_;
+    bool showing_ = false;  // set while show() fills the list, whose changes are not the user's
+};
+
+}  // namespace sk

@@ -1,0 +1,43 @@
+// An open document as plug-ins see it (sk::Document) over the host's document
+// model, with the window that shows it.
+#pragma once
+
+#include <memory>
+
+#include "SketchHost/API/HostAPI.hpp"
+#include "SketchHost/Document/SketchDocument.hpp"
+
+namespace sk {
+
+class DocumentWindow;
+
+class HostDocument : public Document, public DocumentData {
+public:
+    // Shows `model` in a window of its own (created hidden).
+    explicit HostDocument(std::unique_ptr<SketchDocument> model);
+    ~HostDocument() override;
+
+    SketchDocument& model() { return *model_; }
+    DocumentWindow& window() { return *window_; }
+    // Shows the model's state again after a change.
+    void refresh();
+
+    // Document
+    std::string name() const override { return model_->name(); }
+    DocumentData& documentData() override { return *this; }
+    QMainWindow* documentWindow() override;
+    std::vector<DocumentObject> layers() const override;
+    std::vector<std::string> selection() const override { return model_->selection(); }
+    void removeSelection() override;
+
+    // DocumentData
+    std::string objectID() const override { return model_->objectID(); }
+    nlohmann::ordered_json userInfo(const std::string& pluginID) const override { return model_->userInfo(pluginID); }
+    nlohmann::ordered_json metadataForKey(const std::string& key) const override { return model_->metadataForKey(key); }
+
+private:
+    std::unique_ptr<SketchDocument> model_;
+    std::unique_ptr<DocumentWindow> window_;
+};
+
+}  // namespace sk
