@@ -16,7 +16,9 @@
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/ThemeManager.hpp"
 #include "PlimoApp/PUIKit/VQView.hpp"
+#include "PlimoApp/UI/Dashboard/CreateSpaceController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardPageDescription.hpp"
+#include "PlimoApp/UI/Dashboard/GlobalNavigator/NavigatorController.hpp"
 #include "PlimoApp/UI/Dashboard/HomePage.hpp"
 #include "PlimoApp/UI/Dashboard/StoreChangeWatch.hpp"
 
@@ -44,23 +46,7 @@ DashboardController* DashboardController::current() { return currentDashboard();
 
 DashboardController::DashboardController(std::shared_ptr<Session> session) : session_(std::move(session)) {
     setObjectName(QStringLiteral("dashboard"));
-    auto* navigator = new VQView(this);
-    navigator->setBackgroundColor(style::lightFillColor());
-    navigator_ = navigator;
-    navigator_->setObjectName(QStringLiteral("navigator"));
-    navigator_->setFixedWidth(kNavigatorWidth);
-    scopeNameLabel_ = new QLabel(navigator_);
-    scopeNameLabel_->setObjectName(QStringLiteral("scopeName"));
-    QFont font = scopeNameLabel_->font();
-    font.setPixelSize(13);
-    font.setBold(true);
-    scopeNameLabel_->setFont(font);
-    scopeNameLabel_->setWordWrap(true);
-    scopeNameLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(style::darkTextColor().name()));
-    auto* navigatorLayout = new QVBoxLayout(navigator_);
-    navigatorLayout->setContentsMargins(16, 24, 12, 12);
-    navigatorLayout->addWidget(scopeNameLabel_);
-    navigatorLayout->addStretch();
+    navigator_ = new NavigatorController(NavigatorController::hostFor(*this), this);
 
     pageController_ = new PageController(this);
     pageController_->setObjectName(QStringLiteral("pageController"));
@@ -121,7 +107,7 @@ void DashboardController::reloadScopes() {
     const bool stillActive =
         shown && std::any_of(all.begin(), all.end(), [&shown](const auto& s) { return sameScope(s, shown); });
     if (stillActive) {
-        scopeNameLabel_->setText(toQString(shown->name()));
+        navigator_->updateScope();  // the name or the avatar may have changed
         return;
     }
     // Without a space (a new user, or the space went away), the first one a sync
@@ -173,13 +159,9 @@ void DashboardController::openAppLink(const AppLink& link) {
     }
 }
 
-void DashboardController::setNavigatorTopInset(int inset) {
-    QMargins margins = navigator_->layout()->contentsMargins();
-    margins.setTop(inset);
-    navigator_->layout()->setContentsMargins(margins);
-}
+void DashboardController::setNavigatorTopInset(int inset) { navigator_->setContentTopInset(inset); }
 
-int DashboardController::navigatorTopInset() const { return navigator_->layout()->contentsMargins().top(); }
+int DashboardController::navigatorTopInset() const { return navigator_->contentTopInset(); }
 
 bool DashboardController::presentModal(ModalContentController* content) {
     if (modal_) {
@@ -203,12 +185,18 @@ Page* DashboardController::pageFor(PageController&, const std::shared_ptr<PageDe
     if (dashboardDescription != nullptr && dashboardDescription->navPoint().kind() == NavPoint::Kind::home) {
         return new HomePage(session_.lock());
     }
+    if (dashboardDescription != nullptr && dashboardDescription->navPoint().kind() == NavPoint::Kind::createScope) {
+        return new CreateSpaceController;
+    }
     return new DashboardPage;
 }
 
 void DashboardController::didChangeCurrentPage(PageController&, Page* page) {
     const auto* dashboardPage = dynamic_cast<DashboardPage*>(page);
     setScope(dashboardPage != nullptr ? dashboardPage->scope() : nullptr);
+    const auto* description =
+        page != nullptr ? dynamic_cast<const DashboardPageDescription*>(page->pageDescription().get()) : nullptr;
+    navigator_->updateSelection(description != nullptr ? std::optional(description->navPoint()) : std::nullopt);
 }
 
 void DashboardController::setScope(const std::shared_ptr<Scope>& scope) {
@@ -216,7 +204,7 @@ void DashboardController::setScope(const std::shared_ptr<Scope>& scope) {
         return;
     }
     scope_ = scope;
-    scopeNameLabel_->setText(scope ? toQString(scope->name()) : QString());
+    navigator_->reloadData();
     ThemeManager::shared().setCurrent(scope ? makeTheme(*scope) : makeTheme(std::nullopt));
     emit scopeChanged();
 }

@@ -33,13 +33,14 @@ class Session;
 
 namespace plimo::app {
 
+class NavigatorController;
 class StoreChangeWatch;
 
 class DashboardController : public RootController, public BannerHost, PageControllerDataSource, PageControllerDelegate {
     Q_OBJECT
 
 public:
-    static constexpr int kNavigatorWidth = 180;
+    static constexpr int kNavigatorWidth = 72;
 
     // A dashboard for `session`, which becomes current().
     static DashboardController* instantiate(std::shared_ptr<Session> session);
@@ -52,7 +53,7 @@ public:
     // The user's active spaces, by name.
     std::vector<std::shared_ptr<Scope>> scopes() const;
 
-    QWidget* navigator() const { return navigator_; }
+    NavigatorController* navigator() const { return navigator_; }
     PageController* pageController() const { return pageController_; }
 
     // Shows `point`: a place already shown moves to the point's sub-place; a new
@@ -95,8 +96,7 @@ private:
     std::weak_ptr<Session> session_;
     std::weak_ptr<Scope> scope_;
     std::vector<std::weak_ptr<Scope>> scopes_;
-    QWidget* navigator_ = nullptr;
-    QLabel* scopeNameLabel_ = nullptr;
+    NavigatorController* navigator_ = nullptr;
     PageController* pageController_ = nullptr;
     std::unique_ptr<StoreChangeWatch> watch_;
     QPointer<NotificationController> shownBanner_;
