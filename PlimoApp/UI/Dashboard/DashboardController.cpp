@@ -46,7 +46,7 @@ DashboardController* DashboardController::current() { return currentDashboard();
 
 DashboardController::DashboardController(std::shared_ptr<Session> session) : session_(std::move(session)) {
     setObjectName(QStringLiteral("dashboard"));
-    navigator_ = new NavigatorController(NavigatorController::hostFor(*this), this);
+    navigator_ = new NavigatorController(NavigatorController::hostFor(*this), nullptr, this);
 
     pageController_ = new PageController(this);
     pageController_->setObjectName(QStringLiteral("pageController"));

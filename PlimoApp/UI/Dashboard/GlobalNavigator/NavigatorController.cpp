@@ -87,9 +87,10 @@ NavigatorController::Host NavigatorController::hostFor(DashboardController& dash
     };
 }
 
-NavigatorController::NavigatorController(Host host, QWidget* parent)
+NavigatorController::NavigatorController(Host host, ImageLoading* imageSource, QWidget* parent)
     : VQBorderView(parent),
       host_(std::move(host)),
+      imageSource_(imageSource),
       scopeContainer_(new VQBorderView(this)),
       scopeImageView_(new VQImageView(scopeContainer_)),
       scopeButton_(new VQButton(scopeContainer_)),

@@ -25,6 +25,7 @@
 #include "Platform/Threading/ObserverList.hpp"
 #include "PlimoApp/PUIKit/Toolbar.hpp"
 #include "PlimoApp/PUIKit/VQBorderView.hpp"
+#include "PlimoApp/UI/Dashboard/GlobalNavigator/ScopeSwitcher.hpp"
 #include "PlimoApp/UI/Dashboard/NavPoint.hpp"
 
 namespace plimo {
@@ -36,7 +37,7 @@ namespace plimo::app {
 class DashboardController;
 class ImageLoading;
 class ModalContentController;
-class ScopeSwitcher;
+
 class VQButton;
 class VQImageView;
 
@@ -76,11 +77,9 @@ public:
     // The host that is `dashboard`.
     static Host hostFor(DashboardController& dashboard);
 
-    explicit NavigatorController(Host host, QWidget* parent = nullptr);
+    // `imageSource` gives the avatars; null: the shared VQImageStore. Not owned.
+    explicit NavigatorController(Host host, ImageLoading* imageSource = nullptr, QWidget* parent = nullptr);
     ~NavigatorController() override;
-
-    // The source of avatars; null: the shared VQImageStore. Not owned.
-    void setImageSource(ImageLoading* source) { imageSource_ = source; }
     // What a plain click on Kits does; by default the space's kits list opens.
     void setKitSwitcherHandler(std::function<void()> handler) { kitSwitcherHandler_ = std::move(handler); }
 
