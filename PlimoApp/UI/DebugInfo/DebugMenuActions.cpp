@@ -16,7 +16,6 @@
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/UI/Shell/PlimoWindowController.hpp"
 #include "PlimoApp/UI/Shell/VQWindow.hpp"
-#include "PlimoApp/UI/Welcome/WelcomeController.hpp"
 
 namespace plimo::app {
 
@@ -44,22 +43,9 @@ QMenu* addDebugMenu(QMenu* plimo, PlimoWindowController& windowController) {
         }
     });
     debug->addAction(QStringLiteral("Show Welcome"), debug, [controller] {
-        if (!controller) {
-            return;
+        if (controller) {
+            controller->showWelcome();
         }
-        controller->setRootController(new WelcomeController({.showMainContent =
-                                                                 [controller](const std::shared_ptr<Session>& session) {
-                                                                     if (controller) {
-                                                                         controller->showMainContent(session);
-                                                                     }
-                                                                 },
-                                                             .showLogin =
-                                                                 [controller] {
-                                                                     if (controller) {
-                                                                         controller->showLogin();
-                                                                     }
-                                                                 }}));
-        controller->window()->setWindowTitle(QStringLiteral("Plimo"));
     });
     debug->addAction(QStringLiteral("Show Catalog in Folder"), debug, [] {
         const std::shared_ptr<Session> session = Session::current();

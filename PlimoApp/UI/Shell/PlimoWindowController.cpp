@@ -163,20 +163,7 @@ void PlimoWindowController::showMainContent(const std::shared_ptr<Session>& sess
                 still->syncIfNeeded(std::chrono::seconds(300));
             }
         });
-        QPointer<PlimoWindowController> self(this);
-        setRootController(new WelcomeController({.showMainContent =
-                                                     [self](const std::shared_ptr<Session>& opened) {
-                                                         if (self) {
-                                                             self->showMainContent(opened);
-                                                         }
-                                                     },
-                                                 .showLogin =
-                                                     [self] {
-                                                         if (self) {
-                                                             self->showLogin();
-                                                         }
-                                                     }}));
-        window_->setWindowTitle(QStringLiteral("Plimo"));
+        showWelcome();
         return;
     }
     DashboardController* dashboard = DashboardController::instantiate(session);
@@ -187,6 +174,23 @@ void PlimoWindowController::showMainContent(const std::shared_ptr<Session>& sess
             dashboard->openAppLink(*link);
         }
     }
+}
+
+void PlimoWindowController::showWelcome() {
+    QPointer<PlimoWindowController> self(this);
+    setRootController(new WelcomeController({.showMainContent =
+                                                 [self](const std::shared_ptr<Session>& opened) {
+                                                     if (self) {
+                                                         self->showMainContent(opened);
+                                                     }
+                                                 },
+                                             .showLogin =
+                                                 [self] {
+                                                     if (self) {
+                                                         self->showLogin();
+                                                     }
+                                                 }}));
+    window_->setWindowTitle(QStringLiteral("Plimo"));
 }
 
 void PlimoWindowController::showLogin() {
