@@ -15,6 +15,7 @@
 #include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/PUIKit/BasicAnimation.hpp"
 #include "PlimoApp/PUIKit/Icons.hpp"
+#include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/UIClock.hpp"
 #include "PlimoApp/PUIKit/VQIconButton.hpp"
 #include "PlimoApp/PUIKit/VQStepIndicator.hpp"
@@ -61,9 +62,11 @@ WelcomeController::~WelcomeController() { AnimationEngine::shared().removeAll(th
 
 void WelcomeController::viewDidLoad() {
     // The greeting has no dot; none is current until the first press.
+    stepIndicator_->setActiveColor(style::accentColor());
+    stepIndicator_->setInactiveColor(style::darkFillColor());
+    stepIndicator_->setCurrentStep(-1);
     stepIndicator_->setNumberOfSteps(static_cast<int>(steps_.size()) - 1);
     stepIndicator_->layoutDots();
-    stepIndicator_->setCurrentStep(-1);
     nextButton_->setAutoDisable(false);
     nextButton_->setEnabled(true);
     nextButton_->setIcon(VQIconType::angleRight, false);
