@@ -23,6 +23,7 @@
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/PUIKit/PlimoTheme.hpp"
 #include "PlimoApp/PUIKit/ThemeManager.hpp"
+#include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/DebugInfo/DebugController.hpp"
 #include "PlimoApp/UI/DebugInfo/DebugMenuActions.hpp"
@@ -267,6 +268,7 @@ void AppDelegate::buildMenus() {
     bar->addMenu(QStringLiteral("Edit"));
     bar->addMenu(QStringLiteral("View"));
     bar->addMenu(QStringLiteral("Go"));
+    CommandRouter::installCommandItems(*bar);
     QMenu* help = bar->addMenu(QStringLiteral("Help"));
     help->addAction(QStringLiteral("Plimo Help"), this, [] { AppLink::openHelp(); });
     QAction* about = help->addAction(QStringLiteral("About Plimo"), this, &AppDelegate::openAboutWindow);

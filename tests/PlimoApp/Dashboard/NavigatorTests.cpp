@@ -130,7 +130,7 @@ TEST_F(NavigatorTest, APlainClickOnKitsOpensTheSwitcherAndACtrlClickOpensTheKits
     // The row follows the page shown.
     nav.updateSelection(NavPoint::createScope());
     EXPECT_FALSE(nav.listView()->selectionModel()->hasSelection());
-    nav.updateSelection(NavPoint::home(current, QStringLiteral("members")));
+    nav.updateSelection(NavPoint::home(current, HomeNavPoint::members()));
     EXPECT_TRUE(nav.listView()->selectionModel()->isRowSelected(1, {}));
 }
 

@@ -343,10 +343,13 @@ void NavigatorController::updateSelection(const std::optional<NavPoint>& point) 
     case NavPoint::Kind::kit:
     case NavPoint::Kind::createScope: list_->clearSelection(); return;
     case NavPoint::Kind::search: selectRow(2); return;
-    case NavPoint::Kind::home:
+    case NavPoint::Kind::home: {
         // The home page opens on the kits list unless it was sent to the members.
-        selectRow(point->subPoint().toString() == QStringLiteral("members") ? 1 : 0);
+        const std::optional<SubNavPoint> sub = point->subNavPoint();
+        const auto* home = sub ? std::get_if<HomeNavPoint>(&*sub) : nullptr;
+        selectRow(home != nullptr && home->kind == HomeNavPoint::Kind::members ? 1 : 0);
         return;
+    }
     }
 }
 
@@ -362,9 +365,9 @@ void NavigatorController::rowsSelected(const QModelIndex& index) {
             showKitSwitcher();
             return;
         }
-        host_.navigate(NavPoint::home(scope));
+        host_.navigate(NavPoint::home(scope, HomeNavPoint::allKits()));
         return;
-    case 1: host_.navigate(NavPoint::home(scope, QStringLiteral("members"))); return;
+    case 1: host_.navigate(NavPoint::home(scope, HomeNavPoint::members())); return;
     case 2: host_.navigate(NavPoint::search(scope)); return;
     default: return;
     }
@@ -379,7 +382,7 @@ void NavigatorController::showKitSwitcher() {
         kitSwitcherHandler_();
         return;
     }
-    host_.navigate(NavPoint::home(scope));
+    host_.navigate(NavPoint::home(scope, HomeNavPoint::allKits()));
 }
 
 void NavigatorController::showScopeSwitcher() {
