@@ -29,7 +29,9 @@
 #include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
 #include "PlimoApp/UI/Dashboard/ContentNavigator.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/BlockView.hpp"
+#include "PlimoApp/UI/Dashboard/CreateSpaceController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardPageDescription.hpp"
+#include "PlimoApp/UI/Dashboard/GlobalNavigator/NavigatorController.hpp"
 #include "PlimoApp/UI/Dashboard/HomeController.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
@@ -86,23 +88,7 @@ DashboardController* DashboardController::current() { return currentDashboard();
 
 DashboardController::DashboardController(std::shared_ptr<Session> session) : session_(std::move(session)) {
     setObjectName(QStringLiteral("dashboard"));
-    auto* navigator = new VQView(this);
-    navigator->setBackgroundColor(style::lightFillColor());
-    navigator_ = navigator;
-    navigator_->setObjectName(QStringLiteral("navigator"));
-    navigator_->setFixedWidth(kNavigatorWidth);
-    scopeNameLabel_ = new QLabel(navigator_);
-    scopeNameLabel_->setObjectName(QStringLiteral("scopeName"));
-    QFont font = scopeNameLabel_->font();
-    font.setPixelSize(13);
-    font.setBold(true);
-    scopeNameLabel_->setFont(font);
-    scopeNameLabel_->setWordWrap(true);
-    scopeNameLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(style::darkTextColor().name()));
-    auto* navigatorLayout = new QVBoxLayout(navigator_);
-    navigatorLayout->setContentsMargins(16, 24, 12, 12);
-    navigatorLayout->addWidget(scopeNameLabel_);
-    navigatorLayout->addStretch();
+    navigator_ = new NavigatorController(NavigatorController::hostFor(*this), nullptr, this);
 
     pageController_ = new PageController(this);
     pageController_->setObjectName(QStringLiteral("pageController"));
@@ -204,8 +190,10 @@ Page* DashboardController::makePage(const std::shared_ptr<PageDescription>& desc
     if (reuse == QLatin1String("HomeController")) {
         return new HomeController;
     }
-    // The space search and the space form are plain dashboard pages until their
-    // screens land.
+    if (reuse == QLatin1String("CreateSpaceController")) {
+        return new CreateSpaceController;
+    }
+    // The space search is a plain dashboard page until its screen lands.
     return new DashboardPage;
 }
 
@@ -259,6 +247,9 @@ bool DashboardController::canNavigateTo(PageController&, const PageDescription& 
 void DashboardController::didChangeCurrentPage(PageController&, Page* page) {
     const auto* dashboardPage = dynamic_cast<DashboardPage*>(page);
     setScope(dashboardPage != nullptr ? dashboardPage->scope() : nullptr);
+    const auto* description =
+        page != nullptr ? dynamic_cast<const DashboardPageDescription*>(page->pageDescription().get()) : nullptr;
+    navigator_->updateSelection(description != nullptr ? std::optional(description->navPoint()) : std::nullopt);
 }
 
 void DashboardController::setScope(const std::shared_ptr<Scope>& scope) {
@@ -276,7 +267,7 @@ void DashboardController::setScope(const std::shared_ptr<Scope>& scope) {
         }
         scope->addObserver(scopeWatch_, observedScopeKeys());
     }
-    reloadNavigator();
+    navigator_->reloadData();
     applyTheme();
     emit scopeChanged();
 }
@@ -286,10 +277,7 @@ void DashboardController::applyTheme() {
     ThemeManager::shared().setCurrent(shown ? makeTheme(*shown) : makeTheme(std::nullopt));
 }
 
-void DashboardController::reloadNavigator() {
-    const std::shared_ptr<Scope> shown = scope();
-    scopeNameLabel_->setText(shown ? toQString(shown->name()) : QString());
-}
+void DashboardController::reloadNavigator() { navigator_->updateScope(); }
 
 void DashboardController::scopeDidChange(Scope& changed) {
     if (changed.status() != "active" || changed.joinStatus() == JoinStatus::revoked) {
@@ -421,13 +409,9 @@ void DashboardController::openAppLink(const AppLink& link) {
     }
 }
 
-void DashboardController::setNavigatorTopInset(int inset) {
-    QMargins margins = navigator_->layout()->contentsMargins();
-    margins.setTop(inset);
-    navigator_->layout()->setContentsMargins(margins);
-}
+void DashboardController::setNavigatorTopInset(int inset) { navigator_->setContentTopInset(inset); }
 
-int DashboardController::navigatorTopInset() const { return navigator_->layout()->contentsMargins().top(); }
+int DashboardController::navigatorTopInset() const { return navigator_->contentTopInset(); }
 
 void DashboardController::leaveEditMode() {
     if (auto* navigator = dynamic_cast<ContentNavigator*>(pageController_->currentPage())) {

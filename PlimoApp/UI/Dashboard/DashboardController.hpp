@@ -42,6 +42,7 @@ class Session;
 namespace plimo::app {
 
 class CommandRouter;
+class NavigatorController;
 class DashboardPage;
 class FetchedResultsModel;
 
@@ -53,7 +54,7 @@ class DashboardController : public RootController,
     Q_OBJECT
 
 public:
-    static constexpr int kNavigatorWidth = 180;
+    static constexpr int kNavigatorWidth = 72;
     static constexpr int kSyncIntervalSeconds = 300;
     // The attributes of the shown space whose changes the dashboard follows.
     static const std::vector<std::string>& observedScopeKeys();
@@ -70,7 +71,7 @@ public:
     FetchedResultsModel& scopesModel() const { return *scopesModel_; }
     std::vector<std::shared_ptr<Scope>> scopes() const;
 
-    QWidget* navigator() const { return navigator_; }
+    NavigatorController* navigator() const { return navigator_; }
     PageController* pageController() const { return pageController_; }
     CommandRouter& commandRouter() const { return *commandRouter_; }
     ModalController* modalController() const { return modal_; }
@@ -153,8 +154,7 @@ private:
     bool scopesWereEmpty_ = false;     // the batch under way started from no spaces
     std::shared_ptr<ScopeWatch> scopeWatch_;
     std::unordered_set<const Scope*> alertedScopes_;  // spaces whose leave alert is up
-    QWidget* navigator_ = nullptr;
-    QLabel* scopeNameLabel_ = nullptr;
+    NavigatorController* navigator_ = nullptr;
     PageController* pageController_ = nullptr;
     std::unique_ptr<CommandRouter> commandRouter_;
     QPointer<NotificationController> shownBanner_;
