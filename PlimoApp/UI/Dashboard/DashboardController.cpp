@@ -147,6 +147,13 @@ void DashboardController::viewDidLoad() {
     navigate(firstPlace());
 }
 
+void DashboardController::viewDidAppear() {
+    RootController::viewDidAppear();
+    if (window() != nullptr && QApplication::focusWidget() == nullptr) {
+        navigator_->listView()->setFocus();
+    }
+}
+
 std::vector<std::shared_ptr<Scope>> DashboardController::scopes() const {
     std::vector<std::shared_ptr<Scope>> live;
     if (scopesModel_ == nullptr) {
