@@ -89,6 +89,7 @@ DashboardController* DashboardController::current() { return currentDashboard();
 DashboardController::DashboardController(std::shared_ptr<Session> session) : session_(std::move(session)) {
     setObjectName(QStringLiteral("dashboard"));
     navigator_ = new NavigatorController(NavigatorController::hostFor(*this), nullptr, this);
+    connect(this, &DashboardController::scopeSwitcherRequested, navigator_, &NavigatorController::showScopeSwitcher);
 
     pageController_ = new PageController(this);
     pageController_->setObjectName(QStringLiteral("pageController"));
