@@ -377,6 +377,16 @@ TEST_F(ShellFlow, ANewUserPagesThroughTheWelcomeThenSwitchesAndCreatesASpace) {
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->textField()->placeholderText(), QStringLiteral("e.g. Acme or Acme Design"));
     EXPECT_FALSE(form->cancelButton()->isHidden());
+    // A blank name asks for one and makes nothing.
+    QTest::keyClicks(form->textField(), QStringLiteral("   "));
+    QTest::mouseClick(form->createButton(), Qt::LeftButton);
+    auto* blank = windowController().window()->findChild<AlertController*>(QStringLiteral("createSpaceAlert"));
+    ASSERT_NE(blank, nullptr);
+    EXPECT_EQ(blank->titleLabel()->text(), QStringLiteral("Name your space"));
+    blank->dismissAlert();
+    blank->setObjectName(QString());
+    EXPECT_EQ(dashboard()->pageController()->currentPage(), form);
+    form->textField()->clear();
     QTest::keyClicks(form->textField(), QStringLiteral(" Acme "));
     QTest::mouseClick(form->createButton(), Qt::LeftButton);
     ASSERT_NE(dashboard()->scope(), nullptr);
