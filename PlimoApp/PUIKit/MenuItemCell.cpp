@@ -1,7 +1,9 @@
 #include "PlimoApp/PUIKit/MenuItemCell.hpp"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <cmath>
 
 #include "PlimoApp/PUIKit/SectionListModel.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
@@ -40,7 +42,11 @@ void MenuItemCell::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     const QImage image = index.data(Qt::DecorationRole).value<QImage>();
     const QString detail = index.data(SectionListModel::detailRole).toString();
     const CellText detailLook = detailText();
-    const int detailWidth = detail.isEmpty() ? 0 : QFontMetrics(detailLook.font).horizontalAdvance(detail);
+    // Measured in fractions and rounded up, with a pixel to spare: the painter's
+    // device may lay the text out a little wider than the integer metrics say.
+    const int detailWidth =
+        detail.isEmpty() ? 0
+                         : static_cast<int>(std::ceil(QFontMetricsF(detailLook.font).horizontalAdvance(detail))) + 1;
     const CellLayout parts = layout(option.rect, !image.isNull(), imageSize_, rightInset_, detailWidth);
     paintFrame(*painter, option, index, parts.title.left());
     drawCellImage(*painter, parts.image, image);

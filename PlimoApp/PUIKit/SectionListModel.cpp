@@ -58,6 +58,15 @@ std::optional<int> SectionListModel::row(const IndexPath& path) const {
     return row + (gap ? 1 : 0) + path.item;
 }
 
+void SectionListModel::setItemImage(const IndexPath& path, const QImage& image) {
+    const QModelIndex at = index(path);
+    if (!at.isValid()) {
+        return;
+    }
+    sections_[static_cast<std::size_t>(path.section)].items[static_cast<std::size_t>(path.item)].image = image;
+    emit dataChanged(at, at, {Qt::DecorationRole});
+}
+
 QModelIndex SectionListModel::index(const IndexPath& path) const {
     const std::optional<int> found = row(path);
     return found ? QAbstractListModel::index(*found) : QModelIndex();

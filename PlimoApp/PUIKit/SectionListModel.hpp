@@ -57,6 +57,9 @@ public:
     const std::vector<ListSection>& sections() const { return sections_; }
     // Replaces every section (a model reset).
     void setSections(std::vector<ListSection> sections);
+    // Replaces the image of the item at `path` alone (a picture that arrived late);
+    // nothing outside the sections.
+    void setItemImage(const IndexPath& path, const QImage& image);
 
     int sectionCount() const { return static_cast<int>(sections_.size()); }
     int itemCount(int section) const;

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QTimer>
+#include <vector>
 
 #include "Platform/Defaults/UserDefaults.hpp"
 #include "PlimoCore/Config/Config.hpp"
@@ -22,7 +23,11 @@
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/PUIKit/PlimoTheme.hpp"
 #include "PlimoApp/PUIKit/ThemeManager.hpp"
+#include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
+#include "PlimoApp/UI/DebugInfo/DebugController.hpp"
+#include "PlimoApp/UI/DebugInfo/DebugMenuActions.hpp"
+#include "PlimoApp/UI/Shell/AboutWindow.hpp"
 #include "PlimoApp/UI/Shell/AppFlavour.hpp"
 #include "PlimoApp/UI/Shell/DeveloperFacilities.hpp"
 #include "PlimoApp/UI/Shell/InstanceBus.hpp"
@@ -92,23 +97,32 @@ private:
     QPointer<AppDelegate> delegate_;
 };
 
-// Shows the clear-caches item while Shift is held with the menu open.
+// Shows the Shift-only items (clearing caches, the debug menu) while Shift is held
+// with the menu open.
 class ShiftWatcher final : public QObject {
 public:
-    ShiftWatcher(QMenu* menu, QAction* action) : QObject(menu), action_(action) {}
+    ShiftWatcher(QMenu* menu, std::vector<QPointer<QAction>> actions) : QObject(menu), actions_(std::move(actions)) {}
 
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
             const auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Shift && action_) {
-                action_->setVisible(event->type() == QEvent::KeyPress);
+            if (key->key() == Qt::Key_Shift) {
+                show(event->type() == QEvent::KeyPress);
             }
         }
         return false;
     }
 
+    void show(bool visible) {
+        for (const QPointer<QAction>& action : actions_) {
+            if (action) {
+                action->setVisible(visible);
+            }
+        }
+    }
+
 private:
-    QPointer<QAction> action_;
+    std::vector<QPointer<QAction>> actions_;
 };
 
 }  // namespace
@@ -193,7 +207,17 @@ std::optional<int> AppDelegate::launch(const QStringList& arguments) {
     windowController_ = std::make_unique<PlimoWindowController>(std::move(hooks));
     windowController_->window()->shouldClose = [this] { return shouldTerminate(); };
     buildMenus();
-    windowController_->chooseRootController();
+    if (developerFacilitiesEnabled() && Config::isDebugMode()) {
+        // Asked for at start (--debug, or Alt held): the maintenance screen first.
+        windowController_->setRootController(
+            new DebugController({.continueToPlimo = [this] { windowController_->chooseRootController(); },
+                                 .checkForUpdates = [this] { checkForUpdates(); },
+                                 .showLogin = [this] { windowController_->showLogin(); },
+                                 .relaunch = [this] { relaunch(); }}));
+        windowController_->window()->setWindowTitle(QStringLiteral("Plimo"));
+    } else {
+        windowController_->chooseRootController();
+    }
     updateChecker_->startAutomaticChecks();
     windowController_->window()->show();
     windowController_->window()->raise();
@@ -226,17 +250,15 @@ void AppDelegate::buildMenus() {
     clearCachesAction_ = plimo->addAction(QStringLiteral("Clear Image Caches"), this, &AppDelegate::clearImageCaches);
     clearCachesAction_->setObjectName(QStringLiteral("clearCachesAction"));
     clearCachesAction_->setVisible(false);
-    plimo->installEventFilter(new ShiftWatcher(plimo, clearCachesAction_));
-    connect(plimo, &QMenu::aboutToShow, this, [this] {
-        clearCachesAction_->setVisible((QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0);
-    });
+    std::vector<QPointer<QAction>> shiftActions{clearCachesAction_};
     if (developerFacilitiesEnabled()) {
-        QMenu* debug = plimo->addMenu(QStringLiteral("Developer"));
-        QAction* detailLogs = debug->addAction(QStringLiteral("Detail Logs"));
-        detailLogs->setCheckable(true);
-        detailLogs->setChecked(Config::isDebugMode());
-        connect(detailLogs, &QAction::toggled, this, [](bool on) { Config::setDebugMode(on); });
+        shiftActions.emplace_back(addDebugMenu(plimo, *windowController_)->menuAction());
     }
+    auto* shiftWatcher = new ShiftWatcher(plimo, std::move(shiftActions));
+    plimo->installEventFilter(shiftWatcher);
+    connect(plimo, &QMenu::aboutToShow, this, [shiftWatcher] {
+        shiftWatcher->show((QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0);
+    });
     plimo->addSeparator();
     QAction* quit = plimo->addAction(QStringLiteral("Quit"), this, &AppDelegate::quit);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -246,8 +268,11 @@ void AppDelegate::buildMenus() {
     bar->addMenu(QStringLiteral("Edit"));
     bar->addMenu(QStringLiteral("View"));
     bar->addMenu(QStringLiteral("Go"));
+    CommandRouter::installCommandItems(*bar);
     QMenu* help = bar->addMenu(QStringLiteral("Help"));
     help->addAction(QStringLiteral("Plimo Help"), this, [] { AppLink::openHelp(); });
+    QAction* about = help->addAction(QStringLiteral("About Plimo"), this, &AppDelegate::openAboutWindow);
+    about->setObjectName(QStringLiteral("aboutAction"));
 
     if (buildFlavour() == Config::Flavour::alpha) {
         QMenu* alpha = bar->addMenu(QStringLiteral("Alpha"));
@@ -390,6 +415,21 @@ std::optional<AppLink> AppDelegate::takePendingOpen() {
 
 void AppDelegate::logout() { windowController_->logOut(); }
 
+void AppDelegate::openAboutWindow() {
+    if (!aboutWindow_) {
+        aboutWindow_ = std::make_unique<AboutWindow>();
+        aboutWindow_->closed = [this] {
+            // The window is inside its own close handling: it goes once that is over.
+            if (aboutWindow_) {
+                aboutWindow_.release()->deleteLater();
+            }
+        };
+    }
+    aboutWindow_->show();
+    aboutWindow_->raise();
+    aboutWindow_->activateWindow();
+}
+
 void AppDelegate::clearImageCaches() { ImageStore::shared().clearImageCaches(); }
 
 void AppDelegate::checkForUpdates() { updateChecker_->checkNow(); }
@@ -408,6 +448,10 @@ void AppDelegate::changeService(const QString& name) {
         log::error(std::string("Could not store the service: ") + error.what());
         return;
     }
+    relaunch();
+}
+
+void AppDelegate::relaunch() {
     // The new process must find the bus name free and the library closed.
     Session::removeCurrent();
     if (instanceBus_) {

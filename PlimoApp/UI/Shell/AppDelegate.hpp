@@ -18,6 +18,7 @@ class QMenuBar;
 
 namespace plimo::app {
 
+class AboutWindow;
 class InstanceBus;
 class PlimoWindowController;
 class UpdateChecker;
@@ -62,7 +63,12 @@ public:
 
     void logout();
     void clearImageCaches();
+    // Help > About Plimo: shows the one about window, made afresh after a close.
+    void openAboutWindow();
+    AboutWindow* aboutWindow() const { return aboutWindow_.get(); }
     void checkForUpdates();
+    // Starts this program again and ends this process (a new service, a reset).
+    void relaunch();
 
     // Whether asset cells show type badges (the user default "ShowTypeBadges").
     static bool showTypeBadges();
@@ -77,6 +83,7 @@ private:
 
     Options options_;
     std::unique_ptr<UpdateChecker> updateChecker_;
+    std::unique_ptr<AboutWindow> aboutWindow_;
     std::unique_ptr<PlimoWindowController> windowController_;
     std::unique_ptr<InstanceBus> instanceBus_;
     std::shared_ptr<AppLinkHandler> linkHandler_;

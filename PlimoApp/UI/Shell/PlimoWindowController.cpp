@@ -18,12 +18,14 @@
 #include "PlimoCore/Session/LibraryLock.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
+#include "PlimoApp/PUIKit/UIClock.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/Login/LoginController.hpp"
 #include "PlimoApp/UI/Shell/AppFlavour.hpp"
 #include "PlimoApp/UI/Shell/SessionProgressController.hpp"
 #include "PlimoApp/UI/Shell/ShellAlert.hpp"
 #include "PlimoApp/UI/Shell/VQWindow.hpp"
+#include "PlimoApp/UI/Welcome/WelcomeController.hpp"
 
 namespace plimo::app {
 namespace {
@@ -152,6 +154,18 @@ void PlimoWindowController::openSession(const SessionConfig& config) {
 }
 
 void PlimoWindowController::showMainContent(const std::shared_ptr<Session>& session) {
+    const std::shared_ptr<Account> account = session ? session->account() : nullptr;
+    if (account && !account->completedStep(AppProgress::OnboardV1)) {
+        // A new account pages through the welcome first; its first spaces arrive
+        // with a sync meanwhile.
+        UIClock::current().singleShot(1.0, this, [held = std::weak_ptr<Session>(session)] {
+            if (const std::shared_ptr<Session> still = held.lock()) {
+                still->syncIfNeeded(std::chrono::seconds(300));
+            }
+        });
+        showWelcome();
+        return;
+    }
     DashboardController* dashboard = DashboardController::instantiate(session);
     setRootController(dashboard);
     window_->setWindowTitle(QStringLiteral("Plimo"));
@@ -160,6 +174,23 @@ void PlimoWindowController::showMainContent(const std::shared_ptr<Session>& sess
             dashboard->openAppLink(*link);
         }
     }
+}
+
+void PlimoWindowController::showWelcome() {
+    QPointer<PlimoWindowController> self(this);
+    setRootController(new WelcomeController({.showMainContent =
+                                                 [self](const std::shared_ptr<Session>& opened) {
+                                                     if (self) {
+                                                         self->showMainContent(opened);
+                                                     }
+                                                 },
+                                             .showLogin =
+                                                 [self] {
+                                                     if (self) {
+                                                         self->showLogin();
+                                                     }
+                                                 }}));
+    window_->setWindowTitle(QStringLiteral("Plimo"));
 }
 
 void PlimoWindowController::showLogin() {

@@ -65,6 +65,8 @@ public:
     void openSession(const SessionConfig& config);
     void showMainContent(const std::shared_ptr<Session>& session);
     void showLogin();
+    // The onboarding screen, whose end shows the main content (or the login form).
+    void showWelcome();
     void showError(ConfigError error);
     void setRootController(RootController* controller);
     // Signs out and shows the login form.

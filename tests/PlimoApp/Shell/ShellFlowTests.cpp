@@ -24,11 +24,19 @@
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Utilities/Browser.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
+#include "PlimoApp/PUIKit/ModalsAndMenus/MenuController.hpp"
+#include "PlimoApp/PUIKit/SectionListView.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
+#include "PlimoApp/PUIKit/VQIconButton.hpp"
+#include "PlimoApp/PUIKit/VQStepIndicator.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/PUIKit/VQView.hpp"
+#include "PlimoApp/UI/Dashboard/CreateSpaceController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
-#include "PlimoApp/UI/Dashboard/HomePage.hpp"
+#include "PlimoApp/UI/Dashboard/GlobalNavigator/NavigatorController.hpp"
+#include "PlimoApp/UI/Dashboard/GlobalNavigator/ScopeSwitcher.hpp"
+#include "PlimoApp/UI/Dashboard/HomeController.hpp"
+#include "PlimoApp/UI/Dashboard/KitsController.hpp"
 #include "PlimoApp/UI/Login/LoginController.hpp"
 #include "PlimoApp/UI/Shell/AppDelegate.hpp"
 #include "PlimoApp/UI/Shell/ExpiredController.hpp"
@@ -37,6 +45,7 @@
 #include "PlimoApp/UI/Shell/ShellAlert.hpp"
 #include "PlimoApp/UI/Shell/UpdateChecker.hpp"
 #include "PlimoApp/UI/Shell/VQWindow.hpp"
+#include "PlimoApp/UI/Welcome/WelcomeController.hpp"
 #include "tests/support/ClosedPort.hpp"
 #include "tests/support/StandInSettings.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
@@ -66,6 +75,14 @@ protected:
         delegate_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         cloud_.stop();
+        // Each stand-in numbers its users from 1: a store left behind would hand the
+        // next test's new user the last one's account.
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(Config::current()->contentDirectory(), ignored)) {
+            if (entry.path().filename().string().starts_with("user_")) {
+                std::filesystem::remove(entry.path(), ignored);
+            }
+        }
     }
 
     PlimoWindowController& windowController() { return *delegate_->windowController(); }
@@ -78,8 +95,10 @@ protected:
     QStringList listedKits() {
         auto* dashboard = qobject_cast<DashboardController*>(root());
         auto* home =
-            dashboard != nullptr ? qobject_cast<HomePage*>(dashboard->pageController()->currentPage()) : nullptr;
-        return home != nullptr ? home->kitNames() : QStringList();
+            dashboard != nullptr ? qobject_cast<HomeController*>(dashboard->pageController()->currentPage()) : nullptr;
+        auto* kits =
+            home != nullptr ? qobject_cast<KitsController*>(home->contentPageController()->currentPage()) : nullptr;
+        return kits != nullptr ? kits->kitNames() : QStringList();
     }
 
     void logIn(const QString& email, const QString& password) {
@@ -100,6 +119,22 @@ protected:
         QTest::mouseClick(login()->submitButton(), Qt::LeftButton);
     }
 
+    WelcomeController* welcome() { return qobject_cast<WelcomeController*>(root()); }
+    DashboardController* dashboard() { return qobject_cast<DashboardController*>(root()); }
+
+    // A new account's welcome: presses on until the dashboard takes over.
+    void pressThroughWelcome() {
+        ASSERT_TRUE(waitFor([&] { return welcome() != nullptr; }));
+        while (WelcomeController* screen = welcome()) {
+            QTest::mouseClick(screen->nextButton(), Qt::LeftButton);
+        }
+    }
+
+    ScopeSwitcher* openScopeSwitcher() {
+        QTest::mouseClick(dashboard()->navigator()->scopeButton(), Qt::LeftButton);
+        return windowController().window()->findChild<ScopeSwitcher*>();
+    }
+
     AlertController* alert() {
         return windowController().window()->findChild<AlertController*>(ShellAlert::kObjectName);
     }
@@ -115,6 +150,7 @@ TEST_F(ShellFlow, ANewUserSignsUpAndTheFirstDashboardListsTheDemoKits) {
 
     // A pasted space around the address does not make it another account.
     signUp(QStringLiteral("Ada"), QStringLiteral("  ada@example.com "), QStringLiteral("secret1"));
+    pressThroughWelcome();
     ASSERT_TRUE(waitFor([&] {
         return listedKits() == QStringList{"Brand Basics", "Icons"};
     })) << listedKits().join(QStringLiteral(", ")).toStdString();
@@ -291,6 +327,77 @@ TEST(ShellProgram, WithoutAHomeFolderThePlimoProgramSaysWhyAndExitsWithOne) {
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 1);
     EXPECT_TRUE(program.readAllStandardError().contains("HOME is unset or not an absolute path"));
+}
+
+TEST_F(ShellFlow, ANewUserPagesThroughTheWelcomeThenSwitchesAndCreatesASpace) {
+    signUp(QStringLiteral("Gus"), QStringLiteral("gus@example.com"), QStringLiteral("secret1"));
+    ASSERT_TRUE(waitFor([&] { return welcome() != nullptr; })) << (root() ? root()->metaObject()->className() : "none");
+    WelcomeController* screen = welcome();
+    // No design tool here: four steps, three dots, none current until the first press.
+    EXPECT_EQ(screen->steps().size(), 4U);
+    EXPECT_EQ(screen->stepIndicator()->numberOfSteps(), 3);
+    EXPECT_EQ(screen->stepIndicator()->currentStep(), -1);
+    QTest::mouseClick(screen->nextButton(), Qt::LeftButton);
+    EXPECT_EQ(screen->step(), 1);
+    EXPECT_EQ(screen->stepIndicator()->currentStep(), 0);
+    QTest::mouseClick(screen->nextButton(), Qt::LeftButton);
+    EXPECT_TRUE(screen->nextButton()->title().isEmpty());
+    QTest::mouseClick(screen->nextButton(), Qt::LeftButton);
+    EXPECT_EQ(screen->nextButton()->title(), QStringLiteral("Get Started"));
+    ASSERT_EQ(welcome(), screen);
+    QTest::mouseClick(screen->nextButton(), Qt::LeftButton);
+    ASSERT_NE(dashboard(), nullptr);
+    EXPECT_TRUE(waitFor([&] {
+        const std::optional<test::CloudStandIn::User> user = cloud_.user("gus@example.com");
+        return user && user->progress.is_string() &&
+               user->progress.get<std::string>().find("onboard_v1") != std::string::npos;
+    }));
+    ASSERT_TRUE(waitFor([&] { return dashboard()->scope() != nullptr; }));
+    EXPECT_EQ(dashboard()->scope()->name(), "Demo");
+    EXPECT_EQ(dashboard()->navigator()->listView()->model()->rowCount(), 3);
+
+    // The switcher lists the one space and highlights it; Return keeps it.
+    ScopeSwitcher* switcher = openScopeSwitcher();
+    ASSERT_NE(switcher, nullptr);
+    EXPECT_EQ(switcher->shownNames(), std::vector<std::string>{"Demo"});
+    EXPECT_FALSE(switcher->searchEnabled());
+    ASSERT_TRUE(waitFor([&] { return switcher->listView()->selectedIndexPath().has_value(); }));
+    QPointer<ScopeSwitcher> open(switcher);
+    QTest::keyClick(switcher->listView(), Qt::Key_Return);
+    EXPECT_EQ(dashboard()->scope()->name(), "Demo");
+    testing::testClock().advance(1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(open.isNull());
+
+    // "Create space" opens the form; a padded name makes the space, which is shown and pushed.
+    switcher = openScopeSwitcher();
+    ASSERT_NE(switcher, nullptr);
+    QTest::mouseClick(switcher->createButton(), Qt::LeftButton);
+    auto* form = qobject_cast<CreateSpaceController*>(dashboard()->pageController()->currentPage());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->textField()->placeholderText(), QStringLiteral("e.g. Acme or Acme Design"));
+    EXPECT_FALSE(form->cancelButton()->isHidden());
+    // A blank name asks for one and makes nothing.
+    QTest::keyClicks(form->textField(), QStringLiteral("   "));
+    QTest::mouseClick(form->createButton(), Qt::LeftButton);
+    auto* blank = windowController().window()->findChild<AlertController*>(QStringLiteral("createSpaceAlert"));
+    ASSERT_NE(blank, nullptr);
+    EXPECT_EQ(blank->titleLabel()->text(), QStringLiteral("Name your space"));
+    blank->dismissAlert();
+    blank->setObjectName(QString());
+    EXPECT_EQ(dashboard()->pageController()->currentPage(), form);
+    form->textField()->clear();
+    QTest::keyClicks(form->textField(), QStringLiteral(" Acme "));
+    QTest::mouseClick(form->createButton(), Qt::LeftButton);
+    ASSERT_NE(dashboard()->scope(), nullptr);
+    EXPECT_EQ(dashboard()->scope()->name(), "Acme");
+    EXPECT_TRUE(waitFor([&] {
+        const auto pushes = cloud_.requests();
+        return std::any_of(pushes.begin(), pushes.end(), [](const test::CloudStandIn::RecordedRequest& request) {
+            return request.method == "POST" && request.json &&
+                   request.json->dump().find("\"Acme\"") != std::string::npos;
+        });
+    }));
 }
 
 }  // namespace

@@ -247,7 +247,12 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
     }
 
     nlohmann::json userJSON(const User& user) const {
-        return {{"id", user.id}, {"email", user.email}, {"name", user.name}, {"features", user.features}};
+        nlohmann::json json = {
+            {"id", user.id}, {"email", user.email}, {"name", user.name}, {"features", user.features}};
+        if (user.progress.is_string()) {
+            json["app_progress"] = user.progress;
+        }
+        return json;
     }
 
     std::optional<Fault> takeFault(const std::string& method, const std::string& path) {
@@ -1069,7 +1074,8 @@ std::string CloudStandIn::baseURL() const { return "http://127.0.0.1:" + std::to
 std::int64_t CloudStandIn::addUser(const std::string& email, const std::string& password, const std::string& name) {
     const std::lock_guard lock(impl_->mutex);
     const std::int64_t id = impl_->nextUserID++;
-    impl_->users[email] = User{.id = id, .email = email, .password = password, .name = name};
+    // An account made here stands for one in use: it has been through the onboarding.
+    impl_->users[email] = User{.id = id, .email = email, .password = password, .name = name, .progress = "onboard_v1"};
     return id;
 }
 

@@ -44,7 +44,7 @@ public:
         nlohmann::json features = nlohmann::json::array();
         bool disabled = false;
         std::optional<std::string> notifications = std::nullopt;
-        nlohmann::json progress = nullptr;                 // the last "progress" posted to "/v4/me"
+        nlohmann::json progress = nullptr;  // the last "progress" posted to "/v4/me" (sent as "app_progress")
         nlohmann::json signup = nlohmann::json::object();  // the sign-up form's other fields
     };
 
@@ -129,7 +129,8 @@ public:
     int port() const;             // the first listener's port
     std::string baseURL() const;  // "http://127.0.0.1:<port>"
 
-    // Users. addUser() returns the new user's id.
+    // Users. addUser() returns the new user's id; such a user has been through the
+    // onboarding ("onboard_v1" in its progress), a user who signs up has not.
     std::int64_t addUser(const std::string& email, const std::string& password, const std::string& name = "Tester");
     std::optional<User> user(const std::string& email) const;
     void setUserDisabled(const std::string& email, bool disabled);
