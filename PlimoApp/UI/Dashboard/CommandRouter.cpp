@@ -25,12 +25,12 @@
 namespace plimo::app {
 namespace {
 
-bool isTextEditor(const QObject* object) {
+bool routerIsTextEditor(const QObject* object) {
     return qobject_cast<const QLineEdit*>(object) != nullptr || qobject_cast<const QTextEdit*>(object) != nullptr ||
            qobject_cast<const QPlainTextEdit*>(object) != nullptr;
 }
 
-bool editorCanUndo(QWidget* editor, bool redo) {
+bool routerEditorCanUndo(QWidget* editor, bool redo) {
     if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         return !line->isReadOnly() && (redo ? line->isRedoAvailable() : line->isUndoAvailable());
     }
@@ -45,7 +45,7 @@ bool editorCanUndo(QWidget* editor, bool redo) {
     return false;
 }
 
-void editorUndo(QWidget* editor, bool redo) {
+void routerEditorUndo(QWidget* editor, bool redo) {
     if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         redo ? line->redo() : line->undo();
     } else if (auto* text = qobject_cast<QTextEdit*>(editor)) {
@@ -56,30 +56,30 @@ void editorUndo(QWidget* editor, bool redo) {
 }
 
 // Sends copy, paste or select all to a text editor.
-void editorCommand(QWidget* editor, MenuAction action) {
+void routerEditorCommand(QWidget* editor, MenuAction action) {
     const char* method = action == MenuAction::copy ? "copy" : action == MenuAction::paste ? "paste" : "selectAll";
     QMetaObject::invokeMethod(editor, method);
 }
 
-std::optional<AppLink> pasteboardAppLink() {
+std::optional<AppLink> routerPasteboardAppLink() {
     const QString text = QGuiApplication::clipboard()->text().trimmed();
     return text.isEmpty() ? std::nullopt : AppLink::fromURL(toStdString(text));
 }
 
-bool isCommandItem(const QAction* action) {
+bool routerIsCommandItem(const QAction* action) {
     return qobject_cast<const MenuItem*>(action) != nullptr || action->objectName() == CommandRouter::kUndoActionName ||
            action->objectName() == CommandRouter::kRedoActionName;
 }
 
-void setCommandItemsEnabled(QMenu& menu, bool enabled) {
+void routerSetCommandItemsEnabled(QMenu& menu, bool enabled) {
     for (QAction* action : menu.actions()) {
-        if (isCommandItem(action)) {
+        if (routerIsCommandItem(action)) {
             action->setEnabled(enabled);
         }
     }
 }
 
-struct CommandItemSpec {
+struct RouterCommandItemSpec {
     const char* menu;
     const char* title;
     MenuAction action;
@@ -92,7 +92,7 @@ CommandRouter::CommandRouter(DashboardController& dashboard) : QObject(&dashboar
 
 QWidget* CommandRouter::focusedEditor() const {
     QWidget* focus = QApplication::focusWidget();
-    if (focus == nullptr || focus->window() != dashboard_.window() || !isTextEditor(focus)) {
+    if (focus == nullptr || focus->window() != dashboard_.window() || !routerIsTextEditor(focus)) {
         return nullptr;
     }
     return focus;
@@ -132,7 +132,7 @@ void CommandRouter::validateMenu(QMenu& menu) {
 
 bool CommandRouter::validateMenuAction(MenuAction action, MenuItem& item) {
     QObject* target = item.target() != nullptr ? item.target() : QApplication::focusWidget();
-    if (isTextEditor(target)) {
+    if (routerIsTextEditor(target)) {
         return action == MenuAction::copy || action == MenuAction::paste || action == MenuAction::selectAll;
     }
     Page* current = dashboard_.pageController()->currentPage();
@@ -148,7 +148,7 @@ bool CommandRouter::validateMenuAction(MenuAction action, MenuItem& item) {
         const std::shared_ptr<Scope> space = dashboard_.scope();
         return space && space->can(Scope::Permission::createKit);
     }
-    case MenuAction::paste: return pasteboardAppLink().has_value();
+    case MenuAction::paste: return routerPasteboardAppLink().has_value();
     case MenuAction::goBack: return pages.cursor() >= 1 && pages.previousPage() != nullptr;
     case MenuAction::goForward:
         return pages.cursor() < static_cast<int>(pages.pages().size()) - 1 && pages.nextPage() != nullptr;
@@ -159,9 +159,9 @@ bool CommandRouter::validateMenuAction(MenuAction action, MenuItem& item) {
 
 void CommandRouter::performMenuAction(MenuAction action, MenuItem& item) {
     QObject* target = item.target() != nullptr ? item.target() : QApplication::focusWidget();
-    if (isTextEditor(target)) {
+    if (routerIsTextEditor(target)) {
         if (action == MenuAction::copy || action == MenuAction::paste || action == MenuAction::selectAll) {
-            editorCommand(static_cast<QWidget*>(target), action);
+            routerEditorCommand(static_cast<QWidget*>(target), action);
             return;
         }
         // Any other command ends the text editing first.
@@ -183,7 +183,7 @@ void CommandRouter::performMenuAction(MenuAction action, MenuItem& item) {
         }
         break;
     case MenuAction::paste:
-        if (const std::optional<AppLink> link = pasteboardAppLink()) {
+        if (const std::optional<AppLink> link = routerPasteboardAppLink()) {
             dashboard_.openAppLink(*link);
             return;
         }
@@ -223,7 +223,7 @@ void CommandRouter::undo() { undoOrRedo(false); }
 void CommandRouter::redo() { undoOrRedo(true); }
 
 bool CommandRouter::validateUndoOrRedo(QAction& item, bool redo) {
-    if (QWidget* editor = focusedEditor(); editor != nullptr && editorCanUndo(editor, redo)) {
+    if (QWidget* editor = focusedEditor(); editor != nullptr && routerEditorCanUndo(editor, redo)) {
         item.setText(redo ? QStringLiteral("Redo") : QStringLiteral("Undo"));
         return true;
     }
@@ -233,8 +233,8 @@ bool CommandRouter::validateUndoOrRedo(QAction& item, bool redo) {
 }
 
 void CommandRouter::undoOrRedo(bool redo) {
-    if (QWidget* editor = focusedEditor(); editor != nullptr && editorCanUndo(editor, redo)) {
-        editorUndo(editor, redo);
+    if (QWidget* editor = focusedEditor(); editor != nullptr && routerEditorCanUndo(editor, redo)) {
+        routerEditorUndo(editor, redo);
         return;
     }
     if (dashboard_.isFree()) {
@@ -281,7 +281,7 @@ void CommandRouter::installCommandItems(QMenuBar& bar) {
     edit->addSeparator();
 
     // Ctrl+E and Ctrl+S stay free for the section page's insert panel.
-    const std::vector<CommandItemSpec> specs{
+    const std::vector<RouterCommandItemSpec> specs{
         {"File", "Create Kit", MenuAction::createKit, QKeySequence(Qt::CTRL | Qt::Key_N)},
         {"File", "Sync Now", MenuAction::sync, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
         {"Edit", "Copy", MenuAction::copy, QKeySequence::Copy},
@@ -300,7 +300,7 @@ void CommandRouter::installCommandItems(QMenuBar& bar) {
         {"Go", "Back", MenuAction::goBack, QKeySequence::Back},
         {"Go", "Forward", MenuAction::goForward, QKeySequence::Forward},
     };
-    for (const CommandItemSpec& spec : specs) {
+    for (const RouterCommandItemSpec& spec : specs) {
         QMenu* menu = menuNamed(QString::fromUtf8(spec.menu));
         MenuItem* item = MenuItem::barItem(QString::fromUtf8(spec.title), spec.action, menu);
         item->setObjectName(QStringLiteral("command_") + rawValue(spec.action));
@@ -313,12 +313,12 @@ void CommandRouter::installCommandItems(QMenuBar& bar) {
             if (DashboardController* dashboard = DashboardController::current()) {
                 dashboard->commandRouter().validateMenu(*validated);
             } else {
-                setCommandItemsEnabled(*validated, false);
+                routerSetCommandItemsEnabled(*validated, false);
             }
         });
         // A shortcut reaches only an enabled action; it is validated when it fires.
         QObject::connect(validated, &QMenu::aboutToHide, validated,
-                         [validated] { setCommandItemsEnabled(*validated, true); });
+                         [validated] { routerSetCommandItemsEnabled(*validated, true); });
     }
 }
 

@@ -89,6 +89,7 @@ DashboardController* DashboardController::current() { return currentDashboard();
 DashboardController::DashboardController(std::shared_ptr<Session> session) : session_(std::move(session)) {
     setObjectName(QStringLiteral("dashboard"));
     navigator_ = new NavigatorController(NavigatorController::hostFor(*this), nullptr, this);
+    // The banner of several new spaces opens the navigator's space switcher.
     connect(this, &DashboardController::scopeSwitcherRequested, navigator_, &NavigatorController::showScopeSwitcher);
 
     pageController_ = new PageController(this);
@@ -144,6 +145,13 @@ void DashboardController::viewDidLoad() {
     connect(scopesModel_, &FetchedResultsModel::didChangeContent, this, &DashboardController::scopesInserted);
     held->syncIfNeeded(std::chrono::seconds(kSyncIntervalSeconds));
     navigate(firstPlace());
+}
+
+void DashboardController::viewDidAppear() {
+    RootController::viewDidAppear();
+    if (window() != nullptr && QApplication::focusWidget() == nullptr) {
+        navigator_->listView()->setFocus();
+    }
 }
 
 std::vector<std::shared_ptr<Scope>> DashboardController::scopes() const {

@@ -125,6 +125,8 @@ signals:
 
 protected:
     void viewDidLoad() override;
+    // Puts the keyboard on the navigator's list, so Ctrl+1…9 and the arrows work at once.
+    void viewDidAppear() override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

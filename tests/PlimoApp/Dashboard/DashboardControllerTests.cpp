@@ -300,6 +300,19 @@ TEST_F(DashboardRules, CtrlDigitShowsTheSpacesByNameAndPassesOnBeyondThem) {
     }
 }
 
+TEST_F(DashboardRules, TheMouseBackAndForwardButtonsWalkTheHistory) {
+    auto alpha = named("S1", "Alpha");
+    auto bravo = named("S2", "Bravo");
+    alpha->setLastUsed(dashboardTestDate(1));
+    open();
+    dashboard_->navigate(NavPoint::home(bravo));
+    QWidget* inside = dashboard_->pageController()->currentPage();
+    QTest::mouseClick(inside, Qt::BackButton);
+    EXPECT_EQ(shown(), "home:Alpha");
+    QTest::mouseClick(dashboard_->pageController()->currentPage(), Qt::ForwardButton);
+    EXPECT_EQ(shown(), "home:Bravo");
+}
+
 TEST_F(DashboardRules, OneModalAtATime) {
     named("S1", "Alpha");
     open();
