@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QListView>
 #include <QTest>
+#include <QTextDocument>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/UI/Dashboard/GlobalNavigator/NavigatorController.hpp"
 #include "PlimoApp/UI/Dashboard/GlobalNavigator/ScopeSwitcher.hpp"
+#include "PlimoApp/UI/Feedback/WebViewModalController.hpp"
 #include "tests/support/SessionFixture.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
 
@@ -323,6 +326,24 @@ TEST_F(SwitcherTest, ARowsAvatarIsSetOnlyWhileTheRowStillShowsItsSpace) {
     ASSERT_EQ(images.requests.size(), 3U);
     images.requests[2].completion(ImageResult::success(solidImage(Qt::green)));
     EXPECT_NE(list.model()->item({0, 0})->image, placeholder);
+}
+
+TEST(NoticesModal, ShowsTheNoticesWithoutFetchingAndOpensOnlyWebAndMailLinks) {
+    WebViewModalController modal(QStringLiteral("<p>Hello <img src=\"file:///etc/passwd\"></p>"));
+    EXPECT_TRUE(modal.textView()->toPlainText().contains(QStringLiteral("Hello")));
+    EXPECT_FALSE(modal.textView()
+                     ->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/passwd")))
+                     .isValid());
+    struct Case {
+        const char* url;
+        bool opens;
+    };
+    for (const Case c : {Case{"https://plimo.example/news", true}, Case{"http://plimo.example/", true},
+                         Case{"mailto:help@plimo.example", true}, Case{"file:///etc/passwd", false},
+                         Case{"javascript:alert(1)", false}, Case{"plimo://debug?command=x", false}}) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(WebViewModalController::isOpenableLink(QUrl(QString::fromLatin1(c.url))), c.opens);
+    }
 }
 
 }  // namespace
