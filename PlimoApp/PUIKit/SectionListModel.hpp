@@ -32,11 +32,13 @@ struct ListItem {
     QString detail;  // empty: none
     QImage image;    // null: none
     QVariant value;
+    int height = 0;  // 0: the model's row height
 };
 
 struct ListSection {
     std::vector<ListItem> items;
     int headerHeight = 0;  // a gap row of this height before the section; 0: none
+    QString headerTitle;   // the gap row's text (Qt::DisplayRole), for delegates that show one
 };
 
 class SectionListModel : public QAbstractListModel {
