@@ -74,13 +74,15 @@ std::optional<IndexPath> SectionListModel::indexPath(const QModelIndex& index) c
     return IndexPath{entry.section, entry.item};
 }
 
+int SectionListModel::heightOf(const Row& entry) const {
+    const int height = itemHeight ? itemHeight(IndexPath{entry.section, entry.item}) : 0;
+    return height > 0 ? height : rowHeight_;
+}
+
 int SectionListModel::contentHeight() const {
     int height = 0;
     for (const Row& entry : rows_) {
-        const ListSection& section = sections_[static_cast<std::size_t>(entry.section)];
-        const int itemHeight =
-            entry.item < 0 ? section.headerHeight : section.items[static_cast<std::size_t>(entry.item)].height;
-        height += entry.item < 0 ? itemHeight : (itemHeight > 0 ? itemHeight : rowHeight_);
+        height += entry.item < 0 ? sections_[static_cast<std::size_t>(entry.section)].headerHeight : heightOf(entry);
     }
     return height;
 }
@@ -98,7 +100,7 @@ QVariant SectionListModel::data(const QModelIndex& index, int role) const {
     if (entry.item < 0) {
         switch (role) {
         case gapRole: return true;
-        case Qt::DisplayRole: return section.headerTitle.isEmpty() ? QVariant() : QVariant(section.headerTitle);
+        case Qt::DisplayRole: return headerTitle ? QVariant(headerTitle(entry.section)) : QVariant();
         case Qt::SizeHintRole: return QSize(0, section.headerHeight);
         default: return {};
         }
@@ -107,7 +109,7 @@ QVariant SectionListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole: return item.title;
     case Qt::DecorationRole: return item.image.isNull() ? QVariant() : QVariant(item.image);
-    case Qt::SizeHintRole: return QSize(0, item.height > 0 ? item.height : rowHeight_);
+    case Qt::SizeHintRole: return QSize(0, heightOf(entry));
     case detailRole: return item.detail;
     case gapRole: return false;
     case lastInSectionRole: return entry.item + 1 == static_cast<int>(section.items.size());

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -32,13 +33,11 @@ struct ListItem {
     QString detail;  // empty: none
     QImage image;    // null: none
     QVariant value;
-    int height = 0;  // 0: the model's row height
 };
 
 struct ListSection {
     std::vector<ListItem> items;
     int headerHeight = 0;  // a gap row of this height before the section; 0: none
-    QString headerTitle;   // the gap row's text (Qt::DisplayRole), for delegates that show one
 };
 
 class SectionListModel : public QAbstractListModel {
@@ -72,6 +71,12 @@ public:
     // The sum of every row's height.
     int contentHeight() const;
 
+    // Heights of single items in place of the row height (an answer of 0 or less
+    // keeps it), for lists whose rows differ; applies from the next setSections().
+    std::function<int(const IndexPath&)> itemHeight;
+    // The text of a section's gap row (its Qt::DisplayRole), for delegates that show one.
+    std::function<QString(int section)> headerTitle;
+
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -82,6 +87,7 @@ private:
         int item;  // -1 for the section's gap
     };
     void rebuildRows();
+    int heightOf(const Row& entry) const;
 
     int rowHeight_;
     std::vector<ListSection> sections_;

@@ -146,6 +146,15 @@ KitSwitcher::KitSwitcher(ImageLoading* images, QWidget* parent)
       cell_(new KitSwitcherCell(this)) {
     setObjectName(QStringLiteral("kitSwitcher"));
     setItemDelegate(cell_);
+    model()->itemHeight = [this](const IndexPath& path) {
+        if (path.section == 0) {
+            return kAllKitsRowHeight;
+        }
+        return groups_.empty() ? kEmptyRowHeight : kKitRowHeight;
+    };
+    model()->headerTitle = [this](int section) {
+        return section >= 1 && section <= groupTitles_.size() ? groupTitles_[section - 1] : QString();
+    };
 }
 
 KitSwitcher::~KitSwitcher() = default;
@@ -216,20 +225,16 @@ void KitSwitcher::applyFilter(const QString& trimmed) {
 void KitSwitcher::rebuildRows() {
     ++generation_;
     std::vector<ListSection> sections;
-    ListItem allKits{QStringLiteral("All kits"), {}, {}, QVariant(QString())};
-    allKits.height = kAllKitsRowHeight;
-    sections.push_back(ListSection{{allKits}, 0, {}});
+    sections.push_back(ListSection{{ListItem{QStringLiteral("All kits"), {}, {}, QVariant(QString())}}, 0});
     const bool bothGroups = groups_.size() == 2;
     std::vector<std::shared_ptr<ScopeKit>> covers;
     for (std::size_t group = 0; group < groups_.size(); ++group) {
         ListSection section;
         section.headerHeight = bothGroups ? kGroupHeaderHeight : 0;
-        section.headerTitle = groupTitles_[static_cast<int>(group)];
         for (const std::weak_ptr<ScopeKit>& weak : groups_[group]) {
             const std::shared_ptr<ScopeKit> kit = weak.lock();
             ListItem item{
                 kit ? toQString(kit->name()) : QString(), {}, {}, QVariant(kit ? toQString(kit->kitID()) : QString())};
-            item.height = kKitRowHeight;
             if (kit && kit->coverURL()) {
                 covers.push_back(kit);
             }
@@ -243,8 +248,7 @@ void KitSwitcher::rebuildRows() {
                        {},
                        {},
                        QVariant(kEmptyRowValue)};
-        empty.height = kEmptyRowHeight;
-        sections.push_back(ListSection{{empty}, 0, {}});
+        sections.push_back(ListSection{{empty}, 0});
     }
     model()->setSections(std::move(sections));
     for (const std::shared_ptr<ScopeKit>& kit : covers) {
