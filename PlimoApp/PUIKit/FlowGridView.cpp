@@ -52,6 +52,28 @@ void FlowGridView::setContentInsets(int top, int right) {
     relayout();
 }
 
+void FlowGridView::setLeadingView(QWidget* view) {
+    if (leadingView_ && leadingView_ != view) {
+        leadingView_->hide();
+        leadingView_->setParent(nullptr);
+    }
+    leadingView_ = view;
+    if (view != nullptr) {
+        view->setParent(viewport());
+        view->show();
+    }
+    relayout();
+}
+
+int FlowGridView::contentStart() const { return topInset_ + (leadingView_ ? leadingView_->height() : 0); }
+
+void FlowGridView::placeLeadingView() {
+    if (leadingView_) {
+        leadingView_->setGeometry(0, topInset_ - verticalOffset(), std::max(0, viewport()->width() - rightInset_),
+                                  leadingView_->height());
+    }
+}
+
 int FlowGridView::lineWidth() const {
     return std::max(0, viewport()->width() - rightInset_ - insets_.left() - insets_.right());
 }
@@ -82,7 +104,7 @@ int FlowGridView::rowCount() const { return model() != nullptr ? model()->rowCou
 void FlowGridView::invalidateLayout() const {
     frames_.clear();
     lines_.clear();
-    cursorY_ = topInset_;
+    cursorY_ = contentStart();
     sectionOpen_ = false;
     ended_ = false;
 }
@@ -187,7 +209,7 @@ int FlowGridView::contentHeight() const {
     }
     // The rest is guessed at the mean height per row so far; the guess becomes exact
     // as the layout reaches the end.
-    const double perRow = static_cast<double>(cursorY_ - topInset_) / static_cast<double>(frames_.size());
+    const double perRow = static_cast<double>(cursorY_ - contentStart()) / static_cast<double>(frames_.size());
     const double rest = perRow * static_cast<double>(rowCount() - static_cast<int>(frames_.size()));
     return cursorY_ + static_cast<int>(std::ceil(rest)) + insets_.bottom();
 }
@@ -315,6 +337,7 @@ void FlowGridView::relayout() {
     } else {
         updateScrollRange();
     }
+    placeLeadingView();
     updateVisibleRange();
     viewport()->update();
 }
@@ -371,6 +394,7 @@ void FlowGridView::scrollContentsBy(int, int) {
     } else {
         lastOffset_ = verticalOffset();
     }
+    placeLeadingView();
     updateVisibleRange();
     viewport()->update();
 }
@@ -446,6 +470,11 @@ void FlowGridView::rowsInserted(const QModelIndex& parent, int start, int end) {
 void FlowGridView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
     QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
     scheduleRelayout();
+}
+
+void FlowGridView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    QAbstractItemView::selectionChanged(selected, deselected);
+    emit selectionUpdated(selected, deselected);
 }
 
 void FlowGridView::reset() {

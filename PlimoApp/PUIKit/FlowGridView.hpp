@@ -60,6 +60,11 @@ public:
     void setContentInsets(int top, int right);
     int contentTopInset() const { return topInset_; }
     int contentRightInset() const { return rightInset_; }
+    // A view between the top content inset and the first section that scrolls with
+    // the content (a page's large title), as wide as the lines' area and as high as
+    // its own height; it becomes a child of the viewport. None removes it.
+    void setLeadingView(QWidget* view);
+    QWidget* leadingView() const { return leadingView_; }
     // The width of the lines of a section: the viewport's less the right content
     // inset and the section insets, at least 0.
     int lineWidth() const;
@@ -110,6 +115,8 @@ signals:
     // A burst ended; `fast` when it moved more than one viewport.
     void scrollingEnded(bool fast);
     void devicePixelRatioChanged(double ratio);
+    // The selection changed (its model's notice, forwarded for the page).
+    void selectionUpdated(const QItemSelection& selected, const QItemSelection& deselected);
 
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
@@ -125,6 +132,7 @@ protected:
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     void reset() override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -151,6 +159,8 @@ private:
     void updateScrollRange();
     void updateVisibleRange();
     void noteAnchor();
+    void placeLeadingView();
+    int contentStart() const;
     void noteScrollMotion();
     void endScrollBurst();
 
@@ -161,6 +171,7 @@ private:
     int topInset_ = 0;
     int rightInset_ = 0;
     std::optional<QPersistentModelIndex> anchor_;
+    QPointer<QWidget> leadingView_;
 
     // The lazy layout: frames of rows [0, frames_.size()) and their lines.
     mutable std::vector<QRect> frames_;
