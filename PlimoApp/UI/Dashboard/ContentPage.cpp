@@ -17,6 +17,7 @@
 #include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/PUIKit/BasicAnimation.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
+#include "PlimoApp/PUIKit/Toolbar.hpp"
 #include "PlimoApp/UI/Shell/AppDelegate.hpp"
 
 namespace plimo::app {
@@ -66,6 +67,14 @@ InspectorColumn::InspectorColumn(QWidget* parent)
     emptyLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(style::mediumTextColor().name()));
 }
 
+void InspectorColumn::showSubject(const QString& title) {
+    emptyLabel_->setText(title.isEmpty() ? QStringLiteral("Nothing to inspect") : title);
+}
+
+QString InspectorColumn::subject() const {
+    return emptyLabel_->text() == QStringLiteral("Nothing to inspect") ? QString() : emptyLabel_->text();
+}
+
 void InspectorColumn::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), style::lightFillColor());
@@ -79,6 +88,7 @@ ContentPage::ContentPage(QWidget* parent)
       titleView_(new CVTitleView),
       titleBar_(new QWidget(this)),
       titleBarLabel_(new QLabel(titleBar_)),
+      toolbar_(new Toolbar(titleBar_)),
       inspector_(new InspectorColumn(this)) {
     grid_->setLayoutSource(this);
     grid_->setSectionInsets(kSectionInsets);
@@ -220,6 +230,8 @@ void ContentPage::placeInspector(double offset) {
     // The title bar ends where the inspector begins.
     titleBar_->setGeometry(titleBarLeft_, 0, std::max(0, std::min(width(), x) - titleBarLeft_), kTitleBarHeight);
     titleBarLabel_->setGeometry(12, 0, std::max(0, titleBar_->width() - 24), kTitleBarHeight);
+    toolbar_->setGeometry(titleBar_->width() / 3, 0, std::max(0, titleBar_->width() - titleBar_->width() / 3 - 12),
+                          kTitleBarHeight);
 }
 
 void ContentPage::setInspectorHidden(bool hidden, bool animated) {
@@ -243,6 +255,7 @@ void ContentPage::setInspectorHidden(bool hidden, bool animated) {
         engine.remove(this, kInspectorSlideKey);
         setInspectorOffset(target);
     }
+    inspectorVisibilityChanged();
 }
 
 void ContentPage::toggleInspector() {

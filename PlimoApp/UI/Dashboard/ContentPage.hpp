@@ -32,6 +32,7 @@ class ScopeMember;
 
 namespace plimo::app {
 
+class Toolbar;
 class VQView;
 
 // The large title above a page's content: bold 36-point dark text, 12 in from
@@ -64,6 +65,10 @@ class InspectorColumn : public QWidget {
 public:
     explicit InspectorColumn(QWidget* parent = nullptr);
     QLabel* emptyLabel() const { return emptyLabel_; }
+    // Shows `title` in place of the empty text (a member panel, for now); an empty
+    // title shows "Nothing to inspect" again.
+    void showSubject(const QString& title);
+    QString subject() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -100,6 +105,8 @@ public:
     CVTitleView* contentTitleView() const { return titleView_; }
     QWidget* titleBar() const { return titleBar_; }
     QLabel* titleBarLabel() const { return titleBarLabel_; }
+    // The title bar's buttons, at its right end.
+    Toolbar* toolbar() const { return toolbar_; }
     InspectorColumn* inspector() const { return inspector_; }
     ItemSelection& itemSelection() { return itemSelection_; }
 
@@ -159,6 +166,8 @@ protected:
     // A scroll burst longer than a viewport ended; a live resize ended.
     virtual void fastScrollEnded() {}
     virtual void liveResizeEnded() {}
+    // The inspector was just shown or hidden (its column already moving).
+    virtual void inspectorVisibilityChanged() {}
     // Selection callbacks of the grid; the members page replaces them.
     virtual void itemsSelected(const QModelIndexList& indexes);
     virtual void itemsDeselected(const QModelIndexList& indexes);
@@ -180,6 +189,7 @@ private:
     CVTitleView* titleView_;
     QWidget* titleBar_;
     QLabel* titleBarLabel_;
+    Toolbar* toolbar_;
     InspectorColumn* inspector_;
     ItemSelection itemSelection_;
     QString title_;
