@@ -1,38 +1,80 @@
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 #include <chrono>
 
+#include "Platform/Store/ObservableManagedObject.hpp"
+#include "Platform/Store/Predicate.hpp"
 #include "PlimoCore/AppLink.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
+#include "PlimoCore/Models/Accounts/ScopeKit.hpp"
+#include "PlimoCore/Models/General/LifecycleStatus.hpp"
+#include "PlimoCore/Session/Metrics.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/Extensions/CatalogDisplay.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
+#include "PlimoApp/PUIKit/AlertController.hpp"
+#include "PlimoApp/PUIKit/FetchedResultsModel.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ModalController.hpp"
 #include "PlimoApp/PUIKit/NotificationController.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/ThemeManager.hpp"
 #include "PlimoApp/PUIKit/VQView.hpp"
+#include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
+#include "PlimoApp/UI/Dashboard/ContentNavigator.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/BlockView.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardPageDescription.hpp"
-#include "PlimoApp/UI/Dashboard/HomePage.hpp"
-#include "PlimoApp/UI/Dashboard/StoreChangeWatch.hpp"
+#include "PlimoApp/UI/Dashboard/HomeController.hpp"
+#include "PlimoApp/UI/Dashboard/KitController.hpp"
+#include "PlimoApp/UI/Dashboard/MenuItem.hpp"
 
 namespace plimo::app {
 namespace {
-
-constexpr std::chrono::seconds kSyncInterval{300};
 
 QPointer<DashboardController>& currentDashboard() {
     static QPointer<DashboardController> dashboard;
     return dashboard;
 }
 
-bool sameScope(const std::shared_ptr<Scope>& a, const std::shared_ptr<Scope>& b) { return a == b; }
+FetchRequest activeScopesByName() {
+    FetchRequest request(std::string(Scope::entityName), equal("status", "active") && equal("accessStatus", "active"));
+    request.sortDescriptors = {{"name", true}};
+    return request;
+}
+
+Date dashboardNow() {
+    return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+}
 
 }  // namespace
+
+// Hears the shown space's observed attributes change; holds the dashboard weakly.
+class DashboardController::ScopeWatch : public ManagedObjectObserver {
+public:
+    explicit ScopeWatch(DashboardController* dashboard) : dashboard_(dashboard) {}
+    void observedObject(ObservableManagedObject& object, const ChangedValues&) override {
+        if (auto* scope = dynamic_cast<Scope*>(&object); scope != nullptr && dashboard_) {
+            dashboard_->scopeDidChange(*scope);
+        }
+    }
+
+private:
+    QPointer<DashboardController> dashboard_;
+};
+
+const std::vector<std::string>& DashboardController::observedScopeKeys() {
+    // "status" with the others: a pull that only marks the space deleted must still
+    // tell the user.
+    static const std::vector<std::string> keys{"accessStatus", "subscriptionData", "name",
+                                               "avatarURL",    "themeData",        "status"};
+    return keys;
+}
 
 DashboardController* DashboardController::instantiate(std::shared_ptr<Session> session) {
     auto* dashboard = new DashboardController(std::move(session));
@@ -66,88 +108,287 @@ DashboardController::DashboardController(std::shared_ptr<Session> session) : ses
     pageController_->setObjectName(QStringLiteral("pageController"));
     pageController_->setDataSource(this);
     pageController_->setDelegate(this);
+    commandRouter_ = std::make_unique<CommandRouter>(*this);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(navigator_);
     layout->addWidget(pageController_, 1);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 DashboardController::~DashboardController() {
-    log::info("Dashboard DEINIT");
+    log::debug("Dashboard DEINIT");
+    qApp->removeEventFilter(this);
     if (BannerHost::current() == this) {
         BannerHost::uninstall();
     }
+    if (const std::shared_ptr<Scope> shown = scope(); shown && scopeWatch_) {
+        shown->removeObserver(*scopeWatch_);
+    }
     // The pages save their state into descriptions this dashboard owns; they go first.
     delete pageController_;
+    pageController_ = nullptr;
+    commandRouter_.reset();
 }
 
 void DashboardController::viewDidLoad() {
     BannerHost::install(this);
+    // The mouse's back and forward buttons walk the history wherever the pointer is.
+    qApp->installEventFilter(this);
     const std::shared_ptr<Session> held = session_.lock();
     if (!held) {
         return;
     }
-    // A reload may itself save (navigating records the space as used); the watch
-    // calls back at the next turn of the event loop, so this never recurses.
-    watch_ = std::make_unique<StoreChangeWatch>(held, [this] { reloadScopes(); });
-    held->syncIfNeeded(kSyncInterval);
-    reloadScopes();
-    if (!scope()) {
-        if (const std::shared_ptr<Scope> first = Scope::lastUsedScope()) {
-            navigate(NavPoint::home(first));
+    scopesModel_ = new FetchedResultsModel(*held, activeScopesByName(), this);
+    connect(scopesModel_, &FetchedResultsModel::willChangeContent, this, [this] { insertedScopes_.clear(); });
+    connect(scopesModel_, &FetchedResultsModel::objectInserted, this, [this](int row) {
+        const auto inserted = std::dynamic_pointer_cast<Scope>(scopesModel_->object(row));
+        if (inserted && inserted->lastSync()) {
+            insertedScopes_.push_back(row);
         }
-    }
+    });
+    connect(scopesModel_, &FetchedResultsModel::didChangeContent, this, &DashboardController::scopesInserted);
+    held->syncIfNeeded(std::chrono::seconds(kSyncIntervalSeconds));
+    navigate(firstPlace());
 }
 
 std::vector<std::shared_ptr<Scope>> DashboardController::scopes() const {
     std::vector<std::shared_ptr<Scope>> live;
-    for (const std::weak_ptr<Scope>& held : scopes_) {
-        if (std::shared_ptr<Scope> scope = held.lock()) {
-            live.push_back(std::move(scope));
+    if (scopesModel_ == nullptr) {
+        return live;
+    }
+    for (const std::shared_ptr<ManagedObject>& object : scopesModel_->objects()) {
+        if (auto space = std::dynamic_pointer_cast<Scope>(object)) {
+            live.push_back(std::move(space));
         }
     }
     return live;
 }
 
-void DashboardController::reloadScopes() {
-    if (!session_.lock()) {
-        return;
+NavPoint DashboardController::firstPlace() const {
+    const std::vector<std::shared_ptr<Scope>> all = scopes();
+    if (all.empty()) {
+        return NavPoint::createScope();
     }
-    const std::vector<std::shared_ptr<Scope>> all = Scope::all();
-    scopes_.assign(all.begin(), all.end());
-    const std::shared_ptr<Scope> shown = scope();
-    const bool stillActive =
-        shown && std::any_of(all.begin(), all.end(), [&shown](const auto& s) { return sameScope(s, shown); });
-    if (stillActive) {
-        scopeNameLabel_->setText(toQString(shown->name()));
-        return;
+    std::shared_ptr<Scope> best = all.front();
+    for (const std::shared_ptr<Scope>& candidate : all) {
+        const std::optional<Date> bestUsed = best->lastUsed();
+        const std::optional<Date> used = candidate->lastUsed();
+        if (used && (!bestUsed || *used > *bestUsed)) {
+            best = candidate;
+        }
     }
-    // Without a space (a new user, or the space went away), the first one a sync
-    // brings is shown.
-    if (const std::shared_ptr<Scope> first = Scope::lastUsedScope()) {
-        navigate(NavPoint::home(first));
-    }
+    return NavPoint::home(best);
 }
 
-void DashboardController::navigate(const NavPoint& point) {
-    Page* current = pageController_->currentPage();
+DashboardPage* DashboardController::navigate(const NavPoint& point) {
+    return dynamic_cast<DashboardPage*>(pageController_->push(DashboardPageDescription::make(point)));
+}
+
+Page* DashboardController::pageFor(PageController& controller, const std::shared_ptr<PageDescription>& description) {
+    return controller.dequeueReusablePage(description, [this](const auto& made) { return makePage(made); });
+}
+
+Page* DashboardController::makePage(const std::shared_ptr<PageDescription>& description) {
+    const QString& reuse = description->reuseIdentifier().rawValue;
+    if (reuse == QLatin1String("KitController")) {
+        return new KitController;
+    }
+    if (reuse == QLatin1String("HomeController")) {
+        return new HomeController;
+    }
+    // The space search and the space form are plain dashboard pages until their
+    // screens land.
+    return new DashboardPage;
+}
+
+bool DashboardController::shouldPush(PageController& controller, const PageDescription& description) {
+    Page* current = controller.currentPage();
     const auto* shown =
         current != nullptr ? dynamic_cast<const DashboardPageDescription*>(current->pageDescription().get()) : nullptr;
-    if (shown != nullptr && shown->navPoint() == point) {
-        if (auto* page = dynamic_cast<DashboardPage*>(current); page != nullptr && point.subPoint().isValid()) {
-            page->goTo(point.subPoint(), true);
-        }
-        return;
+    if (shown == nullptr) {
+        return true;
     }
-    if (const std::shared_ptr<Scope> space = point.scope()) {
-        space->setLastUsed(std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()));
-        if (const std::shared_ptr<Session> held = session_.lock()) {
+    const auto* wanted = dynamic_cast<const DashboardPageDescription*>(&description);
+    if (wanted == nullptr) {
+        return false;
+    }
+    if (wanted->reuseIdentifier() == shown->reuseIdentifier() && wanted->navPoint() == shown->navPoint()) {
+        // The place is shown already: its page moves to the sub-place, in place.
+        if (const std::optional<SubNavPoint> sub = wanted->navPoint().subNavPoint()) {
+            if (auto* page = dynamic_cast<DashboardPage*>(current)) {
+                page->goTo(*sub, true);
+            }
+        }
+        return false;
+    }
+    const std::shared_ptr<ManagedObject> used = wanted->navPoint().object();
+    if (auto space = std::dynamic_pointer_cast<Scope>(used)) {
+        space->setLastUsed(dashboardNow());
+    } else if (auto kit = std::dynamic_pointer_cast<ScopeKit>(used)) {
+        kit->setLastUsed(dashboardNow());
+    }
+    if (used) {
+        if (const std::shared_ptr<Session> held = Session::current()) {
             held->saveMainMOC();
         }
     }
-    pageController_->push(DashboardPageDescription::make(point));
+    // The navigator left behind keeps no forward entries in the state it saves.
+    if (auto* navigator = dynamic_cast<ContentNavigator*>(current)) {
+        navigator->contentPageController()->removeForwardHistory();
+    }
+    return true;
+}
+
+bool DashboardController::canNavigateTo(PageController&, const PageDescription& description) {
+    const auto* place = dynamic_cast<const DashboardPageDescription*>(&description);
+    if (place == nullptr || place->navPoint().kind() != NavPoint::Kind::kit) {
+        return true;
+    }
+    const std::shared_ptr<ScopeKit>& kit = place->navPoint().scopeKit();
+    return kit && kit->status() == "active";
+}
+
+void DashboardController::didChangeCurrentPage(PageController&, Page* page) {
+    const auto* dashboardPage = dynamic_cast<DashboardPage*>(page);
+    setScope(dashboardPage != nullptr ? dashboardPage->scope() : nullptr);
+}
+
+void DashboardController::setScope(const std::shared_ptr<Scope>& scope) {
+    const std::shared_ptr<Scope> previous = scope_.lock();
+    if (scope == previous) {
+        return;
+    }
+    if (previous && scopeWatch_) {
+        previous->removeObserver(*scopeWatch_);
+    }
+    scope_ = scope;
+    if (scope) {
+        if (!scopeWatch_) {
+            scopeWatch_ = std::make_shared<ScopeWatch>(this);
+        }
+        scope->addObserver(scopeWatch_, observedScopeKeys());
+    }
+    reloadNavigator();
+    applyTheme();
+    emit scopeChanged();
+}
+
+void DashboardController::applyTheme() {
+    const std::shared_ptr<Scope> shown = scope();
+    ThemeManager::shared().setCurrent(shown ? makeTheme(*shown) : makeTheme(std::nullopt));
+}
+
+void DashboardController::reloadNavigator() {
+    const std::shared_ptr<Scope> shown = scope();
+    scopeNameLabel_->setText(shown ? toQString(shown->name()) : QString());
+}
+
+void DashboardController::scopeDidChange(Scope& changed) {
+    if (changed.status() != "active" || changed.joinStatus() == JoinStatus::revoked) {
+        const bool deleted = changed.status() != "active";
+        // One leave alert per space until it is answered: later changes of the same
+        // space would otherwise stack alerts.
+        if (alertedScopes_.insert(&changed).second) {
+            auto* alert =
+                new AlertController(deleted ? QStringLiteral("Space Deleted") : QStringLiteral("You've been removed"),
+                                    StyledText(deleted ? "This space has been deleted by the owner."
+                                                       : "Your access to this space has been revoked."));
+            alert->setObjectName(QStringLiteral("leaveSpaceAlert"));
+            const Scope* key = &changed;
+            alert->addAction(QStringLiteral("Okay"), AlertAction::Style::defaultStyle,
+                             [self = QPointer<DashboardController>(this), key](AlertAction&, bool) {
+                                 if (self) {
+                                     self->alertedScopes_.erase(key);
+                                     self->leaveScope();
+                                 }
+                             });
+            alert->present(this);
+        }
+    }
+    applyTheme();
+    reloadNavigator();
+    emit scopeUpdated();
+}
+
+void DashboardController::leaveScope() {
+    const std::vector<std::shared_ptr<Scope>> remaining = scopes();
+    navigate(remaining.empty() ? NavPoint::createScope() : NavPoint::home(remaining.front()));
+}
+
+void DashboardController::scopesInserted() {
+    const std::vector<int> inserted = std::exchange(insertedScopes_, {});
+    if (inserted.empty()) {
+        return;
+    }
+    // A new user's first sync brings the spaces while the space form stands in
+    // for them: the space used last is shown instead of a banner.
+    Page* current = pageController_->currentPage();
+    const auto* shown =
+        current != nullptr ? dynamic_cast<const DashboardPageDescription*>(current->pageDescription().get()) : nullptr;
+    if (shown != nullptr && shown->navPoint().kind() == NavPoint::Kind::createScope &&
+        pageController_->pages().size() == 1) {
+        navigate(firstPlace());
+        return;
+    }
+    std::shared_ptr<Scope> single;
+    if (inserted.size() == 1) {
+        single = std::dynamic_pointer_cast<Scope>(scopesModel_->object(inserted.front()));
+    }
+    NotificationController* banner = nullptr;
+    if (single && single->lastSync()) {
+        banner =
+            new NotificationController(QStringLiteral("New Space"),
+                                       QStringLiteral("View ") + toQString(single->name()) + QStringLiteral(" space"));
+        banner->setObjectName(QStringLiteral("newSpaceBanner"));
+        banner->show(true, NotificationController::handlerFromFlag(
+                               [self = QPointer<DashboardController>(this), single](bool cancelClicked) {
+                                   if (self && !cancelClicked) {
+                                       self->navigate(NavPoint::home(single));
+                                   }
+                               }));
+        return;
+    }
+    banner =
+        new NotificationController(QStringLiteral("Spaces Synced"), QStringLiteral("Click here to view your spaces"));
+    banner->setObjectName(QStringLiteral("newSpaceBanner"));
+    banner->show(
+        true, NotificationController::handlerFromFlag([self = QPointer<DashboardController>(this)](bool cancelClicked) {
+            if (self && !cancelClicked) {
+                emit self->scopeSwitcherRequested();
+            }
+        }));
+}
+
+void DashboardController::keyPressEvent(QKeyEvent* event) {
+    if ((event->modifiers() & Qt::ControlModifier) != 0 && event->key() >= Qt::Key_1 && event->key() <= Qt::Key_9) {
+        const int n = event->key() - Qt::Key_0;
+        const std::vector<std::shared_ptr<Scope>> all = scopes();
+        if (n <= static_cast<int>(all.size())) {
+            navigate(NavPoint::home(all[static_cast<std::size_t>(n - 1)]));
+            event->accept();
+            return;
+        }
+    }
+    RootController::keyPressEvent(event);
+}
+
+bool DashboardController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        const bool back = mouse->button() == Qt::BackButton;
+        if ((back || mouse->button() == Qt::ForwardButton) && widget != nullptr && widget->window() == window() &&
+            isAncestorOf(widget) && isFree()) {
+            MenuItem item(QString(), back ? MenuAction::goBack : MenuAction::goForward);
+            item.setTarget(this);
+            commandRouter_->trigger(item);
+            return true;
+        }
+    }
+    return RootController::eventFilter(watched, event);
 }
 
 void DashboardController::openAppLink(const AppLink& link) {
@@ -181,12 +422,36 @@ void DashboardController::setNavigatorTopInset(int inset) {
 
 int DashboardController::navigatorTopInset() const { return navigator_->layout()->contentsMargins().top(); }
 
-bool DashboardController::presentModal(ModalContentController* content) {
+void DashboardController::leaveEditMode() {
+    if (auto* navigator = dynamic_cast<ContentNavigator*>(pageController_->currentPage())) {
+        navigator->leaveEditMode();
+    }
+}
+
+bool DashboardController::isFree() const {
     if (modal_) {
+        return false;
+    }
+    const QObjectList& children = this->children();
+    for (auto child = children.rbegin(); child != children.rend(); ++child) {
+        auto* widget = qobject_cast<QWidget*>(*child);
+        if (widget != nullptr && widget->isVisible()) {
+            if (qobject_cast<BlockView*>(widget) != nullptr) {
+                return false;
+            }
+            break;
+        }
+    }
+    return QApplication::activeModalWidget() == nullptr;
+}
+
+bool DashboardController::presentModal(ModalContentController* content) {
+    if (modal_ || !isFree()) {
         content->deleteLater();
         return false;
     }
     auto modal = std::make_unique<ModalController>();
+    content->setDelegate(this);
     modal->present(content, this);
     if (modal->contentController() != content) {
         content->deleteLater();  // the dashboard is in no visible window
@@ -196,29 +461,50 @@ bool DashboardController::presentModal(ModalContentController* content) {
     return true;
 }
 
-QRect DashboardController::bannerArea() { return pageController_->geometry(); }
+void DashboardController::modalControllerWillPresent(ModalController& modal) { modal_ = &modal; }
 
-Page* DashboardController::pageFor(PageController&, const std::shared_ptr<PageDescription>& description) {
-    const auto* dashboardDescription = dynamic_cast<const DashboardPageDescription*>(description.get());
-    if (dashboardDescription != nullptr && dashboardDescription->navPoint().kind() == NavPoint::Kind::home) {
-        return new HomePage(session_.lock());
-    }
-    return new DashboardPage;
-}
+void DashboardController::modalControllerWillDismiss(ModalController&) { modal_ = nullptr; }
 
-void DashboardController::didChangeCurrentPage(PageController&, Page* page) {
-    const auto* dashboardPage = dynamic_cast<DashboardPage*>(page);
-    setScope(dashboardPage != nullptr ? dashboardPage->scope() : nullptr);
-}
-
-void DashboardController::setScope(const std::shared_ptr<Scope>& scope) {
-    if (sameScope(scope, scope_.lock())) {
+void DashboardController::modalControllerDidDismiss(ModalController&) {
+    if (modal_ || !isFree()) {
         return;
     }
-    scope_ = scope;
-    scopeNameLabel_->setText(scope ? toQString(scope->name()) : QString());
-    ThemeManager::shared().setCurrent(scope ? makeTheme(*scope) : makeTheme(std::nullopt));
-    emit scopeChanged();
+    auto* navigator = dynamic_cast<ContentNavigator*>(pageController_->currentPage());
+    if (navigator == nullptr) {
+        return;
+    }
+    if (Page* content = navigator->contentPageController()->currentPage()) {
+        content->setFocus();
+    } else if (QWidget* focus = QApplication::focusWidget()) {
+        focus->clearFocus();
+    }
 }
+
+void DashboardController::createSpace() { navigate(NavPoint::createScope()); }
+
+void DashboardController::showAllKits() {
+    if (const std::shared_ptr<Scope> shown = scope()) {
+        navigate(NavPoint::home(shown, HomeNavPoint::allKits()));
+    }
+}
+
+void DashboardController::startSpaceSearch() {
+    if (const std::shared_ptr<Scope> shown = scope()) {
+        navigate(NavPoint::search(shown, SearchNavPoint{}));
+    }
+}
+
+void DashboardController::reloadAll() {
+    if (auto* page = dynamic_cast<DashboardPage*>(pageController_->currentPage())) {
+        page->refresh();
+    }
+}
+
+void DashboardController::showCreateKit(const QString&) {
+    // The kit creation form comes with the kits list's own work.
+    log::info("Create kit: the form is not available yet");
+}
+
+QRect DashboardController::bannerArea() { return pageController_->geometry(); }
 
 }  // namespace plimo::app

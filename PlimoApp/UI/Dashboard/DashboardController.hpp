@@ -1,24 +1,32 @@
 // The dashboard: the main window's content while a session is open. A left
 // navigator column beside a page area whose page controller shows one place at a
-// time (a space's home with its kits, for now). It keeps the list of the user's
-// active spaces by name, re-read whenever the session's main context changes, and
-// the current space: the one used last when it opens, else the first a sync
-// brings. Changing space installs that space's theme.
+// time (a space's home, a kit, a search, the space form), each place a
+// DashboardPageDescription in its history.
+//
+// It keeps the live list of the user's active spaces by name and the space shown
+// now (scope()), which follows the current page: a change observes the new space,
+// reloads the navigator and installs the space's theme. A space deleted or whose
+// access is revoked while shown gets one alert until it is answered; "Okay" moves
+// to the first remaining space, or to the space form. A sync that brings new spaces
+// shows a banner. Ctrl+1…9 show the spaces by name; at most one modal panel covers
+// the dashboard at a time. Menu commands reach it through its command router.
 //
 // On opening it asks the session to sync when the last sync is over five minutes
-// old. At most one dashboard exists; current() names it. GUI thread only.
+// old, and shows the space used last. At most one dashboard exists; current() names
+// it. GUI thread only.
 #pragma once
 
 #include <QPointer>
-#include <QStringList>
 #include <memory>
-#include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "PlimoApp/PUIKit/BannerHost.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ModalContentController.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ModalController.hpp"
+#include "PlimoApp/PUIKit/ModalsAndMenus/ModalControllerDelegate.hpp"
 #include "PlimoApp/PUIKit/NotificationController.hpp"
+#include "PlimoApp/UI/Dashboard/MenuAction.hpp"
 #include "PlimoApp/UI/Dashboard/NavPoint.hpp"
 #include "PlimoApp/UI/Dashboard/PageController.hpp"
 #include "PlimoApp/UI/Shell/RootController.hpp"
@@ -33,13 +41,22 @@ class Session;
 
 namespace plimo::app {
 
-class StoreChangeWatch;
+class CommandRouter;
+class DashboardPage;
+class FetchedResultsModel;
 
-class DashboardController : public RootController, public BannerHost, PageControllerDataSource, PageControllerDelegate {
+class DashboardController : public RootController,
+                            public BannerHost,
+                            public ModalControllerDelegate,
+                            PageControllerDataSource,
+                            PageControllerDelegate {
     Q_OBJECT
 
 public:
     static constexpr int kNavigatorWidth = 180;
+    static constexpr int kSyncIntervalSeconds = 300;
+    // The attributes of the shown space whose changes the dashboard follows.
+    static const std::vector<std::string>& observedScopeKeys();
 
     // A dashboard for `session`, which becomes current().
     static DashboardController* instantiate(std::shared_ptr<Session> session);
@@ -47,29 +64,46 @@ public:
 
     ~DashboardController() override;
 
-    const std::shared_ptr<Session> session() const { return session_.lock(); }
+    std::shared_ptr<Session> session() const { return session_.lock(); }
     std::shared_ptr<Scope> scope() const { return scope_.lock(); }
-    // The user's active spaces, by name.
+    // The user's active spaces by name, live.
+    FetchedResultsModel& scopesModel() const { return *scopesModel_; }
     std::vector<std::shared_ptr<Scope>> scopes() const;
 
     QWidget* navigator() const { return navigator_; }
     PageController* pageController() const { return pageController_; }
+    CommandRouter& commandRouter() const { return *commandRouter_; }
+    ModalController* modalController() const { return modal_; }
 
     // Shows `point`: a place already shown moves to the point's sub-place; a new
-    // one records the space as used, saves and is pushed.
-    void navigate(const NavPoint& point);
+    // one records its space or kit as used, saves and is pushed. The page pushed,
+    // or none (refused, or shown in the current page).
+    DashboardPage* navigate(const NavPoint& point);
     // Opens the destination of a link: the space it names (its home).
     void openAppLink(const AppLink& link);
     // The navigator's top inset: 24, or 16 in full screen (no title bar above).
     void setNavigatorTopInset(int inset);
     int navigatorTopInset() const;
 
-    // Edit mode pauses the sync; there is none yet to leave.
-    void leaveEditMode() {}
+    // Leaves the edit mode of the page shown (which pauses the sync), so an explicit
+    // sync or the quit prompt's sync can run.
+    void leaveEditMode();
 
     // Presents `content` in a modal over the dashboard, one at a time: while one is
-    // up, `content` is dropped (deleted) and false is answered.
+    // up, or a blocker (an open pop-up) is in front, `content` is dropped (deleted)
+    // and false is answered.
     bool presentModal(ModalContentController* content);
+    // No modal panel, no blocker in front and no dialog of the window open: the
+    // dashboard's own commands are enabled only then.
+    bool isFree() const;
+
+    // Plain actions.
+    void createSpace();
+    void showAllKits();
+    void startSpaceSearch();
+    void reloadAll();
+    // The kit creation form of the shown space, named `name` (empty: unnamed).
+    void showCreateKit(const QString& name);
 
     // Banners show over the page area, beside the navigator.
     QWidget* bannerContainer() override { return this; }
@@ -77,28 +111,51 @@ public:
     NotificationController* shownBanner() override { return shownBanner_; }
     void setShownBanner(NotificationController* banner) override { shownBanner_ = banner; }
 
+    void modalControllerWillPresent(ModalController& modal) override;
+    void modalControllerWillDismiss(ModalController& modal) override;
+    void modalControllerDidDismiss(ModalController& modal) override;
+
 signals:
     void scopeChanged();
+    // A space's navigator row should show the space again (name, avatar, status).
+    void scopeUpdated();
+    // The banner of several new spaces was clicked: the space switcher should open.
+    void scopeSwitcherRequested();
 
 protected:
     void viewDidLoad() override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    class ScopeWatch;
+
     explicit DashboardController(std::shared_ptr<Session> session);
 
     Page* pageFor(PageController& controller, const std::shared_ptr<PageDescription>& description) override;
+    bool shouldPush(PageController& controller, const PageDescription& description) override;
+    bool canNavigateTo(PageController& controller, const PageDescription& description) override;
     void didChangeCurrentPage(PageController& controller, Page* page) override;
+    Page* makePage(const std::shared_ptr<PageDescription>& description);
 
-    void reloadScopes();
+    NavPoint firstPlace() const;
     void setScope(const std::shared_ptr<Scope>& scope);
+    void applyTheme();
+    void scopeDidChange(Scope& scope);
+    void leaveScope();
+    void scopesInserted();
+    void reloadNavigator();
 
     std::weak_ptr<Session> session_;
     std::weak_ptr<Scope> scope_;
-    std::vector<std::weak_ptr<Scope>> scopes_;
+    FetchedResultsModel* scopesModel_ = nullptr;
+    std::vector<int> insertedScopes_;  // rows of synced spaces inserted in the change batch under way
+    std::shared_ptr<ScopeWatch> scopeWatch_;
+    std::unordered_set<const Scope*> alertedScopes_;  // spaces whose leave alert is up
     QWidget* navigator_ = nullptr;
     QLabel* scopeNameLabel_ = nullptr;
     PageController* pageController_ = nullptr;
-    std::unique_ptr<StoreChangeWatch> watch_;
+    std::unique_ptr<CommandRouter> commandRouter_;
     QPointer<NotificationController> shownBanner_;
     QPointer<ModalController> modal_;  // the modal up now, if any
 };

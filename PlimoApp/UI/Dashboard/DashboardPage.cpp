@@ -1,5 +1,7 @@
 #include "PlimoApp/UI/Dashboard/DashboardPage.hpp"
 
+#include "PlimoApp/UI/Dashboard/DashboardPageDescription.hpp"
+
 namespace plimo::app {
 
 DashboardPage::DashboardPage(QWidget* parent) : Page(parent) {
@@ -10,6 +12,11 @@ DashboardPage::DashboardPage(QWidget* parent) : Page(parent) {
     setMinimumWidth(kMinimumWidth);
 }
 
-void DashboardPage::goTo(const QVariant&, bool) {}
+std::shared_ptr<Scope> DashboardPage::scope() const {
+    const auto* description = dynamic_cast<const DashboardPageDescription*>(pageDescription().get());
+    return description != nullptr ? description->navPoint().scope() : nullptr;
+}
+
+void DashboardPage::goTo(const SubNavPoint&, bool) {}
 
 }  // namespace plimo::app

@@ -1,14 +1,13 @@
 // The base of the pages the dashboard shows as whole places (a space's home, a
 // kit, search, the space form): a white page never narrower than 600, with three
 // hooks through which the dashboard asks which space the page belongs to, asks it
-// to reload, and hands it a place inside it. The base hooks answer none and do
-// nothing. GUI thread only.
+// to reload, and hands it a place inside it. GUI thread only.
 #pragma once
 
-#include <QVariant>
 #include <memory>
 
 #include "PlimoApp/PUIKit/Page.hpp"
+#include "PlimoApp/UI/Dashboard/NavPoint.hpp"
 
 namespace plimo {
 class Scope;
@@ -24,10 +23,12 @@ public:
 
     explicit DashboardPage(QWidget* parent = nullptr);
 
-    virtual std::shared_ptr<Scope> scope() const { return nullptr; }
+    // The space of the place this page shows (its description's point): the space
+    // of a home or search, a kit row's space; none for the space form.
+    virtual std::shared_ptr<Scope> scope() const;
     virtual void refresh() {}
     // Shows `target` (a place inside this page) instead of a new page being pushed.
-    virtual void goTo(const QVariant& target, bool animated);
+    virtual void goTo(const SubNavPoint& target, bool animated);
 };
 
 }  // namespace plimo::app

@@ -2,7 +2,7 @@
 
 namespace plimo::app {
 
-ReuseIdentifier DashboardPageDescription::reuseIdentifier(NavPoint::Kind kind) {
+ReuseIdentifier DashboardPageDescription::reuseIdentifierFor(NavPoint::Kind kind) {
     switch (kind) {
     case NavPoint::Kind::home: return {QStringLiteral("HomeController")};
     case NavPoint::Kind::kit: return {QStringLiteral("KitController")};
@@ -13,7 +13,7 @@ ReuseIdentifier DashboardPageDescription::reuseIdentifier(NavPoint::Kind kind) {
 }
 
 DashboardPageDescription::DashboardPageDescription(NavPoint point)
-    : PageDescription(reuseIdentifier(point.kind())), point_(std::move(point)) {}
+    : PageDescription(reuseIdentifierFor(point.kind())), point_(std::move(point)) {}
 
 std::shared_ptr<DashboardPageDescription> DashboardPageDescription::make(NavPoint point) {
     return std::shared_ptr<DashboardPageDescription>(new DashboardPageDescription(std::move(point)));

@@ -13,7 +13,8 @@ namespace plimo::app {
 class DashboardPageDescription : public PageDescription {
 public:
     static std::shared_ptr<DashboardPageDescription> make(NavPoint point);
-    static ReuseIdentifier reuseIdentifier(NavPoint::Kind kind);
+    // The reuse identifier of the page that shows a place of `kind`.
+    static ReuseIdentifier reuseIdentifierFor(NavPoint::Kind kind);
 
     const NavPoint& navPoint() const { return point_; }
 

@@ -1,15 +1,62 @@
 #include "PlimoApp/UI/Dashboard/PageController.hpp"
 
+#include <QResizeEvent>
+#include <algorithm>
 #include <cassert>
+
+#include "PlimoApp/PUIKit/AnimationEngine.hpp"
+#include "PlimoApp/PUIKit/BasicAnimation.hpp"
 
 namespace plimo::app {
 
 PageController::PageController(QWidget* parent) : QWidget(parent) { resize(500, 500); }
 
 PageController::~PageController() {
+    tearingDown_ = true;
+    if (slidingPage_) {
+        AnimationEngine::shared().remove(slidingPage_, kSlideKey);
+    }
     if (currentPage_) {
         currentPage_->saveState();
     }
+    pages_.clear();
+    reusablePages_.clear();
+    // The pages are children of this widget and go with it.
+}
+
+Page* PageController::dequeueReusablePage(const std::shared_ptr<PageDescription>& description,
+                                          const PageFactory& factory) {
+    Page* page = nullptr;
+    if (auto pool = reusablePages_.find(description->reuseIdentifier()); pool != reusablePages_.end()) {
+        while (page == nullptr && !pool->second.empty()) {
+            page = pool->second.back();
+            pool->second.pop_back();
+        }
+    }
+    if (page == nullptr) {
+        page = factory ? factory(description) : nullptr;
+        if (page == nullptr) {
+            page = new Page;
+        }
+    }
+    if (page->parentWidget() != this) {
+        page->setParent(this);
+    }
+    page->setVisible(true);
+    page->setPageDescription(description);
+    return page;
+}
+
+std::vector<Page*> PageController::reusablePages(const ReuseIdentifier& reuse) const {
+    std::vector<Page*> pooled;
+    if (const auto pool = reusablePages_.find(reuse); pool != reusablePages_.end()) {
+        for (const QPointer<Page>& page : pool->second) {
+            if (page) {
+                pooled.push_back(page);
+            }
+        }
+    }
+    return pooled;
 }
 
 Page* PageController::pageFor(const std::shared_ptr<PageDescription>& description) {
@@ -17,16 +64,39 @@ Page* PageController::pageFor(const std::shared_ptr<PageDescription>& descriptio
     if (page == nullptr) {
         page = new Page;  // navigation still completes, onto an empty page
     }
-    page->setParent(this);
-    page->setPageDescription(description);
+    if (!page->pageDescription()) {
+        // The history entry shown is always the page's own description.
+        page->setPageDescription(description);
+    }
+    if (page->parentWidget() != this) {
+        page->setParent(this);
+    }
     return page;
 }
 
-void PageController::install(Page* page) {
+void PageController::install(Page* page, bool forward, bool animated) {
     page->setPreparing(true);
-    page->setGeometry(rect());
-    page->show();
-    page->raise();
+    if (currentPage_ && currentPage_ != page) {
+        if (forward) {
+            page->raise();
+        } else {
+            page->stackUnder(currentPage_);
+        }
+    } else if (forward) {
+        page->raise();
+    } else {
+        page->lower();
+    }
+    // Placed at x = 0 every time, so a pooled page never keeps a slide's offset.
+    QRect frame = rect();
+    if (forward && animated) {
+        frame.translate(width(), 0);
+    }
+    page->setGeometry(frame);
+    page->setVisible(true);
+    if (page->layout() != nullptr) {
+        page->layout()->activate();
+    }
     page->restoreState();
     page->setPreparing(false);
 }
@@ -36,8 +106,13 @@ void PageController::removePage(Page* page) {
         return;
     }
     page->hide();
+    const std::shared_ptr<PageDescription> description = page->pageDescription();
+    if (!description) {
+        page->deleteLater();  // nothing to reuse it for
+        return;
+    }
     page->saveState();
-    page->deleteLater();
+    reusablePages_[description->reuseIdentifier()].emplace_back(page);
 }
 
 void PageController::setCurrentPage(Page* page) {
@@ -45,12 +120,20 @@ void PageController::setCurrentPage(Page* page) {
     if (delegate_ != nullptr) {
         delegate_->didChangeCurrentPage(*this, page);
     }
-    if (page != nullptr) {
-        page->didBecomeCurrent();
+    if (currentPage_) {
+        currentPage_->didBecomeCurrent();
     }
 }
 
-Page* PageController::push(const std::shared_ptr<PageDescription>& description) {
+void PageController::finishSlide() {
+    if (slidingPage_) {
+        // Its completion runs now (not finished) and pools the page it left.
+        AnimationEngine::shared().remove(slidingPage_, kSlideKey);
+    }
+    slidingPage_ = nullptr;
+}
+
+Page* PageController::push(const std::shared_ptr<PageDescription>& description, bool animated, Completion completion) {
     if (delegate_ != nullptr && !delegate_->shouldPush(*this, *description)) {
         return nullptr;
     }
@@ -60,30 +143,73 @@ Page* PageController::push(const std::shared_ptr<PageDescription>& description) 
         }
         removeForwardHistory();
         pages_.push_back(description);
-        return goTo(cursor_ + 1);
+        return goTo(cursor_ + 1, animated, std::move(completion));
     }
+    finishSlide();
     Page* page = pageFor(description);
-    install(page);
+    install(page, false, false);
     if (delegate_ != nullptr) {
         delegate_->willTransition(*this, nullptr, page);
     }
     pages_ = {description};
     cursor_ = 0;
     setCurrentPage(page);
+    if (completion) {
+        completion(true);
+    }
     return page;
 }
 
-Page* PageController::goTo(int index) {
+Page* PageController::goTo(int index, bool animated, Completion completion) {
     assert(index >= 0 && index < static_cast<int>(pages_.size()));
+    finishSlide();
+    const bool forward = cursor_ < index;
     Page* page = pageFor(pages_[static_cast<std::size_t>(index)]);
-    install(page);
-    Page* old = currentPage_;
+    install(page, forward, animated);
+    QPointer<Page> old = currentPage_;
+    Page* moving = forward ? page : old.data();
     if (delegate_ != nullptr) {
         delegate_->willTransition(*this, old, page);
     }
     cursor_ = index;
     setCurrentPage(page);
-    removePage(old);
+    if (!animated || moving == nullptr) {
+        removePage(old);
+        if (completion) {
+            completion(true);
+        }
+        return page;
+    }
+    const double from = forward ? width() : 0;
+    const double to = forward ? 0 : width();
+    auto slide = std::make_unique<BasicAnimation>(from, to, kSlideDuration, TimingCurve::linear);
+    QPointer<PageController> self = this;
+    QPointer<Page> movingPage = moving;
+    slide->completion = [self, old, movingPage, completion = std::move(completion)](bool finished) {
+        if (self && !self->tearingDown_) {
+            if (movingPage && movingPage == self->currentPage_) {
+                movingPage->move(0, 0);
+            }
+            if (old && old != self->currentPage_) {
+                self->removePage(old);
+            }
+            if (self->slidingPage_ == movingPage) {
+                self->slidingPage_ = nullptr;
+            }
+        }
+        if (completion) {
+            completion(finished);
+        }
+    };
+    slidingPage_ = moving;
+    AnimationEngine::shared().add(
+        moving, kSlideKey, [movingPage] { return QVariant(movingPage ? movingPage->x() : 0); },
+        [movingPage](const QVariant& x) {
+            if (movingPage) {
+                movingPage->move(qRound(x.toDouble()), 0);
+            }
+        },
+        std::move(slide));
     return page;
 }
 
@@ -121,9 +247,65 @@ void PageController::removeForwardHistory() {
     }
 }
 
+void PageController::removeBackHistory() {
+    if (cursor_ > 0) {
+        pages_.erase(pages_.begin(), pages_.begin() + cursor_);
+        cursor_ = 0;
+    }
+}
+
+QVariantMap PageController::saveState(StateOptions options) {
+    if ((options & dropBackHistory) != 0) {
+        removeBackHistory();
+    }
+    if ((options & dropForwardHistory) != 0) {
+        removeForwardHistory();
+    }
+    QVariantList pages;
+    for (const std::shared_ptr<PageDescription>& description : pages_) {
+        pages << QVariant::fromValue(description);
+    }
+    return {{kPagesKey, pages}, {kCursorKey, cursor_}};
+}
+
+void PageController::restoreState(const QVariantMap& state) {
+    const QVariant pagesValue = state.value(kPagesKey);
+    const QVariant cursorValue = state.value(kCursorKey);
+    if (pagesValue.typeId() != QMetaType::QVariantList || cursorValue.typeId() != QMetaType::Int) {
+        return;
+    }
+    std::vector<std::shared_ptr<PageDescription>> pages;
+    for (const QVariant& entry : pagesValue.toList()) {
+        if (!entry.canConvert<std::shared_ptr<PageDescription>>()) {
+            return;
+        }
+        auto description = entry.value<std::shared_ptr<PageDescription>>();
+        if (!description) {
+            return;
+        }
+        pages.push_back(std::move(description));
+    }
+    pages_ = std::move(pages);
+    cursor_ = -1;
+    if (pages_.empty()) {
+        return;
+    }
+    goTo(std::clamp(cursorValue.toInt(), 0, static_cast<int>(pages_.size()) - 1));
+}
+
+void PageController::clear() {
+    finishSlide();
+    pages_.clear();
+    QPointer<Page> shown = currentPage_;
+    currentPage_ = nullptr;
+    removePage(shown);
+    cursor_ = -1;
+    setCurrentPage(nullptr);
+}
+
 void PageController::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (currentPage_) {
+    if (currentPage_ && currentPage_ != slidingPage_) {
         currentPage_->setGeometry(rect());
     }
 }

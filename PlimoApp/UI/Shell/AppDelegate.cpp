@@ -22,6 +22,7 @@
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/PUIKit/PlimoTheme.hpp"
 #include "PlimoApp/PUIKit/ThemeManager.hpp"
+#include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/Shell/AppFlavour.hpp"
 #include "PlimoApp/UI/Shell/DeveloperFacilities.hpp"
@@ -246,6 +247,7 @@ void AppDelegate::buildMenus() {
     bar->addMenu(QStringLiteral("Edit"));
     bar->addMenu(QStringLiteral("View"));
     bar->addMenu(QStringLiteral("Go"));
+    CommandRouter::installCommandItems(*bar);
     QMenu* help = bar->addMenu(QStringLiteral("Help"));
     help->addAction(QStringLiteral("Plimo Help"), this, [] { AppLink::openHelp(); });
 

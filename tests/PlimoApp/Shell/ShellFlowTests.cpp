@@ -28,7 +28,8 @@
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/PUIKit/VQView.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
-#include "PlimoApp/UI/Dashboard/HomePage.hpp"
+#include "PlimoApp/UI/Dashboard/HomeController.hpp"
+#include "PlimoApp/UI/Dashboard/KitsController.hpp"
 #include "PlimoApp/UI/Login/LoginController.hpp"
 #include "PlimoApp/UI/Shell/AppDelegate.hpp"
 #include "PlimoApp/UI/Shell/ExpiredController.hpp"
@@ -78,8 +79,10 @@ protected:
     QStringList listedKits() {
         auto* dashboard = qobject_cast<DashboardController*>(root());
         auto* home =
-            dashboard != nullptr ? qobject_cast<HomePage*>(dashboard->pageController()->currentPage()) : nullptr;
-        return home != nullptr ? home->kitNames() : QStringList();
+            dashboard != nullptr ? qobject_cast<HomeController*>(dashboard->pageController()->currentPage()) : nullptr;
+        auto* kits =
+            home != nullptr ? qobject_cast<KitsController*>(home->contentPageController()->currentPage()) : nullptr;
+        return kits != nullptr ? kits->kitNames() : QStringList();
     }
 
     void logIn(const QString& email, const QString& password) {

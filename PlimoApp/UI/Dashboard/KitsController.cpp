@@ -1,4 +1,4 @@
-#include "PlimoApp/UI/Dashboard/HomePage.hpp"
+#include "PlimoApp/UI/Dashboard/KitsController.hpp"
 
 #include <QLabel>
 #include <QListView>
@@ -11,18 +11,19 @@
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/UI/Dashboard/CollectionViewPage.hpp"
-#include "PlimoApp/UI/Dashboard/DashboardPageDescription.hpp"
+#include "PlimoApp/UI/Dashboard/DashboardController.hpp"
+#include "PlimoApp/UI/Dashboard/HomePageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/StoreChangeWatch.hpp"
 
 namespace plimo::app {
 namespace {
 
-constexpr int kKitIDRole = Qt::UserRole + 1;
+constexpr int kKitsPageKitIDRole = Qt::UserRole + 1;
 
 }  // namespace
 
-HomePage::HomePage(std::shared_ptr<Session> session, QWidget* parent)
-    : DashboardPage(parent), session_(std::move(session)) {
+KitsController::KitsController(QWidget* parent) : Page(parent) {
+    setObjectName(QStringLiteral("kitsController"));
     auto* title = new QLabel(QStringLiteral("Kits"), this);
     QFont font = title->font();
     font.setPixelSize(36);
@@ -32,23 +33,24 @@ HomePage::HomePage(std::shared_ptr<Session> session, QWidget* parent)
     kitList_ = new CollectionViewPage(this);
     model_ = new QStandardItemModel(this);
     kitList_->collectionView()->setModel(model_);
+    connect(kitList_->collectionView(), &QAbstractItemView::activated, this, &KitsController::openKit);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 0);
     layout->setSpacing(16);
     layout->addWidget(title);
     layout->addWidget(kitList_);
 
-    watch_ = std::make_unique<StoreChangeWatch>(session_.lock(), [this] { refresh(); });
+    watch_ = std::make_unique<StoreChangeWatch>(Session::current(), [this] { reloadData(); });
 }
 
-HomePage::~HomePage() = default;
+KitsController::~KitsController() = default;
 
-std::shared_ptr<Scope> HomePage::scope() const {
-    const auto* description = dynamic_cast<const DashboardPageDescription*>(pageDescription().get());
-    return description != nullptr ? description->navPoint().scope() : nullptr;
+std::shared_ptr<Scope> KitsController::scope() const {
+    const auto* description = dynamic_cast<const HomePageDescription*>(pageDescription().get());
+    return description != nullptr ? description->scope() : nullptr;
 }
 
-void HomePage::refresh() {
+void KitsController::reloadData() {
     const std::shared_ptr<Scope> space = scope();
     std::vector<std::shared_ptr<ScopeKit>> kits =
         space ? space->activeKits() : std::vector<std::shared_ptr<ScopeKit>>{};
@@ -58,7 +60,7 @@ void HomePage::refresh() {
     }
     QStringList shown;
     for (int row = 0; row < model_->rowCount(); ++row) {
-        shown << model_->item(row)->data(kKitIDRole).toString();
+        shown << model_->item(row)->data(kKitsPageKitIDRole).toString();
     }
     if (ids == shown) {
         for (int row = 0; row < model_->rowCount(); ++row) {
@@ -69,23 +71,36 @@ void HomePage::refresh() {
     model_->clear();
     for (const std::shared_ptr<ScopeKit>& kit : kits) {
         auto* item = new QStandardItem(toQString(kit->name()));
-        item->setData(toQString(kit->kitID()), kKitIDRole);
+        item->setData(toQString(kit->kitID()), kKitsPageKitIDRole);
+        item->setEditable(false);
         model_->appendRow(item);
     }
 }
 
-void HomePage::restoreState() {
-    refresh();
+void KitsController::openKit(const QModelIndex& index) {
+    const std::shared_ptr<Scope> space = scope();
+    DashboardController* dashboard = DashboardController::current();
+    if (!space || dashboard == nullptr) {
+        return;
+    }
+    const std::string kitID = toStdString(index.data(kKitsPageKitIDRole).toString());
+    if (std::shared_ptr<ScopeKit> kit = ScopeKit::fetch(kitID, space->id())) {
+        dashboard->navigate(NavPoint::kit(std::move(kit)));
+    }
+}
+
+void KitsController::restoreState() {
+    reloadData();
     kitList_->setPageDescription(pageDescription());
     kitList_->restoreState();
 }
 
-void HomePage::saveState() {
+void KitsController::saveState() {
     kitList_->setPageDescription(pageDescription());
     kitList_->saveState();
 }
 
-QStringList HomePage::kitNames() const {
+QStringList KitsController::kitNames() const {
     QStringList names;
     for (int row = 0; row < model_->rowCount(); ++row) {
         names << model_->item(row)->text();

@@ -1,0 +1,325 @@
+#include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "PlimoCore/ActionCoordinator/ActionCoordinator.hpp"
+#include "PlimoCore/AppLink.hpp"
+#include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Models/Accounts/Scope.hpp"
+#include "PlimoCore/Session/Metrics.hpp"
+#include "PlimoCore/Session/Session.hpp"
+#include "PlimoApp/Extensions/TextConversion.hpp"
+#include "PlimoApp/UI/Dashboard/DashboardController.hpp"
+#include "PlimoApp/UI/Dashboard/DashboardPage.hpp"
+#include "PlimoApp/UI/Dashboard/MenuItem.hpp"
+
+namespace plimo::app {
+namespace {
+
+bool isTextEditor(const QObject* object) {
+    return qobject_cast<const QLineEdit*>(object) != nullptr || qobject_cast<const QTextEdit*>(object) != nullptr ||
+           qobject_cast<const QPlainTextEdit*>(object) != nullptr;
+}
+
+bool editorCanUndo(QWidget* editor, bool redo) {
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        return !line->isReadOnly() && (redo ? line->isRedoAvailable() : line->isUndoAvailable());
+    }
+    if (auto* text = qobject_cast<QTextEdit*>(editor)) {
+        return !text->isReadOnly() &&
+               (redo ? text->document()->isRedoAvailable() : text->document()->isUndoAvailable());
+    }
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
+        return !plain->isReadOnly() &&
+               (redo ? plain->document()->isRedoAvailable() : plain->document()->isUndoAvailable());
+    }
+    return false;
+}
+
+void editorUndo(QWidget* editor, bool redo) {
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        redo ? line->redo() : line->undo();
+    } else if (auto* text = qobject_cast<QTextEdit*>(editor)) {
+        redo ? text->redo() : text->undo();
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
+        redo ? plain->redo() : plain->undo();
+    }
+}
+
+// Sends copy, paste or select all to a text editor.
+void editorCommand(QWidget* editor, MenuAction action) {
+    const char* method = action == MenuAction::copy ? "copy" : action == MenuAction::paste ? "paste" : "selectAll";
+    QMetaObject::invokeMethod(editor, method);
+}
+
+std::optional<AppLink> pasteboardAppLink() {
+    const QString text = QGuiApplication::clipboard()->text().trimmed();
+    return text.isEmpty() ? std::nullopt : AppLink::fromURL(toStdString(text));
+}
+
+bool isCommandItem(const QAction* action) {
+    return qobject_cast<const MenuItem*>(action) != nullptr || action->objectName() == CommandRouter::kUndoActionName ||
+           action->objectName() == CommandRouter::kRedoActionName;
+}
+
+void setCommandItemsEnabled(QMenu& menu, bool enabled) {
+    for (QAction* action : menu.actions()) {
+        if (isCommandItem(action)) {
+            action->setEnabled(enabled);
+        }
+    }
+}
+
+struct CommandItemSpec {
+    const char* menu;
+    const char* title;
+    MenuAction action;
+    QKeySequence shortcut;
+};
+
+}  // namespace
+
+CommandRouter::CommandRouter(DashboardController& dashboard) : QObject(&dashboard), dashboard_(dashboard) {}
+
+QWidget* CommandRouter::focusedEditor() const {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || focus->window() != dashboard_.window() || !isTextEditor(focus)) {
+        return nullptr;
+    }
+    return focus;
+}
+
+bool CommandRouter::validate(MenuItem& item) {
+    const std::optional<MenuAction> action = item.menuAction();
+    if (!action) {
+        log::error("Menu item without a command: " + toStdString(item.text()));
+        return false;
+    }
+    return validateMenuAction(*action, item);
+}
+
+void CommandRouter::trigger(MenuItem& item) {
+    const std::optional<MenuAction> action = item.menuAction();
+    if (!action) {
+        log::error("Menu item without a command: " + toStdString(item.text()));
+        return;
+    }
+    if (validateMenuAction(*action, item)) {
+        performMenuAction(*action, item);
+    }
+}
+
+void CommandRouter::validateMenu(QMenu& menu) {
+    for (QAction* action : menu.actions()) {
+        if (auto* item = qobject_cast<MenuItem*>(action)) {
+            item->setEnabled(validate(*item));
+        } else if (action->objectName() == kUndoActionName) {
+            action->setEnabled(validateUndo(*action));
+        } else if (action->objectName() == kRedoActionName) {
+            action->setEnabled(validateRedo(*action));
+        }
+    }
+}
+
+bool CommandRouter::validateMenuAction(MenuAction action, MenuItem& item) {
+    QObject* target = item.target() != nullptr ? item.target() : QApplication::focusWidget();
+    if (isTextEditor(target)) {
+        return action == MenuAction::copy || action == MenuAction::paste || action == MenuAction::selectAll;
+    }
+    Page* current = dashboard_.pageController()->currentPage();
+    if (auto* handler = dynamic_cast<MenuActionHandler*>(current);
+        handler != nullptr && handler->validateMenuAction(action, item)) {
+        return true;
+    }
+    PageController& pages = *dashboard_.pageController();
+    const std::shared_ptr<Session> session = Session::current();
+    switch (action) {
+    case MenuAction::sync: item.setText(QStringLiteral("Sync Now")); return session && !session->isSyncing();
+    case MenuAction::createKit: {
+        const std::shared_ptr<Scope> space = dashboard_.scope();
+        return space && space->can(Scope::Permission::createKit);
+    }
+    case MenuAction::paste: return pasteboardAppLink().has_value();
+    case MenuAction::goBack: return pages.cursor() >= 1 && pages.previousPage() != nullptr;
+    case MenuAction::goForward:
+        return pages.cursor() < static_cast<int>(pages.pages().size()) - 1 && pages.nextPage() != nullptr;
+    case MenuAction::search: return dashboard_.scope() != nullptr;
+    default: return false;
+    }
+}
+
+void CommandRouter::performMenuAction(MenuAction action, MenuItem& item) {
+    QObject* target = item.target() != nullptr ? item.target() : QApplication::focusWidget();
+    if (isTextEditor(target)) {
+        if (action == MenuAction::copy || action == MenuAction::paste || action == MenuAction::selectAll) {
+            editorCommand(static_cast<QWidget*>(target), action);
+            return;
+        }
+        // Any other command ends the text editing first.
+        if (auto* page = dynamic_cast<DashboardPage*>(dashboard_.pageController()->currentPage())) {
+            page->setFocus();
+        } else {
+            static_cast<QWidget*>(target)->clearFocus();
+        }
+    }
+    switch (action) {
+    case MenuAction::goBack:
+    case MenuAction::goForward: Metrics::track("Used Page Navigation", {{"method", "Menu"}}); break;
+    case MenuAction::sync:
+        Metrics::track("Ran Sync");
+        // An explicit sync must not queue behind the queues that edit mode pauses.
+        dashboard_.leaveEditMode();
+        if (const std::shared_ptr<Session> session = Session::current()) {
+            session->sync();
+        }
+        break;
+    case MenuAction::paste:
+        if (const std::optional<AppLink> link = pasteboardAppLink()) {
+            dashboard_.openAppLink(*link);
+            return;
+        }
+        break;
+    default: break;
+    }
+    Page* current = dashboard_.pageController()->currentPage();
+    if (auto* handler = dynamic_cast<MenuActionHandler*>(current);
+        handler != nullptr && handler->validateMenuAction(action, item)) {
+        handler->performMenuAction(action, item);
+        return;
+    }
+    PageController& pages = *dashboard_.pageController();
+    switch (action) {
+    case MenuAction::createKit: dashboard_.showCreateKit(QString()); break;
+    case MenuAction::goBack:
+        if (pages.previousPage()) {
+            pages.goTo(pages.cursor() - 1);
+        }
+        break;
+    case MenuAction::goForward:
+        if (pages.nextPage()) {
+            pages.goTo(pages.cursor() + 1);
+        }
+        break;
+    case MenuAction::search: dashboard_.startSpaceSearch(); break;
+    default: break;
+    }
+}
+
+bool CommandRouter::validateUndo(QAction& item) { return validateUndoOrRedo(item, false); }
+
+bool CommandRouter::validateRedo(QAction& item) { return validateUndoOrRedo(item, true); }
+
+void CommandRouter::undo() { undoOrRedo(false); }
+
+void CommandRouter::redo() { undoOrRedo(true); }
+
+bool CommandRouter::validateUndoOrRedo(QAction& item, bool redo) {
+    if (QWidget* editor = focusedEditor(); editor != nullptr && editorCanUndo(editor, redo)) {
+        item.setText(redo ? QStringLiteral("Redo") : QStringLiteral("Undo"));
+        return true;
+    }
+    const ActionCoordinator& coordinator = ActionCoordinator::shared();
+    item.setText(toQString(redo ? coordinator.redoMenuTitle() : coordinator.undoMenuTitle()));
+    return dashboard_.isFree() && (redo ? coordinator.canRedo() : coordinator.canUndo());
+}
+
+void CommandRouter::undoOrRedo(bool redo) {
+    if (QWidget* editor = focusedEditor(); editor != nullptr && editorCanUndo(editor, redo)) {
+        editorUndo(editor, redo);
+        return;
+    }
+    if (dashboard_.isFree()) {
+        redo ? ActionCoordinator::shared().redo() : ActionCoordinator::shared().undo();
+    }
+}
+
+void CommandRouter::installCommandItems(QMenuBar& bar) {
+    QMenu* edit = nullptr;
+    std::map<QString, QMenu*> menus;
+    for (QAction* action : bar.actions()) {
+        if (QMenu* menu = action->menu()) {
+            menus[menu->title()] = menu;
+        }
+    }
+    const auto menuNamed = [&](const QString& title) {
+        QMenu*& menu = menus[title];
+        if (menu == nullptr) {
+            menu = bar.addMenu(title);
+        }
+        return menu;
+    };
+    edit = menuNamed(QStringLiteral("Edit"));
+    auto* undo = new QAction(QStringLiteral("Undo"), edit);
+    undo->setObjectName(kUndoActionName);
+    undo->setShortcut(QKeySequence::Undo);
+    auto* redo = new QAction(QStringLiteral("Redo"), edit);
+    redo->setObjectName(kRedoActionName);
+    redo->setShortcut(QKeySequence::Redo);
+    QObject::connect(undo, &QAction::triggered, undo, [undo] {
+        if (DashboardController* dashboard = DashboardController::current();
+            dashboard != nullptr && dashboard->commandRouter().validateUndo(*undo)) {
+            dashboard->commandRouter().undo();
+        }
+    });
+    QObject::connect(redo, &QAction::triggered, redo, [redo] {
+        if (DashboardController* dashboard = DashboardController::current();
+            dashboard != nullptr && dashboard->commandRouter().validateRedo(*redo)) {
+            dashboard->commandRouter().redo();
+        }
+    });
+    edit->addAction(undo);
+    edit->addAction(redo);
+    edit->addSeparator();
+
+    // Ctrl+E and Ctrl+S stay free for the section page's insert panel.
+    const std::vector<CommandItemSpec> specs{
+        {"File", "Create Kit", MenuAction::createKit, QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {"File", "Sync Now", MenuAction::sync, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+        {"Edit", "Copy", MenuAction::copy, QKeySequence::Copy},
+        {"Edit", "Paste", MenuAction::paste, QKeySequence::Paste},
+        {"Edit", "Select All", MenuAction::selectAll, QKeySequence::SelectAll},
+        {"Edit", "Delete", MenuAction::delete_, QKeySequence::Delete},
+        {"Edit", "Edit Tags…", MenuAction::editTags, QKeySequence()},
+        {"Edit", "Group items", MenuAction::groupItems, QKeySequence(Qt::CTRL | Qt::Key_G)},
+        {"Edit", "Find", MenuAction::search, QKeySequence::Find},
+        {"View", "Reload", MenuAction::reloadView, QKeySequence::Refresh},
+        {"View", "Toggle Preview", MenuAction::togglePreview, QKeySequence(Qt::CTRL | Qt::Key_Y)},
+        {"View", "Show Inspector", MenuAction::toggleInspector, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I)},
+        {"View", "Show Type Badges", MenuAction::toggleBadges, QKeySequence()},
+        {"View", "Zoom In", MenuAction::zoomIn, QKeySequence::ZoomIn},
+        {"View", "Zoom Out", MenuAction::zoomOut, QKeySequence::ZoomOut},
+        {"Go", "Back", MenuAction::goBack, QKeySequence::Back},
+        {"Go", "Forward", MenuAction::goForward, QKeySequence::Forward},
+    };
+    for (const CommandItemSpec& spec : specs) {
+        QMenu* menu = menuNamed(QString::fromUtf8(spec.menu));
+        MenuItem* item = MenuItem::barItem(QString::fromUtf8(spec.title), spec.action, menu);
+        item->setObjectName(QStringLiteral("command_") + rawValue(spec.action));
+        item->setShortcut(spec.shortcut);
+        menu->addAction(item);
+    }
+    for (const auto& [title, menu] : menus) {
+        QMenu* validated = menu;
+        QObject::connect(validated, &QMenu::aboutToShow, validated, [validated] {
+            if (DashboardController* dashboard = DashboardController::current()) {
+                dashboard->commandRouter().validateMenu(*validated);
+            } else {
+                setCommandItemsEnabled(*validated, false);
+            }
+        });
+        // A shortcut reaches only an enabled action; it is validated when it fires.
+        QObject::connect(validated, &QMenu::aboutToHide, validated,
+                         [validated] { setCommandItemsEnabled(*validated, true); });
+    }
+}
+
+}  // namespace plimo::app

@@ -1,0 +1,69 @@
+// Decides the dashboard's commands. Qt asks nothing before a menu opens or a
+// shortcut fires, so the router validates every command item of a menu when it is
+// about to show (enabled state, titles such as "Sync Now" or the undo title), and
+// validates an item again when it triggers: an item disabled by its rules does
+// nothing, whatever started it.
+//
+// A command goes first to the focused text editor (copy, paste and select all;
+// its own undo stack for undo and redo), then to the page on show when it handles
+// the command, then to the dashboard's own commands: sync, create kit, paste of an
+// app link, back and forward, and space search. GUI thread only.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "PlimoApp/UI/Dashboard/MenuAction.hpp"
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+namespace plimo::app {
+
+class DashboardController;
+
+class CommandRouter : public QObject {
+    Q_OBJECT
+
+public:
+    static inline const QString kUndoActionName = QStringLiteral("undoAction");
+    static inline const QString kRedoActionName = QStringLiteral("redoAction");
+
+    explicit CommandRouter(DashboardController& dashboard);
+
+    // Validates a command item as its menu opens: the item's enabled state and title.
+    bool validate(MenuItem& item);
+    // Validates every item of `menu`: command items, undo and redo, and the
+    // dashboard's own actions (enabled while it is free).
+    void validateMenu(QMenu& menu);
+    // Validates `item` again and runs it when enabled.
+    void trigger(MenuItem& item);
+
+    // The dashboard's own answers for a command.
+    bool validateMenuAction(MenuAction action, MenuItem& item);
+    void performMenuAction(MenuAction action, MenuItem& item);
+
+    // Undo and redo: the focused text editor's stack when it has something to undo
+    // (redo), else the shared action coordinator's. validateUndo() retitles `item`
+    // even while the dashboard is not free.
+    bool validateUndo(QAction& item);
+    bool validateRedo(QAction& item);
+    void undo();
+    void redo();
+
+    // Adds the command items of the menu bar to the shell's menus (by title: File,
+    // Edit, View, Go) and validates each menu as it opens against the current
+    // dashboard. Without a dashboard every command item is disabled.
+    static void installCommandItems(QMenuBar& bar);
+
+private:
+    QWidget* focusedEditor() const;
+    bool validateUndoOrRedo(QAction& item, bool redo);
+    void undoOrRedo(bool redo);
+
+    DashboardController& dashboard_;
+};
+
+}  // namespace plimo::app

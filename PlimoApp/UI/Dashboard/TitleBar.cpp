@@ -1,0 +1,64 @@
+#include "PlimoApp/UI/Dashboard/TitleBar.hpp"
+
+#include <QLabel>
+#include <QResizeEvent>
+#include <algorithm>
+
+#include "PlimoApp/PUIKit/Toolbar.hpp"
+
+namespace plimo::app {
+namespace {
+
+constexpr int kTitleBarTitleLeft = 16;
+constexpr int kTitleBarToolbarRight = 12;
+
+}  // namespace
+
+TitleBar::TitleBar(QWidget* parent) : VQBorderView(parent) {
+    setObjectName(QStringLiteral("titleBar"));
+    setBorderColor(QColor::fromRgbF(0.95, 0.95, 0.95));
+    setBottomBorder(true);
+    setBackgroundColor(QColor::fromRgbF(1, 1, 1, 0.98));
+    setFixedHeight(kHeight);
+
+    titleLabel_ = new QLabel(this);
+    titleLabel_->setObjectName(QStringLiteral("titleBarTitle"));
+    titleLabel_->setTextFormat(Qt::PlainText);
+    QFont font = titleLabel_->font();
+    font.setPixelSize(13);
+    font.setBold(true);
+    titleLabel_->setFont(font);
+    titleLabel_->hide();
+
+    toolbar_ = new Toolbar(this);
+    toolbar_->setObjectName(QStringLiteral("titleBarToolbar"));
+}
+
+void TitleBar::setTitle(const QString& title) {
+    title_ = title;
+    layoutBar();
+}
+
+void TitleBar::reloadItems() {
+    toolbar_->reloadItems();
+    layoutBar();
+}
+
+void TitleBar::resizeEvent(QResizeEvent* event) {
+    VQBorderView::resizeEvent(event);
+    layoutBar();
+}
+
+void TitleBar::layoutBar() {
+    // The toolbar keeps the room its items need; the title takes what is left and
+    // truncates at its tail.
+    const int toolbarWidth = std::max(toolbar_->minimumSizeHint().width(), toolbar_->minimumWidth());
+    const int toolbarLeft = width() - kTitleBarToolbarRight - toolbarWidth;
+    toolbar_->setGeometry(toolbarLeft, (height() - kToolbarHeight) / 2, toolbarWidth, kToolbarHeight);
+    const int titleWidth = std::max(0, toolbarLeft - kTitleBarTitleLeft);
+    const int titleHeight = titleLabel_->sizeHint().height();
+    titleLabel_->setText(titleLabel_->fontMetrics().elidedText(title_, Qt::ElideRight, titleWidth));
+    titleLabel_->setGeometry(kTitleBarTitleLeft, (height() - titleHeight) / 2, titleWidth, titleHeight);
+}
+
+}  // namespace plimo::app
