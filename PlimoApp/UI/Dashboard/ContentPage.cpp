@@ -18,6 +18,7 @@
 #include "PlimoApp/PUIKit/BasicAnimation.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/Toolbar.hpp"
+#include "PlimoApp/UI/Dashboard/TitleBar.hpp"
 #include "PlimoApp/UI/Shell/AppDelegate.hpp"
 
 namespace plimo::app {
@@ -86,9 +87,9 @@ ContentPage::ContentPage(QWidget* parent)
     : CollectionViewPage(new FlowGridView, parent),
       grid_(static_cast<FlowGridView*>(collectionView())),
       titleView_(new CVTitleView),
-      titleBar_(new QWidget(this)),
-      titleBarLabel_(new QLabel(titleBar_)),
-      toolbar_(new Toolbar(titleBar_)),
+      titleBar_(new TitleBar(this)),
+      titleBarLabel_(titleBar_->titleLabel()),
+      toolbar_(titleBar_->toolbar()),
       inspector_(new InspectorColumn(this)) {
     grid_->setLayoutSource(this);
     grid_->setSectionInsets(kSectionInsets);
@@ -116,11 +117,7 @@ ContentPage::ContentPage(QWidget* parent)
         }
     });
 
-    titleBar_->setObjectName(QStringLiteral("titleBar"));
-    titleBar_->setAutoFillBackground(true);
-    titleBarLabel_->setFont(contentTitleFont(16));
     titleBarLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(style::darkTextColor().name()));
-    titleBarLabel_->hide();
     titleBar_->raise();
     inspector_->raise();
     inspectorSlide_ = kInspectorHiddenSlide;
@@ -136,7 +133,7 @@ ContentPage::~ContentPage() {
 void ContentPage::setTitle(const QString& title) {
     title_ = title;
     titleView_->label()->setText(title);
-    titleBarLabel_->setText(title);
+    titleBar_->setTitle(title);
 }
 
 void ContentPage::setTitleBarLeftInset(int inset) {
@@ -170,7 +167,7 @@ std::optional<Selectable> ContentPage::object(const QModelIndex&) const {
     return std::nullopt;
 }
 
-bool ContentPage::goTo(const QVariant&, bool) {
+bool ContentPage::goTo(const SubNavPoint&, bool) {
     Logger::warning("goTo(_:animated) called but has not been overriden ContentPage subclass");
     return false;
 }
@@ -229,9 +226,6 @@ void ContentPage::placeInspector(double offset) {
     inspector_->setVisible(offset < kInspectorHiddenSlide);
     // The title bar ends where the inspector begins.
     titleBar_->setGeometry(titleBarLeft_, 0, std::max(0, std::min(width(), x) - titleBarLeft_), kTitleBarHeight);
-    titleBarLabel_->setGeometry(12, 0, std::max(0, titleBar_->width() - 24), kTitleBarHeight);
-    toolbar_->setGeometry(titleBar_->width() / 3, 0, std::max(0, titleBar_->width() - titleBar_->width() / 3 - 12),
-                          kTitleBarHeight);
 }
 
 void ContentPage::setInspectorHidden(bool hidden, bool animated) {

@@ -19,6 +19,7 @@
 #include "PlimoApp/PUIKit/UIClock.hpp"
 #include "PlimoApp/UI/Dashboard/CollectionViewPage.hpp"
 #include "PlimoApp/UI/Dashboard/ItemSelection.hpp"
+#include "PlimoApp/UI/Dashboard/NavPoint.hpp"
 
 class QLabel;
 #include <QMenu>
@@ -32,6 +33,7 @@ class ScopeMember;
 
 namespace plimo::app {
 
+class TitleBar;
 class Toolbar;
 class VQView;
 
@@ -87,7 +89,7 @@ struct Selectable {
     std::shared_ptr<ScopeMember> member;
 };
 
-class ContentPage : public CollectionViewPage, public FlowGridLayoutSource {
+class ContentPage : public CollectionViewPage, public FlowGridLayoutSource, public SubNavPointHandler {
     Q_OBJECT
 
 public:
@@ -103,7 +105,7 @@ public:
 
     FlowGridView* grid() const { return grid_; }
     CVTitleView* contentTitleView() const { return titleView_; }
-    QWidget* titleBar() const { return titleBar_; }
+    TitleBar* titleBar() const { return titleBar_; }
     QLabel* titleBarLabel() const { return titleBarLabel_; }
     // The title bar's buttons, at its right end.
     Toolbar* toolbar() const { return toolbar_; }
@@ -122,7 +124,7 @@ public:
     // The row's content, or none. The base logs that a subclass should answer.
     virtual std::optional<Selectable> object(const QModelIndex& index) const;
     // Shows a place inside the page; the base logs and answers false.
-    virtual bool goTo(const QVariant& subPoint, bool animated);
+    bool goTo(const SubNavPoint& target, bool animated) override;
     virtual void reloadData();
     // True: the inspector follows the session-wide flag; false: this page's description.
     virtual bool sharesInspectorVisibility() const { return false; }
@@ -187,7 +189,7 @@ private:
 
     FlowGridView* grid_;
     CVTitleView* titleView_;
-    QWidget* titleBar_;
+    TitleBar* titleBar_;
     QLabel* titleBarLabel_;
     Toolbar* toolbar_;
     InspectorColumn* inspector_;

@@ -24,6 +24,7 @@
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQImageStore.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
+#include "PlimoApp/UI/Dashboard/HomePageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/StoreChangeWatch.hpp"
 
 namespace plimo::app {
@@ -388,11 +389,31 @@ bool MembersController::goToMember(const QString& accountID, bool animated) {
     return false;
 }
 
-bool MembersController::goTo(const QVariant& subPoint, bool animated) {
-    return subPoint.typeId() == QMetaType::QString && goToMember(subPoint.toString(), animated);
+bool MembersController::goTo(const SubNavPoint& target, bool animated) {
+    const auto* home = std::get_if<HomeNavPoint>(&target);
+    if (home == nullptr || home->kind != HomeNavPoint::Kind::members || !home->member) {
+        return false;
+    }
+    const std::shared_ptr<Account> account = home->member->account();
+    return account && goToMember(toQString(account->id()), animated);
+}
+
+bool MembersController::validateMenuAction(MenuAction action, MenuItem&) {
+    return action == MenuAction::toggleInspector || action == MenuAction::search;
+}
+
+void MembersController::performMenuAction(MenuAction action, MenuItem&) {
+    if (action == MenuAction::toggleInspector) {
+        toggleInspector();
+    } else if (action == MenuAction::search) {
+        filterField_->becomeFirstResponder();
+    }
 }
 
 void MembersController::restoreState() {
+    if (const auto* home = dynamic_cast<const HomePageDescription*>(pageDescription().get())) {
+        scope_ = home->scope();
+    }
     filter_.clear();
     reloadData();
     buildToolbar();

@@ -17,6 +17,7 @@
 
 #include "PlimoApp/PUIKit/InputField.hpp"
 #include "PlimoApp/UI/Dashboard/ContentPage.hpp"
+#include "PlimoApp/UI/Dashboard/MenuAction.hpp"
 
 namespace plimo {
 class Scope;
@@ -29,7 +30,7 @@ class ImageLoading;
 class MembersModel;
 class StoreChangeWatch;
 
-class MembersController : public ContentPage, public InputFieldDelegate {
+class MembersController : public ContentPage, public InputFieldDelegate, public MenuActionHandler {
     Q_OBJECT
 
 public:
@@ -44,8 +45,8 @@ public:
                                QWidget* parent = nullptr);
     ~MembersController() override;
 
-    // The space whose members are listed (the page description's, when restored
-    // through the navigator); lists them unfiltered and rebuilds the toolbar.
+    // The space whose members are listed; lists them unfiltered and rebuilds the
+    // toolbar. A restore takes the space of its home page description.
     void setScope(const std::shared_ptr<Scope>& scope);
     std::shared_ptr<Scope> scope() const { return scope_.lock(); }
 
@@ -64,8 +65,11 @@ public:
     // Scrolls to the member of account `accountID` and flashes its row 0.4 s after;
     // false when the account is no listed member.
     bool goToMember(const QString& accountID, bool animated);
-    // `subPoint` holds the member's account id as text.
-    bool goTo(const QVariant& subPoint, bool animated) override;
+    // A members sub-place with a member: goToMember() of its account.
+    bool goTo(const SubNavPoint& target, bool animated) override;
+    // Toggling the inspector and searching (into the filter field).
+    bool validateMenuAction(MenuAction action, MenuItem& item) override;
+    void performMenuAction(MenuAction action, MenuItem& item) override;
 
     void reloadData() override;
     void restoreState() override;

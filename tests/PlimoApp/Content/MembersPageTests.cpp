@@ -123,7 +123,8 @@ TEST_F(MembersPage, GoingToAMemberFlashesItsRowAfterADelay) {
     page.setScope(scope);
     QSignalSpy flashed(&page, &MembersController::rowFlashed);
     EXPECT_FALSE(page.goToMember(QStringLiteral("A5"), false)) << "a member of another space";
-    EXPECT_FALSE(page.goTo(QVariant(), false));
+    EXPECT_FALSE(page.goTo(SubNavPoint(HomeNavPoint::allKits()), false));
+    EXPECT_FALSE(page.goTo(SubNavPoint(HomeNavPoint::members()), false)) << "no member";
     ASSERT_TRUE(page.goToMember(QStringLiteral("A3"), true));
     testClock().advance(MembersController::kFlashDelay - 0.01);
     EXPECT_TRUE(flashed.isEmpty());
