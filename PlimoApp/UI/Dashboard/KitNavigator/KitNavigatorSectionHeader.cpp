@@ -158,6 +158,7 @@ void KitNavigatorSectionHeader::mouseReleaseEvent(QMouseEvent*) {
         return;
     }
     start_.reset();
+    emit clicked();
     if (delegate_ == nullptr || !delegate_->sectionHeaderShouldBeginEditing(*this)) {
         return;
     }

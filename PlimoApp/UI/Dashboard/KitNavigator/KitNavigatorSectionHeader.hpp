@@ -64,6 +64,10 @@ public:
     // Runs the drag of the header's data; a test replaces it to see what starts.
     std::function<void(std::unique_ptr<QMimeData>)> startDrag;
 
+signals:
+    // A press ended on the header without a drag: the section is chosen.
+    void clicked();
+
 protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
