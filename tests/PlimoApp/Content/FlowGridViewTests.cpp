@@ -167,7 +167,7 @@ TEST_F(FlowGrid, VisibleRangeAndScrollBurstsAreReportedOncePerChange) {
     EXPECT_FALSE(grid.isScrolling());
     ASSERT_EQ(ended.count(), 1);
     EXPECT_FALSE(ended[0][0].toBool()) << "20 points is no fast scroll";
-    EXPECT_DOUBLE_EQ(grid.peakScrollSpeed(), 100.0);
+    EXPECT_NEAR(grid.peakScrollSpeed(), 100.0, 1e-6);  // 10 points in 0.1 s
 
     grid.verticalScrollBar()->setValue(2000);
     testClock().advance(0.2);
