@@ -334,8 +334,10 @@ FlowGridLayoutSource::Kind MembersController::kind(const QModelIndex& index) con
 
 QSize MembersController::itemSize(const QModelIndex& index, int lineWidth) const {
     if (model_->isEmptyState()) {
-        // The empty state fills what the viewport shows below the title bar.
-        return {lineWidth, std::max(0, grid()->viewport()->height() - grid()->contentTopInset())};
+        // The empty state fills what the viewport shows below the title bar and the
+        // large title, so it never scrolls.
+        return {lineWidth,
+                std::max(0, grid()->viewport()->height() - grid()->contentTopInset() - contentTitleView()->height())};
     }
     return {lineWidth, index.row() == 0 ? kHeaderHeight : kRowHeight};
 }
