@@ -141,7 +141,7 @@ bool CommandRouter::validateMenuAction(MenuAction action, MenuItem& item) {
         return true;
     }
     PageController& pages = *dashboard_.pageController();
-    const std::shared_ptr<Session> session = Session::current();
+    const std::shared_ptr<Session> session = dashboard_.session();
     switch (action) {
     case MenuAction::sync: item.setText(QStringLiteral("Sync Now")); return session && !session->isSyncing();
     case MenuAction::createKit: {
@@ -178,7 +178,7 @@ void CommandRouter::performMenuAction(MenuAction action, MenuItem& item) {
         Metrics::track("Ran Sync");
         // An explicit sync must not queue behind the queues that edit mode pauses.
         dashboard_.leaveEditMode();
-        if (const std::shared_ptr<Session> session = Session::current()) {
+        if (const std::shared_ptr<Session> session = dashboard_.session()) {
             session->sync();
         }
         break;

@@ -74,7 +74,12 @@ ContentNavigationView::ContentNavigationView(QWidget* parent) : VQBorderView(par
     collectionView_->setUniformItemSizes(true);
     collectionView_->setSelectionMode(QAbstractItemView::SingleSelection);
     collectionView_->setContentsMargins(0, 4, 1, 12);
-    collectionView_->setStyleSheet(QStringLiteral("QListView { background: %1; }").arg(navigationGrey(0.98).name()));
+    // Plain rows until the navigator's own cells draw them: 22 high, 12 in, dark text.
+    collectionView_->setStyleSheet(QStringLiteral("QListView { background: %1; border: none; font-size: 13px; }"
+                                                  "QListView::item { height: %2px; padding-left: 12px; color: %3; }")
+                                       .arg(navigationGrey(0.98).name())
+                                       .arg(kRowHeight)
+                                       .arg(navigationGrey(0.16).name()));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

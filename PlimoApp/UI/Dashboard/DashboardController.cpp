@@ -142,10 +142,15 @@ void DashboardController::viewDidLoad() {
         return;
     }
     scopesModel_ = new FetchedResultsModel(*held, activeScopesByName(), this);
-    connect(scopesModel_, &FetchedResultsModel::willChangeContent, this, [this] { insertedScopes_.clear(); });
+    connect(scopesModel_, &FetchedResultsModel::willChangeContent, this, [this] {
+        insertedScopes_.clear();
+        scopesWereEmpty_ = scopesModel_->rowCount() == 0;
+    });
     connect(scopesModel_, &FetchedResultsModel::objectInserted, this, [this](int row) {
+        // Into an empty list every space counts, synced or not; after that only
+        // spaces that have been synced.
         const auto inserted = std::dynamic_pointer_cast<Scope>(scopesModel_->object(row));
-        if (inserted && inserted->lastSync()) {
+        if (inserted && (scopesWereEmpty_ || inserted->lastSync())) {
             insertedScopes_.push_back(row);
         }
     });
@@ -231,7 +236,7 @@ bool DashboardController::shouldPush(PageController& controller, const PageDescr
         kit->setLastUsed(dashboardNow());
     }
     if (used) {
-        if (const std::shared_ptr<Session> held = Session::current()) {
+        if (const std::shared_ptr<Session> held = session()) {
             held->saveMainMOC();
         }
     }
@@ -396,14 +401,16 @@ void DashboardController::openAppLink(const AppLink& link) {
     case AppLink::Kind::scope:
     case AppLink::Kind::kit:
     case AppLink::Kind::section:
-    case AppLink::Kind::item:
-        if (const std::shared_ptr<Scope> space = Scope::fetch(link.spaceID())) {
+    case AppLink::Kind::item: {
+        const std::shared_ptr<Session> held = session();
+        if (const std::shared_ptr<Scope> space = held ? Scope::fetch(link.spaceID(), held->mainMOC().get()) : nullptr) {
             navigate(NavPoint::home(space));
         } else {
             Session::trackEvent("App Link", {{"status", "Not found"}});
             log::info("Open link: space not found");
         }
         return;
+    }
     case AppLink::Kind::debug:
         // A link from outside never runs a maintenance command by itself; the
         // support console that shows it for the user to run comes later.

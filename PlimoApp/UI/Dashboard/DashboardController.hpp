@@ -149,7 +149,8 @@ private:
     std::weak_ptr<Session> session_;
     std::weak_ptr<Scope> scope_;
     FetchedResultsModel* scopesModel_ = nullptr;
-    std::vector<int> insertedScopes_;  // rows of synced spaces inserted in the change batch under way
+    std::vector<int> insertedScopes_;  // rows of spaces inserted in the change batch under way
+    bool scopesWereEmpty_ = false;     // the batch under way started from no spaces
     std::shared_ptr<ScopeWatch> scopeWatch_;
     std::unordered_set<const Scope*> alertedScopes_;  // spaces whose leave alert is up
     QWidget* navigator_ = nullptr;
