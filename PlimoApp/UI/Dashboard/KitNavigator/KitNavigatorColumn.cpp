@@ -14,6 +14,7 @@
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/UI/Dashboard/KitNavigator/PageNavigatorCell.hpp"
+#include "PlimoApp/UI/Dashboard/StoreChangeWatch.hpp"
 
 namespace plimo::app {
 namespace {
@@ -37,6 +38,32 @@ KitNavigatorColumn::KitNavigatorColumn(QWidget* parent) : QScrollArea(parent), c
     rows_->setContentsMargins(0, 6, 0, 12);
     rows_->setSpacing(0);
     setWidget(content_);
+    watch_ = std::make_unique<StoreChangeWatch>(Session::current(), [this] { reloadIfRowsChanged(); });
+}
+
+KitNavigatorColumn::~KitNavigatorColumn() = default;
+
+std::vector<std::string> KitNavigatorColumn::rowIDs() const {
+    std::vector<std::string> ids;
+    if (const std::shared_ptr<KitVersion> version = version_.lock()) {
+        for (const std::shared_ptr<Section>& section : version->activeSections()) {
+            ids.push_back(section->id());
+            for (const std::shared_ptr<Item>& item : section->items()) {
+                if (item->itemType() == ItemType::heading) {
+                    ids.push_back(item->id());
+                }
+            }
+        }
+    }
+    return ids;
+}
+
+void KitNavigatorColumn::reloadIfRowsChanged() {
+    // Names follow on their own; only a change of rows makes them again, which
+    // would end a rename under way.
+    if (rowIDs() != shownRowIDs_) {
+        reload();
+    }
 }
 
 void KitNavigatorColumn::setVersion(const std::shared_ptr<ScopeKit>& kit, const std::shared_ptr<KitVersion>& version) {
@@ -93,6 +120,7 @@ void KitNavigatorColumn::reload() {
             }
         }
     }
+    shownRowIDs_ = rowIDs();
     if (canEdit()) {
         insertHeader_ = new KitNavigatorInsertHeader(content_);
         insertHeader_->setDelegate(this);

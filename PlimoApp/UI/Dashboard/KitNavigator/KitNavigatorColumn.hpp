@@ -4,7 +4,8 @@
 // click on a section chooses it; in an editable draft two slow clicks rename it
 // (the trimmed text, when it differs, is saved and pushed), a drag carries it as
 // {"uuid": id} under application/x-plimo-section, and the insert header adds
-// sections (Tab keeps it ready for the next one). GUI thread only.
+// sections (Tab keeps it ready for the next one). The rows are made again when a
+// sync or an edit changes which sections or headings there are. GUI thread only.
 #pragma once
 
 #include <QScrollArea>
@@ -25,6 +26,7 @@ class Section;
 namespace plimo::app {
 
 class PageNavigatorCell;
+class StoreChangeWatch;
 
 class KitNavigatorColumn : public QScrollArea,
                            public KitNavigatorSectionHeaderDelegate,
@@ -33,6 +35,7 @@ class KitNavigatorColumn : public QScrollArea,
 
 public:
     explicit KitNavigatorColumn(QWidget* parent = nullptr);
+    ~KitNavigatorColumn() override;
 
     void setVersion(const std::shared_ptr<ScopeKit>& kit, const std::shared_ptr<KitVersion>& version);
     // Builds the rows again from the store.
@@ -54,12 +57,18 @@ signals:
     void sectionChosen(std::shared_ptr<Section> section);
 
 private:
+    // The ids of the sections and headings the rows show, in order.
+    std::vector<std::string> rowIDs() const;
+    void reloadIfRowsChanged();
+
     std::weak_ptr<ScopeKit> kit_;
     std::weak_ptr<KitVersion> version_;
     QWidget* content_;
     QVBoxLayout* rows_;
     std::vector<KitNavigatorSectionHeader*> headers_;
     KitNavigatorInsertHeader* insertHeader_ = nullptr;
+    std::vector<std::string> shownRowIDs_;
+    std::unique_ptr<StoreChangeWatch> watch_;
 };
 
 }  // namespace plimo::app
