@@ -238,3 +238,19 @@ TEST_F(ContentPageFlow, TheBarTitleTakesOverPastTheThreshold) {
 
 }  // namespace
 }  // namespace plimo::app
+
+namespace plimo::app {
+namespace {
+
+TEST_F(ContentPageFlow, BadgeClicksOpenTheirMenusOrLeaveTheCellToIt) {
+    const QPoint at = page.grid()->visualRect(model.index(5, 0)).center();
+    EXPECT_FALSE(page.didClickBadge(model.index(5, 0), ContentPage::Badge::type, at)) << "the cell handles it";
+    EXPECT_FALSE(page.didClickBadge(model.index(3, 0), ContentPage::Badge::uploading, at)) << "not an item";
+    ASSERT_TRUE(page.didClickBadge(model.index(5, 0), ContentPage::Badge::uploading, at));
+    ASSERT_NE(page.shownContextMenu(), nullptr);
+    EXPECT_EQ(page.shownContextMenu()->actions().front()->text(), QStringLiteral("Waiting to sync"));
+    page.shownContextMenu()->close();
+}
+
+}  // namespace
+}  // namespace plimo::app
