@@ -1,5 +1,6 @@
 #include "PlimoApp/UI/Dashboard/PageController.hpp"
 
+#include <QLayout>
 #include <QResizeEvent>
 #include <algorithm>
 #include <cassert>
