@@ -83,10 +83,15 @@ std::optional<IndexPath> SectionListModel::indexPath(const QModelIndex& index) c
     return IndexPath{entry.section, entry.item};
 }
 
+int SectionListModel::heightOf(const Row& entry) const {
+    const int height = itemHeight ? itemHeight(IndexPath{entry.section, entry.item}) : 0;
+    return height > 0 ? height : rowHeight_;
+}
+
 int SectionListModel::contentHeight() const {
     int height = 0;
     for (const Row& entry : rows_) {
-        height += entry.item < 0 ? sections_[static_cast<std::size_t>(entry.section)].headerHeight : rowHeight_;
+        height += entry.item < 0 ? sections_[static_cast<std::size_t>(entry.section)].headerHeight : heightOf(entry);
     }
     return height;
 }
@@ -104,6 +109,7 @@ QVariant SectionListModel::data(const QModelIndex& index, int role) const {
     if (entry.item < 0) {
         switch (role) {
         case gapRole: return true;
+        case Qt::DisplayRole: return headerTitle ? QVariant(headerTitle(entry.section)) : QVariant();
         case Qt::SizeHintRole: return QSize(0, section.headerHeight);
         default: return {};
         }
@@ -112,7 +118,7 @@ QVariant SectionListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole: return item.title;
     case Qt::DecorationRole: return item.image.isNull() ? QVariant() : QVariant(item.image);
-    case Qt::SizeHintRole: return QSize(0, rowHeight_);
+    case Qt::SizeHintRole: return QSize(0, heightOf(entry));
     case detailRole: return item.detail;
     case gapRole: return false;
     case lastInSectionRole: return entry.item + 1 == static_cast<int>(section.items.size());

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -73,6 +74,12 @@ public:
     // The sum of every row's height.
     int contentHeight() const;
 
+    // Heights of single items in place of the row height (an answer of 0 or less
+    // keeps it), for lists whose rows differ; applies from the next setSections().
+    std::function<int(const IndexPath&)> itemHeight;
+    // The text of a section's gap row (its Qt::DisplayRole), for delegates that show one.
+    std::function<QString(int section)> headerTitle;
+
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -83,6 +90,7 @@ private:
         int item;  // -1 for the section's gap
     };
     void rebuildRows();
+    int heightOf(const Row& entry) const;
 
     int rowHeight_;
     std::vector<ListSection> sections_;

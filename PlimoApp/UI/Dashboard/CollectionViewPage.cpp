@@ -43,15 +43,20 @@ std::optional<std::vector<int>> selectedRows(const QVariant& value) {
 
 }  // namespace
 
-CollectionViewPage::CollectionViewPage(QWidget* parent) : Page(parent) {
-    collectionView_ = new QListView(this);
+CollectionViewPage::CollectionViewPage(QWidget* parent) : CollectionViewPage(new QListView, parent) {
+    auto* list = static_cast<QListView*>(collectionView_);
+    list->setItemDelegate(new RowDelegate(list));
+    list->setUniformItemSizes(true);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+}
+
+CollectionViewPage::CollectionViewPage(QAbstractItemView* view, QWidget* parent) : Page(parent) {
+    collectionView_ = view;
+    collectionView_->setParent(this);
     collectionView_->setObjectName(QStringLiteral("collectionView"));
-    collectionView_->setItemDelegate(new RowDelegate(collectionView_));
-    collectionView_->setUniformItemSizes(true);
     collectionView_->setFrameShape(QFrame::NoFrame);
     collectionView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     collectionView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    collectionView_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(collectionView_);

@@ -9,7 +9,7 @@
 
 #include "PlimoApp/PUIKit/Page.hpp"
 
-class QListView;
+class QAbstractItemView;
 
 namespace plimo::app {
 
@@ -22,13 +22,17 @@ public:
 
     explicit CollectionViewPage(QWidget* parent = nullptr);
 
-    QListView* collectionView() const { return collectionView_; }
+    QAbstractItemView* collectionView() const { return collectionView_; }
 
     void saveState() override;
     void restoreState() override;
 
+protected:
+    // A page whose content is `view` (a grid, say) in place of the list.
+    CollectionViewPage(QAbstractItemView* view, QWidget* parent);
+
 private:
-    QListView* collectionView_ = nullptr;
+    QAbstractItemView* collectionView_ = nullptr;
 };
 
 }  // namespace plimo::app

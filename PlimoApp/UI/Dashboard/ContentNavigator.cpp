@@ -10,6 +10,7 @@
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/UI/Dashboard/ContentNavigationView.hpp"
 #include "PlimoApp/UI/Dashboard/KitsController.hpp"
+#include "PlimoApp/UI/Dashboard/MembersController.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
 
 namespace plimo::app {
@@ -66,13 +67,19 @@ Page* ContentNavigator::makePage(const std::shared_ptr<PageDescription>& descrip
     if (reuse == QLatin1String("AllKitsController")) {
         return new KitsController;
     }
+    if (reuse == QLatin1String("MembersController")) {
+        return new MembersController(Session::current());
+    }
     // The screens of the other content pages come with their own work; until then
     // their places show a plain page, so navigation and history still work.
     static const QStringList kPlannedPages{
-        QStringLiteral("MembersController"),     QStringLiteral("ScopeSearchPage"),
-        QStringLiteral("KitSectionController"),  QStringLiteral("KitSearchController"),
-        QStringLiteral("KitOverviewController"), QStringLiteral("KitTrashController"),
-        QStringLiteral("KitOrphanController"),   QStringLiteral("KitVersionOverviewController"),
+        QStringLiteral("ScopeSearchPage"),
+        QStringLiteral("KitSectionController"),
+        QStringLiteral("KitSearchController"),
+        QStringLiteral("KitOverviewController"),
+        QStringLiteral("KitTrashController"),
+        QStringLiteral("KitOrphanController"),
+        QStringLiteral("KitVersionOverviewController"),
     };
     if (!kPlannedPages.contains(reuse)) {
         log::error("Content navigator: no page for reuse identifier " + toStdString(reuse));

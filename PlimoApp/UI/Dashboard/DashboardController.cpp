@@ -34,6 +34,7 @@
 #include "PlimoApp/UI/Dashboard/GlobalNavigator/NavigatorController.hpp"
 #include "PlimoApp/UI/Dashboard/HomeController.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
+#include "PlimoApp/UI/Dashboard/KitSwitcher.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
 
 namespace plimo::app {
@@ -91,6 +92,12 @@ DashboardController::DashboardController(std::shared_ptr<Session> session) : ses
     navigator_ = new NavigatorController(NavigatorController::hostFor(*this), nullptr, this);
     // The banner of several new spaces opens the navigator's space switcher.
     connect(this, &DashboardController::scopeSwitcherRequested, navigator_, &NavigatorController::showScopeSwitcher);
+    // A plain click on the navigator's "Kits" row opens the kit switcher beside the row.
+    navigator_->setKitSwitcherHandler([this] {
+        if (const std::shared_ptr<Scope> shown = scope()) {
+            KitSwitcher::present(shown, navigator_->listView(), this);
+        }
+    });
 
     pageController_ = new PageController(this);
     pageController_->setObjectName(QStringLiteral("pageController"));

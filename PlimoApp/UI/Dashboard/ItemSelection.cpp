@@ -9,9 +9,9 @@
 
 namespace plimo::app {
 
-void ItemSelection::add(const std::shared_ptr<Item>& item, const std::shared_ptr<ScopeKit>& kit) {
+bool ItemSelection::add(const std::shared_ptr<Item>& item, const std::shared_ptr<ScopeKit>& kit) {
     if (!item || !kit) {
-        return;
+        return false;
     }
     KitEntry& entry = byKit_[kit->kitID()];
     entry.kit = kit;
@@ -20,16 +20,20 @@ void ItemSelection::add(const std::shared_ptr<Item>& item, const std::shared_ptr
     if (!present) {
         entry.items.push_back(item);
     }
+    return !present;
 }
 
-void ItemSelection::remove(const Item& item) {
+bool ItemSelection::remove(const Item& item) {
+    bool removed = false;
     for (auto it = byKit_.begin(); it != byKit_.end();) {
-        std::erase_if(it->second.items, [&item](const std::weak_ptr<Item>& held) {
+        std::erase_if(it->second.items, [&item, &removed](const std::weak_ptr<Item>& held) {
             const std::shared_ptr<Item> locked = held.lock();
+            removed = removed || locked.get() == &item;
             return !locked || locked.get() == &item;
         });
         it = it->second.items.empty() ? byKit_.erase(it) : std::next(it);
     }
+    return removed;
 }
 
 void ItemSelection::removeAll() { byKit_.clear(); }

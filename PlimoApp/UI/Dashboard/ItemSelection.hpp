@@ -17,9 +17,10 @@ namespace plimo::app {
 
 class ItemSelection {
 public:
-    // Adds `item` of `kit` (nothing when it is selected already).
-    void add(const std::shared_ptr<Item>& item, const std::shared_ptr<ScopeKit>& kit);
-    void remove(const Item& item);
+    // Adds `item` of `kit` (nothing when it is selected already); true when it was added.
+    bool add(const std::shared_ptr<Item>& item, const std::shared_ptr<ScopeKit>& kit);
+    // True when `item` was selected.
+    bool remove(const Item& item);
     void removeAll();
 
     bool isEmpty() const;

@@ -44,6 +44,7 @@ constexpr TypeEntry kTypes[] = {
     {"com.plimoapp.item", {"public.data", ""}, {"application/x-plimo-item", "", ""}},
     {"com.plimoapp.sketch", {"public.data", ""}, {"application/x-plimo-sketch", "", ""}},
     {"com.plimoapp.drag-insert", {"public.data", ""}, {"application/x-plimo-drag-insert", "", ""}},
+    {"com.plimoapp.section", {"public.data", ""}, {"application/x-plimo-section", "", ""}},
 };
 
 const TypeEntry* find(std::string_view identifier) {

@@ -1,0 +1,458 @@
+#include "PlimoApp/UI/Dashboard/ContentPage.hpp"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+
+#include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Models/Accounts/ScopeKit.hpp"
+#include "PlimoCore/Models/Catalog/Item.hpp"
+#include "PlimoCore/Session/Metrics.hpp"
+#include "PlimoCore/Session/Session.hpp"
+#include "PlimoApp/PUIKit/AnimationEngine.hpp"
+#include "PlimoApp/PUIKit/BasicAnimation.hpp"
+#include "PlimoApp/PUIKit/StyleConstants.hpp"
+#include "PlimoApp/PUIKit/Toolbar.hpp"
+#include "PlimoApp/UI/Dashboard/TitleBar.hpp"
+#include "PlimoApp/UI/Shell/AppDelegate.hpp"
+
+namespace plimo::app {
+
+const QMargins ContentPage::kSectionInsets = QMargins(10, 10, 10, 32);
+
+namespace {
+
+const QString kTopIndexPath = QStringLiteral("top_index_path");
+const QString kInspectorHidden = QStringLiteral("inspector_hidden");
+const QString kInspectorSlideKey = QStringLiteral("constant");
+constexpr int kInspectorHiddenSlide = ContentPage::kInspectorWidth + 2;
+
+QFont contentTitleFont(int size) {
+    QFont font;
+    font.setPixelSize(size);
+    font.setBold(true);
+    return font;
+}
+
+}  // namespace
+
+CVTitleView::CVTitleView(QWidget* parent) : QWidget(parent), label_(new QLabel(QStringLiteral("Title"), this)) {
+    label_->setFont(contentTitleFont(36));
+    label_->setStyleSheet(QStringLiteral("color: %1;").arg(style::darkTextColor().name()));
+    label_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label_->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    resize(300, kHeight);
+}
+
+void CVTitleView::setHorizontalInsets(int left, int right) {
+    left_ = left;
+    right_ = right;
+    resizeEvent(nullptr);
+}
+
+void CVTitleView::resizeEvent(QResizeEvent*) {
+    // Inside a content area inset `left_`, the label sits 2 further in, 12 from the
+    // right edge and 16 above the bottom.
+    label_->setGeometry(left_ + 2, 0, std::max(0, width() - left_ - 2 - right_ - 12), std::max(0, height() - 16));
+}
+
+InspectorColumn::InspectorColumn(QWidget* parent)
+    : QWidget(parent), emptyLabel_(new QLabel(QStringLiteral("Nothing to inspect"), this)) {
+    setObjectName(QStringLiteral("inspector"));
+    emptyLabel_->setAlignment(Qt::AlignCenter);
+    emptyLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(style::mediumTextColor().name()));
+}
+
+void InspectorColumn::showSubject(const QString& title) {
+    emptyLabel_->setText(title.isEmpty() ? QStringLiteral("Nothing to inspect") : title);
+}
+
+QString InspectorColumn::subject() const {
+    return emptyLabel_->text() == QStringLiteral("Nothing to inspect") ? QString() : emptyLabel_->text();
+}
+
+void InspectorColumn::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), style::lightFillColor());
+    painter.fillRect(QRect(0, 0, 1, height()), style::lineColor());
+    emptyLabel_->setGeometry(rect());
+}
+
+ContentPage::ContentPage(QWidget* parent)
+    : CollectionViewPage(new FlowGridView, parent),
+      grid_(static_cast<FlowGridView*>(collectionView())),
+      titleView_(new CVTitleView),
+      titleBar_(new TitleBar(this)),
+      titleBarLabel_(titleBar_->titleLabel()),
+      toolbar_(titleBar_->toolbar()),
+      inspector_(new InspectorColumn(this)) {
+    grid_->setLayoutSource(this);
+    grid_->setSectionInsets(kSectionInsets);
+    grid_->setSpacing(kItemSpacing, kItemSpacing);
+    grid_->setContentInsets(kTitleBarHeight, 0);
+    grid_->setLeadingView(titleView_);
+    grid_->viewport()->setAutoFillBackground(true);
+    grid_->viewport()->setBackgroundRole(QPalette::Base);
+    grid_->installEventFilter(this);
+    grid_->viewport()->installEventFilter(this);
+    grid_->setContextMenuPolicy(Qt::NoContextMenu);
+    connect(grid_, &FlowGridView::selectionUpdated, this,
+            [this](const QItemSelection& selected, const QItemSelection& deselected) {
+                if (!deselected.isEmpty()) {
+                    itemsDeselected(deselected.indexes());
+                }
+                if (!selected.isEmpty()) {
+                    itemsSelected(selected.indexes());
+                }
+            });
+    connect(grid_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateTitleVisibility(true); });
+    connect(grid_, &FlowGridView::scrollingEnded, this, [this](bool fast) {
+        if (fast) {
+            fastScrollEnded();
+        }
+    });
+
+    titleBarLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(style::darkTextColor().name()));
+    titleBar_->raise();
+    inspector_->raise();
+    inspectorSlide_ = kInspectorHiddenSlide;
+    setTitle(QString());
+}
+
+ContentPage::~ContentPage() {
+    if (resizeTimer_ != 0) {
+        UIClock::current().cancel(resizeTimer_);
+    }
+}
+
+void ContentPage::setTitle(const QString& title) {
+    title_ = title;
+    titleView_->label()->setText(title);
+    titleBar_->setTitle(title);
+}
+
+void ContentPage::setTitleBarLeftInset(int inset) {
+    titleBarLeft_ = inset;
+    resizeEvent(nullptr);
+}
+
+int ContentPage::columnCount(double width, int scale) {
+    if (!(width > 0)) {
+        return 1;  // nothing to divide: one column
+    }
+    int columns = 6 - std::clamp(scale, 1, 6);
+    while (columns > 1 && width / columns < 100) {
+        --columns;
+    }
+    columns = std::max(columns, 1);
+    while (width / columns > 300) {
+        ++columns;
+    }
+    return columns;
+}
+
+QSize ContentPage::itemSize(const QModelIndex&, int lineWidth) const {
+    const int columns = columnCount(lineWidth, Session::preferredDisplayScale());
+    const int side = std::max(0, (lineWidth - kItemSpacing * (columns - 1)) / columns);
+    return {side, side};
+}
+
+std::optional<Selectable> ContentPage::object(const QModelIndex&) const {
+    Logger::warning("object(at:) called but has not been overriden ContentPage subclass");
+    return std::nullopt;
+}
+
+bool ContentPage::goTo(const SubNavPoint&, bool) {
+    Logger::warning("goTo(_:animated) called but has not been overriden ContentPage subclass");
+    return false;
+}
+
+void ContentPage::reloadData() { updateTitleVisibility(false); }
+
+// Selection
+
+void ContentPage::itemsSelected(const QModelIndexList& indexes) {
+    for (const QModelIndex& index : indexes) {
+        const std::optional<Selectable> selected = object(index);
+        if (!selected || selected->kind != Selectable::Kind::item) {
+            break;  // the walk stops at the first row that is not an item
+        }
+        if (itemSelection_.add(selected->item, selected->kit)) {
+            noteSelectionChange();
+        }
+    }
+}
+
+void ContentPage::itemsDeselected(const QModelIndexList& indexes) {
+    for (const QModelIndex& index : indexes) {
+        const std::optional<Selectable> deselected = object(index);
+        if (deselected && deselected->kind == Selectable::Kind::item && deselected->item &&
+            itemSelection_.remove(*deselected->item)) {
+            noteSelectionChange();
+        }
+    }
+}
+
+void ContentPage::noteSelectionChange() {
+    // One notice for every change of one turn: a rubber band over many items
+    // refreshes the inspector once.
+    if (selectionNoticePending_) {
+        return;
+    }
+    selectionNoticePending_ = true;
+    UIClock::current().singleShot(kSelectionCoalescing, this, [this] {
+        selectionNoticePending_ = false;
+        emit itemSelectionChanged();
+    });
+}
+
+// Inspector
+
+double ContentPage::inspectorOffset() const { return inspectorSlide_; }
+
+void ContentPage::setInspectorOffset(double offset) {
+    inspectorSlide_ = offset;
+    placeInspector(offset);
+}
+
+void ContentPage::placeInspector(double offset) {
+    const int x = width() - kInspectorWidth + static_cast<int>(std::lround(offset));
+    inspector_->setGeometry(x, 0, kInspectorWidth, height());
+    inspector_->setVisible(offset < kInspectorHiddenSlide);
+    // The title bar ends where the inspector begins.
+    titleBar_->setGeometry(titleBarLeft_, 0, std::max(0, std::min(width(), x) - titleBarLeft_), kTitleBarHeight);
+}
+
+void ContentPage::setInspectorHidden(bool hidden, bool animated) {
+    if (hidden == inspectorHidden_) {
+        return;
+    }
+    inspectorHidden_ = hidden;
+    emit itemSelectionChanged();  // the inspector shows the selection again
+    if (sharesInspectorVisibility()) {
+        Session::setInspectorHidden(hidden);
+    }
+    const double target = hidden ? kInspectorHiddenSlide : 0;
+    grid_->setContentInsets(kTitleBarHeight, hidden ? 0 : kInspectorWidth);
+    AnimationEngine& engine = AnimationEngine::shared();
+    if (animated) {
+        engine.add(
+            this, kInspectorSlideKey, [this] { return QVariant(inspectorOffset()); },
+            [this](const QVariant& value) { setInspectorOffset(value.toDouble()); },
+            std::make_unique<BasicAnimation>(std::nullopt, QVariant(target), AnimationEngine::kDefaultFadeDuration));
+    } else {
+        engine.remove(this, kInspectorSlideKey);
+        setInspectorOffset(target);
+    }
+    inspectorVisibilityChanged();
+}
+
+void ContentPage::toggleInspector() {
+    setInspectorHidden(!inspectorHidden_, true);
+    // The action names the opposite of the state just entered.
+    Metrics::track("Toggled Inspector", {{"action", inspectorHidden_ ? "show" : "hide"}});
+}
+
+void ContentPage::restoreInspectorState() {
+    bool hidden = false;
+    if (sharesInspectorVisibility()) {
+        hidden = Session::inspectorHidden();
+    } else if (const std::shared_ptr<PageDescription>& description = pageDescription()) {
+        const std::optional<QVariant> stored = description->value(kInspectorHidden);
+        hidden = stored && stored->typeId() == QMetaType::Bool ? stored->toBool() : true;
+    }
+    setInspectorHidden(hidden, false);
+}
+
+void ContentPage::toggleBadges() { AppDelegate::setShowTypeBadges(!AppDelegate::showTypeBadges()); }
+
+// Title
+
+void ContentPage::updateTitleVisibility(bool animated) {
+    (void)animated;  // the two titles swap at once: a fade would only blur the hand-over
+    const int y = grid_->verticalScrollBar()->value();
+    const bool passed = y > titleView_->height() - 24;
+    if (titleBarLabel_->isVisibleTo(titleBar_) == passed) {
+        return;
+    }
+    titleView_->label()->setVisible(!passed);
+    titleBarLabel_->setVisible(passed);
+}
+
+bool ContentPage::isLargeTitleShown() const { return titleView_->label()->isVisibleTo(titleView_); }
+
+// Menus
+
+QMenu* ContentPage::contextMenu() {
+    const std::vector<std::shared_ptr<ScopeKit>> kits = itemSelection_.kits();
+    if (kits.size() != 1) {
+        return nullptr;
+    }
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const std::weak_ptr<ScopeKit> kit = kits.front();
+    menu->addAction(QStringLiteral("Show in Kit"), this, [this, kit] {
+        if (const std::shared_ptr<ScopeKit> shown = kit.lock()) {
+            emit showInKitRequested(shown);
+        }
+    });
+    return menu;
+}
+
+void ContentPage::openContextMenu(const QPoint& viewportPoint) {
+    const QModelIndex index = grid_->indexAt(viewportPoint);
+    if (!index.isValid()) {
+        return;
+    }
+    QItemSelectionModel* selection = grid_->selectionModel();
+    if (!selection->isSelected(index)) {
+        selection->select(index, QItemSelectionModel::ClearAndSelect);
+        selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    }
+    // The menu reads the item selection, which follows the grid's at once.
+    if (QMenu* menu = contextMenu()) {
+        popUp(menu, viewportPoint);
+    }
+}
+
+void ContentPage::popUp(QMenu* menu, const QPoint& viewportPoint) {
+    shownMenu_ = menu;
+    menu->popup(grid_->viewport()->mapToGlobal(viewportPoint));
+}
+
+bool ContentPage::didClickBadge(const QModelIndex& index, Badge badge, const QPoint& at) {
+    const std::optional<Selectable> selected = index.isValid() ? object(index) : std::nullopt;
+    if (!selected || selected->kind != Selectable::Kind::item) {
+        return false;
+    }
+    switch (badge) {
+    case Badge::error: return true;  // the item's sync-error menu comes with the item inspector
+    case Badge::uploading: {
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addAction(QStringLiteral("Waiting to sync"))->setEnabled(false);
+        popUp(menu, at);
+        return true;
+    }
+    case Badge::type: return false;
+    }
+    return false;
+}
+
+// Keys
+
+bool ContentPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grid_) {
+        if (event->type() == QEvent::KeyPress) {
+            return handleKeyPress(static_cast<QKeyEvent*>(event));
+        }
+        if (event->type() == QEvent::KeyRelease) {
+            return handleKeyRelease(static_cast<QKeyEvent*>(event));
+        }
+    } else if (watched == grid_->viewport() && event->type() == QEvent::ContextMenu) {
+        openContextMenu(static_cast<QContextMenuEvent*>(event)->pos());
+        return true;
+    }
+    return CollectionViewPage::eventFilter(watched, event);
+}
+
+bool ContentPage::handleKeyPress(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: handleEnter_ = grid_->hasFocus(); return true;
+    case Qt::Key_Escape: return true;  // swallowed: nothing above the page may close on it
+    default: return false;
+    }
+}
+
+bool ContentPage::handleKeyRelease(QKeyEvent* event) {
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!isReturn || !handleEnter_ || event->isAutoRepeat()) {
+        handleEnter_ = handleEnter_ && !isReturn;
+        return false;
+    }
+    handleEnter_ = false;
+    const QModelIndexList selected = grid_->selectionModel()->selectedIndexes();
+    if (selected.size() != 1) {
+        return false;  // passed on
+    }
+    const QModelIndex index = selected.front();
+    const std::optional<Selectable> object = this->object(index);
+    if (!object) {
+        return false;
+    }
+    if (object->kind != Selectable::Kind::item || !object->kit ||
+        !object->kit->can(ScopeKit::Permission::editContent)) {
+        return true;  // consumed: nothing to edit here
+    }
+    if (object->item && isTextItem(object->item->itemType())) {
+        grid_->scrollTo(index);
+        beginEditingText(index);
+        return true;
+    }
+    if (object->item && object->item->asset()) {
+        grid_->scrollTo(index);
+        beginRenaming(index);
+        return true;
+    }
+    return false;
+}
+
+void ContentPage::resizeEvent(QResizeEvent* event) {
+    if (event != nullptr) {
+        CollectionViewPage::resizeEvent(event);
+    }
+    placeInspector(inspectorSlide_);
+    // Thumbnails and the title follow the width once resizing has paused.
+    UIClock& clock = UIClock::current();
+    if (resizeTimer_ != 0) {
+        clock.cancel(resizeTimer_);
+    }
+    resizeTimer_ = clock.singleShot(kLiveResizeIdle, this, [this] {
+        resizeTimer_ = 0;
+        updateTitleVisibility(true);
+        liveResizeEnded();
+    });
+}
+
+// State
+
+void ContentPage::saveState() {
+    itemSelection_.removeAll();
+    if (const std::shared_ptr<PageDescription>& description = pageDescription()) {
+        const QModelIndex top = grid_->firstVisibleIndex();
+        description->setValue(top.isValid() ? std::optional<QVariant>(QVariantList{0, top.row()}) : std::nullopt,
+                              kTopIndexPath);
+        description->setValue(QVariant(inspectorHidden_), kInspectorHidden);
+    }
+    CollectionViewPage::saveState();
+}
+
+void ContentPage::restoreState() {
+    CollectionViewPage::restoreState();
+    if (const std::shared_ptr<PageDescription>& description = pageDescription()) {
+        const std::optional<QVariant> top = description->value(kTopIndexPath);
+        const QVariantList pair = top ? top->toList() : QVariantList();
+        if (pair.size() == 2 && grid_->model() != nullptr) {
+            const QModelIndex index = grid_->model()->index(pair[1].toInt(), 0);
+            const QRect frame = grid_->itemFrame(index);
+            if (!frame.isNull()) {
+                // The saved row was the first crossing the viewport: it goes back to the top edge.
+                grid_->scrollTo(index, QAbstractItemView::PositionAtTop);
+                grid_->verticalScrollBar()->setValue(frame.top());
+            }
+        }
+    }
+    if (grid_->verticalScrollBar()->value() < 100) {
+        grid_->verticalScrollBar()->setValue(0);
+    }
+    restoreInspectorState();
+    updateTitleVisibility(false);
+}
+
+}  // namespace plimo::app

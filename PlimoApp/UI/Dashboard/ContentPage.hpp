@@ -1,0 +1,207 @@
+// The base of the dashboard's item pages (a kit section, the members list, the
+// overviews): a FlowGridView under a 50-high title bar, with a large title that
+// scrolls with the content and hands over to the bar's title once it has scrolled
+// away, a column layout that follows the user's display scale, the page's item
+// selection kept in step with the grid's, and a 240-wide inspector column that
+// slides in at the right edge.
+//
+// Subclasses answer object() for their rows and may replace the hooks; the base
+// answers "nothing here". Items take part in selection and menus; kits and
+// members do not. The page state (first visible row, inspector, offset, selected
+// rows) lives in the page description. GUI thread only.
+#pragma once
+
+#include <QPointer>
+#include <memory>
+#include <optional>
+
+#include "PlimoApp/PUIKit/FlowGridView.hpp"
+#include "PlimoApp/PUIKit/UIClock.hpp"
+#include "PlimoApp/UI/Dashboard/CollectionViewPage.hpp"
+#include "PlimoApp/UI/Dashboard/ItemSelection.hpp"
+#include "PlimoApp/UI/Dashboard/NavPoint.hpp"
+
+class QLabel;
+#include <QMenu>
+
+namespace plimo {
+class Item;
+class KitVersion;
+class ScopeKit;
+class ScopeMember;
+}  // namespace plimo
+
+namespace plimo::app {
+
+class TitleBar;
+class Toolbar;
+class VQView;
+
+// The large title above a page's content: bold 36-point dark text, 12 in from
+// the left plus 2, 12 from the right, 16 above the view's bottom.
+class CVTitleView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kHeight = 100;
+
+    explicit CVTitleView(QWidget* parent = nullptr);
+
+    QLabel* label() const { return label_; }
+    // Moves the title in from the left and right (12 and 0 at first).
+    void setHorizontalInsets(int left, int right);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QLabel* label_;
+    int left_ = 12;
+    int right_ = 0;
+};
+
+// The empty inspector column: what shows while nothing can be inspected.
+class InspectorColumn : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit InspectorColumn(QWidget* parent = nullptr);
+    QLabel* emptyLabel() const { return emptyLabel_; }
+    // Shows `title` in place of the empty text (a member panel, for now); an empty
+    // title shows "Nothing to inspect" again.
+    void showSubject(const QString& title);
+    QString subject() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLabel* emptyLabel_;
+};
+
+// What a row of a content page shows.
+struct Selectable {
+    enum class Kind { kit, item, scopeMember };
+    Kind kind = Kind::item;
+    std::shared_ptr<ScopeKit> kit;  // kit and item rows
+    std::shared_ptr<KitVersion> version;
+    std::shared_ptr<Item> item;
+    std::shared_ptr<ScopeMember> member;
+};
+
+class ContentPage : public CollectionViewPage, public FlowGridLayoutSource, public SubNavPointHandler {
+    Q_OBJECT
+
+public:
+    static constexpr int kTitleBarHeight = 50;
+    static constexpr int kItemSpacing = 4;
+    static constexpr int kInspectorWidth = 240;
+    static constexpr double kSelectionCoalescing = 0.01;
+    static constexpr double kLiveResizeIdle = 0.15;
+    static const QMargins kSectionInsets;  // 10, 10, 32, 10 (left, top, right, bottom: 10/10/10/32)
+
+    explicit ContentPage(QWidget* parent = nullptr);
+    ~ContentPage() override;
+
+    FlowGridView* grid() const { return grid_; }
+    CVTitleView* contentTitleView() const { return titleView_; }
+    TitleBar* titleBar() const { return titleBar_; }
+    QLabel* titleBarLabel() const { return titleBarLabel_; }
+    // The title bar's buttons, at its right end.
+    Toolbar* toolbar() const { return toolbar_; }
+    InspectorColumn* inspector() const { return inspector_; }
+    ItemSelection& itemSelection() { return itemSelection_; }
+
+    QString title() const { return title_; }
+    void setTitle(const QString& title);
+    void setTitleBarLeftInset(int inset);
+
+    // The column count for a grid `width` wide at display scale `scale` (1-6):
+    // 6 - scale, fewer while columns would be narrower than 100, more while wider
+    // than 300; at least 1 (also for no width at all).
+    static int columnCount(double width, int scale);
+
+    // The row's content, or none. The base logs that a subclass should answer.
+    virtual std::optional<Selectable> object(const QModelIndex& index) const;
+    // Shows a place inside the page; the base logs and answers false.
+    bool goTo(const SubNavPoint& target, bool animated) override;
+    virtual void reloadData();
+    // True: the inspector follows the session-wide flag; false: this page's description.
+    virtual bool sharesInspectorVisibility() const { return false; }
+
+    bool isInspectorHidden() const { return inspectorHidden_; }
+    void setInspectorHidden(bool hidden, bool animated);
+    void toggleInspector();
+    void restoreInspectorState();
+    // Flips the application's show-type-badges setting.
+    void toggleBadges();
+
+    // The right-click menu for the current selection; none without one. The base
+    // offers "Show in Kit" when every selected item is in one kit.
+    virtual QMenu* contextMenu();
+    // The menu opened by the last right click, while it is open.
+    QMenu* shownContextMenu() const { return shownMenu_; }
+
+    enum class Badge { error, uploading, type };
+    // A click on an item's status badge: menus for sync errors and uploads; false
+    // for anything the cell should handle itself.
+    bool didClickBadge(const QModelIndex& index, Badge badge, const QPoint& at);
+
+    void updateTitleVisibility(bool animated);
+    bool isLargeTitleShown() const;
+
+    void saveState() override;
+    void restoreState() override;
+
+    QSize itemSize(const QModelIndex& index, int lineWidth) const override;
+
+signals:
+    // The item selection changed; once for all changes of one turn.
+    void itemSelectionChanged();
+    // "Show in Kit" was chosen: the dashboard shows the selection's kit.
+    void showInKitRequested(std::shared_ptr<ScopeKit> kit);
+
+protected:
+    // Return on one selected, editable item: the page starts editing its text or its name.
+    virtual void beginEditingText(const QModelIndex&) {}
+    virtual void beginRenaming(const QModelIndex&) {}
+    // A scroll burst longer than a viewport ended; a live resize ended.
+    virtual void fastScrollEnded() {}
+    virtual void liveResizeEnded() {}
+    // The inspector was just shown or hidden (its column already moving).
+    virtual void inspectorVisibilityChanged() {}
+    // Selection callbacks of the grid; the members page replaces them.
+    virtual void itemsSelected(const QModelIndexList& indexes);
+    virtual void itemsDeselected(const QModelIndexList& indexes);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void noteSelectionChange();
+    bool handleKeyPress(QKeyEvent* event);
+    bool handleKeyRelease(QKeyEvent* event);
+    void openContextMenu(const QPoint& viewportPoint);
+    void popUp(QMenu* menu, const QPoint& viewportPoint);
+    void placeInspector(double offset);
+    double inspectorOffset() const;
+    void setInspectorOffset(double offset);
+
+    FlowGridView* grid_;
+    CVTitleView* titleView_;
+    TitleBar* titleBar_;
+    QLabel* titleBarLabel_;
+    Toolbar* toolbar_;
+    InspectorColumn* inspector_;
+    ItemSelection itemSelection_;
+    QString title_;
+    int titleBarLeft_ = 0;
+    bool handleEnter_ = false;
+    bool inspectorHidden_ = true;
+    double inspectorSlide_ = 0;  // 0: shown; kInspectorWidth + 2: hidden
+    bool selectionNoticePending_ = false;
+    UIClock::TimerId resizeTimer_ = 0;
+    QPointer<QMenu> shownMenu_;
+};
+
+}  // namespace plimo::app

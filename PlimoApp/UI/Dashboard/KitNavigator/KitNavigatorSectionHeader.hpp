@@ -1,0 +1,103 @@
+// The header of one section in a kit's navigator column: the section's name
+// (trimmed, "Untitled Section" when blank), followed while shown. Two single
+// clicks 0.4 to 1.5 seconds apart start renaming it 0.3 seconds after the second,
+// if the pointer is still over it; a double click never does. A press that moves 3
+// points drags the section (once per press). Return ends the rename and reports
+// the text; Escape reports a cancel.
+//
+// A pending rename is dropped by another press, a drag or a reuse of the header.
+// Timing runs on the UI clock. GUI thread only.
+#pragma once
+
+#include <QMimeData>
+#include <QPoint>
+#include <QWidget>
+#include <memory>
+
+class QLineEdit;
+
+namespace plimo {
+class Section;
+}
+
+namespace plimo::app {
+
+class KitNavigatorSectionHeader;
+
+class KitNavigatorSectionHeaderDelegate {
+public:
+    virtual ~KitNavigatorSectionHeaderDelegate() = default;
+    // Whether a click may start renaming.
+    virtual bool sectionHeaderShouldBeginEditing(KitNavigatorSectionHeader& header) = 0;
+    virtual void sectionHeaderDidEndEditing(KitNavigatorSectionHeader& header, const QString& text) = 0;
+    virtual void sectionHeaderDidCancelEditing(KitNavigatorSectionHeader& header) = 0;
+    // What a drag of the header carries; none: no drag.
+    virtual std::unique_ptr<QMimeData> sectionHeaderDragData(KitNavigatorSectionHeader& header) = 0;
+};
+
+class KitNavigatorSectionHeader : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kHeight = 30;
+    static constexpr double kRenameWindowStart = 0.4;
+    static constexpr double kRenameWindowEnd = 1.5;
+    static constexpr double kRenameDelay = 0.3;
+    static constexpr double kDragDistance = 3;
+
+    explicit KitNavigatorSectionHeader(QWidget* parent = nullptr);
+    ~KitNavigatorSectionHeader() override;
+
+    void setDelegate(KitNavigatorSectionHeaderDelegate* delegate) { delegate_ = delegate; }
+    // Shows `section` and follows its name; forgets any pending rename.
+    void configure(const std::shared_ptr<Section>& section);
+    void prepareForReuse();
+    std::shared_ptr<Section> section() const { return section_.lock(); }
+
+    QLineEdit* textField() const { return textField_; }
+    bool isEditing() const;
+    bool isSelected() const { return selected_; }
+    void setSelected(bool selected);
+    bool isHighlighted() const { return highlighted_; }
+    QColor shownTextColor() const;
+
+    // Runs the drag of the header's data; a test replaces it to see what starts.
+    std::function<void(std::unique_ptr<QMimeData>)> startDrag;
+
+signals:
+    // A press ended on the header without a drag: the section is chosen.
+    void clicked();
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Watch;
+    void showName();
+    void setHighlighted(bool highlighted);
+    void updateTextColor();
+    void beginRenaming(int generation);
+    void endEditing();
+    void stopWatching();
+
+    QLineEdit* textField_;
+    KitNavigatorSectionHeaderDelegate* delegate_ = nullptr;
+    std::weak_ptr<Section> section_;
+    std::shared_ptr<Watch> watch_;
+    bool selected_ = false;
+    bool highlighted_ = false;
+    std::optional<QPoint> start_;  // where the press began; none: no press
+    bool dragging_ = false;
+    bool doubleClicked_ = false;
+    double lastMouseUp_ = -1e9;
+    int renameGeneration_ = 0;
+};
+
+}  // namespace plimo::app

@@ -1,0 +1,123 @@
+// A signed-in user against the stand-in service: a space's "Users" page lists its
+// members and "ann" narrows them (Return keeps the match and opens it in the
+// inspector); the kit switcher narrows the kits as the user types, Return opens
+// the kit with its column.
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Session/Session.hpp"
+#include "PlimoApp/PUIKit/InputField.hpp"
+#include "PlimoApp/PUIKit/ModalsAndMenus/MenuController.hpp"
+#include "PlimoApp/PUIKit/VQButton.hpp"
+#include "PlimoApp/PUIKit/VQTextField.hpp"
+#include "PlimoApp/UI/Dashboard/DashboardController.hpp"
+#include "PlimoApp/UI/Dashboard/HomeController.hpp"
+#include "PlimoApp/UI/Dashboard/KitController.hpp"
+#include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorColumn.hpp"
+#include "PlimoApp/UI/Dashboard/KitSwitcher.hpp"
+#include "PlimoApp/UI/Dashboard/MembersController.hpp"
+#include "PlimoApp/UI/Login/LoginController.hpp"
+#include "PlimoApp/UI/Shell/AppDelegate.hpp"
+#include "PlimoApp/UI/Shell/PlimoWindowController.hpp"
+#include "tests/support/ClosedPort.hpp"
+#include "tests/support/StandInSettings.hpp"
+#include "tests/support/app/AppTestSupport.hpp"
+#include "tests/support/cloud/CloudStandIn.hpp"
+
+namespace plimo::app {
+namespace {
+
+constexpr int kContentFlowDeadline = 60'000;  // a loaded two-core machine runs the sanitizer build
+
+class ContentCloudFlow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        cloud_.start();
+        test::pointSettingsAtStandIn(cloud_);
+        Config::settings()->set("localapi-port", test::closedPort());
+        const std::int64_t ada = cloud_.addUser("ada@example.com", "secret1", "Ada");
+        const test::CloudPerson owner{ada, "ada@example.com", "Ada"};
+        const std::int64_t ann = cloud_.addUser("ann@example.com", "secret2", "Ann Smith");
+        const std::int64_t bob = cloud_.addUser("bob@example.com", "secret3", "Bob");
+        space_ = cloud_.data().addSpace(owner, "Alpha");
+        cloud_.data().addSpaceMember(space_, {ann, "ann@example.com", "Ann Smith"});
+        cloud_.data().addSpaceMember(space_, {bob, "bob@example.com", "Bob"});
+        cloud_.data().addKit(space_, owner, "Icons");
+        cloud_.data().addKit(space_, owner, "Brand");
+
+        delegate_ = std::make_unique<AppDelegate>(AppDelegate::Options{.useInstanceBus = false});
+        ASSERT_FALSE(delegate_->launch({QStringLiteral("Plimo")}).has_value());
+        auto* login = qobject_cast<LoginController*>(delegate_->windowController()->rootController());
+        ASSERT_NE(login, nullptr);
+        QTest::keyClicks(login->emailField(), QStringLiteral("ada@example.com"));
+        QTest::keyClicks(login->passwordField(), QStringLiteral("secret1"));
+        QTest::mouseClick(login->submitButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return dashboard() != nullptr && dashboard()->scope() != nullptr; }));
+        ASSERT_TRUE(waitFor([&] { return !dashboard()->session()->isSyncing(); }));
+    }
+
+    void TearDown() override {
+        Session::logOut();
+        delegate_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        cloud_.stop();
+    }
+
+    DashboardController* dashboard() {
+        return qobject_cast<DashboardController*>(delegate_->windowController()->rootController());
+    }
+    static bool waitFor(const std::function<bool()>& condition) {
+        return QTest::qWaitFor(condition, kContentFlowDeadline);
+    }
+    template <typename T>
+    T* nestedPage() {
+        auto* home = qobject_cast<HomeController*>(dashboard()->pageController()->currentPage());
+        return home != nullptr ? qobject_cast<T*>(home->contentPageController()->currentPage()) : nullptr;
+    }
+
+    test::CloudStandIn cloud_;
+    std::unique_ptr<AppDelegate> delegate_;
+    std::string space_;
+};
+
+TEST_F(ContentCloudFlow, TheUsersPageListsAndFiltersTheMembers) {
+    dashboard()->navigate(NavPoint::home(dashboard()->scope(), HomeNavPoint::members()));
+    ASSERT_TRUE(waitFor([&] {
+        auto* members = nestedPage<MembersController>();
+        return members != nullptr && members->memberNames() == QStringList{"Ada", "Ann Smith", "Bob"};
+    }));
+    MembersController* members = nestedPage<MembersController>();
+    QTest::keyClicks(members->filterField()->textField(), QStringLiteral("ann"));
+    EXPECT_EQ(members->memberNames(), QStringList{QStringLiteral("Ann Smith")});
+    QTest::keyClick(members->filterField()->textField(), Qt::Key_Return);
+    EXPECT_EQ(members->memberNames(), QStringList{QStringLiteral("Ann Smith")}) << "Return keeps the result";
+    EXPECT_EQ(members->inspector()->subject(), QStringLiteral("Ann Smith"));
+}
+
+TEST_F(ContentCloudFlow, TheKitSwitcherOpensTheTypedKit) {
+    QPointer<KitSwitcher> switcher = KitSwitcher::present(dashboard()->scope(), dashboard(), dashboard());
+    ASSERT_TRUE(waitFor([&] { return switcher->hasFocus(); }));
+    QTest::keyClicks(switcher, QStringLiteral("i"));
+    QTest::keyClicks(switcher->searchBar()->inputField()->textField(), QStringLiteral("c"));
+    ASSERT_EQ(switcher->groups().size(), 1U);
+    ASSERT_EQ(switcher->groups().front().size(), 1U) << "only Icons holds \"ic\"";
+    QTest::keyClick(switcher->searchBar()->inputField()->textField(), Qt::Key_Return);
+    // The kit's own content arrives with the kit page's sync; its column is there,
+    // with the insert header of an editable draft.
+    ASSERT_TRUE(waitFor([&] {
+        auto* kit = qobject_cast<KitController*>(dashboard()->pageController()->currentPage());
+        return kit != nullptr && kit->title() == QStringLiteral("Icons");
+    }));
+    auto* kit = qobject_cast<KitController*>(dashboard()->pageController()->currentPage());
+    EXPECT_NE(kit->column()->insertHeader(), nullptr);
+    testing::testClock().advanceInSteps(0.5, 1.0 / 60);  // the menu fades out
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(switcher.isNull());
+}
+
+}  // namespace
+}  // namespace plimo::app

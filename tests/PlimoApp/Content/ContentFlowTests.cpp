@@ -1,0 +1,107 @@
+#include <QApplication>
+#include <QEnterEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "PlimoApp/UI/Dashboard/DashboardPageDescription.hpp"
+#include "PlimoApp/UI/Dashboard/KitController.hpp"
+#include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorColumn.hpp"
+#include "PlimoApp/UI/Dashboard/KitSectionController.hpp"
+#include "tests/support/RecordingMetrics.hpp"
+#include "tests/support/SpaceKitFixture.hpp"
+#include "tests/support/app/AppTestSupport.hpp"
+
+namespace plimo::app {
+namespace {
+
+using testing::testClock;
+
+// A kit opened the way the dashboard opens it: its column lists the draft's
+// sections, the first section's page shows, and a section is renamed in place.
+class ContentFlow : public test::SpaceKitFixture {
+protected:
+    ContentFlow() {
+        scope = space("S1");
+        shownKit = kit(scope, "K1", "view,edit_content", {{"name", Value(std::string("Brand"))}});
+        draft = version("K1", 0, "S1");
+        logos = section(draft, "SEC-1", 0, {{"name", Value(std::string("Logos"))}});
+        section(draft, "SEC-2", 1, {{"name", Value(std::string("Colours"))}});
+        item(draft, "H1",
+             {{"type", Value(std::string("heading"))},
+              {"content", Value(std::string("Primary"))},
+              {"sectionID", Value(std::string("SEC-2"))}})
+            ->setSection(draft->activeSections().back());
+        main().save();
+        drainMainQueue();
+        page.setPageDescription(DashboardPageDescription::make(NavPoint::kit(shownKit)));
+        page.resize(900, 600);
+        page.show();
+        page.restoreState();
+    }
+    static void hover(QWidget& widget) {
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(&widget, &enter);
+    }
+    QString shownTitle() const {
+        auto* shown = dynamic_cast<KitSectionController*>(page.contentPageController()->currentPage());
+        return shown != nullptr ? shown->title() : QStringLiteral("(no section page)");
+    }
+
+    std::shared_ptr<Scope> scope;
+    std::shared_ptr<ScopeKit> shownKit;
+    std::shared_ptr<KitVersion> draft;
+    std::shared_ptr<Section> logos;
+    KitController page;
+};
+
+TEST_F(ContentFlow, AKitShowsItsSectionsAndTheirPages) {
+    KitNavigatorColumn* column = page.column();
+    ASSERT_EQ(column->sectionHeaders().size(), 2U);
+    EXPECT_EQ(column->sectionHeaders()[0]->textField()->text(), QStringLiteral("Logos"));
+    EXPECT_EQ(column->sectionHeaders()[1]->textField()->text(), QStringLiteral("Colours"));
+    ASSERT_NE(column->insertHeader(), nullptr) << "an editable draft can take new sections";
+    EXPECT_EQ(shownTitle(), QStringLiteral("Logos")) << "the first section shows first";
+
+    QTest::mouseClick(column->sectionHeaders()[1], Qt::LeftButton, {}, QPoint(30, 10));
+    EXPECT_EQ(shownTitle(), QStringLiteral("Colours"));
+    EXPECT_TRUE(column->sectionHeaders()[1]->isSelected());
+    EXPECT_FALSE(column->sectionHeaders()[0]->isSelected());
+}
+
+TEST_F(ContentFlow, TwoSlowClicksRenameASectionAndTheNameIsSaved) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    const test::RecordingMetrics metrics;
+    KitNavigatorSectionHeader* header = page.column()->sectionHeaders()[0];
+    hover(*header);
+    testClock().advance(2);
+    QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(30, 10));
+    testClock().advance(0.6);
+    QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(30, 10));
+    testClock().advance(KitNavigatorSectionHeader::kRenameDelay);
+    ASSERT_TRUE(header->isEditing());
+    QTest::keyClicks(header->textField(), QStringLiteral("  Brand marks "));
+    QTest::keyClick(header->textField(), Qt::Key_Return);
+    EXPECT_FALSE(header->isEditing());
+    EXPECT_EQ(logos->name(), "Brand marks");
+    EXPECT_TRUE(logos->hasUpdates()) << "marked for the push";
+    EXPECT_FALSE(main().hasChanges()) << "saved";
+    drainMainQueue();
+    EXPECT_EQ(header->textField()->text(), QStringLiteral("Brand marks"));
+}
+
+TEST_F(ContentFlow, TheInsertHeaderAddsSections) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    KitNavigatorInsertHeader* insert = page.column()->insertHeader();
+    QTest::mouseClick(insert, Qt::LeftButton, {}, QPoint(60, 10));
+    QTest::keyClicks(insert->textField(), QStringLiteral("Icons"));
+    QTest::keyClick(insert->textField(), Qt::Key_Tab);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(page.column()->sectionHeaders().size(), 3U);
+    EXPECT_EQ(page.column()->sectionHeaders()[2]->textField()->text(), QStringLiteral("Icons"));
+    ASSERT_TRUE(page.column()->insertHeader()->isEditing()) << "Tab keeps the entry going";
+}
+
+}  // namespace
+}  // namespace plimo::app

@@ -1,0 +1,138 @@
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "PlimoCore/Models/Accounts/ScopeMember.hpp"
+#include "PlimoApp/PUIKit/ImageLoading.hpp"
+#include "PlimoApp/PUIKit/VQTextField.hpp"
+#include "PlimoApp/UI/Dashboard/MembersController.hpp"
+#include "tests/support/SpaceKitFixture.hpp"
+#include "tests/support/app/AppTestSupport.hpp"
+
+namespace plimo::app {
+namespace {
+
+using testing::testClock;
+
+TEST(MembersInsets, CentreTheColumnsAndHalveBesideTheInspector) {
+    struct Case {
+        double width;
+        bool inspector;
+        int inset;
+    };
+    const Case cases[] = {{1000, false, 76}, {1000, true, 38}, {700, false, 34}, {700, true, 17}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << (c.inspector ? " with" : " without") << " inspector");
+        EXPECT_EQ(MembersController::horizontalInset(c.width, c.inspector), c.inset);
+    }
+}
+
+class NoImages : public ImageLoading {
+public:
+    void loadImage(const QString&, Progress, Completion) override {}
+};
+
+class MembersPage : public test::SpaceKitFixture {
+protected:
+    MembersPage() : page(session, &images) {
+        scope = space("S1", "view");
+        member("A1", "Ann Lee");
+        member("A2", "Zoë Ann");
+        member("A3", "Bob");
+        member("A4", "Annie", "revoked");
+        member("A5", "Other space", "active", space("S2"));
+        page.resize(1000, 700);
+        page.show();
+    }
+    void member(const std::string& accountID, const std::string& name, const std::string& status = "active",
+                std::shared_ptr<Scope> in = nullptr) {
+        auto row = main().insertNewObject<ScopeMember>(ScopeMember::entityName);
+        row->setScope(in ? in : scope);
+        row->setAccount(account(accountID, name));
+        row->setStatus(status);
+    }
+    void type(const QString& text) {
+        VQTextField* field = page.filterField()->textField();
+        field->selectAll();
+        if (text.isEmpty()) {
+            QTest::keyClick(field, Qt::Key_Backspace);
+        } else {
+            QTest::keyClicks(field, text);
+        }
+    }
+
+    NoImages images;
+    std::shared_ptr<Scope> scope;
+    MembersController page;
+};
+
+TEST_F(MembersPage, FilterIgnoresBlanksCaseAndAccents) {
+    page.setScope(scope);
+    EXPECT_EQ(page.title(), QStringLiteral("Users"));
+    struct Case {
+        QString text;
+        QStringList names;
+        QString emptyTitle;
+    };
+    const Case cases[] = {
+        {QStringLiteral("  "), {"Ann Lee", "Bob", "Zoë Ann"}, {}},
+        {QStringLiteral(" ANN "), {"Ann Lee", "Zoë Ann"}, {}},
+        {QStringLiteral("zoe"), {"Zoë Ann"}, {}},
+        {QStringLiteral(" xyz "), {}, QStringLiteral("No results for \"xyz\"")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        type(c.text);
+        EXPECT_EQ(page.memberNames(), c.names);
+        EXPECT_EQ(page.emptyTitle(), c.emptyTitle);
+    }
+    QTest::keyClick(page.filterField()->textField(), Qt::Key_Return);
+    EXPECT_EQ(page.filterField()->text(), QStringLiteral(" xyz "));
+    EXPECT_TRUE(page.memberNames().isEmpty()) << "field and list still agree";
+
+    type(QStringLiteral("ann"));
+    QTest::keyClick(page.filterField()->textField(), Qt::Key_Return);
+    EXPECT_EQ(page.inspector()->subject(), QStringLiteral("Ann Lee")) << "Return selects the first member";
+    EXPECT_FALSE(page.isInspectorHidden());
+}
+
+TEST_F(MembersPage, ASpaceWithoutMembersSaysSo) {
+    page.setScope(space("S3"));
+    EXPECT_TRUE(page.memberNames().isEmpty());
+    EXPECT_EQ(page.emptyTitle(), QStringLiteral("No members yet"));
+}
+
+TEST_F(MembersPage, TheToolbarFollowsThePermissions) {
+    struct Case {
+        std::string permissions;
+        bool manage;
+        bool add;
+    };
+    const Case cases[] = {
+        {"view", false, false}, {"view,change_user_role", true, false}, {"invite_user,change_user_role", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.permissions);
+        scope->setPermissions(c.permissions);
+        page.setScope(scope);
+        EXPECT_EQ(page.hasManageButton(), c.manage);
+        EXPECT_EQ(page.hasAddUsersButton(), c.add);
+    }
+}
+
+TEST_F(MembersPage, GoingToAMemberFlashesItsRowAfterADelay) {
+    page.setScope(scope);
+    QSignalSpy flashed(&page, &MembersController::rowFlashed);
+    EXPECT_FALSE(page.goToMember(QStringLiteral("A5"), false)) << "a member of another space";
+    EXPECT_FALSE(page.goTo(SubNavPoint(HomeNavPoint::allKits()), false));
+    EXPECT_FALSE(page.goTo(SubNavPoint(HomeNavPoint::members()), false)) << "no member";
+    ASSERT_TRUE(page.goToMember(QStringLiteral("A3"), true));
+    testClock().advance(MembersController::kFlashDelay - 0.01);
+    EXPECT_TRUE(flashed.isEmpty());
+    testClock().advance(0.02);
+    ASSERT_EQ(flashed.count(), 1);
+    EXPECT_EQ(flashed[0][0].toInt(), 2) << "Bob is the second member, below the header";
+    testClock().advance(2);
+}
+
+}  // namespace
+}  // namespace plimo::app
