@@ -1,5 +1,6 @@
 #include "PlimoCore/AppLink.hpp"
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 #include <utility>
@@ -72,6 +73,24 @@ const WebPaths& webPaths() {
     return paths;
 }
 
+// Whether `path` holds "pace/" in any letter case. The section, kit and space
+// patterns all need "space/"; of its letters only "s" has a case variant outside
+// ASCII, so a path without "pace/" in ASCII letters matches none of them and is
+// looked at only for an item.
+bool mayNameSpace(std::string_view path) {
+    constexpr std::string_view kNeeded = "pace/";
+    const auto sameLetter = [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a + ('a' - 'A') : a) == b; };
+    for (std::size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1)) {
+        if (slash + 1 >= kNeeded.size() &&
+            std::equal(kNeeded.begin(), kNeeded.end(),
+                       path.begin() + static_cast<std::ptrdiff_t>(slash + 1 - kNeeded.size()),
+                       [&](char needed, char c) { return sameLetter(c, needed); })) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The web site's pages, by path; the first pattern that matches anywhere decides.
 std::optional<AppLink> webLink(const URLView& url) {
     const std::string_view path = trimmingWhitespaceAndNewlines(url.path);
@@ -81,14 +100,16 @@ std::optional<AppLink> webLink(const URLView& url) {
     const auto [space, version] = queryEntries<2>(url, {"s", "v"});
     const WebPaths& paths = webPaths();
     // Groups that match empty text still take part, so each match has all its groups.
-    if (const auto match = paths.section.firstMatch(path)) {
-        return AppLink::section(std::string(match->groups[0]), std::string(match->groups[1]), versionFrom(version));
-    }
-    if (const auto match = paths.kit.firstMatch(path)) {
-        return AppLink::kit(std::string(match->groups[0]), std::string(match->groups[1]), versionFrom(version));
-    }
-    if (const auto match = paths.space.firstMatch(path)) {
-        return AppLink::scope(std::string(match->groups[0]));
+    if (mayNameSpace(path)) {
+        if (const auto match = paths.section.firstMatch(path)) {
+            return AppLink::section(std::string(match->groups[0]), std::string(match->groups[1]), versionFrom(version));
+        }
+        if (const auto match = paths.kit.firstMatch(path)) {
+            return AppLink::kit(std::string(match->groups[0]), std::string(match->groups[1]), versionFrom(version));
+        }
+        if (const auto match = paths.space.firstMatch(path)) {
+            return AppLink::scope(std::string(match->groups[0]));
+        }
     }
     if (const auto match = paths.item.firstMatch(path); match && space.data() != nullptr) {
         return AppLink::item(std::string(space), std::string(match->groups[0]), versionFrom(version));

@@ -11,6 +11,12 @@ bool sameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
+// One pass over the text: find_first_of with a set of three would search the set
+// once per character, and every signed request checks a long Authorization value.
+bool holdsHeaderBreak(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+}
+
 }  // namespace
 
 std::optional<std::string> headerValue(const HttpHeaders& headers, std::string_view name) {
@@ -25,8 +31,7 @@ std::optional<std::string> headerValue(const HttpHeaders& headers, std::string_v
 void HttpRequest::setHeader(const std::string& name, std::string value) {
     // A line break would end the header early and let the rest of the text pose as
     // further headers or a body; a NUL cuts it short in the transport.
-    constexpr std::string_view kBreaking("\r\n\0", 3);
-    if (name.find_first_of(kBreaking) != std::string::npos || value.find_first_of(kBreaking) != std::string::npos) {
+    if (holdsHeaderBreak(name) || holdsHeaderBreak(value)) {
         throw std::invalid_argument("A header name or value holds a line break or NUL: " + name);
     }
     std::erase_if(headers, [&](const auto& header) { return sameName(header.first, name); });

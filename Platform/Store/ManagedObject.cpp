@@ -32,16 +32,22 @@ Value coerce(const EntityDescription& entity, std::size_t slot, Value value) {
     auto wrongKind = [&]() -> Value {
         fatal("Attribute " + entity.name() + "." + attribute.name + " set to " + value.description());
     };
+    // A value of the right kind is handed on, not copied: texts, bytes and maps are
+    // held behind a pointer that a copy would allocate again.
+    bool fits = false;
     switch (attribute.type) {
-    case AttributeType::text: return value.text() ? value : wrongKind();
+    case AttributeType::text: fits = value.text() != nullptr; break;
     case AttributeType::integer: return value.isNumber() ? Value(value.toInt64()) : wrongKind();
     case AttributeType::real: return value.isNumber() ? Value(value.toDouble()) : wrongKind();
     case AttributeType::boolean: return value.isNumber() ? Value(value.toInt64() != 0) : wrongKind();
-    case AttributeType::date: return value.date() ? value : wrongKind();
-    case AttributeType::binary: return value.binary() ? value : wrongKind();
-    case AttributeType::stringMap: return value.stringMap() ? value : wrongKind();
+    case AttributeType::date: fits = value.date() != nullptr; break;
+    case AttributeType::binary: fits = value.binary() != nullptr; break;
+    case AttributeType::stringMap: fits = value.stringMap() != nullptr; break;
     }
-    return wrongKind();
+    if (!fits) {
+        return wrongKind();
+    }
+    return value;
 }
 
 // The same kind and contents: 1 and true are equal values, but writing true over 1

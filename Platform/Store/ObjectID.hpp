@@ -6,6 +6,9 @@
 // an ID taken before the save still finds the object afterwards.
 //
 // A plain value: cheap to copy, hashable, ordered, safe to hand to another thread.
+// Sixteen bytes, as every to-one of every object a context holds keeps one: store
+// identifiers are a count of the stores opened in this process, which stays far
+// below 2^32 (PersistentStore stops the program before it would not).
 #pragma once
 
 #include <cstddef>
@@ -18,7 +21,7 @@ class ObjectID {
 public:
     ObjectID() = default;  // the null ID, which names nothing
     ObjectID(std::uint64_t storeIdentifier, std::uint32_t entityIndex, std::int64_t key)
-        : store_(storeIdentifier), entity_(entityIndex), key_(key) {}
+        : store_(static_cast<std::uint32_t>(storeIdentifier)), entity_(entityIndex), key_(key) {}
 
     bool isNull() const { return store_ == 0; }
     bool isTemporaryID() const { return key_ < 0; }
@@ -34,7 +37,7 @@ public:
     friend auto operator<=>(const ObjectID&, const ObjectID&) = default;
 
 private:
-    std::uint64_t store_ = 0;
+    std::uint32_t store_ = 0;
     std::uint32_t entity_ = 0;
     std::int64_t key_ = 0;
 };

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <system_error>
 
@@ -176,6 +177,9 @@ PersistentStore::PersistentStore(std::shared_ptr<const Model> model, std::filesy
       openingToken_(randomNonce()) {
     if (!model_ || !model_->isFinalized()) {
         fatal("A store needs a finalised model");
+    }
+    if (identifier_ > std::numeric_limits<std::uint32_t>::max()) {
+        fatal("Too many stores opened in this process for object IDs to tell them apart");
     }
     for (const auto& entity : model_->entities()) {
         EntitySql sql;

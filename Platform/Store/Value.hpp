@@ -2,7 +2,10 @@
 // a text, a date, bytes, a map of texts, or the ID of a related object.
 //
 // Dates are microsecond time points. Null is a value of its own: an optional number
-// that is absent differs from 0. Intentionally copyable.
+// that is absent differs from 0. Intentionally copyable; a value moved from is null.
+//
+// A context holds one value per property of every object it keeps, so a value is
+// kept small (24 bytes): texts, bytes and maps live behind one pointer.
 #pragma once
 
 #include <chrono>
@@ -10,6 +13,7 @@
 #include <concepts>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -23,6 +27,31 @@ using Date = std::chrono::sys_time<std::chrono::microseconds>;
 using Binary = std::vector<std::uint8_t>;
 using StringMap = std::map<std::string, std::string>;
 
+// One heap-held T that copies deeply and compares by contents: it keeps the rarer,
+// larger kinds out of Value's inline storage. Never empty except when moved from,
+// and Value never keeps a moved-from one.
+template <typename T>
+class ValueBox {
+public:
+    explicit ValueBox(T value) : held_(std::make_unique<T>(std::move(value))) {}
+    ValueBox(const ValueBox& other) : held_(std::make_unique<T>(*other.held_)) {}
+    ValueBox(ValueBox&&) noexcept = default;
+    ValueBox& operator=(const ValueBox& other) {
+        if (this != &other) {
+            held_ = std::make_unique<T>(*other.held_);
+        }
+        return *this;
+    }
+    ValueBox& operator=(ValueBox&&) noexcept = default;
+    ~ValueBox() = default;
+
+    const T& get() const { return *held_; }
+    friend bool operator==(const ValueBox& a, const ValueBox& b) { return *a.held_ == *b.held_; }
+
+private:
+    std::unique_ptr<T> held_;
+};
+
 class Value {
 public:
     enum class Kind { null, boolean, integer, real, text, date, binary, stringMap, objectID };
@@ -34,13 +63,26 @@ public:
     requires(!std::same_as<I, bool>) Value(I value) : storage_(static_cast<std::int64_t>(value)) {}
     Value(double value) : storage_(value) {}
     Value(float value) : storage_(static_cast<double>(value)) {}
-    Value(std::string value) : storage_(std::move(value)) {}
-    Value(std::string_view value) : storage_(std::string(value)) {}
-    Value(const char* value) : storage_(std::string(value)) {}
+    Value(std::string value) : storage_(ValueBox<std::string>(std::move(value))) {}
+    Value(std::string_view value) : storage_(ValueBox<std::string>(std::string(value))) {}
+    Value(const char* value) : storage_(ValueBox<std::string>(std::string(value))) {}
     Value(Date value) : storage_(value) {}
-    Value(Binary value) : storage_(std::move(value)) {}
-    Value(StringMap value) : storage_(std::move(value)) {}
+    Value(Binary value) : storage_(ValueBox<Binary>(std::move(value))) {}
+    Value(StringMap value) : storage_(ValueBox<StringMap>(std::move(value))) {}
     Value(ObjectID value) : storage_(value) {}
+
+    Value(const Value&) = default;
+    Value& operator=(const Value&) = default;
+    // The source is left null, never holding an emptied box.
+    Value(Value&& other) noexcept : storage_(std::move(other.storage_)) { other.storage_.emplace<0>(); }
+    Value& operator=(Value&& other) noexcept {
+        if (this != &other) {
+            storage_ = std::move(other.storage_);
+            other.storage_.emplace<0>();
+        }
+        return *this;
+    }
+    ~Value() = default;
 
     Kind kind() const { return static_cast<Kind>(storage_.index()); }
     bool isNull() const { return storage_.index() == 0; }
@@ -54,10 +96,10 @@ public:
     const bool* boolean() const { return std::get_if<bool>(&storage_); }
     const std::int64_t* integer() const { return std::get_if<std::int64_t>(&storage_); }
     const double* real() const { return std::get_if<double>(&storage_); }
-    const std::string* text() const { return std::get_if<std::string>(&storage_); }
+    const std::string* text() const { return boxed<std::string>(); }
     const Date* date() const { return std::get_if<Date>(&storage_); }
-    const Binary* binary() const { return std::get_if<Binary>(&storage_); }
-    const StringMap* stringMap() const { return std::get_if<StringMap>(&storage_); }
+    const Binary* binary() const { return boxed<Binary>(); }
+    const StringMap* stringMap() const { return boxed<StringMap>(); }
     const ObjectID* objectID() const { return std::get_if<ObjectID>(&storage_); }
 
     // A number as a 64-bit integer (a double is truncated toward zero, saturating;
@@ -77,7 +119,16 @@ public:
     std::string description() const;
 
 private:
-    std::variant<std::monostate, bool, std::int64_t, double, std::string, Date, Binary, StringMap, ObjectID> storage_;
+    template <typename T>
+    const T* boxed() const {
+        const auto* box = std::get_if<ValueBox<T>>(&storage_);
+        return box != nullptr ? &box->get() : nullptr;
+    }
+
+    // In the order of Kind.
+    std::variant<std::monostate, bool, std::int64_t, double, ValueBox<std::string>, Date, ValueBox<Binary>,
+                 ValueBox<StringMap>, ObjectID>
+        storage_;
 };
 
 // Microseconds since 1970 and back, the form dates take in the store file.

@@ -53,6 +53,15 @@ std::optional<Float> parseWhole(std::string_view text, Parse parse) {
     if (text.empty() || !std::all_of(text.begin(), text.end(), isPlainDecimal)) {
         return std::nullopt;
     }
+    // Plain digits, the usual case ("v=2" in every link), read without a copy: an
+    // integer below 10^18 converts to Float with the one rounding strtod makes.
+    if (text.size() <= 18 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        std::uint64_t whole = 0;
+        for (const char digit : text) {
+            whole = whole * 10 + static_cast<std::uint64_t>(digit - '0');
+        }
+        return static_cast<Float>(whole);
+    }
     const std::string copy(text);
     char* end = nullptr;
     const Float value = parse(copy.c_str(), &end, cLocale());

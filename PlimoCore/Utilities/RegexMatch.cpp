@@ -1,5 +1,6 @@
 #include "PlimoCore/Utilities/RegexMatch.hpp"
 
+#include <algorithm>
 #include <memory>
 
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -125,6 +126,7 @@ std::optional<RegexMatch> Regex::firstMatch(std::string_view text, std::optional
     match.match = slice(0).value_or(std::string_view());
     // Groups past the highest one that took part are not reported at all.
     const auto reported = static_cast<uint32_t>(result);
+    match.groups.reserve(std::min(groupCount, reported - 1));
     for (uint32_t group = 1; group <= groupCount && group < reported; ++group) {
         if (const std::optional<std::string_view> captured = slice(group)) {
             match.groups.push_back(*captured);

@@ -44,6 +44,10 @@ TEST(AppLinkParsing, ReadsEveryFormAndRefusesTheRest) {
         {"https://plimo.app/space/12", AppLink::scope("12")},
         {"https://plimo.app/Space/12/K/ab", AppLink::kit("12", "ab", std::nullopt)},
         {"https://plimo.app/space//k/ab", AppLink::kit("", "ab", std::nullopt)},
+        {"https://plimo.app/SPACE/12", AppLink::scope("12")},
+        {"https://plimo.app/x/a/1/space/3", AppLink::scope("3")},   // a space page wins over an item
+        {"https://plimo.app/\xC5\xBFpace/4", AppLink::scope("4")},  // a long s matches "s" in any case
+        {"https://plimo.app/spac/e/a/i-7?s=12", AppLink::item("12", "i-7", std::nullopt)},
         {"https://plimo.app/a/i-7?s=12&v=0", AppLink::item("12", "i-7", 0.0)},
         {"https://plimo.app/a/i-7", std::nullopt},
         {"https://plimo.app/", std::nullopt},

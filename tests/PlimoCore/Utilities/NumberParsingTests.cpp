@@ -18,8 +18,20 @@ TEST(ParseDouble, ReadsWholeTextsAsTheCLibraryDoes) {
         double value;
     };
     const Case cases[] = {
-        {"42", 42.0}, {"-0.5", -0.5}, {"+7", 7.0},  {"1e3", 1000.0},
-        {".5", 0.5},  {"5.", 5.0},    {"0.1", 0.1}, {"1e-400", 0.0},
+        {"42", 42.0},
+        {"-0.5", -0.5},
+        {"+7", 7.0},
+        {"1e3", 1000.0},
+        {".5", 0.5},
+        {"5.", 5.0},
+        {"0.1", 0.1},
+        {"1e-400", 0.0},
+        // Digits only, read on a shorter path: the same one rounding, ties to even.
+        {"0", 0.0},
+        {"007", 7.0},
+        {"9007199254740993", 9007199254740992.0},
+        {"999999999999999999", 1e18},
+        {"1234567890123456789", 1234567890123456789.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -75,6 +87,7 @@ TEST(ParseFloat, RoundsOnceAtThirtyTwoBits) {
     // 1 and the next float and then round to 1.
     EXPECT_EQ(parseFloat("1.00000005960464477550"), std::nextafter(1.0f, 2.0f));
     EXPECT_EQ(parseFloat("16777217"), 16777216.0f);
+    EXPECT_EQ(parseFloat("16777219"), 16777220.0f);  // a tie, to even
     EXPECT_EQ(parseFloat("0.1"), 0.1f);
     EXPECT_FALSE(parseFloat("1e39").has_value());
 }
