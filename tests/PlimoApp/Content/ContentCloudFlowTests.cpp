@@ -4,6 +4,7 @@
 // the kit with its column.
 #include <QApplication>
 #include <QLineEdit>
+#include <QListView>
 #include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
+#include "PlimoApp/UI/Dashboard/GlobalNavigator/NavigatorController.hpp"
 #include "PlimoApp/UI/Dashboard/HomeController.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorColumn.hpp"
@@ -99,8 +101,20 @@ TEST_F(ContentCloudFlow, TheUsersPageListsAndFiltersTheMembers) {
 }
 
 TEST_F(ContentCloudFlow, TheKitSwitcherOpensTheTypedKit) {
-    QPointer<KitSwitcher> switcher = KitSwitcher::present(dashboard()->scope(), dashboard(), dashboard());
-    ASSERT_TRUE(waitFor([&] { return switcher->hasFocus(); }));
+    // A plain click on the navigator's "Kits" row opens the switcher.
+    QListView* places = dashboard()->navigator()->listView();
+    ASSERT_TRUE(waitFor([&] { return places->model()->rowCount() == 3; }));
+    QTest::mouseClick(places->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      places->visualRect(places->model()->index(0, 0)).center());
+    QPointer<KitSwitcher> switcher;
+    ASSERT_TRUE(waitFor([&] {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (auto* found = qobject_cast<KitSwitcher*>(widget)) {
+                switcher = found;
+            }
+        }
+        return switcher && switcher->hasFocus();
+    }));
     QTest::keyClicks(switcher, QStringLiteral("i"));
     QTest::keyClicks(switcher->searchBar()->inputField()->textField(), QStringLiteral("c"));
     ASSERT_EQ(switcher->groups().size(), 1U);
