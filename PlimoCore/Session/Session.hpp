@@ -383,9 +383,11 @@ public:
     std::vector<std::chrono::milliseconds> downloadRetryDelays() const;
     void setDownloadRetryDelays(std::vector<std::chrono::milliseconds> delays);
 
-    // Removes from `folder` the temporary files of downloads that a killed process
-    // left ("download-…") once their last write is at least `age` old; make() runs it
-    // over the asset directory. Failures are ignored. Any thread.
+    // Removes from `folder` the temporary files of downloads ("download-…") that a
+    // killed process left: at once when the process named in the file's name is no
+    // longer running, else (another process's id, or a name without one) once the
+    // file's last write is at least `age` old. make() runs it over the asset
+    // directory. Failures are ignored. Any thread.
     static void removeStaleDownloads(const std::filesystem::path& folder,
                                      std::chrono::seconds age = std::chrono::hours(1));
 

@@ -1,9 +1,14 @@
 // The session's file transfers: the upload pools, the maps that keep one upload per
 // asset and one download per file, the transfer client and the routing of its
 // events to the transfer that owns them.
+#include <signal.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <filesystem>
 #include <set>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -319,17 +324,39 @@ void Session::retryDownload(const std::shared_ptr<DownloadTask>& failed) {
     downloadQueue_->addOperation(next);
 }
 
+namespace {
+
+// Whether the process that wrote the temporary download `name`
+// ("download-<process id>-XXXXXX") has ended. A running process with that id (the
+// writer, or another one that took its id) keeps the file for the age rule.
+bool downloaderEnded(const std::string& name) {
+    const std::size_t start = std::string_view("download-").size();
+    const std::size_t end = name.find('-', start);
+    if (end == std::string::npos || end == start) {
+        return false;
+    }
+    pid_t writer = 0;
+    const auto [last, error] = std::from_chars(name.data() + start, name.data() + end, writer);
+    if (error != std::errc() || last != name.data() + end || writer <= 0) {
+        return false;
+    }
+    return ::kill(writer, 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
 void Session::removeStaleDownloads(const std::filesystem::path& folder, std::chrono::seconds age) {
     std::error_code error;
     const auto now = std::filesystem::file_time_type::clock::now();
     for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
-        if (!entry->path().filename().string().starts_with("download-")) {
+        const std::string name = entry->path().filename().string();
+        if (!name.starts_with("download-")) {
             continue;
         }
         std::error_code ignored;
         const auto written = std::filesystem::last_write_time(entry->path(), ignored);
-        if (!ignored && now - written >= age) {
+        if (downloaderEnded(name) || (!ignored && now - written >= age)) {
             std::filesystem::remove(entry->path(), ignored);
         }
     }

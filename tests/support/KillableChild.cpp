@@ -120,8 +120,9 @@ bool KillableChild::wait(pid_t child) {
 
 bool KillableChild::runStoppingAt(const std::string& test, const std::string& role,
                                   std::vector<std::chrono::microseconds> moments,
-                                  const std::function<void(std::size_t)>& atStop) {
-    const pid_t child = start(test, role);
+                                  const std::function<void(std::size_t)>& atStop,
+                                  const std::map<std::string, std::string>& variables) {
+    const pid_t child = start(test, role, variables);
     if (child <= 0) {
         return false;
     }
@@ -161,7 +162,8 @@ bool KillableChild::runStoppingAt(const std::string& test, const std::string& ro
 
 std::vector<fs::path> KillableChild::foldersLeftByKills(const std::string& test, const std::string& role,
                                                         std::chrono::microseconds window, int points,
-                                                        const fs::path& folder) {
+                                                        const fs::path& folder,
+                                                        const std::map<std::string, std::string>& variables) {
     fs::remove_all(copies_.path());
     fs::create_directories(copies_.path());
     const fs::path start = copies_ / "start";
@@ -185,8 +187,9 @@ std::vector<fs::path> KillableChild::foldersLeftByKills(const std::string& test,
                 fs::remove_all(copy);
             }
         }
-        if (!runStoppingAt(test, role, moments,
-                           [&](std::size_t point) { fs::copy(folder, copies[point], fs::copy_options::recursive); })) {
+        if (!runStoppingAt(
+                test, role, moments,
+                [&](std::size_t point) { fs::copy(folder, copies[point], fs::copy_options::recursive); }, variables)) {
             return {};
         }
         const auto during = std::count_if(moments.begin(), moments.end(),
