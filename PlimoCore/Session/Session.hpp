@@ -376,6 +376,9 @@ public:
     // keeps a link to the service busy while thousands of missing files hold a
     // dozen descriptors, not two per file.
     static constexpr std::size_t kConcurrentDownloads = 6;
+    // The same for uploads: an import of thousands of files queues an upload each,
+    // and a running upload holds its file and a connection.
+    static constexpr std::size_t kConcurrentUploads = 6;
     // The pauses before the tries after a download's failure that may pass (its
     // connection broke or timed out, the service answered 408, 429 or 5xx); one try
     // per pause, after the last one the failure is announced. 1, 5 and 25 seconds

@@ -1,11 +1,7 @@
 // The session's file transfers: the upload pools, the maps that keep one upload per
 // asset and one download per file, the transfer client and the routing of its
 // events to the transfer that owns them.
-#include <signal.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <charconv>
 #include <filesystem>
 #include <set>
 #include <string_view>
@@ -14,6 +10,7 @@
 
 #include "Platform/Dispatch/Clock.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Files/FileSystem.hpp"
 #include "Platform/Store/ObjectContext.hpp"
 
 #include "PlimoCore/Logging/Logger.hpp"
@@ -327,20 +324,11 @@ void Session::retryDownload(const std::shared_ptr<DownloadTask>& failed) {
 namespace {
 
 // Whether the process that wrote the temporary download `name`
-// ("download-<process id>-XXXXXX") has ended. A running process with that id (the
-// writer, or another one that took its id) keeps the file for the age rule.
-bool downloaderEnded(const std::string& name) {
-    const std::size_t start = std::string_view("download-").size();
-    const std::size_t end = name.find('-', start);
-    if (end == std::string::npos || end == start) {
-        return false;
-    }
-    pid_t writer = 0;
-    const auto [last, error] = std::from_chars(name.data() + start, name.data() + end, writer);
-    if (error != std::errc() || last != name.data() + end || writer <= 0) {
-        return false;
-    }
-    return ::kill(writer, 0) != 0 && errno == ESRCH;
+// ("download-<process id>-XXXXXX") has ended.
+bool downloaderEnded(std::string_view name) {
+    name.remove_prefix(std::string_view("download-").size());
+    const std::size_t end = name.find('-');
+    return end != std::string_view::npos && processHasEnded(name.substr(0, end));
 }
 
 }  // namespace
