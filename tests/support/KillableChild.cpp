@@ -25,6 +25,7 @@ constexpr const char* kMark = "PLIMO_KILL_MARK";
 constexpr const char* kContainer = "PLIMO_KILL_CONTAINER";
 constexpr const char* kData = "PLIMO_KILL_DATA";  // the parent's data folder
 constexpr const char* kVariablePrefix = "PLIMO_KILL_VAR_";
+constexpr std::chrono::seconds kStartPatience{300};
 
 std::string environmentValue(const std::string& name) {
     const char* value = std::getenv(name.c_str());
@@ -84,8 +85,14 @@ pid_t KillableChild::start(const std::string& test, const std::string& role,
     if (child <= 0) {
         return -1;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // A sanitizer build of this program starts slowly on a machine under heavy load:
+    // the wait ends early only when the child has ended.
+    const auto deadline = std::chrono::steady_clock::now() + kStartPatience;
     while (!fs::exists(mark) && std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child) {
+            return -1;
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     if (!fs::exists(mark)) {

@@ -56,8 +56,8 @@ public:
 
     // Starts a child running the test `test` ("Suite.Name") as `role`, with
     // `variables` readable through variable(), and returns once it has marked its
-    // start; -1 when it could not start or never marked within 60 seconds (it is
-    // then killed).
+    // start; -1 when it could not start, ended first, or never marked within five
+    // minutes (it is then killed).
     pid_t start(const std::string& test, const std::string& role,
                 const std::map<std::string, std::string>& variables = {});
     // Kills `child` with SIGKILL after `delay` and reaps it; true when the kill ended
