@@ -58,15 +58,22 @@ void holdPrivately(const std::filesystem::path& path) {
     }
 }
 
-// Removes the temporary copies to `destination` ("<name>.tmp-<process id>") that
-// processes killed in the middle of a copy left beside it.
+// Removes the temporary copies to `destination` ("<name>.tmp-<process id>", with
+// SQLite's journal or log beside each) that processes killed in the middle of a
+// copy left beside it.
 void removeCopiesOfEndedProcesses(const std::filesystem::path& destination) {
     const std::string prefix = destination.filename().string() + ".tmp-";
     std::error_code error;
     for (std::filesystem::directory_iterator entry(destination.parent_path(), error), end; !error && entry != end;
          entry.increment(error)) {
         const std::string name = entry->path().filename().string();
-        if (name.starts_with(prefix) && processHasEnded(std::string_view(name).substr(prefix.size()))) {
+        if (!name.starts_with(prefix)) {
+            continue;
+        }
+        const std::string_view rest = std::string_view(name).substr(prefix.size());
+        const std::string_view writer = rest.substr(0, rest.find('-'));
+        const std::string_view side = rest.substr(writer.size());
+        if ((side.empty() || side == "-journal" || side == "-wal" || side == "-shm") && processHasEnded(writer)) {
             std::error_code ignored;
             std::filesystem::remove(entry->path(), ignored);
         }
