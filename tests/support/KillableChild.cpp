@@ -119,6 +119,16 @@ bool KillableChild::stop(pid_t child, int* status) {
 
 void KillableChild::resume(pid_t child) { ::kill(child, SIGCONT); }
 
+std::string KillableChild::describeEnd(int status) {
+    if (WIFEXITED(status)) {
+        return "exit status " + std::to_string(WEXITSTATUS(status));
+    }
+    if (WIFSIGNALED(status)) {
+        return "signal " + std::to_string(WTERMSIG(status));
+    }
+    return "wait status " + std::to_string(status);
+}
+
 bool KillableChild::wait(pid_t child) {
     int status = 0;
     ::waitpid(child, &status, 0);

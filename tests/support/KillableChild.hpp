@@ -68,6 +68,8 @@ public:
     // lets it go on.
     static bool stop(pid_t child, int* status = nullptr);
     static void resume(pid_t child);
+    // How a child whose wait status is `status` ended: "exit status N" or "signal N".
+    static std::string describeEnd(int status);
     // Waits for `child` to end; true when it exited normally.
     static bool wait(pid_t child);
     // Starts a child as start() does and lets it run to its end, stopping it (SIGSTOP)

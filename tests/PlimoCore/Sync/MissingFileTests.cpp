@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -63,13 +65,16 @@ bool waitFor(const std::function<bool()>& done, std::chrono::seconds timeout) {
 }
 
 // What `plimo sync` does: a pull, then the content sync of the version in use of
-// every kit; waits for the downloads that follow, retries included.
-testing::AssertionResult syncLibrary(Session& session) {
+// every kit; waits for the downloads that follow, retries included. `pulled` runs
+// between the two.
+testing::AssertionResult syncLibrary(
+    Session& session, const std::function<void()>& pulled = [] {}) {
     const std::shared_ptr<Task> pull = PullTask::make(session.shared_from_this());
     session.syncQueue()->addOperation(pull);
     if (!session.syncQueue()->waitUntilAllOperationsAreFinished(120s) || !pull->state().isCompleted()) {
         return testing::AssertionFailure() << "the pull did not complete";
     }
+    pulled();
     ObjectContext& background = *session.backgroundMOC();
     background.performAndWait([&] {
         for (const auto& kit : ScopeKit::query(std::nullopt, {}, 0, &background)) {
@@ -490,7 +495,8 @@ constexpr const char* kKillChildTest = "DownloadKillChild.SyncsTheLibrary";
 
 // Only in the child: starts as the application does (clearing the temporary files
 // that killed downloads left, queueing the files missing from the versions in use),
-// then syncs the parent's library into a store in the parent's content folder.
+// then syncs the parent's library into a store in the parent's content folder, and
+// marks its start once the pull is done.
 TEST(DownloadKillChild, SyncsTheLibrary) {
     if (!KillableChild::role()) {
         GTEST_SKIP() << "runs only as the child of DownloadKillTest";
@@ -501,12 +507,14 @@ TEST(DownloadKillChild, SyncsTheLibrary) {
         queue->setDelegate(session);
     }
     session->setDownloadRetryDelays({20ms, 40ms, 80ms});
-    KillableChild::markStarted();
     Session::removeStaleDownloads(Config::current()->assetDirectory());
     session->queueMissingFiles();
-    EXPECT_TRUE(syncLibrary(*session));
-    session->invalidate();
-    Session::setCurrent(nullptr);
+    // The kills fall after the pull, which other kill tests cover: among the files.
+    EXPECT_TRUE(syncLibrary(*session, [] { KillableChild::markStarted(); }));
+    // Ends at once, as a kill after the work would: the store holds what was saved,
+    // and the parent's kill moments, spread over this run's time, fall within the
+    // work rather than in the sanitizers' checks at a normal exit.
+    std::_Exit(testing::Test::HasFailure() ? 1 : 0);
 }
 
 class DownloadKillTest : public MissingFiles {
