@@ -545,7 +545,7 @@ TEST_F(DownloadKillTest, AKilledSyncLeavesNoHalfFileAndTheNextRunBringsEveryFile
     const std::vector<fs::path> left =
         child_.foldersLeftByKills(kKillChildTest, "sync", window, 10, content, variables);
     ASSERT_FALSE(left.empty()) << "the child failed";
-    int partway = 0;  // kills that left some files and not others
+    int partway = 0;  // kills that left a download under way, or some files and not others
     for (std::size_t round = 0; round < left.size(); ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         KillableChild::restoreFolder(left[round], content);
@@ -557,7 +557,7 @@ TEST_F(DownloadKillTest, AKilledSyncLeavesNoHalfFileAndTheNextRunBringsEveryFile
         }
         const std::size_t stored = fs::exists(store) ? downloadedInStore(store, files) : 0;
         EXPECT_LE(stored, wholeFilesOf(files, killed));
-        partway += stored > 0 && stored < files.size() ? 1 : 0;
+        partway += !killed.temporary.empty() || (stored > 0 && stored < files.size()) ? 1 : 0;
 
         // The next run brings every file whole, clears what the killed one left and
         // keeps the store whole.
