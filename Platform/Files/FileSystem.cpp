@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include <fcntl.h>
 #include <gio/gio.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -356,6 +358,16 @@ void exchangePaths(const std::filesystem::path& a, const std::filesystem::path& 
         throw std::filesystem::filesystem_error("Cannot exchange", a, b,
                                                 std::error_code(errno, std::generic_category()));
     }
+}
+
+bool processHasEnded(std::string_view processID) {
+    pid_t writer = 0;
+    const char* const last = processID.data() + processID.size();
+    const auto [parsed, error] = std::from_chars(processID.data(), last, writer);
+    if (processID.empty() || error != std::errc() || parsed != last || writer <= 0) {
+        return false;
+    }
+    return ::kill(writer, 0) != 0 && errno == ESRCH;
 }
 
 }  // namespace plimo

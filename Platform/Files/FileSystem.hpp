@@ -131,4 +131,10 @@ ContentTypeGuess guessContentType(std::span<const std::uint8_t> head, std::strin
 // the hint. A file that cannot be read is guessed from its name alone (uncertain).
 ContentTypeGuess guessContentType(const std::filesystem::path& path);
 
+// Whether the process whose id is the decimal `processID` (as a temporary file's
+// name carries its writer's id) has ended, so that what it left may go. False when
+// the text is no process id, or a process with that id runs (the writer, or one
+// that took its id since).
+bool processHasEnded(std::string_view processID);
+
 }  // namespace plimo

@@ -322,7 +322,8 @@ void HttpClient::Impl::start(std::unique_ptr<Transfer> transfer) {
 bool HttpClient::Impl::configure(Transfer& transfer) {
     const HttpRequest& request = transfer.request;
     if (request.downloadFolder) {
-        std::string pattern = (*request.downloadFolder / "download-XXXXXX").string();
+        std::string pattern =
+            (*request.downloadFolder / ("download-" + std::to_string(::getpid()) + "-XXXXXX")).string();
         transfer.downloadDescriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (transfer.downloadDescriptor < 0) {
             return false;

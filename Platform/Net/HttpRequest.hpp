@@ -28,7 +28,9 @@ struct HttpRequest {
     std::optional<std::filesystem::path> bodyFile;
 
     // When set, the answer's body is streamed into a new temporary file in this
-    // folder instead of memory (see HttpResponse::downloadedFile).
+    // folder instead of memory (see HttpResponse::downloadedFile), named
+    // "download-<process id>-XXXXXX", so that what a killed process left can be told
+    // from what a running one writes.
     std::optional<std::filesystem::path> downloadFolder;
     // An answer held in memory that grows past this many bytes ends the transfer
     // with an error (Kind::other); downloads to a file are not capped.

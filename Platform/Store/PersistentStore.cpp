@@ -11,10 +11,13 @@
 #include <fstream>
 #include <limits>
 #include <set>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "Platform/Crypto/Random.hpp"
 #include "Platform/Diagnostics/Fatal.hpp"
+#include "Platform/Files/FileSystem.hpp"
 #include "Platform/Store/SqliteConnection.hpp"
 #include "Platform/Store/StoreError.hpp"
 
@@ -101,12 +104,35 @@ std::string readOnlyStoreParameters(const std::filesystem::path& path) {
     return std::filesystem::exists(path.string() + "-shm", error) ? "mode=ro" : "immutable=1";
 }
 
+// Removes the temporary copies to `destination` ("<name>.tmp-<process id>", with
+// SQLite's journal or log beside each) that processes killed in the middle of a
+// copy left beside it.
+void removeCopiesOfEndedProcesses(const std::filesystem::path& destination) {
+    const std::string prefix = destination.filename().string() + ".tmp-";
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(destination.parent_path(), error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (!name.starts_with(prefix)) {
+            continue;
+        }
+        const std::string_view rest = std::string_view(name).substr(prefix.size());
+        const std::string_view writer = rest.substr(0, rest.find('-'));
+        const std::string_view side = rest.substr(writer.size());
+        if ((side.empty() || side == "-journal" || side == "-wal" || side == "-shm") && processHasEnded(writer)) {
+            std::error_code ignored;
+            std::filesystem::remove(entry->path(), ignored);
+        }
+    }
+}
+
 void runBackup(sqlite3* source, const std::filesystem::path& destination) {
     // Copy into a temporary file beside the destination, then rename over it.
     const std::filesystem::path temporary =
         destination.parent_path() / (destination.filename().string() + ".tmp-" + std::to_string(::getpid()));
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
+    removeCopiesOfEndedProcesses(destination);
     holdPrivately(temporary);
     sqlite3* target = nullptr;
     int result = sqlite3_open_v2(temporary.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

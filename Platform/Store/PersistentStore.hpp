@@ -86,7 +86,8 @@ public:
 
     // Writes a consistent copy of the store file at `source` to `destination`, even
     // while others write to it (SQLite's online backup). The copy replaces
-    // `destination` in one step; a failure leaves whatever was there. Throws StoreError.
+    // `destination` in one step; a failure leaves whatever was there. The temporary
+    // copies that killed processes left beside `destination` go first. Throws StoreError.
     static void copyStoreFile(const std::filesystem::path& source, const std::filesystem::path& destination);
 
     // Moves every commit of the write-ahead log of the store file at `path` into the

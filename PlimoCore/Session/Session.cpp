@@ -35,7 +35,7 @@ Session::Session(std::string accountID, std::optional<std::string> email,
       managedContext_(std::move(managedContext)),
       syncQueue_(TaskQueue::make()),
       downloadQueue_(TaskQueue::make("Downloads", kConcurrentDownloads)),
-      uploadQueue_(TaskQueue::make()),
+      uploadQueue_(TaskQueue::make("Uploads", kConcurrentUploads)),
       processQueue_(DispatchQueue::make("SyncOperationProcessQueue")),
       transferQueue_(DispatchQueue::make("SessionTransferEvents")),
       email_(std::move(email)) {}

@@ -380,6 +380,9 @@ public:
     // keeps a link to the service busy while thousands of missing files hold a
     // dozen descriptors, not two per file.
     static constexpr std::size_t kConcurrentDownloads = 6;
+    // The same for uploads: an import of thousands of files queues an upload each,
+    // and a running upload holds its file and a connection.
+    static constexpr std::size_t kConcurrentUploads = 6;
     // The pauses before the tries after a download's failure that may pass (its
     // connection broke or timed out, the service answered 408, 429 or 5xx); one try
     // per pause, after the last one the failure is announced. 1, 5 and 25 seconds
@@ -387,9 +390,11 @@ public:
     std::vector<std::chrono::milliseconds> downloadRetryDelays() const;
     void setDownloadRetryDelays(std::vector<std::chrono::milliseconds> delays);
 
-    // Removes from `folder` the temporary files of downloads that a killed process
-    // left ("download-…") once their last write is at least `age` old; make() runs it
-    // over the asset directory. Failures are ignored. Any thread.
+    // Removes from `folder` the temporary files of downloads ("download-…") that a
+    // killed process left: at once when the process named in the file's name is no
+    // longer running, else (another process's id, or a name without one) once the
+    // file's last write is at least `age` old. make() runs it over the asset
+    // directory. Failures are ignored. Any thread.
     static void removeStaleDownloads(const std::filesystem::path& folder,
                                      std::chrono::seconds age = std::chrono::hours(1));
 

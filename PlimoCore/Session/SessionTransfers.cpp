@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
 #include "Platform/Dispatch/Clock.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Files/FileSystem.hpp"
 #include "Platform/Store/ObjectContext.hpp"
 
 #include "PlimoCore/Logging/Logger.hpp"
@@ -319,17 +321,30 @@ void Session::retryDownload(const std::shared_ptr<DownloadTask>& failed) {
     downloadQueue_->addOperation(next);
 }
 
+namespace {
+
+// Whether the process that wrote the temporary download `name`
+// ("download-<process id>-XXXXXX") has ended.
+bool downloaderEnded(std::string_view name) {
+    name.remove_prefix(std::string_view("download-").size());
+    const std::size_t end = name.find('-');
+    return end != std::string_view::npos && processHasEnded(name.substr(0, end));
+}
+
+}  // namespace
+
 void Session::removeStaleDownloads(const std::filesystem::path& folder, std::chrono::seconds age) {
     std::error_code error;
     const auto now = std::filesystem::file_time_type::clock::now();
     for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
-        if (!entry->path().filename().string().starts_with("download-")) {
+        const std::string name = entry->path().filename().string();
+        if (!name.starts_with("download-")) {
             continue;
         }
         std::error_code ignored;
         const auto written = std::filesystem::last_write_time(entry->path(), ignored);
-        if (!ignored && now - written >= age) {
+        if (downloaderEnded(name) || (!ignored && now - written >= age)) {
             std::filesystem::remove(entry->path(), ignored);
         }
     }

@@ -25,6 +25,7 @@ constexpr const char* kMark = "PLIMO_KILL_MARK";
 constexpr const char* kContainer = "PLIMO_KILL_CONTAINER";
 constexpr const char* kData = "PLIMO_KILL_DATA";  // the parent's data folder
 constexpr const char* kVariablePrefix = "PLIMO_KILL_VAR_";
+constexpr std::chrono::seconds kStartPatience{300};
 
 std::string environmentValue(const std::string& name) {
     const char* value = std::getenv(name.c_str());
@@ -84,8 +85,14 @@ pid_t KillableChild::start(const std::string& test, const std::string& role,
     if (child <= 0) {
         return -1;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // A sanitizer build of this program starts slowly on a machine under heavy load:
+    // the wait ends early only when the child has ended.
+    const auto deadline = std::chrono::steady_clock::now() + kStartPatience;
     while (!fs::exists(mark) && std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child) {
+            return -1;
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     if (!fs::exists(mark)) {
@@ -112,6 +119,16 @@ bool KillableChild::stop(pid_t child, int* status) {
 
 void KillableChild::resume(pid_t child) { ::kill(child, SIGCONT); }
 
+std::string KillableChild::describeEnd(int status) {
+    if (WIFEXITED(status)) {
+        return "exit status " + std::to_string(WEXITSTATUS(status));
+    }
+    if (WIFSIGNALED(status)) {
+        return "signal " + std::to_string(WTERMSIG(status));
+    }
+    return "wait status " + std::to_string(status);
+}
+
 bool KillableChild::wait(pid_t child) {
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -120,8 +137,9 @@ bool KillableChild::wait(pid_t child) {
 
 bool KillableChild::runStoppingAt(const std::string& test, const std::string& role,
                                   std::vector<std::chrono::microseconds> moments,
-                                  const std::function<void(std::size_t)>& atStop) {
-    const pid_t child = start(test, role);
+                                  const std::function<void(std::size_t)>& atStop,
+                                  const std::map<std::string, std::string>& variables) {
+    const pid_t child = start(test, role, variables);
     if (child <= 0) {
         return false;
     }
@@ -161,7 +179,8 @@ bool KillableChild::runStoppingAt(const std::string& test, const std::string& ro
 
 std::vector<fs::path> KillableChild::foldersLeftByKills(const std::string& test, const std::string& role,
                                                         std::chrono::microseconds window, int points,
-                                                        const fs::path& folder) {
+                                                        const fs::path& folder,
+                                                        const std::map<std::string, std::string>& variables) {
     fs::remove_all(copies_.path());
     fs::create_directories(copies_.path());
     const fs::path start = copies_ / "start";
@@ -185,8 +204,9 @@ std::vector<fs::path> KillableChild::foldersLeftByKills(const std::string& test,
                 fs::remove_all(copy);
             }
         }
-        if (!runStoppingAt(test, role, moments,
-                           [&](std::size_t point) { fs::copy(folder, copies[point], fs::copy_options::recursive); })) {
+        if (!runStoppingAt(
+                test, role, moments,
+                [&](std::size_t point) { fs::copy(folder, copies[point], fs::copy_options::recursive); }, variables)) {
             return {};
         }
         const auto during = std::count_if(moments.begin(), moments.end(),

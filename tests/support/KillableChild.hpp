@@ -56,8 +56,8 @@ public:
 
     // Starts a child running the test `test` ("Suite.Name") as `role`, with
     // `variables` readable through variable(), and returns once it has marked its
-    // start; -1 when it could not start or never marked within 60 seconds (it is
-    // then killed).
+    // start; -1 when it could not start, ended first, or never marked within five
+    // minutes (it is then killed).
     pid_t start(const std::string& test, const std::string& role,
                 const std::map<std::string, std::string>& variables = {});
     // Kills `child` with SIGKILL after `delay` and reaps it; true when the kill ended
@@ -68,6 +68,8 @@ public:
     // lets it go on.
     static bool stop(pid_t child, int* status = nullptr);
     static void resume(pid_t child);
+    // How a child whose wait status is `status` ended: "exit status N" or "signal N".
+    static std::string describeEnd(int status);
     // Waits for `child` to end; true when it exited normally.
     static bool wait(pid_t child);
     // Starts a child as start() does and lets it run to its end, stopping it (SIGSTOP)
@@ -76,17 +78,21 @@ public:
     // at that moment would leave on disk, so one child gives every kill point without a
     // process start each; moments after its end see what its end left. False when the
     // child could not start or did not end normally.
+    // `variables` as for start().
     bool runStoppingAt(const std::string& test, const std::string& role, std::vector<std::chrono::microseconds> moments,
-                       const std::function<void(std::size_t)>& atStop);
+                       const std::function<void(std::size_t)>& atStop,
+                       const std::map<std::string, std::string>& variables = {});
     // What kills of a child at `points` moments picked evenly over `window` would leave
     // of `folder`: one child runs (runStoppingAt()) and `folder` is copied at each stop.
     // When fewer than half the moments fell within the child's work (a machine under
     // other load), it runs again from the same `folder` with the moments picked over
     // its measured running time, up to three runs. The copies, in the order of the
-    // moments, live as long as this object; none when the child failed.
+    // moments, live as long as this object; none when the child failed. `variables` as
+    // for start().
     std::vector<std::filesystem::path> foldersLeftByKills(const std::string& test, const std::string& role,
                                                           std::chrono::microseconds window, int points,
-                                                          const std::filesystem::path& folder);
+                                                          const std::filesystem::path& folder,
+                                                          const std::map<std::string, std::string>& variables = {});
     // What a kill now would leave of the SQLite store at `store` (its child stopped): a
     // copy of the database and its write-ahead log at `copy`, which is returned.
     static std::filesystem::path copyStore(const std::filesystem::path& store, const std::filesystem::path& copy);

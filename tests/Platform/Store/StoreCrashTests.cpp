@@ -1,13 +1,16 @@
 // A process killed in the middle of a save leaves a store that opens with the last
-// committed state. The child is this test program itself, started again with a
-// variable that sends it into the saving loop below before main(), so nothing of the
-// parent's threads or locks is inherited.
+// committed state; one killed in the middle of a store copy leaves a temporary copy
+// that the next copy to the same place removes. The child is this test program
+// itself, started again with a variable that sends it into the saving or copying
+// loop below before main(), so nothing of the parent's threads or locks is inherited.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <random>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -17,6 +20,7 @@
 #include "Platform/Store/PersistentStore.hpp"
 #include "tests/Platform/Store/StoreTestModel.hpp"
 #include "tests/support/SpawnSelf.hpp"
+#include "tests/support/TempDir.hpp"
 
 namespace plimo::test {
 namespace {
@@ -39,10 +43,25 @@ constexpr int kBatchSize = 40;
     }
 }
 
+constexpr const char* kCopyChildVariable = "PLIMO_STORE_COPY_CHILD";  // "<source>\n<destination>"
+
+// Runs only in the child: copies the store at the source to the destination forever.
+[[noreturn]] void copyUntilKilled(const std::string& paths) {
+    const std::size_t split = paths.find('\n');
+    const std::filesystem::path source = paths.substr(0, split);
+    const std::filesystem::path destination = paths.substr(split + 1);
+    for (;;) {
+        PersistentStore::copyStoreFile(source, destination);
+    }
+}
+
 // The child is recognised before main() runs, so it never lists or runs the tests.
 [[maybe_unused]] const bool kRunsAsCrashChild = [] {
     if (const char* path = std::getenv(kChildVariable)) {
         saveUntilKilled(path);
+    }
+    if (const char* paths = std::getenv(kCopyChildVariable)) {
+        copyUntilKilled(paths);
     }
     return false;
 }();
@@ -114,6 +133,52 @@ TEST(StoreCrash, AKilledSaveLeavesTheLastCommittedState) {
         context->insertNewObject("Item");
         context->deleteObject(*context->insertedObjects().front());
         context->save();
+    }
+}
+
+TEST(StoreCrash, ACopyKilledHalfWayLeavesNothingAfterTheNextCopy) {
+    TempDir folder;
+    const auto source = folder / "user_source.sqlite";
+    const auto destination = folder / "user_copy.sqlite";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(source.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
+    // 20 MB, so that a copy takes a while.
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE \"Item\" (\"name\" BLOB);"
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                           "INSERT INTO \"Item\" (\"name\") SELECT randomblob(1000) FROM n;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close_v2(db);
+
+    const pid_t child =
+        spawnSelf({std::string(kCopyChildVariable) + "=" + source.string() + "\n" + destination.string()});
+    ASSERT_GT(child, 0);
+    const auto leftover = folder / ("user_copy.sqlite.tmp-" + std::to_string(child));
+    // Killed while its temporary copy is there: stopped first, so the copy cannot
+    // end between the look and the kill.
+    bool killedMidCopy = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!killedMidCopy && std::chrono::steady_clock::now() < deadline) {
+        if (std::filesystem::exists(leftover)) {
+            kill(child, SIGSTOP);
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+            ASSERT_TRUE(WIFSTOPPED(status)) << "the child ended by itself";
+            killedMidCopy = std::filesystem::exists(leftover);
+            kill(child, killedMidCopy ? SIGKILL : SIGCONT);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(killedMidCopy) << "the child's copy never stayed long enough to be killed in";
+
+    PersistentStore::copyStoreFile(source, destination);
+    EXPECT_EQ(integrity(destination), "ok");
+    EXPECT_EQ(committedRows(destination), 20000);
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
     }
 }
 

@@ -1,9 +1,12 @@
 // Asset files between the session and the stand-in service: uploads with their
 // answers and pools, downloads with their notifications, and both ends of a file
 // moving from one device to another.
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -328,6 +331,36 @@ TEST_F(TransferTest, EveryFileWaitingIsQueuedAgainAtTheNextStartAndStoredOnce) {
     session->queueAllUploads();
     settle();
     EXPECT_EQ(requestCount("POST", "/v4/assets/"), ids.size()) << "nothing is sent twice";
+}
+
+TEST_F(TransferTest, UploadsRunAFewAtATime) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < 20; ++i) {
+        ids.push_back(newAsset("file " + std::to_string(i)));
+    }
+    // Slow answers, as from a service far away: without a bound they pile up.
+    cloud().injectFault("POST", "/v4/assets/", CloudStandIn::delayed(100ms), static_cast<int>(ids.size()));
+    session->queueAllUploads();
+    std::size_t mostAtOnce = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    std::size_t stored = 0;
+    while (stored < ids.size() && std::chrono::steady_clock::now() < deadline) {
+        std::size_t running = 0;
+        stored = 0;
+        for (const std::string& id : ids) {
+            const std::shared_ptr<UploadTask> task = session->uploadOperation(id);
+            running += task && task->isExecuting() ? 1 : 0;
+            stored += data().fileUploads(id) > 0 ? 1 : 0;
+        }
+        mostAtOnce = std::max(mostAtOnce, running);
+        std::this_thread::sleep_for(5ms);
+    }
+    settle();
+    for (const std::string& id : ids) {
+        EXPECT_EQ(data().fileUploads(id), 1) << id;
+    }
+    EXPECT_GT(mostAtOnce, 1U) << "several at once";
+    EXPECT_LE(mostAtOnce, Session::kConcurrentUploads);
 }
 
 TEST_F(TransferTest, AnUploadWhoseAnswerWasLostEndsSyncedWithTheFileStoredOnce) {

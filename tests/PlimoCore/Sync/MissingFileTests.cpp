@@ -1,12 +1,16 @@
 // Asset files that a sync must bring however the downloads go: a few at a time
 // whatever the size of the library, tried again when an answer breaks off, and
 // fetched by the next sync or session start when a download failed for good or
-// the process died, also for a released version whose records are installed.
+// the process died, also for a released version whose records are installed. A
+// sync killed while files arrive leaves no file half-written under its name, and
+// the next run brings every file whole and leaves no temporary file.
 #include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -25,6 +29,7 @@
 #include "PlimoCore/Sync/PullTask.hpp"
 #include "tests/support/KillableChild.hpp"
 #include "tests/support/SyncFixture.hpp"
+#include "tests/support/TempDir.hpp"
 
 namespace plimo {
 namespace {
@@ -57,6 +62,110 @@ bool waitFor(const std::function<bool()>& done, std::chrono::seconds timeout) {
         std::this_thread::sleep_for(10ms);
     }
     return true;
+}
+
+// What `plimo sync` does: a pull, then the content sync of the version in use of
+// every kit; waits for the downloads that follow, retries included. `pulled` runs
+// between the two.
+testing::AssertionResult syncLibrary(
+    Session& session, const std::function<void()>& pulled = [] {}) {
+    const std::shared_ptr<Task> pull = PullTask::make(session.shared_from_this());
+    session.syncQueue()->addOperation(pull);
+    if (!session.syncQueue()->waitUntilAllOperationsAreFinished(120s) || !pull->state().isCompleted()) {
+        return testing::AssertionFailure() << "the pull did not complete";
+    }
+    pulled();
+    ObjectContext& background = *session.backgroundMOC();
+    background.performAndWait([&] {
+        for (const auto& kit : ScopeKit::query(std::nullopt, {}, 0, &background)) {
+            const std::int64_t number = kit->accessUseVersion().value_or(kit->useVersion());
+            if (const auto version = KitVersion::fetch(kit->kitID(), number, &background)) {
+                session.syncVersion(*version);
+            }
+        }
+    });
+    if (!session.syncQueue()->waitUntilAllOperationsAreFinished(120s)) {
+        return testing::AssertionFailure() << "the content sync did not end";
+    }
+    background.performAndWait([] {});
+    if (!waitFor([&] { return session.downloadOpsCount() == 0 && session.downloadQueue()->operationCount() == 0; },
+                 120s)) {
+        return testing::AssertionFailure() << session.downloadOpsCount() << " downloads still queued";
+    }
+    return testing::AssertionSuccess();
+}
+
+// How many of the assets of `files` the SQLite store at `store` counts as downloaded.
+std::size_t downloadedInStore(const fs::path& store, const std::map<std::string, std::string>& files) {
+    sqlite3* db = nullptr;
+    std::size_t downloaded = 0;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT \"isDownloaded\" FROM \"Asset\" WHERE \"id\" = ?", -1, &statement, nullptr) ==
+            SQLITE_OK) {
+        for (const auto& [assetID, bytes] : files) {
+            sqlite3_reset(statement);
+            sqlite3_bind_text(statement, 1, assetID.c_str(), -1, SQLITE_TRANSIENT);
+            downloaded += sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) == 1 ? 1 : 0;
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return downloaded;
+}
+
+// What SQLite's integrity check says of the store at `store`.
+std::string storeIntegrity(const fs::path& store) {
+    sqlite3* db = nullptr;
+    std::string result = "cannot open";
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return result;
+}
+
+// The regular files under `folder` by name with their bytes, and the names of the
+// temporary files of downloads apart.
+struct FolderFiles {
+    std::map<std::string, std::string> files;
+    std::vector<std::string> temporary;
+};
+
+FolderFiles folderFiles(const fs::path& folder) {
+    FolderFiles found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        if (!entry.is_regular_file()) {
+            continue;
+        }
+        if (entry.path().filename().string().starts_with("download-")) {
+            found.temporary.push_back(name);
+        } else {
+            found.files.emplace(name, test::readFile(entry.path()));
+        }
+    }
+    return found;
+}
+
+// How many of the files `files` (by asset) are among `found`, whole.
+std::size_t wholeFilesOf(const std::map<std::string, std::string>& files, const FolderFiles& found) {
+    std::multiset<std::string> expected;
+    for (const auto& [assetID, bytes] : files) {
+        expected.insert(bytes);
+    }
+    std::size_t whole = 0;
+    for (const auto& [name, bytes] : found.files) {
+        if (const auto match = expected.find(bytes); match != expected.end()) {
+            expected.erase(match);
+            ++whole;
+        }
+    }
+    return whole;
 }
 
 // Counts the announced ends of downloads and the most that ran at once (a try
@@ -156,21 +265,7 @@ protected:
         return files;
     }
 
-    // What `plimo sync` does: a pull, then the content sync of the version in use of
-    // every kit; waits for the downloads that follow, retries included.
-    void syncOnce() {
-        ASSERT_TRUE(run(PullTask::make(session)).isCompleted());
-        background().performAndWait([&] {
-            for (const auto& kit : ScopeKit::query(std::nullopt, {}, 0, &background())) {
-                const std::int64_t number = kit->accessUseVersion().value_or(kit->useVersion());
-                if (const auto version = KitVersion::fetch(kit->kitID(), number, &background())) {
-                    session->syncVersion(*version);
-                }
-            }
-        });
-        ASSERT_TRUE(session->syncQueue()->waitUntilAllOperationsAreFinished(120s));
-        waitForDownloads();
-    }
+    void syncOnce() { ASSERT_TRUE(syncLibrary(*session)); }
 
     void waitForDownloads() {
         background().performAndWait([] {});
@@ -390,32 +485,95 @@ TEST_F(DescriptorLimit, AFewHundredFilesArriveWithinALimitOf128OpenFilesPerProce
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's checks failed";
 
     // Every file is in the child's store as downloaded and in the asset folder whole.
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* statement = nullptr;
-    ASSERT_EQ(
-        sqlite3_prepare_v2(db, "SELECT \"isDownloaded\" FROM \"Asset\" WHERE \"id\" = ?", -1, &statement, nullptr),
-        SQLITE_OK);
-    std::size_t downloaded = 0;
-    for (const auto& [assetID, bytes] : files) {
-        sqlite3_reset(statement);
-        sqlite3_bind_text(statement, 1, assetID.c_str(), -1, SQLITE_TRANSIENT);
-        downloaded += sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) == 1 ? 1 : 0;
+    EXPECT_EQ(downloadedInStore(store, files), files.size());
+    EXPECT_EQ(wholeFilesOf(files, folderFiles(Config::current()->assetDirectory())), files.size());
+}
+
+// --- Killed while files arrive, in a process of its own.
+
+constexpr const char* kKillChildTest = "DownloadKillChild.SyncsTheLibrary";
+
+// Only in the child: starts as the application does (clearing the temporary files
+// that killed downloads left, queueing the files missing from the versions in use),
+// then syncs the parent's library into a store in the parent's content folder, and
+// marks its start once the pull is done.
+TEST(DownloadKillChild, SyncsTheLibrary) {
+    if (!KillableChild::role()) {
+        GTEST_SKIP() << "runs only as the child of DownloadKillTest";
     }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    EXPECT_EQ(downloaded, files.size());
-    std::multiset<std::string> expected;
-    for (const auto& [assetID, bytes] : files) {
-        expected.insert(bytes);
+    const std::shared_ptr<Session> session = test::SyncFixture::childSession();
+    KillableChild::enterParentContainer();
+    for (const auto& queue : {session->syncQueue(), session->uploadQueue(), session->downloadQueue()}) {
+        queue->setDelegate(session);
     }
-    std::multiset<std::string> found;
-    for (const auto& entry : fs::directory_iterator(Config::current()->assetDirectory())) {
-        if (entry.is_regular_file() && expected.contains(test::readFile(entry.path()))) {
-            found.insert(test::readFile(entry.path()));
+    session->setDownloadRetryDelays({20ms, 40ms, 80ms});
+    Session::removeStaleDownloads(Config::current()->assetDirectory());
+    session->queueMissingFiles();
+    // The kills fall after the pull, which other kill tests cover: among the files.
+    EXPECT_TRUE(syncLibrary(*session, [] { KillableChild::markStarted(); }));
+    // Ends at once, as a kill after the work would: the store holds what was saved,
+    // and the parent's kill moments, spread over this run's time, fall within the
+    // work rather than in the sanitizers' checks at a normal exit.
+    std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+}
+
+class DownloadKillTest : public MissingFiles {
+protected:
+    // The child's store and files land in this test's own content folder.
+    DownloadKillTest() { child_.useOwnContainer(); }
+
+    KillableChild child_{"download-kill"};
+};
+
+TEST_F(DownloadKillTest, AKilledSyncLeavesNoHalfFileAndTheNextRunBringsEveryFileWhole) {
+    const std::map<std::string, std::string> files = seedLibrary(36, 256 * 1024);
+    const fs::path content = Config::current()->contentDirectory();
+    const fs::path assets = Config::current()->assetDirectory();
+    const fs::path store = content / "child.sqlite";
+    const std::map<std::string, std::string> variables = childVariables(store);
+    // Slow answers, so that most of the child's run is files arriving.
+    cloud().setSlowDownloads(25ms);
+    const test::TempDir before;  // the content folder before any run
+    KillableChild::restoreFolder(content, before / "content");
+    const auto window = child_.timeOfWholeRun(kKillChildTest, "sync", variables);
+    ASSERT_EQ(downloadedInStore(store, files), files.size()) << "the child's own run did not finish";
+    // Every file of the user's kits (the library and the demo space's) as a whole sync leaves it.
+    const FolderFiles synced = folderFiles(assets);
+    ASSERT_EQ(wholeFilesOf(files, synced), files.size());
+
+    KillableChild::restoreFolder(before / "content", content);
+    const std::vector<fs::path> left =
+        child_.foldersLeftByKills(kKillChildTest, "sync", window, 10, content, variables);
+    ASSERT_FALSE(left.empty()) << "the child failed";
+    int partway = 0;  // kills that left a download under way, or some files and not others
+    for (std::size_t round = 0; round < left.size(); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        KillableChild::restoreFolder(left[round], content);
+        // What the kill left: no file under its own name half-written, and whatever
+        // the store counts as downloaded is here whole.
+        const FolderFiles killed = folderFiles(assets);
+        for (const auto& [name, bytes] : killed.files) {
+            EXPECT_TRUE(synced.files.contains(name) && synced.files.at(name) == bytes) << name << " is not whole";
         }
+        const std::size_t stored = fs::exists(store) ? downloadedInStore(store, files) : 0;
+        EXPECT_LE(stored, wholeFilesOf(files, killed));
+        partway += !killed.temporary.empty() || (stored > 0 && stored < files.size()) ? 1 : 0;
+
+        // The next run brings every file whole, clears what the killed one left and
+        // keeps the store whole.
+        const pid_t next = child_.start(kKillChildTest, "sync", variables);
+        ASSERT_GT(next, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(next, &status, 0), next);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the next run's checks failed";
+        EXPECT_EQ(storeIntegrity(store), "ok");
+        EXPECT_EQ(downloadedInStore(store, files), files.size());
+        const FolderFiles after = folderFiles(assets);
+        EXPECT_TRUE(after.files == synced.files)
+            << wholeFilesOf(files, after) << " of " << files.size() << " library files here whole";
+        EXPECT_EQ(after.temporary, std::vector<std::string>{});
     }
-    EXPECT_TRUE(found == expected) << found.size() << " of " << expected.size() << " files here whole";
+    EXPECT_GT(partway, 0) << "no kill fell while the files arrived";
 }
 
 }  // namespace

@@ -252,7 +252,9 @@ TEST_F(PushCrash, KilledAtRandomPointsOfItsPushesNothingCommittedIsLostAndTheNex
         for (int stop = 0; stop < kStopsPerChild; ++stop, ++points) {
             SCOPED_TRACE("point " + std::to_string(points));
             std::this_thread::sleep_for(moment());
-            ASSERT_TRUE(KillableChild::stop(child)) << "the child ended by itself";
+            int status = 0;
+            ASSERT_TRUE(KillableChild::stop(child, &status))
+                << "the child ended by itself (" << KillableChild::describeEnd(status) << ")";
             const std::filesystem::path copy =
                 KillableChild::copyStore(folder / "child.sqlite", folder / "stopped.sqlite");
             checkAfterKill(copy);

@@ -183,7 +183,9 @@ TEST_F(SyncCrash, KilledAtRandomPointsTheStoreStaysConsistentAndTheNextSyncCompl
             SCOPED_TRACE("point " + std::to_string(points));
             // At a random point of its sync, which begins right after the mark.
             std::this_thread::sleep_for(20ms + children.randomMoment(580ms));
-            ASSERT_TRUE(KillableChild::stop(child)) << "the child ended by itself";
+            int status = 0;
+            ASSERT_TRUE(KillableChild::stop(child, &status))
+                << "the child ended by itself (" << KillableChild::describeEnd(status) << ")";
             const std::filesystem::path copy = KillableChild::copyStore(store, folder / "stopped.sqlite");
             checkStore(copy);
             // A run over what a kill here would leave completes the sync.
