@@ -20,6 +20,7 @@
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
 #include "PlimoApp/UI/Dashboard/KitSwitcher.hpp"
+#include "bench/support/KitNames.hpp"
 
 namespace {
 
@@ -109,37 +110,12 @@ void BM_ListViewIconModeViewport(benchmark::State& state) {
 BENCHMARK(BM_ListViewIconModeViewport)->Unit(benchmark::kMillisecond);
 
 std::vector<KitSortEntry> makeSwitcherKits() {
-    const std::vector<QString> words{"UI",  "Kit",     "Icons", "Brand", "Café",    "Web",   "Design",
-                                     "Été", "Système", "Logos", "Basic", "Toolkit", "Illus", "ui"};
-    std::mt19937 random(17);
-    std::vector<KitSortEntry> kits;
-    for (int i = 0; i < 2000; ++i) {
-        QString name;
-        const int count = 1 + static_cast<int>(random() % 3);
-        for (int w = 0; w < count; ++w) {
-            name += (w > 0 ? QStringLiteral(" ") : QString()) + words[random() % words.size()];
-        }
-        std::optional<plimo::Date> used;
-        if (random() % 2 == 0) {
-            used = plimo::Date(std::chrono::microseconds(static_cast<std::int64_t>(random() % 1'000'000) * 1'000'000));
-        }
-        kits.push_back({name + QString::number(i % 7), used});
-    }
-    return kits;
+    return plimo::bench::makeKitEntries({"UI", "Kit", "Icons", "Brand", "Café", "Web", "Design", "Été", "Système",
+                                         "Logos", "Basic", "Toolkit", "Illus", "ui"},
+                                        2000, 17);
 }
 
-void BM_SortKitNamesAsText(benchmark::State& state) {
-    const auto kits = makeSwitcherKits();
-    for (auto _ : state) {
-        std::vector<QString> names;
-        names.reserve(kits.size());
-        for (const auto& kit : kits) {
-            names.push_back(kit.name);
-        }
-        std::sort(names.begin(), names.end());
-        benchmark::DoNotOptimize(names.data());
-    }
-}
+void BM_SortKitNamesAsText(benchmark::State& state) { plimo::bench::sortKitNamesAsText(state, makeSwitcherKits()); }
 BENCHMARK(BM_SortKitNamesAsText)->Unit(benchmark::kMillisecond);
 
 // What the store's folded "contains" and the switcher's ranking do for one keystroke.

@@ -4,12 +4,12 @@
 // kit before sorting.
 #include <QString>
 #include <algorithm>
-#include <random>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "PlimoApp/Extensions/SearchScore.hpp"
+#include "bench/support/KitNames.hpp"
 
 namespace {
 
@@ -17,37 +17,12 @@ using plimo::app::KitSearchOrder;
 using plimo::app::KitSortEntry;
 
 std::vector<KitSortEntry> makeKits() {
-    const std::vector<QString> words{"UI",     "Kit",       "Icons", "Brand",   "Mobile",        "Web",       "Design",
-                                     "System", "Marketing", "Basic", "Toolkit", "Illustrations", "Dashboard", "ui"};
-    std::mt19937 random(11);
-    std::vector<KitSortEntry> kits;
-    for (int i = 0; i < 5000; ++i) {
-        QString name;
-        const int count = 1 + static_cast<int>(random() % 3);
-        for (int w = 0; w < count; ++w) {
-            name += (w > 0 ? QStringLiteral(" ") : QString()) + words[random() % words.size()];
-        }
-        std::optional<plimo::Date> used;
-        if (random() % 2 == 0) {
-            used = plimo::Date(std::chrono::microseconds(static_cast<std::int64_t>(random() % 1'000'000) * 1'000'000));
-        }
-        kits.push_back({name + QString::number(i % 7), used});
-    }
-    return kits;
+    return plimo::bench::makeKitEntries({"UI", "Kit", "Icons", "Brand", "Mobile", "Web", "Design", "System",
+                                         "Marketing", "Basic", "Toolkit", "Illustrations", "Dashboard", "ui"},
+                                        5000, 11);
 }
 
-void BM_SortNamesAsText(benchmark::State& state) {
-    const auto kits = makeKits();
-    for (auto _ : state) {
-        std::vector<QString> names;
-        names.reserve(kits.size());
-        for (const auto& kit : kits) {
-            names.push_back(kit.name);
-        }
-        std::sort(names.begin(), names.end());
-        benchmark::DoNotOptimize(names.data());
-    }
-}
+void BM_SortNamesAsText(benchmark::State& state) { plimo::bench::sortKitNamesAsText(state, makeKits()); }
 BENCHMARK(BM_SortNamesAsText)->Unit(benchmark::kMillisecond);
 
 void BM_SortKitsScoringEachComparison(benchmark::State& state) {
