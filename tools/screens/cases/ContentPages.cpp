@@ -110,16 +110,16 @@ std::unique_ptr<QWidget> switcherEmpty() {
 }
 
 const ScreenCaseRegistrar registrar({
-    {QStringLiteral("dashboard"), QStringLiteral("content-page-large-title"), QSize(900, 560),
+    {QStringLiteral("Dashboard"), QStringLiteral("content-page-large-title"), QSize(900, 560),
      [] { return contentPage(0, false); }},
-    {QStringLiteral("dashboard"), QStringLiteral("content-page-scrolled-bar-title"), QSize(900, 560),
+    {QStringLiteral("Dashboard"), QStringLiteral("content-page-scrolled-bar-title"), QSize(900, 560),
      [] { return contentPage(260, false); }},
-    {QStringLiteral("dashboard"), QStringLiteral("content-page-inspector-shown"), QSize(900, 560),
+    {QStringLiteral("Dashboard"), QStringLiteral("content-page-inspector-shown"), QSize(900, 560),
      [] { return contentPage(0, true); }},
-    {QStringLiteral("dashboard"), QStringLiteral("members-no-members-yet"), QSize(900, 500), membersEmpty},
-    {QStringLiteral("dashboard"), QStringLiteral("kit-navigator-rows-rename-and-insert"), QSize(180, 260),
+    {QStringLiteral("Dashboard"), QStringLiteral("members-no-members-yet"), QSize(900, 500), membersEmpty},
+    {QStringLiteral("Dashboard"), QStringLiteral("kit-navigator-rows-rename-and-insert"), QSize(180, 260),
      navigatorRows},
-    {QStringLiteral("dashboard"), QStringLiteral("kit-switcher-no-kits"), QSize(280, 300), switcherEmpty},
+    {QStringLiteral("Dashboard"), QStringLiteral("kit-switcher-no-kits"), QSize(280, 300), switcherEmpty},
 });
 
 }  // namespace

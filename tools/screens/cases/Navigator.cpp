@@ -88,7 +88,8 @@ std::unique_ptr<QWidget> navigatorCase(std::shared_ptr<Scope> scope, bool errors
     }
     auto host = std::make_unique<QWidget>();
     host->resize(kNavigatorColumnSize);
-    NavigatorController::Host hooks{.scope = [scope] { return scope; }};
+    NavigatorController::Host hooks;
+    hooks.scope = [scope] { return scope; };
     auto* navigator = new NavigatorController(hooks, &colouredImages(), host.get());
     navigator->setGeometry(QRect(QPoint(), kNavigatorColumnSize));
     navigator->reloadData();
@@ -127,8 +128,9 @@ std::unique_ptr<QWidget> syncAlertCase(SyncError::Code code) {
     host->setAttribute(Qt::WA_DontShowOnScreen);
     host->show();
     screensSession()->debug_setSyncError(code);
-    auto* navigator =
-        new NavigatorController({.view = [raw = host.get()] { return raw; }}, &colouredImages(), host.get());
+    NavigatorController::Host hooks;
+    hooks.view = [raw = host.get()] { return raw; };
+    auto* navigator = new NavigatorController(hooks, &colouredImages(), host.get());
     navigator->setGeometry(0, 0, 72, kNavigatorScreenSize.height());
     UIClock::install(std::make_unique<ManualClock>());
     navigator->showSyncErrorAlert();
