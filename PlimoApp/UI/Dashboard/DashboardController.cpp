@@ -21,6 +21,7 @@
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
 #include "PlimoApp/PUIKit/FetchedResultsModel.hpp"
+#include "PlimoApp/PUIKit/ModalsAndMenus/MenuController.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ModalController.hpp"
 #include "PlimoApp/PUIKit/NotificationController.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
@@ -92,10 +93,11 @@ DashboardController::DashboardController(std::shared_ptr<Session> session) : ses
     navigator_ = new NavigatorController(NavigatorController::hostFor(*this), nullptr, this);
     // The banner of several new spaces opens the navigator's space switcher.
     connect(this, &DashboardController::scopeSwitcherRequested, navigator_, &NavigatorController::showScopeSwitcher);
-    // A plain click on the navigator's "Kits" row opens the kit switcher beside the row.
-    navigator_->setKitSwitcherHandler([this] {
+    // A plain click on the navigator's "Kits" row opens the kit switcher over the row.
+    navigator_->setKitSwitcherHandler([this](QWidget* kitsRow) {
         if (const std::shared_ptr<Scope> shown = scope()) {
-            KitSwitcher::present(shown, navigator_->listView(), this);
+            KitSwitcher::present(shown, kitsRow, this,
+                                 MenuController::Option::alignTop | MenuController::Option::alignLeft);
         }
     });
 

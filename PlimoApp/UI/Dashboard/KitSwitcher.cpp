@@ -159,11 +159,12 @@ KitSwitcher::KitSwitcher(ImageLoading* images, QWidget* parent)
 
 KitSwitcher::~KitSwitcher() = default;
 
-KitSwitcher* KitSwitcher::present(const std::shared_ptr<Scope>& scope, QWidget* source, QWidget* in) {
+KitSwitcher* KitSwitcher::present(const std::shared_ptr<Scope>& scope, QWidget* source, QWidget* in,
+                                  MenuController::Options options) {
     auto* switcher = new KitSwitcher;
     switcher->reloadContent(scope);
     auto* menu = new MenuController(switcher);
-    menu->present(source, in);
+    menu->present(source, in, options);
     return switcher;
 }
 

@@ -18,6 +18,7 @@
 
 #include "PlimoApp/Extensions/SearchScore.hpp"
 #include "PlimoApp/PUIKit/ContainerMenu.hpp"
+#include "PlimoApp/PUIKit/ModalsAndMenus/MenuController.hpp"
 
 namespace plimo {
 class Scope;
@@ -53,7 +54,8 @@ public:
 
     // Opens a switcher of `scope`'s kits in a menu anchored to `source` over the
     // window of `in`, as the navigator's "Kits" row does. The menu owns it.
-    static KitSwitcher* present(const std::shared_ptr<Scope>& scope, QWidget* source, QWidget* in);
+    static KitSwitcher* present(const std::shared_ptr<Scope>& scope, QWidget* source, QWidget* in,
+                                MenuController::Options options = {});
 
     // Lists `scope`'s kits, unfiltered. The filter field shows only when the
     // space has two kits or more.

@@ -79,7 +79,7 @@ protected:
         };
         navigator = new NavigatorController(std::move(host), &images, window.get());
         navigator->setGeometry(0, 0, NavigatorController::kWidth, 500);
-        navigator->setKitSwitcherHandler([this] { ++kitSwitcherOpenings; });
+        navigator->setKitSwitcherHandler([this](QWidget*) { ++kitSwitcherOpenings; });
         window->show();
         navigator->reloadData();
         return *navigator;

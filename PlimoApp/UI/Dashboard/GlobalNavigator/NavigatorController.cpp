@@ -379,7 +379,13 @@ void NavigatorController::showKitSwitcher() {
         return;
     }
     if (kitSwitcherHandler_) {
-        kitSwitcherHandler_();
+        if (kitsRowAnchor_ == nullptr) {
+            kitsRowAnchor_ = new QWidget(list_->viewport());
+            kitsRowAnchor_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+        kitsRowAnchor_->setGeometry(list_->visualRect(model_->index(0, 0)));
+        kitsRowAnchor_->show();
+        kitSwitcherHandler_(kitsRowAnchor_);
         return;
     }
     host_.navigate(NavPoint::home(scope, HomeNavPoint::allKits()));

@@ -80,8 +80,11 @@ public:
     // `imageSource` gives the avatars; null: the shared VQImageStore. Not owned.
     explicit NavigatorController(Host host, ImageLoading* imageSource = nullptr, QWidget* parent = nullptr);
     ~NavigatorController() override;
-    // What a plain click on Kits does; by default the space's kits list opens.
-    void setKitSwitcherHandler(std::function<void()> handler) { kitSwitcherHandler_ = std::move(handler); }
+    // What a plain click on Kits does, given a widget over the Kits row to anchor a
+    // menu to; by default the space's kits list opens.
+    void setKitSwitcherHandler(std::function<void(QWidget* kitsRow)> handler) {
+        kitSwitcherHandler_ = std::move(handler);
+    }
 
     void reloadData();
     void updateScope();
@@ -128,7 +131,8 @@ private:
 
     Host host_;
     ImageLoading* imageSource_ = nullptr;
-    std::function<void()> kitSwitcherHandler_;
+    std::function<void(QWidget* kitsRow)> kitSwitcherHandler_;
+    QWidget* kitsRowAnchor_ = nullptr;  // an empty widget kept over the Kits row
     VQBorderView* scopeContainer_;
     VQImageView* scopeImageView_;
     VQButton* scopeButton_;
