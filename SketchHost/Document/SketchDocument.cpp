@@ -130,54 +130,49 @@ SketchDocument::~SketchDocument() = default;
 std::unique_ptr<SketchDocument> SketchDocument::open(const std::filesystem::path& file) {
     std::unique_ptr<SketchDocument> document(new SketchDocument());
     document->file_ = file;
-    try {
-        plimo::ZipReader reader(file, {"sketch"});
-        for (const plimo::ZipEntryInfo& entry : reader.entries()) {
-            document->entryOrder_.push_back(entry.name);
+    plimo::ZipReader reader(file, {"sketch"});
+    for (const plimo::ZipEntryInfo& entry : reader.entries()) {
+        document->entryOrder_.push_back(entry.name);
+    }
+    const auto has = [&](const std::string& name) {
+        return std::find(document->entryOrder_.begin(), document->entryOrder_.end(), name) !=
+               document->entryOrder_.end();
+    };
+    std::vector<std::uint8_t> bytes;  // one buffer for every entry
+    const auto readJSON = [&](const std::string& name) {
+        reader.read(name, kMaxJSONEntryBytes, bytes);
+        document->json_[name] = parseDocumentEntry(name, bytes);
+    };
+    for (const std::string& required : {kMetaEntry, kDocumentEntry}) {
+        if (!has(required)) {
+            throw DocumentRefused(required, "missing");
         }
-        const auto has = [&](const std::string& name) {
-            return std::find(document->entryOrder_.begin(), document->entryOrder_.end(), name) !=
-                   document->entryOrder_.end();
-        };
-        std::vector<std::uint8_t> bytes;  // one buffer for every entry
-        const auto readJSON = [&](const std::string& name) {
-            reader.read(name, kMaxJSONEntryBytes, bytes);
-            document->json_[name] = parseDocumentEntry(name, bytes);
-        };
-        for (const std::string& required : {kMetaEntry, kDocumentEntry}) {
-            if (!has(required)) {
-                throw DocumentRefused(required, "missing");
-            }
+    }
+    readJSON(kMetaEntry);
+    const OrderedJSON& meta = document->json_[kMetaEntry];
+    const auto version = meta.find("version");
+    if (version == meta.end() || !version->is_number_integer() || version->get<int>() != kDocumentFormatVersion) {
+        throw DocumentRefused(kMetaEntry, "format version " + (version == meta.end() ? "missing" : version->dump()) +
+                                              ", this host reads version " + std::to_string(kDocumentFormatVersion));
+    }
+    readJSON(kDocumentEntry);
+    if (has(kUserEntry)) {
+        readJSON(kUserEntry);
+    }
+    const OrderedJSON& root = document->json_[kDocumentEntry];
+    const auto references = root.find("pages");
+    if (references != root.end() && !references->is_array()) {
+        throw DocumentRefused(kDocumentEntry, "\"pages\" is not a list");
+    }
+    for (const OrderedJSON& reference : references != root.end() ? *references : OrderedJSON::array()) {
+        const std::string ref = reference.is_object() ? textOf(reference, "_ref") : "";
+        const std::string entry = ref + ".json";
+        if (ref.empty() || !has(entry)) {
+            throw DocumentRefused(kDocumentEntry, "page reference \"" + ref + "\" names no entry");
         }
-        readJSON(kMetaEntry);
-        const OrderedJSON& meta = document->json_[kMetaEntry];
-        const auto version = meta.find("version");
-        if (version == meta.end() || !version->is_number_integer() || version->get<int>() != kDocumentFormatVersion) {
-            throw DocumentRefused(kMetaEntry,
-                                  "format version " + (version == meta.end() ? "missing" : version->dump()) +
-                                      ", this host reads version " + std::to_string(kDocumentFormatVersion));
-        }
-        readJSON(kDocumentEntry);
-        if (has(kUserEntry)) {
-            readJSON(kUserEntry);
-        }
-        const OrderedJSON& root = document->json_[kDocumentEntry];
-        const auto references = root.find("pages");
-        if (references != root.end() && !references->is_array()) {
-            throw DocumentRefused(kDocumentEntry, "\"pages\" is not a list");
-        }
-        for (const OrderedJSON& reference : references != root.end() ? *references : OrderedJSON::array()) {
-            const std::string ref = reference.is_object() ? textOf(reference, "_ref") : "";
-            const std::string entry = ref + ".json";
-            if (ref.empty() || !has(entry)) {
-                throw DocumentRefused(kDocumentEntry, "page reference \"" + ref + "\" names no entry");
-            }
-            readJSON(entry);
-            const OrderedJSON& page = document->json_[entry];
-            document->pages_.push_back({textOf(page, "do_objectID"), textOf(page, "name"), entry});
-        }
-    } catch (const plimo::ZipRefusal& refusal) {
-        throw DocumentRefused(refusal.entry(), refusal.reason());
+        readJSON(entry);
+        const OrderedJSON& page = document->json_[entry];
+        document->pages_.push_back({textOf(page, "do_objectID"), textOf(page, "name"), entry});
     }
     document->indexLayers();
     return document;

@@ -23,6 +23,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Archive/ZipReader.hpp"
+
 namespace sk {
 
 using OrderedJSON = nlohmann::ordered_json;
@@ -34,20 +36,9 @@ inline constexpr int kDocumentFormatVersion = 112;
 inline constexpr std::uint64_t kMaxJSONEntryBytes = 64ULL << 20;
 inline constexpr int kMaxJSONDepth = 256;
 
-// A document that was not opened: the entry at fault ("" for the archive) and why.
-class DocumentRefused : public std::runtime_error {
-public:
-    DocumentRefused(std::string entry, const std::string& reason)
-        : std::runtime_error(entry.empty() ? reason : entry + ": " + reason),
-          entry_(std::move(entry)),
-          reason_(reason) {}
-    const std::string& entry() const { return entry_; }
-    const std::string& reason() const { return reason_; }
-
-private:
-    std::string entry_;
-    std::string reason_;
-};
+// A document that was not opened: the entry at fault ("" for the archive) and why,
+// as the archive reader names its own refusals.
+using DocumentRefused = plimo::ZipRefusal;
 
 class SketchDocument {
 public:
