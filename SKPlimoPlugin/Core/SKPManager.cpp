@@ -274,7 +274,8 @@ void SKPManager::checkPlimoStatus(std::function<void(int)> done) {
         "GET", "/ping", std::nullopt,
         [this, serial, done = std::move(done)](const std::optional<nlohmann::json>& result,
                                                const std::optional<SKPError>&) {
-            if (result && result->is_object() && *serial > lastRefusedSerial_) {
+            if (result && result->is_object() && *serial > lastRefusedSerial_ && *serial > lastPingSerial_) {
+                lastPingSerial_ = *serial;
                 const auto bundle = result->find("bundle_id");
                 plimoBundleID_ = bundle != result->end() && bundle->is_string() ? bundle->get<std::string>() : "";
                 const auto build = result->find("current_sketch_build");

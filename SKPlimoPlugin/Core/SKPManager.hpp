@@ -167,6 +167,8 @@ private:
     // refused request no longer tells how Plimo is now.
     std::atomic<std::uint64_t> nextSerial_{1};
     std::uint64_t lastRefusedSerial_ = 0;
+    // The newest /ping answer applied: an older one arriving late says nothing new.
+    std::uint64_t lastPingSerial_ = 0;
 };
 
 }  // namespace skp
