@@ -180,7 +180,8 @@ bool KillableChild::runStoppingAt(const std::string& test, const std::string& ro
 std::vector<fs::path> KillableChild::foldersLeftByKills(const std::string& test, const std::string& role,
                                                         std::chrono::microseconds window, int points,
                                                         const fs::path& folder,
-                                                        const std::map<std::string, std::string>& variables) {
+                                                        const std::map<std::string, std::string>& variables,
+                                                        std::chrono::microseconds from) {
     fs::remove_all(copies_.path());
     fs::create_directories(copies_.path());
     const fs::path start = copies_ / "start";
@@ -196,7 +197,7 @@ std::vector<fs::path> KillableChild::foldersLeftByKills(const std::string& test,
     for (int run = 0; run < kRuns; ++run) {
         std::vector<std::chrono::microseconds> moments;
         for (int point = 0; point < points; ++point) {
-            moments.push_back(randomMoment(window));
+            moments.push_back(randomMoment(window, from));
         }
         if (run > 0) {
             restoreFolder(start, folder);
@@ -215,6 +216,7 @@ std::vector<fs::path> KillableChild::foldersLeftByKills(const std::string& test,
             break;
         }
         window = lastRunTime_;
+        from = std::chrono::microseconds(0);
     }
     return copies;
 }
@@ -248,8 +250,10 @@ std::chrono::microseconds KillableChild::timeOfWholeRun(const std::string& test,
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begun);
 }
 
-std::chrono::microseconds KillableChild::randomMoment(std::chrono::microseconds window) {
-    return std::chrono::microseconds(random_() % (static_cast<std::uint64_t>(window.count()) + 1));
+std::chrono::microseconds KillableChild::randomMoment(std::chrono::microseconds window,
+                                                      std::chrono::microseconds from) {
+    const auto span = static_cast<std::uint64_t>(std::max(window - from, std::chrono::microseconds(0)).count());
+    return from + std::chrono::microseconds(random_() % (span + 1));
 }
 
 testing::AssertionResult KillableChild::holdsNoWorkingFolder(const fs::path& folder) {

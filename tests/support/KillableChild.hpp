@@ -82,17 +82,18 @@ public:
     bool runStoppingAt(const std::string& test, const std::string& role, std::vector<std::chrono::microseconds> moments,
                        const std::function<void(std::size_t)>& atStop,
                        const std::map<std::string, std::string>& variables = {});
-    // What kills of a child at `points` moments picked evenly over `window` would leave
-    // of `folder`: one child runs (runStoppingAt()) and `folder` is copied at each stop.
-    // When fewer than half the moments fell within the child's work (a machine under
-    // other load), it runs again from the same `folder` with the moments picked over
-    // its measured running time, up to three runs. The copies, in the order of the
-    // moments, live as long as this object; none when the child failed. `variables` as
-    // for start().
+    // What kills of a child at `points` moments picked evenly over [`from`, `window`]
+    // would leave of `folder`: one child runs (runStoppingAt()) and `folder` is copied
+    // at each stop. When fewer than half the moments fell within the child's work (a
+    // machine under other load), it runs again from the same `folder` with the moments
+    // picked over its whole measured running time, up to three runs. The copies, in the
+    // order of the moments, live as long as this object; none when the child failed.
+    // `variables` as for start().
     std::vector<std::filesystem::path> foldersLeftByKills(const std::string& test, const std::string& role,
                                                           std::chrono::microseconds window, int points,
                                                           const std::filesystem::path& folder,
-                                                          const std::map<std::string, std::string>& variables = {});
+                                                          const std::map<std::string, std::string>& variables = {},
+                                                          std::chrono::microseconds from = {});
     // What a kill now would leave of the SQLite store at `store` (its child stopped): a
     // copy of the database and its write-ahead log at `copy`, which is returned.
     static std::filesystem::path copyStore(const std::filesystem::path& store, const std::filesystem::path& copy);
@@ -102,8 +103,8 @@ public:
     // (`variables` as for start()).
     std::chrono::microseconds timeOfWholeRun(const std::string& test, const std::string& role,
                                              const std::map<std::string, std::string>& variables = {});
-    // A moment picked evenly in [0, window].
-    std::chrono::microseconds randomMoment(std::chrono::microseconds window);
+    // A moment picked evenly in [from, window].
+    std::chrono::microseconds randomMoment(std::chrono::microseconds window, std::chrono::microseconds from = {});
 
     // Fails when `folder` still holds a working folder (named by a UUID) of a run
     // that the next run should have finished or cleared.

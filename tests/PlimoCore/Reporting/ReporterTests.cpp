@@ -20,6 +20,7 @@
 #include "tests/PlimoCore/Reporting/ReportingTestSupport.hpp"
 #include "tests/support/RecordingMetrics.hpp"
 #include "tests/support/ReporterServer.hpp"
+#include "tests/support/TempDir.hpp"
 
 namespace plimo::test {
 namespace {
@@ -134,8 +135,8 @@ TEST(MultipartForm, PartsAreDelimitedAndABoundaryInTheDataIsAvoided) {
 }
 
 TEST(MultipartForm, AFileFromDiskIsReadIntoItsPlaceAndFilteredThere) {
-    const fs::path folder = fs::temp_directory_path() / "plimo-multipart-form";
-    fs::remove_all(folder);
+    // Its own folder: runs side by side must not read each other's files.
+    const test::TempDir folder;
     writeFile(folder / "log", "line one\nline two\n");
     MultipartForm form;
     form.addField("id", "7");
@@ -167,15 +168,14 @@ TEST(MultipartForm, AFileFromDiskIsReadIntoItsPlaceAndFilteredThere) {
     EXPECT_NE(hostile.contentType(), first);
     EXPECT_TRUE(hostileBody.starts_with("--" + fresh + "\r\n"));
     EXPECT_TRUE(hostileBody.ends_with("\r\n--" + fresh + "--\r\n"));
-    fs::remove_all(folder);
 }
 
 // Large files are read and searched for the boundary a piece at a time, many
 // bytes at once: the boundary is found wherever it lies, also across pieces, and
 // only where it lies, among bytes that begin and end like it.
 TEST(MultipartForm, ABoundaryAnywhereInALargeFileIsFoundAndOnlyThere) {
-    const fs::path folder = fs::temp_directory_path() / "plimo-multipart-large";
-    fs::remove_all(folder);
+    // Its own folder: runs side by side must not read each other's files.
+    const test::TempDir folder;
     constexpr std::size_t kFileBytes = 700'000;
     const std::optional<std::size_t> places[] = {std::nullopt, 0, 1'000, 262'130, 524'280, kFileBytes - 60};
     for (const std::optional<std::size_t>& place : places) {
@@ -200,12 +200,11 @@ TEST(MultipartForm, ABoundaryAnywhereInALargeFileIsFoundAndOnlyThere) {
         EXPECT_EQ(form.contentType() != first, place.has_value());
         EXPECT_NE(body.find(data), std::string::npos) << "the data goes as it is";
     }
-    fs::remove_all(folder);
 }
 
 TEST(MultipartForm, APieceFilterSeesTheFileAsItIsReadThenRewritesIt) {
-    const fs::path folder = fs::temp_directory_path() / "plimo-multipart-pieces";
-    fs::remove_all(folder);
+    // Its own folder: runs side by side must not read each other's files.
+    const test::TempDir folder;
     std::string data;
     for (int line = 0; data.size() < 700'000; ++line) {
         data += "line " + std::to_string(line) + "\n";
@@ -239,7 +238,6 @@ TEST(MultipartForm, APieceFilterSeesTheFileAsItIsReadThenRewritesIt) {
         EXPECT_EQ(form.contentType() != first, rewrites);
         EXPECT_EQ(body.find(data) != std::string::npos, !rewrites);
     }
-    fs::remove_all(folder);
 }
 
 // The sending half of crash reporting, in process: reports are files that an

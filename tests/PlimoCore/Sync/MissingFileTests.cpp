@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -517,6 +519,52 @@ TEST(DownloadKillChild, SyncsTheLibrary) {
     std::_Exit(testing::Test::HasFailure() ? 1 : 0);
 }
 
+// When, after its mark, a whole run of the kill child began and ended changing the
+// asset folder: the span in which its files arrive. Read from the folder's entries
+// alone (names, not contents) while the child runs; none when it changed nothing.
+struct DownloadSpan {
+    std::chrono::microseconds first{0};
+    std::chrono::microseconds last{0};
+    bool seen = false;
+};
+
+std::pair<std::size_t, std::size_t> downloadKillEntryCounts(const fs::path& assets) {
+    std::pair<std::size_t, std::size_t> counts;  // files under their own name, temporary files
+    std::error_code error;
+    for (auto entry = fs::recursive_directory_iterator(assets, error); !error && entry != fs::end(entry);
+         entry.increment(error)) {
+        if (entry->is_regular_file(error)) {
+            ++(entry->path().filename().string().starts_with("download-") ? counts.second : counts.first);
+        }
+    }
+    return counts;
+}
+
+DownloadSpan downloadSpanOfWholeRun(KillableChild& child, const std::string& test,
+                                    const std::map<std::string, std::string>& variables, const fs::path& assets) {
+    DownloadSpan span;
+    auto counts = downloadKillEntryCounts(assets);
+    const pid_t running = child.start(test, "sync", variables);
+    if (running <= 0) {
+        return span;
+    }
+    const auto begun = std::chrono::steady_clock::now();
+    int status = 0;
+    while (::waitpid(running, &status, WNOHANG) == 0) {
+        const auto now = downloadKillEntryCounts(assets);
+        if (now != counts) {
+            const auto at =
+                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begun);
+            span.first = span.seen ? span.first : at;
+            span.last = at;
+            span.seen = true;
+            counts = now;
+        }
+        std::this_thread::sleep_for(500us);
+    }
+    return span;
+}
+
 class DownloadKillTest : public MissingFiles {
 protected:
     // The child's store and files land in this test's own content folder.
@@ -541,37 +589,47 @@ TEST_F(DownloadKillTest, AKilledSyncLeavesNoHalfFileAndTheNextRunBringsEveryFile
     const FolderFiles synced = folderFiles(assets);
     ASSERT_EQ(wholeFilesOf(files, synced), files.size());
 
-    KillableChild::restoreFolder(before / "content", content);
-    const std::vector<fs::path> left =
-        child_.foldersLeftByKills(kKillChildTest, "sync", window, 10, content, variables);
-    ASSERT_FALSE(left.empty()) << "the child failed";
+    // The kills fall while the files arrive, in the span a whole run measured (the
+    // whole run when none was seen). On a machine whose load changes between runs the
+    // span can miss the killed run's downloads: the kills are then tried again, up to
+    // three times, every round checked in full.
     int partway = 0;  // kills that left a download under way, or some files and not others
-    for (std::size_t round = 0; round < left.size(); ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        KillableChild::restoreFolder(left[round], content);
-        // What the kill left: no file under its own name half-written, and whatever
-        // the store counts as downloaded is here whole.
-        const FolderFiles killed = folderFiles(assets);
-        for (const auto& [name, bytes] : killed.files) {
-            EXPECT_TRUE(synced.files.contains(name) && synced.files.at(name) == bytes) << name << " is not whole";
-        }
-        const std::size_t stored = fs::exists(store) ? downloadedInStore(store, files) : 0;
-        EXPECT_LE(stored, wholeFilesOf(files, killed));
-        partway += !killed.temporary.empty() || (stored > 0 && stored < files.size()) ? 1 : 0;
+    for (int attempt = 0; attempt < 3 && partway == 0; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        KillableChild::restoreFolder(before / "content", content);
+        const DownloadSpan span = downloadSpanOfWholeRun(child_, kKillChildTest, variables, assets);
+        KillableChild::restoreFolder(before / "content", content);
+        const std::vector<fs::path> left =
+            span.seen ? child_.foldersLeftByKills(kKillChildTest, "sync", span.last, 10, content, variables, span.first)
+                      : child_.foldersLeftByKills(kKillChildTest, "sync", window, 10, content, variables);
+        ASSERT_FALSE(left.empty()) << "the child failed";
+        for (std::size_t round = 0; round < left.size(); ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            KillableChild::restoreFolder(left[round], content);
+            // What the kill left: no file under its own name half-written, and whatever
+            // the store counts as downloaded is here whole.
+            const FolderFiles killed = folderFiles(assets);
+            for (const auto& [name, bytes] : killed.files) {
+                EXPECT_TRUE(synced.files.contains(name) && synced.files.at(name) == bytes) << name << " is not whole";
+            }
+            const std::size_t stored = fs::exists(store) ? downloadedInStore(store, files) : 0;
+            EXPECT_LE(stored, wholeFilesOf(files, killed));
+            partway += !killed.temporary.empty() || (stored > 0 && stored < files.size()) ? 1 : 0;
 
-        // The next run brings every file whole, clears what the killed one left and
-        // keeps the store whole.
-        const pid_t next = child_.start(kKillChildTest, "sync", variables);
-        ASSERT_GT(next, 0);
-        int status = 0;
-        ASSERT_EQ(waitpid(next, &status, 0), next);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the next run's checks failed";
-        EXPECT_EQ(storeIntegrity(store), "ok");
-        EXPECT_EQ(downloadedInStore(store, files), files.size());
-        const FolderFiles after = folderFiles(assets);
-        EXPECT_TRUE(after.files == synced.files)
-            << wholeFilesOf(files, after) << " of " << files.size() << " library files here whole";
-        EXPECT_EQ(after.temporary, std::vector<std::string>{});
+            // The next run brings every file whole, clears what the killed one left and
+            // keeps the store whole.
+            const pid_t next = child_.start(kKillChildTest, "sync", variables);
+            ASSERT_GT(next, 0);
+            int status = 0;
+            ASSERT_EQ(waitpid(next, &status, 0), next);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the next run's checks failed";
+            EXPECT_EQ(storeIntegrity(store), "ok");
+            EXPECT_EQ(downloadedInStore(store, files), files.size());
+            const FolderFiles after = folderFiles(assets);
+            EXPECT_TRUE(after.files == synced.files)
+                << wholeFilesOf(files, after) << " of " << files.size() << " library files here whole";
+            EXPECT_EQ(after.temporary, std::vector<std::string>{});
+        }
     }
     EXPECT_GT(partway, 0) << "no kill fell while the files arrived";
 }
