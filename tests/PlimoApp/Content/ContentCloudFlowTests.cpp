@@ -27,20 +27,16 @@
 #include "PlimoApp/UI/Shell/PlimoWindowController.hpp"
 #include "tests/support/ClosedPort.hpp"
 #include "tests/support/StandInSettings.hpp"
+#include "tests/support/app/AppCloudFlow.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
 #include "tests/support/cloud/CloudStandIn.hpp"
 
 namespace plimo::app {
 namespace {
 
-constexpr int kContentFlowDeadline = 60'000;  // a loaded two-core machine runs the sanitizer build
-
-class ContentCloudFlow : public ::testing::Test {
+class ContentCloudFlow : public testing::AppCloudFlow {
 protected:
-    void SetUp() override {
-        cloud_.start();
-        test::pointSettingsAtStandIn(cloud_);
-        Config::settings()->set("localapi-port", test::closedPort());
+    void seedCloud() override {
         const std::int64_t ada = cloud_.addUser("ada@example.com", "secret1", "Ada");
         const test::CloudPerson owner{ada, "ada@example.com", "Ada"};
         const std::int64_t ann = cloud_.addUser("ann@example.com", "secret2", "Ann Smith");
@@ -50,49 +46,26 @@ protected:
         cloud_.data().addSpaceMember(space_, {bob, "bob@example.com", "Bob"});
         cloud_.data().addKit(space_, owner, "Icons");
         cloud_.data().addKit(space_, owner, "Brand");
-
-        delegate_ = std::make_unique<AppDelegate>(AppDelegate::Options{.useInstanceBus = false});
-        ASSERT_FALSE(delegate_->launch({QStringLiteral("Plimo")}).has_value());
-        auto* login = qobject_cast<LoginController*>(delegate_->windowController()->rootController());
-        ASSERT_NE(login, nullptr);
-        QTest::keyClicks(login->emailField(), QStringLiteral("ada@example.com"));
-        QTest::keyClicks(login->passwordField(), QStringLiteral("secret1"));
-        QTest::mouseClick(login->submitButton(), Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return dashboard() != nullptr && dashboard()->scope() != nullptr; }));
-        ASSERT_TRUE(waitFor([&] { return !dashboard()->session()->isSyncing(); }));
     }
 
-    void TearDown() override {
-        Session::logOut();
-        delegate_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        cloud_.stop();
+    void SetUp() override {
+        AppCloudFlow::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        logInAndSync(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
     }
 
-    DashboardController* dashboard() {
-        return qobject_cast<DashboardController*>(delegate_->windowController()->rootController());
-    }
-    static bool waitFor(const std::function<bool()>& condition) {
-        return QTest::qWaitFor(condition, kContentFlowDeadline);
-    }
-    template <typename T>
-    T* nestedPage() {
-        auto* home = qobject_cast<HomeController*>(dashboard()->pageController()->currentPage());
-        return home != nullptr ? qobject_cast<T*>(home->contentPageController()->currentPage()) : nullptr;
-    }
-
-    test::CloudStandIn cloud_;
-    std::unique_ptr<AppDelegate> delegate_;
     std::string space_;
 };
 
 TEST_F(ContentCloudFlow, TheUsersPageListsAndFiltersTheMembers) {
     dashboard()->navigate(NavPoint::home(dashboard()->scope(), HomeNavPoint::members()));
     ASSERT_TRUE(waitFor([&] {
-        auto* members = nestedPage<MembersController>();
+        auto* members = homePage<MembersController>();
         return members != nullptr && members->memberNames() == QStringList{"Ada", "Ann Smith", "Bob"};
     }));
-    MembersController* members = nestedPage<MembersController>();
+    MembersController* members = homePage<MembersController>();
     QTest::keyClicks(members->filterField()->textField(), QStringLiteral("ann"));
     EXPECT_EQ(members->memberNames(), QStringList{QStringLiteral("Ann Smith")});
     QTest::keyClick(members->filterField()->textField(), Qt::Key_Return);

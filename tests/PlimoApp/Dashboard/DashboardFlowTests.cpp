@@ -24,45 +24,21 @@
 #include "PlimoApp/UI/Shell/VQWindow.hpp"
 #include "tests/support/ClosedPort.hpp"
 #include "tests/support/StandInSettings.hpp"
+#include "tests/support/app/AppCloudFlow.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
 #include "tests/support/cloud/CloudStandIn.hpp"
 
 namespace plimo::app {
 namespace {
 
-// Generous: a loaded two-core machine runs the sanitizer build.
-constexpr int kDashboardFlowDeadline = 60'000;
-
-class DashboardFlow : public ::testing::Test {
+class DashboardFlow : public testing::AppCloudFlow {
 protected:
-    void SetUp() override {
-        cloud_.start();
-        test::pointSettingsAtStandIn(cloud_);
-        Config::settings()->set("localapi-port", test::closedPort());
-        delegate_ = std::make_unique<AppDelegate>(AppDelegate::Options{.useInstanceBus = false});
-        ASSERT_FALSE(delegate_->launch({QStringLiteral("Plimo")}).has_value());
-    }
-
-    void TearDown() override {
-        Session::logOut();
-        delegate_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        cloud_.stop();
-    }
-
-    DashboardController* dashboard() {
-        return qobject_cast<DashboardController*>(delegate_->windowController()->rootController());
-    }
-
-    bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, kDashboardFlowDeadline); }
-
     // The space shown and the kits its home lists, as "Space: Kit, Kit".
     QString shownHome() {
-        DashboardController* shown = dashboard();
-        auto* home = shown != nullptr ? qobject_cast<HomeController*>(shown->pageController()->currentPage()) : nullptr;
-        auto* kits =
-            home != nullptr ? qobject_cast<KitsController*>(home->contentPageController()->currentPage()) : nullptr;
-        return kits != nullptr ? home->title() + ": " + kits->kitNames().join(QStringLiteral(", ")) : QString();
+        auto* kits = homePage<KitsController>();
+        auto* home =
+            kits != nullptr ? qobject_cast<HomeController*>(dashboard()->pageController()->currentPage()) : nullptr;
+        return home != nullptr ? home->title() + ": " + kits->kitNames().join(QStringLiteral(", ")) : QString();
     }
 
     QAction* command(const char* name) { return delegate_->menuBar()->findChild<QAction*>(QString::fromLatin1(name)); }
@@ -70,9 +46,6 @@ protected:
     AlertController* leaveAlert() {
         return delegate_->windowController()->window()->findChild<AlertController*>(QStringLiteral("leaveSpaceAlert"));
     }
-
-    test::CloudStandIn cloud_;
-    std::unique_ptr<AppDelegate> delegate_;
 };
 
 TEST_F(DashboardFlow, SpacesShortcutsHistoryAndARevokedSpace) {
@@ -83,11 +56,7 @@ TEST_F(DashboardFlow, SpacesShortcutsHistoryAndARevokedSpace) {
     cloud_.data().addKit(alpha, owner, "Icons");
     cloud_.data().addKit(bravo, owner, "Brand Basics");
 
-    auto* login = qobject_cast<LoginController*>(delegate_->windowController()->rootController());
-    ASSERT_NE(login, nullptr);
-    QTest::keyClicks(login->emailField(), QStringLiteral("ada@example.com"));
-    QTest::keyClicks(login->passwordField(), QStringLiteral("secret1"));
-    QTest::mouseClick(login->submitButton(), Qt::LeftButton);
+    logIn(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
     ASSERT_TRUE(waitFor([&] { return shownHome() == "Alpha: Icons"; })) << shownHome().toStdString();
 
     QKeyEvent second(QEvent::KeyPress, Qt::Key_2, Qt::ControlModifier, QStringLiteral("2"));

@@ -48,64 +48,24 @@
 #include "PlimoApp/UI/Welcome/WelcomeController.hpp"
 #include "tests/support/ClosedPort.hpp"
 #include "tests/support/StandInSettings.hpp"
+#include "tests/support/app/AppCloudFlow.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
 #include "tests/support/cloud/CloudStandIn.hpp"
 
 namespace plimo::app {
 namespace {
 
-// Generous: a loaded two-core machine runs the sanitizer build.
-constexpr int kDeadlineMilliseconds = 60'000;
-
-class ShellFlow : public ::testing::Test {
+class ShellFlow : public testing::AppCloudFlow {
 protected:
-    void SetUp() override {
+    void configureCloud() override {
         cloud_.setDemoForNewUsers(true);
         cloud_.setMinimumPasswordLength(6);
-        cloud_.start();
-        test::pointSettingsAtStandIn(cloud_);
-        // Each test program's local API on a port of its own, beside other programs.
-        Config::settings()->set("localapi-port", test::closedPort());
-        delegate_ = std::make_unique<AppDelegate>(AppDelegate::Options{.useInstanceBus = false});
-        ASSERT_FALSE(delegate_->launch({QStringLiteral("Plimo")}).has_value());
     }
-
-    void TearDown() override {
-        Session::logOut();
-        delegate_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        cloud_.stop();
-        // Each stand-in numbers its users from 1: a store left behind would hand the
-        // next test's new user the last one's account.
-        std::error_code ignored;
-        for (const auto& entry : std::filesystem::directory_iterator(Config::current()->contentDirectory(), ignored)) {
-            if (entry.path().filename().string().starts_with("user_")) {
-                std::filesystem::remove(entry.path(), ignored);
-            }
-        }
-    }
-
-    PlimoWindowController& windowController() { return *delegate_->windowController(); }
-    RootController* root() { return windowController().rootController(); }
-    LoginController* login() { return qobject_cast<LoginController*>(root()); }
-
-    bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, kDeadlineMilliseconds); }
 
     // The kits the dashboard's home page lists (empty while none is shown).
     QStringList listedKits() {
-        auto* dashboard = qobject_cast<DashboardController*>(root());
-        auto* home =
-            dashboard != nullptr ? qobject_cast<HomeController*>(dashboard->pageController()->currentPage()) : nullptr;
-        auto* kits =
-            home != nullptr ? qobject_cast<KitsController*>(home->contentPageController()->currentPage()) : nullptr;
+        auto* kits = homePage<KitsController>();
         return kits != nullptr ? kits->kitNames() : QStringList();
-    }
-
-    void logIn(const QString& email, const QString& password) {
-        ASSERT_NE(login(), nullptr);
-        QTest::keyClicks(login()->emailField(), email);
-        QTest::keyClicks(login()->passwordField(), password);
-        QTest::mouseClick(login()->submitButton(), Qt::LeftButton);
     }
 
     void signUp(const QString& name, const QString& email, const QString& password) {
@@ -120,7 +80,6 @@ protected:
     }
 
     WelcomeController* welcome() { return qobject_cast<WelcomeController*>(root()); }
-    DashboardController* dashboard() { return qobject_cast<DashboardController*>(root()); }
 
     // A new account's welcome: presses on until the dashboard takes over.
     void pressThroughWelcome() {
@@ -138,9 +97,6 @@ protected:
     AlertController* alert() {
         return windowController().window()->findChild<AlertController*>(ShellAlert::kObjectName);
     }
-
-    test::CloudStandIn cloud_;
-    std::unique_ptr<AppDelegate> delegate_;
 };
 
 TEST_F(ShellFlow, ANewUserSignsUpAndTheFirstDashboardListsTheDemoKits) {
@@ -323,7 +279,7 @@ TEST(ShellProgram, WithoutAHomeFolderThePlimoProgramSaysWhyAndExitsWithOne) {
     QProcess program;
     program.setProcessEnvironment(environment);
     program.start(plimoProgram(), {});
-    ASSERT_TRUE(program.waitForFinished(kDeadlineMilliseconds));
+    ASSERT_TRUE(program.waitForFinished(testing::kFlowDeadlineMilliseconds));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 1);
     EXPECT_TRUE(program.readAllStandardError().contains("HOME is unset or not an absolute path"));

@@ -1,0 +1,59 @@
+#include "tests/support/app/AppCloudFlow.hpp"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTest>
+
+#include <filesystem>
+#include <system_error>
+
+#include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Session/Session.hpp"
+#include "PlimoApp/PUIKit/VQButton.hpp"
+#include "PlimoApp/PUIKit/VQTextField.hpp"
+#include "tests/support/ClosedPort.hpp"
+#include "tests/support/StandInSettings.hpp"
+
+namespace plimo::app::testing {
+
+void AppCloudFlow::SetUp() {
+    configureCloud();
+    cloud_.start();
+    test::pointSettingsAtStandIn(cloud_);
+    Config::settings()->set("localapi-port", test::closedPort());
+    seedCloud();
+    delegate_ = std::make_unique<AppDelegate>(AppDelegate::Options{.useInstanceBus = false});
+    ASSERT_FALSE(delegate_->launch({QStringLiteral("Plimo")}).has_value());
+}
+
+void AppCloudFlow::TearDown() {
+    Session::logOut();
+    delegate_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    cloud_.stop();
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(Config::current()->contentDirectory(), ignored)) {
+        if (entry.path().filename().string().starts_with("user_")) {
+            std::filesystem::remove(entry.path(), ignored);
+        }
+    }
+}
+
+void AppCloudFlow::logIn(const QString& email, const QString& password) {
+    ASSERT_NE(login(), nullptr);
+    QTest::keyClicks(login()->emailField(), email);
+    QTest::keyClicks(login()->passwordField(), password);
+    QTest::mouseClick(login()->submitButton(), Qt::LeftButton);
+}
+
+void AppCloudFlow::logInAndSync(const QString& email, const QString& password) {
+    logIn(email, password);
+    ASSERT_TRUE(waitFor([&] { return dashboard() != nullptr && dashboard()->scope() != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return !dashboard()->session()->isSyncing(); }));
+}
+
+bool AppCloudFlow::waitFor(const std::function<bool()>& condition) {
+    return QTest::qWaitFor(condition, kFlowDeadlineMilliseconds);
+}
+
+}  // namespace plimo::app::testing

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "PlimoApp/UI/Dashboard/DashboardController.hpp"
+#include "PlimoApp/UI/Dashboard/HomeController.hpp"
+#include "PlimoApp/UI/Login/LoginController.hpp"
+#include "PlimoApp/UI/Shell/AppDelegate.hpp"
+#include "PlimoApp/UI/Shell/PlimoWindowController.hpp"
+#include "tests/support/cloud/CloudStandIn.hpp"
+
+namespace plimo::app::testing {
+
+// How long a flow waits for what it expects: generous, for a loaded two-core machine
+// running the sanitizer build.
+constexpr int kFlowDeadlineMilliseconds = 60'000;
+
+// The whole application as a user meets it, against a stand-in service of its own:
+// the stand-in starts, the settings point at it (the local API on a port of this
+// program's own) and the application launches at its sign-in page.
+class AppCloudFlow : public ::testing::Test {
+protected:
+    void SetUp() override;
+    // Signs out, closes the application, stops the stand-in and removes the stores
+    // its users left: each stand-in numbers its users from 1, so a store left behind
+    // would hand the next test's user the last one's account.
+    void TearDown() override;
+
+    // Before the stand-in starts: its options.
+    virtual void configureCloud() {}
+    // Once it runs, before the application launches: its users, spaces and kits.
+    virtual void seedCloud() {}
+
+    // Fills the sign-in form and submits it.
+    void logIn(const QString& email, const QString& password);
+    // Logs in and waits until the dashboard shows a space and its first sync ended.
+    void logInAndSync(const QString& email, const QString& password);
+
+    // Waits for `condition` up to kFlowDeadlineMilliseconds.
+    static bool waitFor(const std::function<bool()>& condition);
+
+    PlimoWindowController& windowController() { return *delegate_->windowController(); }
+    RootController* root() { return windowController().rootController(); }
+    LoginController* login() { return qobject_cast<LoginController*>(root()); }
+    DashboardController* dashboard() { return qobject_cast<DashboardController*>(root()); }
+
+    // The page the home shows in its content area, when it is a `Page`.
+    template <typename Page>
+    Page* homePage() {
+        DashboardController* shown = dashboard();
+        auto* home = shown != nullptr ? qobject_cast<HomeController*>(shown->pageController()->currentPage()) : nullptr;
+        return home != nullptr ? qobject_cast<Page*>(home->contentPageController()->currentPage()) : nullptr;
+    }
+
+    test::CloudStandIn cloud_;
+    std::unique_ptr<AppDelegate> delegate_;
+};
+
+}  // namespace plimo::app::testing
