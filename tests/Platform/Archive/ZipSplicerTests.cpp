@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "Platform/Archive/ZipReader.hpp"
@@ -179,6 +181,39 @@ TEST(ZipSplicer, KeepingEveryEntryOfAPlainArchiveReproducesItByteForByte) {
         splicer->writeTo(target);
         EXPECT_EQ(readFile(target), readFile(source));
     }
+}
+
+TEST(ZipSplicer, CopiesIntoAnotherFileSystem) {
+    // The kernel copies only within one file system; across two the bytes go through
+    // a buffer instead.
+    TempDir folder;
+    std::error_code error;
+    const fs::path shared = "/dev/shm";
+    if (!fs::is_directory(shared, error)) {
+        GTEST_SKIP() << "no /dev/shm";
+    }
+    struct stat here {};
+    struct stat there {};
+    if (::stat(folder.path().c_str(), &here) != 0 || ::stat(shared.c_str(), &there) != 0 ||
+        here.st_dev == there.st_dev) {
+        GTEST_SKIP() << "/dev/shm is on the temporary folder's file system";
+    }
+    const fs::path source = folder / "source.zip";
+    writeSpliceFixture(source, {{"a.txt", "first"}, {"b.bin", std::string(200'000, 'b')}});
+    std::string pattern = (shared / "plimo-splice-XXXXXX").string();
+    const int fd = mkstemp(pattern.data());
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const fs::path target = pattern;
+    const auto splicer = ZipSplicer::open(source);
+    ASSERT_NE(splicer, nullptr);
+    splicer->keep("b.bin");
+    splicer->keep("a.txt");
+    splicer->writeTo(target);
+    const auto forms = storedForms(target);
+    fs::remove(target);
+    const auto before = storedForms(source);
+    EXPECT_EQ(forms, (std::vector<StoredForm>{before[1], before[0]}));
 }
 
 TEST(ZipSplicer, KeptEntriesStayAsStoredAndNewOnesReadBack) {
