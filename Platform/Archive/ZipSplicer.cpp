@@ -246,6 +246,7 @@ struct ZipSplicer::Impl {
     void appendCentral(const std::vector<std::uint8_t>& central) {
         const std::size_t at = directory.size();
         directory.insert(directory.end(), central.begin(), central.end());
+        // Past 32 bits the offset is kept short; writeTo() refuses such an archive.
         splicePutU32(&directory[at + kSpliceCentralOffsetField], std::min(archiveBytes, kSpliceLargest32 + 1));
         ++count;
     }
