@@ -62,9 +62,10 @@ std::optional<AppLink> openLink(const URLView& url) {
 // Compiled once, on first use; matching with them is safe on any thread.
 struct WebPaths {
     static constexpr RegexOptions kOptions{.caseInsensitive = true};
-    Regex section{R"(space\/([0-9]*)\/k\/[0-9a-zA-Z-]*/([0-9a-zA-Z-]*))", kOptions};
-    Regex kit{R"(space\/([0-9]*)\/k\/([0-9a-zA-Z-]*))", kOptions};
-    Regex space{"space/([0-9]*)", kOptions};
+    // The three pages of a space in one pattern: "space/<digits>", then optionally
+    // "/k/<kit>", then optionally "/<section>". At any one place it takes the longest
+    // of the three, so one search finds each place and what stands there.
+    Regex spacePages{R"(space\/([0-9]*)(?:\/k\/([0-9a-zA-Z-]*)(?:\/([0-9a-zA-Z-]*))?)?)", kOptions};
     Regex item{R"(a\/([0-9a-zA-Z-]*))", kOptions};
 };
 
@@ -73,10 +74,9 @@ const WebPaths& webPaths() {
     return paths;
 }
 
-// Whether `path` holds "pace/" in any letter case. The section, kit and space
-// patterns all need "space/"; of its letters only "s" has a case variant outside
-// ASCII, so a path without "pace/" in ASCII letters matches none of them and is
-// looked at only for an item.
+// Whether `path` holds "pace/" in any letter case. Every space page needs
+// "space/"; of its letters only "s" has a case variant outside ASCII, so a path
+// without "pace/" in ASCII letters names no space page.
 bool mayNameSpace(std::string_view path) {
     constexpr std::string_view kNeeded = "pace/";
     const auto sameLetter = [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a + ('a' - 'A') : a) == b; };
@@ -91,6 +91,30 @@ bool mayNameSpace(std::string_view path) {
     return false;
 }
 
+// The space page `path` names: a section page anywhere before a kit page anywhere
+// before a space page, each the leftmost of its kind; its groups are the space
+// and then the kit and section as far as the page has them.
+std::optional<RegexMatch> spacePageIn(std::string_view path) {
+    std::optional<RegexMatch> best;
+    std::size_t from = 0;
+    // No later place begins inside this one: only a kit id could hold "space", and a
+    // kit followed by "/" is a section page, which ends the search.
+    while (mayNameSpace(path.substr(from))) {
+        std::optional<RegexMatch> match = webPaths().spacePages.firstMatch(path, RegexRange{from, path.size() - from});
+        if (!match) {
+            break;
+        }
+        from = static_cast<std::size_t>(match->match.data() + match->match.size() - path.data());
+        if (!best || match->groups.size() > best->groups.size()) {
+            best = std::move(match);
+        }
+        if (best->groups.size() == 3 || from >= path.size()) {
+            break;  // a section page decides at once
+        }
+    }
+    return best;
+}
+
 // The web site's pages, by path; the first pattern that matches anywhere decides.
 std::optional<AppLink> webLink(const URLView& url) {
     const std::string_view path = trimmingWhitespaceAndNewlines(url.path);
@@ -98,20 +122,16 @@ std::optional<AppLink> webLink(const URLView& url) {
         return std::nullopt;
     }
     const auto [space, version] = queryEntries<2>(url, {"s", "v"});
-    const WebPaths& paths = webPaths();
     // Groups that match empty text still take part, so each match has all its groups.
-    if (mayNameSpace(path)) {
-        if (const auto match = paths.section.firstMatch(path)) {
-            return AppLink::section(std::string(match->groups[0]), std::string(match->groups[1]), versionFrom(version));
-        }
-        if (const auto match = paths.kit.firstMatch(path)) {
-            return AppLink::kit(std::string(match->groups[0]), std::string(match->groups[1]), versionFrom(version));
-        }
-        if (const auto match = paths.space.firstMatch(path)) {
-            return AppLink::scope(std::string(match->groups[0]));
+    if (const auto page = spacePageIn(path)) {
+        const std::vector<std::string_view>& groups = page->groups;
+        switch (groups.size()) {
+        case 3: return AppLink::section(std::string(groups[0]), std::string(groups[2]), versionFrom(version));
+        case 2: return AppLink::kit(std::string(groups[0]), std::string(groups[1]), versionFrom(version));
+        default: return AppLink::scope(std::string(groups[0]));
         }
     }
-    if (const auto match = paths.item.firstMatch(path); match && space.data() != nullptr) {
+    if (const auto match = webPaths().item.firstMatch(path); match && space.data() != nullptr) {
         return AppLink::item(std::string(space), std::string(match->groups[0]), versionFrom(version));
     }
     return std::nullopt;

@@ -140,13 +140,7 @@ void Read(benchmark::State& state) {
                                   }
                               }));
         };
-        if (runs % 2 == 0) {
-            ourRead();
-            bareRead();
-        } else {
-            bareRead();
-            ourRead();
-        }
+        plimo::bench::inTurns(runs, ourRead, bareRead);
         ++runs;
     }
     state.counters["ours_ms"] = ours.seconds * 1000 / runs;

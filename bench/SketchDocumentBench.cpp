@@ -8,10 +8,13 @@
 // parsed into the same ordered JSON.
 // Save after one changed page: SketchDocument::save() (a new archive beside the
 // file, untouched entries copied as stored, the page written anew, flushed, renamed)
-// against a durable copy of the file (copied beside it, flushed, renamed).
+// against a durable copy of the file (copied beside it, flushed, renamed over the
+// previous copy).
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
 
 #include <benchmark/benchmark.h>
 #include <minizip/unzip.h>
@@ -119,7 +122,6 @@ void BM_OpenLargeDocument(benchmark::State& state) {
     Measurement bare;
     int runs = 0;
     for (auto _ : state) {
-        // The sides take turns going first: the second finds the heap as the first left it.
         const auto oursOnce = [&] {
             plimo::bench::add(ours, measure([&] {
                                   const auto document = sk::SketchDocument::open(file);
@@ -129,13 +131,7 @@ void BM_OpenLargeDocument(benchmark::State& state) {
         const auto bareOnce = [&] {
             plimo::bench::add(bare, measure([&] { benchmark::DoNotOptimize(bareOpen(file)); }));
         };
-        if (runs % 2 == 0) {
-            oursOnce();
-            bareOnce();
-        } else {
-            bareOnce();
-            oursOnce();
-        }
+        plimo::bench::inTurns(runs, oursOnce, bareOnce);
         ++runs;
     }
     state.counters["ours_faults"] = ours.pageFaults / runs;
@@ -151,7 +147,13 @@ void BM_SaveAfterOneChangedPage(benchmark::State& state) {
     const auto ours = plimo::bench::benchFolder() / "ours.sketch";
     const auto copy = plimo::bench::benchFolder() / "copy.sketch";
     std::filesystem::copy_file(file, ours, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
     auto document = sk::SketchDocument::open(ours);
+    // The files written so far go to disk now: otherwise the first flush of a run,
+    // on either side, would write them too.
+    for (const auto& written : {file, ours, copy}) {
+        plimo::bench::flushPath(written, O_RDONLY);
+    }
     Measurement oursTotal;
     Measurement bareTotal;
     int runs = 0;
@@ -159,9 +161,12 @@ void BM_SaveAfterOneChangedPage(benchmark::State& state) {
         // One layer of one page goes: that page is written anew, the other 199 copied.
         document->select({document->layers()[static_cast<std::size_t>(runs) * kLayersPerPage].objectID});
         document->removeSelection();
-        plimo::bench::add(oursTotal, measure([&] { document->save(); }));
-        std::filesystem::remove(copy);
-        plimo::bench::add(bareTotal, measure([&] { plimo::bench::durableCopy(file, copy); }));
+        // Both sides replace the file they wrote before, as a save does.
+        const auto oursOnce = [&] { plimo::bench::add(oursTotal, measure([&] { document->save(); })); };
+        const auto bareOnce = [&] {
+            plimo::bench::add(bareTotal, measure([&] { plimo::bench::durableCopy(file, copy); }));
+        };
+        plimo::bench::inTurns(runs, oursOnce, bareOnce);
         ++runs;
     }
     plimo::bench::reportRatios(state, oursTotal, bareTotal, runs);

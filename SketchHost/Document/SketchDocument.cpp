@@ -12,6 +12,7 @@
 
 #include "Platform/Archive/ZipArchiveError.hpp"
 #include "Platform/Archive/ZipReader.hpp"
+#include "Platform/Archive/ZipSplicer.hpp"
 #include "Platform/Archive/ZipWriter.hpp"
 
 namespace sk {
@@ -219,19 +220,7 @@ void SketchDocument::save(const std::optional<std::filesystem::path>& target) {
     }
     const std::filesystem::path temporary = makeTemporaryBeside(destination);
     try {
-        plimo::ZipReader source(file_, {"sketch"});
-        plimo::ZipWriter writer(temporary);
-        for (const std::string& entry : entryOrder_) {
-            if (changed_.contains(entry)) {
-                const std::string text = json_.at(entry).dump();
-                // The fastest level: a save waits on it, and JSON still shrinks several times.
-                writer.addEntry(entry, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-                                kSaveCompressionLevel);
-            } else {
-                source.copyRaw(entry, writer);
-            }
-        }
-        writer.finish();
+        writeArchive(temporary);
         flushFile(temporary, false);
         std::filesystem::rename(temporary, destination);
     } catch (const std::exception& failure) {
@@ -242,6 +231,42 @@ void SketchDocument::save(const std::optional<std::filesystem::path>& target) {
     flushFile(destination.parent_path().empty() ? "." : destination.parent_path(), true);
     file_ = destination;
     changed_.clear();
+}
+
+void SketchDocument::writeArchive(const std::filesystem::path& temporary) const {
+    // The fastest level: a save waits on it, and JSON still shrinks several times.
+    std::vector<char> text;
+    const auto changedBytes = [&](const std::string& entry) {
+        // Into a vector, which takes characters one by one several times faster than
+        // a string does; the same one for every entry, so it grows only at first.
+        text.clear();
+        nlohmann::detail::serializer<OrderedJSON>(nlohmann::detail::output_adapter<char>(text), ' ')
+            .dump(json_.at(entry), false, false, 0);
+        return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    };
+    if (const auto splicer = plimo::ZipSplicer::open(file_)) {
+        for (const std::string& entry : entryOrder_) {
+            if (changed_.contains(entry)) {
+                splicer->add(entry, changedBytes(entry), kSaveCompressionLevel);
+            } else {
+                splicer->keep(entry);
+            }
+        }
+        splicer->writeTo(temporary);
+        return;
+    }
+    // An archive the splicer declines still saves, each untouched entry read and
+    // written anew as stored.
+    plimo::ZipReader source(file_, {"sketch"});
+    plimo::ZipWriter writer(temporary);
+    for (const std::string& entry : entryOrder_) {
+        if (changed_.contains(entry)) {
+            writer.addEntry(entry, changedBytes(entry), kSaveCompressionLevel);
+        } else {
+            source.copyRaw(entry, writer);
+        }
+    }
+    writer.finish();
 }
 
 std::string SketchDocument::objectID() const { return textOf(*findEntryJSON(kDocumentEntry), "do_objectID"); }

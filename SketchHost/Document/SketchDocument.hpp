@@ -5,8 +5,9 @@
 // Opening checks the archive as outside input (names, counts, sizes, ratios,
 // checksums, JSON depth, the format version) and opens nothing when any check
 // fails. Saving writes a new archive beside the target and renames it over the
-// target: untouched entries are copied as stored, changed JSON keeps its key order,
-// and unknown entries and keys survive. A failed save leaves the target as it was.
+// target: untouched entries are copied as stored (inside the kernel where the
+// archive allows it), changed JSON keeps its key order, and unknown entries and
+// keys survive. A failed save leaves the target as it was.
 //
 // No Qt: the host program's windows show this model. One document belongs to one
 // thread at a time.
@@ -115,6 +116,8 @@ private:
     OrderedJSON& entryJSON(const std::string& entry);
     const OrderedJSON* findEntryJSON(const std::string& entry) const;
     void indexLayers();
+    // Writes the whole archive into the existing file `temporary`.
+    void writeArchive(const std::filesystem::path& temporary) const;
 
     std::filesystem::path file_;
     std::vector<std::string> entryOrder_;      // every entry of the archive, stored order

@@ -70,6 +70,18 @@ inline void add(Measurement& total, const Measurement& one) {
     total.pageFaults += one.pageFaults;
 }
 
+// Runs one side and then the other, the one going first changing with each run
+// (`run` counts them): the second finds the heap and the caches as the first left them.
+inline void inTurns(int run, const std::function<void()>& ours, const std::function<void()>& bare) {
+    if (run % 2 == 0) {
+        ours();
+        bare();
+    } else {
+        bare();
+        ours();
+    }
+}
+
 // Sets each side's time per run and the ratios of ours to the bare side's; `prefix`
 // names a second bare side compared in the same run.
 inline void reportRatios(benchmark::State& state, const Measurement& ours, const Measurement& bare, double runs,

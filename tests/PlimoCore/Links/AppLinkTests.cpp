@@ -45,7 +45,14 @@ TEST(AppLinkParsing, ReadsEveryFormAndRefusesTheRest) {
         {"https://plimo.app/Space/12/K/ab", AppLink::kit("12", "ab", std::nullopt)},
         {"https://plimo.app/space//k/ab", AppLink::kit("", "ab", std::nullopt)},
         {"https://plimo.app/SPACE/12", AppLink::scope("12")},
-        {"https://plimo.app/x/a/1/space/3", AppLink::scope("3")},   // a space page wins over an item
+        {"https://plimo.app/x/a/1/space/3", AppLink::scope("3")},  // a space page wins over an item
+        // A section page anywhere wins over a kit page anywhere, which wins over a space page.
+        {"https://plimo.app/space/1/x/space/2/k/kk", AppLink::kit("2", "kk", std::nullopt)},
+        {"https://plimo.app/space/9/k/myspace/space/3/k/q", AppLink::section("9", "space", std::nullopt)},
+        {"https://plimo.app/space/1/k/a/space/2/k/b/c", AppLink::section("1", "space", std::nullopt)},
+        {"https://plimo.app/space/9/space/3/k/q/r", AppLink::section("3", "r", std::nullopt)},
+        {"https://plimo.app/\xC5\xBFpace/4/x/space/1/k/a", AppLink::kit("1", "a", std::nullopt)},
+        {"https://plimo.app/space/1/k/my\xC5\xBFpace/2", AppLink::section("1", "2", std::nullopt)},
         {"https://plimo.app/\xC5\xBFpace/4", AppLink::scope("4")},  // a long s matches "s" in any case
         {"https://plimo.app/spac/e/a/i-7?s=12", AppLink::item("12", "i-7", std::nullopt)},
         {"https://plimo.app/a/i-7?s=12&v=0", AppLink::item("12", "i-7", 0.0)},

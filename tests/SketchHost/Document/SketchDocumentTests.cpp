@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include "Platform/Archive/ZipReader.hpp"
+#include "Platform/Archive/ZipSplicer.hpp"
 #include "tests/SketchHost/Document/SketchArchive.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -122,6 +123,57 @@ TEST_F(SketchDocumentTest, SavedChangesReopenAndEverythingElseSurvives) {
     again->setUserValue("com.plimoapp.plimo", "connected_kit", nullptr);
     again->save();
     EXPECT_FALSE(SketchDocument::open(copy)->userInfo("com.plimoapp.plimo").contains("connected_kit"));
+}
+
+// Each entry as the archive stores it: name, date, checksum, method and stored bytes.
+std::vector<std::string> storedEntryForms(const std::filesystem::path& file) {
+    std::vector<std::string> forms;
+    unzFile archive = unzOpen64(file.c_str());
+    for (int status = unzGoToFirstFile(archive); status == UNZ_OK; status = unzGoToNextFile(archive)) {
+        char name[256] = {};
+        unz_file_info64 info{};
+        unzGetCurrentFileInfo64(archive, &info, name, sizeof(name), nullptr, 0, nullptr, 0);
+        int method = 0;
+        int level = 0;
+        unzOpenCurrentFile2(archive, &method, &level, 1);
+        std::string stored(static_cast<std::size_t>(info.compressed_size), '\0');
+        unzReadCurrentFile(archive, stored.data(), static_cast<unsigned>(stored.size()));
+        unzCloseCurrentFile(archive);
+        forms.push_back(std::string(name) + " " + std::to_string(info.dosDate) + " " + std::to_string(info.crc) + " " +
+                        std::to_string(method) + " " + stored);
+    }
+    unzClose(archive);
+    return forms;
+}
+
+TEST_F(SketchDocumentTest, SaveAfterOneChangeMatchesAFullRewriteAndCopiesTheRestVerbatim) {
+    // The same document twice; the second with bytes before its first entry, which
+    // the archive reader accepts but the splicer declines, so its save rewrites
+    // every entry through the archive writer.
+    const auto spliced = sample("spliced.sketch");
+    const auto rewritten = folder / "rewritten.sketch";
+    plimo::test::writeFile(rewritten, "prefix" + readFile(spliced));
+    ASSERT_NE(plimo::ZipSplicer::open(spliced), nullptr);
+    ASSERT_EQ(plimo::ZipSplicer::open(rewritten), nullptr);
+    const auto before = storedEntryForms(spliced);
+
+    for (const auto& file : {spliced, rewritten}) {
+        auto document = SketchDocument::open(file);
+        document->select({"T1"});
+        document->removeSelection();
+        document->save();
+    }
+    EXPECT_EQ(documentEntryBytes(spliced), documentEntryBytes(rewritten));
+    EXPECT_EQ(SketchDocument::open(spliced)->layer("T1"), nullptr);
+    const auto after = storedEntryForms(spliced);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (!before[i].starts_with("pages/P1.json ")) {
+            EXPECT_EQ(after[i], before[i]);  // date and stored bytes as they were
+        } else {
+            EXPECT_NE(after[i], before[i]);
+        }
+    }
 }
 
 TEST_F(SketchDocumentTest, EmptyDocumentHasOnePageAndOpens) {
