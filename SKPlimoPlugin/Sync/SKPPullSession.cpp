@@ -6,6 +6,12 @@
 #include "SKPlimoPlugin/Sync/SyncID.hpp"
 
 namespace skp {
+namespace {
+
+// A colour travels whole in its asset record; everything else needs its file.
+bool needsDesignData(const SKPSyncObject& object) { return object.type() != "COLOR"; }
+
+}  // namespace
 
 SKPPullSession::SKPPullSession(std::string method, const std::shared_ptr<SKPStorage>& storage)
     : SKPSession(std::move(method), storage) {}
@@ -87,15 +93,17 @@ void SKPPullSession::updateForDirectInserts() {
 }
 
 void SKPPullSession::fetchDataForObjects(const DataRequestSender& send, std::function<void()> completion) {
-    if (objectsToAdd().empty()) {
+    for (const auto& object : objectsToAdd()) {
+        if (needsDesignData(*object)) {
+            waiting_.push_back(std::make_shared<SKPDataFetchOperation>(object));
+        }
+    }
+    if (waiting_.empty()) {
         completion();
         return;
     }
     fetchSender_ = send;
     fetchCompletion_ = std::move(completion);
-    for (const auto& object : objectsToAdd()) {
-        waiting_.push_back(std::make_shared<SKPDataFetchOperation>(object));
-    }
     startNextFetches();
 }
 
@@ -126,7 +134,7 @@ void SKPPullSession::didFinishFetch() {
     // Objects to skip need no data; the others cannot be added without it.
     SyncObjectList missing;
     for (const auto& object : objectsToAdd()) {
-        if (!object->plimoArchiveData() && object->resolutionType() != resolutionSkip) {
+        if (!object->plimoArchiveData() && object->resolutionType() != resolutionSkip && needsDesignData(*object)) {
             SKPLog("No design data arrived for " + object->syncID());
             missing.push_back(object);
         }

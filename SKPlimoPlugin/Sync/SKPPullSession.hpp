@@ -46,8 +46,8 @@ public:
     // Updates become up to date (resolution 1).
     void updateForDirectInserts();
 
-    // Downloads the data of every object to add, then calls `completion` once, on
-    // the main thread. REQUIRES: commitResolutions() ran.
+    // Downloads the data of every object to add (colours need none), then calls
+    // `completion` once, on the main thread. REQUIRES: commitResolutions() ran.
     void fetchDataForObjects(const DataRequestSender& send, std::function<void()> completion);
     // The objects to add whose data did not arrive (taken out of objectsToAdd).
     const SyncObjectList& missingData() const { return missingData_; }
