@@ -80,12 +80,11 @@ private:
     const std::map<std::string, nlohmann::json>& masters() {
         if (!masters_) {
             masters_.emplace();
-            for (const sk::DocumentObject& layer : document_.layers()) {
-                if (layer.className == "symbolMaster") {
-                    nlohmann::json master = document_.layerJSON(layer.objectID);
-                    (*masters_)[gatheredText(master, "symbolID")] = std::move(master);
+            document_.forEachLayerJSON([&](const nlohmann::ordered_json& layer) {
+                if (layer.is_object() && layer.value("_class", std::string()) == "symbolMaster") {
+                    (*masters_)[layer.value("symbolID", std::string())] = nlohmann::json(layer);
                 }
-            }
+            });
         }
         return *masters_;
     }
@@ -179,38 +178,42 @@ DocumentSnapshot snapshotForPush(sk::Document& document, SKPStorage& storage, co
     DocumentSnapshot snapshot;
     snapshot.formatVersion = document.formatVersion();
     ReferenceIndex references(document);
-    const auto addLayer = [&](const std::string& id, const std::string& className) {
-        nlohmann::json layer = document.layerJSON(id);
-        if (!layer.is_object()) {
-            return;
-        }
+    const auto addLayer = [&](const nlohmann::ordered_json& layer) {
+        const std::string id = layer.value("do_objectID", std::string());
+        const bool isMaster = layer.value("_class", std::string()) == "symbolMaster";
         GatheredObject object =
-            gathered(storage, id, className == "symbolMaster" ? "SKETCH_SYMBOL" : "SKETCH_LAYER", std::move(layer));
+            gathered(storage, id, isMaster ? "SKETCH_SYMBOL" : "SKETCH_LAYER", nlohmann::json(layer));
         references.fill(object);
         snapshot.objects.push_back(std::move(object));
     };
-    const std::vector<sk::DocumentObject> layers = document.layers();
+    // One walk over the layers: asking for each layer alone would walk the pages
+    // once per layer.
     if (method == "push") {
         const std::vector<std::string> selected = document.selection();
         const std::set<std::string> chosen(selected.begin(), selected.end());
-        for (const sk::DocumentObject& layer : layers) {
-            if (chosen.contains(layer.objectID)) {
-                addLayer(layer.objectID, layer.className);
+        document.forEachLayerJSON([&](const nlohmann::ordered_json& layer) {
+            if (layer.is_object() && chosen.contains(layer.value("do_objectID", std::string()))) {
+                addLayer(layer);
             }
-        }
+        });
         return snapshot;
     }
     const std::vector<std::string> shared = storage.layerIDs();
     const std::set<std::string> sharedLayers(shared.begin(), shared.end());
-    for (const sk::DocumentObject& layer : layers) {
-        if (layer.className == "symbolMaster") {
-            addLayer(layer.objectID, layer.className);
+    std::vector<nlohmann::ordered_json> sharedCopies;
+    document.forEachLayerJSON([&](const nlohmann::ordered_json& layer) {
+        if (!layer.is_object()) {
+            return;
         }
-    }
-    for (const sk::DocumentObject& layer : layers) {
-        if (layer.className != "symbolMaster" && sharedLayers.contains(layer.objectID)) {
-            addLayer(layer.objectID, layer.className);
+        if (layer.value("_class", std::string()) == "symbolMaster") {
+            addLayer(layer);
+        } else if (sharedLayers.contains(layer.value("do_objectID", std::string()))) {
+            sharedCopies.push_back(layer);
         }
+    });
+    // Masters first, then the shared layers.
+    for (const nlohmann::ordered_json& layer : sharedCopies) {
+        addLayer(layer);
     }
     for (const auto& [list, type] :
          {std::pair{"layerStyles", "SKETCH_LAYER_STYLE"}, std::pair{"layerTextStyles", "SKETCH_TEXT_STYLE"}}) {

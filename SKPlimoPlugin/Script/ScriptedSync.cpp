@@ -1,5 +1,6 @@
 #include "SKPlimoPlugin/Script/ScriptedSync.hpp"
 
+#include <QCoreApplication>
 #include <QThreadPool>
 #include <algorithm>
 #include <cstdlib>
@@ -66,8 +67,10 @@ ScriptedSync::ScriptedSync(sk::HostAPI& host, SKPManager& manager) : host_(host)
 ScriptedSync::~ScriptedSync() {
     *alive_ = false;
     // A gathering worker still running holds its run; wait for it before the
-    // storages it reads go away.
-    QThreadPool::globalInstance()->waitForDone();
+    // storages it reads go away, running the main-thread work it may be waiting for.
+    while (!QThreadPool::globalInstance()->waitForDone(10)) {
+        QCoreApplication::processEvents();
+    }
 }
 
 std::shared_ptr<SKPStorage> ScriptedSync::storageFor(sk::Document& document) {

@@ -69,6 +69,12 @@ public:
     virtual int formatVersion() const { return 0; }
     // The layer `objectID` with its sub-layers; null when there is none.
     virtual nlohmann::ordered_json layerJSON(const std::string& /*objectID*/) const { return nullptr; }
+    // Calls `visit` with every layer, parents before children, in one walk.
+    virtual void forEachLayerJSON(const std::function<void(const nlohmann::ordered_json&)>& visit) const {
+        for (const DocumentObject& layer : layers()) {
+            visit(layerJSON(layer.objectID));
+        }
+    }
     // A document list: "layerStyles", "layerTextStyles" or "colorAssets" (an array).
     virtual nlohmann::ordered_json documentList(const std::string& /*list*/) const {
         return nlohmann::ordered_json::array();

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -115,6 +116,9 @@ public:
     //
     // The layer `objectID` with its sub-layers (null when there is none).
     OrderedJSON layerJSON(const std::string& objectID) const;
+    // Calls `visit` with every layer of every page, parents before children, in one
+    // walk (cheaper than layerJSON() for many layers).
+    void forEachLayerJSON(const std::function<void(const OrderedJSON& layer)>& visit) const;
     // Layers keep the object ids they carry (and a symbol master its "symbolID"),
     // except ids another layer of the document has, which are replaced by fresh ones.
     //

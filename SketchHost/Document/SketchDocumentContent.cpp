@@ -106,12 +106,33 @@ OrderedJSON SketchDocument::layerJSON(const std::string& objectID) const {
     return nullptr;
 }
 
+void SketchDocument::forEachLayerJSON(const std::function<void(const OrderedJSON& layer)>& visit) const {
+    std::function<void(const OrderedJSON&)> walk = [&](const OrderedJSON& parent) {
+        const auto children = parent.find("layers");
+        if (children == parent.end() || !children->is_array()) {
+            return;
+        }
+        for (const OrderedJSON& child : *children) {
+            if (child.is_object()) {
+                visit(child);
+                walk(child);
+            }
+        }
+    };
+    for (const Page& page : pages_) {
+        walk(json_.at(page.entry));
+    }
+}
+
 void SketchDocument::takenIDs(const std::optional<std::string>& except, std::set<std::string>& objects,
                               std::set<std::string>& symbols) const {
     std::set<std::string> replaced;
     if (except) {
         // The layer being replaced gives up its ids and those of its sub-layers.
         std::function<void(const OrderedJSON&)> collect = [&](const OrderedJSON& layer) {
+            if (!layer.is_object()) {
+                return;
+            }
             replaced.insert(layer.value("do_objectID", std::string()));
             if (const auto children = layer.find("layers"); children != layer.end() && children->is_array()) {
                 for (const auto& child : *children) {
@@ -121,18 +142,18 @@ void SketchDocument::takenIDs(const std::optional<std::string>& except, std::set
         };
         collect(layerJSON(*except));
     }
-    for (const Layer& layer : layers_) {
-        if (replaced.contains(layer.objectID)) {
-            continue;
+    forEachLayerJSON([&](const OrderedJSON& layer) {
+        const std::string id = layer.value("do_objectID", std::string());
+        if (replaced.contains(id)) {
+            return;
         }
-        objects.insert(layer.objectID);
-        if (layer.className == "symbolMaster") {
-            const OrderedJSON master = layerJSON(layer.objectID);
-            if (const auto id = master.find("symbolID"); id != master.end() && id->is_string()) {
-                symbols.insert(id->get<std::string>());
+        objects.insert(id);
+        if (layer.value("_class", std::string()) == "symbolMaster") {
+            if (const auto symbolID = layer.find("symbolID"); symbolID != layer.end() && symbolID->is_string()) {
+                symbols.insert(symbolID->get<std::string>());
             }
         }
-    }
+    });
 }
 
 std::optional<std::string> SketchDocument::replaceLayer(const std::string& objectID, OrderedJSON replacement) {
