@@ -188,8 +188,7 @@ void BM_GatherDocumentForSync(benchmark::State& state) {
     for (auto _ : state) {
         plimo::bench::add(ours, measure([&] {
                               auto session = std::make_shared<skp::SKPPushSession>("sync", storage);
-                              const skp::DocumentSnapshot snapshot = skp::snapshotForPush(document, *storage, "sync");
-                              skp::addSnapshotToSession(snapshot, *session);
+                              skp::addSnapshotToSession(skp::snapshotForPush(document, *storage, "sync"), *session);
                               objects = session->allObjects().size();
                           }));
         plimo::bench::add(bare, measure([&] {

@@ -231,7 +231,7 @@ DocumentSnapshot snapshotForPush(sk::Document& document, SKPStorage& storage, co
     return snapshot;
 }
 
-SessionEntry sessionEntryFor(const GatheredObject& object, int formatVersion) {
+SessionEntry sessionEntryFor(GatheredObject object, int formatVersion) {
     SessionEntry entry;
     entry.data = {{"sync_id", object.syncID},
                   {"type", object.type},
@@ -241,12 +241,16 @@ SessionEntry sessionEntryFor(const GatheredObject& object, int formatVersion) {
         const nlohmann::json color = hsbColorOfAsset(object.content);
         entry.data["color"] = color;
         entry.data["hash"] = hashForHue(color["hue"], color["saturation"], color["brightness"], color["alpha"]);
-        entry.archive = {{"color", object.content}};
+        entry.archive = {{"color", std::move(object.content)}};
     } else if (object.type == "SKETCH_LAYER_STYLE" || object.type == "SKETCH_TEXT_STYLE") {
-        entry.archive = {{"style", object.content}};
+        entry.archive = {{"style", std::move(object.content)}};
         entry.data["hash"] = hashForStyleArchive(entry.archive);
     } else {
-        entry.archive = {{"layer", object.content}, {"symbols", object.symbols}, {"styles", object.styles}};
+        // Moved, not copied: the content is as large as the archive.
+        entry.archive = nlohmann::json::object();
+        entry.archive["layer"] = std::move(object.content);
+        entry.archive["symbols"] = std::move(object.symbols);
+        entry.archive["styles"] = std::move(object.styles);
         entry.data["hash"] = hashForLayerArchive(entry.archive);
     }
     if (object.previousHash) {
@@ -258,19 +262,19 @@ SessionEntry sessionEntryFor(const GatheredObject& object, int formatVersion) {
     return entry;
 }
 
-void addSnapshotToSession(const DocumentSnapshot& snapshot, SKPSession& session,
-                          const std::function<void(int)>& status) {
+void addSnapshotToSession(DocumentSnapshot snapshot, SKPSession& session, const std::function<void(int)>& status) {
     static const std::map<std::string, int> kStatusForType = {
         {"SKETCH_SYMBOL", 1}, {"SKETCH_LAYER_STYLE", 2}, {"SKETCH_TEXT_STYLE", 3}, {"COLOR", 4}};
     int lastStatus = -1;
-    for (const GatheredObject& object : snapshot.objects) {
+    for (GatheredObject& object : snapshot.objects) {
         if (const auto code = kStatusForType.find(object.type);
             status && code != kStatusForType.end() && code->second != lastStatus) {
             lastStatus = code->second;
             status(lastStatus);
         }
-        SessionEntry entry = sessionEntryFor(object, snapshot.formatVersion);
-        session.addSketchObject(object.documentID, std::move(entry.data), std::move(entry.archive));
+        const std::string documentID = object.documentID;
+        SessionEntry entry = sessionEntryFor(std::move(object), snapshot.formatVersion);
+        session.addSketchObject(documentID, std::move(entry.data), std::move(entry.archive));
     }
 }
 

@@ -51,12 +51,12 @@ std::optional<GatheredObject> snapshotObject(sk::Document& document, SKPStorage&
 // The id of a colour asset; assets written without one are known by their name.
 std::string colorAssetID(const nlohmann::json& asset);
 
-// The session data and archive of one object. Any thread.
+// The session data and archive of one object, which takes over its content. Any thread.
 struct SessionEntry {
     nlohmann::json data;
     nlohmann::json archive;
 };
-SessionEntry sessionEntryFor(const GatheredObject& object, int formatVersion);
+SessionEntry sessionEntryFor(GatheredObject object, int formatVersion);
 
 // "<format version>_<hashing version>".
 std::string hashingVersionText(int formatVersion);
@@ -64,7 +64,7 @@ std::string hashingVersionText(int formatVersion);
 // Adds every object of `snapshot` to `session`, reporting progress codes (1
 // symbols, 2 layer styles, 3 text styles, 4 colours). Any thread that alone holds
 // the session.
-void addSnapshotToSession(const DocumentSnapshot& snapshot, SKPSession& session,
+void addSnapshotToSession(DocumentSnapshot snapshot, SKPSession& session,
                           const std::function<void(int)>& status = nullptr);
 
 // The colour of a colour asset as HSB fractions {"hue", "saturation",

@@ -127,7 +127,7 @@ void preparePushSession(sk::Document& document, SKPPushSession& session, const s
     const auto storage = storageOf(session);
     DocumentSnapshot snapshot;
     runMainAndWait([&] { snapshot = snapshotForPush(document, *storage, session.method()); });
-    addSnapshotToSession(snapshot, session, status);
+    addSnapshotToSession(std::move(snapshot), session, status);
 }
 
 void populatePullSession(sk::Document& document, SKPPullSession& session) {
