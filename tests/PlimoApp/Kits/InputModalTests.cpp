@@ -33,7 +33,7 @@
 #include "PlimoApp/UI/Dashboard/DashboardPageDescription.hpp"
 #include "PlimoApp/UI/Menus/CreateKitController.hpp"
 #include "PlimoApp/UI/Menus/InputModalController.hpp"
-#include "tests/support/SpaceKitFixture.hpp"
+#include "tests/PlimoApp/Kits/KitsDashboardFixture.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
 
 namespace plimo::app {
@@ -152,33 +152,8 @@ TEST_F(InputModalTest, TypingBeyondTheLimitIsCut) {
 }
 
 // Kit creation from the dashboard of a store with one space.
-class CreateKitFlow : public test::SpaceKitFixture {
+class CreateKitFlow : public testing::KitsDashboardFixture {
 protected:
-    CreateKitFlow() {
-        Config::setup(Config(Config::Service::production(),
-                             {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 1},
-                             "com.plimoapp.Plimo"));
-        session->setSyncEnabled(false);
-    }
-    // The tests never turn the event loop: the dashboard's first account refresh
-    // has no service to reach and would end the session.
-    ~CreateKitFlow() override {
-        window_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    DashboardController& open() {
-        main().save();
-        window_ = std::make_unique<QMainWindow>();
-        CommandRouter::installCommandItems(*window_->menuBar());
-        dashboard_ = DashboardController::instantiate(session);
-        window_->setCentralWidget(dashboard_);
-        window_->resize(1120, 720);
-        window_->show();
-        dashboard_->loadViewIfNeeded();
-        return *dashboard_;
-    }
-
     CreateKitController* panel() const { return window_->findChild<CreateKitController*>(); }
 
     // The names of the space's kits, sorted and comma-joined.
@@ -205,9 +180,6 @@ protected:
         }
         return description->navPoint().scopeKit()->name();
     }
-
-    std::unique_ptr<QMainWindow> window_;
-    DashboardController* dashboard_ = nullptr;
 };
 
 TEST_F(CreateKitFlow, TrimmedNameCreatesAndOpensTheKit) {
