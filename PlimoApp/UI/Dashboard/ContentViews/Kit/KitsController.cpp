@@ -124,6 +124,9 @@ SearchItem& KitsController::searchItem() {
     if (!searchItem_) {
         searchItem_ = std::make_shared<SearchItem>(24);
         searchItem_->setDelegate(this);
+        // Taken by a click or the search command only: focus that drifts here when
+        // another page hides would leave the dashboard's commands to a text field.
+        searchItem_->textField()->setFocusPolicy(Qt::ClickFocus);
     }
     return *searchItem_;
 }
