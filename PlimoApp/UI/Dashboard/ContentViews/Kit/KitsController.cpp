@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QStyle>
 #include <algorithm>
 #include <cmath>
 
@@ -31,6 +32,7 @@
 #include "PlimoApp/UI/Dashboard/HomePageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
 #include "PlimoApp/UI/Dashboard/StoreChangeWatch.hpp"
+#include "PlimoApp/UI/Dashboard/TitleBar.hpp"
 
 namespace plimo::app {
 
@@ -141,7 +143,8 @@ void KitsController::configureCell(CollectionCell& cell, const QModelIndex& inde
         QPalette palette = header->cellView()->palette();
         palette.setColor(QPalette::Window, style::overlayColor());
         header->cellView()->setPalette(palette);
-        header->setTitleInset(0);
+        // The header spans the grid: its title starts where the cards do.
+        header->setTitleInset(layout_.insets.left());
         header->layoutContent();
     } else if (auto* empty = dynamic_cast<EmptyCell*>(&cell)) {
         const QString search = searchItem().textField()->text().trimmed();
@@ -165,7 +168,10 @@ void KitsController::configureCell(CollectionCell& cell, const QModelIndex& inde
 // --- Layout
 
 void KitsController::applyColumnLayout() {
-    layout_ = layoutColumns(width(), model_->sectionCount() > 0);
+    // Room for the scroll bar is always kept: a bar that comes with the first
+    // layout must not take a column away from the layout it was made for.
+    const int scrollBar = grid()->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid());
+    layout_ = layoutColumns(width() - scrollBar - grid()->contentRightInset(), model_->sectionCount() > 0);
     grid()->setSectionInsets(layout_.insets);
     grid()->setSpacing(layout_.columnSpacing, layout_.columnSpacing / 2);
     contentTitleView()->setHorizontalInsets(layout_.insets.left(), layout_.insets.right());
@@ -190,8 +196,10 @@ QSize KitsController::itemSize(const QModelIndex& index, int lineWidth) const {
     case KitsListModel::RowKind::kit: return {kCardSize, kCardSize};
     case KitsListModel::RowKind::header: return {lineWidth, model_->sectionCount() == 2 ? kHeaderHeight : 0};
     case KitsListModel::RowKind::empty:
-        // What the viewport shows below the title bar, less 50: the state never scrolls.
-        return {lineWidth, std::max(0, grid()->viewport()->height() - grid()->contentTopInset() - kHeaderHeight)};
+        // What the viewport shows below the title bar and the large title: the
+        // state never scrolls.
+        return {lineWidth,
+                std::max(0, grid()->viewport()->height() - grid()->contentTopInset() - contentTitleView()->height())};
     }
     return {};
 }
@@ -286,7 +294,7 @@ void KitsController::updateToolbarItems() {
         }
         bar->items.push_back(createKitItem_);
     }
-    bar->reloadItems();
+    titleBar()->reloadItems();  // also places the toolbar for its new items
 }
 
 QStringList KitsController::toolbarButtonTitles() const {
@@ -508,7 +516,7 @@ void KitsController::saveState() {
         space->removeObserver(*scopeWatch_);
     }
     scopeWatch_.reset();
-    model_->setKits({});
+    model_->clear();
     searchItem().clear();
 }
 

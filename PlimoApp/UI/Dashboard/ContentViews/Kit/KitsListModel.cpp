@@ -78,6 +78,13 @@ void KitsListModel::setKits(std::vector<std::shared_ptr<ScopeKit>> kits) {
     endResetModel();
 }
 
+void KitsListModel::clear() {
+    beginResetModel();
+    rows_.clear();
+    sectionCount_ = 0;
+    endResetModel();
+}
+
 KitsListModel::RowKind KitsListModel::rowKind(int row) const {
     return row >= 0 && row < static_cast<int>(rows_.size()) ? rows_[static_cast<std::size_t>(row)].kind
                                                             : RowKind::empty;

@@ -45,6 +45,9 @@ public:
     void reload(const std::shared_ptr<Scope>& scope, const QString& search);
     // Shows `kits` in sections, whatever order they come in.
     void setKits(std::vector<std::shared_ptr<ScopeKit>> kits);
+    // Drops every row, the empty state's too, so the grid makes no cell at all (a
+    // page put aside, possibly while its window is being destroyed).
+    void clear();
 
     RowKind rowKind(int row) const;
     // The kit of a kit row; none for headers, the empty state and kits gone since.
