@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
 #include <string>
 
@@ -224,6 +225,28 @@ TEST_F(KitsPage, CommandsFollowTheSelection) {
     page->grid()->selectionModel()->select(page->grid()->model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
     EXPECT_FALSE(page->validateMenuAction(MenuAction::delete_, item));  // no right to delete "Theirs"
     EXPECT_FALSE(page->validateMenuAction(MenuAction::editKit, item));
+}
+
+TEST_F(KitsPage, OptionsButtonSelectsTheCardAndOffersItsLinks) {
+    shownSpace = space("s1");
+    named("k1", "Brand Basics");
+    const auto icons = named("k2", "Icons");
+    show();
+    ASSERT_TRUE(waitFor([&] { return card("Icons") != nullptr; }));
+    QTest::mouseClick(card("Icons")->optionsButton(), Qt::LeftButton);
+    const QModelIndexList selected = page->grid()->selectionModel()->selectedIndexes();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.front().data().toString(), "Icons");
+    QMenu* menu = page->findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    QStringList titles;
+    for (QAction* action : menu->actions()) {
+        titles << action->text();
+    }
+    EXPECT_EQ(titles, (QStringList{"Copy Share Link", "Open in Browser"}));
+    menu->actions().front()->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), icons->webURL());
+    menu->close();
 }
 
 // Opening a kit from the home page of a dashboard.
