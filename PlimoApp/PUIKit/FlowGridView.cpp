@@ -340,6 +340,7 @@ void FlowGridView::relayout() {
     placeLeadingView();
     updateVisibleRange();
     viewport()->update();
+    emit layoutUpdated();
 }
 
 void FlowGridView::scheduleRelayout() {
@@ -397,6 +398,7 @@ void FlowGridView::scrollContentsBy(int, int) {
     placeLeadingView();
     updateVisibleRange();
     viewport()->update();
+    emit layoutUpdated();
 }
 
 void FlowGridView::noteScrollMotion() {
@@ -483,6 +485,7 @@ void FlowGridView::reset() {
     seenAnchor_ = QPersistentModelIndex();
     updateScrollRange();
     updateVisibleRange();
+    emit layoutUpdated();
 }
 
 QModelIndex FlowGridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers) {

@@ -111,6 +111,9 @@ public:
 
 signals:
     void visibleRangeChanged();
+    // Frames or the scroll position changed (a relayout, a reset, a scroll): cells
+    // that follow their rows place themselves again.
+    void layoutUpdated();
     void scrollingStarted();
     // A burst ended; `fast` when it moved more than one viewport.
     void scrollingEnded(bool fast);

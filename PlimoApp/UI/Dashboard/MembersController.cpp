@@ -24,6 +24,7 @@
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQImageStore.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
+#include "PlimoApp/UI/CollectionViewCells/MemberListCell.hpp"
 #include "PlimoApp/UI/Dashboard/HomePageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/StoreChangeWatch.hpp"
 
@@ -31,8 +32,11 @@ namespace plimo::app {
 
 namespace {
 
-enum MemberRole { memberKindRole = Qt::UserRole + 1, memberEmailRole, memberRoleRole, memberAvatarRole };
-enum class MemberRowKind { header, member, empty };
+constexpr int memberKindRole = MemberListCell::kindRole;
+constexpr int memberEmailRole = MemberListCell::emailRole;
+constexpr int memberRoleRole = MemberListCell::roleRole;
+constexpr int memberAvatarRole = MemberListCell::avatarRole;
+using MemberRowKind = MemberListCell::RowKind;
 
 // The filter field inside the title bar's toolbar.
 class FilterToolbarItem : public Toolbar::Item {
@@ -98,98 +102,13 @@ public:
     }
 };
 
-namespace {
-
-// Paints the member rows (avatar, name, e-mail, role), the column header and the
-// empty state.
-class MemberRowDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        painter->save();
-        const auto kind = static_cast<MemberRowKind>(index.data(memberKindRole).toInt());
-        const QRect rect = option.rect;
-        QFont font = painter->font();
-        if (kind == MemberRowKind::empty) {
-            const double ratio = painter->device()->devicePixelRatioF();
-            const QImage image =
-                tinted(iconImage(QStringLiteral("empty_search"), QSize(48, 48), ratio), style::lightIconColor());
-            const QRect imageRect(rect.center().x() - 24, rect.center().y() - 48, 48, 48);
-            painter->drawImage(imageRect, image);
-            font.setPixelSize(16);
-            font.setBold(true);
-            painter->setFont(font);
-            painter->setPen(style::mediumTextColor());
-            painter->drawText(QRect(rect.left(), imageRect.bottom() + 12, rect.width(), 24), Qt::AlignCenter,
-                              index.data().toString());
-        } else if (kind == MemberRowKind::header) {
-            font.setPixelSize(11);
-            font.setBold(true);
-            painter->setFont(font);
-            painter->setPen(style::mediumTextColor());
-            painter->drawText(rect.adjusted(48, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Name"));
-            painter->drawText(rect.adjusted(rect.width() / 2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                              QStringLiteral("Role"));
-            painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), style::lineColor());
-        } else {
-            paintMember(*painter, option, index);
-        }
-        painter->restore();
-    }
-
-private:
-    static void paintMember(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) {
-        const QRect rect = option.rect;
-        if (option.state.testFlag(QStyle::State_Selected)) {
-            painter.fillRect(rect, style::lightFillColor());
-        }
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRect avatarRect(rect.left(), rect.top() + (rect.height() - 36) / 2, 36, 36);
-        const QImage avatar = index.data(memberAvatarRole).value<QImage>();
-        QPainterPath circle;
-        circle.addEllipse(QRectF(avatarRect));
-        if (!avatar.isNull()) {
-            painter.save();
-            painter.setClipPath(circle);
-            painter.drawImage(avatarRect, avatar);
-            painter.restore();
-        } else {
-            const double ratio = painter.device()->devicePixelRatioF();
-            painter.drawImage(avatarRect, iconImage(QStringLiteral("placeholder_user"), QSize(36, 36), ratio));
-        }
-        QFont font = painter.font();
-        font.setPixelSize(13);
-        font.setBold(true);
-        painter.setFont(font);
-        painter.setPen(style::darkTextColor());
-        const int textLeft = avatarRect.right() + 13;
-        const int half = rect.width() / 2;
-        painter.drawText(QRect(textLeft, rect.top() + 8, half - textLeft + rect.left(), 18),
-                         Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
-        font.setBold(false);
-        font.setPixelSize(11);
-        painter.setFont(font);
-        painter.setPen(style::mediumTextColor());
-        painter.drawText(QRect(textLeft, rect.top() + 26, half - textLeft + rect.left(), 16),
-                         Qt::AlignLeft | Qt::AlignVCenter, index.data(memberEmailRole).toString());
-        font.setPixelSize(13);
-        painter.setFont(font);
-        painter.drawText(QRect(rect.left() + half, rect.top(), half, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         index.data(memberRoleRole).toString());
-        painter.fillRect(QRect(rect.left(), rect.bottom() + 6, rect.width(), 1), style::lineColor());
-    }
-};
-
-}  // namespace
-
 MembersController::MembersController(std::shared_ptr<Session> session, ImageLoading* images, QWidget* parent)
     : ContentPage(parent),
       session_(session),
       model_(new MembersModel(this)),
       filterField_(new InputField(QFont(), 24)) {
     setTitle(QStringLiteral("Users"));
-    grid()->setItemDelegate(new MemberRowDelegate(grid()));
+    grid()->setItemDelegate(new MemberListCell(grid()));
     grid()->setModel(model_);
     grid()->setSelectionMode(QAbstractItemView::SingleSelection);
     grid()->setSpacing(0, kRowSpacing);

@@ -489,6 +489,12 @@ std::vector<std::string> CloudSyncData::kitIDs(std::int64_t userID) const {
     return ids;
 }
 
+nlohmann::json CloudSyncData::kitAsSeenBy(const std::string& kitID, std::int64_t userID) const {
+    const std::lock_guard lock(mutex_);
+    const auto found = kits_.find(kitID);
+    return found != kits_.end() ? kitJSON(kitID, found->second, userID) : nlohmann::json();
+}
+
 std::optional<std::string> CloudSyncData::assetFile(const std::string& assetID) const {
     const std::lock_guard lock(mutex_);
     const auto found = assets_.find(assetID);

@@ -111,6 +111,9 @@ public:
     // The ids of the spaces and kits `userID` may see, sorted.
     std::vector<std::string> spaceIDs(std::int64_t userID) const;
     std::vector<std::string> kitIDs(std::int64_t userID) const;
+    // The kit as `userID` receives it (its "access" object among the fields); null
+    // for an unknown kit.
+    nlohmann::json kitAsSeenBy(const std::string& kitID, std::int64_t userID) const;
     // The bytes of an asset's file; none for an unknown asset.
     std::optional<std::string> assetFile(const std::string& assetID) const;
     // The asset object as the routes send it; null for an unknown asset.
