@@ -77,21 +77,6 @@ std::string textOf(const OrderedJSON& object, const char* key) {
     return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
-std::string newObjectID() {
-    std::random_device device;
-    std::uniform_int_distribution<int> digit(0, 15);
-    std::string id;
-    for (int group : {8, 4, 4, 4, 12}) {
-        if (!id.empty()) {
-            id += '-';
-        }
-        for (int i = 0; i < group; ++i) {
-            id += "0123456789ABCDEF"[digit(device)];
-        }
-    }
-    return id;
-}
-
 // An exclusive temporary file beside `target`, with the target's permissions when
 // it exists; the caller removes it unless it was renamed.
 std::filesystem::path makeTemporaryBeside(const std::filesystem::path& target) {
@@ -177,6 +162,21 @@ std::unique_ptr<SketchDocument> SketchDocument::open(const std::filesystem::path
     }
     document->indexLayers();
     return document;
+}
+
+std::string SketchDocument::newObjectID() {
+    static thread_local std::mt19937_64 generator{std::random_device{}()};
+    std::uniform_int_distribution<int> digit(0, 15);
+    std::string id;
+    for (int group : {8, 4, 4, 4, 12}) {
+        if (!id.empty()) {
+            id += '-';
+        }
+        for (int i = 0; i < group; ++i) {
+            id += "0123456789ABCDEF"[digit(generator)];
+        }
+    }
+    return id;
 }
 
 void SketchDocument::writeEmpty(const std::filesystem::path& file) {

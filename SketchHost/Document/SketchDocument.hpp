@@ -65,6 +65,9 @@ public:
     // Writes a document with one empty page at `file`, which must not exist yet.
     // Throws std::runtime_error when it cannot be written.
     static void writeEmpty(const std::filesystem::path& file);
+    // A fresh object id in the documents' form: upper-case hexadecimal digits in
+    // groups of 8-4-4-4-12.
+    static std::string newObjectID();
 
     ~SketchDocument();
     SketchDocument(const SketchDocument&) = delete;

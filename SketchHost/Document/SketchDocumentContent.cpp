@@ -3,7 +3,6 @@
 #include "SketchHost/Document/SketchDocument.hpp"
 
 #include <functional>
-#include <random>
 #include <set>
 #include <stdexcept>
 
@@ -11,21 +10,6 @@ namespace sk {
 namespace {
 
 const std::string kContentDocumentEntry = "document.json";
-
-std::string freshContentObjectID() {
-    static thread_local std::mt19937_64 generator{std::random_device{}()};
-    std::uniform_int_distribution<int> digit(0, 15);
-    std::string id;
-    for (int group : {8, 4, 4, 4, 12}) {
-        if (!id.empty()) {
-            id += '-';
-        }
-        for (int i = 0; i < group; ++i) {
-            id += "0123456789ABCDEF"[digit(generator)];
-        }
-    }
-    return id;
-}
 
 // Where a layer sits: its parent's "layers" list and its index there.
 struct LayerPlace {
@@ -66,7 +50,7 @@ void keepOrRenewID(OrderedJSON& layer, const char* key, std::set<std::string>& t
     const auto id = layer.find(key);
     if (id == layer.end() || !id->is_string() || id->get<std::string>().empty() ||
         taken.contains(id->get<std::string>())) {
-        layer[key] = freshContentObjectID();
+        layer[key] = SketchDocument::newObjectID();
     }
     taken.insert(layer[key].get<std::string>());
 }
@@ -221,7 +205,7 @@ std::string SketchDocument::putDocumentObject(const std::string& list, OrderedJS
     const char* key = list == "colorAssets" ? "colorAssets" : "objects";
     const auto id = object.find("do_objectID");
     if (id == object.end() || !id->is_string() || id->get<std::string>().empty()) {
-        object["do_objectID"] = freshContentObjectID();
+        object["do_objectID"] = SketchDocument::newObjectID();
     }
     const std::string objectID = object["do_objectID"].get<std::string>();
     OrderedJSON& root = entryJSON(kContentDocumentEntry);

@@ -1,5 +1,12 @@
 #include "tools/screens/ScreenCase.hpp"
 
+#include <optional>
+
+#include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Models/ModelDefinition.hpp"
+#include "PlimoCore/Session/ManagedObjectContext.hpp"
+#include "PlimoCore/Session/Session.hpp"
+
 namespace plimo::app::screens {
 
 std::vector<ScreenCase>& registeredCases() {
@@ -11,6 +18,24 @@ ScreenCaseRegistrar::ScreenCaseRegistrar(std::vector<ScreenCase> cases) {
     for (auto& screenCase : cases) {
         registeredCases().push_back(std::move(screenCase));
     }
+}
+
+void ensureScreensConfig() {
+    if (!Config::currentIfInstalled()) {
+        Config::setup(Config::make(
+            Config::Flavour::release, Config::Service::local(),
+            Config::Host::fromInfo(
+                {{"name", "Plimo"}, {"identifier", "com.plimoapp.Plimo"}, {"version", "2.1"}, {"build", "345"}})));
+    }
+}
+
+std::shared_ptr<Session> makeScreensSession() {
+    ensureScreensConfig();
+    auto stack = ManagedObjectContext::make({}, ManagedObjectContext::StoreType::inMemory, currentModel());
+    auto session = std::make_shared<Session>("42", std::nullopt, stack);
+    Session::setCurrent(session);
+    session->setSyncEnabled(false);
+    return session;
 }
 
 }  // namespace plimo::app::screens

@@ -9,6 +9,10 @@
 #include <memory>
 #include <vector>
 
+namespace plimo {
+class Session;
+}
+
 namespace plimo::app::screens {
 
 struct ScreenCase {
@@ -23,5 +27,12 @@ std::vector<ScreenCase>& registeredCases();
 struct ScreenCaseRegistrar {
     explicit ScreenCaseRegistrar(std::vector<ScreenCase> cases);
 };
+
+// Installs the configuration the cases read (the version, the plug-in host) unless
+// one is installed.
+void ensureScreensConfig();
+
+// A session over an in-memory library of its own, made current, that never syncs.
+std::shared_ptr<Session> makeScreensSession();
 
 }  // namespace plimo::app::screens

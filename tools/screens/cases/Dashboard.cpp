@@ -68,16 +68,7 @@ enum class DashboardScene { home, deletedSpace, oneNewSpace, severalNewSpaces };
 // A dashboard over an in-memory library of its own with two spaces, settled on a
 // manual clock after `scene` happened.
 std::unique_ptr<QWidget> dashboardCase(DashboardScene scene) {
-    if (!Config::currentIfInstalled()) {
-        Config::setup(Config::make(
-            Config::Flavour::release, Config::Service::local(),
-            Config::Host::fromInfo(
-                {{"name", "Plimo"}, {"identifier", "com.plimoapp.Plimo"}, {"version", "2.1"}, {"build", "345"}})));
-    }
-    auto stack = ManagedObjectContext::make({}, ManagedObjectContext::StoreType::inMemory, currentModel());
-    auto session = std::make_shared<Session>("42", std::nullopt, stack);
-    Session::setCurrent(session);
-    session->setSyncEnabled(false);
+    auto session = makeScreensSession();
     ObjectContext& context = *session->mainMOC();
     const auto makeSpace = [&](const std::string& id, const std::string& name) {
         auto space = context.insertNewObject<Scope>(std::string(Scope::entityName));

@@ -32,16 +32,7 @@ namespace {
 // first `favorites` of them starred. The session lives as long as the program.
 std::shared_ptr<Scope> kitsLibrary(const std::vector<const char*>& kits, int favorites,
                                    const std::string& permissions) {
-    if (!Config::currentIfInstalled()) {
-        Config::setup(Config::make(
-            Config::Flavour::release, Config::Service::local(),
-            Config::Host::fromInfo(
-                {{"name", "Plimo"}, {"identifier", "com.plimoapp.Plimo"}, {"version", "2.1"}, {"build", "345"}})));
-    }
-    auto stack = ManagedObjectContext::make({}, ManagedObjectContext::StoreType::inMemory, currentModel());
-    auto session = std::make_shared<Session>("42", std::nullopt, stack);
-    Session::setCurrent(session);
-    session->setSyncEnabled(false);
+    auto session = makeScreensSession();
     ObjectContext& context = *session->mainMOC();
     auto studio = context.insertNewObject<Scope>(std::string(Scope::entityName));
     studio->setId("1");

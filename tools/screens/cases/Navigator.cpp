@@ -47,24 +47,9 @@ ColouredImages& colouredImages() {
     return images;
 }
 
-// A configuration for the screens that read one (the version, the plug-in host).
-void ensureScreensConfig() {
-    if (!Config::currentIfInstalled()) {
-        Config::setup(Config::make(
-            Config::Flavour::release, Config::Service::local(),
-            Config::Host::fromInfo(
-                {{"name", "Plimo"}, {"identifier", "com.plimoapp.Plimo"}, {"version", "2.1"}, {"build", "345"}})));
-    }
-}
-
 // The session whose store holds the cases' spaces.
 std::shared_ptr<Session> screensSession() {
-    static const std::shared_ptr<Session> session = [] {
-        auto stack = ManagedObjectContext::make({}, ManagedObjectContext::StoreType::inMemory, currentModel());
-        auto made = std::make_shared<Session>("42", std::nullopt, stack);
-        Session::setCurrent(made);
-        return made;
-    }();
+    static const std::shared_ptr<Session> session = makeScreensSession();
     return session;
 }
 
