@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QShortcut>
 #include <cmath>
 
 #include "PlimoCore/Config/Config.hpp"
@@ -359,7 +360,15 @@ InsertActionItem& InsertPanel::editItem() {
                     }
                 }
             });
-        editItem_->button()->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+        // A shortcut of its own: a button's shortcut clicks only after its 100 ms
+        // press animation, and "Done" should act at once.
+        editShortcut_ = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);
+        VQButton* button = editItem_->button();
+        connect(editShortcut_, &QShortcut::activated, button, [button] {
+            if (button->isVisible() && button->isEnabled()) {
+                button->click();
+            }
+        });
         editItem_->button()->setToolTip(kInsertEditTooltip);
         editItem_->view()->setToolTip(kInsertEditTooltip);
     }
@@ -377,7 +386,7 @@ void InsertPanel::setEditing(bool editing) {
     button->setImageHoverTint(tint);
     button->setBackgroundColor(editing ? style::accentColor() : insertGrey(0.98));
     button->setBackgroundHoverColor(editing ? style::accentHoverColor() : insertGrey(0.95));
-    button->setShortcut(QKeySequence(Qt::CTRL | (editing ? Qt::Key_S : Qt::Key_E)));
+    editShortcut_->setKey(QKeySequence(Qt::CTRL | (editing ? Qt::Key_S : Qt::Key_E)));
     button->setToolTip(editing ? kInsertDoneTooltip : kInsertEditTooltip);
     item.titleLabel()->setFont(insertTitleFont(editing));
     item.titleLabel()->setText(editing ? QStringLiteral("Done") : QStringLiteral("Reorder"));

@@ -29,6 +29,7 @@
 
 class QLabel;
 class QMimeData;
+class QShortcut;
 
 namespace plimo::app {
 
@@ -155,6 +156,8 @@ public:
 
     const std::vector<std::shared_ptr<InsertItem>>& tiles() const { return tiles_; }
     InsertActionItem& editItem();
+    // Ctrl+E while resting, Ctrl+S while editing: presses the edit item's button.
+    QShortcut* editShortcut() const { return editShortcut_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -169,6 +172,7 @@ private:
     Toolbar* actionToolbar_;
     std::vector<std::shared_ptr<InsertItem>> tiles_;
     std::shared_ptr<InsertActionItem> editItem_;
+    QShortcut* editShortcut_ = nullptr;
     bool attached_ = false;
     bool editing_ = false;
 };
