@@ -188,6 +188,14 @@ void KitController::restoreState() {
     const std::shared_ptr<ScopeKit> shown = kit();
     setTitle(shown ? toQString(shown->name()) : QString());
     column_->setVersion(shown, shown ? shown->activeVersion() : nullptr);
+    // The kit's content comes when the kit is opened: its version syncs now (a
+    // version already up to date queues nothing).
+    if (const std::shared_ptr<KitVersion> version = shown ? shown->activeVersion() : nullptr;
+        version && displayState() == KitDisplayState::active) {
+        if (const std::shared_ptr<Session> session = Session::current()) {
+            session->syncVersion(*version);
+        }
+    }
     const auto* description = dynamic_cast<const DashboardPageDescription*>(Page::pageDescription().get());
     if (const std::optional<QVariant> saved =
             description != nullptr ? description->value(kPageControllerStateKey) : std::nullopt;

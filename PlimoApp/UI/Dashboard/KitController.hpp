@@ -9,8 +9,9 @@
 //
 // The column's right-click menu offers "Edit Kit…" (the kit settings) and
 // "Recovered Assets" with the number of items without a section; the Kit menu's
-// "Edit Kit…" reaches the same command. Sync status and the section and version
-// menus come with the kit page's own work. GUI thread only.
+// "Edit Kit…" reaches the same command. Opening the kit syncs its active version.
+// The sync status row and the section and version menus come with the kit page's
+// own work. GUI thread only.
 #pragma once
 
 #include <memory>
