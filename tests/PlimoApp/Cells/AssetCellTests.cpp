@@ -4,11 +4,13 @@
 #include <map>
 #include <gtest/gtest.h>
 
+#include "Platform/Notify/NotificationCenter.hpp"
 #include "PlimoCore/ActionCoordinator/ActionCoordinator.hpp"
 #include "PlimoCore/Models/Catalog/Color.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
+#include "PlimoApp/PUIKit/VQProgressLayer.hpp"
 #include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
 #include "tests/support/KitFixture.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
@@ -130,6 +132,31 @@ TEST_F(AssetGrid, DisplayPathsByWhatTheItemHolds) {
     // A colour without a name of its own is called by its nearest named colour.
     EXPECT_EQ(cell(4).placeholder(), QString::fromStdString(colour->asset()->primaryColor()->colorName()));
     EXPECT_NE(cell(4).placeholder(), QStringLiteral("Unnamed"));
+}
+
+TEST_F(AssetGrid, DownloadNoticesMoveTheRingAndCompleteLoadsTheThumbnail) {
+    std::shared_ptr<Item> remote = placeAsset(*draft, "remote", "Remote", AssetType::png);
+    remote->setLastSync(at(1));
+    show({remote});
+    AssetCell& shown = cell(0);
+    const std::string key = remote->asset()->fileKey();
+    auto post = [](const std::string& fileKey, AssetFileNotification::Status status) {
+        const Notification notice =
+            AssetFileNotification(fileKey, AssetFileNotification::Action::downloadStatusChanged(status)).notification();
+        NotificationCenter::defaultCenter().post(notice.name, notice.userInfo);
+    };
+    post("another-file", AssetFileNotification::Status::inProgress);
+    EXPECT_EQ(shown.contentView().loadState(), LoadState::pending);
+    post(key, AssetFileNotification::Status::inProgress);
+    EXPECT_EQ(shown.contentView().loadState(), LoadState::inProgress);
+    EXPECT_TRUE(shown.contentView().ring()->isSpinning());
+
+    storeFile(*remote->asset());  // the download wrote the file
+    post(key, AssetFileNotification::Status::complete);
+    EXPECT_FALSE(shown.contentView().isRingShown());
+    EXPECT_FALSE(shown.contentView().ring()->isSpinning());  // a stopped ring stops turning
+    ASSERT_TRUE(shown.thumbnailRequest().has_value());
+    EXPECT_EQ(shown.thumbnailRequest()->fileKey, key);
 }
 
 TEST_F(AssetGrid, ConfigureLoadsNothingUntilDisplay) {
