@@ -1,7 +1,5 @@
 #include "PlimoApp/Extensions/ImageConversion.hpp"
 
-#include "Platform/Image/Image.hpp"
-
 namespace plimo::app {
 
 QImage toQImage(const Image& image) {

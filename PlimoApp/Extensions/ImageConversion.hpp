@@ -1,16 +1,14 @@
-// The framework's decoded images as Qt images: a deep copy of the premultiplied
-// ARGB32 pixels, so the QImage outlives the framework's buffer. Any thread.
+// The framework's decoded images as Qt images. Any thread.
 #pragma once
 
 #include <QImage>
 
-namespace plimo {
-class Image;
-}
+#include "Platform/Image/Image.hpp"
 
 namespace plimo::app {
 
-// A null image for an image without pixels.
+// A copy of `image`'s pixels (both are premultiplied ARGB32 in native order); a
+// null image for one without pixels.
 QImage toQImage(const Image& image);
 
 }  // namespace plimo::app
