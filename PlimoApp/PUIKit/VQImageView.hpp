@@ -44,6 +44,8 @@ public:
 
     // The address last asked for.
     const std::optional<QString>& imageURL() const { return imageURL_; }
+    // Forgets the address: a result still on its way for it is dropped.
+    void clearImageURL() { imageURL_.reset(); }
     // Shows the picture at `url`: cropped to fill the view with `fill`, else fitted
     // into it. A result for an address the view no longer shows is dropped, and so
     // is a prepared picture whose address has changed meanwhile. With a

@@ -9,7 +9,7 @@
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/UI/Dashboard/ContentNavigationView.hpp"
-#include "PlimoApp/UI/Dashboard/KitsController.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitsController.hpp"
 #include "PlimoApp/UI/Dashboard/MembersController.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
 

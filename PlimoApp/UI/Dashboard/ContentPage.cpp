@@ -19,6 +19,8 @@
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/Toolbar.hpp"
+#include "PlimoApp/UI/Dashboard/ContentNavigator.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/DropOverlay.hpp"
 #include "PlimoApp/UI/Dashboard/TitleBar.hpp"
 #include "PlimoApp/UI/Shell/AppDelegate.hpp"
 
@@ -308,6 +310,35 @@ void ContentPage::updateTitleVisibility(bool animated) {
 }
 
 bool ContentPage::isLargeTitleShown() const { return titleView_->label()->isVisibleTo(titleView_); }
+
+DropOverlay* ContentPage::dropOverlay() {
+    ContentNavigator* navigator = nullptr;
+    for (QWidget* up = parentWidget(); up != nullptr && navigator == nullptr; up = up->parentWidget()) {
+        navigator = qobject_cast<ContentNavigator*>(up);
+    }
+    if (navigator == nullptr) {
+        return nullptr;
+    }
+    if (auto* overlay = qobject_cast<DropOverlay*>(navigator->dropOverlay())) {
+        return overlay;
+    }
+    auto* overlay = new DropOverlay(navigator);
+    overlay->hide();
+    navigator->setDropOverlay(overlay);
+    return overlay;
+}
+
+void ContentPage::setDropOverlayVisible(bool visible) {
+    DropOverlay* overlay = dropOverlay();
+    if (overlay == nullptr) {
+        return;
+    }
+    if (visible) {
+        overlay->setGeometry(QRect(mapTo(overlay->parentWidget(), QPoint(0, 0)), size()));
+        overlay->raise();
+    }
+    overlay->setVisible(visible);
+}
 
 // Menus
 

@@ -34,6 +34,7 @@ class ScopeMember;
 
 namespace plimo::app {
 
+class DropOverlay;
 class TitleBar;
 class Toolbar;
 class VQView;
@@ -158,6 +159,11 @@ public:
 
     void updateTitleVisibility(bool animated);
     bool isLargeTitleShown() const;
+
+    // The drop overlay of the content navigator showing this page, made hidden on
+    // first use; none outside a navigator. Shown, it covers this page.
+    DropOverlay* dropOverlay();
+    void setDropOverlayVisible(bool visible);
 
     void saveState() override;
     void restoreState() override;

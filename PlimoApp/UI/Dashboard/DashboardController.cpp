@@ -26,6 +26,7 @@
 #include "PlimoApp/PUIKit/NotificationController.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/ThemeManager.hpp"
+#include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/PUIKit/VQView.hpp"
 #include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
 #include "PlimoApp/UI/Dashboard/ContentNavigator.hpp"
@@ -37,6 +38,7 @@
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Dashboard/KitSwitcher.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
+#include "PlimoApp/UI/Menus/CreateKitController.hpp"
 
 namespace plimo::app {
 namespace {
@@ -509,9 +511,14 @@ void DashboardController::reloadAll() {
     }
 }
 
-void DashboardController::showCreateKit(const QString&) {
-    // The kit creation form comes with the kits list's own work.
-    log::info("Create kit: the form is not available yet");
+void DashboardController::showCreateKit(const QString& name) {
+    const std::shared_ptr<Scope> shown = scope();
+    if (!shown) {
+        return;
+    }
+    auto* panel = new CreateKitController(shown);
+    panel->field()->setText(name);
+    presentModal(panel);
 }
 
 QRect DashboardController::bannerArea() { return pageController_->geometry(); }

@@ -28,7 +28,7 @@
 #include "PlimoApp/UI/Dashboard/DashboardPageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/HomeController.hpp"
 #include "PlimoApp/UI/Dashboard/HomePageDescription.hpp"
-#include "PlimoApp/UI/Dashboard/KitsController.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitsController.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
 #include "tests/support/SpaceKitFixture.hpp"
 #include "tests/support/app/AppTestSupport.hpp"

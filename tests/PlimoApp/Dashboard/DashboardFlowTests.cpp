@@ -17,7 +17,7 @@
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/Dashboard/HomeController.hpp"
-#include "PlimoApp/UI/Dashboard/KitsController.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitsController.hpp"
 #include "PlimoApp/UI/Login/LoginController.hpp"
 #include "PlimoApp/UI/Shell/AppDelegate.hpp"
 #include "PlimoApp/UI/Shell/PlimoWindowController.hpp"

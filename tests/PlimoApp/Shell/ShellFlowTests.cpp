@@ -36,7 +36,7 @@
 #include "PlimoApp/UI/Dashboard/GlobalNavigator/NavigatorController.hpp"
 #include "PlimoApp/UI/Dashboard/GlobalNavigator/ScopeSwitcher.hpp"
 #include "PlimoApp/UI/Dashboard/HomeController.hpp"
-#include "PlimoApp/UI/Dashboard/KitsController.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitsController.hpp"
 #include "PlimoApp/UI/Login/LoginController.hpp"
 #include "PlimoApp/UI/Shell/AppDelegate.hpp"
 #include "PlimoApp/UI/Shell/ExpiredController.hpp"

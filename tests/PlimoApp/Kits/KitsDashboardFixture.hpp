@@ -1,0 +1,53 @@
+// A dashboard over a store of its own, for the kits pages and panels. The tests
+// never turn the event loop while the dashboard is open: its first account refresh
+// has no service to reach and would end the session.
+#pragma once
+
+#include <QCoreApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <memory>
+
+#include "PlimoCore/Config/Config.hpp"
+#include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
+#include "PlimoApp/UI/Dashboard/DashboardController.hpp"
+#include "tests/support/SpaceKitFixture.hpp"
+
+namespace plimo::app::testing {
+
+// The production configuration, which the web addresses of spaces and kits read.
+inline void setUpKitsTestConfig() {
+    Config::setup(Config(Config::Service::production(),
+                         {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 1},
+                         "com.plimoapp.Plimo"));
+}
+
+class KitsDashboardFixture : public test::SpaceKitFixture {
+protected:
+    KitsDashboardFixture() {
+        setUpKitsTestConfig();
+        session->setSyncEnabled(false);
+    }
+    ~KitsDashboardFixture() override {
+        window_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Opens the dashboard in a shown window with a menu bar of command items.
+    DashboardController& open(QSize size = QSize(1120, 720)) {
+        main().save();
+        window_ = std::make_unique<QMainWindow>();
+        CommandRouter::installCommandItems(*window_->menuBar());
+        dashboard_ = DashboardController::instantiate(session);
+        window_->setCentralWidget(dashboard_);
+        window_->resize(size);
+        window_->show();
+        dashboard_->loadViewIfNeeded();
+        return *dashboard_;
+    }
+
+    std::unique_ptr<QMainWindow> window_;
+    DashboardController* dashboard_ = nullptr;
+};
+
+}  // namespace plimo::app::testing
