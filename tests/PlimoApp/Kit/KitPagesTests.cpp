@@ -7,6 +7,7 @@
 
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitMessageView.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitOrphansController.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitOverviewPage.hpp"
@@ -288,6 +289,27 @@ TEST_F(KitPages, ASectionDeletedWhileShownHandsOverToItsVersion) {
     EXPECT_EQ(current<KitSectionPage>()->section(), logos) << "back one page, then the version's first section";
     const std::vector<std::string> lines = logMessages();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Section deleted while viewing"), lines.end());
+}
+
+TEST_F(KitPages, AReusedCellIgnoresTheLateAssetOfItsEarlierItem) {
+    std::shared_ptr<Item> waiting = item(draft, "WAITING", {});
+    std::shared_ptr<Item> bound = assetItem(logos, "BOUND", 0);
+    bound->asset()->setType("PNG");
+    main().save();
+    AssetCell cell;
+    cell.configure(waiting, true);
+    EXPECT_EQ(cell.item(), nullptr) << "an item without its asset is not bound";
+    EXPECT_FALSE(cell.canEdit());
+    cell.prepareForReuse();
+    cell.configure(bound, true);
+    ASSERT_EQ(cell.item(), bound);
+    EXPECT_TRUE(cell.canEdit());
+
+    waiting->setAsset(main().insertNewObject<Asset>(Asset::entityName));
+    main().save();
+    drainMainQueue();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cell.item(), bound) << "the earlier item's asset does not bind the reused cell";
 }
 
 TEST(KitOverviewMessages, FollowTheDisplayStateAndTheRight) {

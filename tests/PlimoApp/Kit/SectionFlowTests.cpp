@@ -12,7 +12,9 @@
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Session/Session.hpp"
+#include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
+#include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitVersionOverview.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitSettingsController.hpp"
@@ -106,6 +108,17 @@ TEST_F(SectionFlow, AKitOpensOnItsSectionAndEditModePausesTheSync) {
     KitSectionPage* page = shown<KitSectionPage>(*kit);
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->canEdit());
+    // The shown asset cells get their thumbnails from the image store once displayed.
+    auto* cells = qobject_cast<CellDelegate*>(page->grid()->itemDelegate());
+    ASSERT_NE(cells, nullptr);
+    EXPECT_TRUE(waitFor([&] {
+        for (CollectionCell* cell : cells->visibleCells()) {
+            if (auto* asset = dynamic_cast<AssetCell*>(cell); asset != nullptr && asset->imageLoaded()) {
+                return true;
+            }
+        }
+        return false;
+    }));
     EXPECT_TRUE(page->insertPanel()->isVisible());
 
     QWindow* window = page->window()->windowHandle();

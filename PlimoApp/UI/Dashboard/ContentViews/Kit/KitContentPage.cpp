@@ -4,9 +4,14 @@
 #include <QWidget>
 
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
+#include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Utilities/Browser.hpp"
+#include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
+#include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
+#include "PlimoApp/UI/Dashboard/ContentPage.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitTextItemCell.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 
 namespace plimo::app {
@@ -18,6 +23,33 @@ KitController* hostingKitController(const QWidget& page) {
         }
     }
     return nullptr;
+}
+
+CellDelegate* installKitItemCells(ContentPage& page, std::function<std::shared_ptr<Item>(const QModelIndex&)> itemAt,
+                                  std::function<bool()> canEdit) {
+    auto* cells = new CellDelegate(page.grid());
+    AssetCell::registerIn(*cells);
+    cells->registerClass<KitTextItemCell>(QString::fromLatin1(KitTextItemCell::kReuseIdentifier));
+    cells->setIdentifierForIndex([itemAt](const QModelIndex& index) {
+        const std::shared_ptr<Item> item = itemAt(index);
+        if (!item) {
+            return QString();
+        }
+        return QString::fromLatin1(isSupporting(item->itemType()) ? KitTextItemCell::kReuseIdentifier
+                                                                  : AssetCell::kReuseIdentifier);
+    });
+    QPointer<ContentPage> owner(&page);
+    cells->setConfigure([itemAt, canEdit, owner](CollectionCell& cell, const QModelIndex& index) {
+        if (auto* asset = dynamic_cast<AssetCell*>(&cell)) {
+            if (owner) {
+                asset->setDelegate(owner.data());
+            }
+            asset->configure(itemAt(index), canEdit());
+        } else if (auto* text = dynamic_cast<KitTextItemCell*>(&cell)) {
+            text->configure(itemAt(index));
+        }
+    });
+    return cells;
 }
 
 std::shared_ptr<Toolbar::Item> makeKitOptionsItem(std::function<std::shared_ptr<ScopeKit>()> kit, QWidget* page) {

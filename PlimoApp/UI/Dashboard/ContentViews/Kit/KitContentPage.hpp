@@ -3,6 +3,7 @@
 // message a page shows when it has nothing to list. GUI thread only.
 #pragma once
 
+#include <QModelIndex>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -13,13 +14,22 @@
 class QWidget;
 
 namespace plimo {
+class Item;
 class KitVersion;
 class ScopeKit;
 }  // namespace plimo
 
 namespace plimo::app {
 
+class CellDelegate;
+class ContentPage;
 class KitController;
+
+// Gives `page`'s grid the cells of kit items: an asset cell ("AssetCell", the page
+// as its delegate, renamable when `canEdit` says so) for asset items, a text cell
+// for headings and notes. `itemAt` names the item of a row (none: no cell).
+CellDelegate* installKitItemCells(ContentPage& page, std::function<std::shared_ptr<Item>(const QModelIndex&)> itemAt,
+                                  std::function<bool()> canEdit);
 
 // The kit page whose content page `page` is (its page controller's parent), or null.
 KitController* hostingKitController(const QWidget& page);

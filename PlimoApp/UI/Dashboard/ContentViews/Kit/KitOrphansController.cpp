@@ -15,7 +15,7 @@
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/PUIKit/FetchedResultsModel.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
-#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitItemDelegate.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/GallerySource.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitMessageView.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitPageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/ItemSelection.hpp"
@@ -36,10 +36,18 @@ KitOrphansController::KitOrphansController(QWidget* parent)
     : ContentPage(parent),
       messageBar_(new QWidget(this)),
       messageLabel_(new QLabel(QStringLiteral("Drag items into sections to organize them"), messageBar_)),
-      emptyView_(new KitMessageView(this)) {
+      emptyView_(new KitMessageView(this)),
+      gallery_(std::make_unique<GallerySource>()) {
     setObjectName(QStringLiteral("kitOrphans"));
     setTitle(QStringLiteral("Recovered"));
-    grid()->setItemDelegate(new KitItemDelegate(grid()));
+    installKitItemCells(
+        *this,
+        [this](const QModelIndex& index) {
+            return content_ != nullptr && index.isValid()
+                       ? std::static_pointer_cast<Item>(content_->object(index.row()))
+                       : nullptr;
+        },
+        [] { return false; });
     grid()->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid()->setSectionInsets(kSectionInsets);
     contentTitleView()->setHorizontalInsets(kSectionInsets.left(), kSectionInsets.right());
@@ -94,7 +102,6 @@ void KitOrphansController::restoreState() {
         request.sortDescriptors = {SortDescriptor{"updatedAt", true}};
         content_ = new FetchedResultsModel(*session, std::move(request), this);
         connect(content_, &FetchedResultsModel::didChangeContent, this, &KitOrphansController::showEmptyStateIfNeeded);
-        static_cast<KitItemDelegate*>(grid()->itemDelegate())->setContent(content_);
         grid()->setModel(content_);
     }
     messageBar_->setVisible(kit_ && kit_->can(KitPermission::editContent));
@@ -136,6 +143,14 @@ void KitOrphansController::resizeEvent(QResizeEvent* event) {
     messageBar_->setGeometry(0, height() - kOrphansBarHeight, width(), kOrphansBarHeight);
     messageLabel_->setGeometry(12, 4, std::max(0, width() - 24), kOrphansBarHeight - 8);
     emptyView_->setGeometry(0, kTitleBarHeight, width(), std::max(0, height() - kTitleBarHeight));
+}
+
+QSize KitOrphansController::itemSize(const QModelIndex& index, int) const {
+    const std::shared_ptr<ManagedObject> shown = content_ != nullptr ? content_->object(index.row()) : nullptr;
+    if (index.row() == 0) {
+        gallery_->updateAssetSize(*grid());
+    }
+    return gallery_->size(shown ? static_cast<Item*>(shown.get()) : nullptr, index, *grid()).size.toSize();
 }
 
 std::optional<Selectable> KitOrphansController::object(const QModelIndex& index) const {

@@ -21,6 +21,7 @@ class KitVersion;
 namespace plimo::app {
 
 class FetchedResultsModel;
+class GallerySource;
 class KitMessageView;
 
 class KitOrphansController : public ContentPage, public MenuActionHandler {
@@ -45,6 +46,7 @@ public:
     void saveState() override;
     void reloadData() override;
     std::optional<Selectable> object(const QModelIndex& index) const override;
+    QSize itemSize(const QModelIndex& index, int lineWidth) const override;
     bool sharesInspectorVisibility() const override { return true; }
 
     bool validateMenuAction(MenuAction action, MenuItem& item) override;
@@ -63,6 +65,7 @@ private:
     QWidget* messageBar_;
     QLabel* messageLabel_;
     KitMessageView* emptyView_;
+    std::unique_ptr<GallerySource> gallery_;
 };
 
 }  // namespace plimo::app

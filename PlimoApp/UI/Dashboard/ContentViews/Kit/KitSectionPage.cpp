@@ -15,11 +15,12 @@
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/PUIKit/BasicAnimation.hpp"
+#include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/FetchedResultsModel.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/UIClock.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
-#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitItemDelegate.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/GallerySource.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitMessageView.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitPageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
@@ -34,8 +35,6 @@ namespace {
 
 const QString kSectionScrollKey = QStringLiteral("goto-scroll");
 constexpr double kSectionScrollDuration = 0.3;
-constexpr int kSectionHeadingHeight = 44;
-constexpr int kSectionNoteHeight = 32;
 
 bool isSectionTextRow(const Item& item) { return isSupporting(item.itemType()); }
 }  // namespace
@@ -84,12 +83,19 @@ KitSectionPage::KitSectionPage(QWidget* parent)
     : ContentPage(parent),
       insertPanel_(new InsertPanel(this)),
       searchItem_(std::make_shared<SearchItem>()),
-      emptyView_(new KitMessageView(this)) {
+      emptyView_(new KitMessageView(this)),
+      gallery_(std::make_unique<GallerySource>()) {
     setObjectName(QStringLiteral("kitSection"));
     insertPanel_->setDelegate(this);
     searchItem_->setDelegate(this);
-    auto* rows = new KitItemDelegate(grid());
-    grid()->setItemDelegate(rows);
+    installKitItemCells(
+        *this,
+        [this](const QModelIndex& index) {
+            return content_ != nullptr && index.isValid()
+                       ? std::static_pointer_cast<Item>(content_->object(index.row()))
+                       : nullptr;
+        },
+        [this] { return canEdit_; });
     grid()->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid()->installEventFilter(this);
     emptyView_->hide();
@@ -188,7 +194,6 @@ void KitSectionPage::rebuildContent() {
     content_ = new FetchedResultsModel(*session, std::move(request), this);
     contentSection_ = section_;
     connect(content_, &FetchedResultsModel::didChangeContent, this, &KitSectionPage::showEmptyStateIfNeeded);
-    static_cast<KitItemDelegate*>(grid()->itemDelegate())->setContent(content_);
     grid()->setModel(content_);
     grid()->setSelectionModel(new SelectionFilter(content_, this));
 }
@@ -267,6 +272,7 @@ void KitSectionPage::applyGridInsets() {
     // The panel covers the grid's left edge: the lines start that much further in.
     const int left = insertPanel_->isAttached() ? kGridLeftInsetWithPanel : 0;
     grid()->setSectionInsets(kSectionInsets + QMargins(left, 0, 0, 0));
+    gallery_->setSectionInsets(QMarginsF(kSectionInsets + QMargins(left, 0, 0, 0)));
     contentTitleView()->setHorizontalInsets(kSectionInsets.left() + left, kSectionInsets.right());
     grid()->setContentInsets(kTitleBarHeight, isInspectorHidden() ? 0 : kInspectorWidth);
 }
@@ -385,18 +391,22 @@ QModelIndex KitSectionPage::layoutAnchor() const {
     return row[row.size() / 2];
 }
 
-QSize KitSectionPage::itemSize(const QModelIndex& index, int lineWidth) const {
+QSize KitSectionPage::itemSize(const QModelIndex& index, int) const {
     const std::shared_ptr<ManagedObject> shown = content_ != nullptr ? content_->object(index.row()) : nullptr;
-    if (shown && isSectionTextRow(static_cast<const Item&>(*shown))) {
-        const bool heading = static_cast<const Item&>(*shown).itemType() == ItemType::heading;
-        return {lineWidth, heading ? kSectionHeadingHeight : kSectionNoteHeight};
+    if (index.row() == 0) {
+        // Every layout pass starts at the first row: the asset side follows the width.
+        gallery_->updateAssetSize(*grid());
     }
-    return ContentPage::itemSize(index, lineWidth);
+    const GallerySource::ItemStyle style =
+        gallery_->size(shown ? static_cast<Item*>(shown.get()) : nullptr, index, *grid());
+    return style.size.toSize();
 }
 
 FlowGridLayoutSource::Kind KitSectionPage::kind(const QModelIndex& index) const {
     const std::shared_ptr<ManagedObject> shown = content_ != nullptr ? content_->object(index.row()) : nullptr;
-    return shown && isSectionTextRow(static_cast<const Item&>(*shown)) ? Kind::fullWidth : Kind::item;
+    const GallerySource::ItemStyle style =
+        gallery_->size(shown ? static_cast<Item*>(shown.get()) : nullptr, index, *grid());
+    return style.kind == GallerySource::ItemStyle::Kind::spanning ? Kind::fullWidth : Kind::item;
 }
 
 bool KitSectionPage::eventFilter(QObject* watched, QEvent* event) {

@@ -36,6 +36,7 @@ class Section;
 namespace plimo::app {
 
 class FetchedResultsModel;
+class GallerySource;
 class KitMessageView;
 
 class KitSectionPage : public ContentPage, public InsertPanelDelegate, public SearchItemDelegate {
@@ -128,6 +129,7 @@ private:
     FetchedResultsModel* content_ = nullptr;
     std::shared_ptr<Section> contentSection_;  // the section content_ was made for
     KitMessageView* emptyView_;
+    std::unique_ptr<GallerySource> gallery_;
     std::shared_ptr<SectionWatch> sectionWatch_;
     std::optional<Qt::KeyboardModifiers> keyModifiers_;  // while a key event is selecting
     bool handingOver_ = false;

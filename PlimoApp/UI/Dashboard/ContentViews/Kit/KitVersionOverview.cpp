@@ -22,6 +22,9 @@ KitVersionOverview::KitVersionOverview(QWidget* parent)
     grid()->setAcceptDrops(false);
     grid()->viewport()->setAcceptDrops(false);
     messageView_->onPrimaryButton = [this] { addSection(); };
+    syncWait_.setInterval(kSyncRecheckMs);
+    syncWait_.setSingleShot(true);
+    connect(&syncWait_, &QTimer::timeout, this, &KitVersionOverview::showMessage);
 }
 
 KitVersionOverview::~KitVersionOverview() = default;
@@ -74,6 +77,13 @@ void KitVersionOverview::restoreState() {
         connect(content_, &FetchedResultsModel::willChangeContent, this,
                 [this] { wasEmpty_ = content_->rowCount() == 0; });
         connect(content_, &FetchedResultsModel::didChangeContent, this, &KitVersionOverview::openFirstSection);
+        if (content_->rowCount() > 0) {
+            // A section came between the kit page's choice and this page's restore
+            // (a sync merging meanwhile): it is the first to arrive, so hand over now,
+            // once the push that shows this page has finished.
+            wasEmpty_ = true;
+            QTimer::singleShot(0, this, &KitVersionOverview::openFirstSection);
+        }
     }
     showMessage();
     ContentPage::restoreState();
@@ -97,7 +107,10 @@ void KitVersionOverview::showMessage() {
     const KitController* host = hostingKitController(*this);
     if (host != nullptr && host->syncStatus() == QLatin1String("syncing")) {
         messageView_->showLoading();
+        // The kit page tells no one when its sync ends: look again shortly.
+        syncWait_.start();
     } else {
+        syncWait_.stop();
         const std::shared_ptr<ScopeKit> shownKit = kit();
         const std::shared_ptr<KitVersion> shown = version();
         const bool canView = shownKit && shown && shownKit->canViewVersion(*shown);

@@ -9,6 +9,7 @@
 // kit page over to it, once. Nothing can be dropped here. GUI thread only.
 #pragma once
 
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,6 +33,8 @@ class KitVersionOverview : public ContentPage {
 public:
     // Asks the user for a section name and calls back with it (never when cancelled).
     using NamePrompt = std::function<void(std::function<void(const QString& name)> completion)>;
+
+    static constexpr int kSyncRecheckMs = 250;
 
     explicit KitVersionOverview(QWidget* parent = nullptr);
     ~KitVersionOverview() override;
@@ -67,6 +70,7 @@ private:
     std::shared_ptr<Toolbar::Item> optionsItem_;
     std::shared_ptr<Toolbar::Item> shareItem_;
     bool wasEmpty_ = false;
+    QTimer syncWait_;  // while the kit page syncs, when to look at its status again
 };
 
 }  // namespace plimo::app

@@ -1,4 +1,4 @@
-// The one-field modal that asks for a new section's name ("Add a Section", field
+// The one-question panel that asks for a new section's name ("Add a Section", field
 // "Name", "Done") over the dashboard. GUI thread only.
 #pragma once
 
