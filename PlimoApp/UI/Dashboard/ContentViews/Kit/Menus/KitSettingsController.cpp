@@ -28,6 +28,7 @@
 #include "PlimoApp/PUIKit/ThemeManager.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQIconButton.hpp"
+#include "PlimoApp/PUIKit/VQImageView.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/BlockView.hpp"
 
@@ -71,7 +72,7 @@ KitSettingsController::KitSettingsController(std::shared_ptr<ScopeKit> kit, QWid
       nameContainer_(new QWidget(this)),
       doneButton_(new VQButton(this)),
       coverContainer_(new QWidget(this)),
-      coverPreview_(new QLabel(coverContainer_)),
+      coverPreview_(new VQImageView(coverContainer_)),
       dropInstructions_(
           settingsLabel(QStringLiteral("Drop an image here"), 13, false, style::mediumTextColor(), coverContainer_)),
       removeButton_(new VQButton(this)),
@@ -95,8 +96,6 @@ KitSettingsController::KitSettingsController(std::shared_ptr<ScopeKit> kit, QWid
     QPalette palette = coverContainer_->palette();
     palette.setColor(QPalette::Window, style::lightFillColor());
     coverContainer_->setPalette(palette);
-    coverPreview_->setAlignment(Qt::AlignCenter);
-    coverPreview_->setScaledContents(false);
     dropInstructions_->setAlignment(Qt::AlignCenter);
 
     removeButton_->setTitle(QStringLiteral("Remove"));
@@ -172,11 +171,11 @@ void KitSettingsController::showCurrentCover() {
     const std::optional<std::string> cover = kit_ ? kit_->coverURL() : std::nullopt;
     removeButton_->setVisible(cover.has_value());
     dropInstructions_->setVisible(!cover.has_value());
-    coverPreview_->clear();
-    // The current cover shows through the kit cards' image loading; the panel only
-    // needs to say that one is set.
     if (cover) {
-        coverPreview_->setText(QStringLiteral("Current cover"));
+        coverPreview_->setImage(toQString(*cover), true);
+    } else {
+        coverPreview_->clearImageURL();
+        coverPreview_->setImage(QImage());
     }
 }
 
@@ -184,20 +183,16 @@ void KitSettingsController::showCoverPreview() {
     switch (imageState_) {
     case ImageState::none: showCurrentCover(); return;
     case ImageState::remove:
-        coverPreview_->clear();
+        coverPreview_->clearImageURL();
+        coverPreview_->setImage(QImage());
         dropInstructions_->show();
         removeButton_->hide();
         return;
     case ImageState::replace: {
         removeButton_->show();
         const Image cropped = ImageStore::cropKitCover(replacement_, Size{kCoverWidth, kCoverHeight});
-        QImage preview = toQImage(cropped);
-        if (!preview.isNull()) {
-            preview = preview.scaled(coverContainer_->size() * devicePixelRatioF(), Qt::KeepAspectRatio,
-                                     Qt::SmoothTransformation);
-            preview.setDevicePixelRatio(devicePixelRatioF());
-        }
-        coverPreview_->setPixmap(QPixmap::fromImage(preview));
+        coverPreview_->clearImageURL();
+        coverPreview_->setImage(toQImage(cropped));
         dropInstructions_->hide();
         return;
     }

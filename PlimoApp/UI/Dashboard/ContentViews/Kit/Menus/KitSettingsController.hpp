@@ -34,6 +34,7 @@ namespace plimo::app {
 
 class VQButton;
 class VQIconButton;
+class VQImageView;
 class VQTextField;
 
 class KitSettingsController : public ModalContentController, public DragDestination {
@@ -61,7 +62,7 @@ public:
     VQButton* chooseCoverButton() const { return chooseCoverButton_; }
     VQIconButton* closeButton() const { return closeButton_; }
     QWidget* coverImageContainer() const { return coverContainer_; }
-    QLabel* coverPreview() const { return coverPreview_; }
+    VQImageView* coverPreview() const { return coverPreview_; }
     QLabel* dropInstructions() const { return dropInstructions_; }
     LoadingOverlay* savingOverlay() const { return overlay_.data(); }
 
@@ -107,7 +108,7 @@ private:
     QWidget* nameContainer_;
     VQButton* doneButton_;
     QWidget* coverContainer_;
-    QLabel* coverPreview_;
+    VQImageView* coverPreview_;
     QLabel* dropInstructions_;
     VQButton* removeButton_;
     VQButton* chooseCoverButton_;
