@@ -25,6 +25,7 @@ FlowGridView::FlowGridView(QWidget* parent) : QAbstractItemView(parent) {
 }
 
 FlowGridView::~FlowGridView() {
+    emit destroying();
     if (idleTimer_ != 0) {
         UIClock::current().cancel(idleTimer_);
     }

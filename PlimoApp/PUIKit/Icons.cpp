@@ -5,7 +5,10 @@
 #include <QSvgRenderer>
 
 // Outside any namespace, as Qt's resource macro requires.
-static void initIconResources() { Q_INIT_RESOURCE(Icons); }
+static void initIconResources() {
+    Q_INIT_RESOURCE(Icons);
+    Q_INIT_RESOURCE(KitIcons);
+}
 
 namespace plimo::app {
 

@@ -1,6 +1,7 @@
 // Renders every registered screen case offscreen, in DejaVu Sans, at device pixel
 // ratios 1 and 2 into <out>/<area>/<case>@1x.png and @2x.png, and writes
-// <out>/index.html showing both side by side. Usage: PlimoScreens <out folder>.
+// <out>/index.html showing both side by side. Usage: PlimoScreens <out folder>
+// [area]; with an area, only that area's cases.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -89,6 +90,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto cases = plimo::app::screens::registeredCases();
+    if (argc >= 3) {
+        const QString area = QString::fromLocal8Bit(argv[2]);
+        std::erase_if(cases, [&area](const ScreenCase& screenCase) { return screenCase.area != area; });
+    }
     std::stable_sort(cases.begin(), cases.end(), [](const auto& a, const auto& b) { return a.area < b.area; });
     for (const ScreenCase& screenCase : cases) {
         if (!renderCase(screenCase, out)) {

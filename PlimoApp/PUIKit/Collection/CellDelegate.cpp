@@ -19,6 +19,7 @@ CellDelegate::CellDelegate(FlowGridView* grid) : QStyledItemDelegate(grid), grid
     connect(grid, &FlowGridView::visibleRangeChanged, this, &CellDelegate::syncCells);
     connect(grid, &FlowGridView::layoutUpdated, this, &CellDelegate::syncCells);
     connect(grid, &FlowGridView::selectionUpdated, this, &CellDelegate::updateSelection);
+    connect(grid, &FlowGridView::destroying, this, [this] { gridDying_ = true; });
 }
 
 CellDelegate::~CellDelegate() = default;
@@ -84,6 +85,7 @@ std::unique_ptr<CollectionCell> CellDelegate::dequeue(const QString& identifier)
     }
     std::unique_ptr<CollectionCell> cell = factory->second();
     cell->reuseIdentifier_ = identifier;
+    cell->delegate_ = this;
     if (QWidget* view = cell->view()) {
         view->setParent(grid_->viewport());
         view->hide();
@@ -95,9 +97,7 @@ void CellDelegate::recycle(std::unique_ptr<CollectionCell> cell) {
     if (highlighted_ == cell.get()) {
         highlighted_ = nullptr;
     }
-    if (cell->index_.isValid() && grid_->isPersistentEditorOpen(cell->index_)) {
-        grid_->closePersistentEditor(cell->index_);
-    }
+    endEditing(*cell);
     cell->prepareForReuse();
     if (QWidget* view = cell->view()) {
         view->hide();
@@ -234,12 +234,15 @@ bool CellDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const Q
     auto* mouse = static_cast<QMouseEvent*>(event);
     const QPoint at = mouse->position().toPoint() - option.rect.topLeft();
     switch (type) {
-    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonPress: {
+        // The cell sees the press as it was before the press lit it.
+        const bool handled = cell->mousePress(mouse, at);
         if (mouse->button() == Qt::LeftButton) {
             highlighted_ = cell;
             cell->setHighlighted(true, true);
         }
-        return cell->mousePress(mouse, at);
+        return handled;
+    }
     case QEvent::MouseButtonDblClick: return cell->mouseDoubleClick(mouse, at);
     default: {
         const bool handled = cell->mouseRelease(mouse, at);
@@ -263,28 +266,32 @@ bool CellDelegate::beginEditing(CollectionCell& cell) {
     if (editor == nullptr) {
         return false;
     }
+    editors_[&cell] = editor;
     editor->show();
     editor->setFocus(Qt::OtherFocusReason);
+    cell.setNeedsDisplay();
     return true;
 }
 
 void CellDelegate::endEditing(CollectionCell& cell) {
+    if (editors_.erase(&cell) == 0) {
+        return;
+    }
     if (cell.index_.isValid() && grid_->isPersistentEditorOpen(cell.index_)) {
         grid_->closePersistentEditor(cell.index_);
     }
+    cell.setNeedsDisplay();
 }
 
 QWidget* CellDelegate::editorOf(const CollectionCell& cell) const {
-    if (!cell.index_.isValid() || !grid_->isPersistentEditorOpen(cell.index_)) {
-        return nullptr;
-    }
-    return grid_->indexWidget(cell.index_);
+    const auto found = editors_.find(&cell);
+    return found != editors_.end() ? found->second.data() : nullptr;
 }
 
 CollectionCell* CellDelegate::cellForEditor(const QObject* editor) const {
-    for (const std::unique_ptr<CollectionCell>& cell : live_) {
-        if (editorOf(*cell) == editor) {
-            return cell.get();
+    for (const auto& [cell, widget] : editors_) {
+        if (widget == editor) {
+            return const_cast<CollectionCell*>(cell);
         }
     }
     return nullptr;
@@ -313,6 +320,9 @@ void CellDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewI
 }
 
 bool CellDelegate::eventFilter(QObject* watched, QEvent* event) {
+    if (gridDying_) {
+        return false;  // the editors go with the grid; nothing is committed
+    }
     auto* editor = qobject_cast<QWidget*>(watched);
     if (CollectionCell* cell = editor != nullptr ? cellForEditor(editor) : nullptr) {
         // The cell owns its editor's keys and focus: the view's own rules (commit

@@ -11,6 +11,7 @@
 // GUI thread only; the delegate is a child of the grid and dies with it.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QStyledItemDelegate>
 #include <functional>
@@ -93,7 +94,10 @@ private:
     std::vector<std::unique_ptr<CollectionCell>> live_;
     std::map<QString, std::vector<std::unique_ptr<CollectionCell>>> pools_;
     CollectionCell* highlighted_ = nullptr;  // pressed, until the release
+    // The open in-place editors, by cell; the grid deletes them when it closes them.
+    std::map<const CollectionCell*, QPointer<QWidget>> editors_;
     bool syncing_ = false;
+    bool gridDying_ = false;  // the grid is being destroyed: its editors' events are ignored
 };
 
 }  // namespace plimo::app

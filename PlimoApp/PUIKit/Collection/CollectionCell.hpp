@@ -40,6 +40,8 @@ public:
     // The grid that shows the cell, its row and its frame in the grid's content
     // (y from the content's top, before scrolling); none and empty while pooled.
     FlowGridView* collectionView() const;
+    // The delegate that made the cell (it opens and closes the cell's editor).
+    CellDelegate* cellDelegate() const { return delegate_; }
     QModelIndex index() const { return index_; }
     QRect frame() const { return frame_; }
     // The frame at the origin: the space paint() draws into.
@@ -93,6 +95,7 @@ private:
     friend class CellDelegate;
 
     QPointer<FlowGridView> grid_;
+    CellDelegate* delegate_ = nullptr;  // owns the cell, so outlives it
     QPersistentModelIndex index_;
     QRect frame_;
     QString reuseIdentifier_;

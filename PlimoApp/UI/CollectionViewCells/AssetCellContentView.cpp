@@ -84,6 +84,10 @@ VQProgressLayer& AssetCellContentView::ensureRing() {
         ring_->setParent(nullptr);
         ring_->setIndeterminateIndicatorSize(kRingIndicatorSize);
         ring_->setLineWidth(kRingLineWidth, false);
+        // Stopping ends the spin itself: a hidden ring that kept turning would
+        // repaint the grid for as long as the cell lives. The view draws the ring
+        // only while the state is pending or in progress.
+        ring_->setHidesWhenStopped(false);
     }
     return *ring_;
 }

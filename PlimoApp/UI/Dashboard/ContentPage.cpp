@@ -16,6 +16,7 @@
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/PUIKit/BasicAnimation.hpp"
+#include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/Toolbar.hpp"
 #include "PlimoApp/UI/Dashboard/ContentNavigator.hpp"
@@ -115,6 +116,7 @@ ContentPage::ContentPage(QWidget* parent)
     connect(grid_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateTitleVisibility(true); });
     connect(grid_, &FlowGridView::scrollingEnded, this, [this](bool fast) {
         if (fast) {
+            reloadVisibleThumbnails();
             fastScrollEnded();
         }
     });
@@ -271,7 +273,28 @@ void ContentPage::restoreInspectorState() {
     setInspectorHidden(hidden, false);
 }
 
-void ContentPage::toggleBadges() { AppDelegate::setShowTypeBadges(!AppDelegate::showTypeBadges()); }
+void ContentPage::toggleBadges() {
+    const bool show = !AssetCell::showTypeBadges();
+    AppDelegate::setShowTypeBadges(show);
+    AssetCell::setShowTypeBadges(show);
+    if (const auto* cells = qobject_cast<const CellDelegate*>(grid_->itemDelegate())) {
+        for (CollectionCell* cell : cells->visibleCells()) {
+            if (auto* asset = qobject_cast<AssetCell*>(cell); asset != nullptr && !asset->isSelected()) {
+                asset->setNameHidden(!show, true);
+            }
+        }
+    }
+}
+
+void ContentPage::reloadVisibleThumbnails() {
+    if (const auto* cells = qobject_cast<const CellDelegate*>(grid_->itemDelegate())) {
+        for (CollectionCell* cell : cells->visibleCells()) {
+            if (auto* asset = qobject_cast<AssetCell*>(cell)) {
+                asset->loadThumbnail();
+            }
+        }
+    }
+}
 
 // Title
 
@@ -371,6 +394,15 @@ bool ContentPage::didClickBadge(const QModelIndex& index, Badge badge, const QPo
         return true;
     }
     case Badge::type: return false;
+    }
+    return false;
+}
+
+bool ContentPage::assetCell(AssetCell& cell, const BadgeStack::Badge& badge, const QPoint& at) {
+    switch (badge.kind) {
+    case BadgeStack::Badge::Kind::error: return didClickBadge(cell.index(), Badge::error, at);
+    case BadgeStack::Badge::Kind::uploading: return didClickBadge(cell.index(), Badge::uploading, at);
+    case BadgeStack::Badge::Kind::type: return didClickBadge(cell.index(), Badge::type, at);
     }
     return false;
 }

@@ -17,6 +17,7 @@
 
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
 #include "PlimoApp/PUIKit/UIClock.hpp"
+#include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
 #include "PlimoApp/UI/Dashboard/CollectionViewPage.hpp"
 #include "PlimoApp/UI/Dashboard/ItemSelection.hpp"
 #include "PlimoApp/UI/Dashboard/NavPoint.hpp"
@@ -90,7 +91,10 @@ struct Selectable {
     std::shared_ptr<ScopeMember> member;
 };
 
-class ContentPage : public CollectionViewPage, public FlowGridLayoutSource, public SubNavPointHandler {
+class ContentPage : public CollectionViewPage,
+                    public FlowGridLayoutSource,
+                    public SubNavPointHandler,
+                    public AssetCellDelegate {
     Q_OBJECT
 
 public:
@@ -147,6 +151,11 @@ public:
     // A click on an item's status badge: menus for sync errors and uploads; false
     // for anything the cell should handle itself.
     bool didClickBadge(const QModelIndex& index, Badge badge, const QPoint& at);
+    // An asset cell's badge click, answered by didClickBadge().
+    bool assetCell(AssetCell& cell, const BadgeStack::Badge& badge, const QPoint& at) override;
+    // Asks the visible asset cells for their thumbnails again (after a fast scroll,
+    // which leaves them at the sizes they had).
+    void reloadVisibleThumbnails();
 
     void updateTitleVisibility(bool animated);
     bool isLargeTitleShown() const;

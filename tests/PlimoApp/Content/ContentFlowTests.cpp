@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardPageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorColumn.hpp"
-#include "PlimoApp/UI/Dashboard/KitSectionController.hpp"
 #include "tests/support/RecordingMetrics.hpp"
 #include "tests/support/SpaceKitFixture.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
@@ -45,7 +45,7 @@ protected:
         QCoreApplication::sendEvent(&widget, &enter);
     }
     QString shownTitle() const {
-        auto* shown = dynamic_cast<KitSectionController*>(page.contentPageController()->currentPage());
+        auto* shown = dynamic_cast<KitSectionPage*>(page.contentPageController()->currentPage());
         return shown != nullptr ? shown->title() : QStringLiteral("(no section page)");
     }
 

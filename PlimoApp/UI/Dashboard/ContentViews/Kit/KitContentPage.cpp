@@ -1,0 +1,93 @@
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitContentPage.hpp"
+
+#include <QMenu>
+#include <QWidget>
+
+#include "PlimoCore/Models/Accounts/ScopeKit.hpp"
+#include "PlimoCore/Models/Catalog/Item.hpp"
+#include "PlimoCore/Utilities/Browser.hpp"
+#include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
+#include "PlimoApp/PUIKit/Icons.hpp"
+#include "PlimoApp/PUIKit/VQButton.hpp"
+#include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
+#include "PlimoApp/UI/Dashboard/ContentPage.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitTextItemCell.hpp"
+#include "PlimoApp/UI/Dashboard/KitController.hpp"
+
+namespace plimo::app {
+
+KitController* hostingKitController(const QWidget& page) {
+    for (QWidget* up = page.parentWidget(); up != nullptr; up = up->parentWidget()) {
+        if (auto* kit = qobject_cast<KitController*>(up)) {
+            return kit;
+        }
+    }
+    return nullptr;
+}
+
+CellDelegate* installKitItemCells(ContentPage& page, std::function<std::shared_ptr<Item>(const QModelIndex&)> itemAt,
+                                  std::function<bool()> canEdit) {
+    auto* cells = new CellDelegate(page.grid());
+    AssetCell::registerIn(*cells);
+    cells->registerClass<KitTextItemCell>(QString::fromLatin1(KitTextItemCell::kReuseIdentifier));
+    cells->setIdentifierForIndex([itemAt](const QModelIndex& index) {
+        const std::shared_ptr<Item> item = itemAt(index);
+        if (!item) {
+            return QString();
+        }
+        return QString::fromLatin1(isSupporting(item->itemType()) ? KitTextItemCell::kReuseIdentifier
+                                                                  : AssetCell::kReuseIdentifier);
+    });
+    QPointer<ContentPage> owner(&page);
+    cells->setConfigure([itemAt, canEdit, owner](CollectionCell& cell, const QModelIndex& index) {
+        if (auto* asset = dynamic_cast<AssetCell*>(&cell)) {
+            if (owner) {
+                asset->setDelegate(owner.data());
+            }
+            asset->configure(itemAt(index), canEdit());
+        } else if (auto* text = dynamic_cast<KitTextItemCell*>(&cell)) {
+            text->configure(itemAt(index));
+        }
+    });
+    return cells;
+}
+
+std::shared_ptr<Toolbar::Item> makeKitOptionsItem(std::function<std::shared_ptr<ScopeKit>()> kit, QWidget* page) {
+    auto* button = new VQButton;
+    button->setObjectName(QStringLiteral("kitOptions"));
+    button->apply(PMButtonStyle::secondary);
+    button->setTitle(QString());
+    button->setImage(iconImage(QStringLiteral("overflow_vertical"), QSize(24, 24), 2));
+    button->setFixedSize(24, 24);
+    QPointer<QWidget> host(page);
+    QPointer<VQButton> pressed(button);
+    return std::make_shared<Toolbar::Item>(button, QStringLiteral("options"),
+                                           [kit = std::move(kit), host, pressed](Toolbar::Item&) {
+                                               KitController* controller = host ? hostingKitController(*host) : nullptr;
+                                               if (controller == nullptr || !kit() || !pressed) {
+                                                   return;
+                                               }
+                                               const std::unique_ptr<QMenu> menu = controller->makeColumnMenu();
+                                               menu->exec(pressed->mapToGlobal(QPoint(0, pressed->height())));
+                                           });
+}
+
+std::shared_ptr<Toolbar::Item> makeShareKitItem(std::function<std::shared_ptr<ScopeKit>()> kit) {
+    auto* button = new VQButton;
+    button->setObjectName(QStringLiteral("shareKit"));
+    button->apply(PMButtonStyle::primary);
+    button->setTitle(QStringLiteral("Share Kit"));
+    button->setFixedSize(96, 24);
+    QPointer<VQButton> pressed(button);
+    return std::make_shared<Toolbar::Item>(button, QStringLiteral("share"),
+                                           [kit = std::move(kit), pressed](Toolbar::Item&) {
+                                               if (pressed) {
+                                                   pressed->setHovered(false);
+                                               }
+                                               if (const std::shared_ptr<ScopeKit> shown = kit()) {
+                                                   Browser::open(shown->inviteURL());
+                                               }
+                                           });
+}
+
+}  // namespace plimo::app

@@ -1,0 +1,58 @@
+// What the kit's content pages share: the kit page that hosts them, the title bar
+// buttons of a kit (the options button and "Share Kit"), and the full-page
+// message a page shows when it has nothing to list. GUI thread only.
+#pragma once
+
+#include <QModelIndex>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "PlimoApp/PUIKit/Toolbar.hpp"
+
+class QWidget;
+
+namespace plimo {
+class Item;
+class KitVersion;
+class ScopeKit;
+}  // namespace plimo
+
+namespace plimo::app {
+
+class CellDelegate;
+class ContentPage;
+class KitController;
+
+// Gives `page`'s grid the cells of kit items: an asset cell ("AssetCell", the page
+// as its delegate, renamable when `canEdit` says so) for asset items, a text cell
+// for headings and notes. `itemAt` names the item of a row (none: no cell).
+CellDelegate* installKitItemCells(ContentPage& page, std::function<std::shared_ptr<Item>(const QModelIndex&)> itemAt,
+                                  std::function<bool()> canEdit);
+
+// The kit page whose content page `page` is (its page controller's parent), or null.
+KitController* hostingKitController(const QWidget& page);
+
+// The options button of a kit page ("overflow_vertical", 24 by 24): it pops the
+// kit's menu up at its bottom-left corner. `kit` is read when pressed.
+std::shared_ptr<Toolbar::Item> makeKitOptionsItem(std::function<std::shared_ptr<ScopeKit>()> kit, QWidget* page);
+// The "Share Kit" button (96 by 24): opens the kit's invitation page in the browser.
+std::shared_ptr<Toolbar::Item> makeShareKitItem(std::function<std::shared_ptr<ScopeKit>()> kit);
+
+// One full-page message: its image, title, message, optional detail and the
+// title of its button (none: no button).
+struct KitMessage {
+    QString image;
+    QString title;
+    QString message;
+    std::optional<QString> detail;
+    std::optional<QString> buttonTitle;
+
+    bool operator==(const KitMessage&) const = default;
+};
+
+// Two zero-width spaces lead the texts of the editor's empty states.
+inline const QString kZeroWidthLead = QStringLiteral("\u200B\u200B");
+
+}  // namespace plimo::app

@@ -1,0 +1,425 @@
+// The kit's content pages over a local store: where the kit page's places lead,
+// the section page's rights, toolbar, panel, empty states, selection, navigation,
+// edit mode and hand-over, the overviews' messages and the recovered items.
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitMessageView.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitOrphansController.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitOverviewPage.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitPageDescription.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitVersionOverview.hpp"
+#include "PlimoApp/UI/Dashboard/DashboardPageDescription.hpp"
+#include "PlimoApp/UI/Dashboard/KitController.hpp"
+#include "tests/support/SpaceKitFixture.hpp"
+#include "tests/support/app/AppTestSupport.hpp"
+
+namespace plimo::app {
+namespace {
+
+using testing::testClock;
+
+Value text(const char* value) { return Value(std::string(value)); }
+
+class KitPages : public test::SpaceKitFixture {
+protected:
+    KitPages() {
+        Config::setup(Config(Config::Service::production(),
+                             {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 1},
+                             "com.plimoapp.Plimo"));
+        scope = space("S1");
+        editable = kit(scope, "K1", "view,edit,edit_content", {{"name", text("Brand")}});
+        draft = version("K1", 0, "S1");
+        released = version("K1", 3, "S1", {{"versionIdentifier", text("3.0")}});
+        logos = section(draft, "SEC-1", 0, {{"name", text("Logos")}});
+        session->setPushHandler([this](Session&) { ++pushes; });
+    }
+    ~KitPages() override { session->setSyncEnabled(true); }
+
+    std::shared_ptr<Item> assetItem(const std::shared_ptr<Section>& in, const std::string& id, double order) {
+        std::shared_ptr<Item> made = item(in->version(), id, {{"displayOrder", Value(order)}});
+        made->setSection(in);
+        made->setSectionID(in->id());
+        made->setAsset(main().insertNewObject<Asset>(Asset::entityName));
+        return made;
+    }
+    std::shared_ptr<Item> textItem(const std::shared_ptr<Section>& in, const std::string& id, double order,
+                                   const char* type = "heading") {
+        std::shared_ptr<Item> made = item(
+            in->version(), id, {{"displayOrder", Value(order)}, {"type", text(type)}, {"content", text(id.c_str())}});
+        made->setSection(in);
+        made->setSectionID(in->id());
+        return made;
+    }
+    // A section page shown for `shown` of `kit`, 900 by 700.
+    std::unique_ptr<KitSectionPage> sectionPage(const std::shared_ptr<ScopeKit>& of,
+                                                const std::shared_ptr<Section>& shown) {
+        main().save();
+        auto page = std::make_unique<KitSectionPage>();
+        page->setPageDescription(KitPageDescription::section(of, shown));
+        page->resize(900, 700);
+        page->show();
+        page->restoreState();
+        return page;
+    }
+    void showKit(const std::shared_ptr<ScopeKit>& shown) {
+        main().save();
+        drainMainQueue();
+        kitPage.setPageDescription(DashboardPageDescription::make(NavPoint::kit(shown)));
+        kitPage.resize(1000, 700);
+        kitPage.show();
+        kitPage.restoreState();
+    }
+    template <typename T>
+    T* current() const {
+        return dynamic_cast<T*>(kitPage.contentPageController()->currentPage());
+    }
+
+    std::shared_ptr<Scope> scope;
+    std::shared_ptr<ScopeKit> editable;
+    std::shared_ptr<KitVersion> draft;
+    std::shared_ptr<KitVersion> released;
+    std::shared_ptr<Section> logos;
+    int pushes = 0;
+    KitController kitPage;
+};
+
+TEST_F(KitPages, PlacesLeadToTheirPages) {
+    std::shared_ptr<Section> old = section(released, "SEC-R", 0, {{"name", text("Old")}});
+    const std::shared_ptr<KitVersion> empty = version("K1", 4, "S1");
+    showKit(editable);
+    struct Case {
+        const char* name;
+        std::optional<SubNavPoint> target;
+        ReuseIdentifier reuse;
+        std::shared_ptr<Section> section;
+    };
+    const Case cases[] = {
+        {"no place: the default version's first section", std::nullopt, KitPageDescription::kKitSection, logos},
+        {"a version with sections", SubNavPoint(KitNavPoint::version(released)), KitPageDescription::kKitSection, old},
+        {"a version without", SubNavPoint(KitNavPoint::version(empty)), KitPageDescription::kKitVersionOverview,
+         nullptr},
+        {"items without a section", SubNavPoint(KitNavPoint::orphanedItems()), KitPageDescription::kKitOrphans,
+         nullptr},
+        {"a section", SubNavPoint(KitNavPoint::section(old)), KitPageDescription::kKitSection, old},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<KitPageDescription> made = kitPage.pageDescription(c.target);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->reuseIdentifier(), c.reuse);
+        EXPECT_EQ(made->kitSection(), c.section);
+    }
+    const std::shared_ptr<KitPageDescription> search = kitPage.pageDescription(SubNavPoint(KitNavPoint::search(draft)));
+    EXPECT_EQ(search->value(KitPageDescription::kQueryKey), QVariant(QString())) << "no query: the empty string";
+    EXPECT_EQ(kitPage.pageDescription(SubNavPoint(KitNavPoint::orphanedItems()))->version(), draft);
+}
+
+TEST_F(KitPages, ATrashedSectionFallsBackToTheDefaultVersion) {
+    std::shared_ptr<Section> gone = section(draft, "SEC-2", 1, {{"name", text("Gone")}, {"status", text("trashed")}});
+    showKit(editable);
+    kitPage.goTo(SubNavPoint(KitNavPoint::section(gone)), false);
+    auto* shown = current<KitSectionPage>();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->section(), logos);
+}
+
+TEST_F(KitPages, RightsDecideToolbarPanelAndEmptyState) {
+    const std::shared_ptr<ScopeKit> reader = kit(scope, "K2", "view");
+    const std::shared_ptr<KitVersion> readerDraft = version("K2", 0, "S1");
+    const std::shared_ptr<Section> readerSection = section(readerDraft, "SEC-K2", 0);
+    const std::shared_ptr<Section> releasedSection = section(released, "SEC-R", 0);
+    struct Case {
+        const char* name;
+        std::shared_ptr<ScopeKit> kit;
+        std::shared_ptr<Section> section;
+        bool canEdit;
+        QStringList toolbar;
+        QString emptyTitle;
+    };
+    const Case cases[] = {
+        {"editor in the draft", editable, logos, true, {"search", "options", "share"}, "\u200B\u200BAdd Assets"},
+        {"reader in the draft", reader, readerSection, false, {"search", "options", "share"}, "Empty Section"},
+        {"editor in a released version", editable, releasedSection, false, {"search", "share"}, "Empty Section"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<KitSectionPage> page = sectionPage(c.kit, c.section);
+        EXPECT_EQ(page->canEdit(), c.canEdit);
+        EXPECT_EQ(page->toolbarIdentifiers(), c.toolbar);
+        EXPECT_EQ(page->insertPanel()->isVisible(), c.canEdit);
+        ASSERT_TRUE(page->emptyView()->isVisible());
+        EXPECT_EQ(page->emptyView()->titleLabel()->text(), c.emptyTitle);
+        EXPECT_EQ(page->grid()->sectionInsets().left(), 38 + (c.canEdit ? 44 : 0));
+    }
+}
+
+TEST_F(KitPages, ABlankSectionNameShowsThePlaceholder) {
+    logos->setName(" \n ");
+    const std::unique_ptr<KitSectionPage> page = sectionPage(editable, logos);
+    EXPECT_EQ(page->title(), QStringLiteral("Untitled Section"));
+}
+
+TEST_F(KitPages, HeadingsAreSelectableOnlyInAnEditableDraftAndByKeyOnlyWithShift) {
+    assetItem(logos, "A1", 0);
+    textItem(logos, "H1", 1);
+    const std::unique_ptr<KitSectionPage> editor = sectionPage(editable, logos);
+    const QModelIndex asset = editor->grid()->model()->index(0, 0);
+    const QModelIndex heading = editor->grid()->model()->index(1, 0);
+    struct Case {
+        const char* name;
+        QModelIndex index;
+        std::optional<Qt::KeyboardModifiers> keys;
+        bool editing;
+        bool selectable;
+    };
+    const Case cases[] = {
+        {"asset by click", asset, std::nullopt, false, true},
+        {"asset by key", asset, Qt::KeyboardModifiers(), false, true},
+        {"heading by click", heading, std::nullopt, false, true},
+        {"heading by key", heading, Qt::KeyboardModifiers(), false, false},
+        {"heading by key with Shift", heading, Qt::KeyboardModifiers(Qt::ShiftModifier), false, true},
+        {"heading by key in edit mode", heading, Qt::KeyboardModifiers(), true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.editing ? editor->enterEditMode() : editor->exitEditMode();
+        EXPECT_EQ(editor->maySelect(c.index, c.keys), c.selectable);
+    }
+    editor->exitEditMode();
+
+    const std::shared_ptr<ScopeKit> reader = kit(scope, "K1B", "view");
+    const std::unique_ptr<KitSectionPage> readerPage = sectionPage(reader, logos);
+    EXPECT_FALSE(readerPage->maySelect(readerPage->grid()->model()->index(1, 0), std::nullopt))
+        << "without edit rights a heading never becomes selected";
+
+    QTest::mouseClick(editor->grid()->viewport(), Qt::LeftButton, {}, editor->grid()->visualRect(heading).center());
+    EXPECT_TRUE(editor->grid()->selectionModel()->isSelected(heading)) << "a click selects it";
+}
+
+TEST_F(KitPages, GoingToAFarItemJumpsSelectsAndPops) {
+    for (int row = 0; row < 620; ++row) {
+        assetItem(logos, "A" + std::to_string(row), row);
+    }
+    const std::unique_ptr<KitSectionPage> page = sectionPage(editable, logos);
+    std::shared_ptr<Item> target = page->items()[600];
+    QSignalSpy scrolls(page.get(), &KitSectionPage::scrollStarted);
+    QSignalSpy pops(page.get(), &KitSectionPage::itemPopped);
+
+    ASSERT_TRUE(page->goTo(SubNavPoint(KitNavPoint::item(target)), true));
+    ASSERT_EQ(scrolls.size(), 1);
+    EXPECT_FALSE(scrolls.front().at(1).toBool()) << "600 is past the animated range";
+    const QModelIndex shown = page->indexOf(*target);
+    EXPECT_TRUE(page->grid()->selectionModel()->isSelected(shown));
+    EXPECT_TRUE(page->grid()->viewport()->rect().intersects(page->grid()->visualRect(shown)));
+    testClock().advance(0.2);
+    EXPECT_TRUE(pops.isEmpty());
+    testClock().advance(0.1);
+    ASSERT_EQ(pops.size(), 1);
+    EXPECT_EQ(pops.front().at(0).toModelIndex(), shown);
+
+    std::shared_ptr<Item> near = page->items()[3];
+    ASSERT_TRUE(page->goTo(SubNavPoint(KitNavPoint::item(near)), true));
+    EXPECT_TRUE(scrolls.back().at(1).toBool()) << "below 500 the scroll animates";
+}
+
+TEST_F(KitPages, AHeadingTargetIsScrolledToButNotSelected) {
+    assetItem(logos, "A1", 0);
+    std::shared_ptr<Item> heading = textItem(logos, "H1", 1);
+    const std::unique_ptr<KitSectionPage> page = sectionPage(editable, logos);
+    ASSERT_TRUE(page->goTo(SubNavPoint(KitNavPoint::item(heading)), false));
+    EXPECT_FALSE(page->grid()->selectionModel()->hasSelection());
+    EXPECT_FALSE(page->goTo(SubNavPoint(KitNavPoint::section(section(draft, "SEC-9", 9))), false))
+        << "another section is the kit page's to show";
+}
+
+TEST_F(KitPages, TheLayoutAnchorIsTheMiddleOfTheFirstVisibleRow) {
+    for (int row = 0; row < 12; ++row) {
+        assetItem(logos, "A" + std::to_string(row), row);
+    }
+    const std::unique_ptr<KitSectionPage> page = sectionPage(editable, logos);
+    const QModelIndex first = page->grid()->firstVisibleIndex();
+    int perRow = 0;
+    while (page->grid()->itemFrame(page->grid()->model()->index(perRow, 0)).top() ==
+           page->grid()->itemFrame(first).top()) {
+        ++perRow;
+    }
+    ASSERT_GT(perRow, 1);
+    EXPECT_EQ(page->layoutAnchor().row(), perRow / 2);
+}
+
+TEST_F(KitPages, EditModePausesSyncAndLeavingItPushes) {
+    assetItem(logos, "A1", 0);
+    showKit(editable);
+    auto* page = current<KitSectionPage>();
+    ASSERT_NE(page, nullptr);
+    page->toggleEditing();
+    EXPECT_TRUE(page->isEditing());
+    EXPECT_TRUE(session->syncQueue()->isSuspended());
+    EXPECT_FALSE(page->searchItem()->isEnabled());
+    page->enterEditMode();  // twice changes nothing
+    const int before = pushes;
+    kitPage.leaveEditMode();  // what Sync Now and the quit prompt call first
+    EXPECT_FALSE(page->isEditing());
+    EXPECT_FALSE(session->syncQueue()->isSuspended());
+    EXPECT_GT(pushes, before);
+    EXPECT_TRUE(page->insertPanel()->editItem().titleLabel()->text() == QStringLiteral("Reorder"));
+}
+
+TEST_F(KitPages, ASectionDeletedWhileShownHandsOverToItsVersion) {
+    std::shared_ptr<Section> second = section(draft, "SEC-2", 1, {{"name", text("Icons")}});
+    showKit(editable);
+    kitPage.goTo(SubNavPoint(KitNavPoint::section(second)), false);
+    auto* page = current<KitSectionPage>();
+    ASSERT_EQ(page->section(), second);
+    second->setName("Icons 2");
+    main().save();
+    drainMainQueue();
+    EXPECT_EQ(page->title(), QStringLiteral("Icons 2")) << "the title follows renames";
+    second->setTrashStatus(TrashStatus::trashed);
+    main().save();
+    drainMainQueue();
+    testClock().advanceInSteps(1.0, 1.0 / 60);
+    ASSERT_NE(current<KitSectionPage>(), nullptr);
+    EXPECT_EQ(current<KitSectionPage>()->section(), logos) << "back one page, then the version's first section";
+    const std::vector<std::string> lines = logMessages();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Section deleted while viewing"), lines.end());
+}
+
+TEST_F(KitPages, AReusedCellIgnoresTheLateAssetOfItsEarlierItem) {
+    std::shared_ptr<Item> waiting = item(draft, "WAITING", {});
+    std::shared_ptr<Item> bound = assetItem(logos, "BOUND", 0);
+    bound->asset()->setType("PNG");
+    main().save();
+    AssetCell cell;
+    cell.configure(waiting, true);
+    EXPECT_EQ(cell.item(), nullptr) << "an item without its asset is not bound";
+    EXPECT_FALSE(cell.canEdit());
+    cell.prepareForReuse();
+    cell.configure(bound, true);
+    ASSERT_EQ(cell.item(), bound);
+    EXPECT_TRUE(cell.canEdit());
+
+    waiting->setAsset(main().insertNewObject<Asset>(Asset::entityName));
+    main().save();
+    drainMainQueue();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cell.item(), bound) << "the earlier item's asset does not bind the reused cell";
+}
+
+TEST(KitOverviewMessages, FollowTheDisplayStateAndTheRight) {
+    struct Case {
+        KitDisplayState state;
+        bool hasVersions;
+        bool canEdit;
+        std::optional<QString> title;
+        std::optional<QString> button;
+    };
+    const Case cases[] = {
+        {KitDisplayState::accessRevoked, true, true, "Permission denied", "View all Kits"},
+        {KitDisplayState::deleted, true, true, "Kit deleted", "View all Kits"},
+        {KitDisplayState::active, false, true, "\u200B\u200BEmpty Kit", std::nullopt},
+        {KitDisplayState::active, false, false, "Empty Kit", std::nullopt},
+        {KitDisplayState::active, true, false, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.value_or(QStringLiteral("versions")).toStdString());
+        const std::optional<KitMessage> shown = KitOverviewPage::message(c.state, c.hasVersions, c.canEdit);
+        ASSERT_EQ(shown.has_value(), c.title.has_value());
+        if (shown) {
+            EXPECT_EQ(shown->title, *c.title);
+            EXPECT_EQ(shown->buttonTitle, c.button);
+        }
+    }
+    EXPECT_EQ(KitOverviewPage::message(KitDisplayState::active, false, false)->detail,
+              QStringLiteral("Check with the Kit admin if you need to add assets"));
+}
+
+TEST_F(KitPages, TheKitOverviewListsActiveVersionsAndARevokedKitSaysSo) {
+    version("K1", 5, "S1", {{"status", text("deleted")}});
+    showKit(editable);
+    kitPage.contentPageController()->push(KitPageDescription::kitOverviewOf(editable));
+    auto* overview = current<KitOverviewPage>();
+    ASSERT_NE(overview, nullptr);
+    EXPECT_EQ(overview->versionTitles(), (QStringList{"Shared Draft", "3.0"}));
+
+    editable->setAccessStatus("revoked");
+    overview->reloadData();
+    EXPECT_TRUE(overview->versionTitles().isEmpty());
+    EXPECT_EQ(overview->messageView()->titleLabel()->text(), QStringLiteral("Permission denied"));
+    EXPECT_TRUE(overview->messageView()->primaryButton()->isVisible());
+}
+
+TEST(VersionOverviewMessages, FollowViewAndEditRights) {
+    EXPECT_EQ(KitVersionOverview::message(true, true).title, QStringLiteral("Add a Section"));
+    EXPECT_EQ(KitVersionOverview::message(true, true).buttonTitle, QStringLiteral("Add Section"));
+    EXPECT_EQ(KitVersionOverview::message(true, false).message,
+              QStringLiteral("You don't have permission to create anything"));
+    EXPECT_EQ(KitVersionOverview::message(true, false).buttonTitle, std::nullopt);
+    EXPECT_EQ(KitVersionOverview::message(false, true).title, QStringLiteral("Version deleted"));
+}
+
+TEST_F(KitPages, AddingASectionOpensIt) {
+    logos->setTrashStatus(TrashStatus::deleted);
+    showKit(editable);
+    auto* overview = current<KitVersionOverview>();
+    ASSERT_NE(overview, nullptr);
+    EXPECT_EQ(overview->messageView()->titleLabel()->text(), QStringLiteral("Add a Section"));
+    overview->setNamePrompt([](const std::function<void(const QString&)>& completion) { completion("Icons"); });
+    const int before = pushes;
+    overview->addSection();
+    auto* opened = current<KitSectionPage>();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->title(), QStringLiteral("Icons"));
+    EXPECT_GT(pushes, before);
+}
+
+TEST_F(KitPages, TheVersionOverviewHandsOverOnceToTheFirstSectionThatArrives) {
+    logos->setTrashStatus(TrashStatus::deleted);
+    showKit(editable);
+    ASSERT_NE(current<KitVersionOverview>(), nullptr);
+    section(draft, "SEC-NEW", 5, {{"name", text("Arrived")}});
+    main().save();
+    drainMainQueue();
+    QCoreApplication::processEvents();
+    ASSERT_NE(current<KitSectionPage>(), nullptr);
+    EXPECT_EQ(current<KitSectionPage>()->title(), QStringLiteral("Arrived"));
+    const std::size_t depth = kitPage.contentPageController()->pages().size();
+    section(draft, "SEC-LATER", 6, {{"name", text("Later")}});
+    main().save();
+    drainMainQueue();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(kitPage.contentPageController()->pages().size(), depth) << "only the first hands over";
+}
+
+TEST_F(KitPages, RecoveredItemsListTheDraftsAssetsWithoutASectionAndHintEditorsOnly) {
+    std::shared_ptr<Item> lost = item(draft, "LOST", {});
+    lost->setAsset(main().insertNewObject<Asset>(Asset::entityName));
+    item(draft, "LOST-HEADING", {{"type", text("heading")}});
+    assetItem(logos, "PLACED", 0);
+    main().save();
+    KitOrphansController page;
+    page.setPageDescription(KitPageDescription::draftPage(editable, KitPageDescription::kKitOrphans));
+    page.resize(800, 600);
+    page.show();
+    page.restoreState();
+    ASSERT_EQ(page.items().size(), 1U);
+    EXPECT_EQ(page.items().front()->id(), "LOST");
+    EXPECT_TRUE(page.messageBar()->isVisible());
+    EXPECT_EQ(page.title(), QStringLiteral("Recovered"));
+
+    const std::shared_ptr<ScopeKit> reader = kit(scope, "K1R", "view");
+    main().save();
+    page.saveState();
+    page.setPageDescription(KitPageDescription::draftPage(reader, KitPageDescription::kKitOrphans));
+    page.restoreState();
+    EXPECT_FALSE(page.messageBar()->isVisible()) << "readers get no hint";
+}
+
+}  // namespace
+}  // namespace plimo::app

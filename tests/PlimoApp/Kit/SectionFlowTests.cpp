@@ -1,0 +1,195 @@
+// A signed-in user against the stand-in service's demo content: the Icons kit opens
+// on its first section with its items; Ctrl+E pauses the sync and Ctrl+S resumes it
+// and pushes; "Edit Kit…" renames the kit and uploads a cover; a kit without
+// sections offers "Add a Section", whose new section opens and reaches the service.
+#include <QApplication>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "Platform/Image/ImageFileType.hpp"
+#include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Models/Accounts/ScopeKit.hpp"
+#include "PlimoCore/Session/Session.hpp"
+#include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
+#include "PlimoApp/PUIKit/VQTextField.hpp"
+#include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitVersionOverview.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitSettingsController.hpp"
+#include "PlimoApp/UI/Dashboard/DashboardController.hpp"
+#include "PlimoApp/UI/Dashboard/KitController.hpp"
+#include "PlimoApp/UI/Dashboard/MenuItem.hpp"
+#include "PlimoApp/UI/Login/LoginController.hpp"
+#include "PlimoApp/UI/Shell/AppDelegate.hpp"
+#include "PlimoApp/UI/Shell/PlimoWindowController.hpp"
+#include "tests/support/ClosedPort.hpp"
+#include "tests/support/ImageFixtures.hpp"
+#include "tests/support/StandInSettings.hpp"
+#include "tests/support/TempDir.hpp"
+#include "tests/support/app/AppTestSupport.hpp"
+#include "tests/support/cloud/CloudStandIn.hpp"
+
+namespace plimo::app {
+namespace {
+
+constexpr int kSectionFlowDeadline = 60'000;  // a loaded two-core machine runs the sanitizer build
+
+class SectionFlow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Each test's user gets a library of its own: the stand-in numbers its users
+        // the same way every time, and a library is named after the user.
+        savedDataHome_ = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dataHome_.path().string()));
+        cloud_.start();
+        test::pointSettingsAtStandIn(cloud_);
+        Config::settings()->set("localapi-port", test::closedPort());
+        const std::int64_t ada = cloud_.addUser("ada@example.com", "secret1", "Ada");
+        demo_ = cloud_.seedDemo("ada@example.com");
+        emptyKit_ = cloud_.data().addKit(demo_.spaceID, {ada, "ada@example.com", "Ada"}, "Empty");
+
+        delegate_ = std::make_unique<AppDelegate>(AppDelegate::Options{.useInstanceBus = false});
+        ASSERT_FALSE(delegate_->launch({QStringLiteral("Plimo")}).has_value());
+        auto* login = qobject_cast<LoginController*>(delegate_->windowController()->rootController());
+        ASSERT_NE(login, nullptr);
+        QTest::keyClicks(login->emailField(), QStringLiteral("ada@example.com"));
+        QTest::keyClicks(login->passwordField(), QStringLiteral("secret1"));
+        QTest::mouseClick(login->submitButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return dashboard() != nullptr && dashboard()->scope() != nullptr; }));
+        ASSERT_TRUE(waitFor([&] { return !dashboard()->session()->isSyncing(); }));
+    }
+
+    void TearDown() override {
+        Session::logOut();
+        delegate_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        cloud_.stop();
+        qputenv("XDG_DATA_HOME", savedDataHome_);
+    }
+
+    DashboardController* dashboard() {
+        return qobject_cast<DashboardController*>(delegate_->windowController()->rootController());
+    }
+    static bool waitFor(const std::function<bool()>& condition) {
+        return QTest::qWaitFor(condition, kSectionFlowDeadline);
+    }
+    KitController* openKit(const std::string& kitID) {
+        std::shared_ptr<ScopeKit> kit;
+        if (!waitFor([&] {
+                kit = ScopeKit::fetch(kitID, demo_.spaceID);
+                return kit != nullptr;
+            })) {
+            return nullptr;
+        }
+        return qobject_cast<KitController*>(dashboard()->navigate(NavPoint::kit(kit)));
+    }
+    template <typename T>
+    static T* shown(KitController& kit) {
+        return dynamic_cast<T*>(kit.contentPageController()->currentPage());
+    }
+
+    test::TempDir dataHome_;
+    QByteArray savedDataHome_;
+    test::CloudStandIn cloud_;
+    test::DemoContent demo_;
+    std::string emptyKit_;
+    std::unique_ptr<AppDelegate> delegate_;
+};
+
+TEST_F(SectionFlow, AKitOpensOnItsSectionAndEditModePausesTheSync) {
+    KitController* kit = openKit(demo_.iconsKitID);
+    ASSERT_NE(kit, nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        auto* page = shown<KitSectionPage>(*kit);
+        return page != nullptr && !page->items().empty();
+    })) << "the kit's content arrives with its version's sync";
+    KitSectionPage* page = shown<KitSectionPage>(*kit);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->canEdit());
+    // The shown asset cells get their thumbnails from the image store once displayed.
+    auto* cells = qobject_cast<CellDelegate*>(page->grid()->itemDelegate());
+    ASSERT_NE(cells, nullptr);
+    EXPECT_TRUE(waitFor([&] {
+        for (CollectionCell* cell : cells->visibleCells()) {
+            if (auto* asset = dynamic_cast<AssetCell*>(cell); asset != nullptr && asset->imageLoaded()) {
+                return true;
+            }
+        }
+        return false;
+    }));
+    EXPECT_TRUE(page->insertPanel()->isVisible());
+
+    QWindow* window = page->window()->windowHandle();
+    QTest::keyClick(window, Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(page->isEditing());
+    const std::shared_ptr<Session> session = dashboard()->session();
+    EXPECT_TRUE(session->syncQueue()->isSuspended());
+
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(page->isEditing());
+    EXPECT_FALSE(session->syncQueue()->isSuspended());
+}
+
+TEST_F(SectionFlow, EditKitRenamesTheKitAndUploadsItsCover) {
+    KitController* kit = openKit(demo_.iconsKitID);
+    ASSERT_NE(kit, nullptr);
+    ASSERT_TRUE(waitFor([&] { return shown<KitSectionPage>(*kit) != nullptr; }));
+    MenuItem command(QStringLiteral("Edit Kit…"), MenuAction::editKit);
+    ASSERT_TRUE(kit->validateMenuAction(MenuAction::editKit, command));
+    kit->performMenuAction(MenuAction::editKit, command);
+    KitSettingsController* settings = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        settings = dashboard()->findChild<KitSettingsController*>();
+        return settings != nullptr;
+    }));
+
+    const test::TempDir folder;
+    const std::filesystem::path cover = folder.path() / "cover.png";
+    const std::vector<std::uint8_t> png = test::encodedSolid(ImageFileType::png, 64, 40, 0xff3366ff);
+    std::ofstream(cover, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    ASSERT_TRUE(settings->chooseCover({cover.string()}));
+    ASSERT_TRUE(waitFor([&] { return settings->imageState() == KitSettingsController::ImageState::replace; }));
+    settings->nameField()->setText(QStringLiteral("Icons Renamed"));
+    cloud_.clearRecord();
+    settings->confirmSelected();
+
+    const std::string coverPath = "/v4/kits/" + demo_.spaceID + "/" + demo_.iconsKitID + "/images/cover";
+    ASSERT_TRUE(waitFor([&] { return !cloud_.requests("PUT", coverPath).empty(); }));
+    EXPECT_EQ(cloud_.requests("PUT", coverPath).front().headers["content-type"], "image/png");
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& request : cloud_.requests()) {
+            if (request.json && request.json->dump().find("Icons Renamed") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    })) << "the renamed kit is pushed";
+    EXPECT_EQ(ScopeKit::fetch(demo_.iconsKitID, demo_.spaceID)->name(), "Icons Renamed");
+}
+
+TEST_F(SectionFlow, AKitWithoutSectionsOffersToAddOneAndOpensIt) {
+    KitController* kit = openKit(emptyKit_);
+    ASSERT_NE(kit, nullptr);
+    ASSERT_TRUE(waitFor([&] { return shown<KitVersionOverview>(*kit) != nullptr; }));
+    KitVersionOverview* overview = shown<KitVersionOverview>(*kit);
+    ASSERT_TRUE(waitFor([&] { return overview->messageView()->message().title == QStringLiteral("Add a Section"); }));
+    overview->setNamePrompt([](const std::function<void(const QString&)>& completion) { completion("Logos"); });
+    cloud_.clearRecord();
+    overview->addSection();
+    ASSERT_NE(shown<KitSectionPage>(*kit), nullptr);
+    EXPECT_EQ(shown<KitSectionPage>(*kit)->title(), QStringLiteral("Logos"));
+    ASSERT_TRUE(waitFor([&] {
+        for (const auto& request : cloud_.requests()) {
+            if (request.json && request.json->dump().find("Logos") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    })) << "the new section is pushed";
+}
+
+}  // namespace
+}  // namespace plimo::app
