@@ -11,6 +11,7 @@
 
 #include "PlimoCore/Import/ImportItem.hpp"
 #include "PlimoApp/Extensions/ColorConversion.hpp"
+#include "PlimoApp/Extensions/ImageConversion.hpp"
 #include "PlimoApp/Extensions/StyledTextConversion.hpp"
 #include "PlimoApp/NoTitleWindow.hpp"
 #include "PlimoApp/PUIKit/ImageSizing.hpp"
@@ -77,15 +78,6 @@ QLabel* makeAlertLabel(QWidget* parent, int pixelSize, bool bold, const QColor& 
     label->setWordWrap(true);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
-}
-
-QImage toAlertImage(const Image& image) {
-    if (!image.hasPixels()) {
-        return {};
-    }
-    return QImage(image.pixels().data(), image.pixelWidth(), image.pixelHeight(), image.stride(),
-                  QImage::Format_ARGB32_Premultiplied)
-        .copy();
 }
 
 }  // namespace
@@ -420,7 +412,7 @@ void AlertController::setImage(const std::shared_ptr<ImportItem>& item) {
         if (!self || !preview) {
             return;
         }
-        const QImage picture = toAlertImage(*preview);
+        const QImage picture = toQImage(*preview);
         if (picture.isNull()) {
             return;
         }

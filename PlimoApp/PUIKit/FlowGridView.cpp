@@ -25,6 +25,7 @@ FlowGridView::FlowGridView(QWidget* parent) : QAbstractItemView(parent) {
 }
 
 FlowGridView::~FlowGridView() {
+    emit destroying();
     if (idleTimer_ != 0) {
         UIClock::current().cancel(idleTimer_);
     }
@@ -340,6 +341,7 @@ void FlowGridView::relayout() {
     placeLeadingView();
     updateVisibleRange();
     viewport()->update();
+    emit layoutUpdated();
 }
 
 void FlowGridView::scheduleRelayout() {
@@ -397,6 +399,7 @@ void FlowGridView::scrollContentsBy(int, int) {
     placeLeadingView();
     updateVisibleRange();
     viewport()->update();
+    emit layoutUpdated();
 }
 
 void FlowGridView::noteScrollMotion() {
@@ -483,6 +486,7 @@ void FlowGridView::reset() {
     seenAnchor_ = QPersistentModelIndex();
     updateScrollRange();
     updateVisibleRange();
+    emit layoutUpdated();
 }
 
 QModelIndex FlowGridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers) {

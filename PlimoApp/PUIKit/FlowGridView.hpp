@@ -111,6 +111,11 @@ public:
 
 signals:
     void visibleRangeChanged();
+    // Frames or the scroll position changed (a relayout, a reset, a scroll): cells
+    // that follow their rows place themselves again.
+    void layoutUpdated();
+    // The grid is being destroyed (its children, editors included, go next).
+    void destroying();
     void scrollingStarted();
     // A burst ended; `fast` when it moved more than one viewport.
     void scrollingEnded(bool fast);
