@@ -8,14 +8,13 @@
 #include "PlimoApp/PUIKit/AnimateHelpers.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/LabelStyle.hpp"
+#include "PlimoApp/UI/CollectionViewCells/CellWhite.hpp"
 
 namespace plimo::app {
 
 namespace {
 
 constexpr double kFileCutCornerRadius = 2;
-
-QColor fileCutWhite(double level) { return QColor::fromRgbF(float(level), float(level), float(level), 1); }
 
 // The smallest rectangle on whole points that holds `rect`.
 QRectF fileCutIntegral(const QRectF& rect) {
@@ -27,7 +26,7 @@ QRectF fileCutIntegral(const QRectF& rect) {
 }  // namespace
 
 FileCutCell::FileCutCell(QObject* parent)
-    : CollectionCell(parent), titleColor_(fileCutWhite(0.16)), background_(QColor::fromRgbF(0, 0, 0, 0.05f)) {}
+    : CollectionCell(parent), titleColor_(cellWhite(0.16)), background_(QColor::fromRgbF(0, 0, 0, 0.05f)) {}
 
 FileCutCell::~FileCutCell() = default;
 
@@ -81,7 +80,7 @@ void FileCutCell::setBackgroundColor(const QColor& color) {
 
 void FileCutCell::prepareForReuse() {
     CollectionCell::prepareForReuse();
-    titleColor_ = fileCutWhite(0.16);
+    titleColor_ = cellWhite(0.16);
 }
 
 void FileCutCell::applyLayoutAttributes(const QRect& frame, bool animated) {
@@ -94,7 +93,7 @@ void FileCutCell::applyLayoutAttributes(const QRect& frame, bool animated) {
 
 void FileCutCell::setHighlighted(bool highlighted, bool animated) {
     CollectionCell::setHighlighted(highlighted, animated);
-    const QColor target = fileCutWhite(highlighted ? 0.9 : 0.95);
+    const QColor target = cellWhite(highlighted ? 0.9 : 0.95);
     if (animated) {
         animate(this, "backgroundColor", std::nullopt, target, kHighlightDuration);
     } else {
@@ -102,7 +101,7 @@ void FileCutCell::setHighlighted(bool highlighted, bool animated) {
     }
     if (!highlighted) {
         setTitle(type_ ? QString::fromUtf8(name(*type_).data(), qsizetype(name(*type_).size())).toUpper() : QString(),
-                 fileCutWhite(0.16));
+                 cellWhite(0.16));
     }
 }
 

@@ -32,6 +32,7 @@
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
 #include "PlimoApp/PUIKit/KeyCommand.hpp"
 #include "PlimoApp/PUIKit/ThemeManager.hpp"
+#include "PlimoApp/UI/CollectionViewCells/CellWhite.hpp"
 
 namespace plimo::app {
 
@@ -66,8 +67,6 @@ constexpr int kNoteStripButtonInset = 4;
 constexpr int kNoteBorderWidth = 2;
 constexpr double kNoteCornerRadius = 2;
 constexpr int kNoteAtRestRoom = 2;
-
-QColor noteWhite(double level) { return QColor::fromRgbF(float(level), float(level), float(level), 1); }
 
 StyledText noteFormattingTitle() {
     const StyledText::Font font = StyledText::Font::system(11);
@@ -123,7 +122,7 @@ void InlineNoteEditor::showFormattingNote() {
         formattingNote_->setObjectName(QStringLiteral("formattingNote"));
         formattingNote_->setAutoFillBackground(true);
         QPalette palette = formattingNote_->palette();
-        palette.setColor(QPalette::Window, noteWhite(kNoteStripWhite));
+        palette.setColor(QPalette::Window, cellWhite(kNoteStripWhite));
         formattingNote_->setPalette(palette);
         formattingButton_ = new AttributedButton(formattingNote_);
         formattingButton_->setObjectName(QStringLiteral("formattingHelpButton"));
@@ -208,7 +207,7 @@ void InlineNoteCell::setEditMode(bool editMode) {
     editMode_ = editMode;
     if (editor_ != nullptr) {
         QPalette palette = editor_->palette();
-        palette.setColor(QPalette::Base, noteWhite(editMode_ ? kEditBackgroundWhite : 1));
+        palette.setColor(QPalette::Base, cellWhite(editMode_ ? kEditBackgroundWhite : 1));
         editor_->setPalette(palette);
     }
     setNeedsDisplay();
@@ -329,8 +328,8 @@ QWidget* InlineNoteCell::createEditor(QWidget* parent) {
     auto* editor = new InlineNoteEditor(*this, parent);
     editor->setFont(toQFont(item->defaultContentFont()));
     QPalette palette = editor->palette();
-    palette.setColor(QPalette::Base, noteWhite(editMode_ ? kEditBackgroundWhite : 1));
-    palette.setColor(QPalette::Text, noteWhite(kNoteTextWhite));
+    palette.setColor(QPalette::Base, cellWhite(editMode_ ? kEditBackgroundWhite : 1));
+    palette.setColor(QPalette::Text, cellWhite(kNoteTextWhite));
     editor->setPalette(palette);
     applyingCommand_ = true;
     editor->setPlainText(QString::fromStdString(item->rawAttributedString().text()));
@@ -476,13 +475,13 @@ void InlineNoteCell::paint(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(content), kNoteCornerRadius, kNoteCornerRadius);
-    painter.fillPath(shape, noteWhite(editMode_ ? kEditBackgroundWhite : 1));
+    painter.fillPath(shape, cellWhite(editMode_ ? kEditBackgroundWhite : 1));
     if (!editing_ && document_) {
         painter.save();
         painter.setClipRect(textRect());
         painter.translate(textRect().topLeft());
         QAbstractTextDocumentLayout::PaintContext context;
-        context.palette.setColor(QPalette::Text, noteWhite(kNoteTextWhite));
+        context.palette.setColor(QPalette::Text, cellWhite(kNoteTextWhite));
         document_->documentLayout()->draw(&painter, context);
         painter.restore();
     }

@@ -11,14 +11,9 @@
 #include "PlimoApp/PUIKit/LabelStyle.hpp"
 #include "PlimoApp/PUIKit/ThemeManager.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
+#include "PlimoApp/UI/CollectionViewCells/CellWhite.hpp"
 
 namespace plimo::app {
-
-namespace {
-
-QColor attrWhite(double level) { return QColor::fromRgbF(float(level), float(level), float(level), 1); }
-
-}  // namespace
 
 InspectorAttrField::InspectorAttrField(InspectorAttrCell& cell, QWidget* parent) : QLineEdit(parent), cell_(&cell) {
     setObjectName(QStringLiteral("inspectorAttrField"));
@@ -26,7 +21,7 @@ InspectorAttrField::InspectorAttrField(InspectorAttrCell& cell, QWidget* parent)
     setFont(systemFont(13));
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Text, attrWhite(0.16));
+    palette.setColor(QPalette::Text, cellWhite(0.16));
     palette.setColor(QPalette::Base, Qt::transparent);
     setPalette(palette);
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -65,7 +60,7 @@ void InspectorAttrField::focusOutEvent(QFocusEvent* event) {
 
 InspectorAttrCell::InspectorAttrCell(QObject* parent)
     : CollectionWidgetCell(parent), titleLabel_(new QLabel(cellView())), detailContainer_(new QWidget(cellView())) {
-    styleText(*titleLabel_, 11, false, attrWhite(0.6));
+    styleText(*titleLabel_, 11, false, cellWhite(0.6));
     titleLabel_->setTextFormat(Qt::PlainText);
     titleLabel_->setObjectName(QStringLiteral("inspectorAttrTitle"));
     detailContainer_->setObjectName(QStringLiteral("inspectorAttrDetail"));
@@ -165,9 +160,9 @@ void InspectorAttrCell::configure(const InspectorAttribute& attribute, bool edit
     }
     VQButton* valueButton = button();
     valueButton->setTitle(attribute.value);
-    valueButton->setBackgroundColor(attrWhite(0.95));
-    valueButton->setTitleColor(attrWhite(0.16));
-    valueButton->setTitleDisableColor(attrWhite(0.16));
+    valueButton->setBackgroundColor(cellWhite(0.95));
+    valueButton->setTitleColor(cellWhite(0.16));
+    valueButton->setTitleDisableColor(cellWhite(0.16));
     valueButton->setTitleHoverColor(ThemeManager::shared().current()->primaryColor());
     valueButton->setBackgroundDisableColor(QColor(Qt::transparent));
     valueButton->setEnabled(true);

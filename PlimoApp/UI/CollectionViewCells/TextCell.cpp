@@ -18,14 +18,9 @@
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
 #include "PlimoApp/PUIKit/KeyCommand.hpp"
+#include "PlimoApp/UI/CollectionViewCells/CellWhite.hpp"
 
 namespace plimo::app {
-
-namespace {
-
-QColor textCellWhite(double level) { return QColor::fromRgbF(float(level), float(level), float(level), 1); }
-
-}  // namespace
 
 TextCellView::TextCellView(TextCell& cell, QWidget* parent) : VQTextView(parent), cell_(&cell) {
     setObjectName(QStringLiteral("textCellView"));
@@ -35,9 +30,9 @@ TextCellView::TextCellView(TextCell& cell, QWidget* parent) : VQTextView(parent)
     document()->setDocumentMargin(0);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, textCellWhite(0.16));
+    palette.setColor(QPalette::Text, cellWhite(0.16));
     setPalette(palette);
-    setPlaceholderColor(textCellWhite(0.6));
+    setPlaceholderColor(cellWhite(0.6));
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (cell_ != nullptr && !cell_->rendering_) {
             cell_->reportText();
