@@ -223,5 +223,16 @@ TEST_F(NoteGrid, TheEditingMenuOffersCutCopyPaste) {
     }
 }
 
+TEST_F(NoteGrid, ARowLeavingWhileEditedKeepsWhatWasTyped) {
+    std::shared_ptr<Item> note = textItem("note", ItemType::inlineNote, "Draft");
+    show({note});
+    InlineNoteCell& shown = cell(0);
+    ASSERT_TRUE(shown.beginEditing(false));
+    QTest::keyClicks(shown.editor(), QStringLiteral(" two"));
+    show({textItem("other", ItemType::heading, "Other")});
+    EXPECT_EQ(page.ended, 1);
+    EXPECT_EQ(note->content(), std::optional<std::string>("Draft two"));
+}
+
 }  // namespace
 }  // namespace plimo::app
