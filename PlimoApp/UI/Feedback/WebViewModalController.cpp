@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "PlimoCore/Utilities/Browser.hpp"
+#include "PlimoApp/Extensions/SyncedLinks.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 
@@ -20,11 +21,7 @@ QVariant SelfContainedBrowser::loadResource(int, const QUrl&) {
     return {};
 }
 
-bool WebViewModalController::isOpenableLink(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() &&
-           (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto"));
-}
+bool WebViewModalController::isOpenableLink(const QUrl& url) { return app::isOpenableLink(url); }
 
 WebViewModalController::WebViewModalController(const QString& htmlString, QWidget* parent)
     : ModalContentController(parent), browser_(new SelfContainedBrowser(this)), closeButton_(new VQButton(this)) {
