@@ -98,7 +98,7 @@ void AssetCellContentView::configure(Item& item) {
     switch (fileType_) {
     case AssetType::color: {
         setLoadState(LoadState::complete, false);
-        dimensions_ = QSizeF();
+        dimensions_ = QSizeF(0, 0);  // the swatch takes the whole content
         std::optional<QColor> display;
         if (const std::shared_ptr<Color> color = asset->primaryColor()) {
             display = toQColor(color->color());
@@ -149,10 +149,14 @@ void AssetCellContentView::showColorSwatch(const QColor& color) {
 }
 
 void AssetCellContentView::showColorLabel(const std::optional<QColor>& color, Asset& asset) {
+    const std::shared_ptr<Color> primary = asset.primaryColor();
+    showColorLabel(color, primary ? toQString(primary->displayString()) : QString());
+}
+
+void AssetCellContentView::showColorLabel(const std::optional<QColor>& color, const QString& text) {
     labelShown_ = true;
     labelColor_ = color ? contrastingTextColor(*color) : style::darkTextColor();
-    const std::shared_ptr<Color> primary = asset.primaryColor();
-    labelText_ = primary ? toQString(primary->displayString()) : QString();
+    labelText_ = text;
 }
 
 void AssetCellContentView::showPlaceholderImage() {

@@ -63,6 +63,8 @@ public:
     void showFileAsset(Item& item, Asset& asset);
     void showColorSwatch(const QColor& color);
     void showColorLabel(const std::optional<QColor>& color, Asset& asset);
+    // Shows `text` over the swatch in the colour's contrasting text colour.
+    void showColorLabel(const std::optional<QColor>& color, const QString& text);
     // The asset's dimensions and cover flag (after its file changed).
     void setDimensions(const QSizeF& dimensions, bool cover);
 
@@ -126,7 +128,7 @@ private:
 
     QRectF bounds_;
     QRectF contentRect_;
-    QSizeF dimensions_;
+    QSizeF dimensions_{0, 0};  // nothing to fit: the image takes the whole content
     bool cover_ = false;
     bool selected_ = false;
     bool bandHidden_ = true;
