@@ -115,6 +115,8 @@ public:
 
 private:
     VQProgressLayer& ensureRing();
+    // The picture scaled to `pixels`, kept until the picture or the size changes.
+    const QImage& scaledImage(const QSize& pixels);
     QRectF imageFrame() const;
 
     QPointer<QWidget> host_;
@@ -140,6 +142,8 @@ private:
     QString labelText_;
     QColor labelColor_;
     QColor frameColor_;
+    QImage scaled_;
+    qint64 scaledSource_ = 0;
 };
 
 }  // namespace plimo::app
