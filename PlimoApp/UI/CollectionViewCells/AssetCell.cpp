@@ -465,21 +465,23 @@ void AssetCell::paint(QPainter& painter) {
     if (content_.isNameBandHidden() || (cellDelegate() != nullptr && cellDelegate()->editorOf(*this) != nullptr)) {
         return;
     }
-    // The name, elided in the middle, then the extension in bold, centred together.
-    const QRectF rect = nameRect();
+    paintName(painter, nameRect(), nameValue_, nameExtension_);
+}
+
+void AssetCell::paintName(QPainter& painter, const QRectF& rect, const QString& name, const QString& extension) {
     const QFontMetricsF regular(assetNameFont(false));
     const QFontMetricsF bold(assetNameFont(true));
-    const double extensionWidth = bold.horizontalAdvance(nameExtension_);
-    const QString name = regular.elidedText(nameValue_, Qt::ElideMiddle, std::max(0.0, rect.width() - extensionWidth));
-    const double nameWidth = regular.horizontalAdvance(name);
+    const double extensionWidth = bold.horizontalAdvance(extension);
+    const QString shown = regular.elidedText(name, Qt::ElideMiddle, std::max(0.0, rect.width() - extensionWidth));
+    const double nameWidth = regular.horizontalAdvance(shown);
     const double left = rect.left() + std::max(0.0, (rect.width() - nameWidth - extensionWidth) / 2);
     painter.setPen(style::mediumTextColor());
     painter.setFont(assetNameFont(false));
-    painter.drawText(QRectF(left, rect.top(), nameWidth + 1, rect.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
-    if (!nameExtension_.isEmpty()) {
+    painter.drawText(QRectF(left, rect.top(), nameWidth + 1, rect.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    if (!extension.isEmpty()) {
         painter.setFont(assetNameFont(true));
         painter.drawText(QRectF(left + nameWidth, rect.top(), extensionWidth + 1, rect.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, nameExtension_);
+                         Qt::AlignLeft | Qt::AlignVCenter, extension);
     }
 }
 

@@ -103,6 +103,9 @@ public:
     const std::optional<ImageRequest>& thumbnailRequest() const { return thumbnailRequest_; }
     AssetCellContentView& contentView() { return content_; }
     QRect nameRect() const;
+    // Draws a name as the cell does: `name` elided in the middle, then `extension` in
+    // bold, centred together in `rect`.
+    static void paintName(QPainter& painter, const QRectF& rect, const QString& name, const QString& extension);
 
     template <typename Delegate>
     void setDelegate(Delegate* delegate) {

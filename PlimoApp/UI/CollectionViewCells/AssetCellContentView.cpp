@@ -98,7 +98,7 @@ void AssetCellContentView::configure(Item& item) {
     switch (fileType_) {
     case AssetType::color: {
         setLoadState(LoadState::complete, false);
-        dimensions_ = QSizeF();
+        dimensions_ = QSizeF(0, 0);  // the swatch takes the whole content
         std::optional<QColor> display;
         if (const std::shared_ptr<Color> color = asset->primaryColor()) {
             display = toQColor(color->color());
@@ -149,10 +149,14 @@ void AssetCellContentView::showColorSwatch(const QColor& color) {
 }
 
 void AssetCellContentView::showColorLabel(const std::optional<QColor>& color, Asset& asset) {
+    const std::shared_ptr<Color> primary = asset.primaryColor();
+    showColorLabel(color, primary ? toQString(primary->displayString()) : QString());
+}
+
+void AssetCellContentView::showColorLabel(const std::optional<QColor>& color, const QString& text) {
     labelShown_ = true;
     labelColor_ = color ? contrastingTextColor(*color) : style::darkTextColor();
-    const std::shared_ptr<Color> primary = asset.primaryColor();
-    labelText_ = primary ? toQString(primary->displayString()) : QString();
+    labelText_ = text;
 }
 
 void AssetCellContentView::showPlaceholderImage() {
@@ -241,21 +245,38 @@ void AssetCellContentView::updateBadges(Item& item) {
 
 void AssetCellContentView::setImage(const QImage& image) { imageLayer_.setImage(image, false, false); }
 
-void AssetCellContentView::clearImage() { imageLayer_.setImage(QImage(), false, false); }
+void AssetCellContentView::clearImage() {
+    imageLayer_.setImage(QImage(), false, false);
+    scaled_ = QImage();
+}
+
+const QImage& AssetCellContentView::scaledImage(const QSize& pixels) {
+    const QImage& image = imageLayer_.image();
+    if (scaledSource_ != image.cacheKey() || scaled_.size() != pixels) {
+        // Scaled once per picture and size, as an icon caches its pixmaps: smooth
+        // scaling at every repaint would cost more than the rest of the cell.
+        scaled_ = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaledSource_ = image.cacheKey();
+    }
+    return scaled_;
+}
 
 void AssetCellContentView::paint(QPainter& painter, double ratio) {
-    painter.setRenderHint(QPainter::Antialiasing);
-    // The content: rounded (square while selected, filling the frame), clipped.
-    QPainterPath content;
+    // The content: rounded (square while selected, filling the frame). Its corners
+    // are drawn by the fill alone; the picture is clipped to the rectangle, which a
+    // raster painter does far faster than a rounded clip.
     const double radius = selected_ ? 0 : kContentCornerRadius;
-    content.addRoundedRect(contentRect_, radius, radius);
     painter.save();
-    painter.setClipPath(content);
-    if (checkerboard_) {
-        painter.fillRect(contentRect_, QBrush(transparencyTile(ratio)));
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QBrush background = checkerboard_ ? QBrush(transparencyTile(ratio)) : QBrush(contentBackground_);
+    if (radius > 0) {
+        QPainterPath content;
+        content.addRoundedRect(contentRect_, radius, radius);
+        painter.fillPath(content, background);
     } else {
-        painter.fillRect(contentRect_, contentBackground_);
+        painter.fillRect(contentRect_, background);
     }
+    painter.setClipRect(contentRect_, Qt::IntersectClip);
     painter.translate(contentRect_.topLeft());
     const QRectF image = imageLayer_.frame();
     if (!imageHidden_) {
@@ -267,7 +288,13 @@ void AssetCellContentView::paint(QPainter& painter, double ratio) {
             const double half = imageBorderWidth_ / 2;
             painter.drawRect(image.adjusted(half, half, -half, -half));
         }
-        imageLayer_.paint(painter);
+        const QSize pixels = (image.size() * ratio).toSize();
+        if (imageLayer_.fadeProgress() >= 1 && !imageLayer_.cover() && !imageLayer_.image().isNull() &&
+            !pixels.isEmpty()) {
+            painter.drawImage(image, scaledImage(pixels));
+        } else {
+            imageLayer_.paint(painter);
+        }
     }
     if (!bandHidden_) {
         painter.fillRect(QRectF(0, contentRect_.height() - kBandHeight, contentRect_.width(), kBandHeight),

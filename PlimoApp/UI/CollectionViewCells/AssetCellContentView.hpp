@@ -63,6 +63,8 @@ public:
     void showFileAsset(Item& item, Asset& asset);
     void showColorSwatch(const QColor& color);
     void showColorLabel(const std::optional<QColor>& color, Asset& asset);
+    // Shows `text` over the swatch in the colour's contrasting text colour.
+    void showColorLabel(const std::optional<QColor>& color, const QString& text);
     // The asset's dimensions and cover flag (after its file changed).
     void setDimensions(const QSizeF& dimensions, bool cover);
 
@@ -113,6 +115,8 @@ public:
 
 private:
     VQProgressLayer& ensureRing();
+    // The picture scaled to `pixels`, kept until the picture or the size changes.
+    const QImage& scaledImage(const QSize& pixels);
     QRectF imageFrame() const;
 
     QPointer<QWidget> host_;
@@ -126,7 +130,7 @@ private:
 
     QRectF bounds_;
     QRectF contentRect_;
-    QSizeF dimensions_;
+    QSizeF dimensions_{0, 0};  // nothing to fit: the image takes the whole content
     bool cover_ = false;
     bool selected_ = false;
     bool bandHidden_ = true;
@@ -138,6 +142,8 @@ private:
     QString labelText_;
     QColor labelColor_;
     QColor frameColor_;
+    QImage scaled_;
+    qint64 scaledSource_ = 0;
 };
 
 }  // namespace plimo::app

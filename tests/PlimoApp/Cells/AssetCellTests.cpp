@@ -295,6 +295,9 @@ TEST_F(AssetGrid, SwatchesShowAlphaWhiteAndContrast) {
         EXPECT_EQ(view.labelColor().rgb(), c.label.rgb());
     }
     EXPECT_FALSE(cell(4).contentView().imageBackground().has_value());
+    // The swatch fills the content: the grey of a 0.5 swatch shows in the cell's middle.
+    const QImage grey = grid.viewport()->grab(grid.visualRect(model.index(2, 0))).toImage();
+    EXPECT_NEAR(grey.pixelColor(20, 40).red(), 128, 2);
     EXPECT_EQ(cell(4).placeholder(), QStringLiteral("Color"));
 }
 
