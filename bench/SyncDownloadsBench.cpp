@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -230,23 +232,40 @@ ThroughputEnvironment& throughputEnvironment() {
     return *env;
 }
 
+// The processor time of every thread of this process so far (the stand-in's too).
+double processCPUMilliseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) * 1000 + static_cast<double>(time.tv_usec) / 1000;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 // Times `fetchAll` (true when no download failed) once per iteration, each time
-// with every file gone as before a first sync.
+// with every file gone as before a first sync. process_cpu_ms: the processor time
+// of the whole process per fetch, which a loaded machine does not inflate as it
+// does the wall clock.
 void timeDownloads(benchmark::State& state, const std::function<bool(ThroughputEnvironment&)>& fetchAll) {
     ThroughputEnvironment& env = throughputEnvironment();
     if (!env.ready) {
         state.SkipWithError("the library did not sync");
         return;
     }
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         env.forgetFiles();
         state.ResumeTiming();
-        if (!fetchAll(env) || filesIn(LibraryEnvironment::assets()) != env.files.size()) {
+        const double before = processCPUMilliseconds();
+        const bool fetched = fetchAll(env);
+        cpu += processCPUMilliseconds() - before;
+        if (!fetched || filesIn(LibraryEnvironment::assets()) != env.files.size()) {
             state.SkipWithError("files are missing");
             return;
         }
     }
+    state.counters["process_cpu_ms"] = cpu / static_cast<double>(state.iterations());
     state.SetBytesProcessed(state.iterations() * kThroughputAssets * static_cast<std::int64_t>(kThroughputFileBytes));
 }
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Threading/Mutex.hpp"
@@ -54,31 +56,51 @@ void OperationQueue::State::schedule() {
         if (room == 0) {
             return;  // a full bounded queue: thousands may wait, none is looked at
         }
-        // Each priority is read once per pick, so a change while sorting cannot
-        // break the ordering; within one priority the earlier added goes first.
+        // Each priority is read once per pick, so a change meanwhile cannot break the
+        // ordering; within one priority the earlier added goes first. Only the entries
+        // about to be picked are asked whether they may start (which takes their
+        // locks): a bounded queue with thousands waiting pays a pass of plain reads
+        // at every change, not a lock of each.
         struct Candidate {
             QueuePriority priority;
             std::size_t position;
         };
-        std::vector<Candidate> ranked;
+        std::vector<Candidate> waiting;
+        waiting.reserve(entries.size());
         for (std::size_t position = 0; position < entries.size(); ++position) {
-            const Entry& entry = entries[position];
-            if (entry.started || entry.operation->isFinished()) {
-                continue;
-            }
-            if (entry.operation->isCancelled() || entry.operation->isReady()) {
-                ranked.push_back({entry.operation->queuePriority(), position});
+            if (!entries[position].started) {
+                waiting.push_back({entries[position].operation->queuePriority(), position});
             }
         }
-        // Only the `room` best are ordered: a bounded queue with many waiting pays a
-        // pass over them, not a sort of them all, at every change.
-        const std::size_t picked = std::min(room, ranked.size());
-        std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(picked), ranked.end(),
-                          [](const Candidate& a, const Candidate& b) {
-                              return a.priority != b.priority ? a.priority > b.priority : a.position < b.position;
-                          });
+        // Priority by priority, highest first: a pass over the waiting for the level,
+        // then the level's entries in the order they were added.
+        std::vector<std::size_t> ranked;
+        std::optional<QueuePriority> above;  // the lowest level looked at so far
+        while (ranked.size() < room) {
+            std::optional<QueuePriority> level;
+            for (const Candidate& candidate : waiting) {
+                if ((!above || candidate.priority < *above) && (!level || candidate.priority > *level)) {
+                    level = candidate.priority;
+                }
+            }
+            if (!level) {
+                break;
+            }
+            for (const Candidate& candidate : waiting) {
+                if (ranked.size() == room) {
+                    break;
+                }
+                const Operation& operation = *entries[candidate.position].operation;
+                if (candidate.priority == *level && !operation.isFinished() &&
+                    (operation.isCancelled() || operation.isReady())) {
+                    ranked.push_back(candidate.position);
+                }
+            }
+            above = level;
+        }
+        const std::size_t picked = ranked.size();
         for (std::size_t index = 0; index < picked; ++index) {
-            Entry& entry = entries[ranked[index].position];
+            Entry& entry = entries[ranked[index]];
             entry.started = true;
             ++running;
             toStart.push_back(entry.operation);

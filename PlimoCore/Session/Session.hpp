@@ -43,7 +43,6 @@
 #include "PlimoCore/Session/SessionConfig.hpp"
 #include "PlimoCore/Session/UploadPool.hpp"
 #include "PlimoCore/Sync/TaskQueue.hpp"
-#include "PlimoCore/Utilities/DispatchDictionary.hpp"
 
 namespace plimo {
 
@@ -398,6 +397,13 @@ public:
     static void removeStaleDownloads(const std::filesystem::path& folder,
                                      std::chrono::seconds age = std::chrono::hours(1));
 
+    // Takes a download whose file was just moved into place: with every other one
+    // that lands before the background context gets to it, its asset is marked
+    // downloaded and saved in one save, and then each of them ends (failed when the
+    // save failed: the files stay, and the next look for missing files finds them).
+    // Until then the download counts in downloadOpsCount(). Any thread.
+    void downloadLanded(std::shared_ptr<DownloadTask> task);
+
     // The queued or running transfers, for status and tests. Any thread.
     std::shared_ptr<UploadTask> uploadOperation(const std::string& assetID) const;
     std::shared_ptr<DownloadTask> downloadOperation(const std::string& fileKey) const;
@@ -536,6 +542,9 @@ private:
     void retryDownload(const std::shared_ptr<DownloadTask>& failed);
     // Cancels and stops the transfer client and forgets every transfer (invalidate()).
     void stopTransfers();
+    // The save that ends the downloads given to downloadLanded() so far.
+    // Requires: the background context.
+    void saveLandedDownloads(ObjectContext& context);
     // Hands a client event of transfer `id` to its registered transfer.
     void routeProgress(HttpClient::TransferID id, const HttpClient::Progress& progress);
     void routeCompletion(HttpClient::TransferID id, HttpResponse response);
@@ -576,11 +585,17 @@ private:
     mutable Mutex downloadMutex_;
     // The downloads by file key; a failed one stays while it waits for its next try.
     std::map<std::string, std::shared_ptr<DownloadTask>> downloadOps_ PLIMO_GUARDED_BY(downloadMutex_);
+    // The downloads whose files are in place, waiting for saveLandedDownloads().
+    std::vector<std::shared_ptr<DownloadTask>> landedDownloads_ PLIMO_GUARDED_BY(downloadMutex_);
     // The file keys whose download failed after its last try, since the last pull.
     std::set<std::string> failedDownloads_ PLIMO_GUARDED_BY(downloadMutex_);
     std::vector<std::chrono::milliseconds> downloadRetryDelays_ PLIMO_GUARDED_BY(downloadMutex_) = {
         std::chrono::seconds(1), std::chrono::seconds(5), std::chrono::seconds(25)};
-    DispatchDictionary<HttpClient::TransferID, std::shared_ptr<FileTransfer>> taskOperations_;
+    // The running transfers by HTTP transfer id. A lock rather than a queue of its
+    // own: every progress report of every transfer looks its owner up here.
+    mutable Mutex taskOperationsMutex_;
+    std::map<HttpClient::TransferID, std::shared_ptr<FileTransfer>> taskOperations_
+        PLIMO_GUARDED_BY(taskOperationsMutex_);
     // The transfer client and the queue it delivers on; the client is made on first
     // use and dropped by invalidate().
     const std::shared_ptr<DispatchQueue> transferQueue_;

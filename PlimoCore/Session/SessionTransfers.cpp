@@ -2,17 +2,24 @@
 // asset and one download per file, the transfer client and the routing of its
 // events to the transfer that owns them.
 #include <algorithm>
+#include <exception>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "Platform/Dispatch/Clock.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Files/FileSystem.hpp"
 #include "Platform/Store/ObjectContext.hpp"
 
+#include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
@@ -21,6 +28,7 @@
 #include "PlimoCore/Models/General/PMObject.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Sync/DownloadTask.hpp"
+#include "PlimoCore/Sync/SyncTask.hpp"
 #include "PlimoCore/Sync/UploadTask.hpp"
 #include "PlimoCore/Utilities/FileKey.hpp"
 
@@ -321,6 +329,54 @@ void Session::retryDownload(const std::shared_ptr<DownloadTask>& failed) {
     downloadQueue_->addOperation(next);
 }
 
+void Session::downloadLanded(std::shared_ptr<DownloadTask> task) {
+    bool first = false;
+    {
+        const MutexLock lock(downloadMutex_);
+        first = landedDownloads_.empty();
+        landedDownloads_.push_back(std::move(task));
+    }
+    // One save for all the files that land before the context gets to it: under a
+    // steady stream of files the batch grows with the context's backlog.
+    if (first) {
+        performWhileValid([](Session& self, ObjectContext& in) { self.saveLandedDownloads(in); });
+    }
+}
+
+void Session::saveLandedDownloads(ObjectContext& context) {
+    std::vector<std::shared_ptr<DownloadTask>> landed;
+    {
+        const MutexLock lock(downloadMutex_);
+        landed.swap(landedDownloads_);
+    }
+    std::vector<std::shared_ptr<DownloadTask>> marked;
+    for (const std::shared_ptr<DownloadTask>& task : landed) {
+        if (task->isValid() && task->markDownloaded()) {
+            marked.push_back(task);
+        }
+    }
+    std::optional<SyncError> failure;
+    try {
+        saveBackgroundContextOrThrow(this, context, "The changes could not be stored");
+    } catch (const SyncErrorException& error) {
+        log::error(error.error());
+        failure = error.error();
+    } catch (const std::exception& error) {
+        log::error(std::string("Saving landed downloads failed: ") + error.what());
+        failure = SyncError(SyncError::Code::unknown, error.what());
+    }
+    for (const std::shared_ptr<DownloadTask>& task : marked) {
+        if (!task->isValid()) {
+            continue;  // cancelled meanwhile
+        }
+        if (failure) {
+            task->finishWith(*failure);
+        } else {
+            task->finish();
+        }
+    }
+}
+
 namespace {
 
 // Whether the process that wrote the temporary download `name`
@@ -389,7 +445,9 @@ void Session::startTransfer(HttpClient::TransferID id, HttpRequest request) {
 }
 
 std::shared_ptr<FileTransfer> Session::taskOperation(HttpClient::TransferID id) const {
-    return taskOperations_.get(id).value_or(nullptr);
+    const MutexLock lock(taskOperationsMutex_);
+    const auto found = taskOperations_.find(id);
+    return found != taskOperations_.end() ? found->second : nullptr;
 }
 
 void Session::routeProgress(HttpClient::TransferID id, const HttpClient::Progress& progress) {
@@ -431,10 +489,15 @@ void Session::stopTransfers() {
     if (client != nullptr) {
         client->cancelAll();
     }
-    taskOperations_.removeAll();
+    std::map<HttpClient::TransferID, std::shared_ptr<FileTransfer>> forgotten;  // let go of outside the lock
+    {
+        const MutexLock lock(taskOperationsMutex_);
+        forgotten.swap(taskOperations_);
+    }
     {
         const MutexLock lock(downloadMutex_);
         downloadOps_.clear();
+        landedDownloads_.clear();
     }
     processQueue_->sync([this] { uploadOps_.clear(); });
     // An event handed on before the maps emptied ends before the store closes.
@@ -449,7 +512,9 @@ void Session::registerTransfer(Task& task) {
         return;
     }
     if (const std::optional<HttpClient::TransferID> id = transfer->transfer()) {
-        taskOperations_.set(*id, std::dynamic_pointer_cast<FileTransfer>(task.shared_from_this()));
+        std::shared_ptr<FileTransfer> owner = std::dynamic_pointer_cast<FileTransfer>(task.shared_from_this());
+        const MutexLock lock(taskOperationsMutex_);
+        taskOperations_.insert_or_assign(*id, std::move(owner));
     }
 }
 
@@ -459,7 +524,12 @@ bool Session::transferDidFinish(Task& task, const Task::Status& status) {
         return false;
     }
     if (const std::optional<HttpClient::TransferID> id = transfer->transfer()) {
-        (void)taskOperations_.removeValue(*id);
+        std::shared_ptr<FileTransfer> ended;  // let go of outside the lock
+        const MutexLock lock(taskOperationsMutex_);
+        if (const auto found = taskOperations_.find(*id); found != taskOperations_.end()) {
+            ended = std::move(found->second);
+            taskOperations_.erase(found);
+        }
     }
     if (auto* upload = dynamic_cast<UploadTask*>(&task)) {
         processQueue_->async([weak = weak_from_this(),

@@ -77,7 +77,8 @@ void DownloadTask::prepareIn(ObjectContext& context) {
         return;
     }
     const std::optional<std::filesystem::path> file = asset->fileURL();
-    if (!file) {
+    const std::optional<std::string> name = asset->filePath();
+    if (!file || !name) {
         log::error("Not downloading asset " + asset->id() + ": its file key is not a safe file name");
         cancel();
         return;
@@ -107,10 +108,11 @@ void DownloadTask::prepareIn(ObjectContext& context) {
     Request::attachDownloadFolder(*request, file->parent_path());
     asset_ = asset;
     request_ = std::move(request);
+    fileName_ = *name;
     setTransfer(owner->transferClient().reserveTransferID());
 }
 
-void DownloadTask::executeIn(ObjectContext&) {
+void DownloadTask::execute() {
     const std::shared_ptr<Session> owner = liveSession();
     if (!owner) {
         cancel();
@@ -139,21 +141,22 @@ void DownloadTask::didFinishDownloading(const std::filesystem::path& temporaryFi
         return;
     }
     // The transport removes the temporary file once this returns: move it first.
-    performAndWait([&](ObjectContext& context) { moveIntoPlace(temporaryFile, context); });
+    moveIntoPlace(temporaryFile);
 }
 
-void DownloadTask::moveIntoPlace(const std::filesystem::path& temporaryFile, ObjectContext& context) {
-    if (!asset_ || asset_->managedObjectContext() == nullptr || asset_->isDeleted()) {
-        log::error("Unable to find asset on completion", nlohmann::json{{"assetID", assetID()}});
-        finishWith(SyncError(Code::unknown, "Unable to find asset on completion"));
+void DownloadTask::moveIntoPlace(const std::filesystem::path& temporaryFile) {
+    const std::shared_ptr<Session> owner = liveSession();
+    if (!owner) {
+        // The file stays where it was, and the transport removes it.
+        if (isValid()) {
+            cancel();
+        }
         return;
     }
-    const std::optional<std::string> name = asset_->filePath();
     try {
-        if (!name) {
-            throw std::runtime_error("the file key is not a safe file name");
-        }
-        ImageStore::shared().originals().setData(temporaryFile, *name, true);
+        // One rename of a whole file: its name never shows part of one. Nothing
+        // stored names it until the session's save below.
+        ImageStore::shared().originals().setData(temporaryFile, fileName_, true);
     } catch (const std::exception& error) {
         // Reported as a failure: the asset stays not downloaded and a file already
         // stored under that name stays as it was.
@@ -161,9 +164,18 @@ void DownloadTask::moveIntoPlace(const std::filesystem::path& temporaryFile, Obj
         finishWith(SyncError(Code::unknown, std::string("Failed to move downloaded file: ") + error.what()));
         return;
     }
+    landed_.store(true);
+    owner->downloadLanded(std::static_pointer_cast<DownloadTask>(shared_from_this()));
+}
+
+bool DownloadTask::markDownloaded() {
+    if (!asset_ || asset_->managedObjectContext() == nullptr || asset_->isDeleted()) {
+        log::error("Unable to find asset on completion", nlohmann::json{{"assetID", assetID()}});
+        finishWith(SyncError(Code::unknown, "Unable to find asset on completion"));
+        return false;
+    }
     asset_->setIsDownloaded(true);
-    saveContext(context);
-    finish();
+    return true;
 }
 
 void DownloadTask::didWriteData(std::int64_t, std::int64_t totalWritten, std::int64_t expected) {
@@ -173,8 +185,8 @@ void DownloadTask::didWriteData(std::int64_t, std::int64_t totalWritten, std::in
 }
 
 void DownloadTask::didComplete(const std::optional<TransportError>& error) {
-    if (!isValid()) {
-        return;  // finished by the file's arrival, or cancelled
+    if (!isValid() || landed_.load()) {
+        return;  // the session ends a landed file's task; or it ended already, or was cancelled
     }
     if (error && error->isConnectionFailure()) {
         failTransiently(SyncError(transportErrorCode(*error), error->message));

@@ -6,8 +6,11 @@
 //
 // The answer streams into a temporary file beside the asset directory's files and
 // is renamed over the file's name only after a whole 200 answer, so an older file
-// of that name stays intact until then. Preparation and the move run on the
-// session's background context; the transfer's events arrive on the session's
+// of that name stays intact until then. The session then marks the asset
+// downloaded and ends the task, with the files that landed meanwhile, in one save:
+// the store never names a file that is not whole in place. Preparation and the
+// marking run on the session's background context; the transfer starts on the
+// queue's thread and its events, the move among them, arrive on the session's
 // transfer queue.
 #pragma once
 
@@ -43,21 +46,27 @@ public:
     void finishWith(SyncError error) override;
     void cancel() override;
 
-    // Checks the answer's status and moves the file into place.
+    // Checks the answer's status, moves the file into place and hands the task to
+    // the session, which ends it once the asset is stored as downloaded.
     void didFinishDownloading(const std::filesystem::path& temporaryFile, const HttpResponse& response) override;
     void didWriteData(std::int64_t written, std::int64_t totalWritten, std::int64_t expected) override;
-    // Ends a task that is still running: connectionFailed after a transport error,
-    // completed otherwise.
+    // Ends a task that is still running and whose file did not land: connectionFailed
+    // after a transport error, completed otherwise.
     void didComplete(const std::optional<TransportError>& error) override;
+
+    // Marks the asset of a landed file downloaded, unsaved; false when the asset is
+    // gone (the task then failed). Requires: the background context.
+    bool markDownloaded();
 
 protected:
     void prepareIn(ObjectContext& context) override;
-    void executeIn(ObjectContext& context) override;
+    // Starts the transfer on the queue's thread: it needs nothing of the store.
+    void execute() override;
 
 private:
-    // Moves the downloaded file over the asset's file and marks the asset downloaded.
-    // Requires: the background context.
-    void moveIntoPlace(const std::filesystem::path& temporaryFile, ObjectContext& context);
+    // Moves the downloaded file over the asset's file, then hands the task to the
+    // session to be marked and saved with others.
+    void moveIntoPlace(const std::filesystem::path& temporaryFile);
     void post(AssetFileNotification::Status status) const;
     // finishWith() for a failure that may pass: with tries left, the session tries
     // again instead of announcing it.
@@ -69,11 +78,14 @@ private:
     const int retriesLeft_;
     std::atomic<bool> endPosted_{false};
     std::atomic<bool> willRetry_{false};
+    // The file is in place and the task waits for the session's save.
+    std::atomic<bool> landed_{false};
 
-    // Set by preparation, read by execution and the move, all on the background
-    // context.
+    // Set by preparation, then read by execution and the move, which come after it.
+    // The asset is used on the background context only.
     std::shared_ptr<Asset> asset_;
     std::optional<HttpRequest> request_;
+    std::string fileName_;  // the asset's file in the asset directory
 };
 
 }  // namespace plimo
