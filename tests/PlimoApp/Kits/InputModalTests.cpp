@@ -29,8 +29,12 @@
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/PUIKit/VQView.hpp"
 #include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitsController.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitSettingsController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardPageDescription.hpp"
+#include "PlimoApp/UI/Dashboard/HomeController.hpp"
+#include "PlimoApp/UI/Dashboard/MenuItem.hpp"
 #include "PlimoApp/UI/Menus/CreateKitController.hpp"
 #include "PlimoApp/UI/Menus/InputModalController.hpp"
 #include "tests/PlimoApp/Kits/KitsDashboardFixture.hpp"
@@ -249,6 +253,23 @@ TEST_F(CreateKitFlow, LongNamesStopAtTheLimit) {
     ASSERT_NE(panel(), nullptr);
     QTest::keyClicks(panel()->field(), QString(Config::kMaxNameLength + 5, QLatin1Char('k')));
     EXPECT_EQ(panel()->field()->text().size(), Config::kMaxNameLength);
+}
+
+// "Edit Kit…" on the home's selected card opens that kit's settings panel.
+TEST_F(CreateKitFlow, EditKitOnASelectedCardOpensItsSettings) {
+    const auto shown = space("s1");
+    kit(shown, "k1", "view,edit", {{"name", Value(std::string("Icons"))}});
+    open();
+    auto* home = qobject_cast<HomeController*>(dashboard_->pageController()->currentPage());
+    ASSERT_NE(home, nullptr);
+    auto* kits = qobject_cast<KitsController*>(home->contentPageController()->currentPage());
+    ASSERT_NE(kits, nullptr);
+    ASSERT_EQ(kits->grid()->model()->rowCount(), 1);
+    kits->grid()->selectionModel()->select(kits->grid()->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    MenuItem item(QStringLiteral("Edit Kit…"), MenuAction::editKit);
+    ASSERT_TRUE(kits->validateMenuAction(MenuAction::editKit, item));
+    kits->performMenuAction(MenuAction::editKit, item);
+    EXPECT_NE(window_->findChild<KitSettingsController*>(), nullptr);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "PlimoApp/PUIKit/VQView.hpp"
 #include "PlimoApp/UI/CollectionViewCells/HeaderFooterView.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitsListModel.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitSettingsController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/Dashboard/HomePageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
@@ -460,8 +461,11 @@ void KitsController::performMenuAction(MenuAction action, MenuItem&) {
     }
     case MenuAction::search: searchItem().textField()->setFocus(Qt::ShortcutFocusReason); break;
     case MenuAction::editKit:
-        // The kit settings panel comes with the kit settings work; the command stays
-        // enabled by the same rule meanwhile.
+        if (const std::shared_ptr<ScopeKit> kit = selectedKit()) {
+            if (DashboardController* dashboard = DashboardController::current()) {
+                dashboard->presentModal(new KitSettingsController(kit));
+            }
+        }
         break;
     default: break;
     }
