@@ -1,9 +1,18 @@
 #include "SKPlimoPlugin/Script/ScriptHalf.hpp"
 
 #include <QMenu>
+#include <any>
+#include <chrono>
+#include <stdexcept>
 
 #include "SKPlimoPlugin/Core/SKPLog.hpp"
 #include "SKPlimoPlugin/Core/SKPManager.hpp"
+#include "SKPlimoPlugin/Script/ScriptedSync.hpp"
+#include "SKPlimoPlugin/Script/SessionActions.hpp"
+#include "SKPlimoPlugin/Sync/LocalFiles.hpp"
+#include "SKPlimoPlugin/Sync/SKPPullSession.hpp"
+#include "SKPlimoPlugin/Sync/SKPPushSession.hpp"
+#include "SKPlimoPlugin/Sync/SKPStorage.hpp"
 
 namespace skp {
 
@@ -14,12 +23,16 @@ ScriptHalf::ScriptHalf(sk::HostAPI& host, SKPManager& manager) : host_(host), ma
         plugins->addAction("Plimo");
     }
     manager_.checkManifestVersion(host_.bundleFolder());
+    sync_ = std::make_unique<ScriptedSync>(host_, manager_);
+    // Batches of earlier runs that ended before their clean-up.
+    removeStaleBatches(std::chrono::hours(1));
     host_.observeDocuments([this](sk::Document& document, sk::DocumentEvent event) {
         if (event == sk::DocumentEvent::opened) {
             manager_.setCurrentDocument(&document);
             manager_.toolbarForDocument(document);
         } else if (event == sk::DocumentEvent::closing) {
             manager_.removeToolbar(document);
+            sync_->forget(document);
         }
     });
     // Scripts see status changes as they happen, not only when they ask.
@@ -32,6 +45,7 @@ ScriptHalf::ScriptHalf(sk::HostAPI& host, SKPManager& manager) : host_(host), ma
 
 ScriptHalf::~ScriptHalf() {
     QObject::disconnect(statusEvents_);
+    sync_.reset();
     manager_.setActionHandler(nullptr);
 }
 
@@ -43,10 +57,99 @@ void ScriptHalf::callAction(SKPAction& action) {
         if (sk::Document* document = host_.currentDocument()) {
             document->removeSelection();
         }
+    } else if (callSessionAction(action)) {
+        return;
     } else {
         SKPLog("No script for action " + action.name());
         action.errorWithTitle("Error", "This action is not available in this version of the plugin.");
     }
+}
+
+namespace {
+
+template <typename T>
+std::shared_ptr<T> actionObject(const SKPAction& action) {
+    if (const auto* object = std::any_cast<std::shared_ptr<T>>(&action.object())) {
+        return *object;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool ScriptHalf::callSessionAction(SKPAction& action) {
+    const std::string& name = action.name();
+    const bool known = name == SKPAction::PreparePushSessionName || name == SKPAction::PopulatePullSessionName ||
+                       name == SKPAction::AddToDocumentName || name == SKPAction::BundleForSyncObjectName ||
+                       name == SKPAction::PreparePasteboardName || name == SKPAction::ProcessPushDuplicatesName ||
+                       name == SKPAction::CreateSharedObjectInstanceName || name == SKPAction::GeneratePreviewName;
+    if (!known) {
+        return false;
+    }
+    try {
+        if (name == SKPAction::BundleForSyncObjectName) {
+            const auto object = actionObject<SKPSyncObject>(action);
+            if (!object) {
+                throw std::invalid_argument("no object to bundle");
+            }
+            action.success(bundleForSyncObject(*object));
+            return true;
+        }
+        // The document is read on the main thread; a push gathers from its worker.
+        sk::Document* document = nullptr;
+        runMainAndWait([&] { document = host_.currentDocument(); });
+        if (document == nullptr) {
+            throw std::runtime_error("No document is open.");
+        }
+        if (name == SKPAction::PreparePushSessionName) {
+            const auto session = actionObject<SKPPushSession>(action);
+            if (!session) {
+                throw std::invalid_argument("no push session");
+            }
+            preparePushSession(*document, *session, [&](int code) { action.status(code); });
+            action.success(std::any());
+        } else if (name == SKPAction::PopulatePullSessionName) {
+            const auto session = actionObject<SKPPullSession>(action);
+            if (!session) {
+                throw std::invalid_argument("no pull session");
+            }
+            populatePullSession(*document, *session);
+            action.success(std::any());
+        } else if (name == SKPAction::AddToDocumentName) {
+            const auto session = actionObject<SKPPullSession>(action);
+            if (!session) {
+                throw std::invalid_argument("no pull session");
+            }
+            action.success(addToDocument(*document, *session));
+        } else if (name == SKPAction::PreparePasteboardName) {
+            const auto session = actionObject<SKPPushSession>(action);
+            if (!session) {
+                throw std::invalid_argument("no copy session");
+            }
+            preparePasteboard(*document, *session, action.info);
+            action.success(std::any());
+        } else if (name == SKPAction::ProcessPushDuplicatesName) {
+            // The document's pairing is one to one, so two objects never share an id here.
+            action.success(std::any());
+        } else if (name == SKPAction::CreateSharedObjectInstanceName) {
+            const auto object = actionObject<SKPSyncObject>(action);
+            if (object) {
+                createSharedObjectInstance(*document, *sync_->storageFor(*document), *object);
+            }
+        } else if (name == SKPAction::GeneratePreviewName) {
+            const auto* documentID = std::any_cast<std::string>(&action.object());
+            std::string png = documentID != nullptr ? generatePreview(*document, *documentID) : std::string();
+            if (png.empty()) {
+                action.errorWithTitle("Error", "There is no preview of this object.");
+            } else {
+                action.success(std::move(png));
+            }
+        }
+    } catch (const std::exception& failure) {
+        SKPLog("Action " + name + " failed: " + failure.what());
+        action.errorWithTitle("Error", failure.what());
+    }
+    return true;
 }
 
 void ScriptHalf::status(const sk::ActionReply& reply) {

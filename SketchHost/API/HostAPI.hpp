@@ -11,6 +11,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,39 @@ public:
     virtual std::vector<DocumentObject> layers() const = 0;
     virtual std::vector<std::string> selection() const = 0;
     virtual void removeSelection() = 0;
+
+    // The content the script half reads and writes. A host without content
+    // answers nothing and refuses writes (std::logic_error).
+    //
+    // The document format version ("version" of the file's meta data).
+    virtual int formatVersion() const { return 0; }
+    // The layer `objectID` with its sub-layers; null when there is none.
+    virtual nlohmann::ordered_json layerJSON(const std::string& /*objectID*/) const { return nullptr; }
+    // Calls `visit` with every layer, parents before children, in one walk.
+    virtual void forEachLayerJSON(const std::function<void(const nlohmann::ordered_json&)>& visit) const {
+        for (const DocumentObject& layer : layers()) {
+            visit(layerJSON(layer.objectID));
+        }
+    }
+    // A document list: "layerStyles", "layerTextStyles" or "colorAssets" (an array).
+    virtual nlohmann::ordered_json documentList(const std::string& /*list*/) const {
+        return nlohmann::ordered_json::array();
+    }
+    // Layers keep the ids they carry unless the document has them already.
+    // Puts `layer` in the place of a layer; the id it took, none when there is none.
+    virtual std::optional<std::string> replaceLayer(const std::string& /*objectID*/, nlohmann::ordered_json /*layer*/) {
+        return std::nullopt;
+    }
+    // Adds a layer beside `besideID` (else at the end of the first page); its id.
+    virtual std::string addLayer(nlohmann::ordered_json /*layer*/, const std::optional<std::string>& /*besideID*/) {
+        throw std::logic_error("this document takes no layers");
+    }
+    // Adds or replaces (by "do_objectID") an entry of a document list; its id.
+    virtual std::string putDocumentObject(const std::string& /*list*/, nlohmann::ordered_json /*object*/) {
+        throw std::logic_error("this document takes no shared objects");
+    }
+    // Selects exactly `ids`; throws std::invalid_argument for an unknown one.
+    virtual void select(const std::vector<std::string>& /*ids*/) {}
 };
 
 // The only way a plug-in writes into a document: `value` under `key` of the

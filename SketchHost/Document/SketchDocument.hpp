@@ -13,6 +13,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -110,8 +111,36 @@ public:
     // What older documents keep in "user.json"."document".`key`; null when absent.
     OrderedJSON metadataForKey(const std::string& key) const;
 
+    // Content that plug-ins read and write; every write marks the entry it changed.
+    // Defined in SketchDocumentContent.cpp.
+    //
+    // The layer `objectID` with its sub-layers (null when there is none).
+    OrderedJSON layerJSON(const std::string& objectID) const;
+    // Calls `visit` with every layer of every page, parents before children, in one
+    // walk (cheaper than layerJSON() for many layers).
+    void forEachLayerJSON(const std::function<void(const OrderedJSON& layer)>& visit) const;
+    // Layers keep the object ids they carry (and a symbol master its "symbolID"),
+    // except ids another layer of the document has, which are replaced by fresh ones.
+    //
+    // Puts `layer` in the place of the layer `objectID`; answers the id it took,
+    // none when there is no such layer.
+    std::optional<std::string> replaceLayer(const std::string& objectID, OrderedJSON layer);
+    // Adds `layer` right after the layer `besideID` in its parent, or at the end of
+    // the first page when `besideID` is none or unknown. Answers the new layer's id;
+    // throws std::invalid_argument when `layer` is no object or there is no page.
+    std::string addLayer(OrderedJSON layer, const std::optional<std::string>& besideID);
+    // Adds `object` to the document list `list` ("layerStyles", "layerTextStyles" or
+    // "colorAssets"), replacing the entry with the same "do_objectID"; an object
+    // without one gets a fresh id. Answers its id; throws std::invalid_argument for
+    // another list or an object that is no object.
+    std::string putDocumentObject(const std::string& list, OrderedJSON object);
+
 private:
     SketchDocument() = default;
+    // The object ids of the document's layers and the "symbolID"s of its masters,
+    // less those of the layer `except` and its sub-layers.
+    void takenIDs(const std::optional<std::string>& except, std::set<std::string>& objects,
+                  std::set<std::string>& symbols) const;
     OrderedJSON& entryJSON(const std::string& entry);
     const OrderedJSON* findEntryJSON(const std::string& entry) const;
     void indexLayers();

@@ -23,6 +23,40 @@ std::vector<DocumentObject> HostDocument::layers() const {
     return objects;
 }
 
+nlohmann::ordered_json HostDocument::documentList(const std::string& list) const {
+    if (list == "layerStyles") {
+        return model_->layerStyles();
+    }
+    if (list == "layerTextStyles") {
+        return model_->layerTextStyles();
+    }
+    if (list == "colorAssets") {
+        return model_->colorAssets();
+    }
+    return nlohmann::ordered_json::array();
+}
+
+std::optional<std::string> HostDocument::replaceLayer(const std::string& objectID, nlohmann::ordered_json layer) {
+    auto replaced = model_->replaceLayer(objectID, std::move(layer));
+    refresh();
+    return replaced;
+}
+
+std::string HostDocument::addLayer(nlohmann::ordered_json layer, const std::optional<std::string>& besideID) {
+    std::string id = model_->addLayer(std::move(layer), besideID);
+    refresh();
+    return id;
+}
+
+std::string HostDocument::putDocumentObject(const std::string& list, nlohmann::ordered_json object) {
+    return model_->putDocumentObject(list, std::move(object));
+}
+
+void HostDocument::select(const std::vector<std::string>& ids) {
+    model_->select(ids);
+    refresh();
+}
+
 void HostDocument::removeSelection() {
     model_->removeSelection();
     refresh();

@@ -29,6 +29,16 @@ public:
     std::vector<DocumentObject> layers() const override;
     std::vector<std::string> selection() const override { return model_->selection(); }
     void removeSelection() override;
+    int formatVersion() const override { return kDocumentFormatVersion; }
+    nlohmann::ordered_json layerJSON(const std::string& objectID) const override { return model_->layerJSON(objectID); }
+    void forEachLayerJSON(const std::function<void(const nlohmann::ordered_json&)>& visit) const override {
+        model_->forEachLayerJSON(visit);
+    }
+    nlohmann::ordered_json documentList(const std::string& list) const override;
+    std::optional<std::string> replaceLayer(const std::string& objectID, nlohmann::ordered_json layer) override;
+    std::string addLayer(nlohmann::ordered_json layer, const std::optional<std::string>& besideID) override;
+    std::string putDocumentObject(const std::string& list, nlohmann::ordered_json object) override;
+    void select(const std::vector<std::string>& ids) override;
 
     // DocumentData
     std::string objectID() const override { return model_->objectID(); }

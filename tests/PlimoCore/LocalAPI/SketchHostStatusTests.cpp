@@ -3,121 +3,18 @@
 // reopens, and the plug-in's status follows Plimo's start, stop and build.
 #ifdef PLIMO_SKETCH_HOST_PATH
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstring>
-
 #include "Platform/Archive/ZipWriter.hpp"
 #include "PlimoCore/LocalAPI/LocalAPI.hpp"
 #include "tests/PlimoCore/LocalAPI/LocalAPIFixture.hpp"
-
-extern char** environ;
+#include "tests/PlimoCore/LocalAPI/SketchHostChild.hpp"
 
 namespace plimo::test {
 namespace {
 
-// The host in scripted mode as a child, one action line in, JSON lines out.
-class SketchHostChild {
-public:
-    SketchHostChild(const std::filesystem::path& plugins, const std::filesystem::path& document) {
-        int input[2];
-        int output[2];
-        EXPECT_EQ(::pipe2(input, O_CLOEXEC), 0);
-        EXPECT_EQ(::pipe2(output, O_CLOEXEC), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-        std::vector<std::string> words = {PLIMO_SKETCH_HOST_PATH, "--headless",     "--scripted", "--plugins",
-                                          plugins.string(),       document.string()};
-        std::vector<char*> argv;
-        for (std::string& word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        EXPECT_EQ(posix_spawn(&pid_, PLIMO_SKETCH_HOST_PATH, &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(input[0]);
-        ::close(output[1]);
-        in_ = input[1];
-        out_ = output[0];
-    }
-    ~SketchHostChild() {
-        ::close(in_);
-        ::close(out_);
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-
-    void send(const std::string& line) {
-        const std::string text = line + "\n";
-        EXPECT_EQ(::write(in_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-    // The next line that `wanted` accepts, skipping others; null after a minute.
-    nlohmann::json nextLine(const std::function<bool(const nlohmann::json&)>& wanted) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (std::chrono::steady_clock::now() < deadline) {
-            const auto end = buffer_.find('\n');
-            if (end != std::string::npos) {
-                const auto line = nlohmann::json::parse(buffer_.substr(0, end), nullptr, false);
-                buffer_.erase(0, end + 1);
-                if (!line.is_discarded() && wanted(line)) {
-                    return line;
-                }
-                continue;
-            }
-            pollfd ready{out_, POLLIN, 0};
-            if (::poll(&ready, 1, 1000) > 0) {
-                char chunk[4096];
-                const ssize_t count = ::read(out_, chunk, sizeof chunk);
-                if (count <= 0) {
-                    return nullptr;
-                }
-                buffer_.append(chunk, static_cast<std::size_t>(count));
-            }
-        }
-        return nullptr;
-    }
-    nlohmann::json answer(const std::string& line) {
-        send(line);
-        return nextLine([](const nlohmann::json& json) { return json.contains("action"); });
-    }
-    int status() {
-        const nlohmann::json reply = answer("status");
-        return reply.value("ok", false) ? reply["result"].value("status", -1) : -1;
-    }
-    bool sawStatusEvent(int status) {
-        return !nextLine([status](const nlohmann::json& json) {
-                    return json.contains("event") && json["event"].value("status", -1) == status;
-                }).is_null();
-    }
-
-private:
-    pid_t pid_ = -1;
-    int in_ = -1;
-    int out_ = -1;
-    std::string buffer_;
-};
-
 class SketchHostStatusTest : public LocalAPIFixture {
 protected:
     // The plug-in folder holding this build's bundle, its version file saying `version`.
-    std::filesystem::path pluginsWithVersion(int version) {
-        const auto contents = folder / ("plugins" + std::to_string(version)) / "Plimo.sketchplugin/Contents/Sketch";
-        std::filesystem::create_directories(contents);
-        const std::filesystem::path module = PLIMO_SKETCH_MODULE_PATH;
-        std::filesystem::copy_file(module, contents / module.filename());
-        std::filesystem::copy_file(module.parent_path() / "manifest.json", contents / "manifest.json");
-        writeFile(contents / "version", std::to_string(version) + "\n");
-        return contents.parent_path().parent_path().parent_path();
-    }
+    std::filesystem::path pluginsWithVersion(int version) { return sketchPluginsWithVersion(folder.path(), version); }
     std::filesystem::path fixtureDocument() {
         const auto file = folder / "Card.sketch";
         ZipWriter writer(file);
@@ -141,12 +38,6 @@ protected:
         return file;
     }
 };
-
-// The build that this test program's resource folder carries (the plug-in's version file).
-int carriedBuild() {
-    const std::filesystem::path module = PLIMO_SKETCH_MODULE_PATH;
-    return std::stoi(readFile(module.parent_path() / "version"));
-}
 
 TEST_F(SketchHostStatusTest, DocumentFlowAndStatusFollowPlimo) {
     SketchHostChild host(pluginsWithVersion(carriedBuild()), fixtureDocument());

@@ -1,0 +1,260 @@
+#include "SKPlimoPlugin/Script/SessionActions.hpp"
+
+#include <QColor>
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+
+#include "SKPlimoPlugin/Core/SKPLog.hpp"
+#include "SKPlimoPlugin/Script/DocumentGatherer.hpp"
+#include "SKPlimoPlugin/Script/PlaceholderRenderer.hpp"
+#include "SKPlimoPlugin/Sync/JSONText.hpp"
+#include "SKPlimoPlugin/Sync/SKPPullSession.hpp"
+#include "SKPlimoPlugin/Sync/SKPPushSession.hpp"
+#include "SKPlimoPlugin/Sync/SKPStorage.hpp"
+#include "SketchHost/API/HostAPI.hpp"
+
+namespace skp {
+namespace {
+
+std::shared_ptr<SKPStorage> storageOf(const SKPSession& session) {
+    auto storage = session.storage();
+    if (!storage) {
+        throw std::runtime_error("The document of this session was closed.");
+    }
+    return storage;
+}
+
+const char* documentListForType(const std::string& type) {
+    return type == "SKETCH_LAYER_STYLE" ? "layerStyles" : type == "SKETCH_TEXT_STYLE" ? "layerTextStyles" : nullptr;
+}
+
+std::set<std::string> masterSymbolIDs(sk::Document& document) {
+    std::set<std::string> ids;
+    for (const sk::DocumentObject& layer : document.layers()) {
+        if (layer.className == "symbolMaster") {
+            const nlohmann::ordered_json master = document.layerJSON(layer.objectID);
+            if (const auto id = master.find("symbolID"); id != master.end() && id->is_string()) {
+                ids.insert(id->get<std::string>());
+            }
+        }
+    }
+    return ids;
+}
+
+// A colour asset from Plimo's colour (hue in degrees, the others in percent).
+nlohmann::ordered_json colorAssetFromPlimo(const nlohmann::json& color, const std::string& name) {
+    const auto channel = [&](const char* key, double range) {
+        const auto found = color.find(key);
+        return found != color.end() && found->is_number() ? std::clamp(found->get<double>() / range, 0.0, 1.0) : 0.0;
+    };
+    const QColor rgb =
+        QColor::fromHsvF(static_cast<float>(channel("hue", 360)), static_cast<float>(channel("saturation", 100)),
+                         static_cast<float>(channel("brightness", 100)), static_cast<float>(channel("alpha", 100)))
+            .toRgb();
+    return {{"_class", "MSImmutableColorAsset"},
+            {"name", name},
+            {"color",
+             {{"_class", "color"},
+              {"red", rgb.redF()},
+              {"green", rgb.greenF()},
+              {"blue", rgb.blueF()},
+              {"alpha", rgb.alphaF()}}}};
+}
+
+// Puts one pulled object into the document; its new document id, or none.
+std::optional<std::string> applyPulledObject(sk::Document& document, const SKPSyncObject& object) {
+    const std::string type = object.type();
+    const std::int32_t resolution = object.resolutionType();
+    const auto existing = object.object();
+    const auto name = textValue(object.plimoJSON(), "name");
+    if (type == "COLOR") {
+        nlohmann::ordered_json asset =
+            colorAssetFromPlimo(object.plimoJSON().value("color", nlohmann::json::object()), name.value_or(""));
+        if (resolution == resolutionUpdate && existing && existing->rfind("color:", 0) != 0) {
+            asset["do_objectID"] = *existing;
+        }
+        return document.putDocumentObject("colorAssets", std::move(asset));
+    }
+    if (!object.plimoArchiveData()) {
+        return std::nullopt;
+    }
+    nlohmann::ordered_json archive = nlohmann::ordered_json::parse(*object.plimoArchiveData(), nullptr, false);
+    if (!archive.is_object()) {
+        return std::nullopt;
+    }
+    if (const char* list = documentListForType(type)) {
+        nlohmann::ordered_json style = archive.value("style", nlohmann::ordered_json());
+        if (!style.is_object()) {
+            return std::nullopt;
+        }
+        if (name) {
+            style["name"] = *name;
+        }
+        if (resolution == resolutionUpdate && existing) {
+            style["do_objectID"] = *existing;
+        } else if (resolution == resolutionDuplicate) {
+            style.erase("do_objectID");
+        }
+        return document.putDocumentObject(list, std::move(style));
+    }
+    nlohmann::ordered_json layer = archive.value("layer", nlohmann::ordered_json());
+    if (!layer.is_object()) {
+        return std::nullopt;
+    }
+    if (name) {
+        layer["name"] = *name;
+    }
+    // Masters the layer uses and the document lacks come along.
+    const std::set<std::string> masters = masterSymbolIDs(document);
+    for (const auto& symbol : archive.value("symbols", nlohmann::ordered_json::array())) {
+        if (symbol.is_object() && !masters.contains(symbol.value("symbolID", std::string()))) {
+            document.addLayer(symbol, std::nullopt);
+        }
+    }
+    if (resolution == resolutionDuplicate) {
+        return document.addLayer(std::move(layer), existing);
+    }
+    if (existing && document.layerJSON(*existing).is_object()) {
+        return document.replaceLayer(*existing, std::move(layer));
+    }
+    return document.addLayer(std::move(layer), std::nullopt);
+}
+
+}  // namespace
+
+void preparePushSession(sk::Document& document, SKPPushSession& session, const std::function<void(int)>& status) {
+    const auto storage = storageOf(session);
+    DocumentSnapshot snapshot;
+    runMainAndWait([&] { snapshot = snapshotForPush(document, *storage, session.method()); });
+    addSnapshotToSession(std::move(snapshot), session, status);
+}
+
+void populatePullSession(sk::Document& document, SKPPullSession& session) {
+    const auto storage = storageOf(session);
+    const SyncObjectList objects = session.allObjects();
+    for (const auto& object : objects) {
+        const auto documentID = storage->documentIDForSyncID(object->syncID(), object->storageKey());
+        if (!documentID) {
+            continue;
+        }
+        const auto gathered = snapshotObject(document, *storage, *documentID, object->type());
+        if (!gathered) {
+            continue;
+        }
+        SessionEntry entry = sessionEntryFor(*gathered, document.formatVersion());
+        entry.data["sync_id"] = object->syncID();
+        session.addSketchObject(*documentID, std::move(entry.data), std::move(entry.archive));
+    }
+}
+
+AddToDocumentOutcome addToDocument(sk::Document& document, SKPSession& session) {
+    const auto storage = storageOf(session);
+    AddToDocumentOutcome outcome;
+    for (const auto& object : session.objectsToAdd()) {
+        const std::int32_t resolution = object->resolutionType();
+        if (resolution == resolutionSkip) {
+            continue;
+        }
+        const auto documentID = applyPulledObject(document, *object);
+        if (!documentID) {
+            SKPLog("Could not add " + object->syncID() + " to the document");
+            outcome.failed.push_back(object->syncID());
+            continue;
+        }
+        if (resolution == resolutionDuplicate) {
+            ++outcome.duplicated;
+            continue;
+        }
+        (object->object() ? outcome.updated : outcome.inserted) += 1;
+        const std::string key = object->storageKey();
+        storage->addSyncID(object->syncID(), *documentID, key);
+        storage->storeName(textValue(object->plimoJSON(), "name").value_or(""),
+                           textValue(object->plimoJSON(), "hash").value_or(""), *documentID, key);
+    }
+    return outcome;
+}
+
+SKPObjectBundle bundleForSyncObject(const SKPSyncObject& object) {
+    const nlohmann::json& archive = object.sketchArchive();
+    nlohmann::json picture = archive.value("layer", nlohmann::json());
+    if (!picture.is_object()) {
+        // A style is drawn as a swatch of its own fills.
+        const nlohmann::json style = archive.value("style", nlohmann::json::object());
+        picture = {{"frame", {{"width", 64}, {"height", 64}}},
+                   {"style", style.value("value", nlohmann::json::object())}};
+    }
+    SKPObjectBundle bundle;
+    bundle.archive = archive.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    bundle.png = renderPlaceholderPNG(picture);
+    bundle.pdf = renderPlaceholderPDF(picture);
+    bundle.svg = renderPlaceholderSVG(picture);
+    return bundle;
+}
+
+void preparePasteboard(sk::Document& document, SKPSession& session, const nlohmann::json& info) {
+    const auto storage = storageOf(session);
+    const auto layers = info.find("layers");
+    for (const auto& layer : layers != info.end() && layers->is_array() ? *layers : nlohmann::json::array()) {
+        const std::string id = textValue(layer, "do_objectID").value_or("");
+        const std::string type = textValue(layer, "_class") == "symbolMaster" ? "SKETCH_SYMBOL" : "SKETCH_LAYER";
+        if (const auto gathered = snapshotObject(document, *storage, id, type)) {
+            SessionEntry entry = sessionEntryFor(*gathered, document.formatVersion());
+            session.addSketchObject(id, std::move(entry.data), std::move(entry.archive));
+        }
+    }
+}
+
+bool createSharedObjectInstance(sk::Document& document, SKPStorage& storage, const SKPSyncObject& object) {
+    const std::string type = object.type();
+    const auto documentID = storage.documentIDForSyncID(object.syncID(), object.storageKey());
+    if (!documentID) {
+        return false;
+    }
+    if (type == "SKETCH_SYMBOL") {
+        const nlohmann::ordered_json master = document.layerJSON(*documentID);
+        if (!master.is_object()) {
+            return false;
+        }
+        const nlohmann::ordered_json frame = master.value("frame", nlohmann::ordered_json::object());
+        const std::string id = document.addLayer({{"_class", "symbolInstance"},
+                                                  {"name", master.value("name", std::string())},
+                                                  {"symbolID", master.value("symbolID", std::string())},
+                                                  {"frame",
+                                                   {{"_class", "rect"},
+                                                    {"x", 0},
+                                                    {"y", 0},
+                                                    {"width", frame.value("width", 100.0)},
+                                                    {"height", frame.value("height", 100.0)}}}},
+                                                 std::nullopt);
+        document.select({id});
+        return true;
+    }
+    const char* list = documentListForType(type);
+    if (list == nullptr) {
+        return false;
+    }
+    for (const auto& style : document.documentList(list)) {
+        if (style.value("do_objectID", std::string()) != *documentID) {
+            continue;
+        }
+        nlohmann::ordered_json applied = style.value("value", nlohmann::ordered_json::object());
+        applied["sharedObjectID"] = *documentID;
+        for (const std::string& selected : document.selection()) {
+            nlohmann::ordered_json layer = document.layerJSON(selected);
+            if (layer.is_object()) {
+                layer["style"] = applied;
+                document.replaceLayer(selected, std::move(layer));
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+std::string generatePreview(sk::Document& document, const std::string& documentID) {
+    const nlohmann::json layer(document.layerJSON(documentID));
+    return layer.is_object() ? renderPlaceholderPNG(layer) : std::string();
+}
+
+}  // namespace skp

@@ -1,0 +1,64 @@
+// The script half's work for the sync sessions: gathering a push, filling a
+// pull's document side, putting pulled objects into the document, making an
+// object's bundle, turning copied layers into a session, placing an instance of
+// a shared object and drawing a preview. Each function says where it runs.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "SKPlimoPlugin/Sync/SKPObjectBundle.hpp"
+
+namespace sk {
+class Document;
+}
+
+namespace skp {
+
+class SKPPullSession;
+class SKPPushSession;
+class SKPSession;
+class SKPStorage;
+class SKPSyncObject;
+
+// "PreparePushSession": copies the objects of the session's method out of the
+// document on the main thread (waiting for it when called elsewhere), then builds
+// their archives and hashes on the calling thread. REQUIRES: the main thread is
+// not waiting for the caller.
+void preparePushSession(sk::Document& document, SKPPushSession& session, const std::function<void(int)>& status);
+
+// "PopulatePullSession": adds the document's objects paired with the session's
+// kit assets. Main thread.
+void populatePullSession(sk::Document& document, SKPPullSession& session);
+
+// What "AddToDocument" did.
+struct AddToDocumentOutcome {
+    int inserted = 0;
+    int updated = 0;
+    int duplicated = 0;
+    std::vector<std::string> failed;  // sync ids whose data could not be used
+};
+// "AddToDocument": each object to add with resolution 1 replaces its document
+// object (or is inserted), with 2 is added beside it, with 0 is left; objects
+// applied with 1 record their sync id, name and hash. Main thread.
+AddToDocumentOutcome addToDocument(sk::Document& document, SKPSession& session);
+
+// "BundleForSyncObject": the object's archive and placeholder pictures. Any thread.
+SKPObjectBundle bundleForSyncObject(const SKPSyncObject& object);
+
+// "PreparePasteboard": the copied layers of `info` {"layers", "symbols"} as
+// session objects. Main thread.
+void preparePasteboard(sk::Document& document, SKPSession& session, const nlohmann::json& info);
+
+// "CreateSharedObjectInstance": an instance of a symbol on the first page, or a
+// style applied to the selected layers. Main thread; false when the object is
+// not in the document.
+bool createSharedObjectInstance(sk::Document& document, SKPStorage& storage, const SKPSyncObject& object);
+
+// "GeneratePreview": a PNG of the layer `documentID` (empty when none). Main thread.
+std::string generatePreview(sk::Document& document, const std::string& documentID);
+
+}  // namespace skp

@@ -1,0 +1,69 @@
+// A pull of the connected kit's version ("sync") or of kit items pasted into the
+// document ("paste"): fetches the assets ("/sk1/assets/fetch"), fills the diff in
+// the pull direction once the script half added the document's matching
+// objects, and downloads the chosen assets' design data, at most five at a time.
+// Objects whose data did not arrive leave objectsToAdd (and the counts) and are
+// reported by missingData(). Main thread.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "SKPlimoPlugin/Sync/SKPDataFetchOperation.hpp"
+#include "SKPlimoPlugin/Sync/SKPPushSession.hpp"
+
+namespace skp {
+
+class SKPPullSession;
+
+class SKPPullSessionDelegate {
+public:
+    virtual ~SKPPullSessionDelegate() = default;
+    virtual void pullSessionDidFail(SKPPullSession& session, const SKPError& error) = 0;
+    virtual void pullSessionDidFetchAssets(SKPPullSession& session) = 0;
+};
+
+inline constexpr std::size_t kMaxConcurrentDataFetches = 5;
+
+class SKPPullSession : public SKPSession {
+public:
+    SKPPullSession(std::string method, const std::shared_ptr<SKPStorage>& storage);
+    ~SKPPullSession() override;
+
+    bool isPull() const override { return true; }
+    void setDelegate(std::weak_ptr<SKPPullSessionDelegate> delegate) { delegate_ = std::move(delegate); }
+
+    // Every asset of the kit's selected version (else its "use_version").
+    void fetchAssetsInKit(const SKPKit& kit, const DataRequestSender& send);
+    // The assets [{"uuid", "version"}] pasted from Plimo.
+    void fetchAssets(const nlohmann::json& assets, const DataRequestSender& send);
+    // Places every object once the document's side was added.
+    void populateDiff();
+    // Reverts become updates (resolution 1): pasted items overwrite local changes.
+    void moverRevertsToUpdates();
+    // Updates become up to date (resolution 1).
+    void updateForDirectInserts();
+
+    // Downloads the data of every object to add (colours need none), then calls
+    // `completion` once, on the main thread. REQUIRES: commitResolutions() ran.
+    void fetchDataForObjects(const DataRequestSender& send, std::function<void()> completion);
+    // The objects to add whose data did not arrive (taken out of objectsToAdd).
+    const SyncObjectList& missingData() const { return missingData_; }
+
+private:
+    void fetch(nlohmann::json body, const DataRequestSender& send);
+    void startNextFetches();
+    void didFinishFetch();
+
+    std::weak_ptr<SKPPullSessionDelegate> delegate_;
+    DataRequestSender fetchSender_;
+    std::function<void()> fetchCompletion_;
+    std::deque<std::shared_ptr<SKPDataFetchOperation>> waiting_;
+    std::vector<std::shared_ptr<SKPDataFetchOperation>> started_;
+    std::size_t inFlight_ = 0;
+    SyncObjectList missingData_;
+};
+
+}  // namespace skp

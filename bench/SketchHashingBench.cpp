@@ -1,0 +1,208 @@
+// The plug-in's hashing of design objects against the bare work it stands on, in
+// one program; each iteration runs both sides in turn.
+//
+// Hashing: 1,000 symbol archives of about 20 KB of JSON text each. Ours parses each
+// archive, cleans it, turns it into its canonical form, writes that compactly and
+// takes the SHA-1 (hashForLayerArchive); bare parses the same text, writes it
+// compactly and takes the SHA-1 of those bytes.
+// Gathering for "sync": a document of 2,000 objects (1,000 symbol masters, 500
+// layer styles, 300 text styles, 200 colours). Ours copies them out of the
+// document with their sync ids, builds each archive and hash and adds it to a push
+// session; bare hashes the same archives, built beforehand.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include "SKPlimoPlugin/Script/DocumentGatherer.hpp"
+#include "SKPlimoPlugin/Sync/SKPHashing.hpp"
+#include "SKPlimoPlugin/Sync/SKPPushSession.hpp"
+#include "SKPlimoPlugin/Sync/SKPStorage.hpp"
+#include "SketchHost/API/HostAPI.hpp"
+#include "SketchHost/Document/SketchDocument.hpp"
+#include "bench/support/BenchFolder.hpp"
+#include "bench/support/Measure.hpp"
+
+namespace {
+
+using plimo::bench::measure;
+using plimo::bench::Measurement;
+
+std::uint32_t nextBenchValue(std::uint32_t& seed) {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+}
+
+// A symbol master of about 20 KB of JSON: 24 children with styles and paths.
+nlohmann::ordered_json benchMaster(int index, std::uint32_t& seed) {
+    nlohmann::ordered_json children = nlohmann::ordered_json::array();
+    for (int child = 0; child < 24; ++child) {
+        nlohmann::ordered_json points = nlohmann::ordered_json::array();
+        for (int i = 0; i < 4; ++i) {
+            points.push_back({{"_class", "curvePoint"},
+                              {"cornerRadius", 0},
+                              {"curveFrom", "{" + std::to_string(nextBenchValue(seed) % 1000 / 997.0) + ", 0.5}"},
+                              {"point", "{" + std::to_string(nextBenchValue(seed) % 1000 / 983.0) + ", 1}"}});
+        }
+        children.push_back(
+            {{"_class", "shapePath"},
+             {"do_objectID", "L-" + std::to_string(index) + "-" + std::to_string(child)},
+             {"name", "Shape " + std::to_string(child)},
+             {"isLocked", false},
+             {"exportOptions", {{"exportFormats", nlohmann::ordered_json::array()}}},
+             {"frame",
+              {{"x", nextBenchValue(seed) % 200}, {"y", nextBenchValue(seed) % 200}, {"width", 40.5}, {"height", 12}}},
+             {"style",
+              {{"fills",
+                {{{"isEnabled", true}, {"color", {{"red", 0.5}, {"green", 0.25}, {"blue", 1}, {"alpha", 1}}}}}},
+               {"borders", nlohmann::ordered_json::array()},
+               {"opacity", (nextBenchValue(seed) % 100) / 100.0}}},
+             {"points", points}});
+    }
+    return {{"_class", "symbolMaster"},
+            {"do_objectID", "M-" + std::to_string(index)},
+            {"symbolID", "SYM-" + std::to_string(index)},
+            {"name", "Components/Button " + std::to_string(index)},
+            {"frame", {{"x", index * 10}, {"y", 0}, {"width", 200}, {"height", 48}}},
+            {"layers", children}};
+}
+
+// A document as the script half sees it, over the host's document model.
+class BenchDocument : public sk::Document, public sk::DocumentData, public sk::PluginCommand {
+public:
+    explicit BenchDocument(std::unique_ptr<sk::SketchDocument> model) : model_(std::move(model)) {}
+    std::string name() const override { return model_->name(); }
+    sk::DocumentData& documentData() override { return *this; }
+    QMainWindow* documentWindow() override { return nullptr; }
+    std::vector<sk::DocumentObject> layers() const override {
+        std::vector<sk::DocumentObject> objects;
+        for (const auto& layer : model_->layers()) {
+            objects.push_back({layer.objectID, layer.name, layer.className});
+        }
+        return objects;
+    }
+    std::vector<std::string> selection() const override { return model_->selection(); }
+    void removeSelection() override {}
+    int formatVersion() const override { return sk::kDocumentFormatVersion; }
+    nlohmann::ordered_json layerJSON(const std::string& id) const override { return model_->layerJSON(id); }
+    void forEachLayerJSON(const std::function<void(const nlohmann::ordered_json&)>& visit) const override {
+        model_->forEachLayerJSON(visit);
+    }
+    nlohmann::ordered_json documentList(const std::string& list) const override {
+        return list == "layerStyles"       ? model_->layerStyles()
+               : list == "layerTextStyles" ? model_->layerTextStyles()
+                                           : model_->colorAssets();
+    }
+    std::string objectID() const override { return model_->objectID(); }
+    nlohmann::ordered_json userInfo(const std::string& id) const override { return model_->userInfo(id); }
+    nlohmann::ordered_json metadataForKey(const std::string& key) const override { return model_->metadataForKey(key); }
+    void setValue(const nlohmann::ordered_json& value, const std::string& key, sk::Document&,
+                  const std::string& pluginID) override {
+        model_->setUserValue(pluginID, key, value);
+    }
+
+private:
+    std::unique_ptr<sk::SketchDocument> model_;
+};
+
+const std::filesystem::path& syncDocument() {
+    static const std::filesystem::path file = [] {
+        const auto path = plimo::bench::benchFolder() / "sync.sketch";
+        std::filesystem::remove(path);
+        sk::SketchDocument::writeEmpty(path);
+        auto document = sk::SketchDocument::open(path);
+        std::uint32_t seed = 11;
+        for (int index = 0; index < 1000; ++index) {
+            document->addLayer(benchMaster(index, seed), std::nullopt);
+        }
+        for (int index = 0; index < 500; ++index) {
+            document->putDocumentObject("layerStyles",
+                                        {{"_class", "sharedStyle"},
+                                         {"name", "Shadow " + std::to_string(index)},
+                                         {"value", {{"shadows", {{{"blurRadius", index % 9}, {"offsetY", 2}}}}}}});
+        }
+        for (int index = 0; index < 300; ++index) {
+            document->putDocumentObject("layerTextStyles", {{"_class", "sharedStyle"},
+                                                            {"name", "Text " + std::to_string(index)},
+                                                            {"value", {{"textStyle", {{"size", 10 + index % 30}}}}}});
+        }
+        for (int index = 0; index < 200; ++index) {
+            document->putDocumentObject(
+                "colorAssets",
+                {{"_class", "MSImmutableColorAsset"},
+                 {"name", "Colour " + std::to_string(index)},
+                 {"color", {{"red", (index % 10) / 10.0}, {"green", 0.5}, {"blue", (index % 7) / 7.0}, {"alpha", 1}}}});
+        }
+        document->save();
+        return path;
+    }();
+    return file;
+}
+
+void BM_HashSymbolArchives(benchmark::State& state) {
+    std::vector<std::string> archives;
+    std::uint32_t seed = 3;
+    double bytes = 0;
+    for (int index = 0; index < 1000; ++index) {
+        archives.push_back(
+            nlohmann::ordered_json{{"layer", benchMaster(index, seed)}, {"symbols", nlohmann::ordered_json::array()}}
+                .dump());
+        bytes += static_cast<double>(archives.back().size());
+    }
+    Measurement ours;
+    Measurement bare;
+    int runs = 0;
+    for (auto _ : state) {
+        plimo::bench::add(ours, measure([&] {
+                              for (const std::string& text : archives) {
+                                  benchmark::DoNotOptimize(skp::hashForLayerArchive(nlohmann::json::parse(text)));
+                              }
+                          }));
+        plimo::bench::add(bare, measure([&] {
+                              for (const std::string& text : archives) {
+                                  benchmark::DoNotOptimize(skp::sha1(nlohmann::json::parse(text).dump()));
+                              }
+                          }));
+        ++runs;
+    }
+    plimo::bench::reportRatios(state, ours, bare, runs);
+    state.counters["archive_KB"] = bytes / 1000 / 1000;
+}
+BENCHMARK(BM_HashSymbolArchives)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+void BM_GatherDocumentForSync(benchmark::State& state) {
+    BenchDocument document(sk::SketchDocument::open(syncDocument()));
+    auto storage = std::make_shared<skp::SKPStorage>(document, document, 1);
+    // The archives as the gathering builds them, for the bare side.
+    std::vector<nlohmann::json> archives;
+    const skp::DocumentSnapshot prepared = skp::snapshotForPush(document, *storage, "sync");
+    for (const skp::GatheredObject& object : prepared.objects) {
+        archives.push_back(skp::sessionEntryFor(object, prepared.formatVersion).archive);
+    }
+    Measurement ours;
+    Measurement bare;
+    int runs = 0;
+    std::size_t objects = 0;
+    for (auto _ : state) {
+        plimo::bench::add(ours, measure([&] {
+                              auto session = std::make_shared<skp::SKPPushSession>("sync", storage);
+                              skp::addSnapshotToSession(skp::snapshotForPush(document, *storage, "sync"), *session);
+                              objects = session->allObjects().size();
+                          }));
+        plimo::bench::add(bare, measure([&] {
+                              for (const nlohmann::json& archive : archives) {
+                                  benchmark::DoNotOptimize(archive.contains("style")
+                                                               ? skp::hashForStyleArchive(archive)
+                                                               : skp::hashForLayerArchive(archive));
+                              }
+                          }));
+        ++runs;
+    }
+    plimo::bench::reportRatios(state, ours, bare, runs);
+    state.counters["objects"] = static_cast<double>(objects);
+}
+BENCHMARK(BM_GatherDocumentForSync)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+}  // namespace

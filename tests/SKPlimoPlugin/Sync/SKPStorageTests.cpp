@@ -1,0 +1,178 @@
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "SKPlimoPlugin/Core/SKPManager.hpp"
+#include "SKPlimoPlugin/Sync/SKPStorage.hpp"
+#include "SKPlimoPlugin/Sync/SyncID.hpp"
+#include "SketchHost/Document/SketchDocument.hpp"
+#include "tests/SKPlimoPlugin/Sync/MemoryDocument.hpp"
+#include "tools/plimo-sketch-host/HostDocument.hpp"
+
+namespace skp {
+namespace {
+
+// A document saved to and opened from a real file, written through a plug-in
+// command as the host writes.
+class SavedDocument : public sk::PluginCommand {
+public:
+    SavedDocument() : file_(std::filesystem::path(folder_.path().toStdString()) / "Doc.sketch") {
+        sk::SketchDocument::writeEmpty(file_);
+        reopen();
+    }
+    void setValue(const nlohmann::ordered_json& value, const std::string& key, sk::Document&,
+                  const std::string& pluginID) override {
+        ++writes;
+        document_->model().setUserValue(pluginID, key, value);
+    }
+    // Saves, closes and opens the file again.
+    void saveAndReopen() {
+        document_->model().save();
+        reopen();
+    }
+    void setValues(const nlohmann::ordered_json& values) {
+        for (const auto& [key, value] : values.items()) {
+            document_->model().setUserValue(kPluginIdentifier, key, value);
+        }
+        saveAndReopen();
+    }
+    nlohmann::ordered_json values() const { return document_->model().userInfo(kPluginIdentifier); }
+    std::unique_ptr<SKPStorage> load(std::int64_t version = 1) {
+        writes = 0;
+        return std::make_unique<SKPStorage>(*document_, *this, version);
+    }
+    int writes = 0;
+
+private:
+    void reopen() {
+        document_.reset();
+        document_ = std::make_unique<sk::HostDocument>(sk::SketchDocument::open(file_));
+    }
+    QTemporaryDir folder_;
+    std::filesystem::path file_;
+    std::unique_ptr<sk::HostDocument> document_;
+};
+
+TEST(SKPStorage, NewDocumentGetsVersionsButNoStorage) {
+    SavedDocument document;
+    auto storage = document.load();
+    EXPECT_EQ(document.values()["first_version"], 1);
+    EXPECT_EQ(document.values()["min_version"], LastMigration);
+    EXPECT_FALSE(document.values().contains("storage"));
+    storage->commitChanges();
+    EXPECT_EQ(document.writes, 2);  // nothing changed since loading
+}
+
+TEST(SKPStorage, SyncStateSurvivesSaveAndReopen) {
+    SavedDocument document;
+    std::string symbolID;
+    {
+        auto storage = document.load();
+        symbolID = storage->syncIDForDocumentID("S1", "symbols");
+        EXPECT_TRUE(isCanonicalSyncID(symbolID));
+        EXPECT_EQ(storage->syncIDForDocumentID("S1", "symbols"), symbolID);
+        storage->storeName("Buttons/Primary", "abc", "S1", "symbols");
+        storage->unsyncedPool().insert("AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE");
+        storage->didChangeUnsyncPool();
+        storage->commitChanges();
+        document.saveAndReopen();
+    }
+    auto storage = document.load();
+    EXPECT_EQ(storage->existingSyncIDForDocumentID("S1", "symbols"), symbolID);
+    EXPECT_EQ(storage->documentIDForSyncID(symbolID, "symbols"), "S1");
+    EXPECT_EQ(storage->storedHashForObject("S1", "symbols"), "abc");
+    EXPECT_EQ(storage->storedNameForObject("S1", "symbols"), "Buttons/Primary");
+    EXPECT_TRUE(storage->unsyncedPool().contains("AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE"));
+    EXPECT_EQ(storage->existingSyncIDForDocumentID("unknown", "symbols"), std::nullopt);
+    storage->commitChanges();
+    EXPECT_EQ(document.writes, 0);
+}
+
+TEST(SKPStorage, LevelEightyThreeHashesMigrate) {
+    SavedDocument document;
+    document.setValues(nlohmann::ordered_json::parse(R"({
+        "version": 83, "first_version": 70, "min_version": 70,
+        "storage": {"sync": {"layers": {"11111111-1111-1111-1111-111111111111": "L1"}},
+                    "hashes": {"layers": {"L1": "oldhash", "L2": {"hash": "h2", "name": "n"}, "L3": 5}}}})"));
+    auto storage = document.load();
+    EXPECT_EQ(storage->layerIDs(), std::vector<std::string>{"L1"});
+    storage->performMigrationsToVersion(90);
+    const auto values = document.values();
+    EXPECT_EQ(values["version"], 90);
+    EXPECT_EQ(values["min_version"], LastMigration);
+    EXPECT_EQ(values["storage"]["hashes"]["layers"],
+              nlohmann::ordered_json::parse(R"({"L1": {"hash": "oldhash"}, "L2": {"hash": "h2", "name": "n"}})"));
+    EXPECT_EQ(storage->storedHashForObject("L1", "layers"), "oldhash");
+}
+
+TEST(SKPStorage, StorageIsWrittenOnlyWithItsOwnKey) {
+    test::MemoryDocument document;
+    auto storage = document.storage();
+    storage->addSyncID("11111111-1111-1111-1111-111111111111", "S1", "symbols");
+    storage->storeValue(5, "version");  // another key: the change stays pending
+    EXPECT_TRUE(storage->hasChanges());
+    storage->commitChanges();
+    EXPECT_FALSE(storage->hasChanges());
+    EXPECT_EQ(document.values["storage"]["sync"]["symbols"]["11111111-1111-1111-1111-111111111111"], "S1");
+
+    // A removal is written with the next commit.
+    storage->removeSyncID("11111111-1111-1111-1111-111111111111", "symbols");
+    storage->commitChanges();
+    EXPECT_TRUE(document.values["storage"]["sync"]["symbols"].empty());
+    const int writes = document.writes;
+    storage->removeSyncID("22222222-2222-2222-2222-222222222222", "symbols");  // not paired
+    storage->commitChanges();
+    EXPECT_EQ(document.writes, writes);
+}
+
+TEST(SKPStorage, RepairingDropsTheStalePairing) {
+    test::MemoryDocument document;
+    auto storage = document.storage();
+    const std::string id = "11111111-1111-1111-1111-111111111111";
+    storage->addSyncID(id, "OLD", "layers");
+    storage->addSyncID(id, "NEW", "layers");
+    EXPECT_EQ(storage->existingSyncIDForDocumentID("OLD", "layers"), std::nullopt);
+    EXPECT_EQ(storage->existingSyncIDForDocumentID("NEW", "layers"), id);
+    EXPECT_EQ(storage->layerIDs(), std::vector<std::string>{"NEW"});
+}
+
+TEST(SKPStorage, NewerDocumentIsNeverWritten) {
+    test::MemoryDocument document;
+    document.values = {{"min_version", 500}};
+    auto storage = document.storage();
+    EXPECT_FALSE(storage->canWrite());
+    storage->syncIDForDocumentID("S1", "symbols");
+    storage->commitChanges();
+    storage->updateKit(SKPKit::withID("K1"));
+    storage->performMigrationsToVersion(1);
+    EXPECT_EQ(document.writes, 0);
+    EXPECT_EQ(document.values, nlohmann::ordered_json({{"min_version", 500}}));
+}
+
+TEST(SKPStorage, ClearedKitReturnsOnReopen) {
+    SavedDocument document;
+    {
+        auto storage = document.load();
+        storage->updateKit(SKPKit::withCachedData({{"kit_uuid", "K1"}, {"space_id", "7"}, {"version", 3}}));
+        storage->updateKit(std::nullopt);
+        EXPECT_FALSE(storage->kit());
+        document.saveAndReopen();
+    }
+    auto storage = document.load();
+    ASSERT_TRUE(storage->kit());
+    EXPECT_EQ(storage->kit()->kitID(), "K1");
+    EXPECT_EQ(storage->kit()->activeVersionNumber(), 3);
+}
+
+TEST(SKPStorage, LegacyMetadata) {
+    test::MemoryDocument document;
+    document.metadata["com.plimoapp.sync"] = {{"colors", {{"11111111-1111-1111-1111-111111111111", "C1"}}}};
+    document.metadata["com.plimoapp.kitid"] = "LEGACY";
+    auto storage = document.storage();
+    ASSERT_TRUE(storage->kit());
+    EXPECT_EQ(storage->kit()->kitID(), "LEGACY");
+    EXPECT_EQ(storage->documentIDForSyncID("11111111-1111-1111-1111-111111111111", "colors"), "C1");
+}
+
+}  // namespace
+}  // namespace skp
