@@ -20,6 +20,7 @@
 
 #include "SKPlimoPlugin/Core/SKPAction.hpp"
 #include "SKPlimoPlugin/Core/SKPKit.hpp"
+#include "SKPlimoPlugin/Toolbar/SKPKitPicker.hpp"
 #include "SKPlimoPlugin/Toolbar/SKPStatusItem.hpp"
 
 class QLabel;
@@ -35,7 +36,6 @@ class PluginCommand;
 namespace skp {
 
 class SKPButton;
-class SKPKitPicker;
 class SKPManager;
 class SKPStorage;
 class SKPToolbar;

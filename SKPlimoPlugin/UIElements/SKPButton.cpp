@@ -4,6 +4,7 @@
 #include <QEnterEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 #include "SKPlimoPlugin/Core/SKPUtils.hpp"
 
