@@ -64,6 +64,10 @@ QPushButton* toolbarTextButton(const QString& title, const char* name) {
     button->setFlat(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setCursor(Qt::PointingHandCursor);
+    // Flat text buttons as narrow as their titles.
+    button->setStyleSheet(QString("QPushButton#%1 { border: none; padding: 2px 6px; font-size: 11px; }"
+                                  "QPushButton#%1:disabled { color: rgba(41, 41, 41, 110); }")
+                              .arg(name));
     return button;
 }
 
@@ -79,6 +83,9 @@ SKPToolbarController::SKPToolbarController(sk::Document& document, sk::PluginCom
       manager_(manager),
       storage_(std::make_unique<SKPStorage>(document, command, manager.pluginVersion())) {
     setObjectName("SKPToolbarController");
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
     openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     queue_.setMaxThreadCount(1);
     buildViews();
@@ -109,6 +116,7 @@ void SKPToolbarController::buildViews() {
     pullButton_ = toolbarTextButton("↓ Pull All", "pullButton");
     closeButton_ = toolbarTextButton("✕", "closeButton");
     closeButton_->setToolTip(tr("Close"));
+    closeButton_->setFixedSize(22, 22);
     activityIndicator_ = new QProgressBar;
     activityIndicator_->setObjectName("activityIndicator");
     activityIndicator_->setRange(0, 0);
@@ -122,7 +130,7 @@ void SKPToolbarController::buildViews() {
     picker->setSpacing(4);
     picker->addWidget(kitButton_);
     picker->addWidget(versionButton_);
-    picker->addStretch(1);
+    picker->addStretch(0);
     picker->addWidget(pullButton_);
     picker->addWidget(pushButton_);
 
@@ -132,17 +140,23 @@ void SKPToolbarController::buildViews() {
     disabled->setContentsMargins(0, 0, 0, 0);
     disabledLabel_ = new QLabel;
     disabledLabel_->setObjectName("disabledLabel");
-    disabledLabel_->setStyleSheet("color: rgb(102, 102, 102);");
+    disabledLabel_->setStyleSheet("color: rgb(102, 102, 102); font-size: 11px;");
+    disabledLabel_->setMinimumWidth(1);
     disabledButton_ = toolbarTextButton(QString(), "disabledButton");
-    disabledButton_->setStyleSheet("QPushButton#disabledButton { color: rgb(30, 134, 248); font-weight: bold; }");
+    disabledButton_->setStyleSheet(
+        "QPushButton#disabledButton { border: none; padding: 2px 5px; font-size: 11px; color: rgb(30, 134, 248); "
+        "font-weight: bold; }");
+    disabled->setSpacing(2);
     disabled->addWidget(disabledLabel_, 1);
     disabled->addWidget(disabledButton_);
+    // Beside the kit button, which shows with it in the no-kit state.
+    picker->insertWidget(2, disabledView_, 1);
 
     statusLabel_ = new QLabel;
     statusLabel_->setObjectName("statusLabel");
+    statusLabel_->setStyleSheet("font-size: 11px;");
 
     row->addWidget(pickerStackView_, 1);
-    row->addWidget(disabledView_, 1);
     row->addWidget(statusLabel_, 1);
     row->addWidget(activityIndicator_);
     row->addWidget(closeButton_);

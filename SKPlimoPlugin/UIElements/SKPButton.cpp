@@ -21,6 +21,7 @@ SKPButton::SKPButton(const QString& title, QWidget* parent) : QAbstractButton(pa
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void SKPButton::setBackgroundColor(std::optional<QColor> color) {
@@ -77,7 +78,7 @@ void SKPButton::setHovered(bool hovered) {
 
 QSize SKPButton::sizeHint() const {
     const QFontMetrics metrics = fontMetrics();
-    int width = metrics.horizontalAdvance(text()) + 2 * titlePadding_;
+    int width = metrics.horizontalAdvance(text()) + 1 + 2 * titlePadding_;
     if (!imageName_.empty()) {
         width += kButtonImageGap + kButtonImageSize;
     }
@@ -123,7 +124,7 @@ void SKPButton::paintEvent(QPaintEvent*) {
     const QFontMetrics metrics = fontMetrics();
     const std::string& image = hovered_ && !alternateImageName_.empty() ? alternateImageName_ : imageName_;
     const int imageWidth = image.empty() ? 0 : kButtonImageGap + kButtonImageSize;
-    const int textWidth = std::min(metrics.horizontalAdvance(title), width() - 2 * titlePadding_ - imageWidth);
+    const int textWidth = std::min(metrics.horizontalAdvance(title) + 1, width() - 2 * titlePadding_ - imageWidth);
     const int left = (width() - textWidth - imageWidth) / 2;
     painter.drawText(QRect(left, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
                      metrics.elidedText(title, Qt::ElideRight, textWidth));

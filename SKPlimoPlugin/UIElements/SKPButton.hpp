@@ -38,6 +38,7 @@ public:
     void reset();
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void enterEvent(QEnterEvent* event) override;
