@@ -1,6 +1,8 @@
 #include "SKPlimoPlugin/Script/ScriptHalf.hpp"
 
 #include <QMenu>
+#include <QPointer>
+#include <QTimer>
 #include <any>
 #include <chrono>
 #include <stdexcept>
@@ -13,6 +15,10 @@
 #include "SKPlimoPlugin/Sync/SKPPullSession.hpp"
 #include "SKPlimoPlugin/Sync/SKPPushSession.hpp"
 #include "SKPlimoPlugin/Sync/SKPStorage.hpp"
+#include "SKPlimoPlugin/Toolbar/SKPKitPicker.hpp"
+#include "SKPlimoPlugin/Toolbar/SKPToolbarController.hpp"
+#include "SKPlimoPlugin/Toolbar/SKPToolbarWindow.hpp"
+#include "SKPlimoPlugin/UIElements/SKPButton.hpp"
 
 namespace skp {
 
@@ -26,10 +32,19 @@ ScriptHalf::ScriptHalf(sk::HostAPI& host, SKPManager& manager) : host_(host), ma
     sync_ = std::make_unique<ScriptedSync>(host_, manager_);
     // Batches of earlier runs that ended before their clean-up.
     removeStaleBatches(std::chrono::hours(1));
+    // A document without a window (a headless host) gets no toolbar.
+    manager_.setToolbarFactory([this](sk::Document& document) -> std::unique_ptr<SKPToolbar> {
+        if (document.documentWindow() == nullptr) {
+            return nullptr;
+        }
+        return std::make_unique<SKPToolbarWindow>(document, host_.pluginCommand(), manager_);
+    });
     host_.observeDocuments([this](sk::Document& document, sk::DocumentEvent event) {
         if (event == sk::DocumentEvent::opened) {
             manager_.setCurrentDocument(&document);
-            manager_.toolbarForDocument(document);
+            if (auto* toolbar = dynamic_cast<SKPToolbarWindow*>(manager_.toolbarForDocument(document))) {
+                toolbar->toolbarController().show();
+            }
         } else if (event == sk::DocumentEvent::closing) {
             manager_.removeToolbar(document);
             sync_->forget(document);
@@ -41,6 +56,7 @@ ScriptHalf::ScriptHalf(sk::HostAPI& host, SKPManager& manager) : host_(host), ma
     });
     host_.addAction("status", [this](const std::vector<std::string>&, sk::ActionReply reply) { status(reply); });
     host_.addAction("kits", [this](const std::vector<std::string>&, sk::ActionReply reply) { kits(reply); });
+    addToolbarActions();
 }
 
 ScriptHalf::~ScriptHalf() {
@@ -172,32 +188,146 @@ void ScriptHalf::status(const sk::ActionReply& reply) {
     });
 }
 
+SKPToolbarWindow* ScriptHalf::currentToolbar() {
+    sk::Document* document = host_.currentDocument();
+    return document != nullptr ? dynamic_cast<SKPToolbarWindow*>(manager_.existingToolbarForDocument(*document))
+                               : nullptr;
+}
+
+void ScriptHalf::addToolbarActions() {
+    // Each runs on the current document's toolbar, as a click there would.
+    const auto onToolbar =
+        [this](std::function<void(SKPToolbarWindow&, const std::vector<std::string>&, const sk::ActionReply&)> work) {
+            return [this, work = std::move(work)](const std::vector<std::string>& arguments, sk::ActionReply reply) {
+                SKPToolbarWindow* toolbar = currentToolbar();
+                if (toolbar == nullptr) {
+                    return reply(sk::ActionOutcome::failure(0, "No Toolbar", "The current document has no toolbar."));
+                }
+                work(*toolbar, arguments, reply);
+            };
+        };
+    const auto answerState = [](SKPToolbarWindow& toolbar, const sk::ActionReply& reply) {
+        reply(sk::ActionOutcome::success(toolbar.toolbarController().visibleState()));
+    };
+    host_.addAction("toolbar", onToolbar([answerState](SKPToolbarWindow& toolbar, const std::vector<std::string>&,
+                                                       const sk::ActionReply& reply) { answerState(toolbar, reply); }));
+    host_.addAction("connect", onToolbar([](SKPToolbarWindow& toolbar, const std::vector<std::string>& arguments,
+                                            const sk::ActionReply& reply) {
+                        SKPKitPicker* picker = toolbar.toolbarController().kitPicker();
+                        if (arguments.size() != 2 || picker == nullptr ||
+                            !toolbar.toolbarController().showingPopover() ||
+                            !picker->clickKit(arguments[0], arguments[1])) {
+                            return reply(sk::ActionOutcome::failure(0, "No Such Kit",
+                                                                    "Open the kit picker with \"kits\" and name a "
+                                                                    "kit it lists: connect SPACE_ID KIT_UUID."));
+                        }
+                        reply(sk::ActionOutcome::success(toolbar.toolbarController().visibleState()));
+                    }));
+    host_.addAction("version", onToolbar([](SKPToolbarWindow& toolbar, const std::vector<std::string>& arguments,
+                                            const sk::ActionReply& reply) {
+                        SKPToolbarController& controller = toolbar.toolbarController();
+                        const std::optional<SKPKit>& kit = controller.kit();
+                        long long number = 0;
+                        try {
+                            number = arguments.size() == 1 ? std::stoll(arguments[0]) : -1;
+                        } catch (const std::exception&) {
+                            number = -1;
+                        }
+                        int index = -1;
+                        for (std::size_t i = 0; kit && i < kit->versions().size(); ++i) {
+                            if (kit->versions()[i].version() == number) {
+                                index = static_cast<int>(i);
+                            }
+                        }
+                        if (index < 0) {
+                            return reply(sk::ActionOutcome::failure(0, "No Such Version",
+                                                                    "Name a version number of the connected kit."));
+                        }
+                        controller.versionSelected(index);
+                        reply(sk::ActionOutcome::success(controller.visibleState()));
+                    }));
+    host_.addAction("open-kit", onToolbar([](SKPToolbarWindow& toolbar, const std::vector<std::string>&,
+                                             const sk::ActionReply& reply) {
+                        toolbar.toolbarController().kitButtonSelected(Qt::AltModifier);
+                        reply(sk::ActionOutcome::success(toolbar.toolbarController().visibleState()));
+                    }));
+    host_.addAction("close-toolbar", onToolbar([](SKPToolbarWindow& toolbar, const std::vector<std::string>&,
+                                                  const sk::ActionReply& reply) {
+                        toolbar.toolbarController().closeSelected(Qt::NoModifier);
+                        reply(sk::ActionOutcome::success(nlohmann::json{{"shown", toolbar.panel().isVisible()}}));
+                    }));
+    host_.addAction("debug-clicks",
+                    onToolbar([this](SKPToolbarWindow& toolbar, const std::vector<std::string>& arguments,
+                                     const sk::ActionReply& reply) {
+                        int clicks = 0;
+                        try {
+                            clicks = arguments.size() == 1 ? std::clamp(std::stoi(arguments[0]), 0, 100) : 0;
+                        } catch (const std::exception&) {
+                            clicks = 0;
+                        }
+                        for (int i = 0; i < clicks; ++i) {
+                            toolbar.toolbarController().closeSelected(Qt::AltModifier);
+                        }
+                        reply(sk::ActionOutcome::success(nlohmann::json{{"debug", manager_.debugMode()}}));
+                    }));
+}
+
 void ScriptHalf::kits(const sk::ActionReply& reply) {
     manager_.makeDataRequest(
         "GET", "/v1/spaces", std::nullopt,
-        [reply](const std::optional<nlohmann::json>& result, const std::optional<SKPError>& error) {
-            if (!result) {
-                const SKPError failure = error.value_or(latestVersionError());
-                return reply(sk::ActionOutcome::failure(static_cast<std::int64_t>(failure.code), failure.title,
-                                                        failure.message));
-            }
-            nlohmann::json kits = nlohmann::json::array();
-            const auto spaces = result->find("spaces");
-            for (const nlohmann::json& space :
-                 spaces != result->end() && spaces->is_array() ? *spaces : nlohmann::json::array()) {
-                const auto list = space.find("kits");
-                if (list == space.end() || !list->is_array()) {
-                    continue;
-                }
-                for (const nlohmann::json& kit : *list) {
-                    kits.push_back({{"space_id", space.value("space_id", nlohmann::json())},
-                                    {"space", space.value("name", nlohmann::json())},
-                                    {"kit_uuid", kit.value("kit_uuid", nlohmann::json())},
-                                    {"name", kit.value("name", nlohmann::json())}});
+        [this, reply](const std::optional<nlohmann::json>& result, const std::optional<SKPError>& error) {
+            if (result) {
+                // With a toolbar, its kit picker opens and its rows are the answer.
+                if (SKPToolbarWindow* toolbar = currentToolbar()) {
+                    return answerWithPickerRows(*toolbar, reply);
                 }
             }
-            reply(sk::ActionOutcome::success(kits));
+            listKits(result, error, reply);
         });
+}
+
+void ScriptHalf::answerWithPickerRows(SKPToolbarWindow& toolbar, const sk::ActionReply& reply) {
+    SKPToolbarController& controller = toolbar.toolbarController();
+    controller.kitButtonSelected(Qt::NoModifier);
+    auto waited = std::make_shared<int>(0);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [picker = QPointer<SKPKitPicker>(controller.kitPicker()), reply, waited, poll] {
+        if (picker == nullptr || ++*waited > 600) {
+            reply(sk::ActionOutcome::failure(0, "Error", "The kit picker did not load."));
+            *poll = nullptr;
+        } else if (!picker->loading()) {
+            reply(sk::ActionOutcome::success(picker->rows()));
+            *poll = nullptr;
+        } else {
+            QTimer::singleShot(50, *poll);
+        }
+    };
+    (*poll)();
+}
+
+void ScriptHalf::listKits(const std::optional<nlohmann::json>& result, const std::optional<SKPError>& error,
+                          const sk::ActionReply& reply) {
+    if (!result) {
+        const SKPError failure = error.value_or(latestVersionError());
+        return reply(
+            sk::ActionOutcome::failure(static_cast<std::int64_t>(failure.code), failure.title, failure.message));
+    }
+    nlohmann::json kits = nlohmann::json::array();
+    const auto spaces = result->find("spaces");
+    for (const nlohmann::json& space :
+         spaces != result->end() && spaces->is_array() ? *spaces : nlohmann::json::array()) {
+        const auto list = space.find("kits");
+        if (list == space.end() || !list->is_array()) {
+            continue;
+        }
+        for (const nlohmann::json& kit : *list) {
+            kits.push_back({{"space_id", space.value("space_id", nlohmann::json())},
+                            {"space", space.value("name", nlohmann::json())},
+                            {"kit_uuid", kit.value("kit_uuid", nlohmann::json())},
+                            {"name", kit.value("name", nlohmann::json())}});
+        }
+    }
+    reply(sk::ActionOutcome::success(kits));
 }
 
 }  // namespace skp

@@ -2,13 +2,18 @@
 // through the host's interfaces. It starts the manager as the host expects
 // (shared manager, action handler, debug mode, manifest check, a toolbar per
 // document), answers the manager's actions (the sessions' among them), and adds
-// the host actions "status", "kits" and the scripted sync actions. Main thread,
+// the host actions "status", "kits", the toolbar's ("toolbar", "connect",
+// "version", "open-kit", "close-toolbar", "debug-clicks") and the scripted sync
+// actions. Main thread,
 // except "PreparePushSession" and "BundleForSyncObject", which may come from a
 // worker.
 #pragma once
 
 #include <QMetaObject>
 #include <memory>
+#include <optional>
+
+#include <nlohmann/json.hpp>
 
 #include "SKPlimoPlugin/Core/SKPAction.hpp"
 #include "SketchHost/API/HostAPI.hpp"
@@ -17,6 +22,7 @@ namespace skp {
 
 class SKPManager;
 class ScriptedSync;
+class SKPToolbarWindow;
 
 class ScriptHalf : public ActionHandler {
 public:
@@ -30,6 +36,11 @@ public:
 private:
     void status(const sk::ActionReply& reply);
     void kits(const sk::ActionReply& reply);
+    void answerWithPickerRows(SKPToolbarWindow& toolbar, const sk::ActionReply& reply);
+    static void listKits(const std::optional<nlohmann::json>& result, const std::optional<SKPError>& error,
+                         const sk::ActionReply& reply);
+    void addToolbarActions();
+    SKPToolbarWindow* currentToolbar();
     // The session actions; false when `action` is none of them.
     bool callSessionAction(SKPAction& action);
 

@@ -3,6 +3,10 @@
 // reopens, and the plug-in's status follows Plimo's start, stop and build.
 #ifdef PLIMO_SKETCH_HOST_PATH
 
+#include <chrono>
+#include <functional>
+#include <map>
+
 #include "Platform/Archive/ZipWriter.hpp"
 #include "PlimoCore/LocalAPI/LocalAPI.hpp"
 #include "tests/PlimoCore/LocalAPI/LocalAPIFixture.hpp"
@@ -58,6 +62,67 @@ TEST_F(SketchHostStatusTest, DocumentFlowAndStatusFollowPlimo) {
     LocalAPI::shared().start();
     // The server's start signal alone brings the plug-in back.
     EXPECT_TRUE(host.sawStatusEvent(5));
+}
+
+// The toolbar's state until `done` accepts it; null after the child's minute.
+nlohmann::json toolbarUntil(SketchHostChild& host, const std::function<bool(const nlohmann::json&)>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const nlohmann::json reply = host.answer("toolbar");
+        if (!reply.value("ok", false)) {
+            return nullptr;
+        }
+        if (done(reply["result"])) {
+            return reply["result"];
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(SketchHostStatusTest, TheToolbarConnectsAKitThatStaysAcrossSaveAndReopen) {
+    // A space with a number for its id, as the service gives them.
+    auto space = makeScope("12");
+    space->setName("Twelve");
+    space->setStatus("active");
+    space->setAccessStatus("active");
+    auto kit = makeKit("K12", space, "view,edit_content");
+    kit->setName("Brand");
+    kit->setStatus("active");
+    kit->setAccessStatus("active");
+    kit->setAccessRole("admin");
+    makeVersion("K12", 0, "12")->setStatus("active");
+    commit();
+    SketchHostChild host(pluginsWithVersion(carriedBuild()), fixtureDocument());
+    ASSERT_EQ(host.status(), 5);
+    const nlohmann::json first = host.answer("toolbar");
+    ASSERT_TRUE(first.value("ok", false)) << first.dump();
+    EXPECT_EQ(first["result"]["kit"]["title"], "Choose a Kit");
+    EXPECT_EQ(first["result"]["disabled"]["message"], "Connect a Plimo kit to sync with");
+
+    const nlohmann::json kits = host.answer("kits");
+    ASSERT_TRUE(kits.value("ok", false)) << kits.dump();
+    std::map<std::string, std::string> badges;
+    for (const nlohmann::json& row : kits["result"]) {
+        badges[row.value("space_id", "") + "/" + row.value("kit_uuid", "")] = row.value("badge", "");
+    }
+    EXPECT_EQ(badges["12/K12"], "sk_read_write");
+
+    ASSERT_TRUE(host.answer("connect 12 K12").value("ok", false));
+    const nlohmann::json connected = toolbarUntil(host, [](const nlohmann::json& state) {
+        return state["kit"]["title"] != "Choose a Kit" && state["kit"]["enabled"] == true;
+    });
+    ASSERT_FALSE(connected.is_null());
+    EXPECT_TRUE(connected["pull"]["enabled"]);
+    EXPECT_TRUE(connected["push"]["shown"]);
+    EXPECT_FALSE(connected["disabled"]["shown"]);
+
+    const auto saved = folder / "Connected.sketch";
+    ASSERT_TRUE(host.answer("save " + saved.string()).value("ok", false));
+    ASSERT_TRUE(host.answer("open " + saved.string()).value("ok", false));
+    const nlohmann::json reopened =
+        toolbarUntil(host, [&](const nlohmann::json& state) { return state["kit"]["title"] == "Brand"; });
+    ASSERT_FALSE(reopened.is_null());
+    EXPECT_TRUE(reopened["kit"]["enabled"]);
 }
 
 TEST_F(SketchHostStatusTest, AnotherCarriedBuildIsNotSupported) {

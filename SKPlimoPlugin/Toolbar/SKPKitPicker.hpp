@@ -1,0 +1,91 @@
+// The popover list in which the user chooses the kit a document connects to: the
+// signed-in user's spaces from Plimo, one section per space, the connected kit
+// checked and every other kit badged read-write or read-only. Main thread only.
+#pragma once
+
+#include <QPushButton>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "SKPlimoPlugin/Core/SKPKit.hpp"
+
+class QLabel;
+class QProgressBar;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace skp {
+
+class SKPManager;
+
+// One kit row: its name and badge ("sk_checkmark", "sk_read_write" or "sk_read_only").
+class SKPListItem : public QPushButton {
+    Q_OBJECT
+public:
+    SKPListItem(SKPKit kit, QWidget* parent = nullptr);
+    const SKPKit& kit() const { return kit_; }
+    const std::string& badge() const { return badge_; }
+    void setBadge(std::string badge);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    SKPKit kit_;
+    std::string badge_;
+};
+
+// A space's title over its kits.
+class SKPListHeaderView : public QWidget {
+    Q_OBJECT
+public:
+    explicit SKPListHeaderView(const QString& title, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+class SKPKitPicker : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int minimumListHeight = 200;
+    static constexpr int maximumListHeight = 400;
+
+    explicit SKPKitPicker(SKPManager& manager, QWidget* parent = nullptr);
+
+    // Loads the spaces again; `connected` is the document's kit, checked in the list.
+    void refresh(std::optional<SKPKit> connected);
+    // Shows `spaces` (the "spaces" of a reply) as the list.
+    void showSpaces(nlohmann::json spaces);
+    bool loading() const;
+    int listHeight() const;
+    // The rows in list order, as {"space", "space_id", "kit_uuid", "name", "badge"}.
+    nlohmann::json rows() const;
+    // Clicks the row of that kit in that space; false when there is none.
+    bool clickKit(const std::string& spaceID, const std::string& kitID);
+
+    // The height the list takes for a content height.
+    static int listHeightForContent(int contentHeight);
+
+    // The delegate: the kit the user chose (never the connected one).
+    std::function<void(const SKPKit&)> didSelectKit;
+
+private:
+    void rowClicked(SKPListItem& item);
+
+    SKPManager& manager_;
+    std::optional<SKPKit> selectedKit_;
+    nlohmann::json spaces_ = nlohmann::json::array();
+    QProgressBar* activityIndicator_;
+    QScrollArea* collectionView_;
+    QWidget* listContent_;
+    QVBoxLayout* list_;
+    std::uint64_t refreshes_ = 0;  // a late reply to an earlier refresh is dropped
+};
+
+}  // namespace skp

@@ -1,0 +1,113 @@
+#include "SKPlimoPlugin/Toolbar/SKPStatusItem.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "SKPlimoPlugin/Core/SKPUtils.hpp"
+
+namespace skp {
+namespace {
+
+std::string statusAssetCount(long long count) { return pluralize(std::to_string(count) + " asset", count); }
+
+constexpr int kStatusRowHeight = 18;
+constexpr int kStatusWidth = 180;
+
+}  // namespace
+
+SKPStatusItem SKPStatusItem::push(long long count) {
+    return {statusAssetCount(count) + " should be pushed", std::string("sk_status_push")};
+}
+SKPStatusItem SKPStatusItem::pull(long long count) {
+    return {statusAssetCount(count) + " should be pulled", std::string("sk_status_pull")};
+}
+SKPStatusItem SKPStatusItem::conflicts(long long count) {
+    return {pluralize(std::to_string(count) + " conflict", count), std::string("sk_status_conflict")};
+}
+SKPStatusItem SKPStatusItem::upToDate() { return {"No changes found", true}; }
+SKPStatusItem SKPStatusItem::unlinked() { return {"Link to a Kit", false}; }
+SKPStatusItem SKPStatusItem::addedToPlimo(long long count) {
+    return {statusAssetCount(count) + " added to Plimo", true};
+}
+SKPStatusItem SKPStatusItem::updatedInPlimo(long long count) {
+    return {statusAssetCount(count) + " updated in Plimo", true};
+}
+SKPStatusItem SKPStatusItem::addedToDocument(long long count) {
+    return {statusAssetCount(count) + " added to document", true};
+}
+SKPStatusItem SKPStatusItem::updatedInDocument(long long count) {
+    return {statusAssetCount(count) + " updated in document", true};
+}
+SKPStatusItem SKPStatusItem::pushErrors(const nlohmann::json& objects) {
+    const auto count = static_cast<long long>(objects.is_array() ? objects.size() : 0);
+    SKPStatusItem item(pluralize(std::to_string(count) + " error", count), false);
+    item.info_ = nlohmann::json{{"objects", objects.is_array() ? objects : nlohmann::json::array()}};
+    return item;
+}
+
+std::string SKPStatusItem::imageName() const {
+    if (!imageName_.empty()) {
+        return imageName_;
+    }
+    return success_ ? "sk_status_success" : "sk_status_error";
+}
+
+QIcon SKPStatusItem::image() const { return imageNamed(imageName()); }
+
+SKPStatusDetailController::SKPStatusDetailController(QWidget* parent) : QWidget(parent), rows_(new QVBoxLayout(this)) {
+    setObjectName("SKPStatusDetailController");
+    rows_->setContentsMargins(0, 3, 0, 3);
+    rows_->setSpacing(0);
+    setStatusItems({});
+}
+
+void SKPStatusDetailController::setStatusItems(std::vector<SKPStatusItem> items) {
+    items_ = std::move(items);
+    const int lines = static_cast<int>(items_.size());
+    preferredSize_ = lines == 0 ? QSize(kStatusWidth, 26) : QSize(kStatusWidth, kStatusRowHeight * lines + 6);
+    while (QLayoutItem* old = rows_->takeAt(0)) {
+        delete old->widget();
+        delete old;
+    }
+    const auto addRow = [this](const QString& text, const QIcon& icon, const SKPStatusItem* item) {
+        auto* row = new QWidget;
+        row->setObjectName("SKPStatusItemCell");
+        row->setFixedHeight(kStatusRowHeight);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(8, 0, 8, 0);
+        layout->setSpacing(6);
+        auto* badge = new QLabel;
+        badge->setObjectName("badgeImageView");
+        badge->setPixmap(icon.pixmap(12, 12));
+        badge->setFixedSize(12, 12);
+        auto* title = new QLabel(text);
+        title->setObjectName("titleLabel");
+        layout->addWidget(badge);
+        layout->addWidget(title, 1);
+        if (item != nullptr && item->info()) {
+            auto* button = new QPushButton(tr("Show"));
+            button->setObjectName("button");
+            button->setFlat(true);
+            const SKPStatusItem line = *item;
+            connect(button, &QPushButton::clicked, this, [this, line] {
+                if (didSelectItem) {
+                    didSelectItem(line);
+                }
+            });
+            layout->addWidget(button);
+        }
+        rows_->addWidget(row);
+    };
+    if (items_.empty()) {
+        addRow(tr("Nothing to show"), imageNamed("sk_status_success"), nullptr);
+    }
+    for (const SKPStatusItem& item : items_) {
+        addRow(QString::fromStdString(item.message()), item.image(), &item);
+    }
+    setFixedSize(preferredSize_);
+    updateGeometry();
+}
+
+}  // namespace skp

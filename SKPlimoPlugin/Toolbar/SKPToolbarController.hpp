@@ -1,0 +1,157 @@
+// The floating toolbar's content for one document: which kit of the user's Plimo
+// library the document is connected to and which of its versions, the kit picker
+// and version menu that change them, the push and pull buttons, the status line of
+// a running sync and its summary popover, and the disabled states in which the
+// plug-in cannot work. Owns the document's plug-in storage.
+//
+// Main thread, except sendActionAsync(), whose actions run on one worker thread.
+#pragma once
+
+#include <QMenu>
+#include <QPointer>
+#include <QThreadPool>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "SKPlimoPlugin/Core/SKPAction.hpp"
+#include "SKPlimoPlugin/Core/SKPKit.hpp"
+#include "SKPlimoPlugin/Toolbar/SKPKitPicker.hpp"
+#include "SKPlimoPlugin/Toolbar/SKPStatusItem.hpp"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QUrl;
+
+namespace sk {
+class Document;
+class PluginCommand;
+}  // namespace sk
+
+namespace skp {
+
+class SKPButton;
+class SKPManager;
+class SKPStorage;
+class SKPToolbar;
+
+class SKPToolbarController : public QWidget {
+    Q_OBJECT
+public:
+    SKPToolbarController(sk::Document& document, sk::PluginCommand& command, SKPManager& manager,
+                         QWidget* parent = nullptr);
+    ~SKPToolbarController() override;
+
+    // The toolbar these views belong to (status codes of actions are sent to it).
+    void setToolbar(SKPToolbar* toolbar) { toolbar_ = toolbar; }
+    // Closes the toolbar; set by the toolbar window.
+    std::function<void()> closeToolbar;
+    // Shows the toolbar; set by the toolbar window.
+    std::function<void()> showToolbar;
+    // Opens a link (the desktop's handler unless a test replaces it).
+    std::function<void(const QUrl&)> openURL;
+
+    SKPStorage& storage() { return *storage_; }
+    const std::optional<SKPKit>& kit() const;
+    bool isValid() const;
+    bool shouldAutoShow() const;
+    int selectionCount() const { return selectionCount_; }
+
+    void setKit(std::optional<SKPKit> kit);
+    void loadKit(SKPKit kit);
+    void refreshKitStatus();
+    void openConnectedKit();
+
+    // The kit button: with Alt and a connected kit, opens it in Plimo; otherwise the picker.
+    void kitButtonSelected(Qt::KeyboardModifiers modifiers);
+    void kitPickerDidSelectKit(const SKPKit& kit);
+    // The version button: with Alt and a connected kit, opens it in Plimo; otherwise the menu.
+    void versionButtonSelected(Qt::KeyboardModifiers modifiers);
+    // Chooses the version at `index` of the kit's versions.
+    void versionSelected(int index);
+
+    void disableWithMessage(const QString& message, const QString& action);
+    void disableButtonSelected();
+
+    void didBeginSyncAction();
+    void updateStatus(int code);
+    void updateStatusMessage(const QString& message);
+    void didEndSyncAction();
+
+    // False, with the newer-document sheet, when a newer plug-in wrote this document.
+    bool show();
+    void showStatusDetailWithItems(std::vector<SKPStatusItem> items, bool autoClose);
+    void statusDetailControllerDidSelectItem(const SKPStatusItem& item);
+    void showErrorAlert(const SKPError& error);
+
+    void closeSelected(Qt::KeyboardModifiers modifiers);
+    void setSelectionCount(int count);
+    void didCopy();
+    void didVersionMigrations();
+
+    bool sendAction(SKPAction& action);
+    void sendActionAsync(std::shared_ptr<SKPAction> action);
+
+    // The text of a status code ("" for an unknown one).
+    static QString statusText(int code);
+
+    // What shows now, for scripts and tests: texts, and which buttons show and are enabled.
+    nlohmann::json visibleState() const;
+
+    SKPButton& kitButton() { return *kitButton_; }
+    SKPButton& versionButton() { return *versionButton_; }
+    QPushButton& pushButton() { return *pushButton_; }
+    QPushButton& pullButton() { return *pullButton_; }
+    QPushButton& disabledButton() { return *disabledButton_; }
+    QPushButton& closeButton() { return *closeButton_; }
+    // The open popover (kit picker or status list), none when closed.
+    QWidget* popover() const { return popover_; }
+    SKPKitPicker* kitPicker() const { return kitPicker_; }
+    SKPStatusDetailController* statusController() const { return statusController_; }
+    QMenu* versionMenu() const { return versionMenu_; }
+    bool showingPopover() const { return popover_ != nullptr && popover_->isVisible(); }
+    void closePopover();
+
+signals:
+    // A popover closed (the window fades out when the document is not active).
+    void popoverClosed();
+
+private:
+    void buildViews();
+    void applyKitViews(const std::optional<SKPKit>& kit);
+    void styleVersionButton(const SKPKit& kit);
+    QWidget* makePopover(QWidget* content);
+    void showPopover(QWidget* content, const QRect& anchor, bool below);
+
+    sk::Document& document_;
+    sk::PluginCommand& command_;
+    SKPManager& manager_;
+    std::unique_ptr<SKPStorage> storage_;
+    SKPToolbar* toolbar_ = nullptr;
+    int selectionCount_ = 0;
+    int debugClickCount_ = 0;
+    QThreadPool queue_;
+
+    SKPButton* kitButton_ = nullptr;
+    SKPButton* versionButton_ = nullptr;
+    QPushButton* pushButton_ = nullptr;
+    QPushButton* pullButton_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
+    QProgressBar* activityIndicator_ = nullptr;
+    QWidget* pickerStackView_ = nullptr;
+    QWidget* disabledView_ = nullptr;
+    QLabel* disabledLabel_ = nullptr;
+    QPushButton* disabledButton_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+    QPointer<QWidget> popover_;
+    QPointer<SKPKitPicker> kitPicker_;
+    QPointer<SKPStatusDetailController> statusController_;
+    QPointer<QMenu> versionMenu_;
+};
+
+}  // namespace skp

@@ -1,0 +1,82 @@
+// The floating toolbar of one document: a frameless 350 x 36 panel raised over the
+// document window's central area (a child widget, so it is placed the same way on
+// X11 and Wayland), centred over the canvas 8 points above the window's bottom,
+// fading out while the window is inactive. It holds the document's
+// SKPToolbarController and takes the manager's status calls. Main thread only.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <set>
+#include <string>
+
+#include "SKPlimoPlugin/Core/SKPToolbar.hpp"
+#include "SKPlimoPlugin/UIElements/SKPView.hpp"
+
+class QMainWindow;
+
+namespace sk {
+class Document;
+class PluginCommand;
+}  // namespace sk
+
+namespace skp {
+
+class SKPManager;
+class SKPToolbarController;
+
+// The first widget under `root` named `name`, entering only widgets whose object
+// name is in `allowedAncestors` or empty (plain widgets); depth first.
+QWidget* subviewWithClassName(QWidget& root, const QString& name, const std::set<QString>& allowedAncestors);
+
+class SKPToolbarWindow : public QObject, public SKPToolbar {
+    Q_OBJECT
+public:
+    static constexpr int width = 350;
+    static constexpr int height = 36;
+
+    SKPToolbarWindow(sk::Document& document, sk::PluginCommand& command, SKPManager& manager);
+    ~SKPToolbarWindow() override;
+
+    SKPToolbarController& toolbarController() { return *controller_; }
+    QWidget& panel() { return *panel_; }
+    bool attached() const { return attached_; }
+    // The panel's opacity (1 shown, 0 faded out).
+    double alpha() const;
+
+    // Attaches the panel to the document window, places it and shows it.
+    void show();
+    void parentFrameChanged();
+
+    // SKPToolbar
+    void enable() override;
+    void disableForRestart() override;
+    void disableForPlimoUpdate() override;
+    void disableForSketchUpdate() override;
+    void disableForInvalidPlugin() override;
+    void disableForPlimoLaunch() override;
+    void didDetectDragToDocument() override {}
+    void updateStatus(int code) override;
+    void sendPasteboardDataToPlimo() override {}
+    void actuallyClose() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void disable(const QString& message, const QString& action);
+    void documentDidBecomeActive();
+    void documentDidResignActive();
+    void documentDidClose();
+    void fadeTo(double alpha);
+
+    sk::Document& document_;
+    SKPManager& manager_;
+    QPointer<QMainWindow> documentWindow_;
+    QPointer<SKPView> panel_;
+    SKPToolbarController* controller_ = nullptr;
+    bool attached_ = false;
+};
+
+}  // namespace skp

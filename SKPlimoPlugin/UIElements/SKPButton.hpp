@@ -1,0 +1,65 @@
+// The plug-in's flat button: its own background, title colour and image, each
+// with a hover variant, rounded corners and room around the title. Hover comes
+// from enter and leave events; a disabled button ignores it.
+#pragma once
+
+#include <QAbstractButton>
+#include <optional>
+#include <string>
+
+namespace skp {
+
+class SKPButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit SKPButton(const QString& title = QString(), QWidget* parent = nullptr);
+
+    void setBackgroundColor(std::optional<QColor> color);
+    void setHoverBackgroundColor(std::optional<QColor> color);
+    void setTitleColor(std::optional<QColor> color);
+    void setHoverTitleColor(std::optional<QColor> color);
+    // The image after the title ("" for none) and the one shown while hovered.
+    void setImageName(std::string name);
+    void setAlternateImageName(std::string name);
+    void setAlternateTitle(const QString& title) { alternateTitle_ = title; }
+    void setTitlePadding(int padding);
+    void setCornerRadius(int radius) { cornerRadius_ = radius; }
+
+    const std::optional<QColor>& backgroundColor() const { return backgroundColor_; }
+    const std::optional<QColor>& titleColor() const { return titleColor_; }
+    const std::string& imageName() const { return imageName_; }
+    bool hovered() const { return hovered_; }
+    // The text shown now: the alternate title while hovered, when there is one.
+    QString shownTitle() const;
+    // The colours and image shown now.
+    std::optional<QColor> shownBackground() const;
+    QColor shownTitleColor() const;
+    // Clears the hover state.
+    void reset();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void setHovered(bool hovered);
+
+    std::optional<QColor> backgroundColor_;
+    std::optional<QColor> hoverBackgroundColor_;
+    std::optional<QColor> titleColor_;
+    std::optional<QColor> hoverTitleColor_;
+    std::string imageName_;
+    std::string alternateImageName_;
+    QString alternateTitle_;
+    int titlePadding_ = 6;
+    int cornerRadius_ = 3;
+    bool hovered_ = false;
+};
+
+}  // namespace skp

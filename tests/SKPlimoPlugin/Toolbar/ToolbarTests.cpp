@@ -1,0 +1,418 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+
+#include "SKPlimoPlugin/Core/SKPManager.hpp"
+#include "SKPlimoPlugin/Toolbar/SKPKitPicker.hpp"
+#include "SKPlimoPlugin/Toolbar/SKPStatusItem.hpp"
+#include "SKPlimoPlugin/Toolbar/SKPToolbarController.hpp"
+#include "SKPlimoPlugin/Toolbar/SKPToolbarWindow.hpp"
+#include "SKPlimoPlugin/UIElements/SKPButton.hpp"
+#include "tests/SKPlimoPlugin/Core/PluginTestHost.hpp"
+#include "tests/SKPlimoPlugin/Sync/MemoryDocument.hpp"
+
+namespace skp {
+namespace {
+
+using nlohmann::json;
+using test::FakePlimo;
+using test::PluginTestHost;
+using test::waitForPlugin;
+
+// A document in memory with a window like the host's: a list and a canvas in a splitter.
+class WindowedDocument : public test::MemoryDocument {
+public:
+    explicit WindowedDocument(bool withCanvas = true) {
+        auto* split = new QSplitter;
+        split->setObjectName("MSSplitView");
+        auto* list = new QLabel("Layers");
+        split->addWidget(list);
+        auto* canvas = new QLabel("Canvas");
+        canvas->setObjectName(withCanvas ? "MSContentDrawView" : "SomethingElse");
+        split->addWidget(canvas);
+        split->setSizes({200, 600});
+        window.setCentralWidget(split);
+        window.resize(800, 500);
+    }
+    QMainWindow* documentWindow() override { return &window; }
+    QMainWindow window;
+};
+
+const char* const kSpacesReply = R"({"success": true, "result": {"spaces": [
+    {"space_id": "S1", "name": "Design", "kits": [
+        {"kit_uuid": "K1", "space_id": "S1", "name": "Brand", "can_edit": true},
+        {"kit_uuid": "K2", "space_id": "S1", "name": "Icons", "can_edit": false}]},
+    {"space_id": "S2", "name": "Marketing", "kits": [
+        {"kit_uuid": "K1", "space_id": "S2", "name": "Brand copy", "can_edit": false}]}]}})";
+
+const char* const kKitReply = R"({"success": true, "result": {"kit": {"kit_uuid": "K1", "space_id": "S1",
+    "name": "Brand", "can_edit": true, "use_version": 0, "versions": [
+        {"kit_uuid": "K1", "version": 0, "version_identifier": "Draft"},
+        {"kit_uuid": "K1", "version": 1, "version_identifier": "v1"}]}}})";
+
+class ToolbarTest : public testing::Test {
+protected:
+    void SetUp() override {
+        plimo.answer("/ping", {200, R"({"result": {"current_sketch_build": 1, "bundle_id": "com.plimoapp.Plimo"}})"});
+        plimo.answer("/v1/spaces", {200, kSpacesReply});
+        plimo.answer("/v1/kit/S1/K1", {200, kKitReply});
+        manager = std::make_unique<SKPManager>(host, plimo.tokenFile());
+        plimo::test::writeFile(folder / "bundle/version", "1\n");
+        manager->checkManifestVersion(folder / "bundle");
+        bool checked = false;
+        manager->checkPlimoStatus([&](int) { checked = true; });
+        ASSERT_TRUE(waitForPlugin([&] { return checked; }));
+        ASSERT_EQ(manager->pluginStatus(), ready);
+    }
+
+    std::unique_ptr<SKPToolbarWindow> openToolbar(WindowedDocument& document) {
+        auto toolbar = std::make_unique<SKPToolbarWindow>(document, document, *manager);
+        document.window.show();
+        toolbar->toolbarController().openURL = [this](const QUrl& url) { opened.push_back(url.toString()); };
+        toolbar->show();
+        return toolbar;
+    }
+    static json state(SKPToolbarWindow& toolbar) { return toolbar.toolbarController().visibleState(); }
+    static std::string kitTitle(SKPToolbarWindow& toolbar) { return state(toolbar)["kit"]["title"]; }
+
+    SKPKitPicker& openPicker(SKPToolbarWindow& toolbar) {
+        QTest::mouseClick(&toolbar.toolbarController().kitButton(), Qt::LeftButton);
+        SKPKitPicker* picker = toolbar.toolbarController().kitPicker();
+        EXPECT_NE(picker, nullptr);
+        EXPECT_TRUE(waitForPlugin([&] { return !picker->loading(); }));
+        return *picker;
+    }
+    static SKPListItem* row(SKPKitPicker& picker, const std::string& space, const std::string& kit) {
+        for (SKPListItem* item : picker.findChildren<SKPListItem*>()) {
+            if (item->kit().spaceID() == space && item->kit().kitID() == kit) {
+                return item;
+            }
+        }
+        return nullptr;
+    }
+
+    plimo::test::TempDir folder;
+    PluginTestHost host;
+    FakePlimo plimo{folder / "run"};
+    std::unique_ptr<SKPManager> manager;
+    std::vector<QString> opened;
+};
+
+TEST_F(ToolbarTest, ConnectsAKitChoosesAVersionAndKeepsThemAcrossReopening) {
+    WindowedDocument document;
+    auto toolbar = openToolbar(document);
+    EXPECT_EQ(kitTitle(*toolbar), "Choose a Kit");
+    EXPECT_EQ(state(*toolbar)["disabled"]["message"], "Connect a Plimo kit to sync with");
+    EXPECT_EQ(state(*toolbar)["disabled"]["button"], "Connect Kit");
+
+    SKPKitPicker& picker = openPicker(*toolbar);
+    const json rows = picker.rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0]["space"], "Design");
+    EXPECT_EQ(rows[0]["badge"], "sk_read_write");
+    EXPECT_EQ(rows[1]["badge"], "sk_read_only");
+    EXPECT_EQ(rows[2]["space"], "Marketing");
+    EXPECT_EQ(rows[2]["badge"], "sk_read_only");
+
+    QTest::mouseClick(row(picker, "S1", "K1"), Qt::LeftButton);
+    EXPECT_FALSE(toolbar->toolbarController().showingPopover());
+    ASSERT_TRUE(waitForPlugin([&] { return kitTitle(*toolbar) == "Brand"; }));
+    json shown = state(*toolbar);
+    EXPECT_EQ(shown["version"]["title"], "Draft");
+    EXPECT_TRUE(shown["version"]["shown"]);
+    EXPECT_FALSE(shown["version"]["highlighted"]);
+    EXPECT_TRUE(shown["push"]["shown"]);
+    EXPECT_TRUE(shown["pull"]["enabled"]);
+    EXPECT_FALSE(shown["disabled"]["shown"]);
+
+    // The same kit id in another space is not the connected kit.
+    SKPKitPicker& again = openPicker(*toolbar);
+    EXPECT_EQ(row(again, "S1", "K1")->badge(), "sk_checkmark");
+    EXPECT_EQ(row(again, "S2", "K1")->badge(), "sk_read_only");
+    toolbar->toolbarController().closePopover();
+
+    toolbar->toolbarController().versionSelected(1);
+    shown = state(*toolbar);
+    EXPECT_EQ(shown["version"]["title"], "v1");
+    EXPECT_TRUE(shown["version"]["highlighted"]);
+    EXPECT_EQ(toolbar->toolbarController().versionButton().titleColor(), QColor(Qt::white));
+    EXPECT_FALSE(shown["push"]["shown"]);
+    ASSERT_TRUE(waitForPlugin([&] { return plimo.hits("/v1/kit/S1/K1") >= 2; }));
+    toolbar->toolbarController().storage().commitChanges();
+
+    // The document is saved with the plug-in's values and opened again.
+    WindowedDocument reopened;
+    reopened.values = document.values;
+    auto second = openToolbar(reopened);
+    EXPECT_EQ(kitTitle(*second), "Connecting...");
+    EXPECT_FALSE(state(*second)["kit"]["enabled"]);
+    ASSERT_TRUE(waitForPlugin([&] { return kitTitle(*second) == "Brand"; }));
+    EXPECT_EQ(state(*second)["version"]["title"], "v1");
+
+    // Alt-click opens the kit in Plimo instead of the picker.
+    QTest::mouseClick(&second->toolbarController().kitButton(), Qt::LeftButton, Qt::AltModifier);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], "plimo://open?space=S1&kit=K1&v=1");
+    EXPECT_FALSE(second->toolbarController().showingPopover());
+}
+
+TEST_F(ToolbarTest, ClickingTheConnectedKitChangesNothing) {
+    WindowedDocument document;
+    auto toolbar = openToolbar(document);
+    toolbar->toolbarController().loadKit(*SKPKit::withData({{"kit_uuid", "K1"}, {"space_id", "S1"}}));
+    ASSERT_TRUE(waitForPlugin([&] { return kitTitle(*toolbar) == "Brand"; }));
+    SKPKitPicker& picker = openPicker(*toolbar);
+    int chosen = 0;
+    picker.didSelectKit = [&](const SKPKit&) { ++chosen; };
+    QTest::mouseClick(row(picker, "S1", "K1"), Qt::LeftButton);
+    EXPECT_EQ(chosen, 0);
+    EXPECT_EQ(row(picker, "S1", "K1")->badge(), "sk_checkmark");
+    QTest::mouseClick(row(picker, "S1", "K2"), Qt::LeftButton);
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(row(picker, "S1", "K1")->badge(), "");
+    EXPECT_EQ(row(picker, "S1", "K2")->badge(), "sk_checkmark");
+}
+
+struct KitErrorCase {
+    const char* name;
+    FakePlimo::Answer answer;
+};
+
+class ToolbarKitErrorTest : public ToolbarTest, public testing::WithParamInterface<KitErrorCase> {};
+
+TEST_P(ToolbarKitErrorTest, AFailedKitRequestLeavesNoKit) {
+    WindowedDocument document;
+    auto toolbar = openToolbar(document);
+    toolbar->toolbarController().loadKit(*SKPKit::withData({{"kit_uuid", "K1"}, {"space_id", "S1"}}));
+    ASSERT_TRUE(waitForPlugin([&] { return kitTitle(*toolbar) == "Brand"; }));
+    plimo.answer("/v1/kit/S1/K1", GetParam().answer);
+    toolbar->toolbarController().refreshKitStatus();
+    ASSERT_TRUE(waitForPlugin([&] { return kitTitle(*toolbar) == "Choose a Kit"; }));
+    EXPECT_FALSE(toolbar->toolbarController().kit().has_value());
+    EXPECT_EQ(state(*toolbar)["disabled"]["message"], "Connect a Plimo kit to sync with");
+    EXPECT_FALSE(state(*toolbar)["push"]["shown"]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, ToolbarKitErrorTest,
+    testing::Values(KitErrorCase{"NotFound",
+                                 {404, R"({"success": false, "error": {"code": 1100, "title": "Kit Not Found",
+                                                    "message": "The kit was not found."}})"}},
+                    KitErrorCase{"Forbidden", {403, R"({"success": false, "error": {"code": 403}})"}}),
+    [](const testing::TestParamInfo<KitErrorCase>& info) { return info.param.name; });
+
+TEST_F(ToolbarTest, AFailedSpacesRequestKeepsLoadingAndChecksPlimo) {
+    WindowedDocument document;
+    auto toolbar = openToolbar(document);
+    plimo.answer("/v1/spaces", {500, R"({"success": false, "error": {"code": 1, "title": "Error"}})"});
+    const int pings = plimo.hits("/ping");
+    QTest::mouseClick(&toolbar->toolbarController().kitButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitForPlugin([&] { return plimo.hits("/ping") > pings; }));
+    EXPECT_TRUE(toolbar->toolbarController().kitPicker()->loading());
+}
+
+struct DisabledCase {
+    const char* name;
+    void (SKPToolbarWindow::*operation)();
+    const char* message;
+    const char* button;
+};
+
+class ToolbarDisabledTest : public ToolbarTest, public testing::WithParamInterface<DisabledCase> {};
+
+TEST_P(ToolbarDisabledTest, ShowsTheStatusTextAndButton) {
+    WindowedDocument document;
+    auto toolbar = openToolbar(document);
+    ((*toolbar).*GetParam().operation)();
+    const json shown = state(*toolbar);
+    EXPECT_FALSE(shown["kit"]["shown"]);
+    EXPECT_FALSE(shown["version"]["shown"]);
+    EXPECT_FALSE(shown["push"]["shown"]);
+    EXPECT_FALSE(shown["pull"]["shown"]);
+    EXPECT_TRUE(shown["disabled"]["shown"]);
+    EXPECT_EQ(shown["disabled"]["message"], GetParam().message);
+    EXPECT_EQ(shown["disabled"]["button"], GetParam().button);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, ToolbarDisabledTest,
+                         testing::Values(DisabledCase{"Restart", &SKPToolbarWindow::disableForRestart,
+                                                      "Plugin updated. Restart Sketch to continue.", "Restart Sketch"},
+                                         DisabledCase{"PlimoUpdate", &SKPToolbarWindow::disableForPlimoUpdate,
+                                                      "Plimo update required to continue.", "Update Plimo"},
+                                         DisabledCase{"SketchUpdate", &SKPToolbarWindow::disableForSketchUpdate,
+                                                      "Sketch update required to continue.", "Update Sketch"},
+                                         DisabledCase{"InvalidPlugin", &SKPToolbarWindow::disableForInvalidPlugin,
+                                                      "Plugin version not supported by Plimo.", "Update plugin"},
+                                         DisabledCase{"PlimoLaunch", &SKPToolbarWindow::disableForPlimoLaunch,
+                                                      "Open Plimo to use this plugin.", "Open Plimo"}),
+                         [](const testing::TestParamInfo<DisabledCase>& info) { return info.param.name; });
+
+TEST_F(ToolbarTest, ASyncActionShowsItsStatusUntilItEnds) {
+    WindowedDocument document;
+    auto toolbar = openToolbar(document);
+    SKPToolbarController& controller = toolbar->toolbarController();
+    controller.loadKit(*SKPKit::withData({{"kit_uuid", "K1"}, {"space_id", "S1"}}));
+    ASSERT_TRUE(waitForPlugin([&] { return kitTitle(*toolbar) == "Brand"; }));
+    controller.didBeginSyncAction();
+    EXPECT_EQ(state(*toolbar)["status"], json({{"shown", true}, {"text", "Preparing"}}));
+    EXPECT_FALSE(state(*toolbar)["push"]["enabled"]);
+    EXPECT_FALSE(state(*toolbar)["pull"]["enabled"]);
+    EXPECT_TRUE(state(*toolbar)["busy"]);
+    toolbar->updateStatus(1);
+    EXPECT_EQ(state(*toolbar)["status"]["text"], "Gathering symbols");
+    toolbar->updateStatus(42);
+    EXPECT_EQ(state(*toolbar)["status"]["text"], "");
+    controller.didEndSyncAction();
+    EXPECT_FALSE(state(*toolbar)["status"]["shown"]);
+    EXPECT_FALSE(state(*toolbar)["busy"]);
+    EXPECT_TRUE(state(*toolbar)["pull"]["enabled"]);
+    EXPECT_TRUE(state(*toolbar)["push"]["enabled"]);
+
+    controller.setSelectionCount(3);
+    EXPECT_EQ(controller.pushButton().text(), "↑ Push (3)");
+    controller.setSelectionCount(0);
+    EXPECT_EQ(controller.pushButton().text(), "↑ Push All");
+}
+
+TEST_F(ToolbarTest, FiveAltClicksOnCloseToggleDebugModeOnce) {
+    WindowedDocument document;
+    auto toolbar = openToolbar(document);
+    QPushButton& close = toolbar->toolbarController().closeButton();
+    for (int click = 0; click < 4; ++click) {
+        QTest::mouseClick(&close, Qt::LeftButton, Qt::AltModifier);
+    }
+    EXPECT_FALSE(manager->debugMode());
+    QTest::mouseClick(&close, Qt::LeftButton, Qt::AltModifier);
+    EXPECT_TRUE(manager->debugMode());
+    for (int click = 0; click < 4; ++click) {
+        QTest::mouseClick(&close, Qt::LeftButton, Qt::AltModifier);
+    }
+    EXPECT_TRUE(manager->debugMode());
+    EXPECT_TRUE(toolbar->panel().isVisible());
+    QTest::mouseClick(&close, Qt::LeftButton);
+    EXPECT_FALSE(toolbar->panel().isVisible());
+    manager->setDebugMode(false);
+}
+
+TEST_F(ToolbarTest, SitsCentredOverTheCanvasOrInFromTheRight) {
+    for (const bool withCanvas : {true, false}) {
+        WindowedDocument document(withCanvas);
+        auto toolbar = openToolbar(document);
+        document.window.resize(900, 600);
+        ASSERT_TRUE(waitForPlugin([&] { return document.window.size() == QSize(900, 600); }));
+        toolbar->parentFrameChanged();
+        const QRect panel = toolbar->panel().geometry();
+        EXPECT_EQ(panel.size(), QSize(350, 36));
+        EXPECT_EQ(panel.bottom() + 1, 600 - 8);
+        if (withCanvas) {
+            QWidget* canvas = document.window.findChild<QWidget*>("MSContentDrawView");
+            const QRect inWindow(canvas->mapTo(&document.window, QPoint(0, 0)), canvas->size());
+            EXPECT_LE(std::abs(panel.center().x() - inWindow.center().x()), 1);
+        } else {
+            EXPECT_EQ(panel.x(), 900 - 215 - 350);
+        }
+    }
+}
+
+struct WordingCase {
+    SKPStatusItem item;
+    const char* message;
+    const char* image;
+};
+
+TEST(SKPStatusItemTest, FactoriesWordTheirLines) {
+    const std::vector<WordingCase> cases{
+        {SKPStatusItem::push(1), "1 asset should be pushed", "sk_status_push"},
+        {SKPStatusItem::push(0), "0 assets should be pushed", "sk_status_push"},
+        {SKPStatusItem::pull(12), "12 assets should be pulled", "sk_status_pull"},
+        {SKPStatusItem::conflicts(1), "1 conflict", "sk_status_conflict"},
+        {SKPStatusItem::conflicts(2), "2 conflicts", "sk_status_conflict"},
+        {SKPStatusItem::upToDate(), "No changes found", "sk_status_success"},
+        {SKPStatusItem::unlinked(), "Link to a Kit", "sk_status_error"},
+        {SKPStatusItem::addedToPlimo(3), "3 assets added to Plimo", "sk_status_success"},
+        {SKPStatusItem::updatedInPlimo(1), "1 asset updated in Plimo", "sk_status_success"},
+        {SKPStatusItem::addedToDocument(2), "2 assets added to document", "sk_status_success"},
+        {SKPStatusItem::updatedInDocument(1), "1 asset updated in document", "sk_status_success"},
+        {SKPStatusItem::pushErrors(json::array({"a", "b"})), "2 errors", "sk_status_error"},
+        {SKPStatusItem::pushErrors(json::array()), "0 errors", "sk_status_error"},
+    };
+    for (const WordingCase& line : cases) {
+        EXPECT_EQ(line.item.message(), line.message);
+        EXPECT_EQ(line.item.imageName(), line.image) << line.message;
+        EXPECT_EQ(line.item.info().has_value(), std::string(line.message).find("error") != std::string::npos)
+            << line.message;
+    }
+    EXPECT_EQ(*SKPStatusItem::pushErrors(json::array({"a", "b"})).info(), json({{"objects", {"a", "b"}}}));
+}
+
+TEST_F(ToolbarTest, StatusPopoverSizesToItsLinesAndClosesItself) {
+    WindowedDocument document;
+    auto toolbar = openToolbar(document);
+    SKPToolbarController& controller = toolbar->toolbarController();
+    // An empty list shows that nothing changed.
+    controller.showStatusDetailWithItems({}, false);
+    ASSERT_TRUE(controller.showingPopover());
+    EXPECT_EQ(controller.statusController()->size(), QSize(180, 24));
+    EXPECT_EQ(controller.statusController()->statusItems().front().message(), "No changes found");
+
+    QElapsedTimer clock;
+    clock.start();
+    controller.showStatusDetailWithItems(
+        {SKPStatusItem::push(1), SKPStatusItem::pull(2), SKPStatusItem::pushErrors(json::array({"x"}))}, true);
+    EXPECT_EQ(controller.statusController()->size(), QSize(180, 60));
+    EXPECT_EQ(controller.statusController()->findChildren<QPushButton*>("button").size(), 1);
+    ASSERT_TRUE(waitForPlugin([&] { return !controller.showingPopover(); }));
+    // 3 x 0.5 + 1 seconds, less the coarse timer's 5%.
+    EXPECT_GE(clock.elapsed(), 2375);
+}
+
+TEST(SKPStatusDetailControllerTest, NoLinesShowNothingToShow) {
+    SKPStatusDetailController list;
+    list.setStatusItems({});
+    EXPECT_EQ(list.size(), QSize(180, 26));
+    const QList<QLabel*> titles = list.findChildren<QLabel*>("titleLabel");
+    ASSERT_EQ(titles.size(), 1);
+    EXPECT_EQ(titles.front()->text(), "Nothing to show");
+}
+
+TEST(SKPButtonTest, HoverFollowsThePointerUnlessDisabled) {
+    SKPButton button("Kit");
+    button.setAlternateTitle("Open");
+    button.setHoverBackgroundColor(QColor(Qt::blue));
+    button.resize(80, 22);
+    button.show();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&button, &enter);
+    EXPECT_TRUE(button.hovered());
+    EXPECT_EQ(button.shownTitle(), "Open");
+    EXPECT_EQ(button.shownBackground(), QColor(Qt::blue));
+    button.reset();
+    EXPECT_FALSE(button.hovered());
+    EXPECT_EQ(button.shownTitle(), "Kit");
+
+    button.setEnabled(false);
+    QApplication::sendEvent(&button, &enter);
+    EXPECT_FALSE(button.hovered());
+
+    SKPButton plain("Kit");
+    plain.setTitlePadding(0);
+    const int bare = plain.sizeHint().width();
+    plain.setTitlePadding(8);
+    EXPECT_EQ(plain.sizeHint().width(), bare + 16);
+}
+
+TEST(SKPKitPickerTest, ListHeightStaysBetweenItsBounds) {
+    EXPECT_EQ(SKPKitPicker::listHeightForContent(120), 200);
+    EXPECT_EQ(SKPKitPicker::listHeightForContent(300), 300);
+    EXPECT_EQ(SKPKitPicker::listHeightForContent(900), 400);
+}
+
+}  // namespace
+}  // namespace skp
