@@ -11,6 +11,7 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitPageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/SectionNamePrompt.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
+#include "PlimoApp/UI/Dashboard/TitleBar.hpp"
 
 namespace plimo::app {
 
