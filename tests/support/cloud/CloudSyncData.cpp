@@ -323,6 +323,8 @@ nlohmann::json CloudSyncData::kitJSON(const std::string& kitID, const Kit& kit, 
         versions.push_back(found->second.body);
     }
     body["versions"] = std::move(versions);
+    // The members are the users given access to the kit.
+    body["counts"]["members"] = kit.access.size();
     if (const auto access = kit.access.find(userID); access != kit.access.end()) {
         body["access"] = access->second;
     }

@@ -22,15 +22,17 @@ AssetSpec fileAsset(const std::string& type) {
     return {.type = demo.type, .name = demo.name, .file = demo.bytes, .dimensions = demo.dimensions};
 }
 
+// A colour as the service sends it: hue in degrees, the other channels in percent,
+// from `hue`, `saturation` and `brightness` given as fractions.
 AssetSpec colour(const std::string& name, double hue, double saturation, double brightness) {
     return {.type = "COLOR",
             .name = name,
             .colors = nlohmann::json::array({{{"name", name},
-                                              {"hue", hue},
-                                              {"saturation", saturation},
-                                              {"brightness", brightness},
-                                              {"alpha", 1.0},
-                                              {"coverage", 1.0}}})};
+                                              {"hue", hue * 360},
+                                              {"saturation", saturation * 100},
+                                              {"brightness", brightness * 100},
+                                              {"alpha", 100.0},
+                                              {"coverage", 100.0}}})};
 }
 
 // The text style's font travels with it, as one imported from a file does, so a
