@@ -21,6 +21,7 @@
 #include "PlimoCore/Models/Accounts/Scope.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoApp/PUIKit/AnimationEngine.hpp"
+#include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ModalController.hpp"
 #include "PlimoApp/PUIKit/Toast.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
@@ -28,6 +29,7 @@
 #include "PlimoApp/PUIKit/VQLabel.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/PUIKit/VQView.hpp"
+#include "PlimoApp/UI/CollectionViewCells/KitCell.hpp"
 #include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitsController.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitSettingsController.hpp"
@@ -270,6 +272,26 @@ TEST_F(CreateKitFlow, EditKitOnASelectedCardOpensItsSettings) {
     ASSERT_TRUE(kits->validateMenuAction(MenuAction::editKit, item));
     kits->performMenuAction(MenuAction::editKit, item);
     EXPECT_NE(window_->findChild<KitSettingsController*>(), nullptr);
+}
+
+// A double click on a card's cover opens its kit, as Return does.
+TEST_F(CreateKitFlow, DoubleClickOnACardOpensItsKit) {
+    const auto shown = space("s1");
+    kit(shown, "k1", "view,edit", {{"name", Value(std::string("Icons"))}});
+    open();
+    auto* home = qobject_cast<HomeController*>(dashboard_->pageController()->currentPage());
+    ASSERT_NE(home, nullptr);
+    auto* kits = qobject_cast<KitsController*>(home->contentPageController()->currentPage());
+    ASSERT_NE(kits, nullptr);
+    KitCell* card = nullptr;
+    for (CollectionCell* cell : kits->cellDelegate().visibleCells()) {
+        card = card != nullptr ? card : dynamic_cast<KitCell*>(cell);
+    }
+    ASSERT_NE(card, nullptr);
+    const QPoint cover(40, 40);
+    QTest::mouseClick(card->cellView(), Qt::LeftButton, {}, cover);
+    QTest::mouseDClick(card->cellView(), Qt::LeftButton, {}, cover);
+    EXPECT_EQ(shownKit(), "Icons");
 }
 
 }  // namespace
