@@ -501,7 +501,7 @@ void Session::stopTransfers() {
     }
     processQueue_->sync([this] { uploadOps_.clear(); });
     // An event handed on before the maps emptied ends before the store closes.
-    transferQueue_->waitForQueuedBlocks();
+    transferQueue_->sync([] {});
 }
 
 // --- Task queue delegate: the transfer branches
