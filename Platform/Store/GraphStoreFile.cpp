@@ -1,11 +1,9 @@
 #include "Platform/Store/GraphStoreFile.hpp"
 
-#include <cstdint>
 #include <map>
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
-#include <vector>
 
 #include "Platform/Store/PersistentStore.hpp"
 #include "Platform/Store/SqliteConnection.hpp"
@@ -13,11 +11,9 @@
 namespace plimo {
 namespace {
 
-// The value as the column of `type` keeps it: numbers convert between their kinds
-// (into `converted`, which the result then is); any other kind must match and is
-// returned itself, so that a text is bound without a copy.
-const Value& storedValue(const Value& value, AttributeType type, const GraphObject& object, const std::string& key,
-                         Value& converted) {
+// The value as the column of `type` keeps it: numbers convert between their kinds;
+// any other kind must match.
+Value storedValue(const Value& value, AttributeType type, const GraphObject& object, const std::string& key) {
     if (value.isNull()) {
         return value;
     }
@@ -25,20 +21,17 @@ const Value& storedValue(const Value& value, AttributeType type, const GraphObje
     switch (type) {
     case AttributeType::integer:
         if (value.isNumber()) {
-            converted = Value(value.toInt64());
-            return converted;
+            return Value(value.toInt64());
         }
         break;
     case AttributeType::real:
         if (value.isNumber()) {
-            converted = Value(value.toDouble());
-            return converted;
+            return Value(value.toDouble());
         }
         break;
     case AttributeType::boolean:
         if (value.isNumber()) {
-            converted = Value(value.toDouble() != 0);
-            return converted;
+            return Value(value.toDouble() != 0);
         }
         break;
     case AttributeType::text: matches = value.text() != nullptr; break;
@@ -82,20 +75,6 @@ std::map<const GraphEntity*, RootTable> rootTables(const GraphModel& model) {
 int fileVersion(SqliteConnection& db) {
     auto statement = db.prepare("PRAGMA user_version");
     return statement.step() ? static_cast<int>(statement.int64(0)) : 0;
-}
-
-// The row key of each live object of `graph`, by its place among the graph's
-// objects: keys count from 1 within each table that `tableOf` names.
-template <typename TableOf>
-std::vector<std::int64_t> rowKeys(const ObjectGraph& graph, TableOf tableOf) {
-    std::vector<std::int64_t> keys(graph.allObjects().size(), 0);
-    std::map<const GraphEntity*, std::int64_t> nextKey;
-    for (const GraphObject* object : graph.allObjects()) {
-        if (!object->isDeleted()) {
-            keys[object->sequence()] = ++nextKey[tableOf(*object)];
-        }
-    }
-    return keys;
 }
 
 void checkRelationships(const GraphModel& model) {
@@ -149,9 +128,14 @@ void writeRelational(const ObjectGraph& graph, const std::filesystem::path& path
     }
 
     // Keys first, so that every relationship can name its object.
-    const std::vector<std::int64_t> keys =
-        rowKeys(graph, [](const GraphObject& object) { return &object.entity().root(); });
-    for (const GraphObject* object : graph.allObjects()) {
+    std::unordered_map<const GraphObject*, std::int64_t> keys;
+    std::map<const GraphEntity*, std::int64_t> nextKey;
+    for (const auto& object : graph.allObjects()) {
+        if (!object->isDeleted()) {
+            keys[object.get()] = ++nextKey[&object->entity().root()];
+        }
+    }
+    for (const auto& object : graph.allObjects()) {
         if (object->isDeleted()) {
             continue;
         }
@@ -159,23 +143,21 @@ void writeRelational(const ObjectGraph& graph, const std::filesystem::path& path
         const RootTable& table = tables.at(&root);
         auto insert = db.prepare(inserts.at(&root));
         int column = 1;
-        insert.bindInt64(column++, keys[object->sequence()]);
+        insert.bindInt64(column++, keys.at(object.get()));
         insert.bindText(column++, object->entityName());
-        Value converted;  // a number is bound at once, so one will do for the row
+        std::vector<Value> values;  // alive until the row is written
+        values.reserve(table.attributes.size());
         for (const auto& [name, type] : table.attributes) {
             const AttributeDescription* own = object->entity().findAttribute(name);
-            if (own == nullptr) {
-                insert.bindNull(column++);
-            } else {
-                insert.bind(column++, storedValue(object->value(name), own->type, *object, name, converted));
-            }
+            values.push_back(own == nullptr ? Value() : storedValue(object->value(name), own->type, *object, name));
+            insert.bind(column++, values.back());
         }
         for (const std::string& name : table.toOnes) {
             const GraphObject* target = object->object(name);
             if (target == nullptr) {
                 insert.bindNull(column++);
             } else {
-                insert.bindInt64(column++, keys[target->sequence()]);
+                insert.bindInt64(column++, keys.at(target));
             }
         }
         insert.run();
@@ -191,8 +173,14 @@ void writeThroughStore(const ObjectGraph& graph, const std::filesystem::path& pa
     std::unique_ptr<SqliteConnection> db = store->openConnection();
     db->execute("PRAGMA synchronous=OFF");
     db->execute("BEGIN");
-    const std::vector<std::int64_t> keys = rowKeys(graph, [](const GraphObject& object) { return &object.entity(); });
-    for (const GraphObject* object : graph.allObjects()) {
+    std::unordered_map<const GraphObject*, std::int64_t> keys;
+    std::map<const GraphEntity*, std::int64_t> nextKey;
+    for (const auto& object : graph.allObjects()) {
+        if (!object->isDeleted()) {
+            keys[object.get()] = ++nextKey[&object->entity()];
+        }
+    }
+    for (const auto& object : graph.allObjects()) {
         if (object->isDeleted()) {
             continue;
         }
@@ -205,9 +193,10 @@ void writeThroughStore(const ObjectGraph& graph, const std::filesystem::path& pa
         const std::string& insertSql = store->sql(entity.index()).insert;
         auto insert = db->prepare(unique ? "INSERT OR IGNORE" + insertSql.substr(6) : insertSql);
         int column = 1;
-        insert.bindInt64(column++, keys[object->sequence()]);
+        insert.bindInt64(column++, keys.at(object.get()));
         insert.bindInt64(column++, 1);
-        Value converted;
+        std::vector<Value> values;
+        values.reserve(entity.slotCount());
         for (std::size_t slot = 0; slot < entity.slotCount(); ++slot) {
             const std::string& name = entity.slotName(slot);
             if (entity.isToOneSlot(slot)) {
@@ -215,11 +204,11 @@ void writeThroughStore(const ObjectGraph& graph, const std::filesystem::path& pa
                 if (target == nullptr) {
                     insert.bindNull(column++);
                 } else {
-                    insert.bindInt64(column++, keys[target->sequence()]);
+                    insert.bindInt64(column++, keys.at(target));
                 }
             } else {
-                insert.bind(column++,
-                            storedValue(object->value(name), entity.attributes()[slot].type, *object, name, converted));
+                values.push_back(storedValue(object->value(name), entity.attributes()[slot].type, *object, name));
+                insert.bind(column++, values.back());
             }
         }
         insert.run();
@@ -239,15 +228,8 @@ std::unique_ptr<ObjectGraph> readGraphStore(std::shared_ptr<const GraphModel> mo
                                  std::to_string(model->version()));
     }
     const bool ownSchema = model->storeModel() != nullptr;
-    // The objects of each table by row key, and the to-one keys to resolve once every
-    // table is read: the name of a link points into `tables`, which outlives both.
-    std::map<const GraphEntity*, std::unordered_map<std::int64_t, GraphObject*>> byKey;
-    struct PendingLink {
-        GraphObject* object;
-        const std::string* name;
-        std::int64_t key;
-    };
-    std::vector<PendingLink> links;
+    std::map<std::pair<const GraphEntity*, std::int64_t>, GraphObject*> byKey;
+    std::vector<std::pair<GraphObject*, std::vector<std::pair<std::string, std::int64_t>>>> links;
     const std::map<const GraphEntity*, RootTable> tables = rootTables(*model);
     for (const auto& [root, table] : tables) {
         // The store's own schema has one table per entity and no entity column.
@@ -258,15 +240,7 @@ std::unique_ptr<ObjectGraph> readGraphStore(std::shared_ptr<const GraphModel> mo
         for (const std::string& name : table.toOnes) {
             columns += ", " + quoteIdentifier(name);
         }
-        const std::string quoted = quoteIdentifier(root->name());
-        std::unordered_map<std::int64_t, GraphObject*>& tableKeys = byKey[root];
-        {
-            auto count = db.prepare("SELECT count(*) FROM " + quoted);
-            if (count.step()) {
-                tableKeys.reserve(static_cast<std::size_t>(count.int64(0)));
-            }
-        }
-        auto select = db.prepare("SELECT " + columns + " FROM " + quoted + " ORDER BY \"pk\"");
+        auto select = db.prepare("SELECT " + columns + " FROM " + quoteIdentifier(root->name()) + " ORDER BY \"pk\"");
         while (select.step()) {
             const std::string entityName = ownSchema ? root->name() : std::string(select.text(1));
             const GraphEntity* entity = model->findEntity(entityName);
@@ -282,24 +256,27 @@ std::unique_ptr<ObjectGraph> readGraphStore(std::shared_ptr<const GraphModel> mo
                 }
                 ++column;
             }
+            std::vector<std::pair<std::string, std::int64_t>> keys;
             for (const std::string& name : table.toOnes) {
                 if (!select.isNull(column) && entity->findRelationship(name) != nullptr) {
-                    links.push_back({&object, &name, select.int64(column)});
+                    keys.emplace_back(name, select.int64(column));
                 }
                 ++column;
             }
-            tableKeys[object.primaryKey()] = &object;
+            byKey[{root, object.primaryKey()}] = &object;
+            if (!keys.empty()) {
+                links.emplace_back(&object, std::move(keys));
+            }
         }
     }
-    for (const PendingLink& link : links) {
-        const GraphRelationship* relationship = link.object->entity().findRelationship(*link.name);
-        const auto table = byKey.find(&model->entityNamed(relationship->destination).root());
-        if (table == byKey.end()) {
-            continue;
-        }
-        const auto target = table->second.find(link.key);
-        if (target != table->second.end() && link.object->object(*link.name) != target->second) {
-            link.object->setObject(*link.name, target->second);
+    for (const auto& [object, keys] : links) {
+        for (const auto& [name, key] : keys) {
+            const GraphRelationship* relationship = object->entity().findRelationship(name);
+            const GraphEntity& root = model->entityNamed(relationship->destination).root();
+            const auto target = byKey.find({&root, key});
+            if (target != byKey.end() && object->object(name) != target->second) {
+                object->setObject(name, target->second);
+            }
         }
     }
     graph->freeze();

@@ -9,7 +9,7 @@
 namespace plimo {
 
 ObjectContextState::ReadScope::ReadScope(ObjectContextState& state) : state_(state) {
-    if (state_.readDepth++ > 0 || state_.db().inTransaction()) {
+    if (state_.readDepth++ > 0 || state_.connection->inTransaction()) {
         return;  // inside an outer read, or inside the save's own transaction and locks
     }
     began_ = true;
@@ -17,7 +17,7 @@ ObjectContextState::ReadScope::ReadScope(ObjectContextState& state) : state_(sta
         state_.store->memoryAccessMutex().lock();
     }
     try {
-        state_.db().executeCached("BEGIN");
+        state_.connection->executeCached("BEGIN");
     } catch (...) {
         if (state_.store->isInMemory()) {
             state_.store->memoryAccessMutex().unlock();
@@ -33,12 +33,12 @@ ObjectContextState::ReadScope::~ReadScope() {
         return;
     }
     try {
-        state_.db().executeCached("COMMIT");
+        state_.connection->executeCached("COMMIT");
     } catch (const StoreError&) {
         // A read transaction has nothing to lose: end it however SQLite lets us.
-        if (state_.db().inTransaction()) {
+        if (state_.connection->inTransaction()) {
             try {
-                state_.db().execute("ROLLBACK");
+                state_.connection->execute("ROLLBACK");
             } catch (const StoreError&) {
             }
         }
@@ -57,11 +57,7 @@ ObjectContextState::ObjectContextState(ObjectContext& owner, std::shared_ptr<Per
         ownQueue = DispatchQueue::make(std::move(label));
         queue = ownQueue.get();
     }
-    // The main context reads at once, and takes over the connection that opened the
-    // store; a private one waits for its first block.
-    if (type == ObjectContext::ConcurrencyType::mainQueue) {
-        connection = this->store->connectionForContext();
-    }
+    connection = this->store->openConnection();
     const std::size_t entities = model.entities().size();
     registry.resize(entities);
     pending.resize(entities);
@@ -73,13 +69,6 @@ ObjectContextState::ObjectContextState(ObjectContext& owner, std::shared_ptr<Per
 }
 
 ObjectContextState::~ObjectContextState() = default;
-
-SqliteConnection& ObjectContextState::db() {
-    if (!connection) {
-        connection = store->connectionForContext();
-    }
-    return *connection;
-}
 
 void ObjectContextState::assertOnQueue() const {
 #ifndef NDEBUG
@@ -167,7 +156,7 @@ std::shared_ptr<ManagedObject> ObjectContextState::load(const ObjectID& id) {
     }
     const EntityDescription& entity = model.entity(resolved.entityIndex());
     ReadScope scope(*this);
-    auto statement = db().prepare(store->sql(entity.index()).selectRow);
+    auto statement = connection->prepare(store->sql(entity.index()).selectRow);
     statement.bindInt64(1, resolved.key());
     if (!statement.step()) {
         return nullptr;
@@ -213,7 +202,7 @@ bool ObjectContextState::readRow(const ManagedObject& object, std::vector<Value>
     }
     const EntityDescription& entity = *object.entity_;
     ReadScope scope(*this);
-    auto row = db().prepare(store->sql(entity.index()).selectRow);
+    auto row = connection->prepare(store->sql(entity.index()).selectRow);
     row.bindInt64(1, object.id_.key());
     if (!row.step()) {
         return false;

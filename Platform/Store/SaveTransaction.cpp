@@ -22,7 +22,8 @@ std::string dirtyKey(const std::vector<bool>& dirty) {
 
 }  // namespace
 
-SaveTransaction::SaveTransaction(ObjectContextState& state) : state_(state), store_(*state.store), db_(state.db()) {}
+SaveTransaction::SaveTransaction(ObjectContextState& state)
+    : state_(state), store_(*state.store), db_(*state.connection) {}
 
 SaveNotification SaveTransaction::run() {
     collectPending();
