@@ -176,6 +176,15 @@ protected:
         return joined;
     }
 
+    // Opens the dashboard on the kits list of a space with one kit named `name`, which
+    // the user may edit.
+    KitsController* openHomeWithKit(const std::string& name) {
+        kit(space("s1"), "k1", "view,edit", {{"name", Value(name)}});
+        open();
+        auto* home = qobject_cast<HomeController*>(dashboard_->pageController()->currentPage());
+        return home != nullptr ? qobject_cast<KitsController*>(home->contentPageController()->currentPage()) : nullptr;
+    }
+
     // The kit the dashboard shows, or "".
     std::string shownKit() const {
         Page* page = dashboard_->pageController()->currentPage();
@@ -259,12 +268,7 @@ TEST_F(CreateKitFlow, LongNamesStopAtTheLimit) {
 
 // "Edit Kit…" on the home's selected card opens that kit's settings panel.
 TEST_F(CreateKitFlow, EditKitOnASelectedCardOpensItsSettings) {
-    const auto shown = space("s1");
-    kit(shown, "k1", "view,edit", {{"name", Value(std::string("Icons"))}});
-    open();
-    auto* home = qobject_cast<HomeController*>(dashboard_->pageController()->currentPage());
-    ASSERT_NE(home, nullptr);
-    auto* kits = qobject_cast<KitsController*>(home->contentPageController()->currentPage());
+    KitsController* kits = openHomeWithKit("Icons");
     ASSERT_NE(kits, nullptr);
     ASSERT_EQ(kits->grid()->model()->rowCount(), 1);
     kits->grid()->selectionModel()->select(kits->grid()->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
@@ -276,12 +280,7 @@ TEST_F(CreateKitFlow, EditKitOnASelectedCardOpensItsSettings) {
 
 // A double click on a card's cover opens its kit, as Return does.
 TEST_F(CreateKitFlow, DoubleClickOnACardOpensItsKit) {
-    const auto shown = space("s1");
-    kit(shown, "k1", "view,edit", {{"name", Value(std::string("Icons"))}});
-    open();
-    auto* home = qobject_cast<HomeController*>(dashboard_->pageController()->currentPage());
-    ASSERT_NE(home, nullptr);
-    auto* kits = qobject_cast<KitsController*>(home->contentPageController()->currentPage());
+    KitsController* kits = openHomeWithKit("Icons");
     ASSERT_NE(kits, nullptr);
     KitCell* card = nullptr;
     for (CollectionCell* cell : kits->cellDelegate().visibleCells()) {
