@@ -12,6 +12,7 @@
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/VQProgressLayer.hpp"
 #include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
+#include "tests/PlimoApp/Cells/CellGridFixture.hpp"
 #include "tests/support/KitFixture.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
 
@@ -37,15 +38,11 @@ public:
 };
 
 // A grid of asset cells over items of the fixture's draft, one per row.
-class AssetGrid : public test::KitFixture {
+class AssetGrid : public testing::CellGridFixture<AssetCell, SquareCells> {
 protected:
     AssetGrid() {
         AssetCell::setShowTypeBadges(false);
-        grid.setLayoutSource(&source);
-        grid.setSpacing(0, 0);
         grid.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        cells = new CellDelegate(&grid);
-        AssetCell::registerIn(*cells);
         cells->setConfigure([this](CollectionCell& cell, const QModelIndex& index) {
             auto& asset = static_cast<AssetCell&>(cell);
             asset.setDelegate(&clicks);
@@ -56,20 +53,6 @@ protected:
     }
     ~AssetGrid() override { ActionCoordinator::shared().clear(); }
 
-    void show(std::vector<std::shared_ptr<Item>> shown) {
-        items = std::move(shown);
-        model.clear();
-        for (std::size_t row = 0; row < items.size(); ++row) {
-            model.appendRow(new QStandardItem(QString::number(row)));
-        }
-        grid.setModel(&model);
-        grid.relayout();
-    }
-    AssetCell& cell(int row) {
-        auto* found = static_cast<AssetCell*>(cells->cellForIndex(model.index(row, 0)));
-        EXPECT_NE(found, nullptr);
-        return *found;
-    }
     std::shared_ptr<Item> colorItem(const std::string& id, std::optional<ColorValue> value) {
         std::shared_ptr<Item> item = placeAsset(*draft, id, "", AssetType::color);
         if (value) {
@@ -81,13 +64,7 @@ protected:
     }
     QPoint centreOf(int row) const { return grid.visualRect(model.index(row, 0)).center(); }
 
-    QStandardItemModel model;
-    SquareCells source;
-    FlowGridView grid;
-    CellDelegate* cells = nullptr;
     BadgeClicks clicks;
-    std::vector<std::shared_ptr<Item>> items;
-    bool canEdit = true;
 };
 
 TEST_F(AssetGrid, DisplayPathsByWhatTheItemHolds) {

@@ -11,6 +11,7 @@
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
 #include "PlimoApp/UI/CollectionViewCells/InlineNoteCell.hpp"
+#include "tests/PlimoApp/Cells/CellGridFixture.hpp"
 #include "tests/support/KitFixture.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
 
@@ -46,13 +47,9 @@ public:
     QStringList menuTitles;
 };
 
-class NoteGrid : public test::KitFixture {
+class NoteGrid : public testing::CellGridFixture<InlineNoteCell, NoteRows> {
 protected:
     NoteGrid() {
-        grid.setLayoutSource(&source);
-        grid.setSpacing(0, 0);
-        cells = new CellDelegate(&grid);
-        InlineNoteCell::registerIn(*cells);
         cells->setConfigure([this](CollectionCell& cell, const QModelIndex& index) {
             auto& note = static_cast<InlineNoteCell&>(cell);
             note.setDelegate(&page);
@@ -72,20 +69,6 @@ protected:
         item->setContent(text);
         return item;
     }
-    void show(std::vector<std::shared_ptr<Item>> shown) {
-        items = std::move(shown);
-        model.clear();
-        for (std::size_t row = 0; row < items.size(); ++row) {
-            model.appendRow(new QStandardItem(QString::number(row)));
-        }
-        grid.setModel(&model);
-        grid.relayout();
-    }
-    InlineNoteCell& cell(int row) {
-        auto* found = static_cast<InlineNoteCell*>(cells->cellForIndex(model.index(row, 0)));
-        EXPECT_NE(found, nullptr);
-        return *found;
-    }
     void select(InlineNoteEditor& editor, int start, int length) {
         QTextCursor cursor(editor.document());
         cursor.setPosition(start);
@@ -93,15 +76,9 @@ protected:
         editor.setTextCursor(cursor);
     }
 
-    QStandardItemModel model;
-    NoteRows source;
-    FlowGridView grid;
-    CellDelegate* cells = nullptr;
     NotePage page;
-    std::vector<std::shared_ptr<Item>> items;
     std::vector<std::string> opened;
     Browser::Opener previousOpener;
-    bool canEdit = true;
 };
 
 TEST_F(NoteGrid, MarkupTypedWithCommandsIsReportedAndCommittedAtEscape) {
