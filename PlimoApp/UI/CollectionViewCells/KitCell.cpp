@@ -269,6 +269,9 @@ bool KitCell::eventFilter(QObject* watched, QEvent* event) {
         const QPointF at = cellView()->mapTo(grid->viewport(), mouse->position());
         QMouseEvent forwarded(mouse->type(), at, grid->viewport()->mapToGlobal(at), mouse->button(), mouse->buttons(),
                               mouse->modifiers());
+        // With the press's own time: a forwarded event without one rewrites the
+        // pointer's press time, and the next press is then never a double click.
+        forwarded.setTimestamp(mouse->timestamp());
         QCoreApplication::sendEvent(grid->viewport(), &forwarded);
         return true;
     }

@@ -3,6 +3,7 @@
 // "My Favorites" and reaches the service; the search narrows and Return after no
 // match shows every kit again; "Create Kit" makes a kit that opens and is pushed.
 #include <QTest>
+#include <QWindow>
 #include <set>
 #include <string>
 
@@ -178,6 +179,31 @@ TEST_F(KitsListFlow, StarFilterAndCreate) {
     EXPECT_TRUE(waitFor([&] { return shownKit() == "Logos"; })) << shownKit();
     EXPECT_TRUE(waitFor([&] { return serviceKits(ada).contains("Logos"); }));
     EXPECT_EQ(serviceKits(ada), (std::set<std::string>{"Brand Basics", "Icons", "Logos"}));
+}
+
+// A double click on a card opens its kit. The clicks go to the window, as the
+// display server's do, so Qt itself tells the double click from two clicks.
+TEST_F(KitsListFlow, DoubleClickOnACardOpensItsKit) {
+    const std::int64_t ada = cloud_.addUser("ada@example.com", "secret1", "Ada");
+    const test::CloudPerson owner{ada, "ada@example.com", "Ada"};
+    const std::string studio = cloud_.data().addSpace(owner, "Studio");
+    cloud_.data().addKit(studio, owner, "Brand Basics");
+    cloud_.data().addKit(studio, owner, "Icons");
+
+    auto* login = qobject_cast<LoginController*>(delegate_->windowController()->rootController());
+    ASSERT_NE(login, nullptr);
+    QTest::keyClicks(login->emailField(), QStringLiteral("ada@example.com"));
+    QTest::keyClicks(login->passwordField(), QStringLiteral("secret1"));
+    QTest::mouseClick(login->submitButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return card(QStringLiteral("Icons")) != nullptr; })) << shownKits().toStdString();
+
+    QWidget* view = card(QStringLiteral("Icons"))->cellView();
+    QWindow* window = view->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint cover = view->mapTo(view->window(), QPoint(40, 40));
+    QTest::mouseClick(window, Qt::LeftButton, {}, cover);
+    QTest::mouseDClick(window, Qt::LeftButton, {}, cover);
+    EXPECT_TRUE(waitFor([&] { return shownKit() == "Icons"; })) << shownKit();
 }
 
 }  // namespace
