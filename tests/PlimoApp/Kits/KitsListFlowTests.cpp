@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "PlimoCore/Config/Config.hpp"
-#include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/PUIKit/AppCustomizations/SearchItem.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/Toolbar.hpp"
@@ -21,51 +19,18 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitsController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardPageDescription.hpp"
-#include "PlimoApp/UI/Dashboard/HomeController.hpp"
-#include "PlimoApp/UI/Login/LoginController.hpp"
 #include "PlimoApp/UI/Menus/CreateKitController.hpp"
-#include "PlimoApp/UI/Shell/AppDelegate.hpp"
-#include "PlimoApp/UI/Shell/PlimoWindowController.hpp"
 #include "PlimoApp/UI/Shell/VQWindow.hpp"
-#include "tests/support/ClosedPort.hpp"
-#include "tests/support/StandInSettings.hpp"
+#include "tests/support/app/AppCloudFlow.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
 #include "tests/support/cloud/CloudStandIn.hpp"
 
 namespace plimo::app {
 namespace {
 
-// Generous: a loaded two-core machine runs the sanitizer build.
-constexpr int kKitsFlowDeadline = 60'000;
-
-class KitsListFlow : public ::testing::Test {
+class KitsListFlow : public testing::AppCloudFlow {
 protected:
-    void SetUp() override {
-        cloud_.start();
-        test::pointSettingsAtStandIn(cloud_);
-        Config::settings()->set("localapi-port", test::closedPort());
-        delegate_ = std::make_unique<AppDelegate>(AppDelegate::Options{.useInstanceBus = false});
-        ASSERT_FALSE(delegate_->launch({QStringLiteral("Plimo")}).has_value());
-    }
-
-    void TearDown() override {
-        Session::logOut();
-        delegate_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        cloud_.stop();
-    }
-
-    bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, kKitsFlowDeadline); }
-
-    DashboardController* dashboard() {
-        return qobject_cast<DashboardController*>(delegate_->windowController()->rootController());
-    }
-
-    KitsController* kitsPage() {
-        DashboardController* shown = dashboard();
-        auto* home = shown != nullptr ? qobject_cast<HomeController*>(shown->pageController()->currentPage()) : nullptr;
-        return home != nullptr ? qobject_cast<KitsController*>(home->contentPageController()->currentPage()) : nullptr;
-    }
+    KitsController* kitsPage() { return homePage<KitsController>(); }
 
     QString shownKits() {
         KitsController* page = kitsPage();
@@ -131,9 +96,6 @@ protected:
         }
         return nullptr;
     }
-
-    test::CloudStandIn cloud_;
-    std::unique_ptr<AppDelegate> delegate_;
 };
 
 TEST_F(KitsListFlow, StarFilterAndCreate) {
@@ -143,11 +105,7 @@ TEST_F(KitsListFlow, StarFilterAndCreate) {
     cloud_.data().addKit(studio, owner, "Brand Basics");
     const std::string icons = cloud_.data().addKit(studio, owner, "Icons");
 
-    auto* login = qobject_cast<LoginController*>(delegate_->windowController()->rootController());
-    ASSERT_NE(login, nullptr);
-    QTest::keyClicks(login->emailField(), QStringLiteral("ada@example.com"));
-    QTest::keyClicks(login->passwordField(), QStringLiteral("secret1"));
-    QTest::mouseClick(login->submitButton(), Qt::LeftButton);
+    logIn(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
     ASSERT_TRUE(waitFor([&] { return shownKits() == "Brand Basics, Icons"; })) << shownKits().toStdString();
     EXPECT_TRUE(kitsPage()->sectionTitles().isEmpty());
 
@@ -190,11 +148,7 @@ TEST_F(KitsListFlow, DoubleClickOnACardOpensItsKit) {
     cloud_.data().addKit(studio, owner, "Brand Basics");
     cloud_.data().addKit(studio, owner, "Icons");
 
-    auto* login = qobject_cast<LoginController*>(delegate_->windowController()->rootController());
-    ASSERT_NE(login, nullptr);
-    QTest::keyClicks(login->emailField(), QStringLiteral("ada@example.com"));
-    QTest::keyClicks(login->passwordField(), QStringLiteral("secret1"));
-    QTest::mouseClick(login->submitButton(), Qt::LeftButton);
+    logIn(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
     ASSERT_TRUE(waitFor([&] { return card(QStringLiteral("Icons")) != nullptr; })) << shownKits().toStdString();
 
     QWidget* view = card(QStringLiteral("Icons"))->cellView();
