@@ -30,6 +30,7 @@
 #include "PlimoApp/UI/Dashboard/HomeController.hpp"
 #include "PlimoApp/UI/Dashboard/HomePageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
+#include "tests/PlimoApp/Kits/KitsDashboardFixture.hpp"
 #include "tests/support/SpaceKitFixture.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
 
@@ -40,38 +41,12 @@ constexpr int kDashboardDeadline = 30'000;
 
 Date dashboardTestDate(int seconds) { return Date(std::chrono::seconds(1'000'000'000 + seconds)); }
 
-class DashboardRules : public test::SpaceKitFixture {
+class DashboardRules : public testing::KitsDashboardFixture {
 protected:
-    DashboardRules() {
-        Config::setup(Config(Config::Service::production(),
-                             {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 1},
-                             "com.plimoapp.Plimo"));
-        // The store's session has no service: its syncs wait, queued, so none of
-        // them ends the session in the middle of a test.
-        session->setSyncEnabled(false);
-    }
-    ~DashboardRules() override {
-        window_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
     std::shared_ptr<Scope> named(const std::string& id, const std::string& name) {
         auto made = space(id);
         made->setName(name);
         return made;
-    }
-
-    // Opens the dashboard in a shown window with a menu bar of command items.
-    DashboardController& open() {
-        main().save();
-        window_ = std::make_unique<QMainWindow>();
-        CommandRouter::installCommandItems(*window_->menuBar());
-        dashboard_ = DashboardController::instantiate(session);
-        window_->setCentralWidget(dashboard_);
-        window_->resize(1120, 720);
-        window_->show();
-        dashboard_->loadViewIfNeeded();
-        return *dashboard_;
     }
 
     bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, kDashboardDeadline); }
@@ -118,9 +93,6 @@ protected:
         }
         return texts;
     }
-
-    std::unique_ptr<QMainWindow> window_;
-    DashboardController* dashboard_ = nullptr;
 };
 
 TEST_F(DashboardRules, WithoutSpacesTheSpaceFormIsShown) {

@@ -1,7 +1,8 @@
 // The kits list as a new user meets it, against the stand-in service: after logging
 // in and the first sync the home lists the space's kits; a star moves a kit into
 // "My Favorites" and reaches the service; the search narrows and Return after no
-// match shows every kit again; "Create Kit" makes a kit that opens and is pushed.
+// match shows every kit again; "Create Kit" makes a kit that opens and is pushed; a
+// double click on a card opens its kit.
 #include <QTest>
 #include <QWindow>
 #include <set>
