@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 
+class QLabel;
 class QWidget;
 
 namespace plimo::app {
@@ -14,5 +15,11 @@ QFont systemFont(int pixelSize, bool bold = false);
 
 // Sets `widget`'s font to systemFont(pixelSize, bold) and its text colour to `color`.
 void styleText(QWidget& widget, int pixelSize, bool bold, const QColor& color);
+
+// Sets the colour of `widget`'s text.
+void setTextColor(QWidget& widget, const QColor& color);
+
+// A label on `parent` that shows its text as plain text, styled by styleText().
+QLabel* makeTextLabel(QWidget* parent, int pixelSize, bool bold, const QColor& color);
 
 }  // namespace plimo::app

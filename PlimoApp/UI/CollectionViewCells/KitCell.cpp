@@ -16,6 +16,7 @@
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
 #include "PlimoApp/PUIKit/Icons.hpp"
+#include "PlimoApp/PUIKit/LabelStyle.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/ThemeManager.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
@@ -31,29 +32,14 @@ constexpr int kKitCardMargin = 10;
 constexpr int kKitCoverHeight = 130;
 constexpr int kKitButtonSize = 24;
 
-QFont kitCardFont(int pixelSize, bool bold) {
-    QFont font = style::defaultFont();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
-QLabel* makeKitCardLabel(QWidget* parent, int pixelSize, bool bold) {
-    auto* label = new QLabel(parent);
-    label->setFont(kitCardFont(pixelSize, bold));
-    label->setTextFormat(Qt::PlainText);
+QLabel* makeKitCardLabel(QWidget* parent, int pixelSize, bool bold, const QColor& color) {
+    QLabel* label = makeTextLabel(parent, pixelSize, bold, color);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     label->setAutoFillBackground(true);
     QPalette palette = label->palette();
     palette.setColor(QPalette::Window, Qt::white);
     label->setPalette(palette);
     return label;
-}
-
-void setKitCardTextColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
 }
 
 }  // namespace
@@ -82,9 +68,9 @@ KitCell::KitCell(QObject* parent)
       borderView_(new VQView(cellView())),
       contentView_(new VQView(borderView_)),
       imageView_(new VQImageView(contentView_)),
-      titleLabel_(makeKitCardLabel(contentView_, 13, true)),
-      detailLabel_(makeKitCardLabel(contentView_, 11, false)),
-      statsLabel_(makeKitCardLabel(contentView_, 11, false)),
+      titleLabel_(makeKitCardLabel(contentView_, 13, true, style::darkTextColor())),
+      detailLabel_(makeKitCardLabel(contentView_, 11, false, style::mediumTextColor())),
+      statsLabel_(makeKitCardLabel(contentView_, 11, false, style::mediumTextColor())),
       // The buttons sit on the card's own widget, so clicks beside them reach the
       // card (and from there the grid), while the views under them stay inert.
       favoriteButton_(new VQButton(cellView())),
@@ -105,9 +91,6 @@ KitCell::KitCell(QObject* parent)
     imageView_->setCornerRadius(2);
     titleLabel_->setWordWrap(true);
     titleLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setKitCardTextColor(titleLabel_, style::darkTextColor());
-    setKitCardTextColor(detailLabel_, style::mediumTextColor());
-    setKitCardTextColor(statsLabel_, style::mediumTextColor());
     detailLabel_->hide();
     optionsButton_->setImage(iconImage(QStringLiteral("kit_options"), QSize(16, 16), 2));
     favoriteButton_->setImage(iconImage(QStringLiteral("favorite"), QSize(16, 16), 2));
@@ -190,8 +173,8 @@ void KitCell::refresh() {
         kit->accessIsFavorite() ? QStringLiteral("favorite_selected") : QStringLiteral("favorite"), QSize(16, 16), 2));
 
     titleLabel_->setText(toQString(kit->name()));
-    setKitCardTextColor(titleLabel_,
-                        kit->syncErrorCode() == SyncError::Code::none ? style::darkTextColor() : style::errorColor());
+    setTextColor(*titleLabel_,
+                 kit->syncErrorCode() == SyncError::Code::none ? style::darkTextColor() : style::errorColor());
 
     if (const std::optional<Purchase> purchase = kit->purchase()) {
         detailLabel_->setText(QStringLiteral("by ") + toQString(purchase->creatorName));

@@ -14,6 +14,7 @@
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/ImageTint.hpp"
+#include "PlimoApp/PUIKit/LabelStyle.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/UI/CollectionViewCells/MemberListHeader.hpp"
 
@@ -25,13 +26,6 @@ constexpr int kMemberTextGap = 13;
 constexpr int kMemberEmailTop = 26;
 constexpr int kMemberEmailHeight = 16;
 
-QFont memberRowFont(int pixelSize, bool bold) {
-    QFont font = style::defaultFont();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
 }  // namespace
 
 MemberListCell::MemberListCell(QObject* parent) : QStyledItemDelegate(parent) {}
@@ -41,7 +35,7 @@ QColor MemberListCell::background(bool engaged) { return engaged ? style::lightF
 QRect MemberListCell::emailRect(const QRect& rect, const QString& email) {
     const int left = rect.left() + kAvatarSide + kMemberTextGap;
     const int available = std::max(0, MemberListHeader::nameColumn(rect).right() + 1 - left);
-    const int textWidth = QFontMetrics(memberRowFont(11, false)).horizontalAdvance(email);
+    const int textWidth = QFontMetrics(systemFont(11, false)).horizontalAdvance(email);
     return {left, rect.top() + kMemberEmailTop, std::min(available, textWidth), kMemberEmailHeight};
 }
 
@@ -93,7 +87,7 @@ void MemberListCell::paintEmpty(QPainter& painter, const QRect& rect, const QStr
         tinted(iconImage(QStringLiteral("empty_search"), QSize(48, 48), ratio), style::lightIconColor());
     const QRect imageRect(rect.center().x() - 24, rect.center().y() - 48, 48, 48);
     painter.drawImage(imageRect, image);
-    painter.setFont(memberRowFont(16, true));
+    painter.setFont(systemFont(16, true));
     painter.setPen(style::mediumTextColor());
     painter.drawText(QRect(rect.left(), imageRect.bottom() + 12, rect.width(), 24), Qt::AlignCenter, title);
 }
@@ -120,16 +114,16 @@ void MemberListCell::paintMember(QPainter& painter, const QStyleOptionViewItem& 
     const int textLeft = avatarRect.right() + kMemberTextGap;
     const QRect name = MemberListHeader::nameColumn(rect);
     const int textWidth = std::max(0, name.right() + 1 - textLeft);
-    painter.setFont(memberRowFont(13, true));
+    painter.setFont(systemFont(13, true));
     painter.setPen(style::darkTextColor());
     painter.drawText(QRect(textLeft, rect.top() + 8, textWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
                      painter.fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, textWidth));
     const QString email = index.data(emailRole).toString();
-    painter.setFont(memberRowFont(11, false));
+    painter.setFont(systemFont(11, false));
     painter.setPen(style::mediumTextColor());
     painter.drawText(emailRect(rect, email), Qt::AlignLeft | Qt::AlignVCenter,
                      painter.fontMetrics().elidedText(email, Qt::ElideRight, textWidth));
-    painter.setFont(memberRowFont(13, false));
+    painter.setFont(systemFont(13, false));
     painter.drawText(MemberListHeader::roleColumn(rect), Qt::AlignLeft | Qt::AlignVCenter,
                      index.data(roleRole).toString());
     painter.fillRect(QRect(rect.left(), rect.bottom() + 6, rect.width(), 1), style::lineColor());

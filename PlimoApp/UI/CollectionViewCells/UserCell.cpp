@@ -2,33 +2,17 @@
 
 #include <QLabel>
 
+#include "PlimoApp/PUIKit/LabelStyle.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/VQImageView.hpp"
 
 namespace plimo::app {
 
-namespace {
-
-QLabel* makeUserCellLabel(QWidget* parent, int pixelSize, bool bold, const QColor& colour) {
-    auto* label = new QLabel(parent);
-    QFont font = style::defaultFont();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
-
-}  // namespace
-
 UserCell::UserCell(QObject* parent)
     : CollectionWidgetCell(parent),
       imageView_(new VQImageView(cellView())),
-      titleLabel_(makeUserCellLabel(cellView(), 13, true, style::darkTextColor())),
-      detailLabel_(makeUserCellLabel(cellView(), 11, false, style::mediumTextColor())) {
+      titleLabel_(makeTextLabel(cellView(), 13, true, style::darkTextColor())),
+      detailLabel_(makeTextLabel(cellView(), 11, false, style::mediumTextColor())) {
     imageView_->setCornerRadius(kImageSide / 2.0);
     cellView()->layout = [this] { layoutContent(); };
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "PlimoApp/Extensions/ViewExtensions.hpp"
+#include "PlimoApp/PUIKit/LabelStyle.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ModalController.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/ThemeManager.hpp"
@@ -33,13 +34,6 @@ constexpr int kInputFieldTextHeight = 18;
 constexpr int kInputCloseSize = 24;
 constexpr int kInputCloseMargin = 8;
 
-QFont inputPanelFont(int pixelSize, bool bold) {
-    QFont font = style::defaultFont();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
 }  // namespace
 
 InputModalController::InputModalController(const QString& title, const QString& label, const QString& placeholder,
@@ -54,7 +48,7 @@ InputModalController::InputModalController(const QString& title, const QString& 
       close_(new VQIconButton(this)) {
     setObjectName(QStringLiteral("inputModalController"));
 
-    titleLabel_->setFont(inputPanelFont(16, true));
+    titleLabel_->setFont(systemFont(16, true));
     titleLabel_->setAlignment(Qt::AlignCenter);
     titleLabel_->setAutoFillBackground(true);
     QPalette titlePalette = titleLabel_->palette();
@@ -63,7 +57,7 @@ InputModalController::InputModalController(const QString& title, const QString& 
     titleLabel_->setPalette(titlePalette);
     titleLabel_->setText(title);
 
-    fieldLabel_->setFont(inputPanelFont(13, false));
+    fieldLabel_->setFont(systemFont(13, false));
     QPalette labelPalette = fieldLabel_->palette();
     labelPalette.setColor(QPalette::WindowText, style::darkTextColor());
     fieldLabel_->setPalette(labelPalette);
@@ -75,7 +69,7 @@ InputModalController::InputModalController(const QString& title, const QString& 
 
     field_->setFrame(false);
     field_->setBackgroundColor(style::lightFillColor());
-    field_->setFont(inputPanelFont(13, false));
+    field_->setFont(systemFont(13, false));
     QPalette fieldPalette = field_->palette();
     fieldPalette.setColor(QPalette::Text, style::darkTextColor());
     field_->setPalette(fieldPalette);

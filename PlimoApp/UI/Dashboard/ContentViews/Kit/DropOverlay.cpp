@@ -8,6 +8,7 @@
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/General/LifecycleStatus.hpp"
 #include "PlimoApp/PUIKit/Icons.hpp"
+#include "PlimoApp/PUIKit/LabelStyle.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/VQImageView.hpp"
 
@@ -19,17 +20,9 @@ constexpr int kDropImageLift = 60;  // the refusal picture's centre sits this fa
 constexpr int kDropLabelSide = 12;
 
 QLabel* makeDropOverlayLabel(QWidget* parent, int pixelSize, bool bold) {
-    auto* label = new QLabel(parent);
-    QFont font = style::defaultFont();
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
     // Both lines stay the medium grey: white text on the near-white panel would not read.
-    palette.setColor(QPalette::WindowText, style::mediumTextColor());
-    label->setPalette(palette);
+    QLabel* label = makeTextLabel(parent, pixelSize, bold, style::mediumTextColor());
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->hide();
     return label;
 }

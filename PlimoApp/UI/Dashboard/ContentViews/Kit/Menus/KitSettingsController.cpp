@@ -22,6 +22,7 @@
 #include "PlimoApp/Extensions/ViewExtensions.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
 #include "PlimoApp/PUIKit/IconGeometry.hpp"
+#include "PlimoApp/PUIKit/LabelStyle.hpp"
 #include "PlimoApp/PUIKit/LoadingOverlay.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ModalController.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
@@ -41,12 +42,8 @@ constexpr int kSettingsMargin = 24;
 constexpr int kSettingsCoverHeight = 200;
 
 QLabel* settingsLabel(const QString& text, int pixelSize, bool bold, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    QFont font;
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    QLabel* label = makeTextLabel(parent, pixelSize, bold, color);
+    label->setText(text);
     return label;
 }
 
