@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <vector>
 
 #include "Platform/Store/ObservableManagedObject.hpp"
 #include "PlimoCore/Errors/SyncError.hpp"
@@ -110,7 +112,9 @@ KitsController::KitsController(ImageLoading* images, QWidget* parent)
     grid()->setModel(model_);
     grid()->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(grid(), &QAbstractItemView::doubleClicked, this, &KitsController::openKit);
-    watch_ = std::make_unique<StoreChangeWatch>(Session::current(), [this] { reloadData(); });
+    // The cards show only what their kits, the kits' members and the space hold.
+    watch_ = std::make_unique<StoreChangeWatch>(
+        Session::current(), std::vector<std::string_view>{"Scope", "ScopeKit", "KitMember"}, [this] { reloadData(); });
     applyColumnLayout();
 }
 
