@@ -27,6 +27,7 @@
 #include "PlimoApp/UI/CollectionViewCells/MemberListCell.hpp"
 #include "PlimoApp/UI/Dashboard/HomePageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/StoreChangeWatch.hpp"
+#include "PlimoApp/UI/Dashboard/TitleBar.hpp"
 
 namespace plimo::app {
 
@@ -195,7 +196,7 @@ void MembersController::buildToolbar() {
     if (canInvite_) {
         bar->items.push_back(linkButton(QStringLiteral("Add users"), &Link::invite));
     }
-    bar->reloadItems();
+    titleBar()->reloadItems();  // also gives the toolbar the room its new items need
 }
 
 bool MembersController::hasManageButton() const { return canManage_; }

@@ -4,8 +4,10 @@
 
 #include "PlimoCore/Models/Accounts/ScopeMember.hpp"
 #include "PlimoApp/PUIKit/ImageLoading.hpp"
+#include "PlimoApp/PUIKit/Toolbar.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/UI/Dashboard/MembersController.hpp"
+#include "PlimoApp/UI/Dashboard/TitleBar.hpp"
 #include "tests/support/SpaceKitFixture.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
 
@@ -116,6 +118,9 @@ TEST_F(MembersPage, TheToolbarFollowsThePermissions) {
         page.setScope(scope);
         EXPECT_EQ(page.hasManageButton(), c.manage);
         EXPECT_EQ(page.hasAddUsersButton(), c.add);
+        // The bar makes room for the buttons it gained, while shown.
+        const Toolbar* bar = page.titleBar()->toolbar();
+        EXPECT_GE(bar->width(), bar->minimumSizeHint().width());
     }
 }
 
