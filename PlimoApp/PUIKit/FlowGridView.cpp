@@ -9,13 +9,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+
 #include <limits>
+#include "PlimoApp/PUIKit/FlowGridAccessibility.hpp"
 
 namespace plimo::app {
 
 FlowGridLayoutSource::Kind FlowGridLayoutSource::kind(const QModelIndex&) const { return Kind::item; }
 
 FlowGridView::FlowGridView(QWidget* parent) : QAbstractItemView(parent) {
+    installFlowGridAccessibility();
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSelectionMode(QAbstractItemView::ExtendedSelection);

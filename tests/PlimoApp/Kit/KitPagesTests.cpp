@@ -1,6 +1,7 @@
 // The kit's content pages over a local store: where the kit page's places lead,
 // the section page's rights, toolbar, panel, empty states, selection, navigation,
 // edit mode and hand-over, the overviews' messages and the recovered items.
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -200,6 +201,28 @@ TEST_F(KitPages, HeadingsAreSelectableOnlyInAnEditableDraftAndByKeyOnlyWithShift
 
     QTest::mouseClick(editor->grid()->viewport(), Qt::LeftButton, {}, editor->grid()->visualRect(heading).center());
     EXPECT_TRUE(editor->grid()->selectionModel()->isSelected(heading)) << "a click selects it";
+}
+
+// Screen readers meet the grid's cells by the names of their assets, and a
+// heading by its text.
+TEST_F(KitPages, CellsAreNamedForAssistiveTechnology) {
+    assetItem(logos, "A1", 0)->asset()->setName("Primary mark");
+    textItem(logos, "Coming next", 1);
+    const std::unique_ptr<KitSectionPage> page = sectionPage(editable, logos);
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(page->grid());
+    ASSERT_NE(grid, nullptr);
+    QStringList names;
+    for (int i = 0; i < grid->childCount(); ++i) {
+        names << grid->child(i)->text(QAccessible::Name);
+    }
+    EXPECT_EQ(names, (QStringList{"Primary mark", "Coming next"}));
+
+    page->grid()->selectionModel()->select(page->grid()->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    EXPECT_TRUE(grid->child(0)->state().selected);
+    EXPECT_FALSE(grid->child(1)->state().selected);
+    const QRect shown = page->grid()->visualRect(page->grid()->model()->index(0, 0));
+    EXPECT_EQ(grid->child(0)->rect(), QRect(page->grid()->viewport()->mapToGlobal(shown.topLeft()), shown.size()));
+    EXPECT_EQ(grid->indexOfChild(grid->child(1)), 1);
 }
 
 TEST_F(KitPages, GoingToAFarItemJumpsSelectsAndPops) {

@@ -192,6 +192,11 @@ void KitSectionPage::rebuildContent() {
                          equal("section", section_->objectID()) && equal("status", Value(std::string("active"))));
     request.sortDescriptors = {SortDescriptor{"displayOrder", true}, SortDescriptor{"createdAt", true}};
     content_ = new FetchedResultsModel(*session, std::move(request), this);
+    // The cells are painted; the model names them for assistive technology.
+    content_->setDataProvider([](const ManagedObject& object, int role) {
+        const auto* item = dynamic_cast<const Item*>(&object);
+        return role == Qt::AccessibleTextRole && item != nullptr ? QVariant(toQString(item->name())) : QVariant();
+    });
     contentSection_ = section_;
     connect(content_, &FetchedResultsModel::didChangeContent, this, &KitSectionPage::showEmptyStateIfNeeded);
     grid()->setModel(content_);
