@@ -469,6 +469,7 @@ void RawInsert100k(benchmark::State& state) {
         state.PauseTiming();
         const auto path = freshStore("raw-many.sqlite");
         sqlite3* db = openRaw(path);
+        (void)manyIDs();  // the ids the items take are the benchmark's, made before the measure
         resetPeak();
         const std::int64_t before = residentBytes();
         state.ResumeTiming();
@@ -494,6 +495,7 @@ void StoreInsert100kLoadedSection(benchmark::State& state) {
         if (state.range(0) == 1) {
             (void)section->objects("items");  // loaded: every insert now joins a loaded to-many
         }
+        (void)manyIDs();
         resetPeak();
         const std::int64_t before = residentBytes();
         state.ResumeTiming();
