@@ -13,8 +13,10 @@
 //                      10,000 stays within 1.2x of the time at 1,000)
 //   Insert100kLoadedSection/L  100,000 items inserted into a section, in one save,
 //                      with its items not loaded (L=0) and loaded (L=1): the two stay
-//                      close. Reports the peak memory per item beside its raw twin's
-//                      (run it alone, --benchmark_filter=100k, for a clean peak)
+//                      close. Reports the peak memory per item beside its raw twin's,
+//                      and what an item holds before the save begins (run each case
+//                      in a process of its own, as each reuses the heap the previous
+//                      one freed: --benchmark_filter='StoreInsert100kLoadedSection/0')
 //   OpenChecked/MiB    a closed store of about 4, 15 and 64 MiB opened as a session
 //                      opens it: its header and contents checked (every page up to
 //                      16 MiB), then opened; StoreOpen/MiB the same open unchecked,
@@ -467,6 +469,7 @@ void RawInsert100k(benchmark::State& state) {
         state.PauseTiming();
         const auto path = freshStore("raw-many.sqlite");
         sqlite3* db = openRaw(path);
+        (void)manyIDs();  // the ids the items take are the benchmark's, made before the measure
         resetPeak();
         const std::int64_t before = residentBytes();
         state.ResumeTiming();
@@ -482,6 +485,7 @@ void RawInsert100k(benchmark::State& state) {
 
 void StoreInsert100kLoadedSection(benchmark::State& state) {
     std::int64_t grown = 0;
+    std::int64_t unsaved = 0;  // what the unsaved items hold before the save begins
     for (auto _ : state) {
         state.PauseTiming();
         auto store = PersistentStore::open(plimo::currentModel(), freshStore("store-many.sqlite"));
@@ -491,10 +495,14 @@ void StoreInsert100kLoadedSection(benchmark::State& state) {
         if (state.range(0) == 1) {
             (void)section->objects("items");  // loaded: every insert now joins a loaded to-many
         }
+        (void)manyIDs();
         resetPeak();
         const std::int64_t before = residentBytes();
         state.ResumeTiming();
         insertItems(*context, manyIDs(), kManyInserts, version, section);
+        state.PauseTiming();
+        unsaved = residentBytes() - before;
+        state.ResumeTiming();
         context->save();
         state.PauseTiming();
         grown = peakBytes() - before;
@@ -503,6 +511,7 @@ void StoreInsert100kLoadedSection(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["peakBytesPerItem"] = static_cast<double>(grown) / kManyInserts;
+    state.counters["unsavedBytesPerItem"] = static_cast<double>(unsaved) / kManyInserts;
     state.SetItemsProcessed(state.iterations() * kManyInserts);
 }
 

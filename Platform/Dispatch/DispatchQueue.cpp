@@ -29,6 +29,8 @@ public:
 
     // Takes `block`; false, with `block` dropped, when the queue takes no more work.
     virtual bool submit(DispatchQueue::Block block, bool barrier) = 0;
+    // True when no block is queued or running (false when the sink cannot tell).
+    virtual bool isIdle() { return false; }
 };
 
 namespace {
@@ -117,6 +119,7 @@ public:
     WorkState(std::string label, std::size_t width) : label(std::move(label)), width(width) {}
 
     bool submit(Block block, bool barrier) override;
+    bool isIdle() override;
 
     // A barrier submitted by a block of this concurrent queue and waited for: it
     // waits for the other running blocks, runs before the queued ones, and the
@@ -197,6 +200,11 @@ bool WorkState::submit(Block block, bool barrier) {
         wake_.notify_one();
     }
     return true;
+}
+
+bool WorkState::isIdle() {
+    MutexLock lock(mutex_);
+    return items_.empty() && running_ == 0 && suspended_ == 0 && resuming_ == 0;
 }
 
 void WorkState::addThreadIfUseful() {
@@ -577,6 +585,13 @@ void DispatchQueue::sync(const Block& block) {
         return;
     }
     submitAndWait(block, false);
+}
+
+void DispatchQueue::waitForQueuedBlocks() {
+    if (isCurrent() || sink_->isIdle()) {
+        return;
+    }
+    syncBarrier([] {});
 }
 
 void DispatchQueue::syncBarrier(const Block& block) {

@@ -93,6 +93,11 @@ public:
     // async() block is a programming error and stops the program.
     void sync(const Block& block);
 
+    // Returns once every block submitted before the call has ended, as a barrier of
+    // no work would; from a block of this queue, at once. A queue with nothing queued
+    // or running answers on the spot, so that it starts no thread for the asking.
+    void waitForQueuedBlocks();
+
     // sync() that hands back the block's result.
     template <typename F>
     auto syncResult(F&& function) -> decltype(function()) {

@@ -88,7 +88,7 @@ bool FetchExecutor::needsOverlay(const CompiledPredicate& predicate) const {
 
 std::vector<std::int64_t> FetchExecutor::selectKeys(const std::string& sql, const std::vector<Value>& parameters) {
     std::vector<std::int64_t> keys;
-    auto statement = state_.connection->prepare(sql);
+    auto statement = state_.db().prepare(sql);
     bindAll(statement, parameters);
     while (statement.step()) {
         if (!statement.isNull(0)) {
@@ -385,7 +385,7 @@ std::vector<std::shared_ptr<ManagedObject>> FetchExecutor::fetch(const FetchRequ
 
     std::vector<std::shared_ptr<ManagedObject>> objects;
     {
-        auto statement = state_.connection->prepare(sql);
+        auto statement = state_.db().prepare(sql);
         bindAll(statement, parameters);
         std::size_t wanted = overlay && request.fetchLimit > 0 ? request.fetchLimit + request.fetchOffset : 0;
         while (statement.step()) {
@@ -420,14 +420,14 @@ std::size_t FetchExecutor::count(const FetchRequest& request) {
     Query query(*this, request);
     std::size_t total = 0;
     if (query.leftOut == 0) {
-        auto statement = state_.connection->prepare("SELECT count(*)" + query.from);
+        auto statement = state_.db().prepare("SELECT count(*)" + query.from);
         bindAll(statement, query.parameters);
         if (statement.step()) {
             total = static_cast<std::size_t>(statement.int64(0));
         }
     } else {
         // Rows changed here are counted in memory: count the others as they come back.
-        auto statement = state_.connection->prepare("SELECT t0.\"pk\"" + query.from);
+        auto statement = state_.db().prepare("SELECT t0.\"pk\"" + query.from);
         bindAll(statement, query.parameters);
         while (statement.step()) {
             if (!query.leavesOut(*this, statement.int64(0))) {
@@ -490,7 +490,7 @@ std::vector<Dictionary> FetchExecutor::dictionaries(const FetchRequest& request)
         parameters.emplace_back(request.fetchLimit > 0 ? static_cast<std::int64_t>(request.fetchLimit) : -1);
         parameters.emplace_back(static_cast<std::int64_t>(request.fetchOffset));
     }
-    auto statement = state_.connection->prepare(sql);
+    auto statement = state_.db().prepare(sql);
     bindAll(statement, parameters);
     while (statement.step()) {
         Dictionary row;

@@ -1,9 +1,11 @@
 #include "Platform/Store/GraphStoreFile.hpp"
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
+#include <vector>
 
 #include "Platform/Store/PersistentStore.hpp"
 #include "Platform/Store/SqliteConnection.hpp"
@@ -11,9 +13,11 @@
 namespace plimo {
 namespace {
 
-// The value as the column of `type` keeps it: numbers convert between their kinds;
-// any other kind must match.
-Value storedValue(const Value& value, AttributeType type, const GraphObject& object, const std::string& key) {
+// The value as the column of `type` keeps it: numbers convert between their kinds
+// (into `converted`, which the result then is); any other kind must match and is
+// returned itself, so that a text is bound without a copy.
+const Value& storedValue(const Value& value, AttributeType type, const GraphObject& object, const std::string& key,
+                         Value& converted) {
     if (value.isNull()) {
         return value;
     }
@@ -21,17 +25,20 @@ Value storedValue(const Value& value, AttributeType type, const GraphObject& obj
     switch (type) {
     case AttributeType::integer:
         if (value.isNumber()) {
-            return Value(value.toInt64());
+            converted = Value(value.toInt64());
+            return converted;
         }
         break;
     case AttributeType::real:
         if (value.isNumber()) {
-            return Value(value.toDouble());
+            converted = Value(value.toDouble());
+            return converted;
         }
         break;
     case AttributeType::boolean:
         if (value.isNumber()) {
-            return Value(value.toDouble() != 0);
+            converted = Value(value.toDouble() != 0);
+            return converted;
         }
         break;
     case AttributeType::text: matches = value.text() != nullptr; break;
@@ -75,6 +82,20 @@ std::map<const GraphEntity*, RootTable> rootTables(const GraphModel& model) {
 int fileVersion(SqliteConnection& db) {
     auto statement = db.prepare("PRAGMA user_version");
     return statement.step() ? static_cast<int>(statement.int64(0)) : 0;
+}
+
+// The row key of each live object of `graph`, by its place among the graph's
+// objects: keys count from 1 within each table that `tableOf` names.
+template <typename TableOf>
+std::vector<std::int64_t> rowKeys(const ObjectGraph& graph, TableOf tableOf) {
+    std::vector<std::int64_t> keys(graph.allObjects().size(), 0);
+    std::map<const GraphEntity*, std::int64_t> nextKey;
+    for (const GraphObject* object : graph.allObjects()) {
+        if (!object->isDeleted()) {
+            keys[object->sequence()] = ++nextKey[tableOf(*object)];
+        }
+    }
+    return keys;
 }
 
 void checkRelationships(const GraphModel& model) {
@@ -128,14 +149,9 @@ void writeRelational(const ObjectGraph& graph, const std::filesystem::path& path
     }
 
     // Keys first, so that every relationship can name its object.
-    std::unordered_map<const GraphObject*, std::int64_t> keys;
-    std::map<const GraphEntity*, std::int64_t> nextKey;
-    for (const auto& object : graph.allObjects()) {
-        if (!object->isDeleted()) {
-            keys[object.get()] = ++nextKey[&object->entity().root()];
-        }
-    }
-    for (const auto& object : graph.allObjects()) {
+    const std::vector<std::int64_t> keys =
+        rowKeys(graph, [](const GraphObject& object) { return &object.entity().root(); });
+    for (const GraphObject* object : graph.allObjects()) {
         if (object->isDeleted()) {
             continue;
         }
@@ -143,21 +159,23 @@ void writeRelational(const ObjectGraph& graph, const std::filesystem::path& path
         const RootTable& table = tables.at(&root);
         auto insert = db.prepare(inserts.at(&root));
         int column = 1;
-        insert.bindInt64(column++, keys.at(object.get()));
+        insert.bindInt64(column++, keys[object->sequence()]);
         insert.bindText(column++, object->entityName());
-        std::vector<Value> values;  // alive until the row is written
-        values.reserve(table.attributes.size());
+        Value converted;  // a number is bound at once, so one will do for the row
         for (const auto& [name, type] : table.attributes) {
             const AttributeDescription* own = object->entity().findAttribute(name);
-            values.push_back(own == nullptr ? Value() : storedValue(object->value(name), own->type, *object, name));
-            insert.bind(column++, values.back());
+            if (own == nullptr) {
+                insert.bindNull(column++);
+            } else {
+                insert.bind(column++, storedValue(object->value(name), own->type, *object, name, converted));
+            }
         }
         for (const std::string& name : table.toOnes) {
             const GraphObject* target = object->object(name);
             if (target == nullptr) {
                 insert.bindNull(column++);
             } else {
-                insert.bindInt64(column++, keys.at(target));
+                insert.bindInt64(column++, keys[target->sequence()]);
             }
         }
         insert.run();
@@ -173,14 +191,8 @@ void writeThroughStore(const ObjectGraph& graph, const std::filesystem::path& pa
     std::unique_ptr<SqliteConnection> db = store->openConnection();
     db->execute("PRAGMA synchronous=OFF");
     db->execute("BEGIN");
-    std::unordered_map<const GraphObject*, std::int64_t> keys;
-    std::map<const GraphEntity*, std::int64_t> nextKey;
-    for (const auto& object : graph.allObjects()) {
-        if (!object->isDeleted()) {
-            keys[object.get()] = ++nextKey[&object->entity()];
-        }
-    }
-    for (const auto& object : graph.allObjects()) {
+    const std::vector<std::int64_t> keys = rowKeys(graph, [](const GraphObject& object) { return &object.entity(); });
+    for (const GraphObject* object : graph.allObjects()) {
         if (object->isDeleted()) {
             continue;
         }
@@ -193,10 +205,9 @@ void writeThroughStore(const ObjectGraph& graph, const std::filesystem::path& pa
         const std::string& insertSql = store->sql(entity.index()).insert;
         auto insert = db->prepare(unique ? "INSERT OR IGNORE" + insertSql.substr(6) : insertSql);
         int column = 1;
-        insert.bindInt64(column++, keys.at(object.get()));
+        insert.bindInt64(column++, keys[object->sequence()]);
         insert.bindInt64(column++, 1);
-        std::vector<Value> values;
-        values.reserve(entity.slotCount());
+        Value converted;
         for (std::size_t slot = 0; slot < entity.slotCount(); ++slot) {
             const std::string& name = entity.slotName(slot);
             if (entity.isToOneSlot(slot)) {
@@ -204,11 +215,11 @@ void writeThroughStore(const ObjectGraph& graph, const std::filesystem::path& pa
                 if (target == nullptr) {
                     insert.bindNull(column++);
                 } else {
-                    insert.bindInt64(column++, keys.at(target));
+                    insert.bindInt64(column++, keys[target->sequence()]);
                 }
             } else {
-                values.push_back(storedValue(object->value(name), entity.attributes()[slot].type, *object, name));
-                insert.bind(column++, values.back());
+                insert.bind(column++,
+                            storedValue(object->value(name), entity.attributes()[slot].type, *object, name, converted));
             }
         }
         insert.run();
@@ -228,8 +239,15 @@ std::unique_ptr<ObjectGraph> readGraphStore(std::shared_ptr<const GraphModel> mo
                                  std::to_string(model->version()));
     }
     const bool ownSchema = model->storeModel() != nullptr;
-    std::map<std::pair<const GraphEntity*, std::int64_t>, GraphObject*> byKey;
-    std::vector<std::pair<GraphObject*, std::vector<std::pair<std::string, std::int64_t>>>> links;
+    // The objects of each table by row key, and the to-one keys to resolve once every
+    // table is read: the name of a link points into `tables`, which outlives both.
+    std::map<const GraphEntity*, std::unordered_map<std::int64_t, GraphObject*>> byKey;
+    struct PendingLink {
+        GraphObject* object;
+        const std::string* name;
+        std::int64_t key;
+    };
+    std::vector<PendingLink> links;
     const std::map<const GraphEntity*, RootTable> tables = rootTables(*model);
     for (const auto& [root, table] : tables) {
         // The store's own schema has one table per entity and no entity column.
@@ -240,7 +258,15 @@ std::unique_ptr<ObjectGraph> readGraphStore(std::shared_ptr<const GraphModel> mo
         for (const std::string& name : table.toOnes) {
             columns += ", " + quoteIdentifier(name);
         }
-        auto select = db.prepare("SELECT " + columns + " FROM " + quoteIdentifier(root->name()) + " ORDER BY \"pk\"");
+        const std::string quoted = quoteIdentifier(root->name());
+        std::unordered_map<std::int64_t, GraphObject*>& tableKeys = byKey[root];
+        {
+            auto count = db.prepare("SELECT count(*) FROM " + quoted);
+            if (count.step()) {
+                tableKeys.reserve(static_cast<std::size_t>(count.int64(0)));
+            }
+        }
+        auto select = db.prepare("SELECT " + columns + " FROM " + quoted + " ORDER BY \"pk\"");
         while (select.step()) {
             const std::string entityName = ownSchema ? root->name() : std::string(select.text(1));
             const GraphEntity* entity = model->findEntity(entityName);
@@ -256,27 +282,24 @@ std::unique_ptr<ObjectGraph> readGraphStore(std::shared_ptr<const GraphModel> mo
                 }
                 ++column;
             }
-            std::vector<std::pair<std::string, std::int64_t>> keys;
             for (const std::string& name : table.toOnes) {
                 if (!select.isNull(column) && entity->findRelationship(name) != nullptr) {
-                    keys.emplace_back(name, select.int64(column));
+                    links.push_back({&object, &name, select.int64(column)});
                 }
                 ++column;
             }
-            byKey[{root, object.primaryKey()}] = &object;
-            if (!keys.empty()) {
-                links.emplace_back(&object, std::move(keys));
-            }
+            tableKeys[object.primaryKey()] = &object;
         }
     }
-    for (const auto& [object, keys] : links) {
-        for (const auto& [name, key] : keys) {
-            const GraphRelationship* relationship = object->entity().findRelationship(name);
-            const GraphEntity& root = model->entityNamed(relationship->destination).root();
-            const auto target = byKey.find({&root, key});
-            if (target != byKey.end() && object->object(name) != target->second) {
-                object->setObject(name, target->second);
-            }
+    for (const PendingLink& link : links) {
+        const GraphRelationship* relationship = link.object->entity().findRelationship(*link.name);
+        const auto table = byKey.find(&model->entityNamed(relationship->destination).root());
+        if (table == byKey.end()) {
+            continue;
+        }
+        const auto target = table->second.find(link.key);
+        if (target != table->second.end() && link.object->object(*link.name) != target->second) {
+            link.object->setObject(*link.name, target->second);
         }
     }
     graph->freeze();

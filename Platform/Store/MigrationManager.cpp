@@ -14,11 +14,23 @@ void MigrationManager::setUserInfoValue(std::any value, std::string key) {
     userInfo_.insert_or_assign(std::move(key), std::move(value));
 }
 
+void MigrationManager::Associated::add(GraphObject* object) {
+    if (first_ == nullptr) {
+        first_ = object;
+    } else {
+        more_.push_back(object);
+    }
+}
+
 void MigrationManager::setContexts(ObjectGraph* source, ObjectGraph* destination) {
     sourceContext_ = source;
     destinationContext_ = destination;
     associations_.clear();
     anyMapping_.clear();
+    if (source != nullptr) {
+        // Most sources are associated once: the table then never grows in steps.
+        anyMapping_.reserve(source->allObjects().size());
+    }
 }
 
 ObjectGraph& MigrationManager::sourceContext() const {
@@ -36,11 +48,20 @@ ObjectGraph& MigrationManager::destinationContext() const {
 }
 
 void MigrationManager::associate(GraphObject& source, GraphObject& destination, const std::string& mappingName) {
-    Associations& associations = associations_[mappingName];
-    associations.forward[&source].push_back(&destination);
-    associations.reverse[&destination].push_back(&source);
+    auto found = associations_.find(mappingName);
+    if (found == associations_.end()) {
+        found = associations_.emplace(mappingName, Associations()).first;
+        // A mapping usually reads every object of its source entity.
+        const std::size_t expected = sourceContext_ != nullptr ? sourceContext_->count(source.entityName()) : 0;
+        found->second.forward.reserve(expected);
+        found->second.reverse.reserve(expected);
+        found->second.destinations.reserve(expected);
+    }
+    Associations& associations = found->second;
+    associations.forward[&source].add(&destination);
+    associations.reverse[&destination].add(&source);
     associations.destinations.push_back(&destination);
-    anyMapping_[&source].push_back(&destination);
+    anyMapping_[&source].add(&destination);
 }
 
 std::vector<GraphObject*> MigrationManager::destinationInstances(std::string_view mappingName,
@@ -53,11 +74,11 @@ std::vector<GraphObject*> MigrationManager::destinationInstances(std::string_vie
     for (const GraphObject* source : sources) {
         const auto made = associations->second.forward.find(source);
         if (made != associations->second.forward.end()) {
-            for (GraphObject* destination : made->second) {
+            made->second.forEach([&found](GraphObject* destination) {
                 if (!destination->isDeleted()) {
                     found.push_back(destination);
                 }
-            }
+            });
         }
     }
     return found;
@@ -73,7 +94,7 @@ std::vector<GraphObject*> MigrationManager::sourceInstances(std::string_view map
     for (const GraphObject* destination : destinations) {
         const auto made = associations->second.reverse.find(destination);
         if (made != associations->second.reverse.end()) {
-            found.insert(found.end(), made->second.begin(), made->second.end());
+            made->second.forEach([&found](GraphObject* source) { found.push_back(source); });
         }
     }
     return found;
@@ -96,11 +117,11 @@ std::vector<GraphObject*> MigrationManager::destinationsOf(const GraphObject& so
     std::vector<GraphObject*> found;
     const auto made = anyMapping_.find(&source);
     if (made != anyMapping_.end()) {
-        for (GraphObject* destination : made->second) {
+        made->second.forEach([&found](GraphObject* destination) {
             if (!destination->isDeleted()) {
                 found.push_back(destination);
             }
-        }
+        });
     }
     return found;
 }

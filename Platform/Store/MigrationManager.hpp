@@ -64,16 +64,36 @@ public:
     std::vector<GraphObject*> destinationsOf(const GraphObject& source) const;
 
 private:
+    // The objects associated with one object, in the order of association. Most
+    // objects have exactly one, which is kept without a list of its own.
+    class Associated {
+    public:
+        void add(GraphObject* object);
+        template <typename Visit>
+        void forEach(Visit visit) const {
+            if (first_ != nullptr) {
+                visit(first_);
+            }
+            for (GraphObject* object : more_) {
+                visit(object);
+            }
+        }
+
+    private:
+        GraphObject* first_ = nullptr;
+        std::vector<GraphObject*> more_;
+    };
+
     struct Associations {
-        std::unordered_map<const GraphObject*, std::vector<GraphObject*>> forward;
-        std::unordered_map<const GraphObject*, std::vector<GraphObject*>> reverse;
+        std::unordered_map<const GraphObject*, Associated> forward;
+        std::unordered_map<const GraphObject*, Associated> reverse;
         std::vector<GraphObject*> destinations;
     };
 
     ObjectGraph* sourceContext_ = nullptr;
     ObjectGraph* destinationContext_ = nullptr;
     std::map<std::string, Associations, std::less<>> associations_;
-    std::unordered_map<const GraphObject*, std::vector<GraphObject*>> anyMapping_;
+    std::unordered_map<const GraphObject*, Associated> anyMapping_;
     const int sourceVersion_;
     const int destinationVersion_;
     std::map<std::string, std::any, std::less<>> userInfo_;

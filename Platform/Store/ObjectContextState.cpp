@@ -9,7 +9,11 @@
 namespace plimo {
 
 ObjectContextState::ReadScope::ReadScope(ObjectContextState& state) : state_(state) {
-    if (state_.readDepth++ > 0 || state_.connection->inTransaction()) {
+    // The connection first: opening it may fail (its folder gone), and a read that
+    // never began must leave no depth behind, or every later save would be refused
+    // as one made from inside a fetch.
+    SqliteConnection& db = state_.db();
+    if (state_.readDepth++ > 0 || db.inTransaction()) {
         return;  // inside an outer read, or inside the save's own transaction and locks
     }
     began_ = true;
@@ -17,7 +21,7 @@ ObjectContextState::ReadScope::ReadScope(ObjectContextState& state) : state_(sta
         state_.store->memoryAccessMutex().lock();
     }
     try {
-        state_.connection->executeCached("BEGIN");
+        db.executeCached("BEGIN");
     } catch (...) {
         if (state_.store->isInMemory()) {
             state_.store->memoryAccessMutex().unlock();
@@ -33,12 +37,12 @@ ObjectContextState::ReadScope::~ReadScope() {
         return;
     }
     try {
-        state_.connection->executeCached("COMMIT");
+        state_.db().executeCached("COMMIT");
     } catch (const StoreError&) {
         // A read transaction has nothing to lose: end it however SQLite lets us.
-        if (state_.connection->inTransaction()) {
+        if (state_.db().inTransaction()) {
             try {
-                state_.connection->execute("ROLLBACK");
+                state_.db().execute("ROLLBACK");
             } catch (const StoreError&) {
             }
         }
@@ -57,7 +61,11 @@ ObjectContextState::ObjectContextState(ObjectContext& owner, std::shared_ptr<Per
         ownQueue = DispatchQueue::make(std::move(label));
         queue = ownQueue.get();
     }
-    connection = this->store->openConnection();
+    // The main context reads at once, and takes over the connection that opened the
+    // store; a private one waits for its first block.
+    if (type == ObjectContext::ConcurrencyType::mainQueue) {
+        connection = this->store->connectionForContext();
+    }
     const std::size_t entities = model.entities().size();
     registry.resize(entities);
     pending.resize(entities);
@@ -69,6 +77,13 @@ ObjectContextState::ObjectContextState(ObjectContext& owner, std::shared_ptr<Per
 }
 
 ObjectContextState::~ObjectContextState() = default;
+
+SqliteConnection& ObjectContextState::db() {
+    if (!connection) {
+        connection = store->connectionForContext();
+    }
+    return *connection;
+}
 
 void ObjectContextState::assertOnQueue() const {
 #ifndef NDEBUG
@@ -156,7 +171,7 @@ std::shared_ptr<ManagedObject> ObjectContextState::load(const ObjectID& id) {
     }
     const EntityDescription& entity = model.entity(resolved.entityIndex());
     ReadScope scope(*this);
-    auto statement = connection->prepare(store->sql(entity.index()).selectRow);
+    auto statement = db().prepare(store->sql(entity.index()).selectRow);
     statement.bindInt64(1, resolved.key());
     if (!statement.step()) {
         return nullptr;
@@ -202,7 +217,7 @@ bool ObjectContextState::readRow(const ManagedObject& object, std::vector<Value>
     }
     const EntityDescription& entity = *object.entity_;
     ReadScope scope(*this);
-    auto row = connection->prepare(store->sql(entity.index()).selectRow);
+    auto row = db().prepare(store->sql(entity.index()).selectRow);
     row.bindInt64(1, object.id_.key());
     if (!row.step()) {
         return false;

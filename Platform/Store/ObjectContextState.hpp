@@ -93,7 +93,10 @@ public:
     const ObjectContext::ConcurrencyType type;
     std::shared_ptr<DispatchQueue> ownQueue;  // the private queue; none for the main queue
     DispatchQueue* queue = nullptr;
-    std::unique_ptr<SqliteConnection> connection;
+    // The context's connection, opened at its first use: a private-queue context then
+    // opens it on its own queue, and one never used opens none.
+    SqliteConnection& db();
+    std::unique_ptr<SqliteConnection> connection;  // through db()
 
     std::vector<std::unordered_map<std::int64_t, std::shared_ptr<ManagedObject>>> registry;  // by entity
     std::vector<Pending> pending;                                                            // by entity

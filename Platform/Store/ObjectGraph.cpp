@@ -94,7 +94,10 @@ void GraphLinks::index() const {
 }
 
 GraphObject::GraphObject(ObjectGraph& graph, const GraphEntity& entity)
-    : graph_(&graph), entity_(&entity), values_(entity.attributes().size()), links_(entity.relationships().size()) {}
+    : graph_(&graph),
+      entity_(&entity),
+      values_(entity.attributes().size(), std::pmr::polymorphic_allocator<Value>(&graph.arena_)),
+      links_(entity.relationships().size(), std::pmr::polymorphic_allocator<GraphLinks>(&graph.arena_)) {}
 
 std::size_t GraphObject::attributeIndex(std::string_view key) const {
     const auto& attributes = entity_->attributes();
@@ -173,6 +176,12 @@ void GraphObject::setLink(std::size_t relationship, GraphObject* target, bool re
         throw std::invalid_argument("Relationship " + entityName() + "." + described.name + " cannot hold " +
                                     target->description());
     }
+    // A to-one that already holds `target` keeps it: unlinking and linking again would
+    // only move this object to the end of the target's list.
+    if (replace && target != nullptr && !described.toMany && !links_[relationship].empty() &&
+        links_[relationship].members().front() == target) {
+        return;
+    }
     if (replace) {
         for (GraphObject* old : std::vector<GraphObject*>(links_[relationship].members())) {
             old->unlinkOneSide(old->relationshipIndex(described.inverse), this);
@@ -224,6 +233,13 @@ std::string GraphObject::description() const {
 ObjectGraph::ObjectGraph(std::shared_ptr<const GraphModel> model, bool readOnly)
     : model_(std::move(model)), readOnly_(readOnly) {}
 
+ObjectGraph::~ObjectGraph() {
+    // The arena only hands out memory; what the objects hold themselves goes here.
+    for (GraphObject* object : objects_) {
+        object->~GraphObject();
+    }
+}
+
 GraphObject& ObjectGraph::insert(std::string_view entityName) {
     if (readOnly_) {
         throw std::logic_error("The source of a migration is read-only");
@@ -232,16 +248,21 @@ GraphObject& ObjectGraph::insert(std::string_view entityName) {
     if (entity == nullptr) {
         throw std::invalid_argument("No entity named " + std::string(entityName));
     }
-    auto object = std::make_unique<GraphObject>(*this, *entity);
+    RootObjects& root = byRoot_[&entity->root()];
+    GraphObject* object = new (arena_.allocate(sizeof(GraphObject), alignof(GraphObject))) GraphObject(*this, *entity);
+    try {
+        objects_.push_back(object);
+    } catch (...) {
+        object->~GraphObject();
+        throw;
+    }
+    object->sequence_ = objects_.size() - 1;
+    root.objects.push_back(object);  // a failure leaves the object made but never fetched
+    forgetIndexes(entity->root());
     for (std::size_t i = 0; i < entity->attributes().size(); ++i) {
         object->values_[i] = entity->attributes()[i].defaultValue;
     }
-    object->sequence_ = objects_.size();
-    GraphObject& inserted = *object;
-    forgetIndexes(entity->root());
-    byRoot_[&entity->root()].objects.push_back(&inserted);
-    objects_.push_back(std::move(object));
-    return inserted;
+    return *object;
 }
 
 void ObjectGraph::remove(GraphObject& object) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -88,6 +89,8 @@ public:
     // The row key the object has in its store file (0 until it has one).
     std::int64_t primaryKey() const { return primaryKey_; }
     void setPrimaryKey(std::int64_t key) { primaryKey_ = key; }
+    // The object's place in ObjectGraph::allObjects().
+    std::size_t sequence() const { return sequence_; }
 
 private:
     friend class ObjectGraph;
@@ -102,8 +105,9 @@ private:
 
     ObjectGraph* graph_;
     const GraphEntity* entity_;
-    std::vector<Value> values_;      // by attribute index
-    std::vector<GraphLinks> links_;  // by relationship index; a to-one holds 0 or 1
+    // Both live in the graph's arena, as the object itself does.
+    std::pmr::vector<Value> values_;      // by attribute index
+    std::pmr::vector<GraphLinks> links_;  // by relationship index; a to-one holds 0 or 1
     std::int64_t primaryKey_ = 0;
     std::size_t sequence_ = 0;  // position among the graph's objects
     bool deleted_ = false;
@@ -114,6 +118,7 @@ public:
     using Predicate = std::function<bool(const GraphObject&)>;
 
     explicit ObjectGraph(std::shared_ptr<const GraphModel> model, bool readOnly = false);
+    ~ObjectGraph();
     ObjectGraph(const ObjectGraph&) = delete;
     ObjectGraph& operator=(const ObjectGraph&) = delete;
 
@@ -143,7 +148,7 @@ public:
     // The live objects of exactly this entity, in the order they were made.
     std::vector<GraphObject*> objectsOfExactEntity(const GraphEntity& entity) const;
     // Every object ever made, deleted ones included, in the order they were made.
-    const std::vector<std::unique_ptr<GraphObject>>& allObjects() const { return objects_; }
+    const std::vector<GraphObject*>& allObjects() const { return objects_; }
 
 private:
     friend class GraphObject;
@@ -160,7 +165,11 @@ private:
 
     std::shared_ptr<const GraphModel> model_;
     bool readOnly_;
-    std::vector<std::unique_ptr<GraphObject>> objects_;
+    // The objects and their value and link slots, which a graph keeps until it goes:
+    // one growing block instead of three allocations an object (a migration reads
+    // and makes hundreds of thousands).
+    std::pmr::monotonic_buffer_resource arena_;
+    std::vector<GraphObject*> objects_;  // made in arena_, destroyed by ~ObjectGraph
     std::map<const GraphEntity*, RootObjects> byRoot_;
     mutable std::map<std::pair<const GraphEntity*, std::string>, Index, std::less<>> indexes_;
 };

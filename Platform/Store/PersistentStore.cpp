@@ -246,6 +246,19 @@ std::unique_ptr<SqliteConnection> PersistentStore::openConnection() const {
     return connection;
 }
 
+std::unique_ptr<SqliteConnection> PersistentStore::connectionForContext() {
+    // A read-only store keeps its own: its parameters differ from a context's.
+    if (!inMemory_ && readOnlyParameters_.empty()) {
+        const MutexLock lock(anchorMutex_);
+        if (anchor_) {
+            std::unique_ptr<SqliteConnection> opened = std::move(anchor_);
+            opened->execute("PRAGMA synchronous=NORMAL");  // as openConnection() sets it
+            return opened;
+        }
+    }
+    return openConnection();
+}
+
 std::shared_ptr<PersistentStore> PersistentStore::open(std::shared_ptr<const Model> model,
                                                        const std::filesystem::path& path) {
     std::shared_ptr<PersistentStore> store(new PersistentStore(std::move(model), path, false));

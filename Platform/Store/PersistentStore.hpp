@@ -119,6 +119,10 @@ public:
 
     // A new connection to this store, for one context.
     std::unique_ptr<SqliteConnection> openConnection() const;
+    // The connection for one context. The first context of a store file takes the
+    // connection that opened the file, whose schema is already read, so that opening
+    // a store and its first context read the schema once; later ones get new ones.
+    std::unique_ptr<SqliteConnection> connectionForContext();
 
     // A fresh temporary key (negative, never handed out twice by this store).
     std::int64_t nextTemporaryKey() { return nextTemporaryKey_.fetch_sub(1, std::memory_order_relaxed); }
@@ -171,7 +175,10 @@ private:
     std::string uuid_;                  // read or made by prepareSchema()
     std::size_t mergedDuplicates_ = 0;  // set by prepareSchema()
     const std::string openingToken_;
-    std::unique_ptr<SqliteConnection> anchor_;  // keeps an in-memory database alive; makes the schema
+    // Keeps an in-memory database alive; makes the schema. The connection of a file
+    // store goes to its first context (connectionForContext(), under anchorMutex_).
+    std::unique_ptr<SqliteConnection> anchor_;
+    Mutex anchorMutex_;
 
     std::atomic<std::int64_t> nextTemporaryKey_{-1};
     Mutex saveMutex_;

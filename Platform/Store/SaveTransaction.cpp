@@ -22,8 +22,7 @@ std::string dirtyKey(const std::vector<bool>& dirty) {
 
 }  // namespace
 
-SaveTransaction::SaveTransaction(ObjectContextState& state)
-    : state_(state), store_(*state.store), db_(*state.connection) {}
+SaveTransaction::SaveTransaction(ObjectContextState& state) : state_(state), store_(*state.store), db_(state.db()) {}
 
 SaveNotification SaveTransaction::run() {
     collectPending();

@@ -133,7 +133,7 @@ void Session::invalidate() {
     if (managedContext_) {
         // The blocks already queued on the background context end before the stack
         // is torn down; later ones find the contexts reset and the session invalid.
-        managedContext_->backgroundContext()->performAndWait([] {});
+        managedContext_->backgroundContext()->queue().waitForQueuedBlocks();
         managedContext_->invalidate();
     }
 }

@@ -395,6 +395,38 @@ TEST(DispatchQueueConcurrency, IdleThreadsEndAndWorkStartsNewOnes) {
     setIdleThreadLifetime(5s);
 }
 
+TEST(DispatchQueueConcurrency, WaitForQueuedBlocksWaitsForEarlierOnesAndAnIdleQueueStartsNoThread) {
+    for (const DispatchQueue::Kind kind : {DispatchQueue::Kind::serial, DispatchQueue::Kind::concurrent}) {
+        const std::string label = kind == DispatchQueue::Kind::serial ? "wait-serial" : "wait-wide";
+        SCOPED_TRACE(label);
+        auto queue = DispatchQueue::make(label, kind, 4);
+        queue->waitForQueuedBlocks();
+        EXPECT_EQ(threadsNamed(label), 0);
+
+        std::latch gate(1);
+        std::atomic<int> ran{0};
+        queue->async([&] {
+            gate.wait();
+            ++ran;
+        });
+        for (int i = 0; i < 20; ++i) {
+            queue->async([&] { ++ran; });
+        }
+        std::thread opener([&] { gate.count_down(); });
+        queue->waitForQueuedBlocks();
+        EXPECT_EQ(ran.load(), 21);
+        opener.join();
+
+        // From a block of the queue itself it cannot wait for that block.
+        std::promise<void> done;
+        queue->async([&] {
+            queue->waitForQueuedBlocks();
+            done.set_value();
+        });
+        EXPECT_EQ(done.get_future().wait_for(kQueuePatience), std::future_status::ready);
+    }
+}
+
 TEST(DispatchQueueConcurrency, AsyncAfterRunsWhenDueInDeadlineOrder) {
     auto queue = DispatchQueue::make("after");
     std::vector<int> order;

@@ -55,6 +55,8 @@ TEST(ObjectGraph, ToManyKeepsItsOrderAsLinksComeAndGoAtAnyLength) {
         expected.erase(expected.begin(), expected.begin() + 2);
         EXPECT_EQ(ids(first.objects("notes")), expected);
         EXPECT_EQ(ids(second.objects("notes")), std::vector<std::string>{"n1"});
+        notes[2]->setObject("folder", &first);  // the folder it has: keeps its place
+        EXPECT_EQ(ids(first.objects("notes")), expected);
 
         // Removing every other note, then linking one back: it comes last.
         std::vector<std::string> kept;

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -7,6 +8,7 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Store/ObjectContext.hpp"
 #include "Platform/Store/PersistentStore.hpp"
+#include "Platform/Store/StoreError.hpp"
 #include "tests/Platform/Store/StoreTestModel.hpp"
 
 namespace plimo::test {
@@ -80,6 +82,29 @@ TEST(StoreConcurrency, ContextsSavingAtOnceLoseNothing) {
         });
     }
     EXPECT_EQ(keys.size(), 150U);
+}
+
+// A private context opens its connection at its first block. When that fails (the
+// store's folder moved away meanwhile), the read fails with the store's error and the
+// context is left as it was: once the folder is back, it reads and saves.
+TEST(StoreConcurrency, APrivateContextThatCannotOpenItsStoreYetSavesOnceItCan) {
+    TempDir folder;
+    const std::filesystem::path library = folder / "library";
+    std::filesystem::create_directories(library);
+    auto store = PersistentStore::open(storeTestModel(), library / "store.sqlite");
+    auto main = ObjectContext::make(store, Concurrency::mainQueue);
+    auto background = ObjectContext::make(store, Concurrency::privateQueue, "StoreConcurrencyLate");
+
+    std::filesystem::rename(library, folder / "away");
+    background->performAndWait([&] { EXPECT_THROW((void)background->fetch(FetchRequest("Item")), StoreError); });
+    std::filesystem::rename(folder / "away", library);
+
+    background->performAndWait([&] {
+        EXPECT_TRUE(background->fetch(FetchRequest("Item")).empty());
+        background->insertNewObject("Item")->setValue("count", 1);
+        background->save();
+    });
+    EXPECT_EQ(main->count(FetchRequest("Item", equal("count", 1))), 1U);
 }
 
 TEST(StoreConcurrencyDeathTest, AnObjectUsedOffItsQueueStopsTheProgram) {
