@@ -160,7 +160,8 @@ protected:
         editable->setStatus("active");
         editable->setAccessStatus("active");
         editable->setAccessRole("admin");
-        makeVersion("K12", 0, "12")->setStatus("active");
+        teamDraft = makeVersion("K12", 0, "12");
+        teamDraft->setStatus("active");
         commit();
     }
 
@@ -190,7 +191,13 @@ protected:
         const nlohmann::json symbols = host.answer("sync-state")["result"]["storage"]["sync"]["symbols"];
         return symbols.empty() ? std::string() : symbols.begin().key();
     }
-    // The kit's asset ids by sync id, as the application's items name them.
+    // The id of the kit item that the plug-in knows as `syncID`, as the
+    // application's clipboard names it.
+    std::string itemIDForSyncID(const std::string& syncID) {
+        const auto item = Item::fetch(*teamDraft, syncID);
+        return item ? item->id() : std::string();
+    }
+    // The kit's asset ids by sync id.
     std::map<std::string, std::string> assetIDs() {
         const Answer fetched = post("/sk1/assets/fetch", {{"kit_uuid", "K12"}, {"version", 0}});
         std::map<std::string, std::string> ids;
@@ -202,6 +209,8 @@ protected:
     std::filesystem::path emptyDocument(const std::string& name) {
         return writeDocument(name, nlohmann::json::object(), nlohmann::json::array());
     }
+    std::shared_ptr<KitVersion> teamDraft;
+
     static int countLayers(SketchHostChild& host, const std::string& className) {
         int count = 0;
         const nlohmann::json listed = host.answer("list");
@@ -274,12 +283,12 @@ TEST_F(SketchHostFlowTest, PasteAndDropPlaceTheApplicationsItems) {
     ASSERT_EQ(host.answer("push")["result"].value("event", ""), "sheet");
     ASSERT_EQ(host.answer("confirm")["result"].value("event", ""), "ended");
     const std::string syncID = symbolSyncID(host);
-    const std::string assetID = assetIDs()[syncID];
-    ASSERT_FALSE(assetID.empty());
+    const std::string itemID = itemIDForSyncID(syncID);
+    ASSERT_FALSE(itemID.empty());
     // As the application writes them: an image it cannot place beside the symbol.
     const nlohmann::json items = nlohmann::json::array(
         {{{"uri", "plimo://item/X"}, {"id", "X"}, {"version", 0}, {"type", "IMAGE"}},
-         {{"uri", "plimo://item/" + assetID}, {"id", assetID}, {"version", 0}, {"type", "SKETCH_SYMBOL"}}});
+         {{"uri", "plimo://item/" + itemID}, {"id", itemID}, {"version", 0}, {"type", "SKETCH_SYMBOL"}}});
 
     ASSERT_TRUE(host.answer("open " + emptyDocument("Pasted.sketch").string()).value("ok", false));
     connectToolbar(host);
