@@ -54,8 +54,6 @@ QRect changeButtonRect(const QRect& row, int index) {
     return {left, row.bottom() - 36, width, 24};
 }
 
-QRect checkboxRect(const QRect& row) { return {row.left() + 12, row.center().y() - 7, 14, 14}; }
-
 void paintCheckbox(QPainter& painter, const QRect& box, int state, bool enabled) {
     painter.save();
     painter.setPen(QPen(enabled ? QColor(0, 0, 0, 90) : QColor(0, 0, 0, 40), 1));
@@ -248,7 +246,7 @@ public:
             painter->fillRect(rect, QColor(0, 0, 0, 20));
         }
         const bool enabled = !container->isEmpty();
-        paintCheckbox(*painter, checkboxRect(rect), container->selectionState(), enabled);
+        paintCheckbox(*painter, resolutionCheckboxRect(rect), container->selectionState(), enabled);
         painter->setFont(font);
         painter->setPen(enabled ? QColor(Qt::black) : kTertiaryText);
         QRect text = rect.adjusted(34, 0, -8, 0);
@@ -278,7 +276,7 @@ public:
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const auto container = model_.containerAt(index.row());
         if (!container || container->isEmpty() ||
-            !checkboxRect(option.rect).adjusted(-4, -4, 4, 4).contains(mouse->position().toPoint())) {
+            !resolutionCheckboxRect(option.rect).adjusted(-4, -4, 4, 4).contains(mouse->position().toPoint())) {
             return false;
         }
         sheet_.toggleContainer(model_.rowAt(index.row())->path);
@@ -335,7 +333,8 @@ public:
         painter->setPen(kBorderGrey);
         painter->drawLine(rect.bottomLeft() + QPoint(16, 0), rect.bottomRight());
         if (!isChangeObject(*object)) {
-            paintCheckbox(*painter, checkboxRect(rect), object->resolutionType() != resolutionSkip ? 1 : 0, true);
+            paintCheckbox(*painter, resolutionCheckboxRect(rect), object->resolutionType() != resolutionSkip ? 1 : 0,
+                          true);
             painter->setPen(Qt::black);
             painter->drawText(rect.adjusted(40, 10, -16, -rect.height() / 2), Qt::AlignLeft | Qt::AlignBottom,
                               objectTitle(*object));
@@ -451,6 +450,17 @@ QWidget* borderedBar(bool topBorder) {
 }
 
 }  // namespace
+
+QRect resolutionButtonRect(const QRect& row, std::int32_t type) {
+    for (int index = 0; index < 3; ++index) {
+        if (kChangeButtons[index].type == type) {
+            return changeButtonRect(row, index);
+        }
+    }
+    return {};
+}
+
+QRect resolutionCheckboxRect(const QRect& row) { return {row.left() + 12, row.center().y() - 7, 14, 14}; }
 
 std::string resolutionSummary(const SKPSession& session, bool push) {
     long long added = 0;

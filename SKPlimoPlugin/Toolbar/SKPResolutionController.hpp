@@ -39,6 +39,11 @@ inline constexpr int kChangeRowHeight = 204;
 inline constexpr int kAssetRowHeight = 60;
 inline constexpr int kNavigationWidth = 220;
 
+// Where a change row (`row`) shows its button for resolution `type`, and where a
+// one-sided row or a group shows its checkbox.
+QRect resolutionButtonRect(const QRect& row, std::int32_t type);
+QRect resolutionCheckboxRect(const QRect& row);
+
 // The summary line of a push or pull sheet for the session's current choices.
 std::string resolutionSummary(const SKPSession& session, bool push);
 
