@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "Platform/Archive/ZipWriter.hpp"
+#include "PlimoCore/LocalAPI/DistributedNotification.hpp"
 #include "tests/PlimoCore/LocalAPI/LocalAPIFixture.hpp"
+#include "tests/PlimoCore/LocalAPI/RecordingImportDelegate.hpp"
 #include "tests/PlimoCore/LocalAPI/SketchHostChild.hpp"
 
 namespace plimo::test {
@@ -311,6 +313,33 @@ TEST_F(SketchHostFlowTest, PasteAndDropPlaceTheApplicationsItems) {
     const nlohmann::json dropped = host.answer("drop " + items.dump());
     ASSERT_EQ(dropped["result"].value("event", ""), "ended") << dropped.dump();
     EXPECT_EQ(messages(dropped), std::vector<std::string>{"1 asset added to document"}) << dropped.dump();
+}
+
+TEST_F(SketchHostFlowTest, CopiedLayersPastedInPlimoArriveAsAnImport) {
+    auto delegate = std::make_shared<RecordingImportDelegate>();
+    session->setApiDelegate(delegate);
+    makeSection(*teamDraft, "SEC-P", 0)->setStatus("active");
+    commit();
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
+    connectToolbar(host);
+    ASSERT_TRUE(host.answer("select M1").value("ok", false));
+    const nlohmann::json copied = host.answer("copy");
+    ASSERT_TRUE(copied.value("ok", false)) << copied.dump();
+    ASSERT_EQ(copied["result"]["layers"].size(), 1u) << copied.dump();
+
+    // What the application does on a paste into a kit section: the target ids go
+    // into the copied data on the clipboard, then the bus hears of the paste.
+    nlohmann::json data = host.answer("clipboard-get application/x-plimo-sketch")["result"][0];
+    ASSERT_TRUE(data.is_object());
+    data["kit_uuid"] = "K12";
+    data["section_uuid"] = "SEC-P";
+    ASSERT_TRUE(host.answer("clipboard-set application/x-plimo-sketch " + data.dump()).value("ok", false));
+    DistributedNotification::post(DistributedNotification::Name::didPasteSketchData);
+
+    drainMainQueueUntil([&] { return !delegate->imports.empty(); }, std::chrono::seconds(60));
+    ASSERT_EQ(delegate->imports.size(), 1u);
+    EXPECT_EQ(delegate->sections, std::vector<std::string>{"SEC-P"});
+    EXPECT_EQ(delegate->imports[0]->sources().size(), 1u) << "the copied master, as a bundle";
 }
 
 }  // namespace
