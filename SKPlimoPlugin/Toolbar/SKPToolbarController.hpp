@@ -189,7 +189,9 @@ private:
     // Builds `object`'s bundle in `batch` through the script half; the entry to
     // post, none when the bundle was not written. Any thread.
     std::optional<nlohmann::json> bundleEntry(const std::shared_ptr<SKPSyncObject>& object, SKPPushSession& session);
-    void sendBatch(const std::shared_ptr<SKPPushSession>& session, const SyncObjectList& resolutions);
+    // Requires: runs on the controller's worker queue.
+    void sendBatch(const std::shared_ptr<SKPPushSession>& session, const SyncObjectList& resolutions,
+                   const std::string& kitID);
     void handlePushReply(const std::shared_ptr<SKPPushSession>& session, const std::optional<nlohmann::json>& result,
                          const std::optional<SKPError>& error);
     void addPulledObjects(const std::shared_ptr<SKPPullSession>& session);

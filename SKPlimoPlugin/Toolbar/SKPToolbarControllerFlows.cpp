@@ -535,15 +535,16 @@ void SKPToolbarController::commitPushSession(const std::shared_ptr<SKPPushSessio
     }
     duplicates.info = {{"objects", ids}};
     sendAction(duplicates);
-    queue_.start([self = QPointer<SKPToolbarController>(this), raw = this, session, resolutions] {
-        // The queue is drained before the controller goes, so `raw` outlives this work.
-        raw->sendBatch(session, resolutions);
-        (void)self;
+    // Read on the main thread, which alone changes the kit.
+    const std::string kitID = storage_->kit() ? storage_->kit()->kitID() : std::string();
+    queue_.start([this, session, resolutions, kitID] {
+        // The queue is drained before the controller goes, so `this` outlives this work.
+        sendBatch(session, resolutions, kitID);
     });
 }
 
-void SKPToolbarController::sendBatch(const std::shared_ptr<SKPPushSession>& session,
-                                     const SyncObjectList& resolutions) {
+void SKPToolbarController::sendBatch(const std::shared_ptr<SKPPushSession>& session, const SyncObjectList& resolutions,
+                                     const std::string& kitID) {
     nlohmann::json entries = nlohmann::json::array();
     try {
         (void)session->batchPath();
@@ -577,7 +578,6 @@ void SKPToolbarController::sendBatch(const std::shared_ptr<SKPPushSession>& sess
         return;
     }
     updateStatus(5);
-    const std::string kitID = storage_->kit() ? storage_->kit()->kitID() : std::string();
     manager_.makeDataRequest(
         "POST", "/sk1/assets", nlohmann::json{{"objects", entries}, {"kit_uuid", kitID}, {"method", session->method()}},
         [self, session](const std::optional<nlohmann::json>& result, const std::optional<SKPError>& error) {
