@@ -5,6 +5,7 @@
 #ifdef PLIMO_SKETCH_HOST_PATH
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -157,11 +158,11 @@ protected:
         team->setName("Team");
         team->setStatus("active");
         team->setAccessStatus("active");
-        auto editable = makeKit("K12", team, "view,edit_content");
-        editable->setName("Brand Basics");
-        editable->setStatus("active");
-        editable->setAccessStatus("active");
-        editable->setAccessRole("admin");
+        teamKit = makeKit("K12", team, "view,edit_content");
+        teamKit->setName("Brand Basics");
+        teamKit->setStatus("active");
+        teamKit->setAccessStatus("active");
+        teamKit->setAccessRole("admin");
         teamDraft = makeVersion("K12", 0, "12");
         teamDraft->setStatus("active");
         commit();
@@ -211,6 +212,7 @@ protected:
     std::filesystem::path emptyDocument(const std::string& name) {
         return writeDocument(name, nlohmann::json::object(), nlohmann::json::array());
     }
+    std::shared_ptr<ScopeKit> teamKit;
     std::shared_ptr<KitVersion> teamDraft;
 
     static int countLayers(SketchHostChild& host, const std::string& className) {
@@ -313,6 +315,45 @@ TEST_F(SketchHostFlowTest, PasteAndDropPlaceTheApplicationsItems) {
     const nlohmann::json dropped = host.answer("drop " + items.dump());
     ASSERT_EQ(dropped["result"].value("event", ""), "ended") << dropped.dump();
     EXPECT_EQ(messages(dropped), std::vector<std::string>{"1 asset added to document"}) << dropped.dump();
+}
+
+TEST_F(SketchHostFlowTest, APushThatPlimoRefusesEndsInItsAlert) {
+    struct Case {
+        const char* name;
+        std::function<void(ScopeKit&)> change;  // as the service's next sync would leave the kit
+        std::uint64_t code;
+        bool kitCleared;
+    };
+    const Case cases[] = {
+        {"the kit was deleted", [](ScopeKit& kit) { kit.setStatus("deleted"); }, 1100, true},
+        {"the user may no longer edit", [](ScopeKit& kit) { kit.setPermissions("view"); }, 403, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        teamKit->setStatus("active");
+        teamKit->setPermissions("view,edit_content");
+        commit();
+        SketchHostChild host(sketchPluginsWithVersion(folder.path() / c.name, carriedBuild()), designDocument());
+        connectToolbar(host);
+        c.change(*teamKit);
+        commit();
+        nlohmann::json refused = host.answer("push");
+        if (refused["result"].value("event", "") == "sheet") {
+            // The comparison only reads the kit; the post is what needs the right.
+            refused = host.answer("confirm");
+        }
+        ASSERT_EQ(refused["result"].value("event", ""), "ended") << refused.dump();
+        EXPECT_EQ(refused["result"]["alert"].value("code", 0u), c.code) << refused.dump();
+        EXPECT_FALSE(refused["result"]["toolbar"]["busy"]) << refused.dump();
+        if (c.kitCleared) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            nlohmann::json state = host.answer("toolbar")["result"];
+            while (state["kit"]["title"] != "Choose a Kit" && std::chrono::steady_clock::now() < deadline) {
+                state = host.answer("toolbar")["result"];
+            }
+            EXPECT_EQ(state["kit"]["title"], "Choose a Kit") << state.dump();
+        }
+    }
 }
 
 TEST_F(SketchHostFlowTest, CopiedLayersPastedInPlimoArriveAsAnImport) {
