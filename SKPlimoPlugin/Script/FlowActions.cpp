@@ -3,7 +3,9 @@
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 

@@ -168,6 +168,8 @@ void SKPToolbarController::buildViews() {
     connect(closeButton_, &QAbstractButton::clicked, this,
             [this] { closeSelected(QGuiApplication::keyboardModifiers()); });
     connect(disabledButton_, &QAbstractButton::clicked, this, [this] { disableButtonSelected(); });
+    connect(pushButton_, &QAbstractButton::clicked, this, [this] { pushSelected(); });
+    connect(pullButton_, &QAbstractButton::clicked, this, [this] { pullSelected(); });
 }
 
 const std::optional<SKPKit>& SKPToolbarController::kit() const { return storage_->kit(); }
@@ -595,7 +597,12 @@ void SKPToolbarController::didVersionMigrations() { storage_->performMigrationsT
 bool SKPToolbarController::sendAction(SKPAction& action) { return manager_.sendAction(action); }
 
 void SKPToolbarController::sendActionAsync(std::shared_ptr<SKPAction> action) {
-    queue_.start([this, action = std::move(action)] { sendAction(*action); });
+    queue_.start([this, action = std::move(action)] {
+        // An action no script answers would leave its flow waiting for ever.
+        if (!sendAction(*action)) {
+            action->errorWithTitle("Error", "This action is not available in this version of the plugin.");
+        }
+    });
 }
 
 QWidget* SKPToolbarController::makePopover(QWidget* content) {

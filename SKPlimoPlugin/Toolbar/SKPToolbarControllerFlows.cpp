@@ -2,11 +2,15 @@
 // document; push and copy carry the document's objects into Plimo. Both go
 // through a session, the script half and, when something needs a choice, the
 // resolution sheet.
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QTimer>
 #include <algorithm>
 #include <any>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "SKPlimoPlugin/Core/SKPLog.hpp"
 #include "SKPlimoPlugin/Core/SKPManager.hpp"
