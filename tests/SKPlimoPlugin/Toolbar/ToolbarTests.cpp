@@ -443,5 +443,22 @@ TEST_F(ToolbarTest, APushWhoseGatheringNoScriptAnswersEndsInAnAlert) {
     EXPECT_TRUE(state(*toolbar)["push"]["enabled"]);
 }
 
+TEST_F(ToolbarTest, APullAnsweredWithNoJSONEndsInAnAlert) {
+    // What a proxy in the way might answer.
+    plimo.answer("/sk1/assets/fetch", {200, "<html>Proxy error</html>"});
+    WindowedDocument document;
+    auto toolbar = openToolbar(document);
+    SKPToolbarController& controller = toolbar->toolbarController();
+    SKPKitPicker& picker = openPicker(*toolbar);
+    QTest::mouseClick(row(picker, "S1", "K1"), Qt::LeftButton);
+    ASSERT_TRUE(waitForPlugin([&] { return kitTitle(*toolbar) == "Brand"; }));
+    controller.resetOutcome();
+    QTest::mouseClick(&controller.pullButton(), Qt::LeftButton);
+    EXPECT_TRUE(controller.hasFlowInFlight());
+    ASSERT_TRUE(waitForPlugin([&] { return !controller.hasFlowInFlight(); }));
+    EXPECT_FALSE(controller.lastOutcome()["alert"].is_null());
+    EXPECT_EQ(controller.resolutionController(), nullptr);
+}
+
 }  // namespace
 }  // namespace skp
