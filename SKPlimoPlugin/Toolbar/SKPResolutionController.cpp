@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -16,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "SKPlimoPlugin/Core/SKPManager.hpp"
 #include "SKPlimoPlugin/Core/SKPUtils.hpp"
 #include "SKPlimoPlugin/Sync/SKPSession.hpp"
 
@@ -416,6 +418,18 @@ private:
             painter.setPen(kSecondaryText);
             painter.drawText(box.adjusted(8, 4, -8, -4), Qt::AlignLeft | Qt::AlignTop,
                              side == 0 ? "Current (" + current + ")" : "Replacement (" + replacement + ")");
+            // The current side is Plimo's in a push and the document's in a pull.
+            const bool plimoSide = (side == 0) == push;
+            const QImage image =
+                sheet_.preview(object, plimoSide ? SKPPreviewGenerator::plimo : SKPPreviewGenerator::sketch);
+            if (!image.isNull()) {
+                const QRect area = box.adjusted(8, 24, -8, -8);
+                const QSize fitted = image.size().scaled(area.size(), Qt::KeepAspectRatio);
+                painter.drawImage(
+                    QRect(QPoint(area.center().x() - fitted.width() / 2, area.center().y() - fitted.height() / 2),
+                          fitted),
+                    image);
+            }
             painter.setOpacity(1.0);
         }
         if (object.warningMessage()) {
@@ -504,6 +518,15 @@ SKPResolutionController::SKPResolutionController(std::shared_ptr<SKPSession> ses
       listModel_(std::make_unique<ResolutionListModel>()) {
     setObjectName("SKPResolutionController");
     setWindowModality(Qt::WindowModal);
+    PreviewSource source;
+    if (SKPManager* manager = SKPManager::shared()) {
+        source.sendAction = [manager](SKPAction& action) { return manager->sendAction(action); };
+        source.send = [manager](const std::string& method, const std::string& path, std::optional<nlohmann::json> body,
+                                SKPManager::Completion done) {
+            manager->makeDataRequest(method, path, std::move(body), std::move(done));
+        };
+    }
+    setPreviewSource(std::move(source));
     resize(500, 500);
     buildViews();
     selectFirstContainer();
@@ -610,6 +633,19 @@ void SKPResolutionController::buildViews() {
                     selectContainer(row->path);
                 }
             });
+}
+
+void SKPResolutionController::setPreviewSource(PreviewSource source) {
+    previews_ = std::make_unique<SKPPreviewCache>(std::move(source));
+}
+
+QImage SKPResolutionController::preview(const SKPSyncObject& object, SKPPreviewGenerator::Type side) {
+    return previews_->preview(object, side,
+                              [list = QPointer<QListView>(resolutionList_)](const SKPPreviewGenerator&, const QImage&) {
+                                  if (list != nullptr) {
+                                      list->viewport()->update();
+                                  }
+                              });
 }
 
 void SKPResolutionController::reject() {

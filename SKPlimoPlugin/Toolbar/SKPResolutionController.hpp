@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "SKPlimoPlugin/Sync/SKPResolutionManager.hpp"
+#include "SKPlimoPlugin/Toolbar/SKPPreviewGenerator.hpp"
 
 class QLabel;
 class QListView;
@@ -69,6 +70,12 @@ public:
     // Follows the model in the navigation list; the sheets then write the summary.
     virtual void updateSummary();
 
+    // Where the rows' previews come from (the plug-in's manager unless replaced).
+    void setPreviewSource(PreviewSource source);
+    // The preview of `object`'s side, requested once for the sheet's life; null
+    // until it arrives, when the list repaints.
+    QImage preview(const SKPSyncObject& object, SKPPreviewGenerator::Type side);
+
     // What a user's clicks do, also for scripts and tests.
     // Selects the group at `path` (ignored for an empty group).
     void selectContainer(IndexPath path);
@@ -111,6 +118,7 @@ private:
     IndexPath selectedPath_;
     std::unique_ptr<ResolutionNavigationModel> navigationModel_;
     std::unique_ptr<ResolutionListModel> listModel_;
+    std::unique_ptr<SKPPreviewCache> previews_;
     QLabel* titleLabel_ = nullptr;
     QLabel* summaryLabel_ = nullptr;
     QListView* navigationList_ = nullptr;

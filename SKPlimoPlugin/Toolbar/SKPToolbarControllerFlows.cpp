@@ -4,6 +4,7 @@
 // resolution sheet.
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QTimer>
 #include <algorithm>
 #include <any>
@@ -14,6 +15,7 @@
 
 #include "SKPlimoPlugin/Core/SKPLog.hpp"
 #include "SKPlimoPlugin/Core/SKPManager.hpp"
+#include "SKPlimoPlugin/Core/SKPUtils.hpp"
 #include "SKPlimoPlugin/Script/SessionActions.hpp"
 #include "SKPlimoPlugin/Sync/JSONText.hpp"
 #include "SKPlimoPlugin/Sync/SKPObjectBundle.hpp"

@@ -7,8 +7,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <any>
+#include <map>
+#include <optional>
+
 #include <gtest/gtest.h>
 
+#include "SKPlimoPlugin/Core/SKPManager.hpp"
 #include "SKPlimoPlugin/Sync/SKPPullSession.hpp"
 #include "SKPlimoPlugin/Sync/SKPPushSession.hpp"
 #include "SKPlimoPlugin/Toolbar/SKPResolutionController.hpp"
@@ -39,11 +44,8 @@ protected:
         for (const SheetObject& spec : objects) {
             ++n;
             const std::string syncID = test::syncIDNumber(n);
-            const json plimo = {{"sync_id", syncID},
-                                {"type", spec.type},
-                                {"name", "Kit " + std::to_string(n)},
-                                {"display_order", n},
-                                {"section_uuid", "SEC"}};
+            const json plimo = {{"sync_id", syncID},  {"type", spec.type},     {"name", "Kit " + std::to_string(n)},
+                                {"display_order", n}, {"section_uuid", "SEC"}, {"uuid", "A" + std::to_string(n)}};
             std::shared_ptr<SKPSyncObject> object;
             if (spec.change || spec.inDocument) {
                 object = std::make_shared<SKPSyncObject>(SKPSyncObject::withSketchObject(
@@ -216,6 +218,38 @@ TEST_F(ResolutionSheet, ReturnConfirmsAndEscapeCancels) {
         EXPECT_EQ(finished, confirm ? 1 : 0);
         EXPECT_EQ(cancelled, confirm ? 0 : 1);
     }
+}
+
+TEST_F(ResolutionSheet, PreviewsAreRequestedOncePerObjectAndSide) {
+    const auto session = sessionOf<SKPPullSession>({{true, 1}, {true, 1, "COLOR"}});
+    SKPPullController sheet(session, nullptr);
+    std::map<std::string, int> actions;   // document ids drawn by the script half
+    std::map<std::string, int> requests;  // paths asked of Plimo
+    std::vector<SKPManager::Completion> pending;
+    sheet.setPreviewSource(
+        {[&](SKPAction& action) {
+             ++actions[std::any_cast<std::string>(action.object())];
+             action.error(SKPError::errorWithTitle("Error", "no preview"));
+             return true;
+         },
+         [&](const std::string&, const std::string& path, std::optional<json>, SKPManager::Completion done) {
+             ++requests[path];
+             pending.push_back(std::move(done));
+         }});
+    sheet.resize(700, 900);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    for (int repaint = 0; repaint < 3; ++repaint) {
+        sheet.resolutionList().viewport()->repaint();
+    }
+    // The kit side answers with a file that does not exist: still no second request.
+    for (const auto& done : pending) {
+        done(json{{"url", "/nonexistent/preview.png"}}, std::nullopt);
+    }
+    sheet.resolutionList().viewport()->repaint();
+    EXPECT_EQ(actions, (std::map<std::string, int>{{"D1", 1}, {"D2", 1}}));
+    EXPECT_EQ(requests,
+              (std::map<std::string, int>{{"/v1/asset/A1?preview=true", 1}, {"/v1/asset/A2?preview=true", 1}}));
 }
 
 }  // namespace
