@@ -252,5 +252,40 @@ TEST_F(ResolutionSheet, PreviewsAreRequestedOncePerObjectAndSide) {
               (std::map<std::string, int>{{"/v1/asset/A1?preview=true", 1}, {"/v1/asset/A2?preview=true", 1}}));
 }
 
+TEST_F(ResolutionSheet, CollapsingThePreviouslySkippedPartSkipsItsRows) {
+    // Objects 2 and 3 were skipped in an earlier push.
+    storage_->unsyncedPool().insert(test::syncIDNumber(2));
+    storage_->unsyncedPool().insert(test::syncIDNumber(3));
+    const auto session = sessionOf<SKPPushSession>({{false, 1}, {false, 0}, {false, 0}});
+    SKPPushController sheet(session, nullptr);
+    sheet.resize(700, 900);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    selectGroup(sheet, "All");
+    EXPECT_TRUE(rowOf(sheet, 2).isNull()) << "the part starts collapsed";
+
+    QListView& list = sheet.resolutionList();
+    const auto pressSkippedHeader = [&](const QString& title) {
+        for (int row = 0; row < list.model()->rowCount(); ++row) {
+            if (list.model()->index(row, 0).data().toString() == "Previously skipped") {
+                const QRect header = list.visualRect(list.model()->index(row, 0));
+                click(sheet, QPoint(header.right() - 36, header.center().y()));  // its Show/Hide button
+                return;
+            }
+        }
+        ADD_FAILURE() << "no header to " << title.toStdString();
+    };
+    pressSkippedHeader("Show");
+    ASSERT_FALSE(rowOf(sheet, 2).isNull());
+    click(sheet, rowOf(sheet, 2).center());
+    EXPECT_EQ(session->allObjects()[1]->resolutionType(), 1);
+    EXPECT_EQ(sheet.summaryLabel().text(), "2 assets will be added to Plimo");
+
+    pressSkippedHeader("Hide");
+    EXPECT_TRUE(rowOf(sheet, 2).isNull());
+    EXPECT_EQ(session->allObjects()[1]->resolutionType(), 0) << "hidden rows are skipped";
+    EXPECT_EQ(sheet.summaryLabel().text(), "1 asset will be added to Plimo");
+}
+
 }  // namespace
 }  // namespace skp
