@@ -75,6 +75,7 @@ public:
     // Ends the shared manager (the module unloads).
     static void stop();
 
+    sk::HostAPI& host() { return host_; }
     int pluginStatus() const { return pluginStatus_.load(); }
     int pluginVersion() const { return pluginVersion_; }
     int sketchVersion() const { return sketchVersion_; }

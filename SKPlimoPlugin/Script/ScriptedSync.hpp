@@ -8,6 +8,7 @@
 // a push's gathering runs on a worker of Qt's global thread pool.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,8 +34,19 @@ public:
     ScriptedSync(const ScriptedSync&) = delete;
     ScriptedSync& operator=(const ScriptedSync&) = delete;
 
-    // The document's storage, loaded on first use.
+    // The document's storage: its toolbar's when it has one (so the two never
+    // overwrite each other's kit), else one loaded on first use.
     std::shared_ptr<SKPStorage> storageFor(sk::Document& document);
+    // Finds the storage of a document's toolbar; none when it has no toolbar.
+    std::function<std::shared_ptr<SKPStorage>(sk::Document&)> toolbarStorage;
+
+    // The scripted "push KIT_UUID" and "pull KIT_UUID VERSION".
+    void pushToKit(const std::vector<std::string>& arguments, const sk::ActionReply& reply) {
+        compare(arguments, reply, true);
+    }
+    void pullFromKit(const std::vector<std::string>& arguments, const sk::ActionReply& reply) {
+        pull(arguments, reply);
+    }
     void forget(sk::Document& document);
 
     // A session's lists as JSON (what "compare" answers).

@@ -205,6 +205,50 @@ void preparePasteboard(sk::Document& document, SKPSession& session, const nlohma
     }
 }
 
+namespace {
+
+// The "symbolID"s of every instance in `layer` and its sub-layers.
+void collectInstanceSymbolIDs(const nlohmann::ordered_json& layer, std::set<std::string>& ids) {
+    if (!layer.is_object()) {
+        return;
+    }
+    if (layer.value("_class", std::string()) == "symbolInstance" && layer.contains("symbolID") &&
+        layer["symbolID"].is_string()) {
+        ids.insert(layer["symbolID"].get<std::string>());
+    }
+    const auto children = layer.find("layers");
+    if (children != layer.end() && children->is_array()) {
+        for (const auto& child : *children) {
+            collectInstanceSymbolIDs(child, ids);
+        }
+    }
+}
+
+}  // namespace
+
+nlohmann::json copySelection(sk::Document& document) {
+    nlohmann::json layers = nlohmann::json::array();
+    std::set<std::string> used;
+    for (const std::string& id : document.selection()) {
+        const nlohmann::ordered_json layer = document.layerJSON(id);
+        if (!layer.is_object()) {
+            continue;
+        }
+        collectInstanceSymbolIDs(layer, used);
+        layers.push_back(nlohmann::json::parse(layer.dump()));
+    }
+    nlohmann::json symbols = nlohmann::json::array();
+    if (!used.empty()) {
+        document.forEachLayerJSON([&](const nlohmann::ordered_json& layer) {
+            if (layer.value("_class", std::string()) == "symbolMaster" && layer.contains("symbolID") &&
+                layer["symbolID"].is_string() && used.contains(layer["symbolID"].get<std::string>())) {
+                symbols.push_back(nlohmann::json::parse(layer.dump()));
+            }
+        });
+    }
+    return {{"layers", layers}, {"symbols", symbols}};
+}
+
 bool createSharedObjectInstance(sk::Document& document, SKPStorage& storage, const SKPSyncObject& object) {
     const std::string type = object.type();
     const auto documentID = storage.documentIDForSyncID(object.syncID(), object.storageKey());

@@ -53,6 +53,10 @@ SKPObjectBundle bundleForSyncObject(const SKPSyncObject& object);
 // session objects. Main thread.
 void preparePasteboard(sk::Document& document, SKPSession& session, const nlohmann::json& info);
 
+// The script half's copy: the selected layers' JSON and the symbol masters their
+// instances use, as {"layers", "symbols"}. Main thread.
+nlohmann::json copySelection(sk::Document& document);
+
 // "CreateSharedObjectInstance": an instance of a symbol on the first page, or a
 // style applied to the selected layers. Main thread; false when the object is
 // not in the document.

@@ -49,6 +49,10 @@ public:
     // Downloads the data of every object to add (colours need none), then calls
     // `completion` once, on the main thread. REQUIRES: commitResolutions() ran.
     void fetchDataForObjects(const DataRequestSender& send, std::function<void()> completion);
+    // A paste's object to place as an instance when nothing else is to be added.
+    const std::shared_ptr<SKPSyncObject>& sharedObjectToAdd() const { return sharedObjectToAdd_; }
+    void setSharedObjectToAdd(std::shared_ptr<SKPSyncObject> object) { sharedObjectToAdd_ = std::move(object); }
+
     // The objects to add whose data did not arrive (taken out of objectsToAdd).
     const SyncObjectList& missingData() const { return missingData_; }
 
@@ -64,6 +68,7 @@ private:
     std::vector<std::shared_ptr<SKPDataFetchOperation>> started_;
     std::size_t inFlight_ = 0;
     SyncObjectList missingData_;
+    std::shared_ptr<SKPSyncObject> sharedObjectToAdd_;
 };
 
 }  // namespace skp

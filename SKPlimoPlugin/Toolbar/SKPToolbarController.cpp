@@ -81,7 +81,7 @@ SKPToolbarController::SKPToolbarController(sk::Document& document, sk::PluginCom
       document_(document),
       command_(command),
       manager_(manager),
-      storage_(std::make_unique<SKPStorage>(document, command, manager.pluginVersion())) {
+      storage_(std::make_shared<SKPStorage>(document, command, manager.pluginVersion())) {
     setObjectName("SKPToolbarController");
     QFont small = font();
     small.setPixelSize(11);
@@ -168,6 +168,8 @@ void SKPToolbarController::buildViews() {
     connect(closeButton_, &QAbstractButton::clicked, this,
             [this] { closeSelected(QGuiApplication::keyboardModifiers()); });
     connect(disabledButton_, &QAbstractButton::clicked, this, [this] { disableButtonSelected(); });
+    connect(pushButton_, &QAbstractButton::clicked, this, [this] { pushSelected(); });
+    connect(pullButton_, &QAbstractButton::clicked, this, [this] { pullSelected(); });
 }
 
 const std::optional<SKPKit>& SKPToolbarController::kit() const { return storage_->kit(); }
@@ -452,6 +454,12 @@ void SKPToolbarController::didEndSyncAction() {
         self->pickerStackView_->show();
         self->activityIndicator_->hide();
         self->storage_->commitChanges();
+        // Later: the alert or status items that follow the end are part of its outcome.
+        QTimer::singleShot(0, self, [self] {
+            if (self != nullptr) {
+                emit self->syncActionEnded();
+            }
+        });
     });
 }
 
@@ -481,6 +489,13 @@ bool SKPToolbarController::show() {
 }
 
 void SKPToolbarController::showStatusDetailWithItems(std::vector<SKPStatusItem> items, bool autoClose) {
+    lastItems_ = nlohmann::json::array();
+    for (const SKPStatusItem& item : items) {
+        lastItems_.push_back({{"message", item.message()}, {"success", item.success()}});
+    }
+    if (items.empty()) {
+        lastItems_.push_back({{"message", SKPStatusItem::upToDate().message()}, {"success", true}});
+    }
     run_main([self = QPointer<SKPToolbarController>(this), items = std::move(items), autoClose]() mutable {
         if (self == nullptr) {
             return;
@@ -514,11 +529,16 @@ void SKPToolbarController::showStatusDetailWithItems(std::vector<SKPStatusItem> 
 void SKPToolbarController::statusDetailControllerDidSelectItem(const SKPStatusItem& item) {
     const nlohmann::json objects =
         item.info() ? item.info()->value("objects", nlohmann::json::array()) : nlohmann::json::array();
-    // The list of failed objects opens with the push flow's error list.
-    SKPLog("NO OBJECTS " + std::to_string(objects.size()));
+    if (objects.empty()) {
+        SKPLog("NO OBJECTS " + std::to_string(objects.size()));
+        return;
+    }
+    closePopover();
+    openErrorList(objects);
 }
 
 void SKPToolbarController::showErrorAlert(const SKPError& error) {
+    lastAlert_ = {{"code", error.code}, {"title", error.title}, {"message", error.message}};
     run_main([self = QPointer<SKPToolbarController>(this), error] {
         if (self == nullptr) {
             return;
@@ -565,14 +585,24 @@ void SKPToolbarController::setSelectionCount(int count) {
     pushButton_->setText(count != 0 ? QString("↑ Push (%1)").arg(count) : QString("↑ Push All"));
 }
 
-void SKPToolbarController::didCopy() { manager_.updateLastCopyToolbar(toolbar_); }
+void SKPToolbarController::didCopy(nlohmann::json copied) {
+    if (!copied.is_null()) {
+        copied_ = std::move(copied);
+    }
+    manager_.updateLastCopyToolbar(toolbar_);
+}
 
 void SKPToolbarController::didVersionMigrations() { storage_->performMigrationsToVersion(manager_.pluginVersion()); }
 
 bool SKPToolbarController::sendAction(SKPAction& action) { return manager_.sendAction(action); }
 
 void SKPToolbarController::sendActionAsync(std::shared_ptr<SKPAction> action) {
-    queue_.start([this, action = std::move(action)] { sendAction(*action); });
+    queue_.start([this, action = std::move(action)] {
+        // An action no script answers would leave its flow waiting for ever.
+        if (!sendAction(*action)) {
+            action->errorWithTitle("Error", "This action is not available in this version of the plugin.");
+        }
+    });
 }
 
 QWidget* SKPToolbarController::makePopover(QWidget* content) {

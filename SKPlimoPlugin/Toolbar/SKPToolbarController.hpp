@@ -20,7 +20,9 @@
 
 #include "SKPlimoPlugin/Core/SKPAction.hpp"
 #include "SKPlimoPlugin/Core/SKPKit.hpp"
+#include "SKPlimoPlugin/Sync/SKPDiff.hpp"
 #include "SKPlimoPlugin/Toolbar/SKPKitPicker.hpp"
+#include "SKPlimoPlugin/Toolbar/SKPResolutionController.hpp"
 #include "SKPlimoPlugin/Toolbar/SKPStatusItem.hpp"
 
 class QLabel;
@@ -37,6 +39,9 @@ namespace skp {
 
 class SKPButton;
 class SKPManager;
+class SKPPullSession;
+class SKPPushSession;
+class SKPSession;
 class SKPStorage;
 class SKPToolbar;
 
@@ -56,7 +61,9 @@ public:
     // Opens a link (the desktop's handler unless a test replaces it).
     std::function<void(const QUrl&)> openURL;
 
+    sk::Document& document() { return document_; }
     SKPStorage& storage() { return *storage_; }
+    const std::shared_ptr<SKPStorage>& sharedStorage() const { return storage_; }
     const std::optional<SKPKit>& kit() const;
     bool isValid() const;
     bool shouldAutoShow() const;
@@ -91,8 +98,49 @@ public:
 
     void closeSelected(Qt::KeyboardModifiers modifiers);
     void setSelectionCount(int count);
-    void didCopy();
+    // The script half copied `copied` {"layers", "symbols"}; this toolbar keeps it,
+    // since the clipboard may be unreadable when the application reports the paste.
+    void didCopy(nlohmann::json copied = nullptr);
     void didVersionMigrations();
+
+    // Pull, paste and drop. Main thread.
+    void pullAll();
+    void pullSelected();
+    // True when `items` (the "application/x-plimo-item" list) names assets this
+    // plug-in can place; a paste pull has then started (unless show() refused).
+    bool checkPasteboard(const nlohmann::json& items);
+    void pasteInDocument();
+    // The items of the last drag over this document, which didDetectDragToDocument() reads.
+    void setDragPasteboard(nlohmann::json items) { dragItems_ = std::move(items); }
+    void didDetectDragToDocument();
+    void commitPullSession(const std::shared_ptr<SKPPullSession>& session);
+    void pullSessionDidFail(SKPPullSession& session, const SKPError& error);
+    void pullSessionDidFetchAssets(SKPPullSession& session);
+
+    // Push and copy. Main thread.
+    void pushAll();
+    void pushSelected();
+    void commitPushSession(const std::shared_ptr<SKPPushSession>& session);
+    void sendPasteboardDataToPlimo();
+    void pushSessionDidFail(SKPPushSession& session, const SKPError& error);
+    void pushSessionDidPopulateDiff(SKPPushSession& session);
+
+    // The resolution sheet, shared by push and pull.
+    void openResolutionControllerForSession(const std::shared_ptr<SKPSession>& session);
+    void resolutionControllerDidCancel(SKPResolutionController& controller);
+    void resolutionControllerDidFinish(SKPResolutionController& controller, const std::shared_ptr<SKPSession>& session);
+    // The open sheet; none when closed.
+    SKPResolutionController* resolutionController() const { return resolutionController_; }
+    // The error list opened from a push's error item; none when closed.
+    QWidget* errorList() const { return errorList_; }
+
+    // Whether a flow is still under way (a session, a retry or a sheet).
+    bool hasFlowInFlight() const;
+    // The last alert and status items shown, for scripts: {"alert", "items", "toolbar"}.
+    nlohmann::json lastOutcome() const;
+    void resetOutcome();
+    // Opens the error list of the last push's error item (as choosing the item does).
+    void openLastErrorList() { openErrorList(lastErrorIDs_); }
 
     bool sendAction(SKPAction& action);
     void sendActionAsync(std::shared_ptr<SKPAction> action);
@@ -120,6 +168,12 @@ public:
 signals:
     // A popover closed (the window fades out when the document is not active).
     void popoverClosed();
+    // A sync action ended (after its alert or status items were given).
+    void syncActionEnded();
+    // A resolution sheet opened.
+    void sheetOpened();
+    // The last flow of a paste, drop or copy ended without a sync action.
+    void flowEnded();
 
 private:
     void buildViews();
@@ -127,11 +181,39 @@ private:
     void styleVersionButton(const SKPKit& kit);
     QWidget* makePopover(QWidget* content);
     void showPopover(QWidget* content, const QRect& anchor, bool below);
+    struct SessionDelegate;
+    // Keeps `session` alive until endFlow() lets it go.
+    void beginFlow(const std::shared_ptr<SKPSession>& session);
+    void endFlow(const SKPSession& session);
+    Qt::KeyboardModifiers currentModifiers() const;
+    // Builds `object`'s bundle in `batch` through the script half; the entry to
+    // post, none when the bundle was not written. Any thread.
+    std::optional<nlohmann::json> bundleEntry(const std::shared_ptr<SKPSyncObject>& object, SKPPushSession& session);
+    // Requires: runs on the controller's worker queue.
+    void sendBatch(const std::shared_ptr<SKPPushSession>& session, const SyncObjectList& resolutions,
+                   const std::string& kitID);
+    void handlePushReply(const std::shared_ptr<SKPPushSession>& session, const std::optional<nlohmann::json>& result,
+                         const std::optional<SKPError>& error);
+    void addPulledObjects(const std::shared_ptr<SKPPullSession>& session);
+    void pasteSessionDidPopulate(const std::shared_ptr<SKPPullSession>& session);
+    void pushAllAttempt(int attempt);
+    void openErrorList(const nlohmann::json& syncIDs);
 
     sk::Document& document_;
     sk::PluginCommand& command_;
     SKPManager& manager_;
-    std::unique_ptr<SKPStorage> storage_;
+    std::shared_ptr<SKPStorage> storage_;
+    std::shared_ptr<SessionDelegate> sessionDelegate_;
+    std::vector<std::shared_ptr<SKPSession>> sessions_;  // flows under way
+    std::shared_ptr<SKPPushSession> lastPushSession_;    // the objects behind an error item
+    nlohmann::json lastErrorIDs_ = nlohmann::json::array();
+    int pushRetries_ = 0;  // pushAll waiting for the kit
+    nlohmann::json dragItems_ = nlohmann::json::array();
+    nlohmann::json copied_;  // {"layers", "symbols"} of the last copy
+    nlohmann::json lastAlert_;
+    nlohmann::json lastItems_ = nlohmann::json::array();
+    QPointer<SKPResolutionController> resolutionController_;
+    QPointer<QWidget> errorList_;
     SKPToolbar* toolbar_ = nullptr;
     int selectionCount_ = 0;
     int debugClickCount_ = 0;

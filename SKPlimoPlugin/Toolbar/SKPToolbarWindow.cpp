@@ -205,4 +205,8 @@ void SKPToolbarWindow::disableForPlimoLaunch() { disable("Open Plimo to use this
 
 void SKPToolbarWindow::updateStatus(int code) { controller_->updateStatus(code); }
 
+void SKPToolbarWindow::didDetectDragToDocument() { controller_->didDetectDragToDocument(); }
+
+void SKPToolbarWindow::sendPasteboardDataToPlimo() { controller_->sendPasteboardDataToPlimo(); }
+
 }  // namespace skp

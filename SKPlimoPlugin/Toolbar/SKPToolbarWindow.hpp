@@ -56,9 +56,9 @@ public:
     void disableForSketchUpdate() override;
     void disableForInvalidPlugin() override;
     void disableForPlimoLaunch() override;
-    void didDetectDragToDocument() override {}
+    void didDetectDragToDocument() override;
     void updateStatus(int code) override;
-    void sendPasteboardDataToPlimo() override {}
+    void sendPasteboardDataToPlimo() override;
     void actuallyClose() override;
 
 protected:

@@ -1,11 +1,15 @@
 #include "tools/plimo-sketch-host/DocumentWindow.hpp"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMimeData>
 #include <QSplitter>
 #include <QTreeWidget>
 
+#include "SketchHost/API/HostAPI.hpp"
 #include "SketchHost/Document/SketchDocument.hpp"
 
 namespace sk {
@@ -32,6 +36,7 @@ DocumentWindow::DocumentWindow() : layerList_(new QTreeWidget) {
     split->setStretchFactor(1, 1);
     split->setSizes({240, 560});
     setCentralWidget(split);
+    setAcceptDrops(true);
     resize(800, 520);
     connect(layerList_, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (showing_) {
@@ -81,6 +86,20 @@ void DocumentWindow::changeEvent(QEvent* event) {
 void DocumentWindow::closeEvent(QCloseEvent* event) {
     emit closing();
     QMainWindow::closeEvent(event);
+}
+
+void DocumentWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasFormat(kItemMimeType)) {
+        event->acceptProposedAction();
+    }
+}
+
+void DocumentWindow::dropEvent(QDropEvent* event) {
+    if (!event->mimeData()->hasFormat(kItemMimeType)) {
+        return;
+    }
+    event->acceptProposedAction();
+    emit itemsDropped(event->mimeData()->data(kItemMimeType));
 }
 
 }  // namespace sk

@@ -24,6 +24,8 @@ public:
 signals:
     // The user changed the selection in the list: the selected layers' ids.
     void selectionEdited(const QStringList& ids);
+    // Items of the application were dropped on the window (their JSON).
+    void itemsDropped(const QByteArray& items);
     void becameKey();
     void resignedKey();
     void closing();
@@ -31,6 +33,8 @@ signals:
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     QTreeWidget* layerList_;

@@ -1,15 +1,18 @@
 #include "tools/plimo-sketch-host/HostApplication.hpp"
 
 #include <QApplication>
+#include <QKeySequence>
 #include <QLibrary>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <iostream>
+#include <tuple>
 
 #include <unistd.h>
 
+#include "SketchHost/API/Pasteboard.hpp"
 #include "tools/plimo-sketch-host/DocumentWindow.hpp"
 #include "tools/plimo-sketch-host/HostDocument.hpp"
 
@@ -56,6 +59,18 @@ HostApplication::HostApplication(HostOptions options, std::string program, std::
     QMenu* application = menuBar_->addMenu(tr("Sketch Host"));
     application->addAction(tr("Check for Updates…"));
     application->addAction(tr("Quit"), this, [this] { quit(); });
+    // Copy and paste are the plug-ins' ("copy" and "paste" actions) when they offer them.
+    editMenu_ = menuBar_->addMenu(tr("Edit"));
+    for (const auto& [title, shortcut, name] : {std::tuple{tr("Copy"), QKeySequence(QKeySequence::Copy), "copy"},
+                                                std::tuple{tr("Paste"), QKeySequence(QKeySequence::Paste), "paste"}}) {
+        QAction* item = editMenu_->addAction(title);
+        item->setShortcut(shortcut);
+        connect(item, &QAction::triggered, this, [this, action = std::string(name)] {
+            if (actions_.contains(action)) {
+                enqueue({action});
+            }
+        });
+    }
     pluginsMenu_ = menuBar_->addMenu(tr("Plugins"));
     addBuiltInActions();
 }
@@ -176,6 +191,23 @@ void HostApplication::addBuiltInActions() {
             reply(ActionOutcome::failure(0, "Save failed", failure.what()));
         }
     };
+    // The clipboard as the application would write and read it: clipboard-set
+    // MIME JSON, clipboard-get MIME (the items, an array).
+    actions_["clipboard-set"] = [](const std::vector<std::string>& arguments, ActionReply reply) {
+        const nlohmann::json value =
+            arguments.size() >= 2 ? nlohmann::json::parse(joinedWords(arguments, 1), nullptr, false) : nlohmann::json();
+        if (value.is_discarded() || value.is_null()) {
+            return reply(ActionOutcome::failure(0, "Usage", "clipboard-set MIME JSON"));
+        }
+        Pasteboard::setData(arguments[0].c_str(), value);
+        reply(ActionOutcome::success(nullptr));
+    };
+    actions_["clipboard-get"] = [](const std::vector<std::string>& arguments, ActionReply reply) {
+        if (arguments.size() != 1) {
+            return reply(ActionOutcome::failure(0, "Usage", "clipboard-get MIME"));
+        }
+        reply(ActionOutcome::success(Pasteboard::items(arguments[0].c_str())));
+    };
     actions_["list"] = [this](const std::vector<std::string>&, ActionReply reply) {
         HostDocument* document = current();
         if (document == nullptr) {
@@ -237,9 +269,15 @@ ActionOutcome HostApplication::openDocument(const std::filesystem::path& file) {
             opened->model().select(selected);
             notify(*opened, DocumentEvent::selectionChanged);
         });
+        connect(&opened->window(), &DocumentWindow::itemsDropped, this, [this](const QByteArray& items) {
+            if (actions_.contains("drop")) {
+                enqueue({"drop", items.toStdString()});
+            }
+        });
         connect(&opened->window(), &DocumentWindow::closing, this,
                 [this, opened] { notify(*opened, DocumentEvent::closing); });
         opened->window().menuBar()->addMenu(menuBar_->actions().front()->menu());
+        opened->window().menuBar()->addMenu(editMenu_);
         opened->window().menuBar()->addMenu(pluginsMenu_);
         documents_.push_back(std::move(document));
         if (!options_.headless && !commandLineMode_ && !options_.scripted) {

@@ -100,6 +100,7 @@ private:
     int exitStatus_ = 0;
     Qt::KeyboardModifiers modifiers_ = Qt::NoModifier;
     std::unique_ptr<QMenuBar> menuBar_;
+    QMenu* editMenu_ = nullptr;
     QMenu* pluginsMenu_ = nullptr;
     std::unique_ptr<QSocketNotifier> input_;
     std::string inputBuffer_;

@@ -4,8 +4,15 @@
 // reopen), and pulled into another document.
 #ifdef PLIMO_SKETCH_HOST_PATH
 
+#include <chrono>
+#include <functional>
+#include <map>
+#include <vector>
+
 #include "Platform/Archive/ZipWriter.hpp"
+#include "PlimoCore/LocalAPI/DistributedNotification.hpp"
 #include "tests/PlimoCore/LocalAPI/LocalAPIFixture.hpp"
+#include "tests/PlimoCore/LocalAPI/RecordingImportDelegate.hpp"
 #include "tests/PlimoCore/LocalAPI/SketchHostChild.hpp"
 
 namespace plimo::test {
@@ -139,6 +146,241 @@ TEST_F(SketchHostSyncTest, PushThenUpToDateAcrossSaveAndPullIntoAnotherDocument)
     const nlohmann::json pulledState = host.answer("sync-state");
     EXPECT_TRUE(pulledState["result"]["storage"]["sync"]["symbols"].contains(symbolSyncID)) << pulledState.dump();
     upToDate("after the pull");
+}
+
+// The same sessions through the toolbar's flows, as its buttons, the Edit menu
+// and drops run them: sheets, confirmations and status items.
+class SketchHostFlowTest : public SketchHostSyncTest {
+protected:
+    void SetUp() override {
+        // A space with a number for its id, as the service gives them.
+        auto team = makeScope("12");
+        team->setName("Team");
+        team->setStatus("active");
+        team->setAccessStatus("active");
+        teamKit = makeKit("K12", team, "view,edit_content");
+        teamKit->setName("Brand Basics");
+        teamKit->setStatus("active");
+        teamKit->setAccessStatus("active");
+        teamKit->setAccessRole("admin");
+        teamDraft = makeVersion("K12", 0, "12");
+        teamDraft->setStatus("active");
+        commit();
+    }
+
+    // Connects the current document's toolbar to K12 and waits until it can push.
+    static void connectToolbar(SketchHostChild& host) {
+        ASSERT_EQ(host.status(), 5);
+        ASSERT_TRUE(host.answer("kits").value("ok", false));
+        const nlohmann::json connected = host.answer("connect 12 K12");
+        ASSERT_TRUE(connected.value("ok", false)) << connected.dump();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const nlohmann::json state = host.answer("toolbar")["result"];
+            if (state["kit"]["title"] == "Brand Basics" && state["push"]["enabled"] == true) {
+                return;
+            }
+        }
+        FAIL() << "the toolbar did not connect";
+    }
+    static std::vector<std::string> messages(const nlohmann::json& reply) {
+        std::vector<std::string> texts;
+        for (const auto& item : reply["result"]["items"]) {
+            texts.push_back(item.value("message", ""));
+        }
+        return texts;
+    }
+    static std::string symbolSyncID(SketchHostChild& host) {
+        const nlohmann::json symbols = host.answer("sync-state")["result"]["storage"]["sync"]["symbols"];
+        return symbols.empty() ? std::string() : symbols.begin().key();
+    }
+    // The id of the kit item that the plug-in knows as `syncID`, as the
+    // application's clipboard names it.
+    std::string itemIDForSyncID(const std::string& syncID) {
+        const auto item = Item::fetch(*teamDraft, syncID);
+        return item ? item->id() : std::string();
+    }
+    // The kit's asset ids by sync id.
+    std::map<std::string, std::string> assetIDs() {
+        const Answer fetched = post("/sk1/assets/fetch", {{"kit_uuid", "K12"}, {"version", 0}});
+        std::map<std::string, std::string> ids;
+        for (const auto& asset : fetched.body["result"]["assets"]) {
+            ids[asset.value("sync_id", "")] = asset.value("uuid", "");
+        }
+        return ids;
+    }
+    std::filesystem::path emptyDocument(const std::string& name) {
+        return writeDocument(name, nlohmann::json::object(), nlohmann::json::array());
+    }
+    std::shared_ptr<ScopeKit> teamKit;
+    std::shared_ptr<KitVersion> teamDraft;
+
+    static int countLayers(SketchHostChild& host, const std::string& className) {
+        int count = 0;
+        const nlohmann::json listed = host.answer("list");
+        for (const auto& layer : listed["result"]["pages"][0]["layers"]) {
+            count += layer.value("class", "") == className ? 1 : 0;
+        }
+        return count;
+    }
+};
+
+TEST_F(SketchHostFlowTest, PushShowsTheSheetThenSendsOnConfirmAndFindsNothingTheSecondTime) {
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
+    connectToolbar(host);
+    const nlohmann::json sheet = host.answer("push");
+    ASSERT_EQ(sheet["result"].value("event", ""), "sheet") << sheet.dump();
+    EXPECT_EQ(sheet["result"]["sheet"]["title"], "↑ Push to Plimo");
+    EXPECT_EQ(sheet["result"]["sheet"]["confirm"], "Push");
+    EXPECT_EQ(sheet["result"]["sheet"]["summary"], "4 assets will be added to Plimo") << sheet.dump();
+
+    const nlohmann::json pushed = host.answer("confirm");
+    ASSERT_EQ(pushed["result"].value("event", ""), "ended") << pushed.dump();
+    EXPECT_EQ(messages(pushed), std::vector<std::string>{"4 assets added to Plimo"}) << pushed.dump();
+    EXPECT_TRUE(pushed["result"]["alert"].is_null()) << pushed.dump();
+    const nlohmann::json state = host.answer("sync-state")["result"];
+    EXPECT_EQ(state["connected_kit"]["kit_uuid"], "K12") << state.dump();
+    EXPECT_EQ(state["storage"]["sync"]["symbols"].size(), 1u) << state.dump();
+    EXPECT_TRUE(assetIDs().contains(symbolSyncID(host)));
+
+    const nlohmann::json again = host.answer("push");
+    ASSERT_EQ(again["result"].value("event", ""), "ended") << again.dump();
+    EXPECT_EQ(messages(again), std::vector<std::string>{"No changes found"}) << again.dump();
+}
+
+TEST_F(SketchHostFlowTest, PullIntoANewDocumentAddsWhatTheSheetOffers) {
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
+    connectToolbar(host);
+    ASSERT_EQ(host.answer("push")["result"].value("event", ""), "sheet");
+    ASSERT_EQ(host.answer("confirm")["result"].value("event", ""), "ended");
+
+    ASSERT_TRUE(host.answer("open " + emptyDocument("Empty.sketch").string()).value("ok", false));
+    connectToolbar(host);
+    const nlohmann::json sheet = host.answer("pull");
+    ASSERT_EQ(sheet["result"].value("event", ""), "sheet") << sheet.dump();
+    EXPECT_EQ(sheet["result"]["sheet"]["title"], "↓ Pull from Plimo");
+    EXPECT_EQ(sheet["result"]["sheet"]["summary"], "4 assets will be added to this document") << sheet.dump();
+
+    const nlohmann::json pulled = host.answer("confirm");
+    ASSERT_EQ(pulled["result"].value("event", ""), "ended") << pulled.dump();
+    EXPECT_EQ(messages(pulled), std::vector<std::string>{"4 assets added to document"}) << pulled.dump();
+    EXPECT_EQ(countLayers(host, "symbolMaster"), 1);
+
+    const nlohmann::json again = host.answer("pull");
+    EXPECT_EQ(messages(again), std::vector<std::string>{"No changes found"}) << again.dump();
+}
+
+TEST_F(SketchHostFlowTest, CancellingTheSheetChangesNothing) {
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
+    connectToolbar(host);
+    ASSERT_EQ(host.answer("push")["result"].value("event", ""), "sheet");
+    const nlohmann::json cancelled = host.answer("cancel");
+    ASSERT_EQ(cancelled["result"].value("event", ""), "ended") << cancelled.dump();
+    EXPECT_TRUE(cancelled["result"]["items"].empty()) << cancelled.dump();
+    EXPECT_TRUE(assetIDs().empty());
+    EXPECT_FALSE(host.answer("sheet").value("ok", true));
+}
+
+TEST_F(SketchHostFlowTest, PasteAndDropPlaceTheApplicationsItems) {
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
+    connectToolbar(host);
+    ASSERT_EQ(host.answer("push")["result"].value("event", ""), "sheet");
+    ASSERT_EQ(host.answer("confirm")["result"].value("event", ""), "ended");
+    const std::string syncID = symbolSyncID(host);
+    const std::string itemID = itemIDForSyncID(syncID);
+    ASSERT_FALSE(itemID.empty());
+    // As the application writes them: an image it cannot place beside the symbol.
+    const nlohmann::json items = nlohmann::json::array(
+        {{{"uri", "plimo://item/X"}, {"id", "X"}, {"version", 0}, {"type", "IMAGE"}},
+         {{"uri", "plimo://item/" + itemID}, {"id", itemID}, {"version", 0}, {"type", "SKETCH_SYMBOL"}}});
+
+    ASSERT_TRUE(host.answer("open " + emptyDocument("Pasted.sketch").string()).value("ok", false));
+    connectToolbar(host);
+    ASSERT_TRUE(host.answer("clipboard-set application/x-plimo-item " + items.dump()).value("ok", false));
+    const nlohmann::json pasted = host.answer("paste");
+    ASSERT_EQ(pasted["result"].value("event", ""), "ended") << pasted.dump();
+    EXPECT_EQ(messages(pasted), std::vector<std::string>{"1 asset added to document"}) << pasted.dump();
+    EXPECT_EQ(countLayers(host, "symbolMaster"), 1);
+    EXPECT_TRUE(host.answer("clipboard-get application/x-plimo-item")["result"].empty());
+
+    // The symbol is in the document now and up to date: Shift makes an instance.
+    ASSERT_TRUE(host.answer("clipboard-set application/x-plimo-item " + items.dump()).value("ok", false));
+    const nlohmann::json instance = host.answer("+shift paste");
+    ASSERT_EQ(instance["result"].value("event", ""), "ended") << instance.dump();
+    EXPECT_EQ(countLayers(host, "symbolInstance"), 1);
+    EXPECT_EQ(countLayers(host, "symbolMaster"), 1);
+
+    ASSERT_TRUE(host.answer("open " + emptyDocument("Dropped.sketch").string()).value("ok", false));
+    connectToolbar(host);
+    const nlohmann::json dropped = host.answer("drop " + items.dump());
+    ASSERT_EQ(dropped["result"].value("event", ""), "ended") << dropped.dump();
+    EXPECT_EQ(messages(dropped), std::vector<std::string>{"1 asset added to document"}) << dropped.dump();
+}
+
+TEST_F(SketchHostFlowTest, APushThatPlimoRefusesEndsInItsAlert) {
+    struct Case {
+        const char* name;
+        std::function<void(ScopeKit&)> change;  // as the service's next sync would leave the kit
+        std::uint64_t code;
+        bool kitCleared;
+    };
+    const Case cases[] = {
+        {"the kit was deleted", [](ScopeKit& kit) { kit.setStatus("deleted"); }, 1100, true},
+        {"the user may no longer edit", [](ScopeKit& kit) { kit.setPermissions("view"); }, 403, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        teamKit->setStatus("active");
+        teamKit->setPermissions("view,edit_content");
+        commit();
+        SketchHostChild host(sketchPluginsWithVersion(folder.path() / c.name, carriedBuild()), designDocument());
+        connectToolbar(host);
+        c.change(*teamKit);
+        commit();
+        nlohmann::json refused = host.answer("push");
+        if (refused["result"].value("event", "") == "sheet") {
+            // The comparison only reads the kit; the post is what needs the right.
+            refused = host.answer("confirm");
+        }
+        ASSERT_EQ(refused["result"].value("event", ""), "ended") << refused.dump();
+        EXPECT_EQ(refused["result"]["alert"].value("code", 0u), c.code) << refused.dump();
+        EXPECT_FALSE(refused["result"]["toolbar"]["busy"]) << refused.dump();
+        if (c.kitCleared) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            nlohmann::json state = host.answer("toolbar")["result"];
+            while (state["kit"]["title"] != "Choose a Kit" && std::chrono::steady_clock::now() < deadline) {
+                state = host.answer("toolbar")["result"];
+            }
+            EXPECT_EQ(state["kit"]["title"], "Choose a Kit") << state.dump();
+        }
+    }
+}
+
+TEST_F(SketchHostFlowTest, CopiedLayersPastedInPlimoArriveAsAnImport) {
+    auto delegate = std::make_shared<RecordingImportDelegate>();
+    session->setApiDelegate(delegate);
+    makeSection(*teamDraft, "SEC-P", 0)->setStatus("active");
+    commit();
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
+    connectToolbar(host);
+    ASSERT_TRUE(host.answer("select M1").value("ok", false));
+    const nlohmann::json copied = host.answer("copy");
+    ASSERT_TRUE(copied.value("ok", false)) << copied.dump();
+    ASSERT_EQ(copied["result"]["layers"].size(), 1u) << copied.dump();
+
+    // What the application does on a paste into a kit section: the target ids go
+    // into the copied data on the clipboard, then the bus hears of the paste.
+    nlohmann::json data = host.answer("clipboard-get application/x-plimo-sketch")["result"][0];
+    ASSERT_TRUE(data.is_object());
+    data["kit_uuid"] = "K12";
+    data["section_uuid"] = "SEC-P";
+    ASSERT_TRUE(host.answer("clipboard-set application/x-plimo-sketch " + data.dump()).value("ok", false));
+    DistributedNotification::post(DistributedNotification::Name::didPasteSketchData);
+
+    drainMainQueueUntil([&] { return !delegate->imports.empty(); }, std::chrono::seconds(60));
+    ASSERT_EQ(delegate->imports.size(), 1u);
+    EXPECT_EQ(delegate->sections, std::vector<std::string>{"SEC-P"});
+    EXPECT_EQ(delegate->imports[0]->sources().size(), 1u) << "the copied master, as a bundle";
 }
 
 }  // namespace

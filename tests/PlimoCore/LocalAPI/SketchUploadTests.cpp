@@ -14,6 +14,7 @@
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Color.hpp"
 #include "tests/PlimoCore/LocalAPI/LocalAPIFixture.hpp"
+#include "tests/PlimoCore/LocalAPI/RecordingImportDelegate.hpp"
 #include "tests/support/SketchBundleFolder.hpp"
 
 namespace plimo::test {
@@ -22,20 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using namespace std::chrono_literals;
-
-// Records what the route hands the application on the main thread.
-class RecordingDelegate : public LocalAPIDelegate {
-public:
-    void processImport(std::shared_ptr<AssetImport> import, std::shared_ptr<Section> section,
-                       std::shared_ptr<Item> before) override {
-        imports.push_back(std::move(import));
-        sections.push_back(section ? section->id() : "");
-        befores.push_back(before ? before->id() : "");
-    }
-    std::vector<std::shared_ptr<AssetImport>> imports;
-    std::vector<std::string> sections;
-    std::vector<std::string> befores;
-};
 
 // One stored item of the draft as the background context, where the route works, sees it.
 struct Stored {
@@ -310,7 +297,7 @@ TEST_F(SketchUpload, RenamesSkipsAndFailuresTakeTheirOwnPlaces) {
 }
 
 TEST_F(SketchUpload, APasteHandsTheBundlesToTheApplication) {
-    auto delegate = std::make_shared<RecordingDelegate>();
+    auto delegate = std::make_shared<RecordingImportDelegate>();
     const auto section = makeSection(*draft, "SEC-A", 0);
     section->setStatus("active");
     placeAsset(*draft, "IN-A", "In A", AssetType::png, section);

@@ -414,5 +414,51 @@ TEST(SKPKitPickerTest, ListHeightStaysBetweenItsBounds) {
     EXPECT_EQ(SKPKitPicker::listHeightForContent(900), 400);
 }
 
+TEST_F(ToolbarTest, PushAllWaitsForTheKitThenGivesUp) {
+    WindowedDocument document;
+    auto toolbar = openToolbar(document);
+    SKPToolbarController& controller = toolbar->toolbarController();
+    // A kit whose description never arrives (only its id is known).
+    controller.setKit(SKPKit::withID("K9"));
+    controller.resetOutcome();
+    controller.pushAll();
+    EXPECT_TRUE(controller.hasFlowInFlight());
+    ASSERT_TRUE(waitForPlugin([&] { return !controller.lastOutcome()["alert"].is_null(); }));
+    EXPECT_EQ(controller.lastOutcome()["alert"]["title"], "Kit not loaded");
+    EXPECT_FALSE(controller.hasFlowInFlight());
+}
+
+TEST_F(ToolbarTest, APushWhoseGatheringNoScriptAnswersEndsInAnAlert) {
+    WindowedDocument document;
+    auto toolbar = openToolbar(document);
+    SKPToolbarController& controller = toolbar->toolbarController();
+    SKPKitPicker& picker = openPicker(*toolbar);
+    QTest::mouseClick(row(picker, "S1", "K1"), Qt::LeftButton);
+    ASSERT_TRUE(waitForPlugin([&] { return kitTitle(*toolbar) == "Brand"; }));
+    controller.resetOutcome();
+    QTest::mouseClick(&controller.pushButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitForPlugin([&] { return !controller.hasFlowInFlight(); }));
+    EXPECT_EQ(controller.lastOutcome()["alert"]["title"], "Error");
+    ASSERT_TRUE(waitForPlugin([&] { return !state(*toolbar)["busy"].get<bool>(); }));
+    EXPECT_TRUE(state(*toolbar)["push"]["enabled"]);
+}
+
+TEST_F(ToolbarTest, APullAnsweredWithNoJSONEndsInAnAlert) {
+    // What a proxy in the way might answer.
+    plimo.answer("/sk1/assets/fetch", {200, "<html>Proxy error</html>"});
+    WindowedDocument document;
+    auto toolbar = openToolbar(document);
+    SKPToolbarController& controller = toolbar->toolbarController();
+    SKPKitPicker& picker = openPicker(*toolbar);
+    QTest::mouseClick(row(picker, "S1", "K1"), Qt::LeftButton);
+    ASSERT_TRUE(waitForPlugin([&] { return kitTitle(*toolbar) == "Brand"; }));
+    controller.resetOutcome();
+    QTest::mouseClick(&controller.pullButton(), Qt::LeftButton);
+    EXPECT_TRUE(controller.hasFlowInFlight());
+    ASSERT_TRUE(waitForPlugin([&] { return !controller.hasFlowInFlight(); }));
+    EXPECT_FALSE(controller.lastOutcome()["alert"].is_null());
+    EXPECT_EQ(controller.resolutionController(), nullptr);
+}
+
 }  // namespace
 }  // namespace skp

@@ -1,11 +1,16 @@
 #include "tools/plimo-sketch-host/DocumentWindow.hpp"
 
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QSplitter>
 #include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include "SketchHost/API/HostAPI.hpp"
 #include "tests/SketchHost/Document/SketchArchive.hpp"
 #include "tests/support/TempDir.hpp"
 #include "tools/plimo-sketch-host/HostDocument.hpp"
@@ -52,6 +57,35 @@ TEST(DocumentWindow, ClickingLayersSelectsThemInTheDocument) {
     EXPECT_EQ(layerItemNamed(list, "Title"), nullptr);
     EXPECT_NE(layerItemNamed(list, "Card"), nullptr);
     EXPECT_TRUE(window.windowTitle().endsWith(" *"));
+}
+
+TEST(DocumentWindow, TakesDropsOfTheApplicationsItemsOnly) {
+    DocumentWindow window;
+    window.QMainWindow::show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QList<QByteArray> dropped;
+    QObject::connect(&window, &DocumentWindow::itemsDropped,
+                     [&](const QByteArray& items) { dropped.push_back(items); });
+    const QByteArray items = R"([{"uri": "plimo://item/I1", "id": "I1", "version": 0, "type": "SKETCH_SYMBOL"}])";
+    struct Case {
+        const char* name;
+        const char* mimeType;
+        bool accepted;
+    };
+    const Case cases[] = {{"the application's items", kItemMimeType, true}, {"plain text", "text/plain", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dropped.clear();
+        QMimeData data;
+        data.setData(c.mimeType, items);
+        const QPoint at = window.rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &enter);
+        EXPECT_EQ(enter.isAccepted(), c.accepted);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &drop);
+        EXPECT_EQ(dropped, c.accepted ? QList<QByteArray>{items} : QList<QByteArray>{});
+    }
 }
 
 }  // namespace

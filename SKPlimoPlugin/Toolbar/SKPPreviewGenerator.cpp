@@ -1,0 +1,95 @@
+#include "SKPlimoPlugin/Toolbar/SKPPreviewGenerator.hpp"
+
+#include <QByteArray>
+#include <any>
+#include <optional>
+
+#include "SKPlimoPlugin/Core/SKPLog.hpp"
+#include "SKPlimoPlugin/Sync/JSONText.hpp"
+#include "SKPlimoPlugin/Sync/SKPSyncObject.hpp"
+
+namespace skp {
+
+std::shared_ptr<SKPPreviewGenerator> SKPPreviewGenerator::withSketchObject(const std::string& documentID,
+                                                                           Delegate delegate,
+                                                                           const PreviewSource& source) {
+    std::shared_ptr<SKPPreviewGenerator> generator(new SKPPreviewGenerator(sketch, std::move(delegate)));
+    if (!source.sendAction) {
+        return generator;
+    }
+    // The action's handler keeps the generator alive while it waits.
+    SKPAction action(
+        SKPAction::GeneratePreviewName, documentID, nullptr,
+        [generator, documentID](const std::any& result, const std::optional<SKPError>& error) {
+            if (error) {
+                SKPLog("Failed to load sketch preview for object: " + documentID + " - " + error->description());
+                return;
+            }
+            const auto* png = std::any_cast<std::string>(&result);
+            generator->didGenerate(png != nullptr ? QImage::fromData(QByteArray::fromStdString(*png)) : QImage());
+        });
+    source.sendAction(action);
+    return generator;
+}
+
+std::shared_ptr<SKPPreviewGenerator> SKPPreviewGenerator::withPlimoData(const nlohmann::json& plimoJSON,
+                                                                        Delegate delegate,
+                                                                        const PreviewSource& source) {
+    std::shared_ptr<SKPPreviewGenerator> generator(new SKPPreviewGenerator(plimo, std::move(delegate)));
+    const auto uuid = textValue(plimoJSON, "uuid");
+    if (!uuid || !source.send) {
+        return generator;
+    }
+    source.send("GET", "/v1/asset/" + *uuid + "?preview=true", std::nullopt,
+                [generator](const std::optional<nlohmann::json>& result, const std::optional<SKPError>&) {
+                    // A failed request, no path or an unreadable file leave the row without a preview.
+                    const auto path = result ? textValue(*result, "url") : std::nullopt;
+                    if (!path) {
+                        return;
+                    }
+                    QImage image(QString::fromStdString(*path));
+                    if (!image.isNull()) {
+                        generator->didGenerate(std::move(image));
+                    }
+                });
+    return generator;
+}
+
+bool SKPPreviewGenerator::updateDelegate(Delegate delegate) {
+    if (delegate && !image_.isNull()) {
+        delegate(*this, image_);
+        return true;
+    }
+    delegate_ = std::move(delegate);
+    return true;
+}
+
+void SKPPreviewGenerator::didGenerate(QImage image) {
+    image_ = std::move(image);
+    if (delegate_) {
+        delegate_(*this, image_);
+    }
+}
+
+QImage SKPPreviewCache::preview(const SKPSyncObject& object, SKPPreviewGenerator::Type side,
+                                const SKPPreviewGenerator::Delegate& arrived) {
+    auto& cache = side == SKPPreviewGenerator::sketch ? sketchPreviews_ : plimoPreviews_;
+    const auto found = cache.find(object.syncID());
+    if (found != cache.end()) {
+        return found->second->image();
+    }
+    if (side == SKPPreviewGenerator::sketch) {
+        if (!object.object()) {
+            return {};
+        }
+        cache[object.syncID()] = SKPPreviewGenerator::withSketchObject(*object.object(), arrived, source_);
+    } else {
+        if (!object.hasPlimoData()) {
+            return {};
+        }
+        cache[object.syncID()] = SKPPreviewGenerator::withPlimoData(object.plimoJSON(), arrived, source_);
+    }
+    return cache[object.syncID()]->image();
+}
+
+}  // namespace skp

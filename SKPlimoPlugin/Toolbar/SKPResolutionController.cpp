@@ -1,0 +1,892 @@
+#include "SKPlimoPlugin/Toolbar/SKPResolutionController.hpp"
+
+#include <QAbstractListModel>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "SKPlimoPlugin/Core/SKPManager.hpp"
+#include "SKPlimoPlugin/Core/SKPUtils.hpp"
+#include "SKPlimoPlugin/Sync/SKPSession.hpp"
+
+namespace skp {
+namespace {
+
+constexpr int kNavigationHeaderHeight = 30;
+constexpr int kNavigationRowHeight = 24;
+constexpr int kPartHeaderHeight = 36;
+constexpr int kBarHeight = 40;
+const QColor kBorderGrey(0, 0, 0, 30);
+const QColor kSecondaryText(0, 0, 0, 128);
+const QColor kTertiaryText(0, 0, 0, 64);
+
+// A change row shows both sides; anything else a checkbox.
+bool isChangeObject(const SKPSyncObject& object) { return object.hasPlimoData() && object.hasSketchData(); }
+
+int heightForObject(const SKPSyncObject& object) {
+    if (!isChangeObject(object)) {
+        return kAssetRowHeight;
+    }
+    return object.warningMessage() ? kChangeRowWithWarningHeight : kChangeRowHeight;
+}
+
+QString objectTitle(const SKPSyncObject& object) { return QString::fromStdString(object.name().value_or("Unnamed")); }
+
+// The three buttons of a change row, from the left: update, duplicate, skip.
+struct ChangeButton {
+    std::int32_t type;
+    const char* title;
+};
+constexpr ChangeButton kChangeButtons[] = {
+    {resolutionUpdate, "Update"}, {resolutionDuplicate, "Duplicate"}, {resolutionSkip, "Skip"}};
+
+QRect changeButtonRect(const QRect& row, int index) {
+    constexpr int width = 84;
+    constexpr int gap = 8;
+    const int left = row.right() - 16 - (3 - index) * width - (2 - index) * gap;
+    return {left, row.bottom() - 36, width, 24};
+}
+
+void paintCheckbox(QPainter& painter, const QRect& box, int state, bool enabled) {
+    painter.save();
+    painter.setPen(QPen(enabled ? QColor(0, 0, 0, 90) : QColor(0, 0, 0, 40), 1));
+    painter.setBrush(state != 0 && enabled ? QColor(30, 134, 248) : QColor(Qt::white));
+    painter.drawRoundedRect(box.adjusted(0, 0, -1, -1), 3, 3);
+    if (state != 0 && enabled) {
+        painter.setPen(QPen(Qt::white, 2));
+        if (state == 1) {
+            painter.drawLine(box.left() + 3, box.center().y(), box.center().x() - 1, box.bottom() - 4);
+            painter.drawLine(box.center().x() - 1, box.bottom() - 4, box.right() - 3, box.top() + 4);
+        } else {
+            painter.drawLine(box.left() + 3, box.center().y(), box.right() - 3, box.center().y());
+        }
+    }
+    painter.restore();
+}
+
+enum Kind { headerKind = 0, groupKind = 1, objectKind = 2 };
+constexpr int kKindRole = Qt::UserRole + 1;
+
+}  // namespace
+
+// The navigation list's rows: each heading, then its groups.
+class ResolutionNavigationModel : public QAbstractListModel {
+public:
+    explicit ResolutionNavigationModel(SKPResolutionManager& manager) : manager_(manager) { rebuild(); }
+
+    struct Row {
+        bool header;
+        IndexPath path;
+    };
+
+    void rebuild() {
+        beginResetModel();
+        rows_.clear();
+        for (int heading = 0; heading < manager_.numberOfSections(); ++heading) {
+            rows_.push_back({true, {heading, -1}});
+            for (int item = 0; item < manager_.numberOfContainersInSection(heading); ++item) {
+                rows_.push_back({false, {heading, item}});
+            }
+        }
+        endResetModel();
+    }
+    void refresh() { emit dataChanged(index(0), index(rowCount() - 1)); }
+
+    const Row* rowAt(int row) const {
+        return row >= 0 && row < static_cast<int>(rows_.size()) ? &rows_[static_cast<std::size_t>(row)] : nullptr;
+    }
+    int rowOf(IndexPath path) const {
+        for (std::size_t row = 0; row < rows_.size(); ++row) {
+            if (!rows_[row].header && rows_[row].path == path) {
+                return static_cast<int>(row);
+            }
+        }
+        return -1;
+    }
+    std::shared_ptr<SKPResolutionContainer> containerAt(int row) const {
+        const Row* entry = rowAt(row);
+        return entry != nullptr && !entry->header ? manager_.containerAtIndexPath(entry->path) : nullptr;
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        const Row* entry = rowAt(index.row());
+        if (entry == nullptr) {
+            return {};
+        }
+        if (role == kKindRole) {
+            return entry->header ? headerKind : groupKind;
+        }
+        if (role == Qt::DisplayRole) {
+            return QString::fromStdString(entry->header ? manager_.titleForSection(entry->path.section)
+                                                        : containerAt(index.row())->title());
+        }
+        if (role == Qt::SizeHintRole) {
+            return QSize(kNavigationWidth, entry->header ? kNavigationHeaderHeight : kNavigationRowHeight);
+        }
+        return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        const auto container = containerAt(index.row());
+        // Headings and empty groups cannot be selected.
+        if (!container || container->isEmpty()) {
+            return Qt::ItemIsEnabled;
+        }
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    }
+
+private:
+    SKPResolutionManager& manager_;
+    std::vector<Row> rows_;
+};
+
+// The resolution list's rows for the selected group: each part's header, then its
+// objects while the part is expanded.
+class ResolutionListModel : public QAbstractListModel, public ResolutionListView {
+public:
+    struct Row {
+        bool header;
+        int part;
+        int item;
+    };
+
+    void setContainer(std::shared_ptr<SKPResolutionContainer> container) {
+        container_ = std::move(container);
+        rebuild();
+    }
+    void rebuild() {
+        beginResetModel();
+        rows_.clear();
+        for (int part = 0; container_ && part < container_->numberOfSections(); ++part) {
+            rows_.push_back({true, part, -1});
+            for (int item = 0; item < container_->numberOfObjectsInSection(part); ++item) {
+                rows_.push_back({false, part, item});
+            }
+        }
+        endResetModel();
+    }
+    void refresh() { emit dataChanged(index(0), index(rowCount() - 1)); }
+    // The model's expansion toggles arrive here; the rows follow the container.
+    void insertItems(const std::vector<IndexPath>&) override { rebuild(); }
+    void deleteItems(const std::vector<IndexPath>&) override { rebuild(); }
+
+    const Row* rowAt(int row) const {
+        return row >= 0 && row < static_cast<int>(rows_.size()) ? &rows_[static_cast<std::size_t>(row)] : nullptr;
+    }
+    SKPResolutionContainer* container() const { return container_.get(); }
+    std::shared_ptr<SKPSyncObject> objectAt(int row) const {
+        const Row* entry = rowAt(row);
+        return entry != nullptr && !entry->header && container_
+                   ? container_->objectAtIndexPath(entry->part, entry->item)
+                   : nullptr;
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        const Row* entry = rowAt(index.row());
+        if (entry == nullptr || !container_) {
+            return {};
+        }
+        if (role == kKindRole) {
+            return entry->header ? headerKind : objectKind;
+        }
+        if (role == Qt::DisplayRole) {
+            return entry->header ? QString::fromStdString(container_->titleForSection(entry->part))
+                                 : objectTitle(*objectAt(index.row()));
+        }
+        if (role == Qt::SizeHintRole) {
+            if (entry->header) {
+                return QSize(300, kPartHeaderHeight);
+            }
+            return QSize(300, heightForObject(*objectAt(index.row())));
+        }
+        return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex&) const override { return Qt::ItemIsEnabled; }
+
+private:
+    std::shared_ptr<SKPResolutionContainer> container_;
+    std::vector<Row> rows_;
+};
+
+namespace {
+
+// Paints the navigation list and turns clicks on a group's checkbox into toggles.
+class NavigationDelegate : public QStyledItemDelegate {
+public:
+    NavigationDelegate(SKPResolutionController& sheet, ResolutionNavigationModel& model, QObject* parent)
+        : QStyledItemDelegate(parent), sheet_(sheet), model_(model) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        painter->save();
+        const QRect rect = option.rect;
+        QFont font = option.font;
+        font.setPixelSize(11);
+        const auto container = model_.containerAt(index.row());
+        if (!container) {
+            font.setBold(true);
+            painter->setFont(font);
+            painter->setPen(kSecondaryText);
+            painter->drawText(rect.adjusted(10, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, index.data().toString());
+            painter->restore();
+            return;
+        }
+        if (option.state.testFlag(QStyle::State_Selected)) {
+            painter->fillRect(rect, QColor(0, 0, 0, 20));
+        }
+        const bool enabled = !container->isEmpty();
+        paintCheckbox(*painter, resolutionCheckboxRect(rect), container->selectionState(), enabled);
+        painter->setFont(font);
+        painter->setPen(enabled ? QColor(Qt::black) : kTertiaryText);
+        QRect text = rect.adjusted(34, 0, -8, 0);
+        int badgeX = rect.right() - 10;
+        // Badges: orange for updates, blue for new objects.
+        for (const auto& [shown, colour] : {std::pair{container->hasUpdates(), QColor(255, 149, 0)},
+                                            std::pair{container->hasNew(), QColor(30, 134, 248)}}) {
+            if (shown) {
+                painter->setBrush(colour);
+                painter->setPen(Qt::NoPen);
+                painter->drawEllipse(QPoint(badgeX, rect.center().y()), 3, 3);
+                badgeX -= 10;
+                text.setRight(badgeX - 4);
+            }
+        }
+        painter->setPen(enabled ? QColor(Qt::black) : kTertiaryText);
+        painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                          painter->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+        painter->restore();
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override {
+        if (event->type() != QEvent::MouseButtonRelease) {
+            return false;
+        }
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const auto container = model_.containerAt(index.row());
+        if (!container || container->isEmpty() ||
+            !resolutionCheckboxRect(option.rect).adjusted(-4, -4, 4, 4).contains(mouse->position().toPoint())) {
+            return false;
+        }
+        sheet_.toggleContainer(model_.rowAt(index.row())->path);
+        return true;
+    }
+
+private:
+    SKPResolutionController& sheet_;
+    ResolutionNavigationModel& model_;
+};
+
+// Paints part headers, one-sided rows with a checkbox and change rows with both
+// sides and the update, duplicate and skip buttons; clicks on those act.
+class ResolutionDelegate : public QStyledItemDelegate {
+public:
+    ResolutionDelegate(SKPResolutionController& sheet, ResolutionListModel& model, QObject* parent)
+        : QStyledItemDelegate(parent), sheet_(sheet), model_(model) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        painter->save();
+        const QRect rect = option.rect;
+        QFont font = option.font;
+        font.setPixelSize(11);
+        painter->setFont(font);
+        const ResolutionListModel::Row* row = model_.rowAt(index.row());
+        SKPResolutionContainer* container = model_.container();
+        if (row == nullptr || container == nullptr) {
+            painter->restore();
+            return;
+        }
+        if (row->header) {
+            painter->fillRect(rect, QColor(Qt::white));
+            painter->setPen(kBorderGrey);
+            painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+            QFont bold = font;
+            bold.setBold(true);
+            painter->setFont(bold);
+            painter->setPen(kSecondaryText);
+            painter->drawText(rect.adjusted(16, 0, -80, 0), Qt::AlignVCenter | Qt::AlignLeft, index.data().toString());
+            if (container->canExpandSection(row->part)) {
+                painter->setFont(font);
+                painter->setPen(QColor(30, 134, 248));
+                painter->drawText(alternateRect(rect), Qt::AlignCenter,
+                                  container->isSectionExpanded(row->part) ? "Hide" : "Show");
+            }
+            painter->restore();
+            return;
+        }
+        const auto object = model_.objectAt(index.row());
+        if (!object) {
+            painter->restore();
+            return;
+        }
+        painter->setPen(kBorderGrey);
+        painter->drawLine(rect.bottomLeft() + QPoint(16, 0), rect.bottomRight());
+        if (!isChangeObject(*object)) {
+            paintCheckbox(*painter, resolutionCheckboxRect(rect), object->resolutionType() != resolutionSkip ? 1 : 0,
+                          true);
+            painter->setPen(Qt::black);
+            painter->drawText(rect.adjusted(40, 10, -16, -rect.height() / 2), Qt::AlignLeft | Qt::AlignBottom,
+                              objectTitle(*object));
+            painter->setPen(kSecondaryText);
+            painter->drawText(rect.adjusted(40, rect.height() / 2 + 2, -16, -6), Qt::AlignLeft | Qt::AlignTop,
+                              QString::fromStdString(object->typeDisplay()));
+            painter->restore();
+            return;
+        }
+        paintChange(*painter, rect, *object);
+        painter->restore();
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override {
+        if (event->type() != QEvent::MouseButtonRelease) {
+            return false;
+        }
+        const QPoint point = static_cast<QMouseEvent*>(event)->position().toPoint();
+        const ResolutionListModel::Row* row = model_.rowAt(index.row());
+        SKPResolutionContainer* container = model_.container();
+        if (row == nullptr || container == nullptr) {
+            return false;
+        }
+        if (row->header) {
+            if (container->canExpandSection(row->part) && alternateRect(option.rect).contains(point)) {
+                sheet_.toggleExpansion(row->part);
+                return true;
+            }
+            return false;
+        }
+        const auto object = model_.objectAt(index.row());
+        if (!object) {
+            return false;
+        }
+        if (!isChangeObject(*object)) {
+            sheet_.toggleObject({row->part, row->item});
+            return true;
+        }
+        for (int button = 0; button < 3; ++button) {
+            if (buttonShown(*object, button) && changeButtonRect(option.rect, button).contains(point)) {
+                sheet_.chooseResolution({row->part, row->item}, kChangeButtons[button].type);
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    static QRect alternateRect(const QRect& rect) { return {rect.right() - 64, rect.top(), 56, rect.height()}; }
+    // A colour is never duplicated.
+    static bool buttonShown(const SKPSyncObject& object, int button) {
+        return !(kChangeButtons[button].type == resolutionDuplicate && object.type() == "COLOR");
+    }
+
+    void paintChange(QPainter& painter, const QRect& rect, const SKPSyncObject& object) const {
+        const bool push = !object.hasPlimoData() || !sheet_.session() || !sheet_.session()->isPull();
+        // The current side is where the change lands; the replacement is what arrives.
+        const QString current = push ? "Plimo" : "Sketch";
+        const QString replacement = push ? "Sketch" : "Plimo";
+        const int top = rect.top() + 12;
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(rect.left() + 16, top, rect.width() - 32, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                         objectTitle(object) + "  ·  " + QString::fromStdString(object.typeDisplay()));
+        const int boxWidth = (rect.width() - 48) / 2;
+        const int boxHeight = 110;
+        const std::int32_t type = object.resolutionType();
+        for (int side = 0; side < 2; ++side) {
+            const QRect box(rect.left() + 16 + side * (boxWidth + 16), top + 24, boxWidth, boxHeight);
+            // The side that will be kept is drawn solid, the other faded.
+            const bool kept = side == 0 ? type != resolutionUpdate : type != resolutionSkip;
+            painter.setOpacity(kept ? 1.0 : 0.4);
+            painter.setPen(QPen(side == 1 && type != resolutionSkip ? QColor(30, 134, 248) : kBorderGrey, 1));
+            painter.setBrush(QColor(242, 242, 242));
+            painter.drawRoundedRect(box, 4, 4);
+            painter.setPen(kSecondaryText);
+            painter.drawText(box.adjusted(8, 4, -8, -4), Qt::AlignLeft | Qt::AlignTop,
+                             side == 0 ? "Current (" + current + ")" : "Replacement (" + replacement + ")");
+            // The current side is Plimo's in a push and the document's in a pull.
+            const bool plimoSide = (side == 0) == push;
+            const QImage image =
+                sheet_.preview(object, plimoSide ? SKPPreviewGenerator::plimo : SKPPreviewGenerator::sketch);
+            if (!image.isNull()) {
+                const QRect area = box.adjusted(8, 24, -8, -8);
+                const QSize fitted = image.size().scaled(area.size(), Qt::KeepAspectRatio);
+                painter.drawImage(
+                    QRect(QPoint(area.center().x() - fitted.width() / 2, area.center().y() - fitted.height() / 2),
+                          fitted),
+                    image);
+            }
+            painter.setOpacity(1.0);
+        }
+        if (object.warningMessage()) {
+            painter.setPen(QColor(200, 100, 0));
+            painter.drawText(QRect(rect.left() + 16, top + 24 + boxHeight + 6, rect.width() - 32, 40),
+                             Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                             QString::fromStdString(*object.warningMessage()).remove(QChar(0x200B)));
+        }
+        for (int button = 0; button < 3; ++button) {
+            if (!buttonShown(object, button)) {
+                continue;
+            }
+            const QRect area = changeButtonRect(rect, button);
+            const bool chosen = kChangeButtons[button].type == type;
+            painter.setPen(chosen ? QColor(30, 134, 248) : kBorderGrey);
+            painter.setBrush(chosen ? QColor(30, 134, 248) : QColor(Qt::white));
+            painter.drawRoundedRect(area, 4, 4);
+            painter.setPen(chosen ? QColor(Qt::white) : QColor(Qt::black));
+            painter.drawText(area, Qt::AlignCenter, kChangeButtons[button].title);
+        }
+    }
+
+    SKPResolutionController& sheet_;
+    ResolutionListModel& model_;
+};
+
+QWidget* borderedBar(bool topBorder) {
+    auto* bar = new QWidget;
+    bar->setFixedHeight(kBarHeight);
+    bar->setObjectName(topBorder ? "footer" : "titleBar");
+    bar->setStyleSheet(QString("QWidget#%1 { border-%2: 1px solid rgba(0, 0, 0, 30); }")
+                           .arg(bar->objectName(), topBorder ? "top" : "bottom"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    return bar;
+}
+
+}  // namespace
+
+QRect resolutionButtonRect(const QRect& row, std::int32_t type) {
+    for (int index = 0; index < 3; ++index) {
+        if (kChangeButtons[index].type == type) {
+            return changeButtonRect(row, index);
+        }
+    }
+    return {};
+}
+
+QRect resolutionCheckboxRect(const QRect& row) { return {row.left() + 12, row.center().y() - 7, 14, 14}; }
+
+std::string resolutionSummary(const SKPSession& session, bool push) {
+    long long added = 0;
+    long long updated = 0;
+    for (const auto& object : session.allObjects()) {
+        const std::int32_t type = object->resolutionType();
+        if (type == resolutionDuplicate) {
+            ++(push ? added : updated);
+        } else if (type == resolutionUpdate) {
+            const bool onTarget = push ? object->hasPlimoData() : object->object().has_value();
+            ++(onTarget ? updated : added);
+        }
+    }
+    const auto ending = [](long long count) { return count == 1 ? "" : "s"; };
+    const std::string where = push ? "Plimo" : "this document";
+    std::vector<std::string> lines;
+    if (added > 0) {
+        lines.push_back(std::to_string(added) + " asset" + ending(added) + " will be added to " + where);
+    }
+    if (updated > 0) {
+        lines.push_back(std::to_string(updated) + " asset" + ending(updated) + " will be updated in " + where);
+    }
+    if (lines.empty()) {
+        return "No changes will be made";
+    }
+    std::string text = lines.front();
+    for (std::size_t line = 1; line < lines.size(); ++line) {
+        text += (push ? ", " : "\n") + lines[line];
+    }
+    return text;
+}
+
+SKPResolutionController::SKPResolutionController(std::shared_ptr<SKPSession> session, QWidget* parent)
+    : QDialog(parent),
+      session_(std::move(session)),
+      manager_(session_->resolutionManager()),
+      navigationModel_(std::make_unique<ResolutionNavigationModel>(manager_)),
+      listModel_(std::make_unique<ResolutionListModel>()) {
+    setObjectName("SKPResolutionController");
+    setWindowModality(Qt::WindowModal);
+    PreviewSource source;
+    if (SKPManager* manager = SKPManager::shared()) {
+        source.sendAction = [manager](SKPAction& action) { return manager->sendAction(action); };
+        source.send = [manager](const std::string& method, const std::string& path, std::optional<nlohmann::json> body,
+                                SKPManager::Completion done) {
+            manager->makeDataRequest(method, path, std::move(body), std::move(done));
+        };
+    }
+    setPreviewSource(std::move(source));
+    resize(500, 500);
+    buildViews();
+    selectFirstContainer();
+}
+
+SKPResolutionController::~SKPResolutionController() {
+    // The views go first: they hold the models.
+    navigationList_->setModel(nullptr);
+    resolutionList_->setModel(nullptr);
+}
+
+void SKPResolutionController::buildViews() {
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    QWidget* titleBar = borderedBar(false);
+    titleBar->setMinimumWidth(680);
+    auto* titleRow = new QHBoxLayout(titleBar);
+    titleLabel_ = new QLabel("Pulling from Plimo");
+    titleLabel_->setObjectName("titleLabel");
+    titleLabel_->setAlignment(Qt::AlignCenter);
+    QFont titleFont = titleLabel_->font();
+    titleFont.setPixelSize(13);
+    titleLabel_->setFont(titleFont);
+    titleRow->addWidget(titleLabel_);
+    root->addWidget(titleBar);
+
+    auto* middle = new QHBoxLayout;
+    middle->setSpacing(1);
+    auto* navigationPanel = new QWidget;
+    navigationPanel->setFixedWidth(kNavigationWidth);
+    navigationPanel->setObjectName("navigationPanel");
+    navigationPanel->setStyleSheet("QWidget#navigationPanel { background: rgba(236, 236, 236, 102); }");
+    navigationPanel->setAttribute(Qt::WA_StyledBackground);
+    auto* navigationColumn = new QVBoxLayout(navigationPanel);
+    navigationColumn->setContentsMargins(0, 0, 0, 0);
+    navigationList_ = new QListView;
+    navigationList_->setObjectName("navigationList");
+    navigationList_->setFrameShape(QFrame::NoFrame);
+    navigationList_->setMinimumHeight(340);
+    navigationList_->setStyleSheet("QListView { background: transparent; }");
+    navigationList_->setModel(navigationModel_.get());
+    navigationList_->setItemDelegate(new NavigationDelegate(*this, *navigationModel_, navigationList_));
+    navigationList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    navigationColumn->addWidget(navigationList_, 1);
+    auto* selectorBar = new QHBoxLayout;
+    selectorBar->setContentsMargins(0, 6, 0, 6);
+    sectionsButton_ = new QPushButton("Sections");
+    typesButton_ = new QPushButton("Types");
+    auto* selector = new QButtonGroup(this);
+    for (QPushButton* segment : {sectionsButton_, typesButton_}) {
+        segment->setCheckable(true);
+        segment->setFocusPolicy(Qt::NoFocus);
+        segment->setStyleSheet(
+            "QPushButton { font-size: 11px; padding: 2px 10px; }"
+            "QPushButton:checked { background: rgb(255, 149, 0); color: white; }");
+        selector->addButton(segment);
+    }
+    sectionsButton_->setChecked(true);
+    selectorBar->addStretch(1);
+    selectorBar->addWidget(sectionsButton_);
+    selectorBar->addWidget(typesButton_);
+    selectorBar->addStretch(1);
+    navigationColumn->addLayout(selectorBar);
+    middle->addWidget(navigationPanel);
+
+    resolutionList_ = new QListView;
+    resolutionList_->setObjectName("resolutionList");
+    resolutionList_->setFrameShape(QFrame::NoFrame);
+    resolutionList_->setModel(listModel_.get());
+    resolutionList_->setItemDelegate(new ResolutionDelegate(*this, *listModel_, resolutionList_));
+    resolutionList_->setSelectionMode(QAbstractItemView::NoSelection);
+    resolutionList_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    resolutionList_->setUniformItemSizes(false);
+    middle->addWidget(resolutionList_, 1);
+    root->addLayout(middle, 1);
+
+    QWidget* footer = borderedBar(true);
+    auto* footerRow = new QHBoxLayout(footer);
+    footerRow->setContentsMargins(16, 0, 16, 0);
+    summaryLabel_ = new QLabel("...");
+    summaryLabel_->setObjectName("summaryLabel");
+    summaryLabel_->setStyleSheet("color: rgba(0, 0, 0, 128); font-size: 11px;");
+    cancelButton_ = new QPushButton("Cancel");
+    cancelButton_->setObjectName("cancelButton");
+    confirmButton_ = new QPushButton("Confirm");
+    confirmButton_->setObjectName("confirmButton");
+    confirmButton_->setDefault(true);
+    confirmButton_->setAutoDefault(true);
+    cancelButton_->setAutoDefault(false);
+    footerRow->addWidget(summaryLabel_, 1);
+    footerRow->addWidget(cancelButton_);
+    footerRow->addWidget(confirmButton_);
+    root->addWidget(footer);
+
+    connect(confirmButton_, &QPushButton::clicked, this, [this] { confirmSelected(); });
+    connect(cancelButton_, &QPushButton::clicked, this, [this] { cancelSelected(); });
+    connect(typesButton_, &QPushButton::toggled, this, [this](bool byType) { setGroupByType(byType); });
+    connect(navigationList_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                const ResolutionNavigationModel::Row* row = navigationModel_->rowAt(current.row());
+                if (row != nullptr && !row->header) {
+                    selectContainer(row->path);
+                }
+            });
+}
+
+void SKPResolutionController::setPreviewSource(PreviewSource source) {
+    previews_ = std::make_unique<SKPPreviewCache>(std::move(source));
+}
+
+QImage SKPResolutionController::preview(const SKPSyncObject& object, SKPPreviewGenerator::Type side) {
+    return previews_->preview(object, side,
+                              [list = QPointer<QListView>(resolutionList_)](const SKPPreviewGenerator&, const QImage&) {
+                                  if (list != nullptr) {
+                                      list->viewport()->update();
+                                  }
+                              });
+}
+
+void SKPResolutionController::reject() {
+    // Escape and the window's close button cancel; closing an ended sheet does not.
+    if (!ended_) {
+        cancelSelected();
+    }
+}
+
+void SKPResolutionController::endSheet() {
+    ended_ = true;
+    close();
+}
+
+void SKPResolutionController::setTitles(const QString& title, const QString& confirm) {
+    titleLabel_->setText(title);
+    confirmButton_->setText(confirm);
+    setWindowTitle(title);
+}
+
+void SKPResolutionController::selectFirstContainer() {
+    selectedPath_ = manager_.indexPathForFirstContainer();
+    selectedContainer_ = manager_.containerAtIndexPath(selectedPath_);
+    navigationModel_->rebuild();
+    listModel_->setContainer(selectedContainer_);
+    const int row = navigationModel_->rowOf(selectedPath_);
+    if (row >= 0) {
+        const QSignalBlocker quiet(navigationList_->selectionModel());
+        navigationList_->selectionModel()->setCurrentIndex(navigationModel_->index(row),
+                                                           QItemSelectionModel::ClearAndSelect);
+    }
+}
+
+void SKPResolutionController::updateSummary() { navigationModel_->refresh(); }
+
+void SKPResolutionController::selectContainer(IndexPath path) {
+    const auto container = manager_.containerAtIndexPath(path);
+    if (!container || container->isEmpty()) {
+        return;
+    }
+    selectedPath_ = path;
+    selectedContainer_ = container;
+    listModel_->setContainer(container);
+    const int row = navigationModel_->rowOf(path);
+    const QSignalBlocker quiet(navigationList_->selectionModel());
+    navigationList_->selectionModel()->setCurrentIndex(navigationModel_->index(row),
+                                                       QItemSelectionModel::ClearAndSelect);
+}
+
+int SKPResolutionController::toggleContainer(IndexPath path) {
+    const auto container = manager_.containerAtIndexPath(path);
+    if (!container || container->isEmpty()) {
+        return 0;
+    }
+    // The checkbox shows the model's answer, never a state the user clicked into.
+    const int state = manager_.toggleSelectionForContainer(*container);
+    if (container == selectedContainer_) {
+        listModel_->refresh();
+    }
+    updateSummary();
+    return state;
+}
+
+void SKPResolutionController::toggleObject(IndexPath path) {
+    if (!selectedContainer_) {
+        return;
+    }
+    const auto object = selectedContainer_->objectAtIndexPath(path.section, path.item);
+    if (!object || (object->hasPlimoData() && object->hasSketchData())) {
+        return;
+    }
+    const std::int32_t type = object->resolutionType() == resolutionSkip ? resolutionUpdate : resolutionSkip;
+    manager_.setResolutionType(type, path, *selectedContainer_);
+    listModel_->refresh();
+    updateSummary();
+}
+
+void SKPResolutionController::chooseResolution(IndexPath path, std::int32_t type) {
+    if (!selectedContainer_) {
+        return;
+    }
+    const auto object = selectedContainer_->objectAtIndexPath(path.section, path.item);
+    if (!object || object->resolutionType() == type) {
+        return;
+    }
+    if (type == resolutionDuplicate && object->type() == "COLOR") {
+        return;
+    }
+    manager_.setResolutionType(type, path, *selectedContainer_);
+    listModel_->refresh();
+    updateSummary();
+}
+
+void SKPResolutionController::toggleExpansion(int part) {
+    if (!selectedContainer_) {
+        return;
+    }
+    manager_.toggleExpansionForSection(part, *selectedContainer_, *listModel_);
+    updateSummary();
+}
+
+void SKPResolutionController::setGroupByType(bool byType) {
+    manager_.setGroupByType(byType);
+    {
+        const QSignalBlocker quiet(typesButton_);
+        typesButton_->setChecked(byType);
+        sectionsButton_->setChecked(!byType);
+    }
+    selectFirstContainer();
+    updateSummary();
+}
+
+std::vector<IndexPath> SKPResolutionController::groupPaths() const {
+    std::vector<IndexPath> paths;
+    for (int heading = 0; heading < manager_.numberOfSections(); ++heading) {
+        for (int item = 0; item < manager_.numberOfContainersInSection(heading); ++item) {
+            paths.push_back({heading, item});
+        }
+    }
+    return paths;
+}
+
+nlohmann::json SKPResolutionController::state() const {
+    nlohmann::json groups = nlohmann::json::array();
+    for (const IndexPath& path : groupPaths()) {
+        const auto container = manager_.containerAtIndexPath(path);
+        groups.push_back({{"heading", manager_.titleForSection(path.section)},
+                          {"title", container->title()},
+                          {"state", container->selectionState()},
+                          {"enabled", !container->isEmpty()},
+                          {"hasUpdates", container->hasUpdates()},
+                          {"hasNew", container->hasNew()},
+                          {"selected", container == selectedContainer_}});
+    }
+    nlohmann::json parts = nlohmann::json::array();
+    for (int part = 0; selectedContainer_ && part < selectedContainer_->numberOfSections(); ++part) {
+        nlohmann::json objects = nlohmann::json::array();
+        for (int item = 0; item < selectedContainer_->numberOfObjectsInSection(part); ++item) {
+            const auto object = selectedContainer_->objectAtIndexPath(part, item);
+            objects.push_back({{"sync_id", object->syncID()},
+                               {"name", object->name().value_or("")},
+                               {"type", object->type()},
+                               {"resolution", object->resolutionType()},
+                               {"change", isChangeObject(*object)},
+                               {"height", heightForObject(*object)},
+                               {"warning", object->warningMessage().value_or("")}});
+        }
+        parts.push_back({{"title", selectedContainer_->titleForSection(part)},
+                         {"canExpand", selectedContainer_->canExpandSection(part)},
+                         {"expanded", selectedContainer_->isSectionExpanded(part)},
+                         {"objects", objects}});
+    }
+    return {{"title", titleLabel_->text().toStdString()},
+            {"confirm", confirmButton_->text().toStdString()},
+            {"summary", summaryLabel_->text().toStdString()},
+            {"groupByType", manager_.groupByType()},
+            {"groups", groups},
+            {"rows", parts}};
+}
+
+bool SKPResolutionController::resolveSyncID(const std::string& syncID, std::int32_t type) {
+    for (int part = 0; selectedContainer_ && part < selectedContainer_->numberOfSections(); ++part) {
+        for (int item = 0; item < selectedContainer_->numberOfObjectsInSection(part); ++item) {
+            const auto object = selectedContainer_->objectAtIndexPath(part, item);
+            if (object->syncID() != syncID) {
+                continue;
+            }
+            if (isChangeObject(*object)) {
+                chooseResolution({part, item}, type);
+            } else if ((object->resolutionType() != resolutionSkip) != (type != resolutionSkip)) {
+                toggleObject({part, item});
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SKPResolutionController::toggleGroupAt(int index) {
+    const std::vector<IndexPath> paths = groupPaths();
+    if (index < 0 || index >= static_cast<int>(paths.size())) {
+        return false;
+    }
+    toggleContainer(paths[static_cast<std::size_t>(index)]);
+    return true;
+}
+
+bool SKPResolutionController::toggleSkippedPart() {
+    for (int part = 0; selectedContainer_ && part < selectedContainer_->numberOfSections(); ++part) {
+        if (selectedContainer_->canExpandSection(part)) {
+            toggleExpansion(part);
+            return true;
+        }
+    }
+    return false;
+}
+
+SKPPushController::SKPPushController(std::shared_ptr<SKPSession> session, QWidget* parent)
+    : SKPResolutionController(std::move(session), parent) {
+    setTitles("↑ Push to Plimo", "Push");
+    updateSummary();
+}
+
+void SKPPushController::confirmSelected() {
+    if (didFinish) {
+        didFinish(*this, session());
+    }
+}
+
+void SKPPushController::cancelSelected() {
+    if (didCancel) {
+        didCancel(*this);
+    }
+}
+
+void SKPPushController::updateSummary() {
+    SKPResolutionController::updateSummary();
+    summaryLabel().setText(QString::fromStdString(resolutionSummary(*session(), true)));
+}
+
+SKPPullController::SKPPullController(std::shared_ptr<SKPSession> session, QWidget* parent)
+    : SKPResolutionController(std::move(session), parent) {
+    setTitles("↓ Pull from Plimo", "Pull");
+    updateSummary();
+}
+
+void SKPPullController::confirmSelected() {
+    if (didFinish) {
+        didFinish(*this, session());
+    }
+}
+
+void SKPPullController::cancelSelected() {
+    if (didCancel) {
+        didCancel(*this);
+    }
+}
+
+void SKPPullController::updateSummary() {
+    SKPResolutionController::updateSummary();
+    summaryLabel().setText(QString::fromStdString(resolutionSummary(*session(), false)));
+}
+
+}  // namespace skp

@@ -1,0 +1,153 @@
+// The sheet in which the user reviews what a push or a pull will change before it
+// runs: a 220-wide navigation list of groups (by kit section or by asset type)
+// with tri-state checkboxes and badges, the resolution list of the selected
+// group's objects under collapsible part headers, and a footer with the summary
+// line, Cancel (Escape) and Confirm (Return). The push and pull sheets derive from
+// it and give the title, the Confirm title, the summary and the answers.
+//
+// The state lives in the session's resolution model; the sheet keeps only the
+// selected group. Window-modal over the document window; main thread only.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "SKPlimoPlugin/Sync/SKPResolutionManager.hpp"
+#include "SKPlimoPlugin/Toolbar/SKPPreviewGenerator.hpp"
+
+class QLabel;
+class QListView;
+class QPushButton;
+
+namespace sk {
+class Document;
+}
+
+namespace skp {
+
+class SKPManager;
+class SKPSession;
+class ResolutionNavigationModel;
+class ResolutionListModel;
+
+// Row heights of the resolution list: a change with a warning, a change, anything else.
+inline constexpr int kChangeRowWithWarningHeight = 256;
+inline constexpr int kChangeRowHeight = 204;
+inline constexpr int kAssetRowHeight = 60;
+inline constexpr int kNavigationWidth = 220;
+
+// Where a change row (`row`) shows its button for resolution `type`, and where a
+// one-sided row or a group shows its checkbox.
+QRect resolutionButtonRect(const QRect& row, std::int32_t type);
+QRect resolutionCheckboxRect(const QRect& row);
+
+// The summary line of a push or pull sheet for the session's current choices.
+std::string resolutionSummary(const SKPSession& session, bool push);
+
+class SKPResolutionController : public QDialog {
+    Q_OBJECT
+public:
+    SKPResolutionController(std::shared_ptr<SKPSession> session, QWidget* parent);
+    ~SKPResolutionController() override;
+
+    const std::shared_ptr<SKPSession>& session() const { return session_; }
+    SKPResolutionManager& resolutionManager() { return manager_; }
+    const std::shared_ptr<SKPResolutionContainer>& selectedContainer() const { return selectedContainer_; }
+
+    // The delegate's answers (set by the toolbar controller).
+    std::function<void(SKPResolutionController&)> didCancel;
+    std::function<void(SKPResolutionController&, const std::shared_ptr<SKPSession>&)> didFinish;
+
+    // Closes the sheet for good (its delegate ended it); no cancel follows.
+    void endSheet();
+
+    virtual void confirmSelected() {}
+    virtual void cancelSelected() {}
+    // Follows the model in the navigation list; the sheets then write the summary.
+    virtual void updateSummary();
+
+    // Where the rows' previews come from (the plug-in's manager unless replaced).
+    void setPreviewSource(PreviewSource source);
+    // The preview of `object`'s side, requested once for the sheet's life; null
+    // until it arrives, when the list repaints.
+    QImage preview(const SKPSyncObject& object, SKPPreviewGenerator::Type side);
+
+    // What a user's clicks do, also for scripts and tests.
+    // Selects the group at `path` (ignored for an empty group).
+    void selectContainer(IndexPath path);
+    // The group's checkbox was clicked; answers the state it now shows.
+    int toggleContainer(IndexPath path);
+    // A one-sided row was clicked: 1 becomes 0, anything else 1.
+    void toggleObject(IndexPath path);
+    // A change row's button chose `type`.
+    void chooseResolution(IndexPath path, std::int32_t type);
+    // A part header's Show/Hide.
+    void toggleExpansion(int part);
+    void setGroupByType(bool byType);
+
+    // The sheet as JSON: title, confirm, summary, groups, rows of the selected group.
+    nlohmann::json state() const;
+    // Scripts name objects by sync id and groups by their place in the list.
+    bool resolveSyncID(const std::string& syncID, std::int32_t type);
+    bool toggleGroupAt(int index);
+    // Shows (or hides) the selected group's collapsible part.
+    bool toggleSkippedPart();
+
+    QListView& navigationList() { return *navigationList_; }
+    QListView& resolutionList() { return *resolutionList_; }
+    QLabel& summaryLabel() { return *summaryLabel_; }
+    QPushButton& confirmButton() { return *confirmButton_; }
+    QPushButton& cancelButton() { return *cancelButton_; }
+
+protected:
+    void setTitles(const QString& title, const QString& confirm);
+    void reject() override;
+
+private:
+    void buildViews();
+    void selectFirstContainer();
+    std::vector<IndexPath> groupPaths() const;
+
+    std::shared_ptr<SKPSession> session_;
+    SKPResolutionManager& manager_;
+    std::shared_ptr<SKPResolutionContainer> selectedContainer_;
+    IndexPath selectedPath_;
+    std::unique_ptr<ResolutionNavigationModel> navigationModel_;
+    std::unique_ptr<ResolutionListModel> listModel_;
+    std::unique_ptr<SKPPreviewCache> previews_;
+    QLabel* titleLabel_ = nullptr;
+    QLabel* summaryLabel_ = nullptr;
+    QListView* navigationList_ = nullptr;
+    QListView* resolutionList_ = nullptr;
+    QPushButton* confirmButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QPushButton* sectionsButton_ = nullptr;
+    QPushButton* typesButton_ = nullptr;
+    bool ended_ = false;
+};
+
+// The push sheet: "↑ Push to Plimo", Confirm "Push".
+class SKPPushController : public SKPResolutionController {
+    Q_OBJECT
+public:
+    SKPPushController(std::shared_ptr<SKPSession> session, QWidget* parent);
+    void confirmSelected() override;
+    void cancelSelected() override;
+    void updateSummary() override;
+};
+
+// The pull sheet: "↓ Pull from Plimo", Confirm "Pull".
+class SKPPullController : public SKPResolutionController {
+    Q_OBJECT
+public:
+    SKPPullController(std::shared_ptr<SKPSession> session, QWidget* parent);
+    void confirmSelected() override;
+    void cancelSelected() override;
+    void updateSummary() override;
+};
+
+}  // namespace skp

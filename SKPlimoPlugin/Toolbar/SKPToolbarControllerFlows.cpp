@@ -1,0 +1,737 @@
+// The toolbar's sync flows: pull, paste and drop bring kit assets into the
+// document; push and copy carry the document's objects into Plimo. Both go
+// through a session, the script half and, when something needs a choice, the
+// resolution sheet.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QTimer>
+#include <algorithm>
+#include <any>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "SKPlimoPlugin/Core/SKPLog.hpp"
+#include "SKPlimoPlugin/Core/SKPManager.hpp"
+#include "SKPlimoPlugin/Core/SKPUtils.hpp"
+#include "SKPlimoPlugin/Script/SessionActions.hpp"
+#include "SKPlimoPlugin/Sync/JSONText.hpp"
+#include "SKPlimoPlugin/Sync/SKPObjectBundle.hpp"
+#include "SKPlimoPlugin/Sync/SKPPullSession.hpp"
+#include "SKPlimoPlugin/Sync/SKPPushSession.hpp"
+#include "SKPlimoPlugin/Sync/SKPStorage.hpp"
+#include "SKPlimoPlugin/Toolbar/SKPErrorListController.hpp"
+#include "SKPlimoPlugin/Toolbar/SKPResolutionController.hpp"
+#include "SKPlimoPlugin/Toolbar/SKPToolbarController.hpp"
+#include "SketchHost/API/HostAPI.hpp"
+#include "SketchHost/API/Pasteboard.hpp"
+
+namespace skp {
+namespace {
+
+// The alerts' texts open with two zero-width spaces.
+const char* const kNoKitPullMessage =
+    "\u200B\u200B"
+    "You need to connect to a kit before you can pull from Plimo to Sketch.";
+const char* const kNoKitPushMessage =
+    "\u200B\u200B"
+    "You need to connect to a kit before you can push from Sketch to Plimo.";
+// pushAll waits at most five seconds for the kit's description.
+constexpr int kPushAllAttempts = 25;
+constexpr int kRetryMilliseconds = 200;
+constexpr int kAddToDocumentDelayMilliseconds = 50;
+
+bool flowAltHeld(Qt::KeyboardModifiers modifiers) { return modifiers.testFlag(Qt::AltModifier); }
+
+// The wire types a paste or drop may place.
+bool isPlaceableType(const std::string& type) {
+    return type == "SKETCH_LAYER" || type == "SKETCH_SYMBOL" || type == "SKETCH_LAYER_STYLE" ||
+           type == "SKETCH_TEXT_STYLE" || type == "COLOR";
+}
+
+template <typename Session>
+std::shared_ptr<Session> sharedSession(SKPSession& session) {
+    return std::static_pointer_cast<Session>(session.shared_from_this());
+}
+
+}  // namespace
+
+// Hands the sessions' delegate calls to the controller while it lives.
+struct SKPToolbarController::SessionDelegate : SKPPushSessionDelegate, SKPPullSessionDelegate {
+    explicit SessionDelegate(SKPToolbarController* owner) : controller(owner) {}
+    QPointer<SKPToolbarController> controller;
+
+    void pushSessionDidFail(SKPPushSession& session, const SKPError& error) override {
+        if (controller != nullptr) {
+            controller->pushSessionDidFail(session, error);
+        }
+    }
+    void pushSessionDidPopulateDiff(SKPPushSession& session, SKPDiff&) override {
+        if (controller != nullptr) {
+            controller->pushSessionDidPopulateDiff(session);
+        }
+    }
+    void pullSessionDidFail(SKPPullSession& session, const SKPError& error) override {
+        if (controller != nullptr) {
+            controller->pullSessionDidFail(session, error);
+        }
+    }
+    void pullSessionDidFetchAssets(SKPPullSession& session) override {
+        if (controller != nullptr) {
+            controller->pullSessionDidFetchAssets(session);
+        }
+    }
+};
+
+Qt::KeyboardModifiers SKPToolbarController::currentModifiers() const {
+    return manager_.host().currentModifiers() | QGuiApplication::keyboardModifiers();
+}
+
+void SKPToolbarController::beginFlow(const std::shared_ptr<SKPSession>& session) {
+    if (!sessionDelegate_) {
+        sessionDelegate_ = std::make_shared<SessionDelegate>(this);
+    }
+    sessions_.push_back(session);
+}
+
+void SKPToolbarController::endFlow(const SKPSession& session) {
+    std::erase_if(sessions_, [&](const std::shared_ptr<SKPSession>& held) { return held.get() == &session; });
+    if (sessions_.empty()) {
+        QTimer::singleShot(0, this, [this] { emit flowEnded(); });
+    }
+}
+
+bool SKPToolbarController::hasFlowInFlight() const {
+    return !sessions_.empty() || pushRetries_ > 0 || resolutionController_ != nullptr;
+}
+
+void SKPToolbarController::resetOutcome() {
+    lastAlert_ = nullptr;
+    lastItems_ = nlohmann::json::array();
+}
+
+nlohmann::json SKPToolbarController::lastOutcome() const {
+    return {{"alert", lastAlert_}, {"items", lastItems_}, {"toolbar", visibleState()}};
+}
+
+// ---- Pull, paste and drop
+
+void SKPToolbarController::pullAll() {
+    if (flowAltHeld(currentModifiers()) || !show()) {
+        return;
+    }
+    if (!kit()) {
+        showErrorAlert(SKPError::errorWithTitle("No Kit Connected", kNoKitPullMessage));
+        return;
+    }
+    if (!kit()->name().empty()) {
+        pullSelected();
+        return;
+    }
+    // While the kit connects the pull button is disabled, so this later call does
+    // nothing unless the kit has loaded by then.
+    QTimer::singleShot(kRetryMilliseconds, this, [this] { pullSelected(); });
+}
+
+void SKPToolbarController::pullSelected() {
+    if (!pullButton_->isEnabled() || pullButton_->isHidden() || !show()) {
+        return;
+    }
+    if (!kit()) {
+        showErrorAlert(SKPError::errorWithTitle("No Kit Connected", kNoKitPullMessage));
+        return;
+    }
+    didBeginSyncAction();
+    updateStatus(6);
+    auto session = std::make_shared<SKPPullSession>("sync", storage_);
+    beginFlow(session);
+    session->setDelegate(std::weak_ptr<SKPPullSessionDelegate>(sessionDelegate_));
+    session->fetchAssetsInKit(*kit(), [this](const std::string& method, const std::string& path,
+                                             std::optional<nlohmann::json> body, SKPManager::Completion done) {
+        manager_.makeDataRequest(method, path, std::move(body), std::move(done));
+    });
+}
+
+bool SKPToolbarController::checkPasteboard(const nlohmann::json& items) {
+    if (!items.is_array() || items.empty()) {
+        SKPLog(std::string("No supported type found on pasteboard: ") + sk::kItemMimeType + " missing");
+        return false;
+    }
+    nlohmann::json requests = nlohmann::json::array();
+    for (const nlohmann::json& item : items) {
+        const auto type = textValue(item, "type");
+        const auto id = textValue(item, "id");
+        if (!type || !isPlaceableType(*type) || !id) {
+            continue;
+        }
+        const auto version = item.find("version");
+        std::int64_t number = 0;
+        if (version != item.end() && version->is_number()) {
+            number = version->get<std::int64_t>();
+        } else if (version != item.end() && version->is_string()) {
+            number = std::strtoll(version->get<std::string>().c_str(), nullptr, 10);
+        }
+        requests.push_back({{"uuid", *id}, {"version", number}});
+    }
+    if (requests.empty()) {
+        return false;
+    }
+    if (!show()) {
+        SKPLog("Paste refused by a document of a newer plugin");
+        return true;
+    }
+    auto session = std::make_shared<SKPPullSession>("paste", storage_);
+    beginFlow(session);
+    session->setDelegate(std::weak_ptr<SKPPullSessionDelegate>(sessionDelegate_));
+    session->fetchAssets(requests, [this](const std::string& method, const std::string& path,
+                                          std::optional<nlohmann::json> body, SKPManager::Completion done) {
+        manager_.makeDataRequest(method, path, std::move(body), std::move(done));
+    });
+    return true;
+}
+
+void SKPToolbarController::pasteInDocument() {
+    if (checkPasteboard(sk::Pasteboard::items(sk::kItemMimeType))) {
+        QGuiApplication::clipboard()->clear();
+    }
+}
+
+void SKPToolbarController::didDetectDragToDocument() {
+    SKPLog("Drag ended in doc: " + document_.name());
+    if (checkPasteboard(dragItems_)) {
+        SKPAction remove(SKPAction::RemoveSelectionName, std::any(), toolbar_);
+        sendAction(remove);
+    }
+    dragItems_ = nlohmann::json::array();
+}
+
+void SKPToolbarController::pullSessionDidFail(SKPPullSession& session, const SKPError& error) {
+    didEndSyncAction();
+    showErrorAlert(error);
+    if (error.code == 1100) {
+        run_main([self = QPointer<SKPToolbarController>(this)] {
+            if (self != nullptr) {
+                self->setKit(std::nullopt);
+            }
+        });
+    }
+    endFlow(session);
+}
+
+void SKPToolbarController::pullSessionDidFetchAssets(SKPPullSession& fetched) {
+    SKPLog("Pull session did fetch");
+    const auto session = sharedSession<SKPPullSession>(fetched);
+    SKPAction populate(SKPAction::PopulatePullSessionName, session, toolbar_,
+                       [](const std::any&, const std::optional<SKPError>& error) {
+                           if (error) {
+                               SKPLog("Populating the pull failed: " + error->description());
+                           }
+                       });
+    sendAction(populate);
+    updateStatus(7);
+    session->populateDiff();
+    if (session->method() != "paste") {
+        openResolutionControllerForSession(session);
+        return;
+    }
+    pasteSessionDidPopulate(session);
+}
+
+void SKPToolbarController::pasteSessionDidPopulate(const std::shared_ptr<SKPPullSession>& session) {
+    session->moverRevertsToUpdates();
+    if (session->allObjects().empty()) {
+        didEndSyncAction();
+        endFlow(*session);
+        return;
+    }
+    const std::shared_ptr<SKPSyncObject> first = session->allObjects().front();
+    SKPLog("First object : " + first->syncID());
+    SKPDiff& diff = session->diff();
+    if (diff.updated.empty()) {
+        if (!first->object()) {
+            SKPLog("Pull has new plimo object");
+            first->setResolutionType(resolutionUpdate);
+            session->setSharedObjectToAdd(first);
+            commitPullSession(session);
+            return;
+        }
+        if (diff.upToDate.empty()) {
+            didEndSyncAction();
+            endFlow(*session);
+            return;
+        }
+    } else if (!currentModifiers().testFlag(Qt::ShiftModifier)) {
+        SKPLog("Diff has updates");
+        session->setSharedObjectToAdd(first);
+        openResolutionControllerForSession(session);
+        return;
+    }
+    if (first->type() == "SKETCH_LAYER") {
+        diff.updated.insert(diff.updated.end(), diff.upToDate.begin(), diff.upToDate.end());
+        diff.upToDate.clear();
+        first->setResolutionType(resolutionDuplicate);
+        commitPullSession(session);
+        return;
+    }
+    SKPAction instance(SKPAction::CreateSharedObjectInstanceName, first, toolbar_);
+    sendAction(instance);
+    didEndSyncAction();
+    endFlow(*session);
+}
+
+void SKPToolbarController::commitPullSession(const std::shared_ptr<SKPPullSession>& session) {
+    const std::string shared = session->sharedObjectToAdd() ? session->sharedObjectToAdd()->syncID() : "none";
+    SKPLog("Shared object to add : " + shared);
+    const SyncObjectList& resolutions = session->commitResolutions();
+    if (resolutions.empty()) {
+        if (const auto object = session->sharedObjectToAdd()) {
+            SKPAction instance(SKPAction::CreateSharedObjectInstanceName, object, toolbar_);
+            sendAction(instance);
+        }
+        didEndSyncAction();
+        showStatusDetailWithItems({SKPStatusItem::upToDate()}, true);
+        endFlow(*session);
+        return;
+    }
+    updateStatus(6);
+    session->fetchDataForObjects(
+        [this](const std::string& method, const std::string& path, std::optional<nlohmann::json> body,
+               SKPManager::Completion done) {
+            manager_.makeDataRequest(method, path, std::move(body), std::move(done));
+        },
+        [self = QPointer<SKPToolbarController>(this), session] {
+            run_main([self, session] {
+                if (self == nullptr) {
+                    return;
+                }
+                self->updateStatus(8);
+                QTimer::singleShot(kAddToDocumentDelayMilliseconds, self,
+                                   [self, session] { self->addPulledObjects(session); });
+            });
+        });
+}
+
+void SKPToolbarController::addPulledObjects(const std::shared_ptr<SKPPullSession>& session) {
+    std::optional<AddToDocumentOutcome> outcome;
+    std::optional<SKPError> failure;
+    SKPAction add(SKPAction::AddToDocumentName, session, toolbar_,
+                  [&](const std::any& result, const std::optional<SKPError>& error) {
+                      failure = error;
+                      if (const auto* done = std::any_cast<AddToDocumentOutcome>(&result)) {
+                          outcome = *done;
+                      }
+                  });
+    if (!sendAction(add) && !failure) {
+        failure = SKPError::errorWithTitle("Error", "The document could not be changed.");
+    }
+    if (failure || !outcome) {
+        didEndSyncAction();
+        showErrorAlert(failure.value_or(SKPError::errorWithTitle("Error", "The document could not be changed.")));
+        endFlow(*session);
+        return;
+    }
+    // Counts of what was really placed: an object whose design data did not
+    // arrive, or could not be used, is neither added nor updated.
+    std::vector<SKPStatusItem> items;
+    if (outcome->inserted != 0) {
+        items.push_back(SKPStatusItem::addedToDocument(outcome->inserted));
+    }
+    if (outcome->updated + outcome->duplicated != 0) {
+        items.push_back(SKPStatusItem::updatedInDocument(outcome->updated + outcome->duplicated));
+    }
+    const auto notLoaded = static_cast<long long>(session->missingData().size() + outcome->failed.size());
+    if (notLoaded != 0) {
+        items.emplace_back(pluralize(std::to_string(notLoaded) + " asset", notLoaded) + " could not be loaded", false);
+        for (const auto& object : session->missingData()) {
+            SKPLog("Not loaded: " + object->syncID());
+        }
+        for (const std::string& id : outcome->failed) {
+            SKPLog("Not loaded: " + id);
+        }
+    }
+    showStatusDetailWithItems(std::move(items), notLoaded == 0);
+    didEndSyncAction();
+    endFlow(*session);
+}
+
+// ---- The resolution sheet
+
+void SKPToolbarController::openResolutionControllerForSession(const std::shared_ptr<SKPSession>& session) {
+    if (session->needsResolution()) {
+        SKPResolutionController* sheet = nullptr;
+        if (auto push = std::dynamic_pointer_cast<SKPPushSession>(session)) {
+            sheet = new SKPPushController(session, document_.documentWindow());
+        } else {
+            sheet = new SKPPullController(session, document_.documentWindow());
+        }
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->didCancel = [this](SKPResolutionController& controller) { resolutionControllerDidCancel(controller); };
+        sheet->didFinish = [this](SKPResolutionController& controller, const std::shared_ptr<SKPSession>& finished) {
+            resolutionControllerDidFinish(controller, finished);
+        };
+        resolutionController_ = sheet;
+        sheet->open();
+        QTimer::singleShot(0, this, [this] { emit sheetOpened(); });
+        return;
+    }
+    if (auto push = std::dynamic_pointer_cast<SKPPushSession>(session); push && session->hasSilentChanges()) {
+        commitPushSession(push);
+        return;
+    }
+    didEndSyncAction();
+    showStatusDetailWithItems({SKPStatusItem::upToDate()}, true);
+    endFlow(*session);
+}
+
+void SKPToolbarController::resolutionControllerDidCancel(SKPResolutionController& controller) {
+    const std::shared_ptr<SKPSession> session = controller.session();
+    controller.endSheet();
+    resolutionController_ = nullptr;
+    didEndSyncAction();
+    if (session) {
+        endFlow(*session);
+    }
+}
+
+void SKPToolbarController::resolutionControllerDidFinish(SKPResolutionController& controller,
+                                                         const std::shared_ptr<SKPSession>& session) {
+    controller.endSheet();
+    resolutionController_ = nullptr;
+    if (auto pull = std::dynamic_pointer_cast<SKPPullSession>(session)) {
+        commitPullSession(pull);
+    } else if (auto push = std::dynamic_pointer_cast<SKPPushSession>(session)) {
+        commitPushSession(push);
+    }
+}
+
+// ---- Push and copy
+
+void SKPToolbarController::pushAll() {
+    if (flowAltHeld(currentModifiers())) {
+        return;
+    }
+    pushAllAttempt(0);
+}
+
+void SKPToolbarController::pushAllAttempt(int attempt) {
+    pushRetries_ = 0;
+    if (!show()) {
+        return;
+    }
+    if (!kit()) {
+        showErrorAlert(SKPError::errorWithTitle("No Kit Connected", kNoKitPushMessage));
+        return;
+    }
+    if (kit()->name().empty()) {
+        // The kit's description has not arrived; wait for it, but not for ever.
+        if (attempt + 1 >= kPushAllAttempts) {
+            showErrorAlert(SKPError::errorWithTitle("Kit not loaded", "Open the kit in Plimo and try again."));
+            return;
+        }
+        pushRetries_ = attempt + 1;
+        QTimer::singleShot(kRetryMilliseconds, this, [this, attempt] { pushAllAttempt(attempt + 1); });
+        return;
+    }
+    if (!kit()->canEdit()) {
+        showErrorAlert(
+            SKPError::errorWithTitle("Read Only Permission", "You don't have permission to edit the connected kit."));
+        return;
+    }
+    pushSelected();
+}
+
+void SKPToolbarController::pushSelected() {
+    if (!pushButton_->isEnabled() || pushButton_->isHidden() || !show()) {
+        return;
+    }
+    if (!kit()) {
+        showErrorAlert(SKPError::errorWithTitle("No Kit Connected", kNoKitPushMessage));
+        return;
+    }
+    didBeginSyncAction();
+    auto session = std::make_shared<SKPPushSession>(selectionCount_ != 0 ? "push" : "sync", storage_);
+    beginFlow(session);
+    session->setDelegate(std::weak_ptr<SKPPushSessionDelegate>(sessionDelegate_));
+    const QPointer<SKPToolbarController> self(this);
+    auto prepare = std::make_shared<SKPAction>(
+        SKPAction::PreparePushSessionName, session, toolbar_,
+        [self, session](const std::any&, const std::optional<SKPError>& error) {
+            run_main([self, session, error] {
+                if (self == nullptr) {
+                    return;
+                }
+                if (error) {
+                    self->didEndSyncAction();
+                    self->showErrorAlert(*error);
+                    self->endFlow(*session);
+                    return;
+                }
+                self->updateStatus(7);
+                session->fetchPlimoData([self](const std::string& method, const std::string& path,
+                                               std::optional<nlohmann::json> body, SKPManager::Completion done) {
+                    if (self != nullptr) {
+                        self->manager_.makeDataRequest(method, path, std::move(body), std::move(done));
+                    }
+                });
+            });
+        });
+    sendActionAsync(prepare);
+}
+
+void SKPToolbarController::pushSessionDidFail(SKPPushSession& session, const SKPError& error) {
+    didEndSyncAction();
+    showErrorAlert(error);
+    if (error.code == 1100) {
+        run_main([self = QPointer<SKPToolbarController>(this)] {
+            if (self != nullptr) {
+                self->setKit(std::nullopt);
+            }
+        });
+    }
+    endFlow(session);
+}
+
+void SKPToolbarController::pushSessionDidPopulateDiff(SKPPushSession& session) {
+    SKPLog("Push session did populate diff");
+    openResolutionControllerForSession(sharedSession<SKPPushSession>(session));
+}
+
+std::optional<nlohmann::json> SKPToolbarController::bundleEntry(const std::shared_ptr<SKPSyncObject>& object,
+                                                                SKPPushSession& session) {
+    std::optional<nlohmann::json> entry;
+    SKPAction bundle(SKPAction::BundleForSyncObjectName, object, toolbar_,
+                     [&](const std::any& result, const std::optional<SKPError>& error) {
+                         const auto* made = std::any_cast<SKPObjectBundle>(&result);
+                         if (error || made == nullptr) {
+                             SKPLog("No bundle for " + object->syncID());
+                             return;
+                         }
+                         try {
+                             const std::filesystem::path folder = session.prepareBundleFolder(object->syncID());
+                             if (!made->writeToDirectory(folder)) {
+                                 SKPLog("Bundle not written for " + object->syncID());
+                                 return;
+                             }
+                             nlohmann::json record = object->sketchJSON();
+                             record["bundle_url"] = folder.string();
+                             entry = std::move(record);
+                         } catch (const std::exception& failure) {
+                             SKPLog("Bundle folder for " + object->syncID() + ": " + failure.what());
+                         }
+                     });
+    sendAction(bundle);
+    return entry;
+}
+
+void SKPToolbarController::commitPushSession(const std::shared_ptr<SKPPushSession>& session) {
+    const SyncObjectList resolutions = session->commitResolutions();
+    if (resolutions.empty()) {
+        didEndSyncAction();
+        endFlow(*session);
+        return;
+    }
+    SKPAction duplicates(
+        SKPAction::ProcessPushDuplicatesName, session, toolbar_,
+        [](const std::any&, const std::optional<SKPError>&) { SKPLog("Did finish processing duplicates"); });
+    nlohmann::json ids = nlohmann::json::array();
+    for (const auto& object : resolutions) {
+        ids.push_back(object->syncID());
+    }
+    duplicates.info = {{"objects", ids}};
+    sendAction(duplicates);
+    // Read on the main thread, which alone changes the kit.
+    const std::string kitID = storage_->kit() ? storage_->kit()->kitID() : std::string();
+    queue_.start([this, session, resolutions, kitID] {
+        // The queue is drained before the controller goes, so `this` outlives this work.
+        sendBatch(session, resolutions, kitID);
+    });
+}
+
+void SKPToolbarController::sendBatch(const std::shared_ptr<SKPPushSession>& session, const SyncObjectList& resolutions,
+                                     const std::string& kitID) {
+    nlohmann::json entries = nlohmann::json::array();
+    try {
+        (void)session->batchPath();
+    } catch (const std::exception& failure) {
+        SKPLog(std::string("No batch folder: ") + failure.what());
+    }
+    for (const auto& object : resolutions) {
+        if (object->resolutionType() == resolutionSkip) {
+            continue;
+        }
+        if (object->type() == "COLOR") {
+            entries.push_back(object->sketchJSON());
+        } else if (object->hasSketchData() && !object->isDataChanged()) {
+            entries.push_back(object->sketchJSON());
+        } else if (auto entry = bundleEntry(object, *session)) {
+            entries.push_back(std::move(*entry));
+        }
+        updateStatusMessage(QString("Preparing (%1/%2)").arg(entries.size()).arg(resolutions.size()));
+    }
+    const QPointer<SKPToolbarController> self(this);
+    if (entries.empty()) {
+        run_main([self, session] {
+            if (self == nullptr) {
+                return;
+            }
+            session->cleanup();
+            self->showStatusDetailWithItems({SKPStatusItem::upToDate()}, true);
+            self->didEndSyncAction();
+            self->endFlow(*session);
+        });
+        return;
+    }
+    updateStatus(5);
+    manager_.makeDataRequest(
+        "POST", "/sk1/assets", nlohmann::json{{"objects", entries}, {"kit_uuid", kitID}, {"method", session->method()}},
+        [self, session](const std::optional<nlohmann::json>& result, const std::optional<SKPError>& error) {
+            if (self != nullptr) {
+                self->handlePushReply(session, result, error);
+            }
+        });
+}
+
+void SKPToolbarController::handlePushReply(const std::shared_ptr<SKPPushSession>& session,
+                                           const std::optional<nlohmann::json>& result,
+                                           const std::optional<SKPError>& error) {
+    session->cleanup();
+    if (!result) {
+        didEndSyncAction();
+        showErrorAlert(error.value_or(latestVersionError()));
+        endFlow(*session);
+        return;
+    }
+    const nlohmann::json added = result->value("added", nlohmann::json::array());
+    const nlohmann::json errors = result->value("errors", nlohmann::json::array());
+    if (errors.is_array() && !errors.empty()) {
+        SKPLog("Errors sending objects: " + std::to_string(errors.size()));
+    }
+    long long addedCount = 0;
+    long long updatedCount = 0;
+    for (const nlohmann::json& entry : added.is_array() ? added : nlohmann::json::array()) {
+        const nlohmann::json sketch = entry.value("sketch", nlohmann::json::object());
+        const auto object = session->objectForSyncID(textValue(sketch, "sync_id").value_or(""));
+        if (textValue(entry, "action") == "insert") {
+            ++addedCount;
+        } else if (!object || !object->isSilentChange()) {
+            ++updatedCount;
+        }
+        const auto hash = textValue(sketch, "hash");
+        if (hash && object && object->object()) {
+            storage_->storeName(textValue(sketch, "name").value_or(""), *hash, *object->object(), object->storageKey());
+        }
+    }
+    std::vector<SKPStatusItem> items;
+    if (addedCount != 0) {
+        items.push_back(SKPStatusItem::addedToPlimo(addedCount));
+    }
+    if (updatedCount != 0) {
+        items.push_back(SKPStatusItem::updatedInPlimo(updatedCount));
+    }
+    nlohmann::json failed = nlohmann::json::array();
+    for (const nlohmann::json& entry : errors.is_array() ? errors : nlohmann::json::array()) {
+        const nlohmann::json sketch = entry.value("sketch", nlohmann::json::object());
+        if (const auto object = session->objectForSyncID(textValue(sketch, "sync_id").value_or(""))) {
+            object->setError(entry.value("error", nlohmann::json::object()));
+            failed.push_back(object->syncID());
+        }
+    }
+    const bool hasErrors = !failed.empty();
+    if (hasErrors) {
+        items.push_back(SKPStatusItem::pushErrors(failed));
+        lastPushSession_ = session;
+        lastErrorIDs_ = failed;
+    }
+    SKPLog("Items " + std::to_string(items.size()));
+    showStatusDetailWithItems(std::move(items), !hasErrors);
+    didEndSyncAction();
+    storage_->commitChanges();
+    endFlow(*session);
+}
+
+void SKPToolbarController::sendPasteboardDataToPlimo() {
+    const nlohmann::json pasted = sk::Pasteboard::items(sk::kSketchMimeType);
+    if (pasted.empty() || !pasted.front().is_object()) {
+        // An unfocused client may not read the clipboard (Wayland): the paste is lost, not guessed.
+        SKPLog("No readable Sketch data on the clipboard for the paste");
+        return;
+    }
+    if (!isValid()) {
+        return;
+    }
+    const nlohmann::json& data = pasted.front();
+    const auto kitID = textValue(data, "kit_uuid");
+    if (!kitID) {
+        SKPLog("Pasted data names no kit; nothing sent");
+        return;
+    }
+    SKPLog("KitID from paste: " + *kitID);
+    // Our own copy of what was copied; the clipboard's when this toolbar made none.
+    const nlohmann::json& source = copied_.is_object() ? copied_ : data;
+    auto session = std::make_shared<SKPPushSession>("clipboard", storage_);
+    SKPAction prepare(SKPAction::PreparePasteboardName, session, toolbar_,
+                      [](const std::any&, const std::optional<SKPError>& error) {
+                          if (error) {
+                              SKPLog("Preparing the copy failed: " + error->description());
+                          }
+                      });
+    prepare.info = {{"layers", source.value("layers", nlohmann::json::array())},
+                    {"symbols", source.value("symbols", nlohmann::json::array())}};
+    sendAction(prepare);
+    nlohmann::json entries = nlohmann::json::array();
+    for (const auto& object : session->allObjects()) {
+        if (object->type() == "COLOR") {
+            entries.push_back(object->sketchJSON());
+            continue;
+        }
+        const auto hash = textValue(object->sketchJSON(), "hash");
+        if (hash && object->object()) {
+            storage_->storeName(textValue(object->sketchJSON(), "name").value_or(""), *hash, *object->object(),
+                                object->storageKey());
+        }
+        SKPLog("Updating bundle");
+        if (auto entry = bundleEntry(object, *session)) {
+            entries.push_back(std::move(*entry));
+        }
+    }
+    nlohmann::json body = {{"method", "paste"}, {"objects", entries}, {"kit_uuid", *kitID}};
+    for (const char* key : {"section_uuid", "item_uuid"}) {
+        if (const auto value = textValue(data, key)) {
+            body[key] = *value;
+        }
+    }
+    beginFlow(session);
+    manager_.makeDataRequest(
+        "POST", "/sk1/assets", std::move(body),
+        [self = QPointer<SKPToolbarController>(this), session](const std::optional<nlohmann::json>& result,
+                                                               const std::optional<SKPError>& error) {
+            SKPLog("Sent data to Plimo for paste: " +
+                   (result ? std::string("ok") : error.value_or(latestVersionError()).description()));
+            // The application has read the bundles by the time it answers.
+            session->cleanup();
+            if (self != nullptr) {
+                self->storage_->commitChanges();
+                self->endFlow(*session);
+            }
+        });
+}
+
+void SKPToolbarController::openErrorList(const nlohmann::json& syncIDs) {
+    if (!lastPushSession_) {
+        return;
+    }
+    SyncObjectList objects;
+    for (const nlohmann::json& id : syncIDs) {
+        if (const auto object = id.is_string() ? lastPushSession_->objectForSyncID(id.get<std::string>()) : nullptr) {
+            objects.push_back(object);
+        }
+    }
+    auto* list = new SKPErrorListController(std::move(objects), document_.documentWindow());
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    errorList_ = list;
+    list->open();
+}
+
+}  // namespace skp

@@ -1,0 +1,141 @@
+// Screen cases of the design-tool plug-in's sheets: the push sheet by sections and
+// by types, with the previously skipped part collapsed and shown, the pull sheet
+// with a colour change and one-sided rows, a sheet that will change nothing, and
+// the list of objects Plimo refused.
+#include "SKPlimoPlugin/Sync/SKPPullSession.hpp"
+#include "SKPlimoPlugin/Sync/SKPPushSession.hpp"
+#include "SKPlimoPlugin/Toolbar/SKPErrorListController.hpp"
+#include "SKPlimoPlugin/Toolbar/SKPResolutionController.hpp"
+#include "tests/SKPlimoPlugin/Sync/MemoryDocument.hpp"
+#include "tools/screens/ScreenCase.hpp"
+
+namespace plimo::app::screens {
+namespace {
+
+using nlohmann::json;
+
+// One row of a sample session.
+struct SampleObject {
+    const char* name;
+    const char* type;
+    bool documentSide;
+    bool kitSide;
+    std::int32_t resolution;
+    bool skippedBefore = false;
+};
+
+// The document and storage of every sample session; they outlive the sheets.
+skp::test::MemoryDocument& sampleDocument() {
+    static skp::test::MemoryDocument document;
+    return document;
+}
+
+std::shared_ptr<skp::SKPStorage> sampleStorage() {
+    static const std::shared_ptr<skp::SKPStorage> storage = [] {
+        auto made = sampleDocument().storage();
+        made->updateKit(skp::SKPKit::withData({{"kit_uuid", "K1"}, {"space_id", "1"}, {"name", "Brand Basics"}}));
+        return made;
+    }();
+    return storage;
+}
+
+template <typename Session>
+std::shared_ptr<Session> sampleSession(const std::vector<SampleObject>& objects) {
+    const auto storage = sampleStorage();
+    auto session = std::make_shared<Session>("sync", storage);
+    session->diff().addSections({{"sections",
+                                  {{{"uuid", "SEC-B"}, {"name", "Buttons"}, {"display_order", 1}},
+                                   {{"uuid", "SEC-C"}, {"name", "Colours"}, {"display_order", 2}}}}});
+    int n = 100;
+    for (const SampleObject& sample : objects) {
+        ++n;
+        const std::string syncID = skp::test::syncIDNumber(n);
+        const std::string type = sample.type;
+        const json plimo = {{"sync_id", syncID},
+                            {"type", type},
+                            {"name", sample.name},
+                            {"display_order", n},
+                            {"section_uuid", type == "COLOR" ? "SEC-C" : "SEC-B"}};
+        std::shared_ptr<skp::SKPSyncObject> object;
+        if (sample.documentSide) {
+            object = std::make_shared<skp::SKPSyncObject>(skp::SKPSyncObject::withSketchObject(
+                "D" + std::to_string(n), {{"sync_id", syncID}, {"type", type}, {"name", sample.name}}, json::object()));
+            if (sample.kitSide) {
+                object->setPlimoJSON(plimo);
+            }
+        } else {
+            object = std::make_shared<skp::SKPSyncObject>(skp::SKPSyncObject::withPlimoData(plimo));
+        }
+        if (sample.skippedBefore) {
+            storage->unsyncedPool().insert(syncID);
+        }
+        object->setResolutionType(sample.resolution);
+        session->addSyncObject(object);
+        (sample.documentSide && sample.kitSide ? session->diff().updated : session->diff().inserted).push_back(object);
+    }
+    return session;
+}
+
+const std::vector<SampleObject> kPushSample = {
+    {"Buttons/Primary", "SKETCH_SYMBOL", true, true, 1},  {"Card", "SKETCH_LAYER", true, false, 1},
+    {"Shadow", "SKETCH_LAYER_STYLE", true, false, 1},     {"Body", "SKETCH_TEXT_STYLE", true, false, 0},
+    {"Old Badge", "SKETCH_SYMBOL", true, false, 0, true}, {"Legacy Grey", "COLOR", true, false, 0, true},
+};
+
+std::unique_ptr<QWidget> pushSheet(bool byType, bool showSkipped) {
+    auto sheet = std::make_unique<skp::SKPPushController>(sampleSession<skp::SKPPushSession>(kPushSample), nullptr);
+    if (byType) {
+        sheet->setGroupByType(true);
+    }
+    if (showSkipped) {
+        sheet->selectContainer({1, 0});
+        sheet->toggleSkippedPart();
+    }
+    return sheet;
+}
+
+std::unique_ptr<QWidget> pullSheet() {
+    auto sheet = std::make_unique<skp::SKPPullController>(
+        sampleSession<skp::SKPPullSession>({{"Brand Orange", "COLOR", true, true, 1},
+                                            {"Icons/Star", "SKETCH_SYMBOL", false, true, 1},
+                                            {"Icons/Heart", "SKETCH_SYMBOL", false, true, 0}}),
+        nullptr);
+    sheet->selectContainer({0, 1});
+    return sheet;
+}
+
+std::unique_ptr<QWidget> unchangedSheet() {
+    return std::make_unique<skp::SKPPushController>(
+        sampleSession<skp::SKPPushSession>({{"Card", "SKETCH_LAYER", true, false, 0}}), nullptr);
+}
+
+std::unique_ptr<QWidget> errorList() {
+    auto colour = std::make_shared<skp::SKPSyncObject>(
+        skp::SKPSyncObject::withSketchObject("C1",
+                                             {{"sync_id", skp::test::syncIDNumber(1)},
+                                              {"type", "COLOR"},
+                                              {"name", "Brand"},
+                                              {"color", {{"red", 1.0}, {"green", 0.5}, {"blue", 0.0}, {"alpha", 1.0}}}},
+                                             json::object()));
+    colour->setError({{"code", 2100}, {"message", "A colour with this value is already in the kit"}});
+    auto symbol = std::make_shared<skp::SKPSyncObject>(skp::SKPSyncObject::withSketchObject(
+        "M1", {{"sync_id", skp::test::syncIDNumber(2)}, {"type", "SKETCH_SYMBOL"}, {"name", "Buttons/Primary"}},
+        json::object()));
+    symbol->setError({{"code", 2200}, {"message", "The symbol's file could not be read"}});
+    return std::make_unique<skp::SKPErrorListController>(skp::SyncObjectList{colour, symbol}, nullptr);
+}
+
+const ScreenCaseRegistrar registrar({
+    {QStringLiteral("sketch-plugin"), QStringLiteral("push-sheet-sections"), QSize(700, 500),
+     [] { return pushSheet(false, false); }},
+    {QStringLiteral("sketch-plugin"), QStringLiteral("push-sheet-types"), QSize(700, 500),
+     [] { return pushSheet(true, false); }},
+    {QStringLiteral("sketch-plugin"), QStringLiteral("push-sheet-skipped-shown"), QSize(700, 500),
+     [] { return pushSheet(false, true); }},
+    {QStringLiteral("sketch-plugin"), QStringLiteral("pull-sheet-colour-change"), QSize(700, 500), pullSheet},
+    {QStringLiteral("sketch-plugin"), QStringLiteral("sheet-no-changes"), QSize(700, 500), unchangedSheet},
+    {QStringLiteral("sketch-plugin"), QStringLiteral("error-list"), QSize(460, 320), errorList},
+});
+
+}  // namespace
+}  // namespace plimo::app::screens
