@@ -101,7 +101,7 @@ public:
     SearchItem& searchBar();
     LoadingOverlay* loadingView() const { return loadingView_.data(); }
     // The file chooser while it is open.
-    QFileDialog* fileChooser() const { return fileChooser_.data(); }
+    QFileDialog* fileChooser() const;
 
     // Loads the family list of the current source for `query`.
     void loadFamilies(const QString& query);

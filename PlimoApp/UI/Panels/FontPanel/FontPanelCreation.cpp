@@ -118,6 +118,8 @@ void FontPanel::presentAlert(const QString& title, const QString& message) {
     }
 }
 
+QFileDialog* FontPanel::fileChooser() const { return fileChooser_.data(); }
+
 void FontPanel::chooseFile() {
     if (fileChooser_) {
         fileChooser_->raise();
