@@ -12,7 +12,9 @@
 #include "PlimoApp/PUIKit/LoadingOverlay.hpp"
 #include "PlimoApp/PUIKit/Toast.hpp"
 #include "PlimoApp/PUIKit/VQBorderedButton.hpp"
+#include "PlimoApp/PUIKit/VQProgressLayer.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
+#include "PlimoApp/UI/CollectionViewCells/LoadingCell.hpp"
 #include "tests/PlimoApp/FontPanel/FontPanelTestSupport.hpp"
 
 namespace plimo::app {
@@ -135,6 +137,10 @@ TEST_F(FontPanelBrowsing, OnlyTheAnswerToTheLatestQueryOfTheCurrentSourceCounts)
     pressSource("google-fonts");
     ListedFontProvider& web = *providers.at("google-fonts");
     EXPECT_EQ(placeholder(), "loading");
+    auto* loading = dynamic_cast<LoadingCell*>(cellAt(0));
+    ASSERT_NE(loading, nullptr);
+    EXPECT_EQ(loading->loaderFrame().size(), QSizeF(24, 24));
+    EXPECT_EQ(loading->loader().lineWidth(), 3);
     type(QStringLiteral("a"));
     ASSERT_EQ(web.pending.size(), 2U);
 

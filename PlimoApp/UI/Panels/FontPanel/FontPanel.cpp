@@ -53,6 +53,17 @@ QColor fontPanelTint() { return ThemeManager::shared().current()->primaryColor()
 
 std::string lowerCasedFontName(std::string_view name) { return QString::fromUtf8(name).toLower().toStdString(); }
 
+// The list's loading row: a small ring with a thin line.
+class FontPanelLoadingCell : public LoadingCell {
+public:
+    FontPanelLoadingCell() { setLoaderSize(QSizeF(24, 24)); }
+
+    void didDisplay() override {
+        LoadingCell::didDisplay();  // makes the ring
+        loader().setLineWidth(3);
+    }
+};
+
 }  // namespace
 
 // The rows of the list: a shown family's faces, else the families, else one
@@ -152,7 +163,7 @@ FontPanel::FontPanel(Action action, ProviderFactory providerFactory, QWidget* pa
     collectionView_->setModel(model_.get());
     cells_->registerClass<CheckboxCell>(QString::fromLatin1(CheckboxCell::kReuseIdentifier));
     cells_->registerClass<FontFamilyCell>(QString::fromLatin1(FontFamilyCell::kReuseIdentifier));
-    LoadingCell::registerIn(*cells_);
+    cells_->registerClass<FontPanelLoadingCell>(QString::fromLatin1(LoadingCell::kReuseIdentifier));
     EmptyCell::registerIn(*cells_);
     cells_->setIdentifierForIndex([this](const QModelIndex& index) { return cellIdentifier(index); });
     cells_->setConfigure([this](CollectionCell& cell, const QModelIndex& index) { configureCell(cell, index); });
@@ -258,9 +269,6 @@ void FontPanel::configureCell(CollectionCell& cell, const QModelIndex& index) {
         }
         family->setTitle(QString::fromStdString(families_[static_cast<std::size_t>(row)].name));
         family->opened = [this, shown = families_[static_cast<std::size_t>(row)]] { openFamily(shown, {}); };
-    } else if (auto* loading = dynamic_cast<LoadingCell*>(&cell)) {
-        loading->setLoaderSize(QSizeF(24, 24));
-        loading->loader().setLineWidth(3);
     } else if (auto* empty = dynamic_cast<EmptyCell*>(&cell)) {
         empty->configure(QImage(), QStringLiteral("No results"), std::nullopt, std::nullopt);
         empty->setButtonTitle(std::nullopt);
