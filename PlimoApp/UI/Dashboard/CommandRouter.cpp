@@ -13,17 +13,36 @@
 
 #include "PlimoCore/ActionCoordinator/ActionCoordinator.hpp"
 #include "PlimoCore/AppLink.hpp"
+#include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Import/InsertMark.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
 #include "PlimoCore/Session/Metrics.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
+#include "PlimoApp/UI/Dashboard/ContentNavigator.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardPage.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
+#include "PlimoApp/UI/Panels/FontPanel/FontPanel.hpp"
 
 namespace plimo::app {
 namespace {
+
+// Where Insert ▸ Font… and Text Style… add assets: the end of the section shown,
+// when the user may edit it and the kind is offered; none otherwise.
+std::optional<InsertMark> routerFontPanelMark(DashboardController& dashboard, MenuAction action) {
+    const Config::Feature feature =
+        action == MenuAction::insertTextStyle ? Config::Feature::textStyles : Config::Feature::fonts;
+    auto* navigator = dynamic_cast<ContentNavigator*>(dashboard.pageController()->currentPage());
+    auto* page = navigator != nullptr ? dynamic_cast<KitSectionPage*>(navigator->contentPageController()->currentPage())
+                                      : nullptr;
+    if (page == nullptr || !page->canEdit() || !page->section() || !Config::has(feature)) {
+        return std::nullopt;
+    }
+    return InsertMark::section(page->section());
+}
 
 bool routerIsTextEditor(const QObject* object) {
     return qobject_cast<const QLineEdit*>(object) != nullptr || qobject_cast<const QTextEdit*>(object) != nullptr ||
@@ -153,6 +172,8 @@ bool CommandRouter::validateMenuAction(MenuAction action, MenuItem& item) {
     case MenuAction::goForward:
         return pages.cursor() < static_cast<int>(pages.pages().size()) - 1 && pages.nextPage() != nullptr;
     case MenuAction::search: return dashboard_.scope() != nullptr;
+    case MenuAction::insertFont:
+    case MenuAction::insertTextStyle: return routerFontPanelMark(dashboard_, action).has_value();
     default: return false;
     }
 }
@@ -198,6 +219,12 @@ void CommandRouter::performMenuAction(MenuAction action, MenuItem& item) {
     }
     PageController& pages = *dashboard_.pageController();
     switch (action) {
+    case MenuAction::insertFont:
+    case MenuAction::insertTextStyle:
+        if (const std::optional<InsertMark> mark = routerFontPanelMark(dashboard_, action)) {
+            dashboard_.presentModal(new FontPanel(FontPanel::Create{*mark, action == MenuAction::insertTextStyle}));
+        }
+        break;
     case MenuAction::createKit: dashboard_.showCreateKit(QString()); break;
     case MenuAction::goBack:
         if (pages.previousPage()) {
@@ -300,6 +327,8 @@ void CommandRouter::installCommandItems(QMenuBar& bar) {
         {"Go", "Back", MenuAction::goBack, QKeySequence::Back},
         {"Go", "Forward", MenuAction::goForward, QKeySequence::Forward},
         {"Kit", "Edit Kit…", MenuAction::editKit, QKeySequence()},
+        {"Insert", "Font…", MenuAction::insertFont, QKeySequence()},
+        {"Insert", "Text Style…", MenuAction::insertTextStyle, QKeySequence()},
     };
     for (const RouterCommandItemSpec& spec : specs) {
         QMenu* menu = menuNamed(QString::fromUtf8(spec.menu));

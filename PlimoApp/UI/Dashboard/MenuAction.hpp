@@ -37,6 +37,8 @@ enum class MenuAction {
     editNote,
     assetBackground,
     editKit,
+    insertFont,
+    insertTextStyle,
 };
 
 // The raw value of `action` ("asset_style" for assetBackground).
