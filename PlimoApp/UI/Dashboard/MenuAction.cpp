@@ -7,7 +7,7 @@ namespace plimo::app {
 namespace {
 
 // One table for both directions.
-constexpr std::array<std::pair<MenuAction, const char*>, 26> kMenuActionRawValues{{
+constexpr std::array<std::pair<MenuAction, const char*>, 27> kMenuActionRawValues{{
     {MenuAction::sync, "sync"},
     {MenuAction::createKit, "create_kit"},
     {MenuAction::createSection, "create_section"},
@@ -34,6 +34,7 @@ constexpr std::array<std::pair<MenuAction, const char*>, 26> kMenuActionRawValue
     {MenuAction::editNote, "edit_note"},
     {MenuAction::assetBackground, "asset_style"},
     {MenuAction::editKit, "edit_kit"},
+    {MenuAction::openPrefs, "open_prefs"},
 }};
 
 }  // namespace

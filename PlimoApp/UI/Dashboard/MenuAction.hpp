@@ -37,6 +37,7 @@ enum class MenuAction {
     editNote,
     assetBackground,
     editKit,
+    openPrefs,
 };
 
 // The raw value of `action` ("asset_style" for assetBackground).
