@@ -78,23 +78,25 @@ void GeneralPrefsController::checkForUpdatesSelected() {
     const std::int64_t build = config->host().buildNumber;
     config->refresh(onMainThread<Result<Config::AppInfo>>(
         [self = QPointer<GeneralPrefsController>(this), build](Result<Config::AppInfo> answer) {
-            if (!self) {
-                return;  // the preferences closed while the request ran
+            if (self) {  // else the preferences closed while the request ran
+                self->showCheckAnswer(answer, build);
             }
-            self->checkNowButton_->setEnabled(true);
-            self->checkNowButton_->setTitle(QStringLiteral("Check Now"));
-            if (const SyncError* error = answer.error()) {
-                self->statusLabel_->setText(QStringLiteral("The check failed: ") + toQString(error->message));
-            } else {
-                const std::int64_t minimum = answer.value()->minimumBuild;
-                self->statusLabel_->setText(minimum > build
-                                                ? QStringLiteral("This version is no longer supported: update Plimo")
-                                                : QStringLiteral("This version is supported"));
-            }
-            self->statusLabel_->show();
-            self->updateLastCheckLabel();
-            emit self->checkFinished();
         }));
+}
+
+void GeneralPrefsController::showCheckAnswer(const Result<Config::AppInfo>& answer, std::int64_t build) {
+    checkNowButton_->setEnabled(true);
+    checkNowButton_->setTitle(QStringLiteral("Check Now"));
+    if (const SyncError* error = answer.error()) {
+        statusLabel_->setText(QStringLiteral("The check failed: ") + toQString(error->message));
+    } else {
+        statusLabel_->setText(answer.value()->minimumBuild > build
+                                  ? QStringLiteral("This version is no longer supported: update Plimo")
+                                  : QStringLiteral("This version is supported"));
+    }
+    statusLabel_->show();
+    updateLastCheckLabel();
+    emit checkFinished();
 }
 
 }  // namespace plimo::app

@@ -5,6 +5,10 @@
 // that request ("Never" before the first). GUI thread only.
 #pragma once
 
+#include <cstdint>
+
+#include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Errors/Result.hpp"
 #include "PlimoApp/UI/Panels/PreferencesChildController.hpp"
 
 class QLabel;
@@ -21,6 +25,9 @@ public:
 
     // Check Now.
     void checkForUpdatesSelected();
+    // Shows the answer of a check: whether a build `build` is still supported, or
+    // why the service could not say; enables the button again.
+    void showCheckAnswer(const Result<Config::AppInfo>& answer, std::int64_t build);
     void updateLastCheckLabel();
 
     VQButton* checkNowButton() const { return checkNowButton_; }

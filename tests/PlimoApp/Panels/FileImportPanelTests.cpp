@@ -64,16 +64,6 @@ protected:
         return found;
     }
 
-    std::string shownKit() const {
-        Page* page = dashboard_->pageController()->currentPage();
-        const auto* description =
-            page != nullptr ? dynamic_cast<const DashboardPageDescription*>(page->pageDescription().get()) : nullptr;
-        if (description == nullptr || description->navPoint().kind() != NavPoint::Kind::kit) {
-            return "";
-        }
-        return description->navPoint().scopeKit()->name();
-    }
-
     test::RecordingMetrics metrics;
 };
 

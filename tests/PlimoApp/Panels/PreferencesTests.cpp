@@ -38,6 +38,7 @@
 #include "PlimoApp/UI/Panels/PreferencesController.hpp"
 #include "PlimoApp/UI/Panels/ScreenshotPrefsController.hpp"
 #include "tests/PlimoApp/Panels/PanelsDashboardFixture.hpp"
+#include "tests/support/CloudFixture.hpp"
 
 namespace plimo::app {
 namespace {
@@ -243,6 +244,34 @@ TEST_F(PreferencesFlow, FolderChoiceIsStoredForTheDetector) {
     EXPECT_EQ(Config::standardDefaults()->string("screenshot-folder"), chosen.toStdString());
     EXPECT_EQ(ScreenshotPrefsController::screenshotFolder(), chosen);
     Config::standardDefaults()->remove("screenshot-folder");
+}
+
+TEST(GeneralPrefsCheck, CheckNowAsksTheServiceWhetherThisBuildIsSupported) {
+    struct Case {
+        const char* name;
+        int minimumBuild;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"supported", 42, "This version is supported"},
+        {"too old", 43, "This version is no longer supported: update Plimo"},
+    };
+    test::CloudFixture cloud(42);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cloud.cloud().setMinimumBuild(c.minimumBuild);
+        GeneralPrefsController pane;
+        pane.loadViewIfNeeded();
+        EXPECT_EQ(pane.versionLabel()->text(), "Plimo 1.0 (build 42)");
+        QTest::mouseClick(pane.checkNowButton(), Qt::LeftButton);
+        EXPECT_EQ(pane.checkNowButton()->title(), "Checking...");
+        EXPECT_FALSE(pane.checkNowButton()->isEnabled());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pane.checkNowButton()->isEnabled(); }, 30'000));
+        EXPECT_EQ(pane.checkNowButton()->title(), "Check Now");
+        EXPECT_EQ(pane.statusLabel()->text(), c.status);
+        EXPECT_TRUE(pane.lastUpdateLabel()->text().startsWith("last check: Today at "))
+            << pane.lastUpdateLabel()->text().toStdString();
+    }
 }
 
 class AdvancedInstall : public testing::PanelsDashboardFixture {
