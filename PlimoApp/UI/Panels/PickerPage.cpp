@@ -75,18 +75,17 @@ PickerPage::PickerPage(Kind kind, QWidget* parent) : CollectionViewPage(new Pane
     cell_->setImageSize(QSizeF(24, 24));
     cell_->setImageCornerRadius(kind_ == Kind::scopes ? 12 : 2);
     cell_->setTintsImage(kind_ != Kind::scopes);
-    cell_->emptyRowHeight = [] { return kEmptyRowHeight; };
+    cell_->emptyRowHeight = [this] { return std::max(kEmptyRowHeight, height() - kTopInset); };
     list->setItemDelegate(cell_);
     connect(list, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) { chooseRow(index.row()); });
 
-    emptyState_ = new KitMessageView(list->viewport());
+    emptyState_ = new KitMessageView(this);
     emptyState_->hide();
     emptyState_->onPrimaryButton = [this] {
         if (delegate_ != nullptr) {
             delegate_->pickerPageCreateSpace(*this);
         }
     };
-    list->viewport()->installEventFilter(this);
 
     headerBar_ = new VQBorderView(this);
     headerBar_->setObjectName(QStringLiteral("pickerPageHeader"));
@@ -106,25 +105,25 @@ QListView* PickerPage::listView() const { return static_cast<QListView*>(collect
 void PickerPage::resizeEvent(QResizeEvent* event) {
     CollectionViewPage::resizeEvent(event);
     layoutHeader();
+    placeEmptyState();
 }
 
 void PickerPage::layoutHeader() {
     headerBar_->setGeometry(0, 0, width(), kHeaderHeight);
     headerBar_->raise();
+    emptyState_->raise();
     const QString title = headerTitle_.value_or(QString());
     const int labelWidth = std::max(0, width() - 32 - 12);
     titleLabel_->setGeometry(32, 0, labelWidth, kHeaderHeight);
     titleLabel_->setText(titleLabel_->fontMetrics().elidedText(title, Qt::ElideRight, labelWidth));
 }
 
-bool PickerPage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == listView()->viewport() && event->type() == QEvent::Resize) {
-        placeEmptyState();
-    }
-    return CollectionViewPage::eventFilter(watched, event);
+void PickerPage::placeEmptyState() {
+    // The whole page below the search row: the button of "No Spaces" needs more than a row.
+    emptyState_->setGeometry(0, kTopInset, width(), std::max(kEmptyRowHeight, height() - kTopInset));
+    // A hidden view hears of its new size only when shown: its cell follows now.
+    emptyState_->cell().view()->setGeometry(emptyState_->rect());
 }
-
-void PickerPage::placeEmptyState() { emptyState_->setGeometry(0, 0, listView()->viewport()->width(), kEmptyRowHeight); }
 
 void PickerPage::loadEntries() {
     entries_.clear();

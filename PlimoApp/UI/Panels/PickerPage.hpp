@@ -100,7 +100,6 @@ public:
     bool isFullListEmpty() const;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

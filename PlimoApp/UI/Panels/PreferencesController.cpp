@@ -72,6 +72,8 @@ PreferencesController::PreferencesController(std::optional<Pane> goToView) : goT
     contentContainer_->setObjectName(QStringLiteral("prefsContent"));
     contentFade_ = new QGraphicsOpacityEffect(contentContainer_);
     contentFade_->setOpacity(1);
+    // Only while fading: a drawing effect at rest would draw the panes through an offscreen copy.
+    contentFade_->setEnabled(false);
     contentContainer_->setGraphicsEffect(contentFade_);
 }
 
@@ -103,7 +105,7 @@ void PreferencesController::viewDidLoad() {
         tab = advancedButton();
         break;
     }
-    show(first, false);
+    showPane(first, false);
     highlightTab(tab);
 }
 
@@ -157,10 +159,10 @@ void PreferencesController::tabSelected(VQButton* sender) {
     } else {
         return;
     }
-    show(pane, true);
+    showPane(pane, true);
 }
 
-void PreferencesController::show(PreferencesChildController* pane, bool animated) {
+void PreferencesController::showPane(PreferencesChildController* pane, bool animated) {
     if (pane == nullptr || pane == currentController_) {
         return;
     }
@@ -171,6 +173,7 @@ void PreferencesController::show(PreferencesChildController* pane, bool animated
         return;
     }
     // Out over 0.1 s; at the turn the panes swap, then in again while the height follows.
+    contentFade_->setEnabled(true);
     auto fadeOut = std::make_unique<BasicAnimation>(std::nullopt, QVariant(0.0), kFadeDuration);
     fadeOut->completion = [self = QPointer<PreferencesController>(this)](bool finished) {
         if (!self || !finished) {
@@ -178,6 +181,11 @@ void PreferencesController::show(PreferencesChildController* pane, bool animated
         }
         self->swap();
         auto fadeIn = std::make_unique<BasicAnimation>(std::nullopt, QVariant(1.0), kFadeDuration);
+        fadeIn->completion = [fade = QPointer<QGraphicsOpacityEffect>(self->contentFade_)](bool finished) {
+            if (fade && finished) {
+                fade->setEnabled(false);
+            }
+        };
         AnimationEngine::shared().add(self->contentFade_, kAlphaKey, "opacity", std::move(fadeIn));
         self->updateContentHeight(true);
     };
@@ -199,7 +207,13 @@ void PreferencesController::swap() {
 }
 
 int PreferencesController::paneHeight() const {
-    return currentController_ ? currentController_->sizeHint().height() : 0;
+    if (!currentController_) {
+        return 0;
+    }
+    // Wrapped lines make a pane's plain size hint too tall: ask for its width.
+    const int width = PreferencesChildController::kWidth;
+    return currentController_->hasHeightForWidth() ? currentController_->heightForWidth(width)
+                                                   : currentController_->sizeHint().height();
 }
 
 void PreferencesController::updateContentHeight(bool animated) {

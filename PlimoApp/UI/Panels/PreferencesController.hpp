@@ -82,7 +82,7 @@ private:
 
     explicit PreferencesController(std::optional<Pane> goToView);
 
-    void show(PreferencesChildController* pane, bool animated);
+    void showPane(PreferencesChildController* pane, bool animated);
     void swap();
     void highlightTab(VQButton* button);
     void updateContentHeight(bool animated);

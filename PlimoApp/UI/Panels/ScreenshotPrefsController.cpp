@@ -1,10 +1,11 @@
 #include "PlimoApp/UI/Panels/ScreenshotPrefsController.hpp"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <optional>
@@ -28,14 +29,42 @@
 namespace plimo::app {
 namespace {
 
-// Sets the opacity of a row; the rows of switched-off choices are dimmed.
-void screenshotPrefsSetAlpha(QWidget& row, double alpha) {
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(row.graphicsEffect());
-    if (effect == nullptr) {
-        effect = new QGraphicsOpacityEffect(&row);
-        row.setGraphicsEffect(effect);
+// A white veil over a row that dims it to `alpha`: the row shows through as if
+// drawn at that opacity on the pane's white, and clicks pass to the row beneath.
+class ScreenshotPrefsVeil : public QWidget {
+public:
+    explicit ScreenshotPrefsVeil(QWidget& row) : QWidget(&row) {
+        setObjectName(QStringLiteral("dimVeil"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        row.installEventFilter(this);
+        setGeometry(row.rect());
     }
-    effect->setOpacity(alpha);
+    double alpha = 1.0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parentWidget() && event->type() == QEvent::Resize) {
+            setGeometry(parentWidget()->rect());
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor::fromRgbF(1, 1, 1, static_cast<float>(1.0 - alpha)));
+    }
+};
+
+// Dims `row` to `alpha` (1: as it is).
+void screenshotPrefsSetAlpha(QWidget& row, double alpha) {
+    auto* veil = row.findChild<ScreenshotPrefsVeil*>(QStringLiteral("dimVeil"), Qt::FindDirectChildrenOnly);
+    if (veil == nullptr) {
+        veil = new ScreenshotPrefsVeil(row);
+    }
+    veil->alpha = alpha;
+    row.setProperty("rowAlpha", alpha);
+    veil->setVisible(alpha < 1.0);
+    veil->raise();
+    veil->update();
 }
 
 }  // namespace

@@ -46,8 +46,8 @@ namespace {
 namespace fs = std::filesystem;
 
 double rowAlpha(const QWidget* row) {
-    const auto* effect = qobject_cast<const QGraphicsOpacityEffect*>(row->graphicsEffect());
-    return effect ? effect->opacity() : 1.0;
+    const QVariant alpha = row->property("rowAlpha");
+    return alpha.isValid() ? alpha.toDouble() : 1.0;
 }
 
 class PreferencesFlow : public testing::PanelsDashboardFixture {
@@ -92,7 +92,8 @@ TEST_F(PreferencesFlow, TabsSwapOnePaneAndTheShownTabOnlyHighlights) {
     EXPECT_TRUE(prefs->generalVC()->isHidden());
     EXPECT_FALSE(prefs->screenshotsVC()->isHidden());
     EXPECT_DOUBLE_EQ(prefs->contentOpacity(), 1.0);
-    EXPECT_DOUBLE_EQ(prefs->contentHeight(), prefs->screenshotsVC()->sizeHint().height());
+    EXPECT_DOUBLE_EQ(prefs->contentHeight(),
+                     prefs->screenshotsVC()->heightForWidth(PreferencesChildController::kWidth));
 
     QTest::mouseClick(prefs->screenshotsButton(), Qt::LeftButton);
     EXPECT_FALSE(
