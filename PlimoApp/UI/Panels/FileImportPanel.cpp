@@ -27,6 +27,7 @@
 #include "PlimoApp/PUIKit/Toast.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQIconButton.hpp"
+#include "PlimoApp/PUIKit/VQImageStore.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/PUIKit/VQView.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitMessageView.hpp"
@@ -259,11 +260,14 @@ void FileImportPanel::reloadScopes() {
     const QImage avatar = iconImage(toQString(Scope::defaultAvatar), QSize(30, 30), devicePixelRatioF());
     for (const std::weak_ptr<Scope>& entry : scopes_) {
         const std::shared_ptr<Scope> scope = entry.lock();
-        rows.push_back({PanelRow::Kind::entry, scope ? toQString(scope->name()) : QString(), avatar, false});
+        const std::optional<std::string> address = scope ? scope->_avatarURL() : std::nullopt;
+        rows.push_back({PanelRow::Kind::entry, scope ? toQString(scope->name()) : QString(), avatar, false,
+                        address ? toQString(*address) : QString()});
     }
     reloading_ = true;
     scopeModel_->setRows(std::move(rows));
     reloading_ = false;
+    scopeModel_->loadImages(VQImageStore::shared());
 }
 
 void FileImportPanel::scopeRowChosen(const QModelIndex& index) {
@@ -326,7 +330,7 @@ void FileImportPanel::reloadKits() {
     std::vector<PanelRow> rows;
     const double ratio = devicePixelRatioF();
     if (kits.empty()) {
-        rows.push_back({PanelRow::Kind::empty, QString(), QImage(), false});
+        rows.push_back({PanelRow::Kind::empty, QString(), QImage(), false, QString()});
         const bool canCreate = canCreateKit();
         emptyState_->configure(KitMessage{QString(), QStringLiteral("No kits"),
                                           canCreate ? QStringLiteral("Just click add assets to create one")
@@ -335,11 +339,11 @@ void FileImportPanel::reloadKits() {
     } else {
         const QImage kitImage = iconImage(QStringLiteral("kit"), QSize(16, 16), ratio);
         for (const std::shared_ptr<ScopeKit>& kit : kits) {
-            rows.push_back({PanelRow::Kind::entry, toQString(kit->name()), kitImage, false});
+            rows.push_back({PanelRow::Kind::entry, toQString(kit->name()), kitImage, false, QString()});
         }
         if (canCreateKit()) {
             rows.push_back({PanelRow::Kind::newKit, QStringLiteral("New Kit"),
-                            iconImage(QStringLiteral("add"), QSize(16, 16), ratio), false});
+                            iconImage(QStringLiteral("add"), QSize(16, 16), ratio), false, QString()});
         }
     }
     emptyState_->setVisible(kits.empty());

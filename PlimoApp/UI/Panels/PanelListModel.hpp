@@ -12,12 +12,15 @@
 
 namespace plimo::app {
 
+class ImageLoading;
+
 struct PanelRow {
     enum class Kind { entry, newKit, empty };
     Kind kind = Kind::entry;
     QString title;
     QImage image;
     bool marked = false;
+    QString imageURL;  // a picture to load in place of `image`; empty: none
 };
 
 class PanelListModel : public QAbstractListModel {
@@ -29,7 +32,11 @@ public:
 
     explicit PanelListModel(QObject* parent = nullptr);
 
+    // Replaces the rows; pictures still loading for the old rows are dropped.
     void setRows(std::vector<PanelRow> rows);
+    // Loads the rows' pictures by address from `loader`; each row shows its own
+    // image until its picture arrives, and keeps it when the load fails.
+    void loadImages(ImageLoading& loader);
     const std::vector<PanelRow>& rows() const { return rows_; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -37,6 +44,7 @@ public:
 
 private:
     std::vector<PanelRow> rows_;
+    unsigned generation_ = 0;  // counts setRows(), so a late picture lands in no other row
 };
 
 }  // namespace plimo::app

@@ -16,6 +16,7 @@
 #include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/VQBorderView.hpp"
+#include "PlimoApp/PUIKit/VQImageStore.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitMessageView.hpp"
 #include "PlimoApp/UI/Panels/PanelListModel.hpp"
 #include "PlimoApp/UI/Panels/PanelListView.hpp"
@@ -170,6 +171,16 @@ void PickerPage::restoreState() {
     listView()->clearSelection();
 }
 
+QString PickerPage::pictureAddress(const Entry& entry) {
+    std::optional<std::string> address;
+    if (const std::shared_ptr<Scope> scope = entry.place.scope()) {
+        address = scope->_avatarURL();
+    } else if (const std::shared_ptr<ScopeKit> kit = entry.place.kit()) {
+        address = kit->coverURL();
+    }
+    return address ? toQString(*address) : QString();
+}
+
 bool PickerPage::isMarked(const Entry& entry) const {
     if (!selected_) {
         return false;
@@ -208,7 +219,7 @@ void PickerPage::reload() {
     std::vector<PanelRow> rows;
     const double ratio = devicePixelRatioF();
     if (entries_.empty()) {
-        rows.push_back({PanelRow::Kind::empty, QString(), QImage(), false});
+        rows.push_back({PanelRow::Kind::empty, QString(), QImage(), false, QString()});
         switch (kind_) {
         case Kind::scopes:
             emptyState_->configure(KitMessage{QString(), QStringLiteral("No Spaces"), QString(), std::nullopt,
@@ -230,11 +241,12 @@ void PickerPage::reload() {
                                                         : QStringLiteral("group");
         const QImage image = iconImage(imageName, QSize(24, 24), ratio);
         for (const Entry& entry : shown()) {
-            rows.push_back({PanelRow::Kind::entry, entry.name, image, isMarked(entry)});
+            rows.push_back({PanelRow::Kind::entry, entry.name, image, isMarked(entry), pictureAddress(entry)});
         }
     }
     emptyState_->setVisible(entries_.empty());
     model_->setRows(std::move(rows));
+    model_->loadImages(VQImageStore::shared());
     placeEmptyState();
 }
 

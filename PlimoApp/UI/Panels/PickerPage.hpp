@@ -112,6 +112,8 @@ private:
     void layoutHeader();
     void reload();
     bool isMarked(const Entry& entry) const;
+    // The address of the row's picture (a space's avatar, a kit's cover), or empty.
+    static QString pictureAddress(const Entry& entry);
     const std::vector<Entry>& shown() const { return search_ ? *search_ : entries_; }
     void placeEmptyState();
 

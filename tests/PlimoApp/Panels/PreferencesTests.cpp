@@ -105,6 +105,20 @@ TEST_F(PreferencesFlow, TabsSwapOnePaneAndTheShownTabOnlyHighlights) {
     EXPECT_TRUE(modal.isNull() || modal->isDismissing());
 }
 
+TEST_F(PreferencesFlow, AClickBesideThePanelClosesIt) {
+    PreferencesController* prefs = openPreferences();
+    ASSERT_NE(prefs, nullptr);
+    QPointer<ModalController> modal = dashboard_->modalController();
+    ASSERT_FALSE(modal.isNull());
+    QWidget* host = modal->parentWidget();
+    const QRect card = modal->containerView()->geometry();
+    const QPoint beside(card.left() - 20, card.center().y());
+    QWidget* target = host->childAt(beside);
+    ASSERT_NE(target, nullptr);
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(host, beside));
+    EXPECT_TRUE(modal.isNull() || modal->isDismissing());
+}
+
 TEST_F(PreferencesFlow, TogglesStoreTrueOrFalseOnlyWithASession) {
     AdvancedPrefsController pane;
     pane.loadViewIfNeeded();
