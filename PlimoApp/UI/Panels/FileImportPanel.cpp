@@ -43,7 +43,7 @@ namespace {
 
 constexpr int kImportPanelListHeight = 280;
 constexpr int kImportPanelScopeColumnWidth = 200;
-const QString kScreenshotsKitName = QStringLiteral("Screenshots");
+const QString kImportPanelNewKitName = QStringLiteral("Screenshots");
 
 template <typename T>
 std::vector<std::weak_ptr<T>> importPanelWeakList(const std::vector<std::shared_ptr<T>>& list) {
@@ -399,7 +399,7 @@ std::optional<FileImportPanel::Destination> FileImportPanel::destination(int row
         return std::nullopt;
     }
     try {
-        auto [kit, draft] = ScopeKit::create(*scope, toStdString(kScreenshotsKitName));
+        auto [kit, draft] = ScopeKit::create(*scope, toStdString(kImportPanelNewKitName));
         if (!kit || !draft) {
             return std::nullopt;
         }
