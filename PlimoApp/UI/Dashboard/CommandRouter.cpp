@@ -26,6 +26,7 @@
 #include "PlimoApp/UI/Dashboard/DashboardPage.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
 #include "PlimoApp/UI/Panels/FontPanel/FontPanel.hpp"
+#include "PlimoApp/UI/Panels/PreferencesController.hpp"
 
 namespace plimo::app {
 namespace {
@@ -174,6 +175,7 @@ bool CommandRouter::validateMenuAction(MenuAction action, MenuItem& item) {
     case MenuAction::search: return dashboard_.scope() != nullptr;
     case MenuAction::insertFont:
     case MenuAction::insertTextStyle: return routerFontPanelMark(dashboard_, action).has_value();
+    case MenuAction::openPrefs: return dashboard_.isFree();
     default: return false;
     }
 }
@@ -237,6 +239,7 @@ void CommandRouter::performMenuAction(MenuAction action, MenuItem& item) {
         }
         break;
     case MenuAction::search: dashboard_.startSpaceSearch(); break;
+    case MenuAction::openPrefs: dashboard_.presentModal(PreferencesController::instantiate()); break;
     default: break;
     }
 }
@@ -336,6 +339,16 @@ void CommandRouter::installCommandItems(QMenuBar& bar) {
         item->setObjectName(QStringLiteral("command_") + rawValue(spec.action));
         item->setShortcut(spec.shortcut);
         menu->addAction(item);
+    }
+    // Preferences lead the application's menu, whatever it already holds.
+    QMenu* application = menuNamed(QStringLiteral("Plimo"));
+    MenuItem* preferences = MenuItem::barItem(QStringLiteral("Preferences…"), MenuAction::openPrefs, application);
+    preferences->setObjectName(QStringLiteral("command_") + rawValue(MenuAction::openPrefs));
+    preferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    QAction* first = application->actions().isEmpty() ? nullptr : application->actions().front();
+    application->insertAction(first, preferences);
+    if (first != nullptr) {
+        application->insertSeparator(first);
     }
     for (const auto& [title, menu] : menus) {
         QMenu* validated = menu;

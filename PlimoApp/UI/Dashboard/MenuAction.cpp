@@ -7,7 +7,7 @@ namespace plimo::app {
 namespace {
 
 // One table for both directions.
-constexpr std::array<std::pair<MenuAction, const char*>, 28> kMenuActionRawValues{{
+constexpr std::array<std::pair<MenuAction, const char*>, 29> kMenuActionRawValues{{
     {MenuAction::sync, "sync"},
     {MenuAction::createKit, "create_kit"},
     {MenuAction::createSection, "create_section"},
@@ -36,6 +36,7 @@ constexpr std::array<std::pair<MenuAction, const char*>, 28> kMenuActionRawValue
     {MenuAction::editKit, "edit_kit"},
     {MenuAction::insertFont, "insert_font"},
     {MenuAction::insertTextStyle, "insert_text_style"},
+    {MenuAction::openPrefs, "open_prefs"},
 }};
 
 }  // namespace

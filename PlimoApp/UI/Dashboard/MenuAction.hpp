@@ -39,6 +39,7 @@ enum class MenuAction {
     editKit,
     insertFont,
     insertTextStyle,
+    openPrefs,
 };
 
 // The raw value of `action` ("asset_style" for assetBackground).

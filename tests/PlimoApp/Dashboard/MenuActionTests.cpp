@@ -16,11 +16,12 @@ TEST(MenuActionIdentifiers, RawValuesRoundTripAndUnknownTextsNameNoCommand) {
         {MenuAction::reloadView, "reload"},
         {MenuAction::assetBackground, "asset_style"},
         {MenuAction::editKit, "edit_kit"},
+        {MenuAction::openPrefs, "open_prefs"},
     };
     for (const auto& [action, raw] : samples) {
         EXPECT_EQ(rawValue(action), QLatin1String(raw));
     }
-    for (int value = static_cast<int>(MenuAction::sync); value <= static_cast<int>(MenuAction::editKit); ++value) {
+    for (int value = static_cast<int>(MenuAction::sync); value <= static_cast<int>(MenuAction::openPrefs); ++value) {
         const auto action = static_cast<MenuAction>(value);
         EXPECT_EQ(menuActionFromRawValue(rawValue(action)), action) << rawValue(action).toStdString();
     }

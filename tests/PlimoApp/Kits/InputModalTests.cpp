@@ -184,17 +184,6 @@ protected:
         auto* home = qobject_cast<HomeController*>(dashboard_->pageController()->currentPage());
         return home != nullptr ? qobject_cast<KitsController*>(home->contentPageController()->currentPage()) : nullptr;
     }
-
-    // The kit the dashboard shows, or "".
-    std::string shownKit() const {
-        Page* page = dashboard_->pageController()->currentPage();
-        const auto* description =
-            page != nullptr ? dynamic_cast<const DashboardPageDescription*>(page->pageDescription().get()) : nullptr;
-        if (description == nullptr || description->navPoint().kind() != NavPoint::Kind::kit) {
-            return "";
-        }
-        return description->navPoint().scopeKit()->name();
-    }
 };
 
 TEST_F(CreateKitFlow, TrimmedNameCreatesAndOpensTheKit) {

@@ -7,10 +7,14 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <memory>
+#include <string>
 
 #include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
+#include "PlimoApp/UI/Dashboard/DashboardPageDescription.hpp"
+#include "PlimoApp/UI/Dashboard/NavPoint.hpp"
 #include "tests/support/SpaceKitFixture.hpp"
 
 namespace plimo::app::testing {
@@ -44,6 +48,17 @@ protected:
         window_->show();
         dashboard_->loadViewIfNeeded();
         return *dashboard_;
+    }
+
+    // The name of the kit the dashboard shows, or "".
+    std::string shownKit() const {
+        Page* page = dashboard_->pageController()->currentPage();
+        const auto* description =
+            page != nullptr ? dynamic_cast<const DashboardPageDescription*>(page->pageDescription().get()) : nullptr;
+        if (description == nullptr || description->navPoint().kind() != NavPoint::Kind::kit) {
+            return "";
+        }
+        return description->navPoint().scopeKit()->name();
     }
 
     std::unique_ptr<QMainWindow> window_;

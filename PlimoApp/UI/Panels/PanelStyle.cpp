@@ -1,0 +1,28 @@
+#include "PlimoApp/UI/Panels/PanelStyle.hpp"
+
+#include "PlimoApp/PUIKit/StyleConstants.hpp"
+#include "PlimoApp/PUIKit/VQIconButton.hpp"
+
+namespace plimo::app::panelstyle {
+
+QColor darkGray() { return QColor::fromRgbF(1.0F / 3, 1.0F / 3, 1.0F / 3); }
+
+QColor rowTint() { return QColor(255, 210, 214); }
+
+void makeCheckBox(VQIconButton& button) {
+    button.setFixedSize(16, 16);
+    button.setIconSize(QSizeF(10, 10));
+    button.setTintColor(style::accentColor());
+    button.setBackgroundColor(style::fillColor());
+    button.setCornerRadius(3);
+    button.setFocusPolicy(Qt::StrongFocus);
+    button.setIcon(VQIconType::none, false);
+}
+
+void showChecked(VQIconButton& button, bool on, bool animated) {
+    button.setIcon(on ? VQIconType::checkmark : VQIconType::none, animated);
+}
+
+bool isChecked(const VQIconButton& button) { return button.icon() == VQIconType::checkmark; }
+
+}  // namespace plimo::app::panelstyle
