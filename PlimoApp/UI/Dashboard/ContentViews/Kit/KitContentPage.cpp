@@ -10,8 +10,8 @@
 #include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
+#include "PlimoApp/UI/CollectionViewCells/InlineNoteCell.hpp"
 #include "PlimoApp/UI/Dashboard/ContentPage.hpp"
-#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitTextItemCell.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 
 namespace plimo::app {
@@ -26,27 +26,30 @@ KitController* hostingKitController(const QWidget& page) {
 }
 
 CellDelegate* installKitItemCells(ContentPage& page, std::function<std::shared_ptr<Item>(const QModelIndex&)> itemAt,
-                                  std::function<bool()> canEdit) {
+                                  std::function<bool()> canEdit, std::function<void(CollectionCell&)> bind) {
     auto* cells = new CellDelegate(page.grid());
     AssetCell::registerIn(*cells);
-    cells->registerClass<KitTextItemCell>(QString::fromLatin1(KitTextItemCell::kReuseIdentifier));
+    InlineNoteCell::registerIn(*cells);
     cells->setIdentifierForIndex([itemAt](const QModelIndex& index) {
         const std::shared_ptr<Item> item = itemAt(index);
         if (!item) {
             return QString();
         }
-        return QString::fromLatin1(isSupporting(item->itemType()) ? KitTextItemCell::kReuseIdentifier
+        return QString::fromLatin1(isSupporting(item->itemType()) ? InlineNoteCell::kReuseIdentifier
                                                                   : AssetCell::kReuseIdentifier);
     });
     QPointer<ContentPage> owner(&page);
-    cells->setConfigure([itemAt, canEdit, owner](CollectionCell& cell, const QModelIndex& index) {
+    cells->setConfigure([itemAt, canEdit, bind, owner](CollectionCell& cell, const QModelIndex& index) {
         if (auto* asset = dynamic_cast<AssetCell*>(&cell)) {
             if (owner) {
                 asset->setDelegate(owner.data());
             }
             asset->configure(itemAt(index), canEdit());
-        } else if (auto* text = dynamic_cast<KitTextItemCell*>(&cell)) {
-            text->configure(itemAt(index));
+        } else if (auto* text = dynamic_cast<InlineNoteCell*>(&cell)) {
+            text->configure(itemAt(index), canEdit());
+        }
+        if (bind) {
+            bind(cell);
         }
     });
     return cells;
