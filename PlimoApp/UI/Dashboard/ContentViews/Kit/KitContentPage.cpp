@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Utilities/Browser.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
@@ -11,6 +12,7 @@
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
 #include "PlimoApp/UI/CollectionViewCells/InlineNoteCell.hpp"
+#include "PlimoApp/UI/CollectionViewCells/TextStyleCell.hpp"
 #include "PlimoApp/UI/Dashboard/ContentPage.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 
@@ -30,13 +32,18 @@ CellDelegate* installKitItemCells(ContentPage& page, std::function<std::shared_p
     auto* cells = new CellDelegate(page.grid());
     AssetCell::registerIn(*cells);
     InlineNoteCell::registerIn(*cells);
+    TextStyleCell::registerIn(*cells);
     cells->setIdentifierForIndex([itemAt](const QModelIndex& index) {
         const std::shared_ptr<Item> item = itemAt(index);
         if (!item) {
             return QString();
         }
-        return QString::fromLatin1(isSupporting(item->itemType()) ? InlineNoteCell::kReuseIdentifier
-                                                                  : AssetCell::kReuseIdentifier);
+        if (isSupporting(item->itemType())) {
+            return QString::fromLatin1(InlineNoteCell::kReuseIdentifier);
+        }
+        const std::shared_ptr<Asset> asset = item->asset();
+        return QString::fromLatin1(asset && asset->assetType() == AssetType::textStyle ? TextStyleCell::kReuseIdentifier
+                                                                                       : AssetCell::kReuseIdentifier);
     });
     QPointer<ContentPage> owner(&page);
     cells->setConfigure([itemAt, canEdit, bind, owner](CollectionCell& cell, const QModelIndex& index) {
@@ -47,6 +54,8 @@ CellDelegate* installKitItemCells(ContentPage& page, std::function<std::shared_p
             asset->configure(itemAt(index), canEdit());
         } else if (auto* text = dynamic_cast<InlineNoteCell*>(&cell)) {
             text->configure(itemAt(index), canEdit());
+        } else if (auto* style = dynamic_cast<TextStyleCell*>(&cell)) {
+            style->configure(itemAt(index), canEdit());
         }
         if (bind) {
             bind(cell);

@@ -26,9 +26,10 @@ class CollectionCell;
 class ContentPage;
 class KitController;
 
-// Gives `page`'s grid the cells of kit items: an asset cell ("AssetCell", the page
-// as its delegate, renamable when `canEdit` says so) for asset items, an inline
-// note cell for headings and notes (editable when `canEdit` says so). `itemAt`
+// Gives `page`'s grid the cells of kit items: a text style card for text styles and
+// fonts, an asset cell ("AssetCell", the page as its delegate, renamable when
+// `canEdit` says so) for other asset items, an inline note cell for headings and
+// notes (editable when `canEdit` says so). `itemAt`
 // names the item of a row (none: no cell); `bind`, when set, finishes each cell's
 // binding after the shared part (a page's own delegate and state).
 CellDelegate* installKitItemCells(ContentPage& page, std::function<std::shared_ptr<Item>(const QModelIndex&)> itemAt,
