@@ -18,6 +18,7 @@
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
 #include "PlimoApp/PUIKit/KeyCommand.hpp"
+#include "PlimoApp/PUIKit/SpellingHighlighter.hpp"
 #include "PlimoApp/UI/CollectionViewCells/CellEditing.hpp"
 #include "PlimoApp/UI/CollectionViewCells/CellWhite.hpp"
 
@@ -151,6 +152,7 @@ void TextCell::endEditing() {
     // Cleared first: handing the focus away below ends editing too, and the end is
     // reported once.
     editing_ = false;
+    stopSpelling();
     handFocusBack(*textView_, collectionView());
     QTextCursor cursor = textView_->textCursor();
     cursor.setPosition(0);
@@ -161,7 +163,19 @@ void TextCell::endEditing() {
     }
 }
 
+void TextCell::stopSpelling() {
+    if (spelling_ != nullptr) {
+        spelling_->setDocument(nullptr);
+        delete spelling_.data();
+    }
+}
+
 void TextCell::reportText() {
+    if (editing_ && spelling_ == nullptr) {
+        spelling_ = new SpellingHighlighter(textView_->document());
+        // At once, not on the next turn: the marks follow the typing from here.
+        spelling_->rehighlight();
+    }
     if (TextCellDelegate* delegate = delegate_.get()) {
         delegate->textCellDidChangeText(*this, textView_->toPlainText());
     }
@@ -231,6 +245,7 @@ QMenu* TextCell::createMenu() {
 void TextCell::prepareForReuse() {
     CollectionWidgetCell::prepareForReuse();
     editing_ = false;
+    stopSpelling();
     setEditable(false);
     QTextCursor cursor = textView_->textCursor();
     cursor.setPosition(0);
