@@ -135,7 +135,17 @@ std::vector<FontFace> listFaces(const char* object, std::string_view value) {
         const std::string text(value);
         FcPatternAddString(pattern.get(), object, reinterpret_cast<const FcChar8*>(text.c_str()));
     }
-    const FontSet fonts(FcFontList(nullptr, pattern.get(), objects.get()));
+    // Only the fonts on disk: a program's own application fonts (the font files of
+    // text styles that the application loads to draw their samples) are not
+    // installed, and a face among them must not read as installed.
+    if (FcInitBringUptoDate() == FcFalse) {
+        return faces;
+    }
+    FcFontSet* system = FcConfigGetFonts(nullptr, FcSetSystem);
+    if (system == nullptr) {
+        return faces;
+    }
+    const FontSet fonts(FcFontSetList(nullptr, &system, 1, pattern.get(), objects.get()));
     if (!fonts) {
         return faces;
     }

@@ -1,20 +1,59 @@
 #include "PlimoApp/Extensions/StyledTextConversion.hpp"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QStringList>
 #include <QTextBlockFormat>
 #include <QTextCursor>
+#include <map>
+#include <mutex>
+#include <optional>
 
 #include "Platform/Fonts/FontLookup.hpp"
+#include "PlimoCore/Logging/Logger.hpp"
 
 #include "PlimoApp/Extensions/ColorConversion.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
 
 namespace plimo::app {
 
+namespace {
+
+// The families of a font file loaded into the application, loaded once per path (a
+// file that fails to load is not tried again; none then).
+QStringList applicationFontFamilies(const std::string& path) {
+    static std::mutex guard;
+    static std::map<std::string, QStringList> loaded;
+    const std::lock_guard lock(guard);
+    const auto found = loaded.find(path);
+    if (found != loaded.end()) {
+        return found->second;
+    }
+    const int id = QFontDatabase::addApplicationFont(toQString(path));
+    QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+    if (id < 0) {
+        log::debug("Couldn't load the font file of a text style");
+    }
+    loaded.emplace(path, families);
+    return families;
+}
+
+}  // namespace
+
 QFont toQFont(const StyledText::Font& font) {
     QFont result = QApplication::font();
     if (!font.postScriptName.empty()) {
-        result.setFamily(toQString(resolvedFontFamily(font.postScriptName, toStdString(result.family()))));
+        std::optional<FontFace> face = resolveFont(font.postScriptName);
+        QStringList fromFile;
+        if (!face && !font.file.empty()) {
+            // The face is not installed: the file that holds it stands in.
+            fromFile = applicationFontFamilies(font.file);
+        }
+        if (face) {
+            result.setFamily(toQString(face->family));
+        } else if (!fromFile.isEmpty()) {
+            result.setFamily(fromFile.front());
+        }
     } else if (!font.family.empty()) {
         result.setFamily(toQString(font.family));
     }

@@ -106,7 +106,15 @@ private:
     }
 };
 
+// Any view, shown as it is.
+class ToolbarViewItem : public Toolbar::Item {
+public:
+    explicit ToolbarViewItem(QWidget* view) : Item(view) {}
+};
+
 }  // namespace
+
+std::shared_ptr<Toolbar::Item> Toolbar::makeViewItem(QWidget* view) { return std::make_shared<ToolbarViewItem>(view); }
 
 std::shared_ptr<Toolbar::Item> Toolbar::makeFlexibleSpace() { return std::make_shared<ToolbarFlexibleSpace>(); }
 

@@ -78,6 +78,8 @@ public:
                                                 Item::Handler handler = {});
     // An empty item that takes all the room the other items leave.
     static std::shared_ptr<Item> makeFlexibleSpace();
+    // An item showing `view` (a label, an image), with no handler; it owns the view.
+    static std::shared_ptr<Item> makeViewItem(QWidget* view);
 };
 
 }  // namespace plimo::app

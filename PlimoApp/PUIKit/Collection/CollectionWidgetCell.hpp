@@ -38,6 +38,13 @@ public:
     QWidget* view() const override { return view_; }
     CellView* cellView() const { return view_; }
 
+protected:
+    // Sends a mouse or context-menu event that reached the cell's widget (or bubbled
+    // up to it from a child that ignored it) on to the grid's viewport at the same
+    // place, so the grid selects, opens and drags through the widget; true when the
+    // event was forwarded.
+    bool forwardToGrid(QEvent* event);
+
 private:
     // Owned by the cell; parented to the viewport while the grid shows it, so the
     // grid may delete it first.

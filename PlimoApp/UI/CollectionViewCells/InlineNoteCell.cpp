@@ -32,32 +32,11 @@
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
 #include "PlimoApp/PUIKit/KeyCommand.hpp"
 #include "PlimoApp/PUIKit/ThemeManager.hpp"
+#include "PlimoApp/UI/CollectionViewCells/CellObjectWatch.hpp"
+#include "PlimoApp/UI/CollectionViewCells/CellText.hpp"
 #include "PlimoApp/UI/CollectionViewCells/CellWhite.hpp"
 
 namespace plimo::app {
-
-class InlineNoteCellObserver : public ManagedObjectObserver {
-public:
-    explicit InlineNoteCellObserver(InlineNoteCell* cell) : cell_(cell) {}
-
-    void observedObject(ObservableManagedObject& object, const ChangedValues&) override {
-        // Compared with the cell's item, never dereferenced after the hop.
-        const ObservableManagedObject* changed = &object;
-        runMain([cell = cell_, changed] {
-            if (cell == nullptr) {
-                return;
-            }
-            const std::shared_ptr<Item> item = cell->item();
-            if (item && changed == item.get()) {
-                cell->updateText();
-                cell->setNeedsDisplay();
-            }
-        });
-    }
-
-private:
-    QPointer<InlineNoteCell> cell_;
-};
 
 namespace {
 
@@ -187,7 +166,13 @@ void InlineNoteCell::configure(const std::shared_ptr<Item>& item, bool canEdit) 
     stopObserving();
     item_ = item;
     if (item && item->isValid()) {
-        observer_ = std::make_shared<InlineNoteCellObserver>(this);
+        observer_ = std::make_shared<CellObjectWatch>(this, [this](const ObservableManagedObject* changed) {
+            const std::shared_ptr<Item> shown = item_.lock();
+            if (shown && changed == shown.get()) {
+                updateText();
+                setNeedsDisplay();
+            }
+        });
         item->addObserver(observer_, {"content", "displayStyle"});
     }
     canEdit_ = canEdit;
@@ -477,13 +462,7 @@ void InlineNoteCell::paint(QPainter& painter) {
     shape.addRoundedRect(QRectF(content), kNoteCornerRadius, kNoteCornerRadius);
     painter.fillPath(shape, cellWhite(editMode_ ? kEditBackgroundWhite : 1));
     if (!editing_ && document_) {
-        painter.save();
-        painter.setClipRect(textRect());
-        painter.translate(textRect().topLeft());
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.palette.setColor(QPalette::Text, cellWhite(kNoteTextWhite));
-        document_->documentLayout()->draw(&painter, context);
-        painter.restore();
+        paintCellText(painter, *document_, QRectF(textRect()), kNoteTextWhite);
     }
     // The border marks the selection only where the page may edit.
     if (isSelected() && canEdit_) {

@@ -32,7 +32,7 @@ namespace plimo::app {
 
 class AttributedButton;
 class InlineNoteCell;
-class InlineNoteCellObserver;
+class CellObjectWatch;
 
 class InlineNoteCellDelegate {
 public:
@@ -135,7 +135,7 @@ public:
     QString accessibleName() const override;
 
 private:
-    friend class InlineNoteCellObserver;
+    friend class CellObjectWatch;
     friend class InlineNoteEditor;
 
     bool isHeading() const;
@@ -146,7 +146,7 @@ private:
     void stopObserving();
 
     std::weak_ptr<Item> item_;
-    std::shared_ptr<InlineNoteCellObserver> observer_;
+    std::shared_ptr<CellObjectWatch> observer_;
     WeakDelegate<InlineNoteCellDelegate> delegate_;
     std::unique_ptr<QTextDocument> document_;
     QPointer<InlineNoteEditor> editor_;

@@ -11,6 +11,7 @@
 #include "PlimoApp/PUIKit/LabelStyle.hpp"
 #include "PlimoApp/PUIKit/ThemeManager.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
+#include "PlimoApp/UI/CollectionViewCells/CellEditing.hpp"
 #include "PlimoApp/UI/CollectionViewCells/CellWhite.hpp"
 
 namespace plimo::app {
@@ -53,7 +54,7 @@ void InspectorAttrField::focusInEvent(QFocusEvent* event) {
 
 void InspectorAttrField::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    if (cell_ != nullptr && event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason) {
+    if (cell_ != nullptr && focusLossEndsEditing(event->reason())) {
         cell_->fieldEndedEditing();
     }
 }
@@ -170,21 +171,27 @@ void InspectorAttrCell::configure(const InspectorAttribute& attribute, bool edit
 }
 
 bool InspectorAttrCell::handleFieldKey(QKeyEvent& event) {
-    switch (keyCommand(event)) {
-    case KeyCommand::tab: {
+    CellEditingKeys keys;
+    keys.shouldInsertTab = [this] {
         InspectorAttrCellDelegate* delegate = delegate_.get();
-        if (delegate != nullptr && delegate->attributeCellShouldTab(*this) && inputField_ != nullptr) {
+        return delegate != nullptr && delegate->attributeCellShouldTab(*this);
+    };
+    keys.shouldPassBacktab = [this] {
+        InspectorAttrCellDelegate* delegate = delegate_.get();
+        return delegate != nullptr && delegate->attributeCellShouldBackTab(*this);
+    };
+    switch (cellEditingKey(event, keys)) {
+    case CellEditingKey::insertTab:
+        if (inputField_ != nullptr) {
             inputField_->insert(QStringLiteral("\t"));
         }
         return true;
+    case CellEditingKey::swallowed: return true;
+    case CellEditingKey::endEditing: endEditing(); return true;
+    case CellEditingKey::insertNewline:
+    case CellEditingKey::notHandled: return false;
     }
-    case KeyCommand::backtab: {
-        InspectorAttrCellDelegate* delegate = delegate_.get();
-        return delegate == nullptr || !delegate->attributeCellShouldBackTab(*this);
-    }
-    case KeyCommand::returnKey: endEditing(); return true;
-    default: return false;
-    }
+    return false;
 }
 
 void InspectorAttrCell::fieldBeganEditing() {
@@ -208,18 +215,10 @@ void InspectorAttrCell::endEditing() {
     // Cleared first: handing the focus away below ends the field's editing too, and
     // the edit must be committed once.
     editing_ = false;
-    if (inputField_ != nullptr && inputField_->hasFocus()) {
-        if (FlowGridView* grid = collectionView()) {
-            grid->setFocus(Qt::OtherFocusReason);
-        } else if (QWidget* window = cellView()->window(); window != nullptr && window != cellView()) {
-            window->setFocus(Qt::OtherFocusReason);
-        } else {
-            inputField_->clearFocus();
-        }
-    }
     if (inputField_ == nullptr) {
         return;
     }
+    handFocusBack(*inputField_, collectionView());
     inputField_->deselect();
     inputField_->setCursorPosition(0);
     if (InspectorAttrCellDelegate* delegate = delegate_.get()) {

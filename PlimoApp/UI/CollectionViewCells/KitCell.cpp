@@ -239,38 +239,8 @@ bool KitCell::eventFilter(QObject* watched, QEvent* event) {
     if (watched != filteredView_) {
         return CollectionWidgetCell::eventFilter(watched, event);
     }
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick: {
-        FlowGridView* grid = collectionView();
-        if (grid == nullptr) {
-            return false;
-        }
-        // The card covers its row: the grid selects, opens and drags through it.
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPointF at = cellView()->mapTo(grid->viewport(), mouse->position());
-        QMouseEvent forwarded(mouse->type(), at, grid->viewport()->mapToGlobal(at), mouse->button(), mouse->buttons(),
-                              mouse->modifiers());
-        // With the press's own time: a forwarded event without one rewrites the
-        // pointer's press time, and the next press is then never a double click.
-        forwarded.setTimestamp(mouse->timestamp());
-        QCoreApplication::sendEvent(grid->viewport(), &forwarded);
-        return true;
-    }
-    case QEvent::ContextMenu: {
-        FlowGridView* grid = collectionView();
-        if (grid == nullptr) {
-            return false;
-        }
-        auto* menuEvent = static_cast<QContextMenuEvent*>(event);
-        const QPoint at = cellView()->mapTo(grid->viewport(), menuEvent->pos());
-        QContextMenuEvent forwarded(menuEvent->reason(), at, grid->viewport()->mapToGlobal(at), menuEvent->modifiers());
-        QCoreApplication::sendEvent(grid->viewport(), &forwarded);
-        return true;
-    }
-    default: return false;
-    }
+    // The card covers its row: the grid selects, opens and drags through it.
+    return forwardToGrid(event);
 }
 
 }  // namespace plimo::app

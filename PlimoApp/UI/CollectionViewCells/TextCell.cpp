@@ -18,6 +18,8 @@
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
 #include "PlimoApp/PUIKit/KeyCommand.hpp"
+#include "PlimoApp/PUIKit/SpellingHighlighter.hpp"
+#include "PlimoApp/UI/CollectionViewCells/CellEditing.hpp"
 #include "PlimoApp/UI/CollectionViewCells/CellWhite.hpp"
 
 namespace plimo::app {
@@ -58,8 +60,7 @@ void TextCellView::focusInEvent(QFocusEvent* event) {
 
 void TextCellView::focusOutEvent(QFocusEvent* event) {
     VQTextView::focusOutEvent(event);
-    if (cell_ != nullptr && cell_->editing_ && event->reason() != Qt::PopupFocusReason &&
-        event->reason() != Qt::ActiveWindowFocusReason) {
+    if (cell_ != nullptr && cell_->editing_ && focusLossEndsEditing(event->reason())) {
         cell_->endEditing();
     }
 }
@@ -151,13 +152,8 @@ void TextCell::endEditing() {
     // Cleared first: handing the focus away below ends editing too, and the end is
     // reported once.
     editing_ = false;
-    if (textView_->hasFocus()) {
-        if (FlowGridView* grid = collectionView()) {
-            grid->setFocus(Qt::OtherFocusReason);
-        } else {
-            textView_->clearFocus();
-        }
-    }
+    stopSpelling();
+    handFocusBack(*textView_, collectionView());
     QTextCursor cursor = textView_->textCursor();
     cursor.setPosition(0);
     textView_->setTextCursor(cursor);
@@ -167,7 +163,19 @@ void TextCell::endEditing() {
     }
 }
 
+void TextCell::stopSpelling() {
+    if (spelling_ != nullptr) {
+        spelling_->setDocument(nullptr);
+        delete spelling_.data();
+    }
+}
+
 void TextCell::reportText() {
+    if (editing_ && spelling_ == nullptr) {
+        spelling_ = new SpellingHighlighter(textView_->document());
+        // At once, not on the next turn: the marks follow the typing from here.
+        spelling_->rehighlight();
+    }
     if (TextCellDelegate* delegate = delegate_.get()) {
         delegate->textCellDidChangeText(*this, textView_->toPlainText());
     }
@@ -177,26 +185,27 @@ bool TextCell::handleKey(QKeyEvent& event) {
     if (!editing_) {
         return false;
     }
-    TextCellDelegate* delegate = delegate_.get();
-    const KeyCommand command = keyCommand(event);
-    if (command == KeyCommand::returnKey) {
-        if (event.modifiers().testFlag(Qt::AltModifier)) {
-            if (delegate != nullptr && delegate->textCellShouldInsertNewline(*this)) {
-                textView_->insertPlainText(QStringLiteral("\n"));
-                return true;  // the change was reported by the text's own notice
-            }
-        }
-        endEditing();
-        return true;
-    }
-    if (command == KeyCommand::tab) {
-        if (delegate != nullptr && delegate->textCellShouldInsertTab(*this)) {
-            textView_->insertPlainText(QStringLiteral("\t"));
-        }
-        return true;
-    }
-    if (command == KeyCommand::backtab) {
-        return delegate == nullptr || !delegate->textCellShouldInsertBacktab(*this);
+    CellEditingKeys keys;
+    keys.shouldInsertTab = [this] {
+        TextCellDelegate* delegate = delegate_.get();
+        return delegate != nullptr && delegate->textCellShouldInsertTab(*this);
+    };
+    keys.shouldPassBacktab = [this] {
+        TextCellDelegate* delegate = delegate_.get();
+        return delegate != nullptr && delegate->textCellShouldInsertBacktab(*this);
+    };
+    keys.shouldInsertNewline = [this] {
+        TextCellDelegate* delegate = delegate_.get();
+        return delegate != nullptr && delegate->textCellShouldInsertNewline(*this);
+    };
+    switch (cellEditingKey(event, keys)) {
+    case CellEditingKey::insertTab: textView_->insertPlainText(QStringLiteral("\t")); return true;
+    case CellEditingKey::insertNewline:
+        textView_->insertPlainText(QStringLiteral("\n"));
+        return true;  // the change was reported by the text's own notice
+    case CellEditingKey::swallowed: return true;
+    case CellEditingKey::endEditing: endEditing(); return true;
+    case CellEditingKey::notHandled: return false;
     }
     return false;
 }
@@ -236,6 +245,7 @@ QMenu* TextCell::createMenu() {
 void TextCell::prepareForReuse() {
     CollectionWidgetCell::prepareForReuse();
     editing_ = false;
+    stopSpelling();
     setEditable(false);
     QTextCursor cursor = textView_->textCursor();
     cursor.setPosition(0);

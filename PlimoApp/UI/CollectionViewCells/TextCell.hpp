@@ -2,7 +2,8 @@
 // edited in place whose web and mail addresses are links, reporting every change
 // and the end of editing to its delegate, which also decides what Alt+Return, Tab
 // and Shift-Tab do. Links open at rest with a click, while editing only with Ctrl
-// held, and only for http, https and mailto. GUI thread only.
+// held, and only for http, https and mailto. From the first change of an edit to
+// its end, misspelled words are marked. GUI thread only.
 #pragma once
 
 #include <QFont>
@@ -17,6 +18,7 @@ class QMenu;
 
 namespace plimo::app {
 
+class SpellingHighlighter;
 class TextCell;
 
 class TextCellDelegate {
@@ -95,7 +97,11 @@ private:
     void clicked(QMouseEvent& event);
     void reportText();
 
+    // Marks misspellings from the first change of an edit to its end.
+    void stopSpelling();
+
     TextCellView* textView_;
+    QPointer<SpellingHighlighter> spelling_;
     WeakDelegate<TextCellDelegate> delegate_;
     QFont font_;
     bool editing_ = false;

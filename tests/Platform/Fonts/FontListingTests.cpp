@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include "Platform/Fonts/FontFileType.hpp"
@@ -142,6 +143,15 @@ TEST_F(FontListingTest, ARefreshSeesFontsWrittenAndRemovedSince) {
     fs::remove(file);
     ASSERT_TRUE(refreshInstalledFonts());
     EXPECT_EQ(findFontByPostScriptName("PlimoListA-Bold"), std::nullopt);
+}
+
+TEST_F(FontListingTest, AFontTheProgramLoadsItselfIsNotInstalled) {
+    // As a toolkit loads a text style's font file to draw its sample.
+    const fs::path file = userFonts().parent_path() / "Loaded" / "Own.ttf";
+    test::writeBytes(file, test::TestFonts::uniqueFont("PlimoListB"));
+    ASSERT_EQ(FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(file.c_str())), FcTrue);
+    EXPECT_EQ(findFontByPostScriptName("PlimoListB-Bold"), std::nullopt);
+    FcConfigAppFontClear(nullptr);
 }
 
 class FontListingConcurrency : public FontListingTest {};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "PlimoCore/Utilities/Browser.hpp"
+#include "PlimoApp/PUIKit/SpellingHighlighter.hpp"
 #include "PlimoApp/UI/CollectionViewCells/TextCell.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
 
@@ -125,6 +126,39 @@ TEST_F(TextCellTest, RenderingKeepsTheCaretAndTheMenuHasNoSubmenus) {
     for (QAction* action : menu->actions()) {
         EXPECT_EQ(action->menu(), nullptr) << action->text().toStdString();
     }
+}
+
+// Whether the character at `index` carries the spelling mark now.
+bool markedAt(const QTextDocument& document, int index) {
+    const QTextBlock block = document.findBlock(index);
+    for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
+        const int at = index - block.position();
+        if (at >= range.start && at < range.start + range.length &&
+            range.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(TextCellTest, MisspellingsAreMarkedFromTheFirstChangeToTheEnd) {
+    if (!SpellingHighlighter::hasDictionary()) {
+        GTEST_SKIP() << "no spelling dictionary is installed";
+    }
+    rows.notes = true;
+    cell.setText(QStringLiteral("see https://plimo.example now"), QFont());
+    cell.beginEditing();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cell.textView()->hasFocus(); }, 5000));
+    const QTextDocument& document = *cell.textView()->document();
+    EXPECT_FALSE(markedAt(document, 0)) << "nothing is checked before the first change";
+    QTest::keyClicks(cell.textView(), QStringLiteral(" teh"));
+    const int typo = static_cast<int>(cell.text().indexOf(QStringLiteral("teh")));
+    EXPECT_FALSE(SpellingHighlighter::isCorrect(QStringLiteral("teh")));
+    EXPECT_TRUE(markedAt(document, typo + 1)) << cell.text().toStdString();
+    EXPECT_FALSE(markedAt(document, 1)) << "a word spelled right";
+    EXPECT_FALSE(markedAt(document, 10)) << "a link is not a word to check";
+    cell.endEditing();
+    EXPECT_FALSE(markedAt(document, typo + 1)) << "the marks go with the edit";
 }
 
 }  // namespace

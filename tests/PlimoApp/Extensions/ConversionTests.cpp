@@ -1,5 +1,8 @@
+#include <QApplication>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QTextBlock>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -10,9 +13,32 @@
 #include "PlimoApp/Extensions/GeometryConversion.hpp"
 #include "PlimoApp/Extensions/StyledTextConversion.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
+#include "tests/support/TempDir.hpp"
+#include "tests/support/TestFonts.hpp"
 
 namespace plimo::app {
 namespace {
+
+TEST(Conversion, AFontNotInstalledIsTakenFromItsFile) {
+    if (!test::TestFonts::use().available()) {
+        GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    }
+    test::TempDir folder;
+    const std::filesystem::path file = folder / "PlimoQFntA-Bold.ttf";
+    std::ofstream(file, std::ios::binary) << test::TestFonts::uniqueFont("PlimoQFntA");
+    StyledText::Font font = StyledText::Font::named("PlimoQFntA-Bold", 16);
+    EXPECT_EQ(toQFont(font).family(), QApplication::font().family()) << "without its file the face is unknown";
+
+    font.file = file.string();
+    const QFont loaded = toQFont(font);
+    EXPECT_EQ(loaded.family(), QStringLiteral("Plimo TestA"));
+    EXPECT_EQ(QFontInfo(loaded).family(), QStringLiteral("Plimo TestA")) << "the face drawn is the file's";
+    EXPECT_EQ(toQFont(font).family(), QStringLiteral("Plimo TestA")) << "a second use reuses the loaded file";
+
+    font.file = (folder / "missing.ttf").string();
+    font.postScriptName = "PlimoQFntB-Bold";
+    EXPECT_EQ(toQFont(font).family(), QApplication::font().family()) << "a file that does not load changes nothing";
+}
 
 TEST(Conversion, StyledTextBecomesRichTextRunByRun) {
     StyledText text("let ", codeKeywordAttributes());

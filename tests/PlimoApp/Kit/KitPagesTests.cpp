@@ -199,8 +199,14 @@ TEST_F(KitPages, HeadingsAreSelectableOnlyInAnEditableDraftAndByKeyOnlyWithShift
     EXPECT_FALSE(readerPage->maySelect(readerPage->grid()->model()->index(1, 0), std::nullopt))
         << "without edit rights a heading never becomes selected";
 
-    QTest::mouseClick(editor->grid()->viewport(), Qt::LeftButton, {}, editor->grid()->visualRect(heading).center());
-    EXPECT_TRUE(editor->grid()->selectionModel()->isSelected(heading)) << "a click selects it";
+    // A later heading keeps a band above its text that only clears the selection.
+    const QRect headingFrame = editor->grid()->visualRect(heading);
+    QTest::mouseClick(editor->grid()->viewport(), Qt::LeftButton, {},
+                      QPoint(headingFrame.center().x(), headingFrame.bottom() - 4));
+    EXPECT_TRUE(editor->grid()->selectionModel()->isSelected(heading)) << "a click on its text selects it";
+    QTest::mouseClick(editor->grid()->viewport(), Qt::LeftButton, {},
+                      QPoint(headingFrame.center().x(), headingFrame.top() + 4));
+    EXPECT_FALSE(editor->grid()->selectionModel()->isSelected(heading)) << "a click on the band clears it";
 }
 
 // Screen readers meet the grid's cells by the names of their assets, and a

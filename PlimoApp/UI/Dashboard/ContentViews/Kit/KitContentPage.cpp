@@ -4,14 +4,16 @@
 #include <QWidget>
 
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Utilities/Browser.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
+#include "PlimoApp/UI/CollectionViewCells/InlineNoteCell.hpp"
+#include "PlimoApp/UI/CollectionViewCells/TextStyleCell.hpp"
 #include "PlimoApp/UI/Dashboard/ContentPage.hpp"
-#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitTextItemCell.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 
 namespace plimo::app {
@@ -26,27 +28,37 @@ KitController* hostingKitController(const QWidget& page) {
 }
 
 CellDelegate* installKitItemCells(ContentPage& page, std::function<std::shared_ptr<Item>(const QModelIndex&)> itemAt,
-                                  std::function<bool()> canEdit) {
+                                  std::function<bool()> canEdit, std::function<void(CollectionCell&)> bind) {
     auto* cells = new CellDelegate(page.grid());
     AssetCell::registerIn(*cells);
-    cells->registerClass<KitTextItemCell>(QString::fromLatin1(KitTextItemCell::kReuseIdentifier));
+    InlineNoteCell::registerIn(*cells);
+    TextStyleCell::registerIn(*cells);
     cells->setIdentifierForIndex([itemAt](const QModelIndex& index) {
         const std::shared_ptr<Item> item = itemAt(index);
         if (!item) {
             return QString();
         }
-        return QString::fromLatin1(isSupporting(item->itemType()) ? KitTextItemCell::kReuseIdentifier
-                                                                  : AssetCell::kReuseIdentifier);
+        if (isSupporting(item->itemType())) {
+            return QString::fromLatin1(InlineNoteCell::kReuseIdentifier);
+        }
+        const std::shared_ptr<Asset> asset = item->asset();
+        return QString::fromLatin1(asset && asset->assetType() == AssetType::textStyle ? TextStyleCell::kReuseIdentifier
+                                                                                       : AssetCell::kReuseIdentifier);
     });
     QPointer<ContentPage> owner(&page);
-    cells->setConfigure([itemAt, canEdit, owner](CollectionCell& cell, const QModelIndex& index) {
+    cells->setConfigure([itemAt, canEdit, bind, owner](CollectionCell& cell, const QModelIndex& index) {
         if (auto* asset = dynamic_cast<AssetCell*>(&cell)) {
             if (owner) {
                 asset->setDelegate(owner.data());
             }
             asset->configure(itemAt(index), canEdit());
-        } else if (auto* text = dynamic_cast<KitTextItemCell*>(&cell)) {
-            text->configure(itemAt(index));
+        } else if (auto* text = dynamic_cast<InlineNoteCell*>(&cell)) {
+            text->configure(itemAt(index), canEdit());
+        } else if (auto* style = dynamic_cast<TextStyleCell*>(&cell)) {
+            style->configure(itemAt(index), canEdit());
+        }
+        if (bind) {
+            bind(cell);
         }
     });
     return cells;

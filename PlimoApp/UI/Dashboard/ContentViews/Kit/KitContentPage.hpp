@@ -22,14 +22,18 @@ class ScopeKit;
 namespace plimo::app {
 
 class CellDelegate;
+class CollectionCell;
 class ContentPage;
 class KitController;
 
-// Gives `page`'s grid the cells of kit items: an asset cell ("AssetCell", the page
-// as its delegate, renamable when `canEdit` says so) for asset items, a text cell
-// for headings and notes. `itemAt` names the item of a row (none: no cell).
+// Gives `page`'s grid the cells of kit items: a text style card for text styles and
+// fonts, an asset cell ("AssetCell", the page as its delegate, renamable when
+// `canEdit` says so) for other asset items, an inline note cell for headings and
+// notes (editable when `canEdit` says so). `itemAt`
+// names the item of a row (none: no cell); `bind`, when set, finishes each cell's
+// binding after the shared part (a page's own delegate and state).
 CellDelegate* installKitItemCells(ContentPage& page, std::function<std::shared_ptr<Item>(const QModelIndex&)> itemAt,
-                                  std::function<bool()> canEdit);
+                                  std::function<bool()> canEdit, std::function<void(CollectionCell&)> bind = nullptr);
 
 // The kit page whose content page `page` is (its page controller's parent), or null.
 KitController* hostingKitController(const QWidget& page);

@@ -1,6 +1,7 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 
 #include <QAbstractButton>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -95,7 +96,13 @@ KitSectionPage::KitSectionPage(QWidget* parent)
                        ? std::static_pointer_cast<Item>(content_->object(index.row()))
                        : nullptr;
         },
-        [this] { return canEdit_; });
+        [this] { return canEdit_; }, [this](CollectionCell& cell) { bindCell(cell); });
+    connect(grid(), &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        const QPoint at = grid()->viewport()->mapFromGlobal(QCursor::pos());
+        const QRect frame = grid()->itemFrame(index);
+        (void)beginEditing(index, false,
+                           frame.contains(at) ? std::optional<QPoint>(at - frame.topLeft()) : std::nullopt);
+    });
     grid()->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid()->installEventFilter(this);
     emptyView_->hide();
@@ -294,6 +301,16 @@ void KitSectionPage::resizeEvent(QResizeEvent* event) {
 
 // Edit mode
 
+void KitSectionPage::applyEditModeToCells() {
+    if (auto* cells = qobject_cast<CellDelegate*>(grid()->itemDelegate())) {
+        for (CollectionCell* cell : cells->visibleCells()) {
+            if (auto* note = dynamic_cast<InlineNoteCell*>(cell)) {
+                note->setEditMode(isEditing_);
+            }
+        }
+    }
+}
+
 void KitSectionPage::enterEditMode() {
     if (isEditing_) {
         return;
@@ -310,6 +327,7 @@ void KitSectionPage::enterEditMode() {
             button->setEnabled(false);
         }
     }
+    applyEditModeToCells();
 }
 
 void KitSectionPage::exitEditMode() {
@@ -328,6 +346,7 @@ void KitSectionPage::exitEditMode() {
             button->setEnabled(true);
         }
     }
+    applyEditModeToCells();
 }
 
 void KitSectionPage::toggleEditing() {
@@ -422,6 +441,66 @@ bool KitSectionPage::eventFilter(QObject* watched, QEvent* event) {
         QTimer::singleShot(0, this, [this] { keyModifiers_.reset(); });
     }
     return ContentPage::eventFilter(watched, event);
+}
+
+// Headings and notes
+
+void KitSectionPage::bindCell(CollectionCell& cell) {
+    if (auto* note = dynamic_cast<InlineNoteCell*>(&cell)) {
+        note->setDelegate(this);
+        note->setEditMode(isEditing_);
+    }
+}
+
+bool KitSectionPage::beginEditing(const QModelIndex& index, bool selectAll, std::optional<QPoint> clickAt) {
+    const std::shared_ptr<ManagedObject> shown =
+        content_ != nullptr && index.isValid() ? content_->object(index.row()) : nullptr;
+    if (!canEdit_ || !shown || !isTextItem(static_cast<const Item&>(*shown).itemType())) {
+        return false;
+    }
+    auto* cells = qobject_cast<CellDelegate*>(grid()->itemDelegate());
+    auto* note = cells != nullptr ? dynamic_cast<InlineNoteCell*>(cells->cellForIndex(index)) : nullptr;
+    return note != nullptr && note->beginEditing(selectAll, clickAt);
+}
+
+void KitSectionPage::beginEditingText(const QModelIndex& index) { (void)beginEditing(index, false); }
+
+void KitSectionPage::inlineNoteCellDidBeginEditing(InlineNoteCell& cell) {
+    const QModelIndex index = cell.index();
+    QItemSelectionModel* selection = grid()->selectionModel();
+    if (!index.isValid() || selection == nullptr || selection->isSelected(index)) {
+        return;
+    }
+    // The editor opens from a click or a command, never as keyboard selection.
+    const std::optional<Qt::KeyboardModifiers> keys = std::exchange(keyModifiers_, std::nullopt);
+    selection->select(index, QItemSelectionModel::ClearAndSelect);
+    keyModifiers_ = keys;
+    grid()->scrollTo(index, QAbstractItemView::EnsureVisible);
+}
+
+void KitSectionPage::inlineNoteCellDidChangeText(InlineNoteCell& cell, const QString& text) {
+    const std::shared_ptr<Item> item = cell.item();
+    if (!item || !item->isValid() || !isTextItem(item->itemType())) {
+        return;
+    }
+    item->setEditingContent(toStdString(text));
+    // The row's height follows the text.
+    grid()->scheduleRelayout();
+}
+
+void KitSectionPage::inlineNoteCellDidEndEditing(InlineNoteCell& cell) {
+    const std::shared_ptr<Item> item = cell.item();
+    if (!item || !item->isValid() || !isTextItem(item->itemType())) {
+        return;
+    }
+    if (item->commitEditingContent()) {
+        // What is stored differs from what was typed: the cell shows it again.
+        cell.configure(item, canEdit_);
+    }
+    grid()->scheduleRelayout();
+    if (const std::shared_ptr<Session> session = Session::current()) {
+        session->push();
+    }
 }
 
 // Navigation

@@ -17,7 +17,12 @@
 // item of the first visible row in place (a text row keeps itself). When the
 // section leaves the active state while shown, the page logs "Section deleted
 // while viewing" and the kit page goes back one page, then to the section's
-// version. GUI thread only.
+// version.
+//
+// In an editable draft the user edits a heading or note in place (Return on it
+// alone, a double click, or beginEditing()): each change is kept as the item's
+// editing content and the row follows its height; the end of editing commits it
+// (a blank text goes to the trash) and pushes. GUI thread only.
 #pragma once
 
 #include <QPersistentModelIndex>
@@ -25,6 +30,7 @@
 #include <optional>
 
 #include "PlimoApp/PUIKit/AppCustomizations/SearchItem.hpp"
+#include "PlimoApp/UI/CollectionViewCells/InlineNoteCell.hpp"
 #include "PlimoApp/UI/Dashboard/ContentPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/InsertPanel.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitContentPage.hpp"
@@ -39,7 +45,10 @@ class FetchedResultsModel;
 class GallerySource;
 class KitMessageView;
 
-class KitSectionPage : public ContentPage, public InsertPanelDelegate, public SearchItemDelegate {
+class KitSectionPage : public ContentPage,
+                       public InsertPanelDelegate,
+                       public SearchItemDelegate,
+                       public InlineNoteCellDelegate {
     Q_OBJECT
 
 public:
@@ -77,6 +86,11 @@ public:
     // row, else the middle of the first visible row's items; invalid when none shows.
     QModelIndex layoutAnchor() const;
 
+    // Opens the editor of the heading or note at `index` (selecting all its text
+    // when `selectAll`); false when the row shows no such cell or the page may not
+    // edit.
+    bool beginEditing(const QModelIndex& index, bool selectAll, std::optional<QPoint> clickAt = std::nullopt);
+
     void enterEditMode();
     void exitEditMode();
     void toggleEditing() override;
@@ -95,6 +109,11 @@ public:
     void searchItemDidCancel(SearchItem&) override;
     void searchItemWillCancel(SearchItem&) override {}
 
+    void inlineNoteCellDidBeginEditing(InlineNoteCell& cell) override;
+    void inlineNoteCellDidChangeText(InlineNoteCell& cell, const QString& text) override;
+    void inlineNoteCellDidEndEditing(InlineNoteCell& cell) override;
+    void inlineNoteCellWillShowMenu(InlineNoteCell&, QMenu&) override {}
+
 signals:
     // The cell of `index` plays its pop (after a goTo to an asset item).
     void itemPopped(const QModelIndex& index);
@@ -105,6 +124,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void inspectorVisibilityChanged() override;
+    void beginEditingText(const QModelIndex& index) override;
 
 private:
     class SectionWatch;
@@ -117,6 +137,8 @@ private:
     void sectionChanged();
     void finishGoTo(const QModelIndex& index, bool animated);
     bool computeCanEdit() const;
+    void bindCell(CollectionCell& cell);
+    void applyEditModeToCells();
 
     std::shared_ptr<ScopeKit> kit_;
     std::shared_ptr<Section> section_;
