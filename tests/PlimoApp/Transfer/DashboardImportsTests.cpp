@@ -1,0 +1,200 @@
+#include <QLabel>
+#include <QTextDocumentFragment>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "PlimoCore/Import/AssetImport.hpp"
+#include "PlimoCore/Import/ImportItem.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoApp/PUIKit/AlertController.hpp"
+#include "PlimoApp/UI/Dashboard/DashboardImports.hpp"
+#include "tests/support/KitFixture.hpp"
+#include "tests/support/RecordingMetrics.hpp"
+
+namespace plimo::app {
+namespace {
+
+using Response = AssetImport::ImportErrorResponse;
+
+QString plainText(const QLabel& label) { return QTextDocumentFragment::fromHtml(label.text()).toPlainText(); }
+using Warning = AssetImport::ImportWarning;
+
+// The first reply of one warning, as the import takes it.
+struct Answer {
+    std::optional<Response::Kind> kind;
+    std::size_t items = 0;
+    bool applyToAll = false;
+};
+
+class ImportWarnings : public test::KitFixture {
+protected:
+    ImportWarnings() {
+        job.addItem(ColorValue(1, 0, 0, 1));
+        job.addItem(ColorValue(0, 1, 0, 1));
+        job.processedItems();
+        job.importItems().front()->name = "Logo";
+    }
+    AssetImport::Reply recordInto(Answer& answer) {
+        return [&answer](Response response, bool all) {
+            if (!answer.kind) {  // only the first reply counts
+                answer = {response.kind, response.items.size(), all};
+            }
+        };
+    }
+    static QStringList actionTitles(const AlertController& alert) {
+        QStringList titles;
+        for (const auto& action : alert.actions()) {
+            titles << action->title;
+        }
+        return titles;
+    }
+
+    AssetImport job;
+};
+
+TEST_F(ImportWarnings, AskByKindAndOfferApplyToAllWhileItemsRemain) {
+    const std::shared_ptr<Item> one = placeAsset(*draft, "I1", "Logo");
+    const std::shared_ptr<Item> two = placeAsset(*draft, "I2", "Logo");
+    struct Case {
+        const char* name;
+        Warning::Kind kind;
+        std::vector<std::shared_ptr<Item>> matches;
+        std::int64_t checked;
+        const char* title;  // empty: answered without asking
+        QStringList actions;
+        bool option;
+        int chosen;  // the action pressed, with the option checked
+        Response::Kind answered;
+        std::size_t answeredItems;
+    };
+    const Case cases[] = {
+        {"no match", Warning::Kind::nameMatch, {}, 0, "", {}, false, -1, Response::Kind::create, 0},
+        {"same file", Warning::Kind::dataMatch, {one, two}, 0, "", {}, false, -1, Response::Kind::reference, 1},
+        {"same design object",
+         Warning::Kind::bundleMatch,
+         {one},
+         0,
+         "Replacing asset",
+         {"Skip", "Replace"},
+         true,
+         1,
+         Response::Kind::replace,
+         1},
+        {"one name match",
+         Warning::Kind::nameMatch,
+         {one},
+         1,
+         "Asset with same name found",
+         {"Skip", "Add as Duplicate", "Replace"},
+         true,
+         2,
+         Response::Kind::replace,
+         1},
+        {"several name matches, the last item",
+         Warning::Kind::nameMatch,
+         {one, two},
+         2,
+         "Assets with same name found",
+         {"Skip", "Add as Duplicate"},
+         false,
+         0,
+         Response::Kind::skip,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answer answer;
+        AlertController* alert = DashboardImports::warningAlert(
+            job, c.checked, Warning{c.kind, job.importItems().front(), c.matches}, recordInto(answer));
+        if (*c.title == '\0') {
+            EXPECT_EQ(alert, nullptr);
+        } else {
+            ASSERT_NE(alert, nullptr);
+            EXPECT_EQ(alert->titleLabel()->text(), QString::fromUtf8(c.title));
+            EXPECT_EQ(actionTitles(*alert), c.actions);
+            EXPECT_EQ(alert->optionContainer()->isVisibleTo(alert), c.option);
+            AlertAction& action = *alert->actions()[static_cast<std::size_t>(c.chosen)];
+            action.handler(action, c.option);
+            delete alert;
+        }
+        ASSERT_TRUE(answer.kind);
+        EXPECT_EQ(*answer.kind, c.answered);
+        EXPECT_EQ(answer.items, c.answeredItems);
+        EXPECT_EQ(answer.applyToAll, c.option);
+    }
+}
+
+TEST_F(ImportWarnings, NameMatchesRecordWhatTheUserChose) {
+    const std::shared_ptr<Item> one = placeAsset(*draft, "I1", "Logo");
+    test::RecordingMetrics metrics;
+    Answer answer;
+    AlertController* alert = DashboardImports::warningAlert(
+        job, 0, Warning{Warning::Kind::nameMatch, job.importItems().front(), {one}}, recordInto(answer));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(plainText(*alert->messageLabel()),
+              QStringLiteral("An asset named \"Logo\" was found in this kit. Do you want to replace it with the one "
+                             "you\u2019re adding? Adding duplicates is not recommended."));
+    AlertAction& duplicate = *alert->actions()[1];
+    duplicate.handler(duplicate, false);
+    using Event = test::RecordingMetrics::Event;
+    EXPECT_EQ(metrics.events(),
+              (std::vector<Event>{{"Name Match", {{"action", "replace"}}}, {"Name Match", {{"action", "duplicate"}}}}));
+    delete alert;
+}
+
+TEST_F(ImportWarnings, AnAlertClosedWithoutAChoiceSkipsTheItem) {
+    const std::shared_ptr<Item> one = placeAsset(*draft, "I1", "Logo");
+    Answer answer;
+    delete DashboardImports::warningAlert(job, 0, Warning{Warning::Kind::bundleMatch, nullptr, {one}},
+                                          recordInto(answer));
+    ASSERT_TRUE(answer.kind);
+    EXPECT_EQ(*answer.kind, Response::Kind::skip);
+}
+
+TEST(ImportFailures, TitleTellsUnsupportedFilesFromOtherErrors) {
+    const std::unique_ptr<AlertController> unsupported(
+        DashboardImports::failureAlert(SyncError(SyncError::Code::invalidFile, std::string("No usable file"))));
+    EXPECT_EQ(unsupported->titleLabel()->text(), QStringLiteral("The assets you are trying to add are not supported"));
+    EXPECT_EQ(plainText(*unsupported->messageLabel()), QStringLiteral("No usable file"));
+    const std::unique_ptr<AlertController> other(
+        DashboardImports::failureAlert(SyncError(SyncError::Code::unknown, std::string("Disk full"))));
+    EXPECT_EQ(other->titleLabel()->text(), QStringLiteral("Error"));
+    EXPECT_EQ(other->actions().front()->title, QStringLiteral("Okay"));
+}
+
+TEST_F(ImportWarnings, RemovingDownloadsKeepsFilesTheServerHasNot) {
+    struct Case {
+        const char* name;
+        bool synced;
+        bool fileNew;
+        AssetType type;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"never uploaded", false, true, AssetType::png, false},
+        {"replaced, not yet sent", true, true, AssetType::png, false},
+        {"synced", true, false, AssetType::png, true},
+        {"a synced colour", true, false, AssetType::color, false},
+    };
+    std::vector<std::shared_ptr<Asset>> assets;
+    int row = 0;
+    for (const Case& c : cases) {
+        std::shared_ptr<Asset> asset = placeAsset(*draft, "R" + std::to_string(row++), c.name, c.type)->asset();
+        storeFile(*asset);
+        asset->setIsDownloaded(true);
+        asset->setIsFileNew(c.fileNew);
+        asset->setLastSync(c.synced ? std::optional<Date>(at(1)) : std::nullopt);
+        assets.push_back(asset);
+    }
+    EXPECT_EQ(DashboardImports::removeDownloads(assets), 1);
+    for (std::size_t index = 0; index < assets.size(); ++index) {
+        SCOPED_TRACE(cases[index].name);
+        EXPECT_EQ(assets[index]->isDownloaded(), !cases[index].removed);
+    }
+}
+
+}  // namespace
+}  // namespace plimo::app
