@@ -20,12 +20,14 @@
 #include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Models/General/AssetType.hpp"
 #include "PlimoCore/Session/Session.hpp"
+#include "PlimoApp/Extensions/ColorConversion.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
 #include "PlimoApp/UI/Dashboard/AssetExportPanel.hpp"
 #include "PlimoApp/UI/Dashboard/ContentNavigator.hpp"
 #include "PlimoApp/UI/Dashboard/ContentPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/ColorPanel.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardPage.hpp"
 
@@ -237,6 +239,31 @@ ImportPanel* DashboardImports::openImportPanel(ImportCompletion completion) {
     });
     panel->open();
     return panel;
+}
+
+ColorPanel* DashboardImports::showColorPanel(ImportCompletion completion) {
+    if (!dashboard_ || !dashboard_->isFree()) {
+        return nullptr;
+    }
+    if (!colorPanel_) {
+        colorPanel_ = new ColorPanel();
+        // The modal deletes its content when it closes; the panel is made again next time.
+    }
+    colorPanel_->setCompletion(
+        [completion = std::move(completion)](std::optional<QColor> color, std::optional<QString> name) {
+            if (!color) {
+                completion(nullptr);
+                return;
+            }
+            auto job = std::make_shared<AssetImport>(toColorValue(*color));
+            const std::vector<std::shared_ptr<ImportItem>> items = job->processedItems();
+            if (!items.empty()) {
+                items.front()->name = name ? std::optional<std::string>(toStdString(*name)) : std::nullopt;
+            }
+            completion(std::move(job));
+        });
+    ColorPanel* panel = colorPanel_;
+    return dashboard_->presentModal(panel) ? panel : nullptr;
 }
 
 ImportPanel* DashboardImports::importIntoShownSection() {

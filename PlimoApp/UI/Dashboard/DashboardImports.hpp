@@ -30,6 +30,7 @@ namespace plimo::app {
 
 class AlertController;
 class AssetExportPanel;
+class ColorPanel;
 class DashboardController;
 
 // The open panel of an import: Qt's own file dialog choosing several files, whose
@@ -74,6 +75,11 @@ public:
     // an empty choice); a cancelled panel never calls it. Nothing opens, and none is
     // answered, while a panel or blocker covers the dashboard or no space is shown.
     ImportPanel* openImportPanel(ImportCompletion completion);
+    // The colour panel (made once, kept), presented over the dashboard: "Create"
+    // gives `completion` the import of one colour named as entered (none when
+    // cancelled or no colour). Nothing while a panel or blocker covers the dashboard.
+    ColorPanel* showColorPanel(ImportCompletion completion);
+
     // File ▸ Import…: the import panel, whose choice goes to the end of the section
     // shown; nothing while no section page shows.
     ImportPanel* importIntoShownSection();
@@ -110,6 +116,7 @@ private:
     void refreshCurrentPage();
 
     QPointer<DashboardController> dashboard_;
+    QPointer<ColorPanel> colorPanel_;
 };
 
 }  // namespace plimo::app

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "PlimoCore/Colors/WaddaColor.hpp"
 #include "PlimoCore/Import/AssetImport.hpp"
 #include "PlimoCore/Import/ImportItem.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
+#include "PlimoApp/PUIKit/ModalsAndMenus/ModalController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardImports.hpp"
 #include "tests/support/KitFixture.hpp"
 #include "tests/support/RecordingMetrics.hpp"
@@ -193,6 +195,96 @@ TEST_F(ImportWarnings, RemovingDownloadsKeepsFilesTheServerHasNot) {
     for (std::size_t index = 0; index < assets.size(); ++index) {
         SCOPED_TRACE(cases[index].name);
         EXPECT_EQ(assets[index]->isDownloaded(), !cases[index].removed);
+    }
+}
+
+}  // namespace
+}  // namespace plimo::app
+
+#include <QLineEdit>
+
+#include "PlimoApp/PUIKit/ColorPicker/VQColorPicker.hpp"
+#include "PlimoApp/UI/Dashboard/AssetExportPanel.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/ColorPanel.hpp"
+
+namespace plimo::app {
+namespace {
+
+TEST(ColorPanelNames, AreTrimmedCutAndNoneWhenBlank) {
+    struct Case {
+        const char* name;
+        QString typed;
+        std::optional<QString> entered;
+    };
+    const QString longName = QString(99, QLatin1Char('a')) + QStringLiteral("e\u0301x");  // 101 graphemes
+    const Case cases[] = {
+        {"blank", QStringLiteral("  \n "), std::nullopt},
+        {"trimmed", QStringLiteral("  Brand Red \n"), QStringLiteral("Brand Red")},
+        {"cut to 100 user-perceived characters", longName, QString(99, QLatin1Char('a')) + QStringLiteral("e\u0301")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ColorPanel::enteredName(c.typed), c.entered);
+    }
+}
+
+TEST(ColorPanelFlow, CreateHandsOverThePickedColourAndCancelNothing) {
+    QWidget host;
+    host.resize(800, 600);
+    host.show();
+    VQColorPicker::shared()->setColor(QColor(255, 0, 0));
+    int calls = 0;
+    std::optional<QColor> picked;
+    std::optional<QString> named;
+    auto* panel = new ColorPanel();
+    panel->setCompletion([&](std::optional<QColor> color, std::optional<QString> name) {
+        ++calls;
+        picked = color;
+        named = name;
+    });
+    auto* modal = new ModalController();
+    modal->present(panel, &host);
+    EXPECT_EQ(panel->nameField()->placeholderText(), QString::fromStdString(colorName(ColorValue(1, 0, 0, 1))));
+    EXPECT_EQ(VQColorPicker::shared()->parentWidget(), panel->pickerContainer());
+    panel->nameField()->setText(QStringLiteral("  Alarm  "));
+    panel->createSelected();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(picked, QColor(255, 0, 0));
+    EXPECT_EQ(named, QStringLiteral("Alarm"));
+
+    auto* again = new ColorPanel();
+    again->setCompletion([&](std::optional<QColor>, std::optional<QString>) { ++calls; });
+    auto* second = new ModalController();
+    second->present(again, &host);
+    again->cancelSelected();
+    EXPECT_EQ(calls, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_NE(VQColorPicker::sharedIfMade(), nullptr) << "the shared picker outlives the panels";
+}
+
+TEST(AssetExportNames, SwapOnlyTheExtensionOfThePreviousCut) {
+    struct Case {
+        const char* name;
+        QString typed;
+        std::optional<FileCutType> current;
+        FileCutType picked;
+        QString renamed;
+    };
+    const Case cases[] = {
+        {"the extension of the chosen cut", QStringLiteral("Logo.svg"), FileCutType::svg, FileCutType::pdf,
+         QStringLiteral("Logo.pdf")},
+        {"dots in the name stay", QStringLiteral("v1.2.logo.svg"), FileCutType::svg, FileCutType::png,
+         QStringLiteral("v1.2.logo.png")},
+        {"capitals are recognised", QStringLiteral("Logo.SVG"), FileCutType::svg, FileCutType::pdf,
+         QStringLiteral("Logo.pdf")},
+        {"another typed extension stays", QStringLiteral("Logo.txt"), FileCutType::svg, FileCutType::pdf,
+         QStringLiteral("Logo.txt")},
+        {"no extension stays", QStringLiteral("Logo"), FileCutType::svg, FileCutType::pdf, QStringLiteral("Logo")},
+        {"no cut chosen", QStringLiteral("Logo.svg"), std::nullopt, FileCutType::pdf, QStringLiteral("Logo.svg")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AssetExportPanel::renamed(c.typed, c.current, c.picked), c.renamed);
     }
 }
 

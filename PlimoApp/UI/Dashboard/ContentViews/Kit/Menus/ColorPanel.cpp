@@ -47,6 +47,21 @@ ColorPanel::ColorPanel(QWidget* parent)
     connect(nameField_, &QLineEdit::returnPressed, this, &ColorPanel::createSelected);
 }
 
+ColorPanel::~ColorPanel() { releasePicker(); }
+
+void ColorPanel::releasePicker() {
+    VQColorPicker* picker = VQColorPicker::sharedIfMade();
+    if (picker != nullptr && picker->parentWidget() == pickerContainer_) {
+        picker->hide();
+        picker->setParent(nullptr);
+        if (picker->delegate() == this) {
+            picker->setDelegate(nullptr);
+        }
+    }
+}
+
+void ColorPanel::modalDidDismiss() { releasePicker(); }
+
 std::optional<QString> ColorPanel::enteredName(const QString& text) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) {

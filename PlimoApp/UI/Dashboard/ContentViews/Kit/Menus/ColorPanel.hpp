@@ -31,6 +31,7 @@ public:
     using Completion = std::function<void(std::optional<QColor> color, std::optional<QString> name)>;
 
     explicit ColorPanel(QWidget* parent = nullptr);
+    ~ColorPanel() override;  // hands the shared picker back before the container goes
 
     void setCompletion(Completion completion) { completion_ = std::move(completion); }
     QLineEdit* nameField() const { return nameField_; }
@@ -47,6 +48,7 @@ public:
 
     void modalWillPresent() override;
     void modalDidPresent() override;
+    void modalDidDismiss() override;
 
     void colorPickerDidReloadChannels(VQColorPicker*) override {}
     void colorPickerDidChange(VQColorPicker* picker, const QColor& color) override;
@@ -55,6 +57,7 @@ public:
 
 private:
     void setModalOpacity(double opacity);
+    void releasePicker();
 
     QLineEdit* nameField_;
     VQView* pickerContainer_;
