@@ -1,6 +1,7 @@
 #include "PlimoApp/UI/Dashboard/AssetExportPanel.hpp"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <exception>
 #include <filesystem>
 
@@ -8,15 +9,9 @@
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
+#include "PlimoApp/UI/Panels/ExportAccessory/ExportViewController.hpp"
 
 namespace plimo::app {
-namespace {
-
-QString exportFilterOf(FileCutType cut) {
-    return QStringLiteral("%1 (*.%2)").arg(toQString(name(cut)), toQString(fileExtension(cut)));
-}
-
-}  // namespace
 
 AssetExportPanel* AssetExportPanel::make(const std::shared_ptr<Asset>& asset, QWidget* parent) {
     if (!asset || !asset->isDownloaded()) {
@@ -36,20 +31,17 @@ AssetExportPanel::AssetExportPanel(std::shared_ptr<Asset> asset, std::vector<Fil
     setLabelText(QFileDialog::Accept, QStringLiteral("Export"));
     QString fileName = toQString(asset_->defaultExportName());
     if (!cuts_.empty()) {
-        QStringList filters;
-        for (const FileCutType cut : cuts_) {
-            filters << exportFilterOf(cut);
-        }
-        setNameFilters(filters);
         chosen_ = cuts_.front();
         fileName += QLatin1Char('.') + toQString(fileExtension(cuts_.front()));
-        connect(this, &QFileDialog::filterSelected, this, [this](const QString& filter) {
-            const auto found = std::find_if(cuts_.begin(), cuts_.end(),
-                                            [&](FileCutType cut) { return exportFilterOf(cut) == filter; });
-            if (found != cuts_.end()) {
-                pickCut(static_cast<int>(found - cuts_.begin()));
-            }
-        });
+        // The shared format accessory lists the cuts and reports every choice here.
+        ExportViewController& formats =
+            ExportViewController::shared([panel = QPointer<AssetExportPanel>(this)](FileCutType picked) {
+                if (panel) {
+                    panel->cutPicked(picked);
+                }
+            });
+        formats.attach(*this);
+        formats.setTypes(cuts_);
     }
     selectFile(fileName);
     connect(this, &QFileDialog::fileSelected, this, &AssetExportPanel::write);
@@ -68,15 +60,16 @@ void AssetExportPanel::pickCut(int index) {
     if (index < 0 || index >= static_cast<int>(cuts_.size())) {
         return;
     }
-    const FileCutType picked = cuts_[static_cast<std::size_t>(index)];
+    const QString filter = ExportViewController::nameFilter(cuts_[static_cast<std::size_t>(index)]);
+    selectNameFilter(filter);
+    emit filterSelected(filter);  // as a choice in the list reports it
+}
+
+void AssetExportPanel::cutPicked(FileCutType picked) {
     if (auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
         field->setText(renamed(field->text(), chosen_, picked));
     }
     chosen_ = picked;
-    const QString filter = exportFilterOf(picked);
-    if (selectedNameFilter() != filter) {
-        selectNameFilter(filter);
-    }
 }
 
 QString AssetExportPanel::typedName() const {

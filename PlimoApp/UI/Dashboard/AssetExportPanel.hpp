@@ -1,7 +1,8 @@
 // The save panel that exports one downloaded asset in a file cut the user picks:
 // Qt's file dialog, window-modal over the dashboard, titled "Export", with one name
-// filter per cut the asset offers. Picking another cut swaps the name's last
-// extension when it is still the previous cut's (in any letter case); a name the
+// filter per cut the asset offers (the shared ExportViewController). Picking another
+// cut swaps the name's last extension when it is still the previous cut's (in any
+// letter case); a name the
 // user gave another extension, or none, stays as typed. "Export" writes the cut to
 // the chosen path in one step (an old file there is replaced only by a complete
 // new one); a failure is logged and shown as "Export failed" with the reason.
@@ -47,6 +48,7 @@ signals:
 
 private:
     AssetExportPanel(std::shared_ptr<Asset> asset, std::vector<FileCutType> cuts, QWidget* parent);
+    void cutPicked(FileCutType picked);
     void write(const QString& path);
 
     const std::shared_ptr<Asset> asset_;

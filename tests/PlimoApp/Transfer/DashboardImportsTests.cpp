@@ -290,3 +290,52 @@ TEST(AssetExportNames, SwapOnlyTheExtensionOfThePreviousCut) {
 
 }  // namespace
 }  // namespace plimo::app
+
+#include <QSignalSpy>
+#include <fstream>
+
+#include "tests/support/TempDir.hpp"
+
+namespace plimo::app {
+namespace {
+
+TEST_F(ImportWarnings, ExportWritesThePickedCutOrSaysWhyNot) {
+    const std::shared_ptr<Asset> asset = placeAsset(*draft, "E1", "Logo", AssetType::png)->asset();
+    storeFile(*asset, "png bytes");
+    asset->setIsDownloaded(true);
+    QWidget host;
+    host.resize(700, 500);
+    host.show();
+    AssetExportPanel* panel = AssetExportPanel::make(asset, &host);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_FALSE(panel->cuts().empty());
+    EXPECT_EQ(panel->cuts().front(), FileCutType::png);
+    EXPECT_EQ(panel->typedName(), QStringLiteral("Logo.png"));
+    if (panel->cuts().size() > 1) {
+        panel->pickCut(1);
+        EXPECT_EQ(panel->typedName(),
+                  QStringLiteral("Logo.") + QString::fromUtf8(fileExtension(panel->cuts()[1]).data()));
+        panel->pickCut(0);
+    }
+    EXPECT_EQ(panel->chosenCut(), FileCutType::png);
+
+    const test::TempDir folder;
+    QSignalSpy exported(panel, &AssetExportPanel::exported);
+    const QString written = QString::fromStdString((folder.path() / "Logo.png").string());
+    emit panel->fileSelected(written);
+    ASSERT_EQ(exported.count(), 1);
+    EXPECT_EQ(exported.front().at(1).toString(), QString());
+    std::ifstream file(folder.path() / "Logo.png");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "png bytes");
+
+    // Under a file, where no folder can be.
+    emit panel->fileSelected(QString::fromStdString((folder.path() / "Logo.png" / "Logo.png").string()));
+    ASSERT_EQ(exported.count(), 2);
+    EXPECT_FALSE(exported.back().at(1).toString().isEmpty());
+    EXPECT_NE(host.findChild<AlertController*>(QStringLiteral("exportFailedAlert")), nullptr);
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / "Logo.png"));
+    delete panel;
+}
+
+}  // namespace
+}  // namespace plimo::app
