@@ -44,6 +44,7 @@
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Dashboard/KitSwitcher.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
+#include "PlimoApp/UI/Dashboard/PageSwipeTracker.hpp"
 #include "PlimoApp/UI/Feedback/FeedbackController.hpp"
 #include "PlimoApp/UI/Menus/CreateKitController.hpp"
 
@@ -114,6 +115,7 @@ DashboardController::DashboardController(std::shared_ptr<Session> session) : ses
     pageController_->setObjectName(QStringLiteral("pageController"));
     pageController_->setDataSource(this);
     pageController_->setDelegate(this);
+    new PageSwipeTracker(*pageController_);  // a child of the controller
     commandRouter_ = std::make_unique<CommandRouter>(*this);
     imports_ = std::make_shared<DashboardImports>(*this);
     if (const std::shared_ptr<Session> held = session_.lock()) {
