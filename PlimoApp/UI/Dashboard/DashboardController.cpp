@@ -38,6 +38,7 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/BlockView.hpp"
 #include "PlimoApp/UI/Dashboard/CreateSpaceController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardImports.hpp"
+#include "PlimoApp/UI/Dashboard/DashboardNotices.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardPageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/GlobalNavigator/NavigatorController.hpp"
 #include "PlimoApp/UI/Dashboard/HomeController.hpp"
@@ -118,6 +119,8 @@ DashboardController::DashboardController(std::shared_ptr<Session> session) : ses
     new PageSwipeTracker(*pageController_);  // a child of the controller
     commandRouter_ = std::make_unique<CommandRouter>(*this);
     imports_ = std::make_shared<DashboardImports>(*this);
+    notices_ = std::make_unique<DashboardNotices>(*this);
+    notices_->updateSketchPluginIfNeeded();
     if (const std::shared_ptr<Session> held = session_.lock()) {
         held->setApiDelegate(imports_);
     }

@@ -43,6 +43,7 @@ namespace plimo::app {
 
 class CommandRouter;
 class DashboardImports;
+class DashboardNotices;
 class NavigatorController;
 class DashboardPage;
 class FetchedResultsModel;
@@ -77,6 +78,8 @@ public:
     CommandRouter& commandRouter() const { return *commandRouter_; }
     // Imports into sections and the file actions; the session's local-API delegate.
     DashboardImports& imports() const { return *imports_; }
+    // The session's notices shown as banners, and the plug-in update check.
+    DashboardNotices& notices() const { return *notices_; }
     ModalController* modalController() const { return modal_; }
 
     // Shows `point`: a place already shown moves to the point's sub-place; a new
@@ -171,6 +174,7 @@ private:
     PageController* pageController_ = nullptr;
     std::unique_ptr<CommandRouter> commandRouter_;
     std::shared_ptr<DashboardImports> imports_;  // shared: the session holds it weakly
+    std::unique_ptr<DashboardNotices> notices_;
     QPointer<NotificationController> shownBanner_;
     QPointer<ModalController> modal_;  // the modal up now, if any
 };

@@ -13,17 +13,22 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Image/ImageFileType.hpp"
+#include "Platform/Notify/NotificationCenter.hpp"
 #include "PlimoCore/AppLink.hpp"
+#include "PlimoCore/Config/AppStateNotification.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
+#include "PlimoApp/PUIKit/NotificationController.hpp"
 #include "PlimoApp/PUIKit/Toast.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQIconButton.hpp"
+#include "PlimoApp/PUIKit/VQView.hpp"
 #include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/OverlayView.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardImports.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
@@ -180,6 +185,25 @@ TEST_F(TransferFlow, DoubleClickCopiesAnAssetAndLinksOpenItsItem) {
     dashboard()->showAllKits();
     ASSERT_TRUE(waitFor([&] { return shownSectionPage() == nullptr; }));
     dashboard()->openAppLink(*AppLink::fromURL(link));
+    ASSERT_TRUE(waitFor([&] {
+        KitSectionPage* shown = shownSectionPage();
+        return shown != nullptr && shown->grid()->selectionModel()->isSelected(shown->indexOf(*target));
+    }));
+
+    // A notice of objects the plug-in added links to them from its banner.
+    dashboard()->showAllKits();
+    ASSERT_TRUE(waitFor([&] { return shownSectionPage() == nullptr; }));
+    NotificationCenter::defaultCenter().postOnMain(
+        AppStateNotification::Name::alertNotification,
+        {{AppStateNotification::AlertKey::title, std::string("Added from sketch")},
+         {AppStateNotification::AlertKey::message, std::string("1 Sketch Asset was added from sketch to Icons")},
+         {AppStateNotification::AlertKey::appLink, *AppLink::fromURL(link)}});
+    NotificationController* banner = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        banner = dashboard()->findChild<NotificationController*>(QStringLiteral("alertNoticeBanner"));
+        return banner != nullptr;
+    }));
+    QTest::mouseClick(banner->view(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 40));
     ASSERT_TRUE(waitFor([&] {
         KitSectionPage* shown = shownSectionPage();
         return shown != nullptr && shown->grid()->selectionModel()->isSelected(shown->indexOf(*target));
