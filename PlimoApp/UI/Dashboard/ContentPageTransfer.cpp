@@ -139,12 +139,14 @@ bool ContentPageTransfer::beginDrag(const QModelIndex& index, Qt::KeyboardModifi
     if (!page_.shouldBeginDrag(index, modifiers)) {
         return false;
     }
-    QModelIndexList selected = page_.grid()->selectionModel()->selectedIndexes();
-    std::sort(selected.begin(), selected.end(),
-              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    return dragRows(page_.grid()->selectionModel()->selectedIndexes(), index, viewport_);
+}
+
+bool ContentPageTransfer::dragRows(QModelIndexList rows, const QModelIndex& pressed, QWidget* source) {
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     std::vector<PasteboardItem> entries;
     std::vector<std::shared_ptr<Item>> items;
-    for (const QModelIndex& row : selected) {
+    for (const QModelIndex& row : rows) {
         if (std::shared_ptr<PasteboardWriter> writer = page_.pasteboardWriter(row)) {
             entries.push_back(PasteboardItem::promising(std::move(writer)));
             const std::optional<Selectable> object = page_.object(row);
@@ -154,14 +156,14 @@ bool ContentPageTransfer::beginDrag(const QModelIndex& index, Qt::KeyboardModifi
     if (entries.empty()) {
         return false;
     }
-    auto* drag = new QDrag(page_.grid()->viewport());  // Qt deletes it when the drag ends
+    auto* drag = new QDrag(source);  // Qt deletes it when the drag ends
     drag->setMimeData(new PasteboardMimeData(std::move(entries)));
-    const std::optional<Selectable> pressed = page_.object(index);
-    if (pressed && pressed->item) {
-        const QPixmap image = dragImage(index, *pressed->item);
+    const std::optional<Selectable> shown = page_.object(pressed);
+    if (shown && shown->item) {
+        const QPixmap image = dragImage(pressed, *shown->item);
         if (!image.isNull()) {
             drag->setPixmap(image);
-            drag->setHotSpot(QPoint(image.width() / 2, image.height() / 2));
+            drag->setHotSpot(QPoint(image.width() / 2, image.height() / 2));  // centred under the pointer
         }
     }
     const QPointer<ContentPageTransfer> alive(this);

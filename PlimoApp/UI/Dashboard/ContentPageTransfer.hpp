@@ -83,6 +83,10 @@ public:
     // Starts a drag of the selection from `index` as a press and move does; false
     // when the page refused it or had nothing to write.
     bool beginDrag(const QModelIndex& index, Qt::KeyboardModifiers modifiers);
+    // Drags `rows` (those the page writes for), showing `pressed`'s image centred
+    // under the pointer; false when there was nothing to write. The preview drags
+    // its item so, leaving the grid's selection alone.
+    bool dragRows(QModelIndexList rows, const QModelIndex& pressed, QWidget* source);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,6 @@
 #include "PlimoApp/UI/Dashboard/PreviewView.hpp"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
@@ -18,6 +19,7 @@
 #include "PlimoApp/PUIKit/Toolbar.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/UI/Dashboard/ContentPage.hpp"
+#include "PlimoApp/UI/Dashboard/ContentPageTransfer.hpp"
 
 namespace plimo::app {
 namespace {
@@ -227,6 +229,24 @@ void PreviewView::keyReleaseEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyReleaseEvent(event);
+}
+
+void PreviewView::mousePressEvent(QMouseEvent* event) {
+    pressPosition_ =
+        event->button() == Qt::LeftButton ? std::optional<QPoint>(event->position().toPoint()) : std::nullopt;
+    QWidget::mousePressEvent(event);
+}
+
+void PreviewView::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressPosition_ || !(event->buttons() & Qt::LeftButton) ||
+        (event->position().toPoint() - *pressPosition_).manhattanLength() < QApplication::startDragDistance()) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    pressPosition_.reset();
+    if (current_.isValid()) {
+        page_.transfer().dragRows({current_}, current_, this);
+    }
 }
 
 void PreviewView::mouseDoubleClickEvent(QMouseEvent*) {

@@ -1,10 +1,9 @@
 // The quick preview of a content page: the page's items one at a time, large, over
 // the page's area left of its inspector. Left and Right page to the previous and
 // next item that can be previewed (asset items); Space, Escape and a double click
-// close it. Its top left corner shows the item's status markers (a sync problem,
-// waiting to sync, the asset type's badge), its top right corner an options bar
-// that holds nothing yet; both hide while Alt is held. A resize that stops for
-// 150 ms loads the picture again at the new size.
+// close it; dragging the item out works as from the page. Its top left corner shows the item's status markers (a sync
+// problem, waiting to sync, the asset type's badge), its top right corner an options bar that holds nothing yet; both
+// hide while Alt is held. A resize that stops for 150 ms loads the picture again at the new size.
 //
 // A page shows what the image store's preview gives; without one, the file type's
 // icon with the asset's name and size.
@@ -16,6 +15,7 @@
 #include <QPersistentModelIndex>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace plimo {
@@ -70,6 +70,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
@@ -93,6 +95,7 @@ private:
     QString caption_;
     unsigned generation_ = 0;  // counts the pictures asked for, so a late one is dropped
     int resizeTimer_ = 0;
+    std::optional<QPoint> pressPosition_;  // of a left press a drag may start from
 };
 
 }  // namespace plimo::app

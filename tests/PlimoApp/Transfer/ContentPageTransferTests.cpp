@@ -312,3 +312,31 @@ TEST_F(ContentPageTransferFlow, PreviewMarkersFollowTheItemsSyncState) {
 
 }  // namespace
 }  // namespace plimo::app
+
+namespace plimo::app {
+namespace {
+
+TEST_F(ContentPageTransferFlow, ThePreviewDragsItsItemAloneAsThePageWould) {
+    std::vector<std::shared_ptr<Item>> items{placeAsset(*draft, "A0", "Zero"), placeAsset(*draft, "A1", "One")};
+    for (const std::shared_ptr<Item>& item : items) {
+        storeFile(*item->asset());
+        item->asset()->setIsDownloaded(true);
+    }
+    show(items);
+    select({0, 1});
+    page.showPreview(model.index(1, 0));
+    ASSERT_TRUE(page.isPreviewing());
+    PreviewView* preview = page.previewView();
+    const QPoint start(200, 200);
+    QTest::mousePress(preview, Qt::LeftButton, Qt::NoModifier, start);
+    QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(40, 0)),
+                     preview->mapToGlobal(QPointF(start + QPoint(40, 0))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(preview, &move);
+    ASSERT_EQ(drags.size(), 1u);
+    EXPECT_EQ(draggedIDs(drags.front()), std::vector<std::string>{"A1"});
+    EXPECT_EQ(selectedRows(), (std::vector<int>{0, 1})) << "the grid's selection stays";
+}
+
+}  // namespace
+}  // namespace plimo::app
