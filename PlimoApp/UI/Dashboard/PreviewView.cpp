@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -130,7 +129,7 @@ void PreviewView::loadPicture() {
         update();
         return;
     }
-    caption_ = toQString(asset->name()) + QLatin1Char('\n') + QLocale::c().formattedDataSize(asset->fileSize());
+    caption_ = toQString(asset->name()) + QLatin1Char('\n') + toQString(asset->storageUsage());
     update();
     const Size fit{static_cast<double>(std::max(1, width() - 2 * kPreviewMargin)),
                    static_cast<double>(std::max(1, height() - 2 * kPreviewMargin))};

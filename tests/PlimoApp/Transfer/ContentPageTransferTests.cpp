@@ -340,3 +340,42 @@ TEST_F(ContentPageTransferFlow, ThePreviewDragsItsItemAloneAsThePageWould) {
 
 }  // namespace
 }  // namespace plimo::app
+
+#include "PlimoApp/UI/Dashboard/ContentNavigator.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/DropOverlay.hpp"
+
+namespace plimo::app {
+namespace {
+
+TEST(ContentPageDrops, ABasePageRefusesDropsAndTellsOutsideDragsWhy) {
+    ContentNavigator navigator;
+    navigator.resize(800, 600);
+    navigator.show();
+    auto* page = new TransferPage();
+    page->setParent(&navigator);
+    page->setGeometry(0, 0, 800, 600);
+    page->show();
+    QMimeData data;
+    data.setText(QStringLiteral("from another program"));
+
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(page->grid()->viewport(), &enter);
+    DropOverlay* overlay = page->dropOverlay();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->titleLabel()->text(), QStringLiteral("You can't do that here"));
+    EXPECT_EQ(overlay->detailLabel()->text(), QStringLiteral("Open a Kit then try again"));
+    EXPECT_EQ(enter.dropAction(), Qt::IgnoreAction);
+
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(page->grid()->viewport(), &leave);
+    EXPECT_FALSE(overlay->isVisible());
+
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    drop.setAccepted(false);
+    QApplication::sendEvent(page->grid()->viewport(), &drop);
+    EXPECT_FALSE(drop.isAccepted());
+}
+
+}  // namespace
+}  // namespace plimo::app

@@ -13,6 +13,7 @@
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ModalController.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
+#include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/PUIKit/VQView.hpp"
 
 namespace plimo::app {
