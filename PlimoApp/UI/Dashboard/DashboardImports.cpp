@@ -15,6 +15,7 @@
 #include "PlimoCore/Import/ImportItem.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
+#include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
