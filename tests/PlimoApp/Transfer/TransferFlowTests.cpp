@@ -179,6 +179,16 @@ TEST_F(TransferFlow, DoubleClickCopiesAnAssetAndLinksOpenItsItem) {
     const QImage pasted = QImage::fromData(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/png")));
     EXPECT_EQ(pasted.size(), QSize(24, 16));
 
+    // View ▸ Toggle Preview shows the selected asset and closes it again.
+    page->grid()->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+    MenuItem preview(QStringLiteral("Toggle Preview"), MenuAction::togglePreview);
+    preview.setTarget(dashboard());
+    ASSERT_TRUE(dashboard()->commandRouter().validate(preview));
+    dashboard()->commandRouter().trigger(preview);
+    EXPECT_TRUE(page->isPreviewing());
+    dashboard()->commandRouter().trigger(preview);
+    EXPECT_FALSE(page->isPreviewing());
+
     // The link of one of the demo kit's items, opened and then pasted from another page.
     const std::shared_ptr<Item> target = page->items().front();
     const std::string link = "plimo://open?space=" + demo_.spaceID + "&item=" + target->id();
