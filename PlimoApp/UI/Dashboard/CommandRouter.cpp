@@ -23,6 +23,7 @@
 #include "PlimoApp/UI/Dashboard/ContentNavigator.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
+#include "PlimoApp/UI/Dashboard/DashboardImports.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardPage.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
 #include "PlimoApp/UI/Panels/FontPanel/FontPanel.hpp"
@@ -168,7 +169,8 @@ bool CommandRouter::validateMenuAction(MenuAction action, MenuItem& item) {
         const std::shared_ptr<Scope> space = dashboard_.scope();
         return space && space->can(Scope::Permission::createKit);
     }
-    case MenuAction::paste: return routerPasteboardAppLink().has_value();
+    // With a space shown the dashboard answers every paste: a link opens, anything else gets "Oops".
+    case MenuAction::paste: return dashboard_.scope() != nullptr;
     case MenuAction::goBack: return pages.cursor() >= 1 && pages.previousPage() != nullptr;
     case MenuAction::goForward:
         return pages.cursor() < static_cast<int>(pages.pages().size()) - 1 && pages.nextPage() != nullptr;
@@ -240,6 +242,7 @@ void CommandRouter::performMenuAction(MenuAction action, MenuItem& item) {
         break;
     case MenuAction::search: dashboard_.startSpaceSearch(); break;
     case MenuAction::openPrefs: dashboard_.presentModal(PreferencesController::instantiate()); break;
+    case MenuAction::paste: dashboard_.paste(); break;
     default: break;
     }
 }
@@ -350,6 +353,40 @@ void CommandRouter::installCommandItems(QMenuBar& bar) {
     if (first != nullptr) {
         application->insertSeparator(first);
     }
+    // The file actions of the dashboard's imports, enabled while a dashboard shows.
+    QMenu* file = menuNamed(QStringLiteral("File"));
+    QAction* importItem = file->addAction(QStringLiteral("Import…"));
+    importItem->setObjectName(QStringLiteral("command_importFiles"));
+    importItem->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
+    QObject::connect(importItem, &QAction::triggered, importItem, [] {
+        if (DashboardController* dashboard = DashboardController::current()) {
+            dashboard->imports().importIntoShownSection();
+        }
+    });
+    const auto addFileAction = [file](const QString& title, const QString& name, QKeySequence shortcut,
+                                      void (*perform)(DashboardImports&)) {
+        QAction* action = file->addAction(title);
+        action->setObjectName(name);
+        action->setShortcut(shortcut);
+        QObject::connect(action, &QAction::triggered, action, [perform] {
+            if (DashboardController* dashboard = DashboardController::current()) {
+                perform(dashboard->imports());
+            }
+        });
+    };
+    addFileAction(QStringLiteral("Export…"), QStringLiteral("command_exportAsset"), QKeySequence(),
+                  [](DashboardImports& imports) { imports.exportFirstSelectedAsset(); });
+    addFileAction(QStringLiteral("Print…"), QStringLiteral("command_printAsset"), QKeySequence::Print,
+                  [](DashboardImports& imports) { imports.printFirstSelectedAsset(); });
+    file->addSeparator();
+    addFileAction(QStringLiteral("Remove Downloads of Selection"), QStringLiteral("command_removeSelectedDownloads"),
+                  QKeySequence(), [](DashboardImports& imports) { imports.removeDownloadsForSelectedItems(); });
+    addFileAction(QStringLiteral("Remove Downloads of Space"), QStringLiteral("command_removeSpaceDownloads"),
+                  QKeySequence(), [](DashboardImports& imports) { imports.removeDownloadsForCurrentSpace(); });
+    addFileAction(QStringLiteral("Remove All Downloads"), QStringLiteral("command_removeAllDownloads"), QKeySequence(),
+                  [](DashboardImports& imports) { imports.removeAllDownloads(); });
+    addFileAction(QStringLiteral("Clear Caches of Selection"), QStringLiteral("command_clearSelectedCaches"),
+                  QKeySequence(), [](DashboardImports& imports) { imports.clearCachesForSelectedItems(); });
     for (const auto& [title, menu] : menus) {
         QMenu* validated = menu;
         QObject::connect(validated, &QMenu::aboutToShow, validated, [validated] {

@@ -9,6 +9,7 @@
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/UI/Dashboard/ContentNavigationView.hpp"
+#include "PlimoApp/UI/Dashboard/ContentPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitsController.hpp"
 #include "PlimoApp/UI/Dashboard/MembersController.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
@@ -92,6 +93,11 @@ bool ContentNavigator::validateMenuAction(MenuAction action, MenuItem& item) {
     switch (action) {
     case MenuAction::groupItems: item.setText(QStringLiteral("Group items")); break;
     case MenuAction::reloadView: return true;
+    case MenuAction::togglePreview:
+        if (auto* page = dynamic_cast<ContentPage*>(current)) {
+            return page->isPreviewing() || page->grid()->selectionModel()->hasSelection();
+        }
+        return false;
     case MenuAction::goBack:
         return contentPageController_->cursor() >= 1 && contentPageController_->previousPage() != nullptr;
     case MenuAction::goForward:
@@ -116,6 +122,11 @@ void ContentNavigator::performMenuAction(MenuAction action, MenuItem& item) {
         }
         return;
     case MenuAction::reloadView: refresh(); return;
+    case MenuAction::togglePreview:
+        if (auto* page = dynamic_cast<ContentPage*>(contentPageController_->currentPage())) {
+            page->togglePreview();
+        }
+        return;
     default: break;
     }
     auto* handler = dynamic_cast<MenuActionHandler*>(contentPageController_->currentPage());

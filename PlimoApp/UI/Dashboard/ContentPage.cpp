@@ -1,5 +1,6 @@
 #include "PlimoApp/UI/Dashboard/ContentPage.hpp"
 
+#include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -9,8 +10,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "PlimoCore/Import/ItemPasteboardItem.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Session/Metrics.hpp"
 #include "PlimoCore/Session/Session.hpp"
@@ -18,9 +21,12 @@
 #include "PlimoApp/PUIKit/BasicAnimation.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
+#include "PlimoApp/PUIKit/Toast.hpp"
 #include "PlimoApp/PUIKit/Toolbar.hpp"
 #include "PlimoApp/UI/Dashboard/ContentNavigator.hpp"
+#include "PlimoApp/UI/Dashboard/ContentPageTransfer.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/DropOverlay.hpp"
+#include "PlimoApp/UI/Dashboard/PreviewView.hpp"
 #include "PlimoApp/UI/Dashboard/TitleBar.hpp"
 #include "PlimoApp/UI/Shell/AppDelegate.hpp"
 
@@ -93,7 +99,8 @@ ContentPage::ContentPage(QWidget* parent)
       titleBar_(new TitleBar(this)),
       titleBarLabel_(titleBar_->titleLabel()),
       toolbar_(titleBar_->toolbar()),
-      inspector_(new InspectorColumn(this)) {
+      inspector_(new InspectorColumn(this)),
+      transfer_(new ContentPageTransfer(*this)) {
     grid_->setLayoutSource(this);
     grid_->setSectionInsets(kSectionInsets);
     grid_->setSpacing(kItemSpacing, kItemSpacing);
@@ -129,6 +136,8 @@ ContentPage::ContentPage(QWidget* parent)
 }
 
 ContentPage::~ContentPage() {
+    // The grid outlives this body as a child; its events must not reach the page's parts any more.
+    delete transfer_;
     if (resizeTimer_ != 0) {
         UIClock::current().cancel(resizeTimer_);
     }
@@ -311,6 +320,120 @@ void ContentPage::updateTitleVisibility(bool animated) {
 
 bool ContentPage::isLargeTitleShown() const { return titleView_->label()->isVisibleTo(titleView_); }
 
+bool ContentPage::shouldBeginDrag(const QModelIndex& index, Qt::KeyboardModifiers modifiers) {
+    if (modifiers & (Qt::ShiftModifier | Qt::ControlModifier)) {
+        return false;
+    }
+    const std::optional<Selectable> row = object(index);
+    if (!row || row->kind != Selectable::Kind::item || !row->item) {
+        return false;
+    }
+    QItemSelectionModel* selection = grid_->selectionModel();
+    if (!selection->isSelected(index)) {
+        selection->select(index, QItemSelectionModel::ClearAndSelect);
+    }
+    return true;
+}
+
+std::shared_ptr<PasteboardWriter> ContentPage::pasteboardWriter(const QModelIndex& index) const {
+    const std::optional<Selectable> row = object(index);
+    if (!row || !row->item || row->item->itemType() != ItemType::asset) {
+        return nullptr;
+    }
+    return ItemPasteboardItem::make(row->item);
+}
+
+void ContentPage::draggingEntered(const QDropEvent&) {
+    if (DropOverlay* overlay = dropOverlay()) {
+        overlay->showNoKitMessage();
+    }
+}
+
+Qt::DropAction ContentPage::dragOperation(const QDropEvent& drag) {
+    setDropOverlayVisible(drag.source() == nullptr);
+    return Qt::IgnoreAction;
+}
+
+bool ContentPage::performDrop(QDropEvent&) {
+    log::warning("Perform drag should be override in subsclasses of DashboardCollectionViewPage");
+    setDropOverlayVisible(false);
+    return false;
+}
+
+void ContentPage::copyItem(const QModelIndex& index) { transfer_->copyItem(index); }
+
+// Preview
+
+bool ContentPage::isPreviewing() const { return preview_ != nullptr && preview_->isOpen(); }
+
+void ContentPage::togglePreview() {
+    if (isPreviewing()) {
+        closePreview();
+        return;
+    }
+    QModelIndexList selected = grid_->selectionModel()->selectedIndexes();
+    if (selected.isEmpty()) {
+        return;
+    }
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    showPreview(selected.front());
+}
+
+void ContentPage::showPreview(const QModelIndex& index) {
+    if (isPreviewing()) {
+        return;
+    }
+    const std::optional<Selectable> row = object(index);
+    if (!row || !row->item || row->item->itemType() != ItemType::asset) {
+        return;
+    }
+    const std::shared_ptr<Asset> asset = row->item->asset();
+    if (!asset || !asset->isDownloaded()) {
+        auto* toast = new Toast(QStringLiteral("Preview unavailable"));
+        toast->show(this, ContentPageTransfer::kToastSeconds);
+        return;
+    }
+    if (preview_ == nullptr) {
+        preview_ = new PreviewView(*this);
+        connect(preview_, &PreviewView::moved, this, [this](const QModelIndex& moved) {
+            const std::optional<Selectable> shown = object(moved);
+            if (shown && shown->item) {
+                itemSelection_.removeAll();
+                itemSelection_.add(shown->item, shown->kit);
+                noteSelectionChange();
+            }
+        });
+        connect(preview_, &PreviewView::dismissed, this, [this] {
+            setTitleBarButtonsEnabled(true);
+            const QModelIndex current = preview_->currentIndex();
+            if (current.isValid()) {
+                if (current != preview_->sourceIndex()) {
+                    grid_->scrollTo(current);
+                }
+                grid_->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+            }
+            grid_->setFocus();
+        });
+    }
+    setTitleBarButtonsEnabled(false);
+    preview_->open(index);
+}
+
+void ContentPage::setTitleBarButtonsEnabled(bool enabled) {
+    for (const std::shared_ptr<Toolbar::Item>& item : toolbar_->items) {
+        if (auto* button = qobject_cast<QAbstractButton*>(item->view())) {
+            button->setEnabled(enabled);
+        }
+    }
+}
+
+void ContentPage::closePreview() {
+    if (isPreviewing()) {
+        preview_->close();
+    }
+}
+
 DropOverlay* ContentPage::dropOverlay() {
     ContentNavigator* navigator = nullptr;
     for (QWidget* up = parentWidget(); up != nullptr && navigator == nullptr; up = up->parentWidget()) {
@@ -429,6 +552,11 @@ bool ContentPage::handleKeyPress(QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter: handleEnter_ = grid_->hasFocus(); return true;
     case Qt::Key_Escape: return true;  // swallowed: nothing above the page may close on it
+    case Qt::Key_Space:
+        if (!event->isAutoRepeat() && event->modifiers() == Qt::NoModifier) {
+            togglePreview();
+        }
+        return true;
     default: return false;
     }
 }

@@ -23,18 +23,22 @@
 #include "PlimoApp/UI/Dashboard/NavPoint.hpp"
 
 class QLabel;
+class QDropEvent;
 #include <QMenu>
 
 namespace plimo {
 class Item;
 class KitVersion;
+class PasteboardWriter;
 class ScopeKit;
 class ScopeMember;
 }  // namespace plimo
 
 namespace plimo::app {
 
+class ContentPageTransfer;
 class DropOverlay;
+class PreviewView;
 class TitleBar;
 class Toolbar;
 class VQView;
@@ -165,6 +169,34 @@ public:
     DropOverlay* dropOverlay();
     void setDropOverlayVisible(bool visible);
 
+    // Drags, drops and copies (see ContentPageTransfer, which asks these hooks).
+    ContentPageTransfer& transfer() const { return *transfer_; }
+    // Whether a press on `index` may start a drag of the selection: not with Shift
+    // or Ctrl held, only on an item; an item not selected becomes the only selection.
+    virtual bool shouldBeginDrag(const QModelIndex& index, Qt::KeyboardModifiers modifiers);
+    // The writer that puts the row's content on a pasteboard; the base writes asset
+    // items only.
+    virtual std::shared_ptr<PasteboardWriter> pasteboardWriter(const QModelIndex& index) const;
+    // A drag entered the grid; the base only prepares the refusal overlay's texts.
+    virtual void draggingEntered(const QDropEvent& drag);
+    // What a drop of `drag` here would do. The base takes nothing: it shows the
+    // refusal overlay for drags from other programs and hides it for our own.
+    virtual Qt::DropAction dragOperation(const QDropEvent& drag);
+    // A drop the page took; the base refuses it (logged), hiding the overlay.
+    virtual bool performDrop(QDropEvent& drop);
+    // A double click's copy of the row's asset to the clipboard.
+    void copyItem(const QModelIndex& index);
+
+    // The quick preview over the page (made on first use). Space toggles it for the
+    // first selected row; a row that is no downloaded asset says "Preview
+    // unavailable". While it shows, the title bar's buttons are disabled and the
+    // inspector follows the previewed item; closed, the grid selects that item.
+    bool isPreviewing() const;
+    PreviewView* previewView() const { return preview_; }
+    void togglePreview();
+    void showPreview(const QModelIndex& index);
+    void closePreview();
+
     void saveState() override;
     void restoreState() override;
 
@@ -193,6 +225,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void setTitleBarButtonsEnabled(bool enabled);
     void noteSelectionChange();
     bool handleKeyPress(QKeyEvent* event);
     bool handleKeyRelease(QKeyEvent* event);
@@ -208,6 +241,8 @@ private:
     QLabel* titleBarLabel_;
     Toolbar* toolbar_;
     InspectorColumn* inspector_;
+    ContentPageTransfer* transfer_;
+    PreviewView* preview_ = nullptr;
     ItemSelection itemSelection_;
     QString title_;
     int titleBarLeft_ = 0;

@@ -1,6 +1,7 @@
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,11 +13,15 @@
 #include "Platform/Store/Predicate.hpp"
 #include "PlimoCore/AppLink.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
+#include "PlimoCore/Models/Catalog/Item.hpp"
+#include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Models/General/LifecycleStatus.hpp"
 #include "PlimoCore/Session/Metrics.hpp"
 #include "PlimoCore/Session/Session.hpp"
+#include "PlimoCore/Utilities/NumberExtensions.hpp"
 #include "PlimoApp/Extensions/CatalogDisplay.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
@@ -32,12 +37,16 @@
 #include "PlimoApp/UI/Dashboard/ContentNavigator.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/BlockView.hpp"
 #include "PlimoApp/UI/Dashboard/CreateSpaceController.hpp"
+#include "PlimoApp/UI/Dashboard/DashboardImports.hpp"
+#include "PlimoApp/UI/Dashboard/DashboardNotices.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardPageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/GlobalNavigator/NavigatorController.hpp"
 #include "PlimoApp/UI/Dashboard/HomeController.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Dashboard/KitSwitcher.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
+#include "PlimoApp/UI/Dashboard/PageSwipeTracker.hpp"
+#include "PlimoApp/UI/Feedback/FeedbackController.hpp"
 #include "PlimoApp/UI/Menus/CreateKitController.hpp"
 
 namespace plimo::app {
@@ -107,7 +116,14 @@ DashboardController::DashboardController(std::shared_ptr<Session> session) : ses
     pageController_->setObjectName(QStringLiteral("pageController"));
     pageController_->setDataSource(this);
     pageController_->setDelegate(this);
+    new PageSwipeTracker(*pageController_);  // a child of the controller
     commandRouter_ = std::make_unique<CommandRouter>(*this);
+    imports_ = std::make_shared<DashboardImports>(*this);
+    notices_ = std::make_unique<DashboardNotices>(*this);
+    notices_->updateSketchPluginIfNeeded();
+    if (const std::shared_ptr<Session> held = session_.lock()) {
+        held->setApiDelegate(imports_);
+    }
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -405,18 +421,56 @@ bool DashboardController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DashboardController::openAppLink(const AppLink& link) {
+    log::debug([&] {
+        return "Open link: kind " + std::to_string(static_cast<int>(link.kind())) + " space " + link.spaceID() +
+               " object " + link.objectID();
+    });
+    const std::shared_ptr<Session> held = session();
+    ObjectContext* context = held ? held->mainMOC().get() : nullptr;
     switch (link.kind()) {
     case AppLink::Kind::scope:
-    case AppLink::Kind::kit:
+        if (const std::shared_ptr<Scope> space = context ? Scope::fetch(link.spaceID(), context) : nullptr) {
+            navigate(NavPoint::home(space));
+        }
+        return;
+    case AppLink::Kind::kit: {
+        const std::shared_ptr<ScopeKit> kit =
+            context ? ScopeKit::fetch(link.objectID(), link.spaceID(), context) : nullptr;
+        if (!kit) {
+            Session::trackEvent("App Link", {{"status", "Not found"}});
+            return;
+        }
+        std::optional<KitNavPoint> sub;
+        if (link.version()) {
+            if (std::shared_ptr<KitVersion> version = kit->version(saturatingCast<std::int64_t>(*link.version()))) {
+                sub = KitNavPoint::version(std::move(version));
+            }
+        }
+        navigate(NavPoint::kit(kit, sub));
+        Session::trackEvent("App Link");
+        return;
+    }
     case AppLink::Kind::section:
     case AppLink::Kind::item: {
-        const std::shared_ptr<Session> held = session();
-        if (const std::shared_ptr<Scope> space = held ? Scope::fetch(link.spaceID(), held->mainMOC().get()) : nullptr) {
-            navigate(NavPoint::home(space));
-        } else {
+        const bool isSection = link.kind() == AppLink::Kind::section;
+        const std::optional<std::string> kitID =
+            context ? (isSection ? Section::kitIDFor(link.objectID()) : Item::kitIDFor(link.objectID())) : std::nullopt;
+        const std::shared_ptr<ScopeKit> kit = kitID ? ScopeKit::fetch(*kitID, link.spaceID(), context) : nullptr;
+        if (!kit) {
             Session::trackEvent("App Link", {{"status", "Not found"}});
-            log::info("Open link: space not found");
+            return;
         }
+        const std::int64_t version = link.version() ? saturatingCast<std::int64_t>(*link.version()) : kit->useVersion();
+        std::optional<KitNavPoint> sub;
+        if (isSection) {
+            if (std::shared_ptr<Section> section = Section::fetch(link.objectID(), version, context)) {
+                sub = KitNavPoint::section(std::move(section));
+            }
+        } else if (std::shared_ptr<Item> item = Item::fetch(link.objectID(), version, context)) {
+            sub = KitNavPoint::item(std::move(item));
+        }
+        navigate(NavPoint::kit(kit, sub));
+        Session::trackEvent("App Link");
         return;
     }
     case AppLink::Kind::debug:
@@ -424,9 +478,32 @@ void DashboardController::openAppLink(const AppLink& link) {
         // support console that shows it for the user to run comes later.
         log::info("Open link: debug command received, not run");
         return;
-    case AppLink::Kind::update:
-    case AppLink::Kind::sendFeedback: log::info("Open link: no destination on the dashboard"); return;
+    case AppLink::Kind::update: return;  // the application shell answers update links
+    case AppLink::Kind::sendFeedback: {
+        // Not through presentModal(): the form opens even over another panel.
+        auto* form = new FeedbackController(QStringLiteral("Plimo support request"), QString());
+        form->setDelegate(this);
+        auto* modal = new ModalController();
+        modal->present(form, this);
+        Session::trackEvent("App Link");
+        return;
     }
+    }
+}
+
+void DashboardController::paste() {
+    if (!scope()) {
+        return;
+    }
+    const QString text = QGuiApplication::clipboard()->text().trimmed();
+    if (const std::optional<AppLink> link = text.isEmpty() ? std::nullopt : AppLink::fromURL(toStdString(text))) {
+        openAppLink(*link);
+        return;
+    }
+    auto* banner = new NotificationController(QStringLiteral("Oops"),
+                                              QStringLiteral("You can't paste here. Open a Kit to add assets."));
+    banner->setObjectName(QStringLiteral("pasteRefusedBanner"));
+    banner->show(true);
 }
 
 void DashboardController::setNavigatorTopInset(int inset) { navigator_->setContentTopInset(inset); }

@@ -42,6 +42,8 @@ class Session;
 namespace plimo::app {
 
 class CommandRouter;
+class DashboardImports;
+class DashboardNotices;
 class NavigatorController;
 class DashboardPage;
 class FetchedResultsModel;
@@ -74,14 +76,26 @@ public:
     NavigatorController* navigator() const { return navigator_; }
     PageController* pageController() const { return pageController_; }
     CommandRouter& commandRouter() const { return *commandRouter_; }
+    // Imports into sections and the file actions; the session's local-API delegate.
+    DashboardImports& imports() const { return *imports_; }
+    // The session's notices shown as banners, and the plug-in update check.
+    DashboardNotices& notices() const { return *notices_; }
     ModalController* modalController() const { return modal_; }
 
     // Shows `point`: a place already shown moves to the point's sub-place; a new
     // one records its space or kit as used, saves and is pushed. The page pushed,
     // or none (refused, or shown in the current page).
     DashboardPage* navigate(const NavPoint& point);
-    // Opens the destination of a link: the space it names (its home).
+    // Opens the destination of a link: a space's home, a kit (at a version it has),
+    // or a section or item in the kit (at the link's version, else the kit's
+    // version in use), recording "App Link" ({"status": "Not found"} for a kit,
+    // section or item that is not here). A feedback link opens the form even over
+    // another panel. A debug link is only logged: no outside link runs a command.
     void openAppLink(const AppLink& link);
+    // The dashboard's own paste, when no page took it: an app link in the
+    // clipboard's text opens; else "Oops" says nothing can be pasted here.
+    // Nothing while no space is shown.
+    void paste();
     // The navigator's top inset: 24, or 16 in full screen (no title bar above).
     void setNavigatorTopInset(int inset);
     int navigatorTopInset() const;
@@ -159,6 +173,8 @@ private:
     NavigatorController* navigator_ = nullptr;
     PageController* pageController_ = nullptr;
     std::unique_ptr<CommandRouter> commandRouter_;
+    std::shared_ptr<DashboardImports> imports_;  // shared: the session holds it weakly
+    std::unique_ptr<DashboardNotices> notices_;
     QPointer<NotificationController> shownBanner_;
     QPointer<ModalController> modal_;  // the modal up now, if any
 };

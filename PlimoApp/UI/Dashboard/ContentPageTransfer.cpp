@@ -1,0 +1,273 @@
+#include "PlimoApp/UI/Dashboard/ContentPageTransfer.hpp"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDrag>
+#include <QDropEvent>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <string>
+
+#include "Platform/Pasteboard/PasteboardWriter.hpp"
+#include "PlimoCore/LocalAPI/DistributedNotification.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Models/Catalog/Color.hpp"
+#include "PlimoCore/Models/Catalog/Item.hpp"
+#include "PlimoCore/Models/General/AssetType.hpp"
+#include "PlimoCore/Session/Session.hpp"
+#include "PlimoApp/Extensions/ColorConversion.hpp"
+#include "PlimoApp/Extensions/TextConversion.hpp"
+#include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
+#include "PlimoApp/PUIKit/Toast.hpp"
+#include "PlimoApp/Pasteboard/PasteboardMimeData.hpp"
+#include "PlimoApp/Pasteboard/QtPasteboard.hpp"
+#include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
+#include "PlimoApp/UI/Dashboard/ContentPage.hpp"
+
+namespace plimo::app {
+namespace {
+
+ContentPageTransfer::DragRunner& transferDragRunner() {
+    static ContentPageTransfer::DragRunner runner;
+    return runner;
+}
+
+ContentPageTransfer::DragEndReader& transferDragEndReader() {
+    static ContentPageTransfer::DragEndReader reader;
+    return reader;
+}
+
+ContentPageTransfer::DragEnd transferReadDragEnd(Qt::DropAction action) {
+    return {action, QCursor::pos(), QGuiApplication::applicationState() == Qt::ApplicationActive};
+}
+
+void transferShowToast(QWidget& in, const QString& message) {
+    auto* toast = new Toast(message);  // owned by `in` once shown
+    toast->show(&in, ContentPageTransfer::kToastSeconds);
+}
+
+}  // namespace
+
+ContentPageTransfer::ContentPageTransfer(ContentPage& page)
+    : QObject(&page), page_(page), viewport_(page.grid()->viewport()) {
+    viewport_->installEventFilter(this);
+    viewport_->setAcceptDrops(true);
+}
+
+void ContentPageTransfer::setDragRunner(DragRunner runner) { transferDragRunner() = std::move(runner); }
+
+void ContentPageTransfer::setDragEndReader(DragEndReader reader) { transferDragEndReader() = std::move(reader); }
+
+bool ContentPageTransfer::endedOutside(const DragEnd& end) {
+    if (end.action == Qt::IgnoreAction) {
+        return false;
+    }
+    if (!end.applicationActive) {
+        return true;
+    }
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->frameGeometry().contains(end.globalPosition)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString ContentPageTransfer::copiedMessage(const Asset& asset) {
+    const QString name = toQString(asset.name()).trimmed();
+    QString message = QStringLiteral("Copied ") + (name.isEmpty() ? toQString(plimo::name(asset.assetType()))
+                                                                  : QLatin1Char('\'') + name + QLatin1Char('\''));
+    if (const std::shared_ptr<Color> color = asset.primaryColor()) {
+        message += QStringLiteral(" - ") + toQString(color->string(ColorFormat::Hex));
+    }
+    return message;
+}
+
+void ContentPageTransfer::copyItem(const QModelIndex& index) {
+    const std::optional<Selectable> object = page_.object(index);
+    const std::shared_ptr<Item> item = object ? object->item : nullptr;
+    const std::shared_ptr<Asset> asset = item ? item->asset() : nullptr;
+    if (!asset) {
+        return;
+    }
+    if (!asset->isDownloaded()) {
+        if (asset->assetType() != AssetType::unknown) {
+            transferShowToast(page_, QStringLiteral("Downloading..."));
+        }
+        return;
+    }
+    const std::shared_ptr<PasteboardWriter> writer = page_.pasteboardWriter(index);
+    if (!writer) {
+        return;
+    }
+    QtPasteboard& pasteboard = QtPasteboard::general();
+    pasteboard.clearContents();
+    if (!pasteboard.writeObjects({writer})) {
+        return;
+    }
+    item->trackUsage();
+    Session::trackEvent("Copied Assets");
+    transferShowToast(page_, copiedMessage(*asset));
+}
+
+QPixmap ContentPageTransfer::dragImage(const QModelIndex& index, const Item& item) const {
+    const std::shared_ptr<Asset> asset = item.asset();
+    if (asset && asset->assetType() == AssetType::color) {
+        QPixmap swatch(kColorDragImageSide, kColorDragImageSide);
+        swatch.fill(Qt::transparent);
+        if (const std::shared_ptr<Color> color = asset->primaryColor()) {
+            swatch.fill(toQColor(color->color()));
+        }
+        return swatch;
+    }
+    const auto* cells = qobject_cast<const CellDelegate*>(page_.grid()->itemDelegate());
+    auto* cell = cells ? qobject_cast<AssetCell*>(cells->cellForIndex(index)) : nullptr;
+    if (cell == nullptr || !cell->imageLoaded()) {
+        return {};
+    }
+    const QImage& image = cell->contentView().imageLayer().image();
+    if (image.isNull()) {
+        return {};
+    }
+    const QSize fitted = image.size().boundedTo(QSize(kMaxDragImageSide, kMaxDragImageSide));
+    return QPixmap::fromImage(
+        image.scaled(image.size().scaled(fitted, Qt::KeepAspectRatio), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+bool ContentPageTransfer::beginDrag(const QModelIndex& index, Qt::KeyboardModifiers modifiers) {
+    if (!page_.shouldBeginDrag(index, modifiers)) {
+        return false;
+    }
+    return dragRows(page_.grid()->selectionModel()->selectedIndexes(), index, viewport_);
+}
+
+bool ContentPageTransfer::dragRows(QModelIndexList rows, const QModelIndex& pressed, QWidget* source) {
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::vector<PasteboardItem> entries;
+    std::vector<std::shared_ptr<Item>> items;
+    for (const QModelIndex& row : rows) {
+        if (std::shared_ptr<PasteboardWriter> writer = page_.pasteboardWriter(row)) {
+            entries.push_back(PasteboardItem::promising(std::move(writer)));
+            const std::optional<Selectable> object = page_.object(row);
+            items.push_back(object ? object->item : nullptr);
+        }
+    }
+    if (entries.empty()) {
+        return false;
+    }
+    auto* drag = new QDrag(source);  // Qt deletes it when the drag ends
+    drag->setMimeData(new PasteboardMimeData(std::move(entries)));
+    const std::optional<Selectable> shown = page_.object(pressed);
+    if (shown && shown->item) {
+        const QPixmap image = dragImage(pressed, *shown->item);
+        if (!image.isNull()) {
+            drag->setPixmap(image);
+            drag->setHotSpot(QPoint(image.width() / 2, image.height() / 2));  // centred under the pointer
+        }
+    }
+    const QPointer<ContentPageTransfer> alive(this);
+    const Qt::DropAction action = transferDragRunner() ? transferDragRunner()(*drag)
+                                                       : drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    if (!alive) {
+        return true;  // the page closed while the drag ran
+    }
+    const DragEnd end = transferDragEndReader() ? transferDragEndReader()(action) : transferReadDragEnd(action);
+    dragEnded(end, items);
+    return true;
+}
+
+void ContentPageTransfer::dragEnded(const DragEnd& end, const std::vector<std::shared_ptr<Item>>& items) {
+    if (!endedOutside(end)) {
+        return;
+    }
+    const std::shared_ptr<PageDescription>& description = page_.pageDescription();
+    const std::string source = description ? toStdString(description->reuseIdentifier().rawValue) : "unknown";
+    for (const std::shared_ptr<Item>& item : items) {
+        if (!item) {
+            return;  // the walk stops at the first row that is no item
+        }
+        DistributedNotification::post(DistributedNotification::Name::didDragOutside);
+        item->trackUsage();
+        Session::trackEvent("Asset Used", {{"source", source}});
+    }
+}
+
+bool ContentPageTransfer::handleDragEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::DragEnter: {
+        auto* drag = static_cast<QDragEnterEvent*>(event);
+        page_.draggingEntered(*drag);
+        const Qt::DropAction action = page_.dragOperation(*drag);
+        drag->setDropAction(action);
+        // Accepted even when refused, so the page keeps hearing the drag's moves and
+        // its leave, which hide the overlay again.
+        drag->accept();
+        return true;
+    }
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        const Qt::DropAction action = page_.dragOperation(*drag);
+        if (action == Qt::IgnoreAction) {
+            drag->ignore();
+        } else {
+            drag->setDropAction(action);
+            drag->accept();
+        }
+        return true;
+    }
+    case QEvent::DragLeave: page_.setDropOverlayVisible(false); return true;
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (page_.performDrop(*drop)) {
+            drop->acceptProposedAction();
+        } else {
+            drop->ignore();
+        }
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool ContentPageTransfer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != viewport_) {
+        return false;
+    }
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        pressPosition_.reset();
+        if (mouse->button() == Qt::LeftButton) {
+            pressIndex_ = page_.grid()->indexAt(mouse->position().toPoint());
+            if (pressIndex_.isValid()) {
+                pressPosition_ = mouse->position().toPoint();
+            }
+        }
+        return false;
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!pressPosition_ || !(mouse->buttons() & Qt::LeftButton)) {
+            return false;
+        }
+        if ((mouse->position().toPoint() - *pressPosition_).manhattanLength() < QApplication::startDragDistance()) {
+            return false;
+        }
+        pressPosition_.reset();
+        return pressIndex_.isValid() && beginDrag(pressIndex_, mouse->modifiers());
+    }
+    case QEvent::MouseButtonRelease: pressPosition_.reset(); return false;
+    case QEvent::MouseButtonDblClick: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QModelIndex index = page_.grid()->indexAt(mouse->position().toPoint());
+        if (mouse->button() == Qt::LeftButton && index.isValid()) {
+            copyItem(index);
+        }
+        return false;  // the grid still reports the double click (the kits page opens kits by it)
+    }
+    default: return handleDragEvent(event);
+    }
+}
+
+}  // namespace plimo::app

@@ -1,0 +1,122 @@
+// The dashboard's one place that turns an import job into items and talks to the
+// user about it: duplicates ("Replacing asset", "Asset with same name found",
+// "Assets with same name found", with "Apply to all" while other items are still
+// to come), failures ("The assets you are trying to add are not supported" or
+// "Error"), and a push once the items exist. It is also the session's local-API
+// delegate, so objects pasted in the design tool land here, and it runs the open
+// panel that starts an import and the maintenance actions on downloaded files.
+//
+// Lives on the GUI thread; held by its dashboard (shared, so the session can hold
+// it weakly as its delegate).
+#pragma once
+
+#include <QFileDialog>
+#include <QImage>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "PlimoCore/Import/AssetImport.hpp"
+#include "PlimoCore/LocalAPI/LocalAPI.hpp"
+
+namespace plimo {
+class Asset;
+class Scope;
+}  // namespace plimo
+
+namespace plimo::app {
+
+class AlertController;
+class AssetExportPanel;
+class ColorPanel;
+class DashboardController;
+
+// The open panel of an import: Qt's own file dialog choosing several files, whose
+// "Done" also takes the folders chosen (a native dialog cannot choose both).
+class ImportPanel : public QFileDialog {
+    Q_OBJECT
+
+public:
+    explicit ImportPanel(QWidget* parent);
+    // The files and folders confirmed with "Done"; empty until then.
+    const QStringList& chosenPaths() const { return chosen_; }
+
+public slots:
+    void accept() override;
+
+private:
+    QStringList chosen_;
+};
+
+class DashboardImports final : public LocalAPIDelegate {
+public:
+    using ImportCompletion = std::function<void(std::shared_ptr<AssetImport> import)>;
+
+    explicit DashboardImports(DashboardController& dashboard);
+
+    // Creates the items of `import` in `section` before `before` (none: at its end),
+    // asking about duplicates and reporting failures in the dashboard.
+    void processImport(std::shared_ptr<AssetImport> import, std::shared_ptr<Section> section,
+                       std::shared_ptr<Item> before) override;
+
+    // The alert that asks about `warning` for the item `checked` of `import`;
+    // `reply` runs once with the choice (a closed alert skips the item). None when
+    // the warning needs no question (a data match, or no matches), in which case
+    // `reply` already ran.
+    static AlertController* warningAlert(AssetImport& import, std::int64_t checked,
+                                         const AssetImport::ImportWarning& warning, AssetImport::Reply reply);
+    // The alert that reports a failed import.
+    static AlertController* failureAlert(const SyncError& error);
+
+    // Opens the import panel as a sheet of the dashboard's window. With a confirmed
+    // choice `completion` gets the import of the chosen files and folders (none for
+    // an empty choice); a cancelled panel never calls it. Nothing opens, and none is
+    // answered, while a panel or blocker covers the dashboard or no space is shown.
+    ImportPanel* openImportPanel(ImportCompletion completion);
+    // The colour panel (made once, kept), presented over the dashboard: "Create"
+    // gives `completion` the import of one colour named as entered (none when
+    // cancelled or no colour). Nothing while a panel or blocker covers the dashboard.
+    ColorPanel* showColorPanel(ImportCompletion completion);
+
+    // File ▸ Import…: the import panel, whose choice goes to the end of the section
+    // shown; nothing while no section page shows.
+    ImportPanel* importIntoShownSection();
+
+    // Whether removing `asset`'s download may lose nothing: its file is on the
+    // server (synced, not replaced since) and it is no colour.
+    static bool mayRemoveDownload(const Asset& asset);
+    // Removes the downloaded files of `assets` that mayRemoveDownload() allows and
+    // saves; returns how many went.
+    static int removeDownloads(const std::vector<std::shared_ptr<Asset>>& assets);
+    // The downloaded assets of `space` (none: of every space) in the session's main
+    // context whose downloads may go.
+    static std::vector<std::shared_ptr<Asset>> removableAssets(const std::shared_ptr<Scope>& space);
+
+    // The confirmed maintenance actions of the File menu: the selected items' files,
+    // the shown space's and every file.
+    void removeDownloadsForSelectedItems();
+    void removeDownloadsForCurrentSpace();
+    void removeAllDownloads();
+    void clearCachesForSelectedItems();
+
+    // File ▸ Export…: the export panel of the first selected asset; none without a
+    // downloaded one.
+    AssetExportPanel* exportFirstSelectedAsset();
+    // File ▸ Print…: the print dialog for the first selected asset's picture (its
+    // PDF cut, else its PNG cut), drawn scaled down to the page; false when there
+    // is nothing to print.
+    bool printFirstSelectedAsset();
+    // The picture that printing `asset` prints; none without a readable cut.
+    static QImage printableImage(Asset& asset);
+
+private:
+    void presentAlert(AlertController* alert);
+    void refreshCurrentPage();
+
+    QPointer<DashboardController> dashboard_;
+    QPointer<ColorPanel> colorPanel_;
+};
+
+}  // namespace plimo::app

@@ -1,0 +1,101 @@
+// The quick preview of a content page: the page's items one at a time, large, over
+// the page's area left of its inspector. Left and Right page to the previous and
+// next item that can be previewed (asset items); Space, Escape and a double click
+// close it; dragging the item out works as from the page. Its top left corner shows the item's status markers (a sync
+// problem, waiting to sync, the asset type's badge), its top right corner an options bar that holds nothing yet; both
+// hide while Alt is held. A resize that stops for 150 ms loads the picture again at the new size.
+//
+// A page shows what the image store's preview gives; without one, the file type's
+// icon with the asset's name and size.
+//
+// GUI thread only; a child of its page, which owns it.
+#pragma once
+
+#include <QImage>
+#include <QPersistentModelIndex>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace plimo {
+class Item;
+}  // namespace plimo
+
+namespace plimo::app {
+
+class ContentPage;
+class Toolbar;
+class VQButton;
+
+class PreviewView : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Marker { error, uploading, type };
+    static constexpr int kMarkerSide = 24;
+    static constexpr int kToolbarInset = 8;
+    static constexpr int kResizeIdleMilliseconds = 150;
+
+    explicit PreviewView(ContentPage& page);
+
+    // The markers of `item` in order: only the error marker for an asset of unknown
+    // type; for an item never synced the error marker when it carries a sync
+    // problem, else the waiting marker; then the type badge when the type has one.
+    static std::vector<Marker> markers(const Item& item);
+
+    // Shows the row `index` (an asset item) and takes the keyboard.
+    void open(const QModelIndex& index);
+    // Hides the preview and tells the page (previewDidDismiss).
+    void close();
+    bool isOpen() const { return isVisible(); }
+
+    QModelIndex currentIndex() const { return current_; }
+    QModelIndex sourceIndex() const { return source_; }
+    // Shows the next (+1) or previous (-1) row that can be previewed; false at an end.
+    bool page(int step);
+
+    Toolbar* statusToolbar() const { return statusToolbar_; }
+    Toolbar* optionsToolbar() const { return optionsToolbar_; }
+    const QImage& shownImage() const { return image_; }
+    // The caption shown without a picture: the name and the size of the file.
+    QString caption() const { return caption_; }
+
+signals:
+    // The preview moved to another row.
+    void moved(const QModelIndex& index);
+    void dismissed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    void show(const QModelIndex& index);
+    void loadPicture();
+    void updateToolbars();
+    void setToolbarsHidden(bool hidden);
+    std::shared_ptr<Item> itemAt(const QModelIndex& index) const;
+
+    ContentPage& page_;
+    Toolbar* statusToolbar_;
+    Toolbar* optionsToolbar_;
+    VQButton* errorButton_;
+    VQButton* uploadingButton_;
+    VQButton* typeButton_;
+    QPersistentModelIndex current_;
+    QPersistentModelIndex source_;
+    QImage image_;
+    QString caption_;
+    unsigned generation_ = 0;  // counts the pictures asked for, so a late one is dropped
+    int resizeTimer_ = 0;
+    std::optional<QPoint> pressPosition_;  // of a left press a drag may start from
+};
+
+}  // namespace plimo::app

@@ -1,0 +1,381 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QDrag>
+#include <QLabel>
+#include <QMimeData>
+#include <QStandardItemModel>
+#include <QTest>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Platform/Pasteboard/PasteboardWriter.hpp"
+#include "PlimoCore/Import/PasteboardItems.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Models/Catalog/Color.hpp"
+#include "PlimoCore/Models/General/PasteboardType.hpp"
+#include "PlimoApp/PUIKit/Toast.hpp"
+#include "PlimoApp/PUIKit/Toolbar.hpp"
+#include "PlimoApp/Pasteboard/MimeDataPasteboard.hpp"
+#include "PlimoApp/Pasteboard/QtPasteboard.hpp"
+#include "PlimoApp/UI/Dashboard/ContentPage.hpp"
+#include "PlimoApp/UI/Dashboard/ContentPageTransfer.hpp"
+#include "PlimoApp/UI/Dashboard/PreviewView.hpp"
+#include "tests/support/BusListener.hpp"
+#include "tests/support/KitFixture.hpp"
+#include "tests/support/RecordingMetrics.hpp"
+#include "tests/support/app/AppTestSupport.hpp"
+
+namespace plimo::app {
+namespace {
+
+// A page over rows of items of one kit, as a kit section page shows them.
+class TransferPage : public ContentPage {
+public:
+    std::vector<std::shared_ptr<Item>> rows;
+    std::shared_ptr<KitVersion> version;
+
+    std::optional<Selectable> object(const QModelIndex& index) const override {
+        if (index.row() >= static_cast<int>(rows.size())) {
+            return std::nullopt;
+        }
+        return Selectable{Selectable::Kind::item, nullptr, version, rows[static_cast<std::size_t>(index.row())], {}};
+    }
+};
+
+// What one drag put on its way: the items of its data, and the image size.
+struct RanDrag {
+    std::vector<PasteboardItem> items;
+    QSize image;
+};
+
+class ContentPageTransferFlow : public test::KitFixture {
+protected:
+    ContentPageTransferFlow() {
+        page.version = draft;
+        page.setPageDescription(PageDescription::make(ReuseIdentifier{QStringLiteral("KitSectionPage")}));
+        ContentPageTransfer::setDragRunner([this](QDrag& drag) {
+            drags.push_back({MimeDataPasteboard::itemsOf(*drag.mimeData()), drag.pixmap().size()});
+            return dropAction;
+        });
+        ContentPageTransfer::setDragEndReader([this](Qt::DropAction action) {
+            return ContentPageTransfer::DragEnd{action, dropPoint, true};
+        });
+    }
+    ~ContentPageTransferFlow() override {
+        ContentPageTransfer::setDragRunner(nullptr);
+        ContentPageTransfer::setDragEndReader(nullptr);
+    }
+
+    void show(std::vector<std::shared_ptr<Item>> items) {
+        page.rows = std::move(items);
+        for (std::size_t row = 0; row < page.rows.size(); ++row) {
+            model.appendRow(new QStandardItem(QString::number(row)));
+        }
+        page.grid()->setModel(&model);
+        page.resize(800, 600);
+        page.show();
+        page.grid()->relayout();
+    }
+    void select(std::initializer_list<int> rows) {
+        page.grid()->selectionModel()->clear();
+        for (const int row : rows) {
+            page.grid()->selectionModel()->select(model.index(row, 0), QItemSelectionModel::Select);
+        }
+    }
+    std::vector<int> selectedRows() const {
+        std::vector<int> rows;
+        for (const QModelIndex& index : page.grid()->selectionModel()->selectedIndexes()) {
+            rows.push_back(index.row());
+        }
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    std::vector<std::string> draggedIDs(const RanDrag& drag) const {
+        std::vector<std::string> ids;
+        for (const PasteboardItem& entry : drag.items) {
+            const auto list = entry.propertyList(PasteboardType::plimoItem);
+            ids.push_back(list && list->contains("id") ? (*list)["id"].get<std::string>() : "?");
+        }
+        return ids;
+    }
+    // The texts of the toasts the page shows now.
+    QStringList toasts() const {
+        QStringList texts;
+        for (const Toast* toast : page.findChildren<Toast*>()) {
+            if (toast->isVisible()) {
+                for (const QLabel* label : toast->findChildren<QLabel*>()) {
+                    texts << label->text();
+                }
+            }
+        }
+        return texts;
+    }
+
+    QStandardItemModel model;
+    TransferPage page;
+    std::vector<RanDrag> drags;
+    Qt::DropAction dropAction = Qt::CopyAction;
+    QPoint dropPoint{-20000, -20000};  // far from every window of ours
+};
+
+TEST_F(ContentPageTransferFlow, DragBeginsByTheSelectionRule) {
+    show({placeAsset(*draft, "A0", "Zero"), placeAsset(*draft, "A1", "One"), placeAsset(*draft, "A2", "Two"),
+          makeItem(*draft, "H3", ItemType::heading), placeAsset(*draft, "A4", "Four")});
+    struct Case {
+        const char* name;
+        std::initializer_list<int> selected;
+        int pressed;
+        Qt::KeyboardModifiers modifiers;
+        bool begins;
+        std::vector<int> selectedAfter;
+        std::vector<std::string> dragged;  // writers for assets only
+    };
+    const Case cases[] = {
+        {"Shift refuses", {0, 1}, 0, Qt::ShiftModifier, false, {0, 1}, {}},
+        {"Ctrl refuses", {0, 1}, 2, Qt::ControlModifier, false, {0, 1}, {}},
+        {"a selected item drags the selection",
+         {0, 1, 3, 4},
+         1,
+         Qt::NoModifier,
+         true,
+         {0, 1, 3, 4},
+         {"A0", "A1", "A4"}},
+        {"an unselected item drags alone", {0, 1}, 2, Qt::NoModifier, true, {2}, {"A2"}},
+        {"a heading alone gives nothing to drag", {}, 3, Qt::NoModifier, false, {3}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        select(c.selected);
+        drags.clear();
+        EXPECT_EQ(page.transfer().beginDrag(model.index(c.pressed, 0), c.modifiers), c.begins);
+        EXPECT_EQ(selectedRows(), c.selectedAfter);
+        if (c.begins) {
+            ASSERT_EQ(drags.size(), 1u);
+            EXPECT_EQ(draggedIDs(drags.front()), c.dragged);
+        } else {
+            EXPECT_TRUE(drags.empty());
+        }
+    }
+}
+
+TEST_F(ContentPageTransferFlow, PressAndMoveStartsTheDragOfThePressedItem) {
+    show({placeAsset(*draft, "A0", "Zero"), placeAsset(*draft, "A1", "One")});
+    const QPoint start = page.grid()->visualRect(model.index(1, 0)).center();
+    QTest::mousePress(page.grid()->viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(30, 0)),
+                     page.grid()->viewport()->mapToGlobal(QPointF(start + QPoint(30, 0))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(page.grid()->viewport(), &move);
+    QTest::mouseRelease(page.grid()->viewport(), Qt::LeftButton, Qt::NoModifier, start + QPoint(30, 0));
+    ASSERT_EQ(drags.size(), 1u);
+    EXPECT_EQ(draggedIDs(drags.front()), std::vector<std::string>{"A1"});
+}
+
+TEST_F(ContentPageTransferFlow, DragImagesFitTheirLimits) {
+    std::shared_ptr<Item> color = placeAsset(*draft, "C0", "Red", AssetType::color);
+    auto swatch = main().insertNewObject<Color>(Color::entityName);
+    swatch->setAsset(color->asset());
+    swatch->update(ColorValue(1, 0, 0, 1));
+    show({color});
+    select({0});
+    ASSERT_TRUE(page.transfer().beginDrag(model.index(0, 0), Qt::NoModifier));
+    EXPECT_EQ(drags.back().image, QSize(100, 100));
+    const QImage image = page.transfer().dragImage(model.index(0, 0), *color).toImage();
+    EXPECT_EQ(image.pixelColor(50, 50), QColor(255, 0, 0));
+}
+
+TEST_F(ContentPageTransferFlow, ADragEndedOutsideTellsEveryDraggedItemsUse) {
+    show({placeAsset(*draft, "A0", "Zero"), placeAsset(*draft, "A1", "One"), placeAsset(*draft, "A2", "Two")});
+    test::BusListener bus;
+    test::RecordingMetrics metrics;
+    const test::RecordingMetrics::Event used{"Asset Used", {{"source", "KitSectionPage"}}};
+
+    struct Case {
+        const char* name;
+        Qt::DropAction action;
+        QPoint end;
+        std::size_t uses;
+    };
+    const Case cases[] = {
+        {"refused by every target", Qt::IgnoreAction, {-20000, -20000}, 0},
+        {"over our own window", Qt::CopyAction, page.mapToGlobal(QPoint(10, 10)), 0},
+        {"taken outside", Qt::CopyAction, {-20000, -20000}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        metrics.clear();
+        dropAction = c.action;
+        dropPoint = c.end;
+        select({0, 2});
+        ASSERT_TRUE(page.transfer().beginDrag(model.index(0, 0), Qt::NoModifier));
+        EXPECT_EQ(metrics.events(), std::vector<test::RecordingMetrics::Event>(c.uses, used));
+    }
+    if (bus.available()) {
+        EXPECT_EQ(bus.received(2), std::vector<std::string>(2, "DragDidEndOutside com.plimoapp.Plimo"));
+    }
+}
+
+TEST_F(ContentPageTransferFlow, DoubleClickCopiesADownloadedAssetAndSaysSo) {
+    std::shared_ptr<Item> logo = placeAsset(*draft, "A0", "  Logo \n", AssetType::png);
+    storeFile(*logo->asset());
+    logo->asset()->setIsDownloaded(true);
+    std::shared_ptr<Item> remote = placeAsset(*draft, "A1", "Remote", AssetType::png);
+    std::shared_ptr<Item> unknown = placeAsset(*draft, "A2", "Odd", AssetType::unknown);
+    show({logo, remote, unknown});
+    test::RecordingMetrics metrics;
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::mouseDClick(page.grid()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       page.grid()->visualRect(model.index(0, 0)).center());
+    EXPECT_EQ(toasts(), QStringList{QStringLiteral("Copied 'Logo'")});
+    const std::optional<std::vector<std::shared_ptr<Item>>> copied = pasteboardItems(QtPasteboard::general(), &main());
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->front(), logo);
+    EXPECT_EQ(metrics.events(), (std::vector<test::RecordingMetrics::Event>{{"Copied Assets", {}}}));
+
+    qDeleteAll(page.findChildren<Toast*>());
+    page.copyItem(model.index(1, 0));
+    EXPECT_EQ(toasts(), QStringList{QStringLiteral("Downloading...")});
+    qDeleteAll(page.findChildren<Toast*>());
+    page.copyItem(model.index(2, 0));
+    EXPECT_TRUE(toasts().isEmpty());
+    EXPECT_EQ(QtPasteboard::general().items().front().writer()->writableTypes().front(), PasteboardType::plimoItem);
+}
+
+}  // namespace
+}  // namespace plimo::app
+
+namespace plimo::app {
+namespace {
+
+TEST_F(ContentPageTransferFlow, SpacePreviewsArrowsPageAndEscapeSelectsTheLastShown) {
+    std::vector<std::shared_ptr<Item>> items{placeAsset(*draft, "A0", "Zero"),
+                                             makeItem(*draft, "H1", ItemType::heading), placeAsset(*draft, "A2", "Two"),
+                                             placeAsset(*draft, "A3", "Remote")};
+    for (int row : {0, 2}) {
+        storeFile(*items[static_cast<std::size_t>(row)]->asset());
+        items[static_cast<std::size_t>(row)]->asset()->setIsDownloaded(true);
+    }
+    show(items);
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+
+    select({3});
+    page.grid()->setFocus();
+    QTest::keyClick(page.grid(), Qt::Key_Space);
+    EXPECT_FALSE(page.isPreviewing());
+    EXPECT_EQ(toasts(), QStringList{QStringLiteral("Preview unavailable")});
+
+    select({0});
+    page.grid()->setFocus();
+    QTest::keyClick(page.grid(), Qt::Key_Space);
+    ASSERT_TRUE(page.isPreviewing());
+    PreviewView* preview = page.previewView();
+    EXPECT_EQ(preview->currentIndex().row(), 0);
+    QTest::keyClick(preview, Qt::Key_Right);  // over the heading
+    EXPECT_EQ(preview->currentIndex().row(), 2);
+    QTest::keyPress(preview, Qt::Key_Alt);
+    EXPECT_FALSE(preview->statusToolbar()->isVisible());
+    QTest::keyRelease(preview, Qt::Key_Alt);
+    EXPECT_TRUE(preview->statusToolbar()->isVisible());
+    QTest::keyClick(preview, Qt::Key_Escape);
+    EXPECT_FALSE(page.isPreviewing());
+    EXPECT_EQ(selectedRows(), std::vector<int>{2});
+}
+
+TEST_F(ContentPageTransferFlow, PreviewMarkersFollowTheItemsSyncState) {
+    using Marker = PreviewView::Marker;
+    std::shared_ptr<Item> fresh = placeAsset(*draft, "N0", "New", AssetType::png);
+    std::shared_ptr<Item> sketch = placeAsset(*draft, "N1", "Symbol", AssetType::skSymbol);
+    std::shared_ptr<Item> synced = placeAsset(*draft, "S0", "Synced", AssetType::png);
+    synced->setLastSync(at(1));
+    std::shared_ptr<Item> unknown = placeAsset(*draft, "U0", "Odd", AssetType::unknown);
+    unknown->setLastSync(at(1));
+    struct Case {
+        const char* name;
+        std::shared_ptr<Item> item;
+        std::vector<Marker> markers;
+    };
+    const Case cases[] = {
+        {"never synced", fresh, {Marker::uploading}},
+        {"never synced, with a badge", sketch, {Marker::uploading, Marker::type}},
+        {"synced, no badge", synced, {}},
+        {"unknown type", unknown, {Marker::error}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PreviewView::markers(*c.item), c.markers);
+    }
+}
+
+}  // namespace
+}  // namespace plimo::app
+
+namespace plimo::app {
+namespace {
+
+TEST_F(ContentPageTransferFlow, ThePreviewDragsItsItemAloneAsThePageWould) {
+    std::vector<std::shared_ptr<Item>> items{placeAsset(*draft, "A0", "Zero"), placeAsset(*draft, "A1", "One")};
+    for (const std::shared_ptr<Item>& item : items) {
+        storeFile(*item->asset());
+        item->asset()->setIsDownloaded(true);
+    }
+    show(items);
+    select({0, 1});
+    page.showPreview(model.index(1, 0));
+    ASSERT_TRUE(page.isPreviewing());
+    PreviewView* preview = page.previewView();
+    const QPoint start(200, 200);
+    QTest::mousePress(preview, Qt::LeftButton, Qt::NoModifier, start);
+    QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(40, 0)),
+                     preview->mapToGlobal(QPointF(start + QPoint(40, 0))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(preview, &move);
+    ASSERT_EQ(drags.size(), 1u);
+    EXPECT_EQ(draggedIDs(drags.front()), std::vector<std::string>{"A1"});
+    EXPECT_EQ(selectedRows(), (std::vector<int>{0, 1})) << "the grid's selection stays";
+}
+
+}  // namespace
+}  // namespace plimo::app
+
+#include "PlimoApp/UI/Dashboard/ContentNavigator.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/DropOverlay.hpp"
+
+namespace plimo::app {
+namespace {
+
+TEST(ContentPageDrops, ABasePageRefusesDropsAndTellsOutsideDragsWhy) {
+    ContentNavigator navigator;
+    navigator.resize(800, 600);
+    navigator.show();
+    auto* page = new TransferPage();
+    page->setParent(&navigator);
+    page->setGeometry(0, 0, 800, 600);
+    page->show();
+    QMimeData data;
+    data.setText(QStringLiteral("from another program"));
+
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(page->grid()->viewport(), &enter);
+    DropOverlay* overlay = page->dropOverlay();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->titleLabel()->text(), QStringLiteral("You can't do that here"));
+    EXPECT_EQ(overlay->detailLabel()->text(), QStringLiteral("Open a Kit then try again"));
+    EXPECT_EQ(enter.dropAction(), Qt::IgnoreAction);
+
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(page->grid()->viewport(), &leave);
+    EXPECT_FALSE(overlay->isVisible());
+
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    drop.setAccepted(false);
+    QApplication::sendEvent(page->grid()->viewport(), &drop);
+    EXPECT_FALSE(drop.isAccepted());
+}
+
+}  // namespace
+}  // namespace plimo::app

@@ -1,0 +1,235 @@
+// A signed-in user against the stand-in service's demo content: files and a folder
+// imported with File ▸ Import… become items of the shown section (a name already in
+// the kit is asked about, and "Skip" with "Apply to all" skips it) and are pushed; a
+// double click copies an asset whose PNG the clipboard then offers; an app link, and
+// the same link pasted as text, open the item's section with the item selected.
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "Platform/Image/ImageFileType.hpp"
+#include "Platform/Notify/NotificationCenter.hpp"
+#include "PlimoCore/AppLink.hpp"
+#include "PlimoCore/Config/AppStateNotification.hpp"
+#include "PlimoCore/Models/Accounts/ScopeKit.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Models/Catalog/Item.hpp"
+#include "PlimoCore/Session/Session.hpp"
+#include "PlimoApp/PUIKit/AlertController.hpp"
+#include "PlimoApp/PUIKit/NotificationController.hpp"
+#include "PlimoApp/PUIKit/Toast.hpp"
+#include "PlimoApp/PUIKit/VQButton.hpp"
+#include "PlimoApp/PUIKit/VQIconButton.hpp"
+#include "PlimoApp/PUIKit/VQView.hpp"
+#include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/OverlayView.hpp"
+#include "PlimoApp/UI/Dashboard/DashboardController.hpp"
+#include "PlimoApp/UI/Dashboard/DashboardImports.hpp"
+#include "PlimoApp/UI/Dashboard/KitController.hpp"
+#include "PlimoApp/UI/Dashboard/MenuItem.hpp"
+#include "tests/support/ImageFixtures.hpp"
+#include "tests/support/TempDir.hpp"
+#include "tests/support/app/AppCloudFlow.hpp"
+#include "tests/support/cloud/CloudStandIn.hpp"
+
+namespace plimo::app {
+namespace {
+
+class TransferFlow : public testing::AppCloudFlow {
+protected:
+    void seedCloud() override {
+        cloud_.addUser("ada@example.com", "secret1", "Ada");
+        demo_ = cloud_.seedDemo("ada@example.com");
+    }
+
+    KitSectionPage* openIcons() {
+        std::shared_ptr<ScopeKit> kit;
+        if (!waitFor([&] {
+                kit = ScopeKit::fetch(demo_.iconsKitID, demo_.spaceID);
+                return kit != nullptr;
+            })) {
+            return nullptr;
+        }
+        auto* controller = qobject_cast<KitController*>(dashboard()->navigate(NavPoint::kit(kit)));
+        KitSectionPage* page = nullptr;
+        waitFor([&] {
+            page = controller ? dynamic_cast<KitSectionPage*>(controller->contentPageController()->currentPage())
+                              : nullptr;
+            return page != nullptr && !page->items().empty();
+        });
+        return page;
+    }
+    KitSectionPage* shownSectionPage() {
+        auto* controller = qobject_cast<KitController*>(dashboard()->pageController()->currentPage());
+        return controller ? dynamic_cast<KitSectionPage*>(controller->contentPageController()->currentPage()) : nullptr;
+    }
+    std::filesystem::path writePNG(const std::filesystem::path& path, std::uint32_t color) {
+        std::filesystem::create_directories(path.parent_path());
+        const std::vector<std::uint8_t> png = test::encodedSolid(ImageFileType::png, 24, 16, color);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        return path;
+    }
+    // Chooses `names` (relative to `folder`) in the open import panel and presses "Done".
+    void choose(ImportPanel& panel, const std::filesystem::path& folder, const QStringList& names) {
+        panel.setDirectory(QString::fromStdString(folder.string()));
+        QStringList quoted;
+        for (const QString& name : names) {
+            quoted << QLatin1Char('"') + name + QLatin1Char('"');
+        }
+        auto* field = panel.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(field, nullptr);
+        field->setText(quoted.join(QLatin1Char(' ')));
+        panel.accept();
+    }
+    std::vector<std::string> itemNames(KitSectionPage& page) {
+        std::vector<std::string> names;
+        for (const std::shared_ptr<Item>& item : page.items()) {
+            if (const std::shared_ptr<Asset> asset = item->asset()) {
+                names.push_back(asset->name());
+            }
+        }
+        return names;
+    }
+    static long countOf(const std::vector<std::string>& names, const std::string& name) {
+        return std::count(names.begin(), names.end(), name);
+    }
+
+    test::DemoContent demo_;
+    test::TempDir files_;
+};
+
+TEST_F(TransferFlow, ImportsFilesAndAFolderAskingAboutANameAlreadyThere) {
+    logInAndSync(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
+    KitSectionPage* page = openIcons();
+    ASSERT_NE(page, nullptr);
+    const std::filesystem::path folder = files_.path();
+    writePNG(folder / "first" / "Mark.png", 0xff0000ff);
+
+    ImportPanel* panel = dashboard()->imports().importIntoShownSection();
+    ASSERT_NE(panel, nullptr);
+    choose(*panel, folder / "first", {QStringLiteral("Mark.png")});
+    ASSERT_TRUE(waitFor([&] { return countOf(itemNames(*page), "Mark") == 1; }));
+
+    // Two files and a folder whose second "Mark" differs from the first in content only.
+    writePNG(folder / "Alpha.png", 0xff00ff00);
+    writePNG(folder / "Beta.png", 0xffff0000);
+    writePNG(folder / "more" / "Gamma.png", 0xff00ffff);
+    writePNG(folder / "more" / "Mark.png", 0xffffff00);
+    panel = dashboard()->imports().importIntoShownSection();
+    ASSERT_NE(panel, nullptr);
+    choose(*panel, folder, {QStringLiteral("Alpha.png"), QStringLiteral("Beta.png"), QStringLiteral("more")});
+
+    AlertController* alert = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        alert = dashboard()->findChild<AlertController*>(QStringLiteral("importWarningAlert"));
+        return alert != nullptr && alert->isVisible();
+    }));
+    EXPECT_EQ(alert->titleLabel()->text(), QStringLiteral("Asset with same name found"));
+    EXPECT_TRUE(alert->optionContainer()->isVisibleTo(alert)) << "more items are still to come";
+    QTest::mouseClick(alert->optionButton(), Qt::LeftButton);
+    QTest::mouseClick(alert->actions().front()->button, Qt::LeftButton);  // "Skip"
+
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<std::string> names = itemNames(*page);
+        return countOf(names, "Alpha") == 1 && countOf(names, "Beta") == 1 && countOf(names, "Gamma") == 1;
+    }));
+    EXPECT_EQ(countOf(itemNames(*page), "Mark"), 1);
+    EXPECT_TRUE(waitFor([&] {
+        for (const std::shared_ptr<Item>& item : page->items()) {
+            if (item->asset() && item->asset()->name() == "Gamma") {
+                return item->lastSync().has_value();
+            }
+        }
+        return false;
+    })) << "the new items are pushed";
+}
+
+TEST_F(TransferFlow, DoubleClickCopiesAnAssetAndLinksOpenItsItem) {
+    logInAndSync(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
+    KitSectionPage* page = openIcons();
+    ASSERT_NE(page, nullptr);
+    writePNG(files_.path() / "Copied.png", 0xff3366ff);
+    ImportPanel* panel = dashboard()->imports().importIntoShownSection();
+    ASSERT_NE(panel, nullptr);
+    choose(*panel, files_.path(), {QStringLiteral("Copied.png")});
+    std::shared_ptr<Item> copied;
+    ASSERT_TRUE(waitFor([&] {
+        for (const std::shared_ptr<Item>& item : page->items()) {
+            // Once pushed: the upload moves the stored file under its new key.
+            if (item->asset() && item->asset()->name() == "Copied" && item->asset()->isDownloaded() &&
+                item->lastSync()) {
+                copied = item;
+            }
+        }
+        return copied != nullptr;
+    }));
+    const QModelIndex index = page->indexOf(*copied);
+    page->grid()->scrollTo(index);
+    QTest::mouseDClick(page->grid()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       page->grid()->visualRect(index).center());
+    ASSERT_TRUE(
+        waitFor([] { return QGuiApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("image/png")); }));
+    const QImage pasted = QImage::fromData(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/png")));
+    EXPECT_EQ(pasted.size(), QSize(24, 16));
+
+    // View ▸ Toggle Preview shows the selected asset and closes it again.
+    page->grid()->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+    MenuItem preview(QStringLiteral("Toggle Preview"), MenuAction::togglePreview);
+    preview.setTarget(dashboard());
+    ASSERT_TRUE(dashboard()->commandRouter().validate(preview));
+    dashboard()->commandRouter().trigger(preview);
+    EXPECT_TRUE(page->isPreviewing());
+    dashboard()->commandRouter().trigger(preview);
+    EXPECT_FALSE(page->isPreviewing());
+
+    // The link of one of the demo kit's items, opened and then pasted from another page.
+    const std::shared_ptr<Item> target = page->items().front();
+    const std::string link = "plimo://open?space=" + demo_.spaceID + "&item=" + target->id();
+    dashboard()->showAllKits();
+    ASSERT_TRUE(waitFor([&] { return shownSectionPage() == nullptr; }));
+    dashboard()->openAppLink(*AppLink::fromURL(link));
+    ASSERT_TRUE(waitFor([&] {
+        KitSectionPage* shown = shownSectionPage();
+        return shown != nullptr && shown->grid()->selectionModel()->isSelected(shown->indexOf(*target));
+    }));
+
+    // A notice of objects the plug-in added links to them from its banner.
+    dashboard()->showAllKits();
+    ASSERT_TRUE(waitFor([&] { return shownSectionPage() == nullptr; }));
+    NotificationCenter::defaultCenter().postOnMain(
+        AppStateNotification::Name::alertNotification,
+        {{AppStateNotification::AlertKey::title, std::string("Added from sketch")},
+         {AppStateNotification::AlertKey::message, std::string("1 Sketch Asset was added from sketch to Icons")},
+         {AppStateNotification::AlertKey::appLink, *AppLink::fromURL(link)}});
+    NotificationController* banner = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        banner = dashboard()->findChild<NotificationController*>(QStringLiteral("alertNoticeBanner"));
+        return banner != nullptr;
+    }));
+    QTest::mouseClick(banner->view(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 40));
+    ASSERT_TRUE(waitFor([&] {
+        KitSectionPage* shown = shownSectionPage();
+        return shown != nullptr && shown->grid()->selectionModel()->isSelected(shown->indexOf(*target));
+    }));
+
+    dashboard()->showAllKits();
+    ASSERT_TRUE(waitFor([&] { return shownSectionPage() == nullptr; }));
+    QGuiApplication::clipboard()->setText(QString::fromStdString(link));
+    MenuItem paste(QStringLiteral("Paste"), MenuAction::paste);
+    paste.setTarget(dashboard());
+    dashboard()->commandRouter().trigger(paste);
+    ASSERT_TRUE(waitFor([&] {
+        KitSectionPage* shown = shownSectionPage();
+        return shown != nullptr && shown->grid()->selectionModel()->isSelected(shown->indexOf(*target));
+    }));
+}
+
+}  // namespace
+}  // namespace plimo::app
