@@ -413,6 +413,9 @@ void KitController::handleSyncStatus(const QString& status) {
             loadingBar_->start(QStringLiteral("Updating"));
         }
     } else if (status == QLatin1String("error")) {
+        // No re-sync follows an error; a spent timer kept here would also keep every
+        // later sync of the version out of the bar.
+        invalidateSyncTimer();
         loadingBar_->stop(true, QStringLiteral("Sync failed"), VQIconType::close, 2.0);
     } else {
         scheduleSyncTimer();
