@@ -299,6 +299,7 @@ void CommandRouter::installCommandItems(QMenuBar& bar) {
         {"View", "Zoom Out", MenuAction::zoomOut, QKeySequence::ZoomOut},
         {"Go", "Back", MenuAction::goBack, QKeySequence::Back},
         {"Go", "Forward", MenuAction::goForward, QKeySequence::Forward},
+        {"Kit", "Create Section", MenuAction::createSection, QKeySequence()},
         {"Kit", "Edit Kit…", MenuAction::editKit, QKeySequence()},
     };
     for (const RouterCommandItemSpec& spec : specs) {

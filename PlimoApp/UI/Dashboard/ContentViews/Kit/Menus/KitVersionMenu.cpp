@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -115,6 +116,10 @@ KitVersionMenu::KitVersionMenu(std::shared_ptr<ScopeKit> kit, const std::shared_
 
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(0);
+    list_->setAutoFillBackground(true);
+    QPalette white = list_->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    list_->setPalette(white);
     if (draft_) {
         draftCell_ = new VersionPickerCell(list_);
         draftCell_->setObjectName(QStringLiteral("draftRow"));
@@ -188,7 +193,9 @@ KitVersionMenu::KitVersionMenu(std::shared_ptr<ScopeKit> kit, const std::shared_
         QFont small = explanation_->font();
         small.setPixelSize(11);
         explanation_->setFont(small);
-        explanation_->setText(toTextDocument(versioningMessage())->toHtml());
+        const std::unique_ptr<QTextDocument> message = toTextDocument(versioningMessage());
+        message->setDefaultFont(small);
+        explanation_->setText(message->toHtml());
         rows_->addWidget(explanation_);
     }
     rows_->addStretch(1);
@@ -213,9 +220,11 @@ int KitVersionMenu::initialListHeight(std::size_t releaseCount) {
 }
 
 StyledText KitVersionMenu::versioningMessage() {
-    const std::string first = "Control how changes to the Kit are released to your team. Create a version to:";
+    // The new line that ends the first paragraph keeps its style; the bullets' style
+    // starts with the second paragraph.
+    const std::string first = "Control how changes to the Kit are released to your team. Create a version to:\n";
     const std::string bullets =
-        "\n•  Use the Shared Draft as a “staging environment” where changes can be made without going live\n"
+        "•  Use the Shared Draft as a “staging environment” where changes can be made without going live\n"
         "•  Release what’s in the Shared Draft when you’re ready to do so\n"
         "•  Communicate what is new in every version that gets released\n"
         "•  Have teammates update to the newest version when it is convenient for them";
