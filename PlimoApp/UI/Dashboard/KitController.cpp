@@ -391,11 +391,10 @@ void KitController::versionDidChange(const std::shared_ptr<KitVersion>& previous
             });
         });
     version_->setLastUsed(std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()));
-    if (kit_) {
-        kit_->updateLastUsed(*version_);
-    }
     const std::shared_ptr<Session> session = Session::current();
-    if (session) {
+    // Only a changed choice of version is sent: a push queued on every opening
+    // would hold the sync queue for nothing while the version syncs.
+    if (kit_ && kit_->updateLastUsed(*version_) && session) {
         session->push();
     }
     invalidateSyncTimer();
