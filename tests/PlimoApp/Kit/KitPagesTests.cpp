@@ -649,3 +649,59 @@ TEST_F(KitPages, AVersionMenuOfNineReleasesScrolls) {
 
 }  // namespace
 }  // namespace plimo::app
+
+namespace plimo::app {
+namespace {
+
+TEST_F(KitPages, ARevokedKitShowsItsOverviewAndAnEmptyNavigator) {
+    showKit(editable);
+    ASSERT_FALSE(kitPage.column()->sectionHeaders().empty());
+    // Revoked and deleted at once: the revocation is what the page says.
+    editable->setAccessStatus("revoked");
+    editable->setStatus("deleted");
+    main().save();
+    drainMainQueue();
+    EXPECT_EQ(kitPage.displayState(), KitDisplayState::accessRevoked);
+    EXPECT_NE(current<KitOverviewPage>(), nullptr);
+    EXPECT_TRUE(kitPage.column()->sectionHeaders().empty());
+    EXPECT_EQ(kitPage.column()->insertHeader(), nullptr);
+}
+
+TEST_F(KitPages, LosingEditRightsOutsideADashboardLeavesEditModeAlone) {
+    showKit(editable);
+    auto* page = current<KitSectionPage>();
+    ASSERT_NE(page, nullptr);
+    page->enterEditMode();
+    editable->setPermissions("view");
+    main().save();
+    drainMainQueue();
+    EXPECT_FALSE(kitPage.canEdit());
+    EXPECT_TRUE(page->isEditing()) << "no dashboard to ask in: the page stays in edit mode";
+    page->exitEditMode();
+}
+
+TEST_F(KitPages, ASectionNameIsTrimmedAndCutToTheLongestAllowed) {
+    showKit(editable);
+    KitNavigatorSectionHeader* header = kitPage.column()->header(*logos);
+    ASSERT_NE(header, nullptr);
+    struct Case {
+        QString typed;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {QStringLiteral("  Brand marks \n"), "Brand marks"},
+        {QString(120, QLatin1Char('x')), std::string(Config::kMaxNameLength, 'x')},
+        {QStringLiteral("   "), ""},
+    };
+    for (const Case& c : cases) {
+        kitPage.column()->sectionHeaderDidEndEditing(*header, c.typed);
+        EXPECT_EQ(logos->name(), c.stored);
+    }
+    EXPECT_EQ(logos->displayName(), "Untitled Section") << "an empty name shows the placeholder";
+    const int before = pushes;
+    kitPage.column()->sectionHeaderDidEndEditing(*header, QStringLiteral(" "));
+    EXPECT_EQ(pushes, before) << "the same name pushes nothing";
+}
+
+}  // namespace
+}  // namespace plimo::app
