@@ -143,6 +143,12 @@ protected:
         }
     }
 
+    // A change made while a push runs waits for the next push, so each edit waits for
+    // the one before it to be sent.
+    static bool waitForIdleSync() {
+        return waitFor([] { return !Session::current()->isSyncing(); });
+    }
+
     template <typename Widget>
     static Widget* shownWidget(const QString& objectName) {
         for (QWidget* widget : QApplication::allWidgets()) {
@@ -201,6 +207,7 @@ TEST_F(KitPageFlow, TheDraftSyncsAndItsSectionsAreEditedThroughTheNavigator) {
     EXPECT_FALSE(page->loadingBar()->isRunning());
 
     // Rename through the section menu.
+    ASSERT_TRUE(waitForIdleSync());
     runSectionMenu(QStringLiteral("Photography"), {QStringLiteral("Rename Section")});
     KitNavigatorSectionHeader* renamed = header(QStringLiteral("Photography"));
     ASSERT_TRUE(renamed->isEditing());
@@ -209,6 +216,7 @@ TEST_F(KitPageFlow, TheDraftSyncsAndItsSectionsAreEditedThroughTheNavigator) {
     ASSERT_TRUE(waitFor([&] { return cloudSection(demo_.brandKitID, "Photos").has_value(); }));
 
     // Delete after the alert.
+    ASSERT_TRUE(waitForIdleSync());
     runSectionMenu(QStringLiteral("Design Tool"), {QStringLiteral("Delete Section")});
     auto* alert = shownWidget<AlertController>(QStringLiteral("deleteSectionAlert"));
     ASSERT_NE(alert, nullptr);
@@ -220,9 +228,8 @@ TEST_F(KitPageFlow, TheDraftSyncsAndItsSectionsAreEditedThroughTheNavigator) {
     ASSERT_TRUE(waitFor([&] { return !cloudSection(demo_.brandKitID, "Design Tool").has_value(); }));
     ASSERT_TRUE(waitFor([&] { return header(QStringLiteral("Design Tool")) == nullptr; }));
 
-    // The insert header: Return opens the new section. (A change made while a push
-    // runs waits for the next push, so the deletion's push ends first.)
-    ASSERT_TRUE(waitFor([] { return !Session::current()->isSyncing(); }));
+    // The insert header: Return opens the new section.
+    ASSERT_TRUE(waitForIdleSync());
     KitNavigatorInsertHeader* insert = page->column()->insertHeader();
     QTest::mouseClick(insert, Qt::LeftButton, {}, QPoint(60, 10));
     QTest::keyClicks(insert->textField(), QStringLiteral("Motion"));
@@ -237,6 +244,7 @@ TEST_F(KitPageFlow, TheDraftSyncsAndItsSectionsAreEditedThroughTheNavigator) {
     }();
 
     // Move to the other kit; the banner opens the section there.
+    ASSERT_TRUE(waitForIdleSync());
     runSectionMenu(QStringLiteral("Photos"), {QStringLiteral("Move to Kit"), QStringLiteral("Icons")});
     ASSERT_TRUE(waitFor([&] { return cloudSection(demo_.iconsKitID, "Photos").has_value(); }));
     EXPECT_FALSE(cloudSection(demo_.brandKitID, "Photos").has_value());

@@ -17,6 +17,7 @@
 #include "PlimoApp/PUIKit/AppCustomizations/BannerItem.hpp"
 #include "PlimoApp/PUIKit/AppCustomizations/LoadingBar.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
+#include "PlimoApp/PUIKit/VQLabel.hpp"
 #include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
 #include "PlimoApp/UI/Dashboard/ContentNavigationView.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitMessageView.hpp"

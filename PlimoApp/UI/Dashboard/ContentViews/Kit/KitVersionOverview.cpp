@@ -1,5 +1,7 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitVersionOverview.hpp"
 
+#include <QTimer>
+
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Notify/NotificationCenter.hpp"
 #include "Platform/Store/Predicate.hpp"
