@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTextBlockFormat>
 #include <QTextCursor>
+#include <QTextOption>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -101,6 +102,18 @@ std::unique_ptr<QTextDocument> toTextDocument(const StyledText& text) {
             block.setLeftMargin(paragraph->headIndent);
             block.setTextIndent(paragraph->firstLineHeadIndent - paragraph->headIndent);
             block.setLineHeight(paragraph->lineSpacing, QTextBlockFormat::LineDistanceHeight);
+            block.setBottomMargin(paragraph->paragraphSpacing);
+            QList<QTextOption::Tab> tabs;
+            for (const double stop : paragraph->tabStops) {
+                tabs.append(QTextOption::Tab(stop, QTextOption::LeftTab));
+            }
+            block.setTabPositions(tabs);
+            if (paragraph->defaultTabInterval > 0) {
+                // Qt keeps the interval per document, not per paragraph.
+                QTextOption option = document->defaultTextOption();
+                option.setTabStopDistance(paragraph->defaultTabInterval);
+                document->setDefaultTextOption(option);
+            }
             cursor.setBlockFormat(block);
         }
         cursor.insertText(toQString(piece), toCharFormat(run.attributes));

@@ -95,7 +95,10 @@ public:
         double headIndent = 0;           // leading indent of every line but the first
         double firstLineHeadIndent = 0;  // leading indent of a paragraph's first line
         LineBreakMode lineBreakMode = LineBreakMode::wordWrapping;
-        double lineSpacing = 0;  // extra space between lines
+        double lineSpacing = 0;         // extra space between lines
+        double paragraphSpacing = 0;    // extra space after the paragraph
+        std::vector<double> tabStops;   // left-aligned tab stops, in points from the leading edge
+        double defaultTabInterval = 0;  // spacing of the tab stops after the last one; 0: the text system's
 
         bool operator==(const ParagraphStyle&) const = default;
     };

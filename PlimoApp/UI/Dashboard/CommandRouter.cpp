@@ -332,6 +332,7 @@ void CommandRouter::installCommandItems(QMenuBar& bar) {
         {"View", "Zoom Out", MenuAction::zoomOut, QKeySequence::ZoomOut},
         {"Go", "Back", MenuAction::goBack, QKeySequence::Back},
         {"Go", "Forward", MenuAction::goForward, QKeySequence::Forward},
+        {"Kit", "Create Section", MenuAction::createSection, QKeySequence()},
         {"Kit", "Edit Kit…", MenuAction::editKit, QKeySequence()},
         {"Insert", "Font…", MenuAction::insertFont, QKeySequence()},
         {"Insert", "Text Style…", MenuAction::insertTextStyle, QKeySequence()},

@@ -1,54 +1,90 @@
-// The page of a kit as seen from a space: a content navigator titled with the
-// kit's name whose column lists the active version's sections (KitNavigatorColumn)
-// and whose content pages are the kit's: a section, the kit overview, a version
-// overview, the recovered items. Destinations inside the kit (KitNavPoints) become
-// page descriptions here: a section its page; a version its first active section,
-// or its overview when it has none or may not be viewed; an item the page of its
-// section scrolled to it; the items without a section their page; none the
-// default version. What cannot be shown falls back to the default version.
+// The page of one kit as seen from a space: a content navigator titled with the
+// kit's name whose column (KitNavigatorColumn) lists the shown version's sections
+// with the headings of the selected one, and whose content pages are the kit's: a
+// section, the kit overview, a version overview, the recovered items. The column
+// follows the version of the content page on show; the title button under the
+// kit's name names that version and opens the version menu.
 //
-// The column's right-click menu offers "Edit Kit…" (the kit settings) and
-// "Recovered Assets" with the number of items without a section; the Kit menu's
-// "Edit Kit…" reaches the same command. Opening the kit syncs its active version.
-// The sync status row and the section and version menus come with the kit page's
-// own work. GUI thread only.
+// Each version shown is synced at once and, after a sync that ends well, quietly
+// again 300 seconds later on the UI clock; the loading bar at the top of the column
+// says "Updating", "Up to date" or "Sync failed". The page listens to the shown
+// version's sync status and to changes of the kit (name, permissions, access,
+// sync error) through tokens it holds, so leaving the page ends both; both reach
+// it on the GUI thread through the main queue. A kit whose access was revoked, or
+// which was deleted, shows its overview and an empty column. The column's
+// notification toolbar carries the "Sync error" and " Legacy version" banners.
+//
+// Destinations inside the kit (KitNavPoints) become page descriptions here: a
+// section its page; a version its first active section, or its overview when it
+// has none or may not be viewed; an item the page of its section scrolled to it;
+// the recovered items their page; none the default version. What cannot be shown
+// falls back to the default version.
+//
+// A right click on a section opens the section menu (open in the browser, copy
+// its link and, on an editable draft, rename, move to another kit, delete). The
+// options button of the content pages opens the kit menu ("Edit Kit…",
+// "Recovered Assets"). GUI thread only.
 #pragma once
 
+#include <QPointer>
 #include <memory>
 #include <optional>
 
+#include "Platform/Threading/ObserverList.hpp"
+#include "PlimoApp/PUIKit/UIClock.hpp"
 #include "PlimoApp/UI/Dashboard/ContentNavigator.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitVersionMenu.hpp"
 #include "PlimoApp/UI/Dashboard/NavPoint.hpp"
 
 class QMenu;
 
 namespace plimo {
+class KitVersion;
 class ScopeKit;
-}
+class Section;
+}  // namespace plimo
 
 namespace plimo::app {
 
+class BannerItem;
 class KitNavigatorColumn;
 class KitPageDescription;
+class LoadingBar;
 
-// Whether the kit can be shown: it is deleted (or gone), the user lost access, or it is usable.
+// Whether the kit can be shown: it is usable, the user lost access, or it is deleted.
 enum class KitDisplayState { active, accessRevoked, deleted };
 
-class KitController : public ContentNavigator {
+class KitController : public ContentNavigator, public KitVersionMenuDelegate {
     Q_OBJECT
 
 public:
-    explicit KitController(QWidget* parent = nullptr);
+    // Seconds after a good sync before the shown version syncs again, quietly.
+    static constexpr double kResyncInterval = 300;
 
-    // The kit shown (the kit row of the description's point), or none.
-    std::shared_ptr<ScopeKit> kit() const;
-    KitDisplayState displayState() const;
-    // "syncing" while the session syncs, "idle" otherwise.
-    QString syncStatus() const;
+    explicit KitController(QWidget* parent = nullptr);
+    ~KitController() override;
+
+    // The kit shown, or none.
+    std::shared_ptr<ScopeKit> kit() const { return kit_; }
+    // The version of the content page on show, or none.
+    std::shared_ptr<KitVersion> version() const { return version_; }
+    KitDisplayState displayState() const { return displayState_; }
+    // Whether `kit` can be shown: access revoked first, then deleted; active without a kit.
+    static KitDisplayState displayState(const ScopeKit* kit);
+    // The last sync status of the shown version: "syncing", "error", or another
+    // word ("done" until a sync reports).
+    QString syncStatus() const { return syncStatus_; }
+    // The kit grants editing its content.
+    bool canEdit() const { return canEdit_; }
+    // Whether a quiet re-sync is pending (or the one it started is running).
+    bool hasSyncTimer() const { return syncTimer_.has_value(); }
+    LoadingBar* loadingBar() const { return loadingBar_; }
+    KitNavigatorColumn* column() const { return column_; }
 
     void restoreState() override;
+    void saveState() override;
+    void refresh() override;
     Page* makePage(const std::shared_ptr<PageDescription>& description) override;
-    KitNavigatorColumn* column() const { return column_; }
 
     // Shows `target` inside the kit: offers it to the page on show first, then
     // pushes the description it leads to. None goes to the default version.
@@ -57,21 +93,76 @@ public:
     // The description `target` leads to, without pushing it; none without a kit.
     std::shared_ptr<KitPageDescription> pageDescription(const std::optional<SubNavPoint>& target) const;
 
+    // Takes `status` as the shown version's latest sync status.
+    void handleSyncStatus(const QString& status);
+    // Syncs the shown version; `quiet` (the re-sync timer) keeps the bar closed.
+    void runSync(bool quiet);
+    // Forgets the shown version's sync tokens and syncs it afresh a second later.
+    void resetVersionContentSync();
+
+    // Recomputes whether the kit can be shown (revoked before deleted).
+    KitDisplayState updateDisplayState();
+    // Empties the column and shows the kit overview; `clearingHistory` first
+    // empties the inner history.
+    void showDisplayState(bool clearingHistory);
+    // Rebuilds the banners of the column's notification toolbar.
+    void updateBanners();
+    // The alert offered for a legacy local kit; nothing for any other sync error.
+    void showLegacyLocalKitAlert();
+    void clearLegacyLocalKitError();
+
+    // The menu of a right click on `section`'s header; null without a kit.
+    std::unique_ptr<QMenu> makeSectionMenu(const std::shared_ptr<Section>& section);
+    void beginRenamingSection(const Section& section);
+    // Moves `section` into the shared draft of the kit `kitID` and tells of it in a
+    // "Section Moved" banner that opens the moved section. A refused move shows why.
+    void moveSection(const std::shared_ptr<Section>& section, const std::string& kitID);
+    // Asks, then deletes `section` (only a section of the editable shared draft).
+    void confirmDeleteSection(const std::shared_ptr<Section>& section);
+
+    // The title button: the version menu of the kit (none without a kit).
+    void titleSelected() override { showVersionMenu(); }
+    KitVersionMenu* showVersionMenu();
+    void kitVersionMenuDidSelect(KitVersionMenu& menu, const std::shared_ptr<KitVersion>& version) override;
+
     // Opens the kit settings panel over the dashboard.
     void showKitSettings();
-    // The column's right-click menu, owned by the caller.
-    std::unique_ptr<QMenu> makeColumnMenu();
+    // The kit menu behind the options button, owned by the caller.
+    std::unique_ptr<QMenu> makeKitMenu();
 
     void leaveEditMode() override;
     bool validateMenuAction(MenuAction action, MenuItem& item) override;
     void performMenuAction(MenuAction action, MenuItem& item) override;
+    bool shouldPush(const PageDescription& description) override;
     bool canNavigate(const PageDescription& description) override;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void didChangeCurrentPage(Page* page) override;
 
 private:
+    class KitWatch;
+    struct Target;  // what queued notifications reach, only while this page lives
+
+    void setVersion(std::shared_ptr<KitVersion> version);
+    void versionDidChange(const std::shared_ptr<KitVersion>& previous);
+    void kitDidChange();
+    void invalidateSyncTimer();
+    void scheduleSyncTimer();
+    void updateTitleButton();
+    void openSection(const std::shared_ptr<Section>& section, bool open);
+    std::shared_ptr<BannerItem> makeSyncErrorBanner();
+    std::shared_ptr<BannerItem> makeLegacyVersionBanner();
+
+    std::shared_ptr<Target> target_;
     KitNavigatorColumn* column_;
+    LoadingBar* loadingBar_;
+    KitDisplayState displayState_ = KitDisplayState::active;
+    std::shared_ptr<ScopeKit> kit_;
+    std::shared_ptr<KitVersion> version_;
+    std::optional<UIClock::TimerId> syncTimer_;  // set while quiet: pending, or spent and its sync running
+    QString syncStatus_ = QStringLiteral("done");
+    bool canEdit_ = false;
+    std::shared_ptr<BannerItem> alternateVersionItem_;  // made once, on first use
+    std::shared_ptr<KitWatch> kitWatch_;
+    std::optional<ObservationToken> syncObservation_;
 };
 
 }  // namespace plimo::app

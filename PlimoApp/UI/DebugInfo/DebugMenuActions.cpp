@@ -14,6 +14,8 @@
 #include "PlimoCore/Session/SessionConfig.hpp"
 #include "PlimoApp/Extensions/RevealInFolder.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
+#include "PlimoApp/UI/Dashboard/DashboardController.hpp"
+#include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Shell/PlimoWindowController.hpp"
 #include "PlimoApp/UI/Shell/VQWindow.hpp"
 
@@ -61,6 +63,15 @@ QMenu* addDebugMenu(QMenu* plimo, PlimoWindowController& windowController) {
     debug->addAction(QStringLiteral("Reset Sync for Current Kit"), debug, [] {
         if (const std::shared_ptr<Session> session = Session::current()) {
             session->runAction("sync.reset(kit=current)", [](const std::string&) {});
+        }
+    });
+    debug->addAction(QStringLiteral("Reset Version Content Sync"), debug, [] {
+        // The version the kit page on show shows syncs afresh from nothing.
+        DashboardController* dashboard = DashboardController::current();
+        if (auto* kitPage = dashboard != nullptr
+                                ? qobject_cast<KitController*>(dashboard->pageController()->currentPage())
+                                : nullptr) {
+            kitPage->resetVersionContentSync();
         }
     });
     debug->addAction(QStringLiteral("Test Logging"), debug, [] {

@@ -2,21 +2,37 @@
 // the section page's rights, toolbar, panel, empty states, selection, navigation,
 // edit mode and hand-over, the overviews' messages and the recovered items.
 #include <QAccessible>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "Platform/Notify/NotificationCenter.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Sync/SyncNotification.hpp"
+#include "PlimoApp/PUIKit/AlertController.hpp"
+#include "PlimoApp/PUIKit/AppCustomizations/BannerItem.hpp"
+#include "PlimoApp/PUIKit/AppCustomizations/LoadingBar.hpp"
+#include "PlimoApp/PUIKit/VQButton.hpp"
+#include "PlimoApp/PUIKit/VQLabel.hpp"
 #include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
+#include "PlimoApp/UI/Dashboard/ContentNavigationView.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitMessageView.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitOrphansController.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitOverviewPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitPageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitVersionOverview.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitVersionMenu.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardPageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
+#include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorColumn.hpp"
+#include "PlimoApp/UI/Dashboard/MenuItem.hpp"
+#include "tests/support/RecordingBrowser.hpp"
 #include "tests/support/SpaceKitFixture.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
 
@@ -448,6 +464,273 @@ TEST_F(KitPages, RecoveredItemsListTheDraftsAssetsWithoutASectionAndHintEditorsO
     page.setPageDescription(KitPageDescription::draftPage(reader, KitPageDescription::kKitOrphans));
     page.restoreState();
     EXPECT_FALSE(page.messageBar()->isVisible()) << "readers get no hint";
+}
+
+}  // namespace
+}  // namespace plimo::app
+
+// --- The kit page itself: sync status, banners, menus and commands.
+
+namespace plimo::app {
+namespace {
+
+TEST_F(KitPages, TheSyncStatusDrivesTheBarAndTheQuietResync) {
+    showKit(editable);
+    ASSERT_EQ(kitPage.version(), draft);
+    struct Step {
+        const char* name;
+        std::optional<std::string> status;  // none: a notification without a status
+        bool barRuns;
+        QString label;
+        bool timerSet;
+    };
+    // After a good sync the timer is set, so the next "syncing" (the quiet re-sync)
+    // keeps the bar closed; an error drops the timer and the bar opens again.
+    const Step steps[] = {
+        {"syncing opens the bar", "syncing", true, "Updating", false},
+        {"done closes it and sets the timer", "done", false, "Up to date", true},
+        {"a sync under the timer stays quiet", "syncing", false, "Up to date", true},
+        {"no status counts as done", std::nullopt, false, "Up to date", true},
+        {"a quiet sync's error drops the timer", "error", false, "Up to date", false},
+        {"so the next sync shows the bar", "syncing", true, "Updating", false},
+        {"and its error says so, scheduling nothing", "error", false, "Sync failed", false},
+    };
+    const std::string name = SyncNotification::kitSyncStatus("K1", 0);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        std::map<std::string, std::any> info;
+        if (step.status) {
+            info.emplace(std::string(SyncNotification::statusKey), *step.status);
+        }
+        NotificationCenter::defaultCenter().post(name, std::move(info));
+        drainMainQueue();
+        EXPECT_EQ(kitPage.loadingBar()->isRunning(), step.barRuns);
+        EXPECT_EQ(kitPage.loadingBar()->label()->text(), step.label);
+        EXPECT_EQ(kitPage.hasSyncTimer(), step.timerSet);
+    }
+    // The sync command stops the pending timer before it syncs.
+    MenuItem sync(QString(), MenuAction::sync);
+    ASSERT_TRUE(kitPage.validateMenuAction(MenuAction::sync, sync));
+    kitPage.performMenuAction(MenuAction::sync, sync);
+    EXPECT_FALSE(kitPage.hasSyncTimer());
+    NotificationCenter::defaultCenter().post(name,
+                                             {{std::string(SyncNotification::statusKey), std::string("syncing")}});
+    drainMainQueue();
+    EXPECT_TRUE(kitPage.loadingBar()->isRunning());
+    EXPECT_FALSE(kitPage.validateMenuAction(MenuAction::sync, sync)) << "not while the bar runs";
+}
+
+TEST_F(KitPages, BannersFollowTheVersionAndTheSyncError) {
+    section(released, "SEC-R", 0, {{"name", text("Old")}});
+    editable->setSyncErrorCode(SyncError::Code::legacyLocalKit);
+    showKit(editable);
+    const auto banner = [this](const QString& name) -> VQButton* {
+        for (const std::shared_ptr<Toolbar::Item>& item : kitPage.navView()->notificationToolbar()->items) {
+            auto* shown = dynamic_cast<BannerItem*>(item.get());
+            if (shown != nullptr && shown->button()->objectName() == name) {
+                return shown->button();
+            }
+        }
+        return nullptr;
+    };
+    struct Case {
+        const char* name;
+        std::int64_t useVersion;
+        std::shared_ptr<KitVersion> shown;
+        bool legacy;
+    };
+    const Case cases[] = {
+        {"the shared draft never", 3, draft, false},
+        {"a release other than the recommended one", 0, released, true},
+        {"the recommended release", 3, released, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editable->setUseVersion(c.useVersion);
+        kitPage.goTo(SubNavPoint(KitNavPoint::version(c.shown)), false);
+        kitPage.updateBanners();
+        ASSERT_EQ(kitPage.version(), c.shown);
+        EXPECT_EQ(banner(QStringLiteral("legacyVersionBanner")) != nullptr, c.legacy);
+        if (VQButton* legacy = banner(QStringLiteral("legacyVersionBanner"))) {
+            EXPECT_FALSE(legacy->isEnabled()) << "it informs only";
+        }
+        EXPECT_NE(banner(QStringLiteral("syncErrorBanner")), nullptr);
+    }
+    kitPage.clearLegacyLocalKitError();
+    EXPECT_EQ(banner(QStringLiteral("syncErrorBanner")), nullptr);
+    EXPECT_TRUE(draft->hasUpdates()) << "the draft goes to the cloud";
+}
+
+TEST_F(KitPages, TheSectionMenuOffersEditsOnlyOnAnEditableDraft) {
+    const std::shared_ptr<Section> old = section(released, "SEC-R", 0, {{"name", text("Old")}});
+    kit(scope, "K2", "view,edit_content", {{"name", text("Icons")}});
+    kit(scope, "K3", "view", {{"name", text("Photos")}});
+    const std::shared_ptr<ScopeKit> reader = kit(scope, "K4", "view", {{"name", text("Read only")}});
+    const std::shared_ptr<KitVersion> readerDraft = version("K4", 0, "S1");
+    const std::shared_ptr<Section> readable = section(readerDraft, "SEC-4", 0, {{"name", text("Read")}});
+    const auto titles = [](const QMenu& menu) {
+        QStringList shown;
+        for (const QAction* action : menu.actions()) {
+            if (!action->isSeparator()) {
+                shown << action->text();
+            }
+        }
+        return shown;
+    };
+    const QStringList readOnly{"Open in Browser", "Copy Share Link"};
+
+    showKit(editable);
+    std::unique_ptr<QMenu> menu = kitPage.makeSectionMenu(logos);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(titles(*menu),
+              (QStringList{"Open in Browser", "Copy Share Link", "Rename Section", "Move to Kit", "Delete Section"}));
+    auto* kits = menu->findChild<QMenu*>(QStringLiteral("moveToKitMenu"));
+    ASSERT_NE(kits, nullptr);
+    EXPECT_EQ(titles(*kits), QStringList{"Icons"}) << "the space's other kits the user may edit";
+
+    kitPage.goTo(SubNavPoint(KitNavPoint::version(released)), false);
+    EXPECT_EQ(titles(*kitPage.makeSectionMenu(old)), readOnly) << "a release";
+    MenuItem create(QString(), MenuAction::createSection);
+    ASSERT_TRUE(kitPage.validateMenuAction(MenuAction::createSection, create));
+    kitPage.performMenuAction(MenuAction::createSection, create);
+    EXPECT_EQ(released->activeSections().size(), 1U) << "nothing is made in a release";
+
+    kitPage.saveState();
+    showKit(reader);
+    EXPECT_EQ(titles(*kitPage.makeSectionMenu(readable)), readOnly) << "without edit_content";
+    EXPECT_EQ(kitPage.column()->insertHeader(), nullptr);
+}
+
+TEST_F(KitPages, TheSectionMenuOpensAndCopiesTheSectionsPage) {
+    showKit(editable);
+    const test::RecordingBrowser browser;
+    std::unique_ptr<QMenu> menu = kitPage.makeSectionMenu(logos);
+    menu->actions().at(0)->trigger();
+    ASSERT_EQ(browser.opened().size(), 1U);
+    EXPECT_NE(browser.opened().front().find("SEC-1"), std::string::npos) << browser.opened().front();
+    menu->actions().at(1)->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), browser.opened().front());
+}
+
+TEST_F(KitPages, DeletingASectionAsksFirstAndOnlyOnTheDraft) {
+    const std::shared_ptr<Section> old = section(released, "SEC-R", 0, {{"name", text("Old")}});
+    showKit(editable);
+    kitPage.confirmDeleteSection(old);
+    EXPECT_EQ(kitPage.findChild<AlertController*>(QStringLiteral("deleteSectionAlert")), nullptr)
+        << "a section of a release is never deleted";
+    EXPECT_EQ(old->status(), "active");
+}
+
+TEST(KitVersionMenuHeights, FollowTheReleasesUpTo300) {
+    struct Case {
+        std::size_t releases;
+        int height;
+    };
+    for (const Case& c : {Case{0, 40}, Case{1, 40}, Case{7, 280}, Case{8, 300}, Case{20, 300}}) {
+        EXPECT_EQ(KitVersionMenu::initialListHeight(c.releases), c.height) << c.releases;
+    }
+    EXPECT_EQ(QString::fromStdString(KitVersionMenu::versioningMessage().text()).size(), 78 + 302)
+        << "the first paragraph and the bullets";
+}
+
+TEST_F(KitPages, TheVersionMenuListsTheReleasesNewestFirst) {
+    editable->setUseVersion(3);
+    const std::shared_ptr<KitVersion> fourth = version("K1", 4, "S1", {{"versionIdentifier", text("4.0")}});
+    KitVersionMenu menu(editable, released, nullptr);
+    ASSERT_EQ(menu.versionCells().size(), 2U);
+    EXPECT_EQ(menu.versionCells()[0]->label()->text(), QStringLiteral("4.0"));
+    EXPECT_EQ(menu.versionCells()[1]->label()->text(), QStringLiteral("3.0 (recommended)"));
+    EXPECT_EQ(menu.versionCells()[1]->imageName(), QStringLiteral("checkmark"));
+    EXPECT_EQ(menu.versionCells()[0]->imageName(), QStringLiteral("version"));
+    EXPECT_EQ(menu.draftCell(), nullptr) << "a draft this user may not see (a release is in use)";
+    EXPECT_EQ(menu.explanationLabel(), nullptr) << "releases exist";
+    EXPECT_FALSE(menu.scrolls());
+}
+
+TEST_F(KitPages, TheVersionMenuExplainsVersionsToEditorsOnly) {
+    released->setStatus("deleted");
+    const std::shared_ptr<ScopeKit> reader = kit(scope, "K5", "view", {{"name", text("Read")}});
+    version("K5", 0, "S1");
+    KitVersionMenu editor(editable, draft, nullptr);
+    EXPECT_TRUE(editor.versionCells().empty());
+    ASSERT_NE(editor.explanationLabel(), nullptr);
+    EXPECT_EQ(editor.explanationLabel()->height(), KitVersionMenu::kExplanationRowHeight);
+    ASSERT_NE(editor.draftCell(), nullptr);
+    EXPECT_EQ(editor.draftCell()->imageName(), QStringLiteral("checkmark"));
+    EXPECT_TRUE(editor.draftCell()->button()->isVisibleTo(&editor)) << "\"Create version\"";
+    const test::RecordingBrowser browser;
+    QTest::mouseClick(editor.draftCell()->button(), Qt::LeftButton);
+    EXPECT_EQ(browser.opened().size(), 1U) << "the release page";
+    KitVersionMenu member(reader, nullptr, nullptr);
+    EXPECT_EQ(member.explanationLabel(), nullptr);
+    ASSERT_NE(member.draftCell(), nullptr);
+    EXPECT_FALSE(member.draftCell()->button()->isVisibleTo(&member));
+}
+
+TEST_F(KitPages, AVersionMenuOfNineReleasesScrolls) {
+    for (int number = 4; number <= 11; ++number) {
+        version("K1", number, "S1");
+    }
+    KitVersionMenu menu(editable, draft, nullptr);
+    ASSERT_EQ(menu.versionCells().size(), 9U);
+    EXPECT_EQ(menu.listHeight(), KitVersionMenu::kMaximumHeight);
+    EXPECT_TRUE(menu.scrolls());
+}
+
+}  // namespace
+}  // namespace plimo::app
+
+namespace plimo::app {
+namespace {
+
+TEST_F(KitPages, ARevokedKitShowsItsOverviewAndAnEmptyNavigator) {
+    showKit(editable);
+    ASSERT_FALSE(kitPage.column()->sectionHeaders().empty());
+    // Revoked and deleted at once: the revocation is what the page says.
+    editable->setAccessStatus("revoked");
+    editable->setStatus("deleted");
+    main().save();
+    drainMainQueue();
+    EXPECT_EQ(kitPage.displayState(), KitDisplayState::accessRevoked);
+    EXPECT_NE(current<KitOverviewPage>(), nullptr);
+    EXPECT_TRUE(kitPage.column()->sectionHeaders().empty());
+    EXPECT_EQ(kitPage.column()->insertHeader(), nullptr);
+}
+
+TEST_F(KitPages, LosingEditRightsOutsideADashboardLeavesEditModeAlone) {
+    showKit(editable);
+    auto* page = current<KitSectionPage>();
+    ASSERT_NE(page, nullptr);
+    page->enterEditMode();
+    editable->setPermissions("view");
+    main().save();
+    drainMainQueue();
+    EXPECT_FALSE(kitPage.canEdit());
+    EXPECT_TRUE(page->isEditing()) << "no dashboard to ask in: the page stays in edit mode";
+    page->exitEditMode();
+}
+
+TEST_F(KitPages, ASectionNameIsTrimmedAndCutToTheLongestAllowed) {
+    showKit(editable);
+    KitNavigatorSectionHeader* header = kitPage.column()->header(*logos);
+    ASSERT_NE(header, nullptr);
+    struct Case {
+        QString typed;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {QStringLiteral("  Brand marks \n"), "Brand marks"},
+        {QString(120, QLatin1Char('x')), std::string(Config::kMaxNameLength, 'x')},
+        {QStringLiteral("   "), ""},
+    };
+    for (const Case& c : cases) {
+        kitPage.column()->sectionHeaderDidEndEditing(*header, c.typed);
+        EXPECT_EQ(logos->name(), c.stored);
+    }
+    EXPECT_EQ(logos->displayName(), "Untitled Section") << "an empty name shows the placeholder";
+    const int before = pushes;
+    kitPage.column()->sectionHeaderDidEndEditing(*header, QStringLiteral(" "));
+    EXPECT_EQ(pushes, before) << "the same name pushes nothing";
 }
 
 }  // namespace

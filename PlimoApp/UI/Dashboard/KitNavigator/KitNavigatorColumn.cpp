@@ -1,11 +1,13 @@
 #include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorColumn.hpp"
 
+#include <QContextMenuEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QVBoxLayout>
-#include <algorithm>
 
+#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
@@ -13,8 +15,8 @@
 #include "PlimoCore/Models/General/TypeIdentifier.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
+#include "PlimoApp/Extensions/ViewExtensions.hpp"
 #include "PlimoApp/UI/Dashboard/KitNavigator/PageNavigatorCell.hpp"
-#include "PlimoApp/UI/Dashboard/StoreChangeWatch.hpp"
 
 namespace plimo::app {
 namespace {
@@ -27,6 +29,8 @@ void saveAndPushColumnEdit() {
     }
 }
 
+const char* const kColumnHeadingProperty = "plimoHeadingRow";
+
 }  // namespace
 
 KitNavigatorColumn::KitNavigatorColumn(QWidget* parent) : QScrollArea(parent), content_(new QWidget) {
@@ -38,21 +42,18 @@ KitNavigatorColumn::KitNavigatorColumn(QWidget* parent) : QScrollArea(parent), c
     rows_->setContentsMargins(0, 6, 0, 12);
     rows_->setSpacing(0);
     setWidget(content_);
-    watch_ = std::make_unique<StoreChangeWatch>(Session::current(), [this] { reloadIfRowsChanged(); });
+    connect(&model_, &KitNavigatorModel::contentChanged, this, &KitNavigatorColumn::reloadIfRowsChanged);
 }
 
 KitNavigatorColumn::~KitNavigatorColumn() = default;
 
 std::vector<std::string> KitNavigatorColumn::rowIDs() const {
     std::vector<std::string> ids;
-    if (const std::shared_ptr<KitVersion> version = version_.lock()) {
-        for (const std::shared_ptr<Section>& section : version->activeSections()) {
-            ids.push_back(section->id());
-            for (const std::shared_ptr<Item>& item : section->items()) {
-                if (item->itemType() == ItemType::heading) {
-                    ids.push_back(item->id());
-                }
-            }
+    for (const KitNavigatorModel::Row& row : model_.rows()) {
+        switch (row.kind) {
+        case KitNavigatorModel::Row::Kind::section: ids.push_back(row.section->id()); break;
+        case KitNavigatorModel::Row::Kind::heading: ids.push_back(row.heading->id()); break;
+        case KitNavigatorModel::Row::Kind::insertHeader: ids.emplace_back("+"); break;
         }
     }
     return ids;
@@ -66,16 +67,21 @@ void KitNavigatorColumn::reloadIfRowsChanged() {
     }
 }
 
-void KitNavigatorColumn::setVersion(const std::shared_ptr<ScopeKit>& kit, const std::shared_ptr<KitVersion>& version) {
+void KitNavigatorColumn::setVersion(const std::shared_ptr<ScopeKit>& kit, const std::shared_ptr<KitVersion>& version,
+                                    bool canEdit) {
     kit_ = kit;
-    version_ = version;
+    kitGrantsEditing_ = canEdit;
+    const QSignalBlocker quiet(&model_);
+    if (model_.version() != version || !version) {
+        model_.setVersion(Session::current(), version);
+    }
+    model_.setShowsInsertHeader(this->canEdit());
     reload();
 }
 
 bool KitNavigatorColumn::canEdit() const {
-    const std::shared_ptr<ScopeKit> kit = kit_.lock();
-    const std::shared_ptr<KitVersion> version = version_.lock();
-    return kit && version && version->versionNumber() == 0 && kit->can(ScopeKit::Permission::editContent);
+    const std::shared_ptr<KitVersion> version = model_.version();
+    return !kit_.expired() && kitGrantsEditing_ && version && version->versionNumber() == 0;
 }
 
 void KitNavigatorColumn::reload() {
@@ -88,63 +94,116 @@ void KitNavigatorColumn::reload() {
         delete row;
     }
     headers_.clear();
+    headingCells_.clear();
     insertHeader_ = nullptr;
-    const std::shared_ptr<ScopeKit> kit = kit_.lock();
-    const std::shared_ptr<KitVersion> version = version_.lock();
-    if (kit) {
-        auto* title = new PageNavigatorCell(content_);
-        title->configure(toQString(kit->name()), -1);
-        rows_->addWidget(title);
-    }
-    if (version) {
-        for (const std::shared_ptr<Section>& section : version->activeSections()) {
+    const std::shared_ptr<Section> expanded = model_.expandedSection();
+    for (const KitNavigatorModel::Row& row : model_.rows()) {
+        switch (row.kind) {
+        case KitNavigatorModel::Row::Kind::section: {
             auto* header = new KitNavigatorSectionHeader(content_);
             header->setDelegate(this);
-            header->configure(section);
-            const std::weak_ptr<Section> weak = section;
+            header->configure(row.section);
+            header->setSelected(expanded && expanded->objectID() == row.section->objectID());
+            header->installEventFilter(this);
+            const std::weak_ptr<Section> weak = row.section;
             connect(header, &KitNavigatorSectionHeader::clicked, this, [this, weak] {
                 if (const std::shared_ptr<Section> chosen = weak.lock()) {
-                    setSelectedSection(chosen->id());
+                    setSelectedSection(chosen);
                     emit sectionChosen(chosen);
                 }
             });
             rows_->addWidget(header);
             headers_.push_back(header);
-            std::vector<std::shared_ptr<Item>> items = section->items();
-            std::erase_if(items,
-                          [](const std::shared_ptr<Item>& item) { return item->itemType() != ItemType::heading; });
-            for (const std::shared_ptr<Item>& heading : items) {
-                auto* cell = new KitHeaderCell(content_);
-                cell->configure(heading);
-                rows_->addWidget(cell);
-            }
+            break;
+        }
+        case KitNavigatorModel::Row::Kind::heading: {
+            auto* cell = new KitHeaderCell(content_);
+            cell->configure(row.heading);
+            cell->setProperty(kColumnHeadingProperty, toQString(row.heading->id()));
+            cell->installEventFilter(this);
+            rows_->addWidget(cell);
+            headingCells_.push_back(cell);
+            break;
+        }
+        case KitNavigatorModel::Row::Kind::insertHeader:
+            insertHeader_ = new KitNavigatorInsertHeader(content_);
+            insertHeader_->setDelegate(this);
+            rows_->addWidget(insertHeader_);
+            break;
         }
     }
     shownRowIDs_ = rowIDs();
-    if (canEdit()) {
-        insertHeader_ = new KitNavigatorInsertHeader(content_);
-        insertHeader_->setDelegate(this);
-        rows_->addWidget(insertHeader_);
-    }
     rows_->addStretch(1);
 }
 
-void KitNavigatorColumn::setSelectedSection(const std::string& sectionID) {
+KitNavigatorSectionHeader* KitNavigatorColumn::header(const Section& section) const {
     for (KitNavigatorSectionHeader* header : headers_) {
-        const std::shared_ptr<Section> section = header->section();
-        header->setSelected(section && section->id() == sectionID);
+        if (const std::shared_ptr<Section> shown = header->section();
+            shown && shown->objectID() == section.objectID()) {
+            return header;
+        }
     }
+    return nullptr;
+}
+
+void KitNavigatorColumn::setSelectedSection(const std::shared_ptr<Section>& section) {
+    {
+        const QSignalBlocker quiet(&model_);
+        model_.setExpandedSection(section);
+    }
+    reloadIfRowsChanged();
+    for (KitNavigatorSectionHeader* header : headers_) {
+        const std::shared_ptr<Section> shown = header->section();
+        header->setSelected(section && shown && shown->objectID() == section->objectID());
+    }
+}
+
+void KitNavigatorColumn::beginRenaming(const Section& section) {
+    if (KitNavigatorSectionHeader* shown = header(section); shown != nullptr && canEdit()) {
+        shown->startRenaming();
+    }
+}
+
+bool KitNavigatorColumn::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ContextMenu) {
+        if (auto* header = qobject_cast<KitNavigatorSectionHeader*>(watched)) {
+            if (const std::shared_ptr<Section> section = header->section()) {
+                emit sectionMenuRequested(section, static_cast<QContextMenuEvent*>(event)->globalPos());
+            }
+            return true;
+        }
+    }
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        const QVariant id = watched->property(kColumnHeadingProperty);
+        if (id.isValid()) {
+            const std::string headingID = toStdString(id.toString());
+            for (const KitNavigatorModel::Row& row : model_.rows()) {
+                if (row.heading && row.heading->id() == headingID) {
+                    emit headingChosen(row.heading);
+                    break;
+                }
+            }
+            return true;
+        }
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 bool KitNavigatorColumn::sectionHeaderShouldBeginEditing(KitNavigatorSectionHeader&) { return canEdit(); }
 
 void KitNavigatorColumn::sectionHeaderDidEndEditing(KitNavigatorSectionHeader& header, const QString& text) {
     const std::shared_ptr<Section> section = header.section();
-    const std::string trimmed = toStdString(text.trimmed());
-    if (!section || !canEdit() || trimmed == section->name()) {
+    QString trimmed = text.trimmed();
+    if (trimmed.size() > Config::kMaxNameLength) {
+        // The longest name allowed is kept; the shake tells that the rest went.
+        trimmed.truncate(Config::kMaxNameLength);
+        shake(&header);
+    }
+    const std::string name = toStdString(trimmed);
+    if (!section || !canEdit() || name == section->name()) {
         return;
     }
-    section->setName(trimmed);
+    section->setName(name);
     section->markModified();
     saveAndPushColumnEdit();
 }
@@ -171,18 +230,24 @@ std::unique_ptr<QMimeData> KitNavigatorColumn::sectionHeaderDragData(KitNavigato
 
 void KitNavigatorColumn::insertHeaderDidEnter(KitNavigatorInsertHeader& header, const QString& text,
                                               bool returnPressed) {
-    const std::shared_ptr<KitVersion> version = version_.lock();
+    const std::shared_ptr<KitVersion> version = model_.version();
     if (!version || !canEdit()) {
         return;
     }
-    const bool hadSections = !headers_.empty();
-    version->createSection(toStdString(text), nullptr);
+    const bool hadSections = model_.sectionCount() > 0;
+    const std::shared_ptr<Section> created = version->createSection(toStdString(text), nullptr);
     saveAndPushColumnEdit();
-    // The rows are made again below; `header` is deleted once its key press is done.
+    // The rows are made again now, not at the model's next refetch; `header` is
+    // deleted once its key press is done.
     (void)header;
-    reload();
-    if (!returnPressed && hadSections && insertHeader_ != nullptr) {
+    model_.refetch();
+    reloadIfRowsChanged();
+    const bool open = returnPressed || !hadSections;
+    if (!open && insertHeader_ != nullptr) {
         insertHeader_->beginEntry();  // Tab: ready for the next section
+    }
+    if (created) {
+        emit sectionCreated(created, open);
     }
 }
 

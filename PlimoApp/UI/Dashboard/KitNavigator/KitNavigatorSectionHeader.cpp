@@ -177,12 +177,17 @@ void KitNavigatorSectionHeader::beginRenaming(int generation) {
     if (generation != renameGeneration_ || !highlighted_) {
         return;  // pressed again, dragged, reused, or the pointer has left
     }
+    startRenaming();
+    Metrics::track("Rename Section", {{"source", "Click"}});
+}
+
+void KitNavigatorSectionHeader::startRenaming() {
+    ++renameGeneration_;  // a pending click rename is dropped
     textField_->setReadOnly(false);
     textField_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     textField_->setFocusPolicy(Qt::StrongFocus);
-    textField_->setFocus(Qt::MouseFocusReason);
+    textField_->setFocus(Qt::OtherFocusReason);
     textField_->selectAll();
-    Metrics::track("Rename Section", {{"source", "Click"}});
 }
 
 void KitNavigatorSectionHeader::endEditing() {

@@ -56,6 +56,8 @@ public:
 
     QLineEdit* textField() const { return textField_; }
     bool isEditing() const;
+    // Makes the name editable and focused with all of it selected (a menu's rename).
+    void startRenaming();
     bool isSelected() const { return selected_; }
     void setSelected(bool selected);
     bool isHighlighted() const { return highlighted_; }

@@ -79,7 +79,7 @@ std::shared_ptr<Toolbar::Item> makeKitOptionsItem(std::function<std::shared_ptr<
                                                if (controller == nullptr || !kit() || !pressed) {
                                                    return;
                                                }
-                                               const std::unique_ptr<QMenu> menu = controller->makeColumnMenu();
+                                               const std::unique_ptr<QMenu> menu = controller->makeKitMenu();
                                                menu->exec(pressed->mapToGlobal(QPoint(0, pressed->height())));
                                            });
 }

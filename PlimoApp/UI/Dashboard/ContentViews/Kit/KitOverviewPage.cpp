@@ -72,8 +72,9 @@ std::shared_ptr<ScopeKit> KitOverviewPage::kit() const {
 }
 
 KitDisplayState KitOverviewPage::displayState() const {
-    const KitController* host = hostingKitController(*this);
-    return host != nullptr ? host->displayState() : KitDisplayState::deleted;
+    // Read now: the kit page hears of the kit's change only on the next turn.
+    const std::shared_ptr<ScopeKit> shown = kit();
+    return shown ? KitController::displayState(shown.get()) : KitDisplayState::deleted;
 }
 
 QStringList KitOverviewPage::versionTitles() const {

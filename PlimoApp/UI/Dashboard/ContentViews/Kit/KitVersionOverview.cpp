@@ -1,10 +1,15 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitVersionOverview.hpp"
 
+#include <QTimer>
+
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Notify/NotificationCenter.hpp"
 #include "Platform/Store/Predicate.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Session/Session.hpp"
+#include "PlimoCore/Sync/SyncNotification.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/PUIKit/FetchedResultsModel.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitMessageView.hpp"
@@ -15,6 +20,10 @@
 
 namespace plimo::app {
 
+struct KitVersionOverview::SyncTarget {
+    KitVersionOverview* page;
+};
+
 KitVersionOverview::KitVersionOverview(QWidget* parent)
     : ContentPage(parent), messageView_(new KitMessageView(this)), namePrompt_(promptForSectionName) {
     setObjectName(QStringLiteral("kitVersionOverview"));
@@ -23,12 +32,34 @@ KitVersionOverview::KitVersionOverview(QWidget* parent)
     grid()->setAcceptDrops(false);
     grid()->viewport()->setAcceptDrops(false);
     messageView_->onPrimaryButton = [this] { addSection(); };
-    syncWait_.setInterval(kSyncRecheckMs);
-    syncWait_.setSingleShot(true);
-    connect(&syncWait_, &QTimer::timeout, this, &KitVersionOverview::showMessage);
+    syncTarget_ = std::make_shared<SyncTarget>(SyncTarget{this});
 }
 
-KitVersionOverview::~KitVersionOverview() = default;
+KitVersionOverview::~KitVersionOverview() {
+    syncTarget_.reset();
+    syncObservation_.reset();
+}
+
+void KitVersionOverview::observeSyncStatus() {
+    syncObservation_.reset();
+    const std::shared_ptr<KitVersion> shown = version();
+    const KitController* host = hostingKitController(*this);
+    syncing_ = host != nullptr && host->syncStatus() == QLatin1String("syncing");
+    if (!shown) {
+        return;
+    }
+    const std::string name = SyncNotification::kitSyncStatus(shown->kitID(), shown->versionNumber());
+    syncObservation_ = NotificationCenter::defaultCenter().addObserver(
+        name, [target = std::weak_ptr<SyncTarget>(syncTarget_)](const Notification& notification) {
+            const std::string* status = notification.info<std::string>(std::string(SyncNotification::statusKey));
+            runMain([target, syncing = status != nullptr && *status == "syncing"] {
+                if (const std::shared_ptr<SyncTarget> alive = target.lock()) {
+                    alive->page->syncing_ = syncing;
+                    alive->page->showMessage();
+                }
+            });
+        });
+}
 
 KitMessage KitVersionOverview::message(bool canView, bool canEditContent) {
     if (!canView) {
@@ -86,12 +117,14 @@ void KitVersionOverview::restoreState() {
             QTimer::singleShot(0, this, &KitVersionOverview::openFirstSection);
         }
     }
+    observeSyncStatus();
     showMessage();
     ContentPage::restoreState();
 }
 
 void KitVersionOverview::saveState() {
     ContentPage::saveState();
+    syncObservation_.reset();
     if (content_ != nullptr) {
         content_->disconnect(this);
         content_->deleteLater();
@@ -105,13 +138,9 @@ void KitVersionOverview::reloadData() {
 }
 
 void KitVersionOverview::showMessage() {
-    const KitController* host = hostingKitController(*this);
-    if (host != nullptr && host->syncStatus() == QLatin1String("syncing")) {
+    if (syncing_) {
         messageView_->showLoading();
-        // The kit page tells no one when its sync ends: look again shortly.
-        syncWait_.start();
     } else {
-        syncWait_.stop();
         const std::shared_ptr<ScopeKit> shownKit = kit();
         const std::shared_ptr<KitVersion> shown = version();
         const bool canView = shownKit && shown && shownKit->canViewVersion(*shown);

@@ -6,14 +6,16 @@
 //
 // The page watches the version's active sections: the first one that comes into
 // being (made here, by a teammate through sync, or by a drop elsewhere) hands the
-// kit page over to it, once. Nothing can be dropped here. GUI thread only.
+// kit page over to it, once. While the version syncs (as the kit page saw it when
+// the page came, then as the version's sync status notifications say) the page
+// shows the ring. Nothing can be dropped here. GUI thread only.
 #pragma once
 
-#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "Platform/Threading/ObserverList.hpp"
 #include "PlimoApp/UI/Dashboard/ContentPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitContentPage.hpp"
 
@@ -33,8 +35,6 @@ class KitVersionOverview : public ContentPage {
 public:
     // Asks the user for a section name and calls back with it (never when cancelled).
     using NamePrompt = std::function<void(std::function<void(const QString& name)> completion)>;
-
-    static constexpr int kSyncRecheckMs = 250;
 
     explicit KitVersionOverview(QWidget* parent = nullptr);
     ~KitVersionOverview() override;
@@ -63,6 +63,9 @@ private:
     void showMessage();
     void openSection(const std::shared_ptr<Section>& section);
     void openFirstSection();
+    void observeSyncStatus();
+
+    struct SyncTarget;  // what queued sync statuses reach, only while this page lives
 
     FetchedResultsModel* content_ = nullptr;
     KitMessageView* messageView_;
@@ -70,7 +73,9 @@ private:
     std::shared_ptr<Toolbar::Item> optionsItem_;
     std::shared_ptr<Toolbar::Item> shareItem_;
     bool wasEmpty_ = false;
-    QTimer syncWait_;  // while the kit page syncs, when to look at its status again
+    std::shared_ptr<SyncTarget> syncTarget_;
+    std::optional<ObservationToken> syncObservation_;
+    bool syncing_ = false;  // the version's last sync status was "syncing"
 };
 
 }  // namespace plimo::app

@@ -1,0 +1,261 @@
+// A user of the demo space works on a kit page against the stand-in service: the
+// navigator lists the shown version's sections, the version syncs with its status
+// in the loading bar and again quietly after 300 seconds, the version menu
+// switches between the shared draft and the release, and the section menu and the
+// insert header rename, delete, create and move sections, which the stand-in ends
+// up holding.
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "PlimoCore/Models/Accounts/KitVersion.hpp"
+#include "PlimoCore/Models/Accounts/Scope.hpp"
+#include "PlimoCore/Models/Accounts/ScopeKit.hpp"
+#include "PlimoCore/Models/Catalog/Section.hpp"
+#include "PlimoCore/Session/Session.hpp"
+#include "PlimoApp/PUIKit/AlertController.hpp"
+#include "PlimoApp/PUIKit/AppCustomizations/LoadingBar.hpp"
+#include "PlimoApp/PUIKit/NotificationController.hpp"
+#include "PlimoApp/PUIKit/VQButton.hpp"
+#include "PlimoApp/PUIKit/VQLabel.hpp"
+#include "PlimoApp/UI/Dashboard/ContentNavigationView.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitVersionMenu.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/OverlayView.hpp"
+#include "PlimoApp/UI/Dashboard/KitController.hpp"
+#include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorColumn.hpp"
+#include "PlimoApp/UI/Dashboard/KitNavigator/PageNavigatorCell.hpp"
+#include "tests/support/app/AppCloudFlow.hpp"
+#include "tests/support/app/AppTestSupport.hpp"
+#include "tests/support/cloud/DemoSeed.hpp"
+
+namespace plimo::app {
+namespace {
+
+using testing::testClock;
+
+class KitPageFlow : public testing::AppCloudFlow {
+protected:
+    void seedCloud() override {
+        cloud_.addUser("ada@example.com", "secret1", "Ada");
+        demo_ = cloud_.seedDemo("ada@example.com");
+    }
+
+    void SetUp() override {
+        AppCloudFlow::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        logInAndSync(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
+    }
+
+    KitController* kitPage() const {
+        return qobject_cast<KitController*>(
+            const_cast<KitPageFlow*>(this)->dashboard()->pageController()->currentPage());
+    }
+
+    void openKit(const std::string& name) {
+        std::shared_ptr<ScopeKit> found;
+        ASSERT_TRUE(waitFor([&] {
+            const std::shared_ptr<Scope> space = dashboard()->scope();
+            for (const std::shared_ptr<ScopeKit>& kit : space ? space->activeKits() : decltype(space->activeKits()){}) {
+                if (kit->name() == name) {
+                    found = kit;
+                }
+            }
+            return found != nullptr;
+        }));
+        dashboard()->navigate(NavPoint::kit(found));
+        ASSERT_TRUE(
+            waitFor([&] { return kitPage() != nullptr && kitPage()->title() == QString::fromStdString(name); }));
+    }
+
+    QStringList sectionNames() const {
+        QStringList names;
+        for (KitNavigatorSectionHeader* header : kitPage()->column()->sectionHeaders()) {
+            names << header->textField()->text();
+        }
+        return names;
+    }
+
+    QStringList headingNames() const {
+        QStringList names;
+        for (KitHeaderCell* cell : kitPage()->column()->headingCells()) {
+            names << cell->findChild<QLabel*>()->text();
+        }
+        return names;
+    }
+
+    KitNavigatorSectionHeader* header(const QString& name) const {
+        for (KitNavigatorSectionHeader* header : kitPage()->column()->sectionHeaders()) {
+            if (header->textField()->text() == name) {
+                return header;
+            }
+        }
+        return nullptr;
+    }
+
+    QString shownSectionTitle() const {
+        auto* page = kitPage() != nullptr
+                         ? dynamic_cast<KitSectionPage*>(kitPage()->contentPageController()->currentPage())
+                         : nullptr;
+        return page != nullptr ? page->title() : QString();
+    }
+
+    // The stand-in's live section of `kitID`'s draft named `name`.
+    std::optional<std::string> cloudSection(const std::string& kitID, const std::string& name) {
+        for (const std::string& id : cloud_.data().sectionIDs(kitID, 0)) {
+            if (cloud_.data().sectionJSON(kitID, 0, id).value("name", std::string()) == name) {
+                return id;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Runs the entry `path` of the section menu of the header named `name`.
+    void runSectionMenu(const QString& name, const QStringList& path) {
+        KitNavigatorSectionHeader* shown = header(name);
+        ASSERT_NE(shown, nullptr) << name.toStdString();
+        const std::unique_ptr<QMenu> menu = kitPage()->makeSectionMenu(shown->section());
+        ASSERT_NE(menu, nullptr);
+        QMenu* level = menu.get();
+        for (qsizetype step = 0; step < path.size(); ++step) {
+            QAction* found = nullptr;
+            for (QAction* action : level->actions()) {
+                if (action->text() == path[step]) {
+                    found = action;
+                }
+            }
+            ASSERT_NE(found, nullptr) << path[step].toStdString();
+            if (step + 1 < path.size()) {
+                level = found->menu();
+                ASSERT_NE(level, nullptr);
+            } else {
+                found->trigger();
+            }
+        }
+    }
+
+    // A change made while a push runs waits for the next push, so each edit waits for
+    // the one before it to be sent.
+    static bool waitForIdleSync() {
+        return waitFor([] { return !Session::current()->isSyncing(); });
+    }
+
+    template <typename Widget>
+    static Widget* shownWidget(const QString& objectName) {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (auto* found = qobject_cast<Widget*>(widget); found != nullptr && widget->objectName() == objectName) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
+    test::DemoContent demo_;
+};
+
+TEST_F(KitPageFlow, TheDraftSyncsAndItsSectionsAreEditedThroughTheNavigator) {
+    openKit("Brand Basics");
+    KitController* page = kitPage();
+    // The version's content arrives with the page's own sync.
+    ASSERT_TRUE(waitFor([&] {
+        return sectionNames() == QStringList{QStringLiteral("Logos"), QStringLiteral("Photography"),
+                                             QStringLiteral("Colour & Type"), QStringLiteral("Design Tool")};
+    })) << sectionNames().join(", ").toStdString();
+    // The kit opens on its recommended version, the release: read-only, its first
+    // section opened on its headings.
+    ASSERT_TRUE(waitFor([&] { return shownSectionTitle() == QStringLiteral("Logos"); }));
+    ASSERT_TRUE(page->version());
+    EXPECT_EQ(page->version()->versionNumber(), 1);
+    EXPECT_EQ(page->column()->insertHeader(), nullptr) << "a release is read-only";
+    ASSERT_TRUE(waitFor([&] { return headingNames() == QStringList{QStringLiteral("Primary marks")}; }))
+        << headingNames().join(", ").toStdString();
+    EXPECT_TRUE(page->column()->sectionHeaders().front()->isSelected());
+    ASSERT_TRUE(waitFor([&] { return page->loadingBar()->label()->text() == QStringLiteral("Up to date"); }));
+    EXPECT_EQ(page->navView()->button()->text().toStdString(), page->version()->versionTitle());
+
+    // The version menu: the release checked, the draft above it; choosing the draft
+    // shows it with the insert header and the heading added since the release.
+    KitVersionMenu* versions = page->showVersionMenu();
+    ASSERT_NE(versions, nullptr);
+    ASSERT_NE(versions->draftCell(), nullptr);
+    EXPECT_EQ(versions->draftCell()->imageName(), QString());
+    ASSERT_EQ(versions->versionCells().size(), 1U);
+    EXPECT_EQ(versions->versionCells().front()->imageName(), QStringLiteral("checkmark"));
+    QTest::mouseClick(versions->draftCell(), Qt::LeftButton, {}, QPoint(40, 10));
+    ASSERT_TRUE(waitFor([&] { return page->column()->insertHeader() != nullptr; }));
+    EXPECT_EQ(page->version()->versionNumber(), 0);
+    ASSERT_TRUE(waitFor([&] {
+        return headingNames() == QStringList{QStringLiteral("Primary marks"), QStringLiteral("Coming next")};
+    })) << headingNames().join(", ").toStdString();
+
+    // The draft synced; 300 seconds later it syncs again, quietly: the bar stays closed.
+    ASSERT_TRUE(waitFor([&] { return page->hasSyncTimer() && !page->loadingBar()->isRunning(); }));
+    ASSERT_TRUE(page->hasSyncTimer());
+    cloud_.clearRecord();
+    testClock().advance(KitController::kResyncInterval);
+    const std::string sectionsPath = "/v4/sync/kits/" + demo_.brandKitID + "/sections";
+    ASSERT_TRUE(waitFor([&] { return !cloud_.requests("GET", sectionsPath).empty(); }));
+    EXPECT_FALSE(page->loadingBar()->isRunning());
+
+    // Rename through the section menu.
+    ASSERT_TRUE(waitForIdleSync());
+    runSectionMenu(QStringLiteral("Photography"), {QStringLiteral("Rename Section")});
+    KitNavigatorSectionHeader* renamed = header(QStringLiteral("Photography"));
+    ASSERT_TRUE(renamed->isEditing());
+    QTest::keyClicks(renamed->textField(), QStringLiteral("Photos "));
+    QTest::keyClick(renamed->textField(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return cloudSection(demo_.brandKitID, "Photos").has_value(); }));
+
+    // Delete after the alert.
+    ASSERT_TRUE(waitForIdleSync());
+    runSectionMenu(QStringLiteral("Design Tool"), {QStringLiteral("Delete Section")});
+    auto* alert = shownWidget<AlertController>(QStringLiteral("deleteSectionAlert"));
+    ASSERT_NE(alert, nullptr);
+    for (const std::unique_ptr<AlertAction>& action : alert->actions()) {
+        if (action->title == QStringLiteral("Delete")) {
+            QTest::mouseClick(action->button, Qt::LeftButton);
+        }
+    }
+    ASSERT_TRUE(waitFor([&] { return !cloudSection(demo_.brandKitID, "Design Tool").has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return header(QStringLiteral("Design Tool")) == nullptr; }));
+
+    // The insert header: Return opens the new section.
+    ASSERT_TRUE(waitForIdleSync());
+    KitNavigatorInsertHeader* insert = page->column()->insertHeader();
+    QTest::mouseClick(insert, Qt::LeftButton, {}, QPoint(60, 10));
+    QTest::keyClicks(insert->textField(), QStringLiteral("Motion"));
+    QTest::keyClick(insert->textField(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return shownSectionTitle() == QStringLiteral("Motion"); }));
+    ASSERT_TRUE(waitFor([&] { return cloudSection(demo_.brandKitID, "Motion").has_value(); })) << [&] {
+        std::string sent;
+        for (const auto& request : cloud_.requests("POST", "/v4/sync/sections")) {
+            sent += request.json ? request.json->dump() + "\n" : std::string("-\n");
+        }
+        return sent;
+    }();
+
+    // Move to the other kit; the banner opens the section there.
+    ASSERT_TRUE(waitForIdleSync());
+    runSectionMenu(QStringLiteral("Photos"), {QStringLiteral("Move to Kit"), QStringLiteral("Icons")});
+    ASSERT_TRUE(waitFor([&] { return cloudSection(demo_.iconsKitID, "Photos").has_value(); }));
+    EXPECT_FALSE(cloudSection(demo_.brandKitID, "Photos").has_value());
+    auto* banner = shownWidget<NotificationController>(QStringLiteral("sectionMovedBanner"));
+    ASSERT_NE(banner, nullptr);
+    QTest::mouseClick(banner->view(), Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_TRUE(waitFor([&] {
+        return kitPage() != nullptr && kitPage()->title() == QStringLiteral("Icons") &&
+               shownSectionTitle() == QStringLiteral("Photos");
+    }));
+}
+
+}  // namespace
+}  // namespace plimo::app
