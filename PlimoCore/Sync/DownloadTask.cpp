@@ -43,6 +43,7 @@ void DownloadTask::willEnqueue(TaskQueue& queue) {
 
 void DownloadTask::finish() {
     if (isValid() && claimEndPost()) {
+        announced_.store(Announcement::complete);
         post(AssetFileNotification::Status::complete);
     }
     AssetFileTransfer::finish();
@@ -50,6 +51,7 @@ void DownloadTask::finish() {
 
 void DownloadTask::finishWith(SyncError error) {
     if (isValid() && claimEndPost() && !willRetry_.load()) {
+        announced_.store(Announcement::failed);
         post(AssetFileNotification::Status::failed);
     }
     AssetFileTransfer::finishWith(std::move(error));

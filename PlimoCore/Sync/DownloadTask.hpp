@@ -34,7 +34,13 @@ public:
     DownloadTask(std::string assetID, std::string fileKey, std::string scopeID, const std::shared_ptr<Session>& session,
                  int retriesLeft = 0);
 
+    // What the task has announced of its end. Once it has said complete or failed
+    // it says nothing more, so whoever starts listening after that hears its end
+    // only from a new task.
+    enum class Announcement { none, complete, failed };
+
     int retriesLeft() const { return retriesLeft_; }
+    Announcement announcedEnd() const { return announced_.load(); }
     // True once the task failed in a way that may pass with tries left: its failure
     // was not announced and the session is to try again.
     bool willRetry() const { return willRetry_.load(); }
@@ -78,6 +84,9 @@ private:
     const int retriesLeft_;
     std::atomic<bool> endPosted_{false};
     std::atomic<bool> willRetry_{false};
+    // Set before the end is posted: a listener that registers and then finds it
+    // unset is registered in time to hear the post.
+    std::atomic<Announcement> announced_{Announcement::none};
     // The file is in place and the task waits for the session's save.
     std::atomic<bool> landed_{false};
 
