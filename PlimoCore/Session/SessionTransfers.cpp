@@ -283,6 +283,7 @@ void Session::queueDownload(const Asset& asset, bool evenIfFailed) {
         }
         task = std::make_shared<DownloadTask>(asset.id(), fileKey, asset.scopeID(), shared_from_this(),
                                               static_cast<int>(downloadRetryDelays_.size()));
+        task->setAssetObjectID(asset.objectID());
         downloadOps_.insert_or_assign(fileKey, task);
     }
     linkTransferQueue(*downloadQueue_);
@@ -332,6 +333,9 @@ void Session::retryDownload(const std::shared_ptr<DownloadTask>& failed) {
         next = std::make_shared<DownloadTask>(failed->assetID(), failed->fileKey(), failed->scopeID(),
                                               shared_from_this(), failed->retriesLeft() - 1);
         next->setQueuePriority(failed->queuePriority());
+        if (failed->assetObjectID()) {
+            next->setAssetObjectID(*failed->assetObjectID());
+        }
         found->second = next;
     }
     linkTransferQueue(*downloadQueue_);
