@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 #include <utility>
@@ -86,7 +88,11 @@ struct Transfer {
     bool plain = true;
 
     HttpResponse response;
+    // The counts curl last gave, and those last handed to the progress handler when
+    // (reports wait for kProgressInterval to pass since then or since the start).
     HttpClient::Progress lastProgress;
+    HttpClient::Progress reportedProgress;
+    std::chrono::steady_clock::time_point reportedAt;
     std::shared_ptr<DispatchQueue> delivery;
 
     ~Transfer() {
@@ -158,13 +164,19 @@ int reportProgress(void* context, curl_off_t downloadTotal, curl_off_t downloade
                                   .bytesExpectedToSend = uploadTotal > 0 ? uploadTotal : -1,
                                   .bytesReceived = downloaded,
                                   .bytesExpectedToReceive = downloadTotal > 0 ? downloadTotal : -1};
-    const HttpClient::Progress& last = transfer->lastProgress;
-    if (progress.bytesSent == last.bytesSent && progress.bytesReceived == last.bytesReceived &&
-        progress.bytesExpectedToSend == last.bytesExpectedToSend &&
-        progress.bytesExpectedToReceive == last.bytesExpectedToReceive) {
+    transfer->lastProgress = progress;
+    if (progress == transfer->reportedProgress) {
         return 0;
     }
-    transfer->lastProgress = progress;
+    // Each report is a hop to the delivery queue: a steady trickle for a long
+    // transfer, and for a short one only the last counts, handed over with its
+    // completion.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - transfer->reportedAt < HttpClient::kProgressInterval) {
+        return 0;
+    }
+    transfer->reportedProgress = progress;
+    transfer->reportedAt = now;
     transfer->delivery->async([handler = transfer->progress, progress] { handler(progress); });
     return 0;
 }
@@ -359,6 +371,7 @@ bool HttpClient::Impl::configure(Transfer& transfer) {
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
     if (transfer.progress) {
+        transfer.reportedAt = std::chrono::steady_clock::now();
         transfer.plain = false;
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, reportProgress);
@@ -488,6 +501,7 @@ bool HttpClient::Impl::followRedirect(std::unique_ptr<Transfer>& transfer) {
     }
     transfer->response = HttpResponse{};
     transfer->lastProgress = {};
+    transfer->reportedProgress = {};
     transfer->errorText[0] = '\0';
     curl_slist_free_all(std::exchange(transfer->headerList, nullptr));
     start(std::move(transfer));
@@ -519,7 +533,17 @@ void HttpClient::Impl::finish(std::unique_ptr<Transfer> transfer, std::optional<
         response.body.reset();  // a failed transfer has no answer to read
         response.error = std::move(error);
     }
-    transfer->delivery->async([completion = std::move(transfer->completion), response = std::move(response)]() mutable {
+    // The counts not reported yet go with the completion, in the same hop.
+    std::optional<HttpClient::Progress> last;
+    if (transfer->progress && !response.error && transfer->lastProgress != transfer->reportedProgress) {
+        last = transfer->lastProgress;
+    }
+    transfer->delivery->async([completion = std::move(transfer->completion),
+                               progress = last ? std::move(transfer->progress) : HttpClient::ProgressHandler(), last,
+                               response = std::move(response)]() mutable {
+        if (last) {
+            progress(*last);
+        }
         const std::optional<std::filesystem::path> downloaded = response.downloadedFile;
         completion(std::move(response));
         if (downloaded) {

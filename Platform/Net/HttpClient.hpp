@@ -14,6 +14,7 @@
 // saves a hop from the delivery queue to it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,7 +34,12 @@ public:
         std::int64_t bytesExpectedToSend = -1;
         std::int64_t bytesReceived = 0;
         std::int64_t bytesExpectedToReceive = -1;
+
+        bool operator==(const Progress&) const = default;
     };
+
+    // The shortest time between two progress reports of one transfer.
+    static constexpr std::chrono::milliseconds kProgressInterval{100};
 
     using Completion = std::function<void(HttpResponse)>;
     using ProgressHandler = std::function<void(const Progress&)>;
@@ -53,9 +59,11 @@ public:
 
     // Starts `request`. A transport failure (no connection, refused address, time-out,
     // cancellation) arrives as a response with `error` set; an HTTP error status is an
-    // ordinary answer at this level. `progress`, when given, hears of every change in
-    // the byte counts. Both run on `deliverOn` when given, else on the client's
-    // delivery queue.
+    // ordinary answer at this level. `progress`, when given, hears of the byte counts
+    // at most once per kProgressInterval while they change, and of the last counts
+    // just before the completion of a transfer that ended without a transport error
+    // (a transfer shorter than the interval reports only then). Both run on
+    // `deliverOn` when given, else on the client's delivery queue.
     // Requires: `deliverOn` is null or a serial queue.
     TransferID send(HttpRequest request, Completion completion, ProgressHandler progress = {},
                     std::shared_ptr<DispatchQueue> deliverOn = nullptr);

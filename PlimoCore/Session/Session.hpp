@@ -371,7 +371,8 @@ public:
     static std::vector<std::shared_ptr<Asset>> missingFilesInUse(ObjectContext& context);
     // Queues the download of `asset`'s file unless the asset has no context, is
     // deleted or has nothing to download. When that file is already queued, only
-    // its priority goes back to normal. Requires: the queue of the asset's context.
+    // its priority goes back to normal; once its task has announced its end, a new
+    // task announces it again. Requires: the queue of the asset's context.
     void queueDownload(const Asset& asset);
 
     // At most this many downloads run at once; the others wait in the download

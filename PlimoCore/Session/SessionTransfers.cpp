@@ -264,17 +264,27 @@ void Session::queueDownload(const Asset& asset, bool evenIfFailed) {
     std::shared_ptr<DownloadTask> task;
     {
         const MutexLock lock(downloadMutex_);
-        if (const auto found = downloadOps_.find(fileKey); found != downloadOps_.end()) {
+        const auto found = downloadOps_.find(fileKey);
+        const DownloadTask::Announcement announced =
+            found != downloadOps_.end() ? found->second->announcedEnd() : DownloadTask::Announcement::none;
+        if (found != downloadOps_.end() && announced == DownloadTask::Announcement::none) {
             // A view that stopped showing the file lowered it; asking again restores it.
             found->second->setQueuePriority(QueuePriority::normal);
             return;
         }
-        if (!evenIfFailed && failedDownloads_.contains(fileKey)) {
+        // A task that has announced its end stays listed until it has ended; whoever
+        // asks meanwhile may have started listening too late to hear it, so a new
+        // task answers them (at once for a file in place). A failure for good is
+        // only tried again on an explicit ask, as once the task has ended.
+        const bool failedForGood =
+            announced == DownloadTask::Announcement::failed || failedDownloads_.contains(fileKey);
+        if (!evenIfFailed && failedForGood) {
             return;
         }
         task = std::make_shared<DownloadTask>(asset.id(), fileKey, asset.scopeID(), shared_from_this(),
                                               static_cast<int>(downloadRetryDelays_.size()));
-        downloadOps_.emplace(fileKey, task);
+        task->setAssetObjectID(asset.objectID());
+        downloadOps_.insert_or_assign(fileKey, task);
     }
     linkTransferQueue(*downloadQueue_);
     downloadQueue_->addOperation(task);
@@ -323,6 +333,9 @@ void Session::retryDownload(const std::shared_ptr<DownloadTask>& failed) {
         next = std::make_shared<DownloadTask>(failed->assetID(), failed->fileKey(), failed->scopeID(),
                                               shared_from_this(), failed->retriesLeft() - 1);
         next->setQueuePriority(failed->queuePriority());
+        if (failed->assetObjectID()) {
+            next->setAssetObjectID(*failed->assetObjectID());
+        }
         found->second = next;
     }
     linkTransferQueue(*downloadQueue_);

@@ -43,6 +43,7 @@ void DownloadTask::willEnqueue(TaskQueue& queue) {
 
 void DownloadTask::finish() {
     if (isValid() && claimEndPost()) {
+        announced_.store(Announcement::complete);
         post(AssetFileNotification::Status::complete);
     }
     AssetFileTransfer::finish();
@@ -50,6 +51,7 @@ void DownloadTask::finish() {
 
 void DownloadTask::finishWith(SyncError error) {
     if (isValid() && claimEndPost() && !willRetry_.load()) {
+        announced_.store(Announcement::failed);
         post(AssetFileNotification::Status::failed);
     }
     AssetFileTransfer::finishWith(std::move(error));
@@ -70,7 +72,13 @@ void DownloadTask::cancel() {
 }
 
 void DownloadTask::prepareIn(ObjectContext& context) {
-    const std::shared_ptr<Asset> asset = Asset::fetch(assetID(), &context);
+    // The copy the context already holds (the one a missing-files query just read)
+    // saves a query per file; without one, the asset is read by its id.
+    std::shared_ptr<Asset> asset =
+        assetObjectID_ ? std::dynamic_pointer_cast<Asset>(context.registeredObject(*assetObjectID_)) : nullptr;
+    if (!asset) {
+        asset = Asset::fetch(assetID(), &context);
+    }
     if (!asset || asset->managedObjectContext() == nullptr || asset->isDeleted() || !asset->lastSync()) {
         log::debug("Not downloading asset because it could not be found");
         cancel();

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "Platform/Net/HttpRequest.hpp"
+#include "Platform/Store/ObjectID.hpp"
 #include "PlimoCore/Sync/AssetFileNotification.hpp"
 #include "PlimoCore/Sync/AssetFileTransfer.hpp"
 
@@ -34,7 +35,18 @@ public:
     DownloadTask(std::string assetID, std::string fileKey, std::string scopeID, const std::shared_ptr<Session>& session,
                  int retriesLeft = 0);
 
+    // What the task has announced of its end. Once it has said complete or failed
+    // it says nothing more, so whoever starts listening after that hears its end
+    // only from a new task.
+    enum class Announcement { none, complete, failed };
+
     int retriesLeft() const { return retriesLeft_; }
+    // The asset's object in the store, when the caller holds it: preparation then
+    // takes the background context's copy when it has one instead of reading the
+    // asset again. Set before the task is queued.
+    void setAssetObjectID(const ObjectID& objectID) { assetObjectID_ = objectID; }
+    const std::optional<ObjectID>& assetObjectID() const { return assetObjectID_; }
+    Announcement announcedEnd() const { return announced_.load(); }
     // True once the task failed in a way that may pass with tries left: its failure
     // was not announced and the session is to try again.
     bool willRetry() const { return willRetry_.load(); }
@@ -76,8 +88,12 @@ private:
     bool claimEndPost() { return !endPosted_.exchange(true); }
 
     const int retriesLeft_;
+    std::optional<ObjectID> assetObjectID_;
     std::atomic<bool> endPosted_{false};
     std::atomic<bool> willRetry_{false};
+    // Set before the end is posted: a listener that registers and then finds it
+    // unset is registered in time to hear the post.
+    std::atomic<Announcement> announced_{Announcement::none};
     // The file is in place and the task waits for the session's save.
     std::atomic<bool> landed_{false};
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <future>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -244,16 +245,25 @@ TEST_F(HttpClientTest, UploadsFromAndDownloadsToFilesWithProgress) {
     std::string digest;
     std::optional<std::filesystem::path> temporary;
     auto promise = std::make_shared<std::promise<void>>();
-    client_.send(download, [&, promise](HttpResponse answer) {
-        EXPECT_FALSE(answer.body);
-        temporary = answer.downloadedFile;
-        if (answer.downloadedFile) {
-            digest = hexString(Digest::ofFile(Digest::Algorithm::sha1, *answer.downloadedFile));
-        }
-        promise->set_value();
-    });
+    // However fast the answer, the last counts arrive before the completion.
+    std::optional<HttpClient::Progress> lastReceived;
+    std::optional<HttpClient::Progress> reportedBeforeCompletion;
+    client_.send(
+        download,
+        [&, promise](HttpResponse answer) {
+            EXPECT_FALSE(answer.body);
+            temporary = answer.downloadedFile;
+            reportedBeforeCompletion = lastReceived;
+            if (answer.downloadedFile) {
+                digest = hexString(Digest::ofFile(Digest::Algorithm::sha1, *answer.downloadedFile));
+            }
+            promise->set_value();
+        },
+        [&](const HttpClient::Progress& p) { lastReceived = p; });
     ASSERT_EQ(promise->get_future().wait_for(30s), std::future_status::ready);
     EXPECT_EQ(digest, hexString(sha1(bytes)));
+    ASSERT_TRUE(reportedBeforeCompletion);
+    EXPECT_EQ(reportedBeforeCompletion->bytesReceived, static_cast<std::int64_t>(bytes.size()));
     ASSERT_TRUE(temporary);
     EXPECT_TRUE(temporary->parent_path() == folder.path());
     // The client removes the temporary file once the completion has returned.

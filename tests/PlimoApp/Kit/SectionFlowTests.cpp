@@ -72,8 +72,10 @@ protected:
     DashboardController* dashboard() {
         return qobject_cast<DashboardController*>(delegate_->windowController()->rootController());
     }
+    // The grid lays out rows that arrive after it is shown on the UI clock's next
+    // turn: the wait lets that run.
     static bool waitFor(const std::function<bool()>& condition) {
-        return QTest::qWaitFor(condition, kSectionFlowDeadline);
+        return testing::waitRunningDueTimers(condition, kSectionFlowDeadline);
     }
     KitController* openKit(const std::string& kitID) {
         std::shared_ptr<ScopeKit> kit;

@@ -2,10 +2,12 @@
 // answers and pools, downloads with their notifications, and both ends of a file
 // moving from one device to another.
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -625,6 +627,65 @@ TEST_F(DownloadTest, OneFileIsDownloadedOnceAndAskingAgainRestoresItsPriority) {
     settle();
     EXPECT_EQ(requestCount("GET", "/v4/assets/" + id + "/download"), 1U);
     EXPECT_TRUE(readAsset<bool>(id, [](const Asset* asset) { return asset->isDownloaded(); }));
+}
+
+// A view that starts listening just after a download announced its end, while the
+// session still lists the task, and then asks for the file, hears the end from a
+// new task: the file in place is announced complete without a request, a failure
+// asked for again is tried again.
+TEST_F(DownloadTest, AskingJustAfterTheEndWasAnnouncedHearsItAgain) {
+    struct Case {
+        const char* name;
+        bool refused;
+        const char* heard;
+        std::size_t requests;
+    };
+    const Case cases[] = {{"landed", false, "complete", 1}, {"not found", true, "failed", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cloud().clearRecord();
+        const std::string id = missingFile();
+        const auto key = readAsset<std::string>(id, [](const Asset* asset) { return asset->fileKey(); });
+        const std::string route = "/v4/assets/" + id + "/download";
+        if (c.refused) {
+            cloud().injectFault("GET", route, CloudStandIn::errorEnvelope(404, "Not found", nullptr, 404), 2);
+        }
+        std::mutex mutex;
+        std::vector<std::string> late;  // what the view that came too late hears
+        ObservationToken lateToken;
+        std::atomic<bool> asked{false};
+        // Runs on the thread that posts, before the task ends and leaves the session's list.
+        const ObservationToken first = NotificationCenter::defaultCenter().addObserver(
+            AssetFileNotification::name(key), [&](const Notification& notification) {
+                const auto value = AssetFileNotification::from(notification);
+                const std::string status(value ? rawValue(value->action().status()) : "?");
+                if ((status != "complete" && status != "failed") || asked.exchange(true)) {
+                    return;
+                }
+                ObservationToken token = NotificationCenter::defaultCenter().addObserver(
+                    AssetFileNotification::name(key), [&](const Notification& later) {
+                        const auto heard = AssetFileNotification::from(later);
+                        const std::lock_guard lock(mutex);
+                        late.emplace_back(heard ? rawValue(heard->action().status()) : "?");
+                    });
+                {
+                    const std::lock_guard lock(mutex);
+                    lateToken = std::move(token);
+                }
+                background().performAndWait([&] { session->queueDownload(*Asset::fetch(id, &background())); });
+            });
+        background().performAndWait([&] { session->queueDownload(*Asset::fetch(id, &background())); });
+        settle();
+        {
+            const std::lock_guard lock(mutex);
+            ASSERT_FALSE(late.empty()) << "the end was never announced again";
+            EXPECT_EQ(late.back(), c.heard);
+            lateToken.cancel();
+        }
+        EXPECT_EQ(requestCount("GET", route), c.requests);
+        EXPECT_EQ(readAsset<bool>(id, [](const Asset* asset) { return asset->isDownloaded(); }), !c.refused);
+        cloud().clearFaults();
+    }
 }
 
 TEST_F(DownloadTest, AFileThatCannotBePutInPlaceFailsAndLeavesWhatStandsThere) {

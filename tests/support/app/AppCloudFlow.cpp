@@ -13,6 +13,7 @@
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "tests/support/ClosedPort.hpp"
 #include "tests/support/StandInSettings.hpp"
+#include "tests/support/app/AppTestSupport.hpp"
 
 namespace plimo::app::testing {
 
@@ -53,7 +54,7 @@ void AppCloudFlow::logInAndSync(const QString& email, const QString& password) {
 }
 
 bool AppCloudFlow::waitFor(const std::function<bool()>& condition) {
-    return QTest::qWaitFor(condition, kFlowDeadlineMilliseconds);
+    return waitRunningDueTimers(condition, kFlowDeadlineMilliseconds);
 }
 
 }  // namespace plimo::app::testing

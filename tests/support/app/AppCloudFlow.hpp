@@ -41,7 +41,8 @@ protected:
     // Logs in and waits until the dashboard shows a space and its first sync ended.
     void logInAndSync(const QString& email, const QString& password);
 
-    // Waits for `condition` up to kFlowDeadlineMilliseconds.
+    // Waits for `condition` up to kFlowDeadlineMilliseconds, letting the UI clock's
+    // due timers run as the program's event loop would.
     static bool waitFor(const std::function<bool()>& condition);
 
     PlimoWindowController& windowController() { return *delegate_->windowController(); }

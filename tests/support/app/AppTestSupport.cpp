@@ -1,11 +1,21 @@
 #include "tests/support/app/AppTestSupport.hpp"
 
 #include <QPainter>
+#include <QTest>
 #include <cmath>
 
 namespace plimo::app::testing {
 
 ManualClock& testClock() { return static_cast<ManualClock&>(UIClock::current()); }
+
+bool waitRunningDueTimers(const std::function<bool()>& condition, int milliseconds) {
+    return QTest::qWaitFor(
+        [&] {
+            testClock().advance(0);
+            return condition();
+        },
+        milliseconds);
+}
 
 QImage render(QWidget& widget, double ratio) {
     QImage image(widget.size() * ratio, QImage::Format_ARGB32_Premultiplied);

@@ -1,10 +1,12 @@
 // What the application's tests share: the manual UI clock that the test main()
-// installs, and rendering a widget into an image at a device pixel ratio.
+// installs, a wait that lets its due timers run, and rendering a widget into an image at a device pixel ratio.
 #pragma once
 
 #include <QColor>
 #include <QImage>
 #include <QWidget>
+
+#include <functional>
 
 #include "PlimoApp/PUIKit/UIClock.hpp"
 
@@ -12,6 +14,13 @@ namespace plimo::app::testing {
 
 // The clock every test runs on; tests advance it by hand.
 ManualClock& testClock();
+
+// Waits up to `milliseconds` for `condition`, handling events as QTest::qWaitFor
+// does, and at each turn runs the timers of the test clock that are due (without
+// moving it). The program's clock runs a zero-delay timer, such as a grid's
+// relayout after rows arrive, on the event loop's next turn; the manual one only
+// when told, so a flow that waits on the program's own work lets these run.
+bool waitRunningDueTimers(const std::function<bool()>& condition, int milliseconds);
 
 // `widget` (and its children) drawn at `ratio` device pixels per point onto clear.
 QImage render(QWidget& widget, double ratio);
