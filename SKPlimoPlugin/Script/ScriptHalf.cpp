@@ -58,10 +58,6 @@ ScriptHalf::ScriptHalf(sk::HostAPI& host, SKPManager& manager) : host_(host), ma
     host_.addAction("status", [this](const std::vector<std::string>&, sk::ActionReply reply) { status(reply); });
     host_.addAction("kits", [this](const std::vector<std::string>&, sk::ActionReply reply) { kits(reply); });
     addToolbarActions();
-    sync_->toolbarStorage = [this](sk::Document& document) -> std::shared_ptr<SKPStorage> {
-        auto* toolbar = dynamic_cast<SKPToolbarWindow*>(manager_.existingToolbarForDocument(document));
-        return toolbar != nullptr ? toolbar->toolbarController().sharedStorage() : nullptr;
-    };
     addFlowActions(host_, *sync_, [this] { return currentToolbar(); });
 }
 

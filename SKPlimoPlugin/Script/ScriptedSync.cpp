@@ -74,11 +74,6 @@ ScriptedSync::~ScriptedSync() {
 }
 
 std::shared_ptr<SKPStorage> ScriptedSync::storageFor(sk::Document& document) {
-    if (toolbarStorage) {
-        if (auto shared = toolbarStorage(document)) {
-            return shared;
-        }
-    }
     auto& storage = storages_[&document];
     if (!storage) {
         storage = std::make_shared<SKPStorage>(document, host_.pluginCommand(), std::max(manager_.pluginVersion(), 1));

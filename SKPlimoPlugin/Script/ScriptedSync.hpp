@@ -8,7 +8,6 @@
 // a push's gathering runs on a worker of Qt's global thread pool.
 #pragma once
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,11 +33,10 @@ public:
     ScriptedSync(const ScriptedSync&) = delete;
     ScriptedSync& operator=(const ScriptedSync&) = delete;
 
-    // The document's storage: its toolbar's when it has one (so the two never
-    // overwrite each other's kit), else one loaded on first use.
+    // The document's storage for the scripted commands, loaded on first use. The
+    // toolbar keeps its own: its kit checks run on their own schedule, and sharing
+    // one storage let a check clear the kit a scripted push had just set.
     std::shared_ptr<SKPStorage> storageFor(sk::Document& document);
-    // Finds the storage of a document's toolbar; none when it has no toolbar.
-    std::function<std::shared_ptr<SKPStorage>(sk::Document&)> toolbarStorage;
 
     // The scripted "push KIT_UUID" and "pull KIT_UUID VERSION".
     void pushToKit(const std::vector<std::string>& arguments, const sk::ActionReply& reply) {

@@ -63,7 +63,6 @@ public:
 
     sk::Document& document() { return document_; }
     SKPStorage& storage() { return *storage_; }
-    const std::shared_ptr<SKPStorage>& sharedStorage() const { return storage_; }
     const std::optional<SKPKit>& kit() const;
     bool isValid() const;
     bool shouldAutoShow() const;
