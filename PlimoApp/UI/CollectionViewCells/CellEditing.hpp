@@ -5,7 +5,7 @@
 // only.
 #pragma once
 
-#include <QtGlobal>
+#include <QtCore/qnamespace.h>
 #include <functional>
 
 class QKeyEvent;
