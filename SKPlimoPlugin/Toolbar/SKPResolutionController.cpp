@@ -843,22 +843,22 @@ bool SKPResolutionController::toggleSkippedPart() {
     return false;
 }
 
-SKPPushController::SKPPushController(std::shared_ptr<SKPSession> session, QWidget* parent)
-    : SKPResolutionController(std::move(session), parent) {
-    setTitles("↑ Push to Plimo", "Push");
-    updateSummary();
-}
-
-void SKPPushController::confirmSelected() {
+void SKPResolutionController::confirmSelected() {
     if (didFinish) {
         didFinish(*this, session());
     }
 }
 
-void SKPPushController::cancelSelected() {
+void SKPResolutionController::cancelSelected() {
     if (didCancel) {
         didCancel(*this);
     }
+}
+
+SKPPushController::SKPPushController(std::shared_ptr<SKPSession> session, QWidget* parent)
+    : SKPResolutionController(std::move(session), parent) {
+    setTitles("↑ Push to Plimo", "Push");
+    updateSummary();
 }
 
 void SKPPushController::updateSummary() {
@@ -870,18 +870,6 @@ SKPPullController::SKPPullController(std::shared_ptr<SKPSession> session, QWidge
     : SKPResolutionController(std::move(session), parent) {
     setTitles("↓ Pull from Plimo", "Pull");
     updateSummary();
-}
-
-void SKPPullController::confirmSelected() {
-    if (didFinish) {
-        didFinish(*this, session());
-    }
-}
-
-void SKPPullController::cancelSelected() {
-    if (didCancel) {
-        didCancel(*this);
-    }
 }
 
 void SKPPullController::updateSummary() {

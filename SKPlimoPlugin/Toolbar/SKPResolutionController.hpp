@@ -65,8 +65,9 @@ public:
     // Closes the sheet for good (its delegate ended it); no cancel follows.
     void endSheet();
 
-    virtual void confirmSelected() {}
-    virtual void cancelSelected() {}
+    // Hand the sheet's end to the delegate: the session to apply, or a cancel.
+    virtual void confirmSelected();
+    virtual void cancelSelected();
     // Follows the model in the navigation list; the sheets then write the summary.
     virtual void updateSummary();
 
@@ -135,8 +136,6 @@ class SKPPushController : public SKPResolutionController {
     Q_OBJECT
 public:
     SKPPushController(std::shared_ptr<SKPSession> session, QWidget* parent);
-    void confirmSelected() override;
-    void cancelSelected() override;
     void updateSummary() override;
 };
 
@@ -145,8 +144,6 @@ class SKPPullController : public SKPResolutionController {
     Q_OBJECT
 public:
     SKPPullController(std::shared_ptr<SKPSession> session, QWidget* parent);
-    void confirmSelected() override;
-    void cancelSelected() override;
     void updateSummary() override;
 };
 

@@ -184,6 +184,9 @@ private:
     // Keeps `session` alive until endFlow() lets it go.
     void beginFlow(const std::shared_ptr<SKPSession>& session);
     void endFlow(const SKPSession& session);
+    // A push or pull that failed: the alert, and a kit the service no longer has
+    // is let go (error 1100).
+    void syncSessionDidFail(const SKPSession& session, const SKPError& error);
     Qt::KeyboardModifiers currentModifiers() const;
     // Builds `object`'s bundle in `batch` through the script half; the entry to
     // post, none when the bundle was not written. Any thread.

@@ -208,6 +208,10 @@ void SKPToolbarController::didDetectDragToDocument() {
 }
 
 void SKPToolbarController::pullSessionDidFail(SKPPullSession& session, const SKPError& error) {
+    syncSessionDidFail(session, error);
+}
+
+void SKPToolbarController::syncSessionDidFail(const SKPSession& session, const SKPError& error) {
     didEndSyncAction();
     showErrorAlert(error);
     if (error.code == 1100) {
@@ -481,16 +485,7 @@ void SKPToolbarController::pushSelected() {
 }
 
 void SKPToolbarController::pushSessionDidFail(SKPPushSession& session, const SKPError& error) {
-    didEndSyncAction();
-    showErrorAlert(error);
-    if (error.code == 1100) {
-        run_main([self = QPointer<SKPToolbarController>(this)] {
-            if (self != nullptr) {
-                self->setKit(std::nullopt);
-            }
-        });
-    }
-    endFlow(session);
+    syncSessionDidFail(session, error);
 }
 
 void SKPToolbarController::pushSessionDidPopulateDiff(SKPPushSession& session) {

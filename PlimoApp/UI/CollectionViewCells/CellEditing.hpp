@@ -5,8 +5,8 @@
 // only.
 #pragma once
 
-#include <QtCore/qnamespace.h>
 #include <functional>
+#include <QtCore/qnamespace.h>
 
 class QKeyEvent;
 class QWidget;
