@@ -364,6 +364,13 @@ void CommandRouter::installCommandItems(QMenuBar& bar) {
             dashboard->imports().importIntoShownSection();
         }
     });
+    QAction* colorItem = menuNamed(QStringLiteral("Insert"))->addAction(QStringLiteral("Color…"));
+    colorItem->setObjectName(QStringLiteral("command_insertColor"));
+    QObject::connect(colorItem, &QAction::triggered, colorItem, [] {
+        if (DashboardController* dashboard = DashboardController::current()) {
+            dashboard->imports().colorIntoShownSection();
+        }
+    });
     const auto addFileAction = [file](const QString& title, const QString& name, QKeySequence shortcut,
                                       void (*perform)(DashboardImports&)) {
         QAction* action = file->addAction(title);

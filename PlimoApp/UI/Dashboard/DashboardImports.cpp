@@ -267,17 +267,27 @@ ColorPanel* DashboardImports::showColorPanel(ImportCompletion completion) {
     return dashboard_->presentModal(panel) ? panel : nullptr;
 }
 
-ImportPanel* DashboardImports::importIntoShownSection() {
+std::shared_ptr<Section> DashboardImports::shownSection() const {
     auto* page = dynamic_cast<KitSectionPage*>(importsCurrentContentPage(dashboard_));
-    const std::shared_ptr<Section> section = page ? page->section() : nullptr;
-    if (!section) {
-        return nullptr;
-    }
-    return openImportPanel([this, weak = std::weak_ptr<Section>(section)](std::shared_ptr<AssetImport> import) {
+    return page != nullptr && page->canEdit() ? page->section() : nullptr;
+}
+
+DashboardImports::ImportCompletion DashboardImports::importInto(const std::shared_ptr<Section>& section) {
+    return [this, weak = std::weak_ptr<Section>(section)](std::shared_ptr<AssetImport> import) {
         if (const std::shared_ptr<Section> target = weak.lock(); target && import) {
             processImport(std::move(import), target, nullptr);
         }
-    });
+    };
+}
+
+ImportPanel* DashboardImports::importIntoShownSection() {
+    const std::shared_ptr<Section> section = shownSection();
+    return section ? openImportPanel(importInto(section)) : nullptr;
+}
+
+ColorPanel* DashboardImports::colorIntoShownSection() {
+    const std::shared_ptr<Section> section = shownSection();
+    return section ? showColorPanel(importInto(section)) : nullptr;
 }
 
 // File actions

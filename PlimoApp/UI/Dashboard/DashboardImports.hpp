@@ -81,8 +81,11 @@ public:
     ColorPanel* showColorPanel(ImportCompletion completion);
 
     // File ▸ Import…: the import panel, whose choice goes to the end of the section
-    // shown; nothing while no section page shows.
+    // shown; nothing while no section page the user may edit shows.
     ImportPanel* importIntoShownSection();
+    // Insert ▸ Color…: the colour panel, whose colour becomes an asset at the end of
+    // the section shown; nothing while no section page the user may edit shows.
+    ColorPanel* colorIntoShownSection();
 
     // Whether removing `asset`'s download may lose nothing: its file is on the
     // server (synced, not replaced since) and it is no colour.
@@ -112,6 +115,10 @@ public:
     static QImage printableImage(Asset& asset);
 
 private:
+    // The section of the section page shown, when the user may add to it.
+    std::shared_ptr<Section> shownSection() const;
+    // Hands an import to processImport() at the end of `section`, while it exists.
+    ImportCompletion importInto(const std::shared_ptr<Section>& section);
     void presentAlert(AlertController* alert);
     void refreshCurrentPage();
 

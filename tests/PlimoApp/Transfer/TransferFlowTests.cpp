@@ -21,6 +21,7 @@
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
+#include "PlimoApp/PUIKit/ColorPicker/VQColorPicker.hpp"
 #include "PlimoApp/PUIKit/NotificationController.hpp"
 #include "PlimoApp/PUIKit/Toast.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
@@ -28,6 +29,7 @@
 #include "PlimoApp/PUIKit/VQView.hpp"
 #include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/ColorPanel.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/OverlayView.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardImports.hpp"
@@ -149,6 +151,30 @@ TEST_F(TransferFlow, ImportsFilesAndAFolderAskingAboutANameAlreadyThere) {
         }
         return false;
     })) << "the new items are pushed";
+}
+
+// Insert ▸ Color… makes a colour asset at the end of the section shown, pushed.
+TEST_F(TransferFlow, TheColourPanelAddsAColourToTheSectionShown) {
+    logInAndSync(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
+    KitSectionPage* page = openIcons();
+    ASSERT_NE(page, nullptr);
+    auto* insertColor = dashboard()->window()->findChild<QAction*>(QStringLiteral("command_insertColor"));
+    ASSERT_NE(insertColor, nullptr);
+    insertColor->trigger();
+    ColorPanel* panel = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (panel = dashboard()->findChild<ColorPanel*>()) != nullptr; }));
+    VQColorPicker::shared()->setColor(QColor(255, 0, 0));
+    panel->nameField()->setText(QStringLiteral("Alarm"));
+    panel->createSelected();
+
+    std::shared_ptr<Item> made;
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<std::shared_ptr<Item>> items = page->items();
+        made = items.empty() ? nullptr : items.back();
+        return made && made->asset() && made->asset()->name() == "Alarm";
+    })) << "the colour comes last in the section";
+    EXPECT_EQ(made->asset()->assetType(), AssetType::color);
+    EXPECT_TRUE(waitFor([&] { return made->lastSync().has_value(); })) << "and is pushed";
 }
 
 TEST_F(TransferFlow, DoubleClickCopiesAnAssetAndLinksOpenItsItem) {
