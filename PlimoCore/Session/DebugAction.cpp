@@ -13,7 +13,9 @@
 namespace plimo {
 
 const std::map<std::string, DebugAction::Perform, std::less<>>& DebugAction::commands() {
-    static const std::map<std::string, Perform, std::less<>> table = {
+    // Never destroyed: a session's pending data fixes may still look a command up on
+    // a worker thread while the program ends.
+    static const auto* const table = new std::map<std::string, Perform, std::less<>>{
         {"sync.run", &RunSync::perform},
         {"sync.reset", &SyncReset::perform},
         {"sync.fix-asset-last-sync", &SyncFixAssetLastSync::perform},
@@ -29,7 +31,7 @@ const std::map<std::string, DebugAction::Perform, std::less<>>& DebugAction::com
         {"caches.clear", &CacheCleanup::perform},
         {"catalog.archive", &ArchiveCatalog::perform},
     };
-    return table;
+    return *table;
 }
 
 DebugAction::Perform DebugAction::find(std::string_view name) {
