@@ -513,7 +513,10 @@ TEST_F(LocalAPIServer, ABusyContextAnswersBusyAfterTheWaitLimit) {
 }
 
 TEST_F(LocalAPIServer, RoutesThatOnlyReadAnswerWhileTheWriterIsBusy) {
-    LocalAPI::shared().setHandlerWaitLimit(std::chrono::milliseconds(300));
+    // The writer stays busy until freed, so a read that waited for it would run into
+    // the limit; the limit is generous so that a slow read on a loaded machine is not
+    // taken for one that waited.
+    LocalAPI::shared().setHandlerWaitLimit(std::chrono::seconds(20));
     BusyContext busy(background());
     const std::vector<std::pair<std::string, Answer>> reads = {
         {"spaces", get("/v1/spaces")},
@@ -526,6 +529,7 @@ TEST_F(LocalAPIServer, RoutesThatOnlyReadAnswerWhileTheWriterIsBusy) {
         EXPECT_EQ(answer.body["success"], true);
     }
     // The routes that write, or start work that writes, wait for the one writer.
+    LocalAPI::shared().setHandlerWaitLimit(std::chrono::milliseconds(300));
     EXPECT_EQ(get("/v1/kit/0/K1").status, 503);
     EXPECT_EQ(post("/sk1/assets", {{"kit_uuid", "K1"}, {"objects", nlohmann::json::array()}}).status, 503);
     busy.free();
