@@ -1,7 +1,10 @@
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -96,6 +99,51 @@ TEST(BlockOperation, CancelledBeforeStartSkipsTheBlockAndFinishes) {
     EXPECT_TRUE(queue.waitUntilAllOperationsAreFinished(10s));
     EXPECT_EQ(log.names(), "ran");
     EXPECT_TRUE(skipped->isFinished());
+}
+
+// An operation that, once started, gives up its place in its queue and finishes
+// only when told.
+class PlaceGivingOperation : public Operation {
+public:
+    void start() override {
+        executing_.store(true);
+        releasePlace();
+    }
+    void end() {
+        executing_.store(false);
+        finished_.store(true);
+        notifyFinished();
+    }
+    bool isExecuting() const override { return executing_.load(); }
+    bool isFinished() const override { return finished_.load(); }
+
+private:
+    std::atomic<bool> executing_{false};
+    std::atomic<bool> finished_{false};
+};
+
+TEST(OperationQueue, AnOperationThatGivesUpItsPlaceLetsTheNextStartAndIsStillWaitedFor) {
+    RunLog log;
+    OperationQueue queue("Places", 1);
+    auto giving = std::make_shared<PlaceGivingOperation>();
+    queue.addOperation(giving);
+    queue.addOperation(log.operation("next"));
+    queue.addOperation(log.operation("last"));
+    // Both others run on the one lane while the first is still unfinished.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (queue.operationCount() > 1 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(log.names(), "next last");
+    EXPECT_FALSE(queue.waitUntilAllOperationsAreFinished(0s)) << "the queue holds it until it finishes";
+    EXPECT_TRUE(giving->isExecuting());
+
+    giving->end();
+    EXPECT_TRUE(queue.waitUntilAllOperationsAreFinished(10s));
+    // Its place was given up once: a later one still runs alone on the lane.
+    queue.addOperation(log.operation("after"));
+    EXPECT_TRUE(queue.waitUntilAllOperationsAreFinished(10s));
+    EXPECT_EQ(log.names(), "next last after");
 }
 
 }  // namespace
