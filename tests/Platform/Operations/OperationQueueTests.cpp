@@ -146,5 +146,41 @@ TEST(OperationQueue, AnOperationThatGivesUpItsPlaceLetsTheNextStartAndIsStillWai
     EXPECT_EQ(log.names(), "next last after");
 }
 
+// Many operations that give up their places and finish on the queue's threads at
+// once: the bound holds for the part before the giving up, and every one finishes.
+TEST(OperationQueueConcurrency, PlacesGivenUpWhileOthersStartAndFinish) {
+    constexpr std::size_t kBound = 3;
+    std::atomic<std::size_t> holding{0};
+    std::atomic<std::size_t> mostHolding{0};
+    class Counted : public PlaceGivingOperation {
+    public:
+        Counted(std::atomic<std::size_t>& holding, std::atomic<std::size_t>& most) : holding_(holding), most_(most) {}
+        void start() override {
+            const std::size_t now = ++holding_;
+            std::size_t seen = most_.load();
+            while (now > seen && !most_.compare_exchange_weak(seen, now)) {
+            }
+            std::this_thread::yield();
+            --holding_;
+            PlaceGivingOperation::start();
+            end();
+        }
+
+    private:
+        std::atomic<std::size_t>& holding_;
+        std::atomic<std::size_t>& most_;
+    };
+    OperationQueue queue("Many places", kBound);
+    for (int index = 0; index < 300; ++index) {
+        queue.addOperation(std::make_shared<Counted>(holding, mostHolding));
+    }
+    ASSERT_TRUE(queue.waitUntilAllOperationsAreFinished(120s));
+    EXPECT_LE(mostHolding.load(), kBound);
+    RunLog log;
+    queue.addOperation(log.operation("still runs"));
+    EXPECT_TRUE(queue.waitUntilAllOperationsAreFinished(30s));
+    EXPECT_EQ(log.names(), "still runs");
+}
+
 }  // namespace
 }  // namespace plimo
