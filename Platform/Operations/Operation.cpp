@@ -8,6 +8,16 @@ Operation::~Operation() = default;
 
 void Operation::cancel() {
     markCancelled();
+    tellListeners();
+}
+
+void Operation::releasePlace() {
+    if (!placeReleased_.exchange(true, std::memory_order_acq_rel)) {
+        tellListeners();
+    }
+}
+
+void Operation::tellListeners() {
     std::vector<std::function<void()>> listeners;
     {
         const MutexLock lock(mutex_);

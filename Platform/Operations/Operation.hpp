@@ -36,6 +36,8 @@ public:
     virtual void cancel();
 
     bool isCancelled() const { return cancelled_.load(std::memory_order_acquire); }
+    // True once the operation gave up its place among those its queue runs at once.
+    bool hasReleasedPlace() const { return placeReleased_.load(std::memory_order_acquire); }
     virtual bool isExecuting() const = 0;
     virtual bool isFinished() const = 0;
     // True when every dependency has finished.
@@ -54,19 +56,28 @@ public:
     virtual std::string debugDescription() const;
 
     // Calls `listener` (on the thread that makes the change) whenever the operation
-    // is cancelled or finishes; at once when it has already finished. Listeners are
-    // dropped after the finish. For queues.
+    // is cancelled, gives up its place or finishes; at once when it has already
+    // finished. Listeners are dropped after the finish. For queues.
     void addChangeListener(std::function<void()> listener);
 
 protected:
     // Subclasses call this after isFinished() has become true.
     void notifyFinished();
+    // For an operation whose work left until it finishes holds none of what its
+    // queue's bound saves (a connection, a file, a buffer): the queue stops counting
+    // it among those running and starts the next, but still holds it (and waits for
+    // it) until it finishes. Once; later calls do nothing.
+    void releasePlace();
     // Sets the cancelled flag without telling anyone (for subclasses that end the
     // operation themselves right after and then call notifyFinished()).
     void markCancelled() { cancelled_.store(true, std::memory_order_release); }
 
 private:
+    // Calls the listeners registered so far (not after the finish, which drops them).
+    void tellListeners();
+
     std::atomic<bool> cancelled_{false};
+    std::atomic<bool> placeReleased_{false};
     std::atomic<QueuePriority> priority_{QueuePriority::normal};
 
     mutable Mutex mutex_;

@@ -28,6 +28,7 @@ struct OperationQueue::State : std::enable_shared_from_this<State> {
     struct Entry {
         std::shared_ptr<Operation> operation;
         bool started = false;
+        bool counted = false;  // among the `running`: started and holding its place
     };
 
     State(std::string queueName, std::size_t limit) : name(std::move(queueName)), maxConcurrent(limit) {}
@@ -102,6 +103,7 @@ void OperationQueue::State::schedule() {
         for (std::size_t index = 0; index < picked; ++index) {
             Entry& entry = entries[ranked[index]];
             entry.started = true;
+            entry.counted = true;
             ++running;
             toStart.push_back(entry.operation);
         }
@@ -112,17 +114,21 @@ void OperationQueue::State::schedule() {
 }
 
 void OperationQueue::State::operationChanged(const Operation* operation) {
-    if (operation->isFinished()) {
+    const bool finished = operation->isFinished();
+    if (finished || operation->hasReleasedPlace()) {
         const MutexLock lock(mutex);
         const auto found = std::find_if(entries.begin(), entries.end(),
                                         [&](const Entry& entry) { return entry.operation.get() == operation; });
         if (found != entries.end()) {
-            if (found->started) {
+            if (found->counted) {
+                found->counted = false;
                 --running;
             }
-            entries.erase(found);
-            if (entries.empty()) {
-                emptied.notify_all();
+            if (finished) {
+                entries.erase(found);
+                if (entries.empty()) {
+                    emptied.notify_all();
+                }
             }
         }
     }

@@ -510,8 +510,9 @@ private:
     // Arms (replacing) or cancels the automatic sync. Requires: the main thread.
     void armAutoSyncTimer();
     void cancelAutoSyncTimer();
-    // Finished pushes and pulls: status, dates, clean-up and the timer.
-    void pushDidFinish(const Task::Status& status);
+    // Finished pushes and pulls: status, dates, clean-up and the timer; after a push
+    // that was asked for again while it ran, the next push.
+    void pushDidFinish(Task& push, const Task::Status& status);
     void pullDidFinish(const Task::Status& status);
     // Algorithm of uploadPoolHandler().
     void queueUploadInPool(const Item& item);
@@ -622,6 +623,10 @@ private:
     std::optional<std::pair<SyncError, std::chrono::system_clock::time_point>> lastError_ PLIMO_GUARDED_BY(syncMutex_);
     std::unique_ptr<DispatchTimer> autoSyncTimer_ PLIMO_GUARDED_BY(syncMutex_);
     std::optional<std::chrono::system_clock::time_point> cleanupLastRun_ PLIMO_GUARDED_BY(syncMutex_);
+    // A push was asked for while one ran; that one's end queues it.
+    bool pushAgain_ PLIMO_GUARDED_BY(syncMutex_) = false;
+    // The push whose end is being handled: still listed by the queue, but done.
+    std::weak_ptr<Task> endedPush_ PLIMO_GUARDED_BY(syncMutex_);
 
     // Kit version syncs by (kit id, number), and pending version fetches by (space
     // id, kit id) with the completions waiting for them.

@@ -3,6 +3,9 @@
 // clean-up, and whether anything waits to be pushed.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "Platform/Dispatch/Clock.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
@@ -28,6 +31,14 @@ template <typename T>
 bool holds(const std::vector<std::shared_ptr<Task>>& operations) {
     return std::any_of(operations.begin(), operations.end(),
                        [](const std::shared_ptr<Task>& task) { return dynamic_cast<const T*>(task.get()) != nullptr; });
+}
+
+// Queues `chain` one after the other behind a delay of one second, so that a burst
+// of asks makes one run.
+void queueBehindSyncDelay(TaskQueue& queue, std::vector<std::shared_ptr<Task>> chain) {
+    chain.insert(chain.begin(), std::make_shared<DelayTask>("DelayTask", std::chrono::seconds(1)));
+    chainDependencies(chain);
+    queue.addOperations(chain);
 }
 
 // Seconds in the shortest form that reads back as the same double ("12.5").
@@ -72,8 +83,23 @@ void Session::queueSyncTasks(bool pull) {
         // Held across the check and the add, so two callers never queue two pushes.
         const MutexLock lock(syncMutex_);
         const std::vector<std::shared_ptr<Task>> queued = syncQueue_->operations();
+        // A push that has not started yet reads every change made until then. One
+        // that runs may already have read past this one: its end queues the next
+        // push (two pushes never run side by side). The push whose end is being
+        // handled counts as gone.
+        const std::shared_ptr<Task> ending = endedPush_.lock();
+        bool pushWaits = false;
+        bool pushRuns = false;
+        for (const std::shared_ptr<Task>& task : queued) {
+            if (dynamic_cast<const PushTask*>(task.get()) != nullptr && task != ending) {
+                pushRuns = pushRuns || task->isExecuting();
+                pushWaits = pushWaits || (!task->isExecuting() && !task->isFinished());
+            }
+        }
         std::vector<std::shared_ptr<Task>> chain;
-        if (!holds<PushTask>(queued)) {
+        if (pushRuns && !pushWaits) {
+            pushAgain_ = true;
+        } else if (!pushWaits) {
             chain.push_back(PushTask::make(self));
         }
         if (pull && !holds<PullTask>(queued)) {
@@ -83,9 +109,7 @@ void Session::queueSyncTasks(bool pull) {
         if (chain.empty()) {
             return;
         }
-        chain.insert(chain.begin(), std::make_shared<DelayTask>("DelayTask", std::chrono::seconds(1)));
-        chainDependencies(chain);
-        syncQueue_->addOperations(chain);
+        queueBehindSyncDelay(*syncQueue_, std::move(chain));
     }
     if (newPull) {
         refreshAccount();
@@ -206,7 +230,7 @@ void Session::taskQueueDidFinish(TaskQueue&, Task& task, const Task::Status& sta
         return;
     }
     if (dynamic_cast<PushTask*>(&task) != nullptr) {
-        pushDidFinish(status);
+        pushDidFinish(task, status);
         return;
     }
     if (dynamic_cast<PullTask*>(&task) == nullptr) {
@@ -216,12 +240,21 @@ void Session::taskQueueDidFinish(TaskQueue&, Task& task, const Task::Status& sta
     pullDidFinish(status);
 }
 
-void Session::pushDidFinish(const Task::Status& status) {
+void Session::pushDidFinish(Task& push, const Task::Status& status) {
     if (status.isCompleted()) {
         releaseParentSyncPool();
         updateSyncStatus(std::nullopt);
     } else if (status.isFailed()) {
         updateSyncStatus(status.error());
+    }
+    bool again = false;
+    {
+        const MutexLock lock(syncMutex_);
+        endedPush_ = std::static_pointer_cast<Task>(push.shared_from_this());
+        again = std::exchange(pushAgain_, false);
+    }
+    if (again) {
+        queueSyncTasks(false);
     }
 }
 

@@ -514,7 +514,7 @@ void Session::stopTransfers() {
     }
     processQueue_->sync([this] { uploadOps_.clear(); });
     // An event handed on before the maps emptied ends before the store closes.
-    transferQueue_->sync([] {});
+    transferQueue_->waitForQueuedBlocks();
 }
 
 // --- Task queue delegate: the transfer branches

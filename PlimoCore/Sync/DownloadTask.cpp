@@ -174,6 +174,10 @@ void DownloadTask::moveIntoPlace(const std::filesystem::path& temporaryFile) {
     }
     landed_.store(true);
     owner->downloadLanded(std::static_pointer_cast<DownloadTask>(shared_from_this()));
+    // The transfer is over and the rest is the session's save: the next download
+    // need not wait for it. Its preparation queues behind that save on the same
+    // context, so this file is still announced before the next one starts.
+    releasePlace();
 }
 
 bool DownloadTask::markDownloaded() {

@@ -8,10 +8,12 @@
 // is renamed over the file's name only after a whole 200 answer, so an older file
 // of that name stays intact until then. The session then marks the asset
 // downloaded and ends the task, with the files that landed meanwhile, in one save:
-// the store never names a file that is not whole in place. Preparation and the
-// marking run on the session's background context; the transfer starts on the
-// queue's thread and its events, the move among them, arrive on the session's
-// transfer queue.
+// the store never names a file that is not whole in place. Once its file is in
+// place the task gives up its place in the download queue, so the next transfer
+// does not wait for that save; the queue still holds the task until it ends.
+// Preparation and the marking run on the session's background context; the
+// transfer starts on the queue's thread and its events, the move among them,
+// arrive on the session's transfer queue.
 #pragma once
 
 #include <atomic>

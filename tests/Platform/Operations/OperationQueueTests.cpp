@@ -1,7 +1,10 @@
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -96,6 +99,87 @@ TEST(BlockOperation, CancelledBeforeStartSkipsTheBlockAndFinishes) {
     EXPECT_TRUE(queue.waitUntilAllOperationsAreFinished(10s));
     EXPECT_EQ(log.names(), "ran");
     EXPECT_TRUE(skipped->isFinished());
+}
+
+// An operation that, once started, gives up its place in its queue and finishes
+// only when told.
+class PlaceGivingOperation : public Operation {
+public:
+    void start() override {
+        executing_.store(true);
+        releasePlace();
+    }
+    void end() {
+        executing_.store(false);
+        finished_.store(true);
+        notifyFinished();
+    }
+    bool isExecuting() const override { return executing_.load(); }
+    bool isFinished() const override { return finished_.load(); }
+
+private:
+    std::atomic<bool> executing_{false};
+    std::atomic<bool> finished_{false};
+};
+
+TEST(OperationQueue, AnOperationThatGivesUpItsPlaceLetsTheNextStartAndIsStillWaitedFor) {
+    RunLog log;
+    OperationQueue queue("Places", 1);
+    auto giving = std::make_shared<PlaceGivingOperation>();
+    queue.addOperation(giving);
+    queue.addOperation(log.operation("next"));
+    queue.addOperation(log.operation("last"));
+    // Both others run on the one lane while the first is still unfinished.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (queue.operationCount() > 1 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(log.names(), "next last");
+    EXPECT_FALSE(queue.waitUntilAllOperationsAreFinished(0s)) << "the queue holds it until it finishes";
+    EXPECT_TRUE(giving->isExecuting());
+
+    giving->end();
+    EXPECT_TRUE(queue.waitUntilAllOperationsAreFinished(10s));
+    // Its place was given up once: a later one still runs alone on the lane.
+    queue.addOperation(log.operation("after"));
+    EXPECT_TRUE(queue.waitUntilAllOperationsAreFinished(10s));
+    EXPECT_EQ(log.names(), "next last after");
+}
+
+// Many operations that give up their places and finish on the queue's threads at
+// once: the bound holds for the part before the giving up, and every one finishes.
+TEST(OperationQueueConcurrency, PlacesGivenUpWhileOthersStartAndFinish) {
+    constexpr std::size_t kBound = 3;
+    std::atomic<std::size_t> holding{0};
+    std::atomic<std::size_t> mostHolding{0};
+    class Counted : public PlaceGivingOperation {
+    public:
+        Counted(std::atomic<std::size_t>& holding, std::atomic<std::size_t>& most) : holding_(holding), most_(most) {}
+        void start() override {
+            const std::size_t now = ++holding_;
+            std::size_t seen = most_.load();
+            while (now > seen && !most_.compare_exchange_weak(seen, now)) {
+            }
+            std::this_thread::yield();
+            --holding_;
+            PlaceGivingOperation::start();
+            end();
+        }
+
+    private:
+        std::atomic<std::size_t>& holding_;
+        std::atomic<std::size_t>& most_;
+    };
+    OperationQueue queue("Many places", kBound);
+    for (int index = 0; index < 300; ++index) {
+        queue.addOperation(std::make_shared<Counted>(holding, mostHolding));
+    }
+    ASSERT_TRUE(queue.waitUntilAllOperationsAreFinished(120s));
+    EXPECT_LE(mostHolding.load(), kBound);
+    RunLog log;
+    queue.addOperation(log.operation("still runs"));
+    EXPECT_TRUE(queue.waitUntilAllOperationsAreFinished(30s));
+    EXPECT_EQ(log.names(), "still runs");
 }
 
 }  // namespace

@@ -1,3 +1,9 @@
+#include <algorithm>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "Platform/Dispatch/Clock.hpp"
@@ -177,6 +183,57 @@ TEST_F(SyncScheduling, TheStatusIsPostedOnlyWhenItFlips) {
     EXPECT_EQ(posts.count, 3);
     EXPECT_EQ(session->syncError()->code, SyncError::Code::kitNotFound);
     EXPECT_EQ(session->syncError()->message, "An error occured");
+}
+
+// A push asked for while one runs may come too late for what the running one reads:
+// the running push's end queues another, and only then.
+TEST_F(SyncScheduling, APushAskedForWhileOneRunsFollowsIt) {
+    for (const bool askedMeanwhile : {true, false}) {
+        SCOPED_TRACE(askedMeanwhile ? "asked while the push runs" : "not asked");
+        session->sync(false);
+        // The running push's first store step waits behind this block until let go.
+        std::promise<void> letGo;
+        std::shared_future<void> released = letGo.get_future().share();
+        background().perform([released] { released.wait(); });
+        struct LetGo {
+            std::promise<void>& promise;
+            ~LetGo() {
+                try {
+                    promise.set_value();
+                } catch (const std::future_error&) {
+                }
+            }
+        } letGoAtEnd{letGo};
+        ASSERT_TRUE(drainMainQueueUntil([&] { return clock->scheduledCount() > scheduled; }, 30s));
+        scheduled = clock->scheduledCount();
+        clock->advance(1s);
+        const auto runningPush = [&] {
+            for (const std::shared_ptr<Task>& task : session->syncQueue()->operations()) {
+                if (dynamic_cast<PushTask*>(task.get()) != nullptr && task->isExecuting()) {
+                    return task;
+                }
+            }
+            return std::shared_ptr<Task>();
+        };
+        ASSERT_TRUE(drainMainQueueUntil([&] { return runningPush() != nullptr; }, 30s));
+        const std::shared_ptr<Task> first = runningPush();
+        if (askedMeanwhile) {
+            session->sync(false);
+            EXPECT_EQ(queued(), std::vector<std::string>{"push"}) << "no second push beside the running one";
+        }
+        letGo.set_value();
+        ASSERT_TRUE(drainMainQueueUntil(
+            [&] {
+                const std::vector<std::shared_ptr<Task>> left = session->syncQueue()->operations();
+                return std::find(left.begin(), left.end(), first) == left.end();
+            },
+            60s));
+        EXPECT_EQ(queued(), askedMeanwhile ? (std::vector<std::string>{"delay", "push"}) : std::vector<std::string>{});
+        if (askedMeanwhile) {
+            settle();
+            EXPECT_FALSE(session->isSyncing()) << "one push follows, not a chain of them";
+        }
+    }
 }
 
 TEST_F(SyncScheduling, ACancelledPullChangesNothing) {
