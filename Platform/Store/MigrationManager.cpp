@@ -14,23 +14,34 @@ void MigrationManager::setUserInfoValue(std::any value, std::string key) {
     userInfo_.insert_or_assign(std::move(key), std::move(value));
 }
 
-void MigrationManager::Associated::add(GraphObject* object) {
-    if (first_ == nullptr) {
-        first_ = object;
+void MigrationManager::AssociationTable::add(const GraphObject& key, Association association) {
+    const std::size_t place = key.sequence();
+    if (place >= first_.size()) {
+        first_.resize(place + 1);
+    }
+    if (first_[place].object == nullptr) {
+        first_[place] = association;
     } else {
-        more_.push_back(object);
+        more_[place].push_back(association);
+    }
+}
+
+void MigrationManager::AssociationTable::reset(const ObjectGraph* graph) {
+    graph_ = graph;
+    std::vector<Association>().swap(first_);
+    more_.clear();
+    if (graph != nullptr) {
+        first_.reserve(graph->allObjects().size());
     }
 }
 
 void MigrationManager::setContexts(ObjectGraph* source, ObjectGraph* destination) {
     sourceContext_ = source;
     destinationContext_ = destination;
-    associations_.clear();
-    anyMapping_.clear();
-    if (source != nullptr) {
-        // Most sources are associated once: the table then never grows in steps.
-        anyMapping_.reserve(source->allObjects().size());
-    }
+    mappings_.clear();
+    destinations_.clear();
+    forward_.reset(source);
+    reverse_.reset(destination);
 }
 
 ObjectGraph& MigrationManager::sourceContext() const {
@@ -47,39 +58,38 @@ ObjectGraph& MigrationManager::destinationContext() const {
     return *destinationContext_;
 }
 
+std::optional<std::uint32_t> MigrationManager::mappingIndex(std::string_view mappingName) const {
+    const auto found = mappings_.find(mappingName);
+    return found == mappings_.end() ? std::nullopt : std::optional(found->second);
+}
+
 void MigrationManager::associate(GraphObject& source, GraphObject& destination, const std::string& mappingName) {
-    auto found = associations_.find(mappingName);
-    if (found == associations_.end()) {
-        found = associations_.emplace(mappingName, Associations()).first;
+    auto found = mappings_.find(mappingName);
+    if (found == mappings_.end()) {
+        found = mappings_.emplace(mappingName, static_cast<std::uint32_t>(destinations_.size())).first;
         // A mapping usually reads every object of its source entity.
-        const std::size_t expected = sourceContext_ != nullptr ? sourceContext_->count(source.entityName()) : 0;
-        found->second.forward.reserve(expected);
-        found->second.reverse.reserve(expected);
-        found->second.destinations.reserve(expected);
+        destinations_.emplace_back().reserve(sourceContext_ != nullptr ? sourceContext_->count(source.entityName())
+                                                                       : 0);
     }
-    Associations& associations = found->second;
-    associations.forward[&source].add(&destination);
-    associations.reverse[&destination].add(&source);
-    associations.destinations.push_back(&destination);
-    anyMapping_[&source].add(&destination);
+    const std::uint32_t mapping = found->second;
+    forward_.add(source, {&destination, mapping});
+    reverse_.add(destination, {&source, mapping});
+    destinations_[mapping].push_back(&destination);
 }
 
 std::vector<GraphObject*> MigrationManager::destinationInstances(std::string_view mappingName,
                                                                  const std::vector<GraphObject*>& sources) const {
     std::vector<GraphObject*> found;
-    const auto associations = associations_.find(mappingName);
-    if (associations == associations_.end()) {
+    const std::optional<std::uint32_t> mapping = mappingIndex(mappingName);
+    if (!mapping) {
         return found;
     }
     for (const GraphObject* source : sources) {
-        const auto made = associations->second.forward.find(source);
-        if (made != associations->second.forward.end()) {
-            made->second.forEach([&found](GraphObject* destination) {
-                if (!destination->isDeleted()) {
-                    found.push_back(destination);
-                }
-            });
-        }
+        forward_.forEach(*source, [&](const Association& made) {
+            if (made.mapping == *mapping && !made.object->isDeleted()) {
+                found.push_back(made.object);
+            }
+        });
     }
     return found;
 }
@@ -87,24 +97,24 @@ std::vector<GraphObject*> MigrationManager::destinationInstances(std::string_vie
 std::vector<GraphObject*> MigrationManager::sourceInstances(std::string_view mappingName,
                                                             const std::vector<GraphObject*>& destinations) const {
     std::vector<GraphObject*> found;
-    const auto associations = associations_.find(mappingName);
-    if (associations == associations_.end()) {
+    const std::optional<std::uint32_t> mapping = mappingIndex(mappingName);
+    if (!mapping) {
         return found;
     }
     for (const GraphObject* destination : destinations) {
-        const auto made = associations->second.reverse.find(destination);
-        if (made != associations->second.reverse.end()) {
-            made->second.forEach([&found](GraphObject* source) { found.push_back(source); });
-        }
+        reverse_.forEach(*destination, [&](const Association& made) {
+            if (made.mapping == *mapping) {
+                found.push_back(made.object);
+            }
+        });
     }
     return found;
 }
 
 std::vector<GraphObject*> MigrationManager::destinationsOfMapping(std::string_view mappingName) const {
     std::vector<GraphObject*> found;
-    const auto associations = associations_.find(mappingName);
-    if (associations != associations_.end()) {
-        for (GraphObject* destination : associations->second.destinations) {
+    if (const std::optional<std::uint32_t> mapping = mappingIndex(mappingName)) {
+        for (GraphObject* destination : destinations_[*mapping]) {
             if (!destination->isDeleted()) {
                 found.push_back(destination);
             }
@@ -115,14 +125,11 @@ std::vector<GraphObject*> MigrationManager::destinationsOfMapping(std::string_vi
 
 std::vector<GraphObject*> MigrationManager::destinationsOf(const GraphObject& source) const {
     std::vector<GraphObject*> found;
-    const auto made = anyMapping_.find(&source);
-    if (made != anyMapping_.end()) {
-        made->second.forEach([&found](GraphObject* destination) {
-            if (!destination->isDeleted()) {
-                found.push_back(destination);
-            }
-        });
-    }
+    forward_.forEach(source, [&found](const Association& made) {
+        if (!made.object->isDeleted()) {
+            found.push_back(made.object);
+        }
+    });
     return found;
 }
 

@@ -7,17 +7,18 @@
 #pragma once
 
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-namespace plimo {
+#include "Platform/Store/ObjectGraph.hpp"
 
-class GraphObject;
-class ObjectGraph;
+namespace plimo {
 
 class MigrationManager {
 public:
@@ -64,36 +65,48 @@ public:
     std::vector<GraphObject*> destinationsOf(const GraphObject& source) const;
 
 private:
-    // The objects associated with one object, in the order of association. Most
-    // objects have exactly one, which is kept without a list of its own.
-    class Associated {
+    // One end of an association and the mapping (by its index) that made it.
+    struct Association {
+        GraphObject* object = nullptr;
+        std::uint32_t mapping = 0;
+    };
+    // The associations of each object of one graph, by the object's place in its
+    // graph (GraphObject::sequence()), in the order of association. Most objects
+    // have exactly one, kept in a flat table: a hash node per object would cost
+    // the migration of a large store more than the objects themselves.
+    class AssociationTable {
     public:
-        void add(GraphObject* object);
+        // Empties the table for the objects of `graph` (none: for no objects).
+        void reset(const ObjectGraph* graph);
+        void add(const GraphObject& key, Association association);
         template <typename Visit>
-        void forEach(Visit visit) const {
-            if (first_ != nullptr) {
-                visit(first_);
+        void forEach(const GraphObject& key, Visit visit) const {
+            if (&key.graph() != graph_ || key.sequence() >= first_.size() || first_[key.sequence()].object == nullptr) {
+                return;
             }
-            for (GraphObject* object : more_) {
-                visit(object);
+            visit(first_[key.sequence()]);
+            if (const auto found = more_.find(key.sequence()); found != more_.end()) {
+                for (const Association& association : found->second) {
+                    visit(association);
+                }
             }
         }
 
     private:
-        GraphObject* first_ = nullptr;
-        std::vector<GraphObject*> more_;
+        const ObjectGraph* graph_ = nullptr;
+        std::vector<Association> first_;
+        std::unordered_map<std::size_t, std::vector<Association>> more_;
     };
 
-    struct Associations {
-        std::unordered_map<const GraphObject*, Associated> forward;
-        std::unordered_map<const GraphObject*, Associated> reverse;
-        std::vector<GraphObject*> destinations;
-    };
+    // The index of `mappingName`, or none when it made nothing.
+    std::optional<std::uint32_t> mappingIndex(std::string_view mappingName) const;
 
     ObjectGraph* sourceContext_ = nullptr;
     ObjectGraph* destinationContext_ = nullptr;
-    std::map<std::string, Associations, std::less<>> associations_;
-    std::unordered_map<const GraphObject*, Associated> anyMapping_;
+    std::map<std::string, std::uint32_t, std::less<>> mappings_;
+    std::vector<std::vector<GraphObject*>> destinations_;  // by mapping index, in the order of association
+    AssociationTable forward_;                             // by source
+    AssociationTable reverse_;                             // by destination
     const int sourceVersion_;
     const int destinationVersion_;
     std::map<std::string, std::any, std::less<>> userInfo_;

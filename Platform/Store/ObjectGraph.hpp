@@ -59,6 +59,7 @@ public:
     GraphObject(const GraphObject&) = delete;
     GraphObject& operator=(const GraphObject&) = delete;
 
+    const ObjectGraph& graph() const { return *graph_; }
     const GraphEntity& entity() const { return *entity_; }
     const std::string& entityName() const { return entity_->name(); }
     bool isDeleted() const { return deleted_; }

@@ -5,6 +5,7 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Notify/NotificationCenter.hpp"
 #include "Platform/Store/ObjectContext.hpp"
+#include "Platform/Store/StoreError.hpp"
 
 #include "PlimoCore/Config/AppStateNotification.hpp"
 #include "PlimoCore/Config/Config.hpp"
@@ -113,8 +114,12 @@ void Session::applyAccountRefresh(const Result<nlohmann::json>& outcome) {
     const auto user = reply.find("user");
     if (user != reply.end() && user->is_object()) {
         if (const std::shared_ptr<ObjectContext> context = currentMOC()) {
-            (void)Account::insertOrUpdate(*user, context.get());
-            saveBackgroundMOC();
+            try {
+                (void)Account::insertOrUpdate(*user, context.get());
+                saveBackgroundMOC();
+            } catch (const StoreError&) {
+                // Logged where the read failed; the next refresh applies the record.
+            }
         }
         if (hasLogRequest(*user)) {
             FeedbackReport(FeedbackReport::kAutomatedSubject, FeedbackReport::kAutomatedMessage).sendAutomatedReport();

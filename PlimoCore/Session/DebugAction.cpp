@@ -13,8 +13,8 @@
 namespace plimo {
 
 const std::map<std::string, DebugAction::Perform, std::less<>>& DebugAction::commands() {
-    // Never destroyed: a session's pending data fixes may still look a command up on
-    // a worker thread while the program ends.
+    // Never destroyed: a session still open when the program ends (one nobody ended or
+    // let go) may look a command up on its background thread meanwhile.
     static const auto* const table = new std::map<std::string, Perform, std::less<>>{
         {"sync.run", &RunSync::perform},
         {"sync.reset", &SyncReset::perform},

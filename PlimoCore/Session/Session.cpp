@@ -40,7 +40,15 @@ Session::Session(std::string accountID, std::optional<std::string> email,
       transferQueue_(DispatchQueue::make("SessionTransferEvents")),
       email_(std::move(email)) {}
 
-Session::~Session() { log::debug("Session deinitialized!!"); }
+Session::~Session() {
+    // A session nobody ended: what its background context still runs of it (the data
+    // fixes of its opening) stops at its next step and ends before the members go.
+    valid_ = false;
+    if (managedContext_) {
+        managedContext_->backgroundContext()->queue().waitForQueuedBlocks();
+    }
+    log::debug("Session deinitialized!!");
+}
 
 std::optional<std::string> Session::email() const {
     const MutexLock lock(mutex_);

@@ -4,6 +4,7 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Store/ObjectContext.hpp"
 #include "Platform/Store/PersistentStore.hpp"
+#include "Platform/Store/StoreError.hpp"
 
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
@@ -35,20 +36,26 @@ std::shared_ptr<ManagedObjectContext> openStack(const SessionConfig& config) {
 // The signed-in user's account in `main`: the configuration's account data applied
 // (the login recorded as app progress), else the stored account, else, in the new
 // store that replaced an unreadable one, an account holding only its id that the
-// next refresh fills in; nullptr when none of these gives one.
+// next refresh fills in; nullptr when none of these gives one, or when the stored
+// account cannot be read (logged where the read failed: a second account row for
+// the same user would be inserted otherwise).
 std::shared_ptr<Account> findAccount(const SessionConfig& config, ObjectContext& main) {
-    if (!config.accountData()) {
-        std::shared_ptr<Account> stored = Account::fetch(config.accountID(), &main);
-        if (!stored && config.recoveryNote()) {
-            stored = Account::insertOrUpdate({{"id", config.accountID()}, {"is_active", true}}, &main);
+    try {
+        if (!config.accountData()) {
+            std::shared_ptr<Account> stored = Account::fetch(config.accountID(), &main);
+            if (!stored && config.recoveryNote()) {
+                stored = Account::insertOrUpdate({{"id", config.accountID()}, {"is_active", true}}, &main);
+            }
+            return stored;
         }
-        return stored;
+        std::shared_ptr<Account> account = Account::insertOrUpdate(*config.accountData(), &main);
+        if (account) {
+            account->addProgress({AppProgress::AppLogin});
+        }
+        return account;
+    } catch (const StoreError&) {
+        return nullptr;
     }
-    std::shared_ptr<Account> account = Account::insertOrUpdate(*config.accountData(), &main);
-    if (account) {
-        account->addProgress({AppProgress::AppLogin});
-    }
-    return account;
 }
 
 // Deletes every stored sync token, so the first pull starts from the beginning.

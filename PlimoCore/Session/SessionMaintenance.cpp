@@ -105,9 +105,13 @@ void Session::performMigrations(int from, std::optional<int> modelVersion) {
     if (!recorded || recorded->value() != joined) {
         (void)Meta::set(joined, AppUsageKey::PendingDataFixes, MetaGroup::AppUsage, main.get(), true);
     }
-    backgroundMOC()->perform([weak = weak_from_this()] {
-        if (const std::shared_ptr<Session> self = weak.lock(); self && self->valid()) {
-            self->runPendingDataFixes();
+    // The block does not hold the session: whoever ends it or lets it go last waits
+    // for the block in invalidate() or ~Session, so no fix runs on after its session
+    // (nor into the program's end). `weak` tells a session already being destroyed,
+    // whose destructor ran on this very queue and could not wait.
+    backgroundMOC()->perform([this, weak = weak_from_this()] {
+        if (!weak.expired() && valid()) {
+            runPendingDataFixes();
         }
     });
 }
@@ -120,6 +124,9 @@ void Session::runPendingDataFixes() {
         return;
     }
     for (const std::string& command : lines(recorded->value())) {
+        if (!valid()) {
+            return;  // ended meanwhile: the record leaves the rest to the next opening
+        }
         runAction(command, logLine);
     }
     background->deleteObject(*recorded);

@@ -21,10 +21,11 @@ SyncFixture::SyncFixture(const std::string& email) : email(email) {
 }
 
 SyncFixture::~SyncFixture() {
-    session->syncQueue()->cancelAllOperations();
-    session->syncQueue()->waitUntilAllOperationsAreFinished(std::chrono::seconds(30));
+    // Ended before the folder goes: what is still in flight (the login's account
+    // refresh, a task's last blocks) finds the session ended, not its store missing.
     Session::setCurrent(nullptr);
-    stack->backgroundContext()->performAndWait([] {});
+    session->invalidate();
+    session->syncQueue()->waitUntilAllOperationsAreFinished(std::chrono::seconds(30));
     drainMainQueue();
 }
 

@@ -100,7 +100,7 @@ void Account::update(const nlohmann::json& json, bool /*force*/) {
 }
 
 std::shared_ptr<Account> Account::fetch(const std::string& id, ObjectContext* moc) {
-    return fetchByID<Account>(id, moc);
+    return findByID<Account>(id, moc);
 }
 
 std::optional<std::string> Account::_avatarURL() const {

@@ -68,7 +68,8 @@ public:
     // "name", "avatar", "is_active", "app_progress") to the account with that id,
     // inserting it when there is none. Works in `moc`, or without one in the current
     // session's context for this thread. Returns the account; nullptr (nothing
-    // written) without a context or without a usable "id". Nothing is saved.
+    // written) without a context or without a usable "id". Nothing is saved. A
+    // failed read of the stored account throws its StoreError and inserts nothing.
     static std::shared_ptr<Account> insertOrUpdate(const nlohmann::json& json, ObjectContext* moc = nullptr);
     // Applies a record: e-mail ("" when not text), name ("Unknown User" when not
     // text), avatar (none when not text) and the active flag are always written; a
@@ -76,7 +77,7 @@ public:
     // stored steps. `force` has no effect on accounts.
     void update(const nlohmann::json& json, bool force = false);
 
-    // The account with `id`, or nullptr.
+    // The account with `id`, or nullptr (also after a failed read, which is logged).
     static std::shared_ptr<Account> fetch(const std::string& id, ObjectContext* moc = nullptr);
 
     // --- Derived values

@@ -43,7 +43,7 @@ void Scope::setLastUsed(const std::optional<Date>& date) { setValue("lastUsed", 
 
 std::vector<std::shared_ptr<ScopeMember>> Scope::members() const { return objects<ScopeMember>("members"); }
 
-std::shared_ptr<Scope> Scope::fetch(const std::string& id, ObjectContext* moc) { return fetchByID<Scope>(id, moc); }
+std::shared_ptr<Scope> Scope::fetch(const std::string& id, ObjectContext* moc) { return findByID<Scope>(id, moc); }
 
 std::vector<std::shared_ptr<Scope>> Scope::query(const std::optional<Predicate>& predicate,
                                                  const std::vector<SortDescriptor>& sort, int limit,

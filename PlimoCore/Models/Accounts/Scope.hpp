@@ -109,7 +109,7 @@ public:
     // --- Queries. Without a context they use the current session's context for the
     // calling thread and find nothing without a session.
 
-    // The space whose id is `id`, or nullptr.
+    // The space whose id is `id`, or nullptr (also after a failed read, which is logged).
     static std::shared_ptr<Scope> fetch(const std::string& id, ObjectContext* moc = nullptr);
     // The spaces matching `predicate`, in `sort` order, at most `limit` (0: all).
     static std::vector<std::shared_ptr<Scope>> query(const std::optional<Predicate>& predicate,
@@ -193,7 +193,8 @@ public:
     // uuid, which takes the service's id (its kit versions follow); else to a new
     // space, revoked with the limited role until its access says otherwise. Works in
     // `moc`, or without one in the current session's context for this thread.
-    // Returns the space, or nullptr. Nothing is saved.
+    // Returns the space, or nullptr. Nothing is saved. A failed read of the stored
+    // spaces throws its StoreError and inserts nothing.
     static std::shared_ptr<Scope> insertOrUpdate(const nlohmann::json& json, ObjectContext* moc = nullptr);
     // Applies a space object: the service's values always win and clear hasUpdates.
     // Name, avatar, counts, theme, status and the user's access, each falling back

@@ -21,11 +21,11 @@ std::shared_ptr<Scope> Scope::insertOrUpdate(const nlohmann::json& json, ObjectC
     }
     const std::string& uuid = *record->uuid;
     const std::string& id = *record->id;
-    if (std::shared_ptr<Scope> scope = fetch(id, context.get())) {
+    if (std::shared_ptr<Scope> scope = fetchByID<Scope>(id, context.get())) {
         scope->applyRecord(*record);
         return scope;
     }
-    if (std::shared_ptr<Scope> local = fetch(uuid, context.get())) {
+    if (std::shared_ptr<Scope> local = fetchByID<Scope>(uuid, context.get())) {
         // A space made here meets its server id: its kit versions name it by id text.
         for (const auto& version : _query<KitVersion>(equal("scopeID", uuid), {}, 0, context.get())) {
             version->setScopeID(id);

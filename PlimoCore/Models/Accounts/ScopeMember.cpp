@@ -47,7 +47,7 @@ std::shared_ptr<ScopeMember> ScopeMember::insertOrUpdate(const nlohmann::json& j
     if (!account) {
         return nullptr;
     }
-    const std::shared_ptr<Scope> scope = fetchByID<Scope>(*record->scopeID, context.get());
+    const std::shared_ptr<Scope> scope = findByID<Scope>(*record->scopeID, context.get());
     if (!scope) {
         return nullptr;
     }

@@ -47,8 +47,9 @@ std::shared_ptr<ManagedObject> PMObject::fetchObjectByID(std::string_view entity
     try {
         const auto objects = context->fetch(request);
         return objects.empty() ? nullptr : objects.front();
-    } catch (const StoreError&) {
-        return nullptr;
+    } catch (const StoreError& error) {
+        log::error(std::string("Fetch err: ") + error.what());
+        throw;
     }
 }
 

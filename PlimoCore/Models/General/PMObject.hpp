@@ -23,6 +23,7 @@
 #include "Platform/Store/ObjectContext.hpp"
 #include "Platform/Store/ObservableManagedObject.hpp"
 #include "Platform/Store/Predicate.hpp"
+#include "Platform/Store/StoreError.hpp"
 #include "Platform/Store/Value.hpp"
 #include "PlimoCore/JSON/JSON.hpp"
 
@@ -48,11 +49,24 @@ public:
         return fetchObjects(entityOf<T>(), predicate, sort, limit, offset, moc);
     }
 
-    // The object of T's entity whose "id" is `id` (the first one found), or nullptr.
-    // A failed fetch gives nullptr without a log line.
+    // The object of T's entity whose "id" is `id` (the first one found), or nullptr
+    // when there is none. A failed fetch is logged ("Fetch err: ...") and throws its
+    // StoreError: a caller that inserts when nothing is found must never take a read
+    // that failed for a missing object.
     template <typename T>
     static std::shared_ptr<T> fetchByID(const std::string& id, ObjectContext* moc = nullptr) {
         return std::dynamic_pointer_cast<T>(fetchObjectByID(entityOf<T>(), id, moc));
+    }
+
+    // The same lookup for callers that only read: nullptr also after a failed fetch
+    // (logged "Fetch err: ...").
+    template <typename T>
+    static std::shared_ptr<T> findByID(const std::string& id, ObjectContext* moc = nullptr) {
+        try {
+            return fetchByID<T>(id, moc);
+        } catch (const StoreError&) {
+            return nullptr;
+        }
     }
 
     // The object with `objectID` when it is a T, from `moc` or the current context;

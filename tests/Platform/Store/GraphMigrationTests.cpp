@@ -130,6 +130,38 @@ TEST(GraphMigrationStep, RefusesAPolicyClassNobodyRegistered) {
     EXPECT_THROW(step.migrate(dir / "v1.sqlite", dir / "v2.sqlite", manager), std::runtime_error);
 }
 
+TEST(MigrationManager, AssociationsAnswerByMappingInTheOrderMadeAndOnlyForTheirOwnGraph) {
+    auto source = graphFromFixture(notesModel(1), kNotes);
+    ObjectGraph destination(notesModel(2));
+    MigrationManager manager(1, 2);
+    manager.setContexts(source.get(), &destination);
+    GraphObject* n1 = source->fetchEqual("Entry", "id", "n1").at(0);
+    GraphObject* n2 = source->fetchEqual("Entry", "id", "n2").at(0);
+    GraphObject& first = destination.insert("Note");
+    GraphObject& second = destination.insert("Note");
+    GraphObject& split = destination.insert("Entry");
+    manager.associate(*n1, first, "NoteToNote");
+    manager.associate(*n1, split, "NoteToEntry");  // one source, two mappings
+    manager.associate(*n2, second, "NoteToNote");
+    manager.associate(*n1, second, "NoteToNote");  // a destination made of two sources
+
+    using Objects = std::vector<GraphObject*>;
+    EXPECT_EQ(manager.destinationInstances("NoteToNote", {n2, n1}), (Objects{&second, &first, &second}));
+    EXPECT_EQ(manager.destinationsOf(*n1), (Objects{&first, &split, &second}));
+    EXPECT_EQ(manager.sourceInstances("NoteToNote", {&second}), (Objects{n2, n1}));
+    EXPECT_EQ(manager.sourceInstances("NoteToEntry", {&second, &split}), (Objects{n1}));
+    EXPECT_EQ(manager.destinationsOfMapping("NoteToNote"), (Objects{&first, &second, &second}));
+    EXPECT_TRUE(manager.destinationInstances("FolderToFolder", {n1}).empty());
+    // An object of the other graph is no key here, whatever its place in its own.
+    EXPECT_TRUE(manager.destinationsOf(first).empty());
+    EXPECT_TRUE(manager.sourceInstances("NoteToNote", {n1}).empty());
+
+    destination.remove(first);
+    EXPECT_EQ(manager.destinationInstances("NoteToNote", {n1}), Objects{&second}) << "deleted ones are left out";
+    manager.setContexts(nullptr, nullptr);
+    EXPECT_TRUE(manager.destinationsOfMapping("NoteToNote").empty());
+}
+
 TEST(ObjectGraph, KeepsInversesAndNullifiesOnDelete) {
     auto graph = graphFromFixture(notesModel(1), kNotes);
     GraphObject& folder = *graph->fetch("Folder").at(0);

@@ -1,4 +1,8 @@
 // Which data fixes a session runs when it opens an older store, and when.
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include <gtest/gtest.h>
 
 #include "PlimoCore/Session/DataFixes.hpp"
@@ -156,6 +160,67 @@ TEST_F(DataFixesAtOpening, AFixRunsAgainOnlyWhenAnotherBuildOpenedTheStoreSince)
     EXPECT_TRUE(ran(afterOtherBuild, "caches.clear"));
     EXPECT_TRUE(ran(afterOtherBuild, "validate.data-type-download-status")) << "background fixes too";
     EXPECT_EQ(openAndEnd(), std::vector<std::string>{});
+}
+
+// Holds the background fixes at two steps: the first until the test lets its session
+// go, the second until that has returned (which never comes while the first step's
+// session is still held by the fixes).
+class FixGate : public RecordingDestination {
+public:
+    void waitForFirstStep() { waitFor(firstStepRunning_); }
+    void letGoStarts() { open(letGoStarted_); }
+    void letGoReturned() { open(letGoReturned_); }
+
+protected:
+    void write(const LogRecord& record) override {
+        RecordingDestination::write(record);
+        if (record.message.starts_with("Running command sync.refresh-download-status")) {
+            open(firstStepRunning_);
+            waitFor(letGoStarted_);
+        } else if (record.message.starts_with("Running command validate.data-type-download-status")) {
+            waitFor(letGoReturned_);
+        }
+    }
+
+private:
+    void open(bool& flag) {
+        const std::lock_guard lock(mutex_);
+        flag = true;
+        changed_.notify_all();
+    }
+    void waitFor(const bool& flag) {
+        std::unique_lock lock(mutex_);
+        EXPECT_TRUE(changed_.wait_for(lock, std::chrono::seconds(60), [&] { return flag; }));
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool firstStepRunning_ = false;
+    bool letGoStarted_ = false;
+    bool letGoReturned_ = false;
+};
+
+TEST_F(DataFixesAtOpening, ASessionLetGoUnendedStopsItsFixesBeforeItGoes) {
+    seedStore({{MetaGroup::AppUsage, "app_version", "2243"}});
+    const auto gate = std::make_shared<FixGate>();
+    Logger::addDestination(gate);
+    auto session = reopen();
+    ASSERT_TRUE(session);
+    const std::weak_ptr<Session> watched = session;
+    gate->waitForFirstStep();
+
+    gate->letGoStarts();
+    session.reset();
+    const bool goneWhenLetGo = watched.expired();
+    gate->letGoReturned();
+    EXPECT_TRUE(goneWhenLetGo) << "the session went only after its fixes, on their thread";
+    EXPECT_FALSE(logged("Running command validate.data-type-download-status"));
+
+    // The step that did not run is left to the next opening.
+    const auto next = reopen();
+    ASSERT_TRUE(next);
+    next->backgroundMOC()->performAndWait([] {});
+    EXPECT_TRUE(logged("Running command validate.data-type-download-status"));
 }
 
 TEST_F(DataFixesAtOpening, ACurrentStoreRunsNothing) {
