@@ -46,9 +46,7 @@ Value text(const char* value) { return Value(std::string(value)); }
 class KitPages : public test::SpaceKitFixture {
 protected:
     KitPages() {
-        Config::setup(Config(Config::Service::production(),
-                             {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 1},
-                             "com.plimoapp.Plimo"));
+        testing::setUpProductionConfig();
         scope = space("S1");
         editable = kit(scope, "K1", "view,edit,edit_content", {{"name", text("Brand")}});
         draft = version("K1", 0, "S1");
