@@ -464,6 +464,40 @@ TEST_F(KitPages, RecoveredItemsListTheDraftsAssetsWithoutASectionAndHintEditorsO
     EXPECT_FALSE(page.messageBar()->isVisible()) << "readers get no hint";
 }
 
+TEST_F(KitPages, TheRecoveredAssetsCommandCountsThemAndOpensTheirPage) {
+    showKit(editable);
+    MenuItem command(QStringLiteral("Recovered Assets"), MenuAction::recoveredAssets);
+    ASSERT_TRUE(kitPage.validateMenuAction(MenuAction::recoveredAssets, command));
+    EXPECT_EQ(command.text(), QStringLiteral("Recovered Assets"));
+
+    std::shared_ptr<Item> lost = item(draft, "LOST", {});
+    lost->setAsset(main().insertNewObject<Asset>(Asset::entityName));
+    main().save();
+    ASSERT_TRUE(kitPage.validateMenuAction(MenuAction::recoveredAssets, command));
+    EXPECT_EQ(command.text(), QStringLiteral("Recovered Assets (1)"));
+    kitPage.performMenuAction(MenuAction::recoveredAssets, command);
+    auto* recovered = current<KitOrphansController>();
+    ASSERT_NE(recovered, nullptr);
+    ASSERT_EQ(recovered->items().size(), 1U);
+    EXPECT_EQ(recovered->items().front()->id(), "LOST");
+}
+
+TEST(KitMessages, AMessageWithoutAPictureAsksForNone) {
+    QStringList warnings;
+    static QStringList* seen = nullptr;
+    seen = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { seen->push_back(text); });
+    KitMessageView view;
+    view.resize(400, 300);
+    view.configure({QString(), QStringLiteral("Nothing here"), QStringLiteral("Yet."), std::nullopt, std::nullopt});
+    view.show();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(view.cell().imageView()->isHidden());
+    EXPECT_EQ(view.titleLabel()->text(), QStringLiteral("Nothing here"));
+}
+
 }  // namespace
 }  // namespace plimo::app
 
