@@ -455,6 +455,12 @@ TEST_F(KitPages, RecoveredItemsListTheDraftsAssetsWithoutASectionAndHintEditorsO
     EXPECT_EQ(page.items().front()->id(), "LOST");
     EXPECT_TRUE(page.messageBar()->isVisible());
     EXPECT_EQ(page.title(), QStringLiteral("Recovered"));
+    const bool inspectorWasHidden = page.isInspectorHidden();  // a session-wide setting
+    page.setInspectorHidden(false, false);
+    EXPECT_EQ(page.messageBar()->geometry().right() + 1, page.inspector()->x()) << "the bar ends at the inspector";
+    page.setInspectorHidden(true, false);
+    EXPECT_EQ(page.messageBar()->width(), page.width());
+    page.setInspectorHidden(inspectorWasHidden, false);
 
     const std::shared_ptr<ScopeKit> reader = kit(scope, "K1R", "view");
     main().save();

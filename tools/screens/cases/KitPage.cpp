@@ -19,7 +19,9 @@
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Color.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
+#include "PlimoCore/Models/Catalog/ItemType.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
+#include "PlimoCore/Models/General/AssetType.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/PUIKit/AppCustomizations/LoadingBar.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
@@ -219,11 +221,11 @@ void addAssetItems(const KitPageLibrary& library, const std::shared_ptr<Section>
     ObjectContext& context = *library.session->mainMOC();
     const std::string prefix = section ? section->id() : std::string("recovered");
     double order = firstOrder;
-    const auto addItem = [&](const std::string& name, const std::string& type) {
+    const auto addItem = [&](const std::string& name, AssetType type) {
         auto asset = context.insertNewObject<Asset>(Asset::entityName);
         asset->setID(prefix + "-" + name);
         asset->setScopeID("S1");
-        asset->setType(type);
+        asset->setType(rawValue(type));
         asset->setName(name);
         auto item = context.insertNewObject<Item>(Item::entityName);
         item->setID(prefix + "-item-" + name);
@@ -231,8 +233,9 @@ void addAssetItems(const KitPageLibrary& library, const std::shared_ptr<Section>
         item->setVersionNumber(0);
         item->setVersion(library.draft);
         item->setStatus("active");
-        item->setType("asset");
+        item->setType(rawValue(ItemType::asset));
         item->setDisplayOrder(order++);
+        item->setLastSync(Date(std::chrono::seconds(1)));  // synced: no upload badge
         if (section) {
             item->setSection(section);
             item->setSectionID(section->id());
@@ -241,10 +244,10 @@ void addAssetItems(const KitPageLibrary& library, const std::shared_ptr<Section>
         item->setAssetID(asset->id());
         return asset;
     };
-    const char* const pictures[] = {"Wordmark.png", "Monogram.png", "Lockup wide.png", "Favicon.png"};
+    const char* const pictures[] = {"Wordmark.png", "Monogram.png", "Lockup-wide.png", "Favicon.png"};
     int hue = 200;
     for (const char* name : pictures) {
-        storePicture(*addItem(name, "png"), hue, std::string(name).find("wide") != std::string::npos);
+        storePicture(*addItem(name, AssetType::png), hue, std::string(name).find("wide") != std::string::npos);
         hue = (hue + 70) % 360;
     }
     const std::pair<const char*, ColorValue> colours[] = {
@@ -254,7 +257,7 @@ void addAssetItems(const KitPageLibrary& library, const std::shared_ptr<Section>
     };
     for (const auto& [name, value] : colours) {
         auto color = context.insertNewObject<Color>(Color::entityName);
-        color->setAsset(addItem(name, "color"));
+        color->setAsset(addItem(name, AssetType::color));
         color->update(value);
     }
     if (section) {
@@ -266,32 +269,37 @@ void addAssetItems(const KitPageLibrary& library, const std::shared_ptr<Section>
         note->setSection(section);
         note->setSectionID(section->id());
         note->setStatus("active");
-        note->setType("inlineNote");
+        note->setType(rawValue(ItemType::inlineNote));
         note->setContent(
             "Use the **primary** mark on light backgrounds.\n- keep one x-height clear\n- never stretch it");
         note->setDisplayOrder(order++);
+        note->setLastSync(Date(std::chrono::seconds(1)));
     }
     context.save();
 }
 
-// Runs the event loop until every asset cell on `page` shows its thumbnail, or 5
-// seconds pass; the image store decodes on its own queue.
+// Runs the event loop until the grids show asset cells and each one with a stored
+// file shows its thumbnail, or 5 seconds pass: the grid lays out on the next turn
+// and the image store decodes on its own queue.
 void waitForThumbnails(QWidget& page) {
     const QDeadlineTimer deadline(5000);
     while (!deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        int shown = 0;
         bool waiting = false;
         for (auto* grid : page.findChildren<FlowGridView*>()) {
             if (auto* cells = qobject_cast<CellDelegate*>(grid->itemDelegate())) {
                 for (CollectionCell* cell : cells->visibleCells()) {
-                    if (auto* asset = dynamic_cast<AssetCell*>(cell);
-                        asset != nullptr && !asset->imageLoaded() && asset->thumbnailRequest().has_value()) {
-                        waiting = true;
+                    if (auto* asset = dynamic_cast<AssetCell*>(cell)) {
+                        ++shown;
+                        const std::shared_ptr<Item> item = asset->item();
+                        const bool stored = item && item->asset() && item->asset()->isDownloaded();
+                        waiting = waiting || (stored && !asset->imageLoaded());
                     }
                 }
             }
         }
-        if (!waiting) {
+        if (shown > 0 && !waiting) {
             return;
         }
     }
