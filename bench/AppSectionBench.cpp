@@ -56,20 +56,6 @@ constexpr int kSectionItems = 2'000;
 constexpr int kInserted = 100;
 constexpr int kGalleryNoteEvery = 10;  // 200 notes among 2,000 items
 
-QApplication& sectionBenchApp() {
-    static int argc = 1;
-    static char name[] = "AppSectionBench";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto made = std::make_unique<QApplication>(argc, argv);
-        // The live model hears of changes through the main queue.
-        plimo::app::bindMainQueueToEventLoop();
-        return made;
-    }();
-    return *app;
-}
-
 // A signed-in session over an in-memory store with one kit whose draft has one
 // section of 2,000 asset items.
 struct SectionLibrary {
@@ -111,7 +97,6 @@ struct SectionLibrary {
 
 SectionLibrary& sectionLibrary() {
     static SectionLibrary made = [] {
-        sectionBenchApp();
         if (!Config::currentIfInstalled()) {
             Config::setup(
                 Config(Config::Service::production(),
@@ -363,7 +348,6 @@ void BM_HeapPerItemSectionPage(benchmark::State& state) {
 BENCHMARK(BM_HeapPerItemSectionPage)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_HeapPerItemStandardModel(benchmark::State& state) {
-    sectionBenchApp();
     // As many distinct pictures as a screen shows, shared the way a cache shares them.
     std::vector<QPixmap> pictures;
     for (int i = 0; i < 48; ++i) {
@@ -426,4 +410,15 @@ BENCHMARK(BM_BytesPerAssetCell)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Made before any benchmark runs, it outlives every widget they make and the
+    // input devices Qt registers while those show.
+    QApplication application(argc, argv);
+    // The live model hears of changes through the main queue.
+    plimo::app::bindMainQueueToEventLoop();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
