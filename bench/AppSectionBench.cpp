@@ -3,14 +3,24 @@
 //   paint) against fetching the same rows with a bare FetchRequest;
 // - applying 100 items inserted into the open section and saved (the live model's
 //   difference and the grid's relayout and repaint) against fetching the section
-//   again after the same insertion; the insertion itself is not timed.
+//   again after the same insertion; the insertion itself is not timed;
+// - the gallery layout of a second section of 2,000 items with 200 Markdown notes,
+//   warmed up, against measuring every note afresh with QTextDocument;
+// - heap per item: the open page (its live model and the cells of its first screen)
+//   against a QStandardItemModel with the same number of icons in a shown icon-mode
+//   QListView, and bytes per asset cell bound to an item without its thumbnail.
 #include <QApplication>
+#include <QIcon>
 #include <QImage>
+#include <QListView>
 #include <QPainter>
+#include <QStandardItemModel>
+#include <QTextDocument>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+#include <malloc.h>
 
 #include <benchmark/benchmark.h>
 
@@ -22,13 +32,17 @@
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
+#include "PlimoCore/Models/Catalog/ItemType.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Models/ModelDefinition.hpp"
 #include "PlimoCore/Session/ManagedObjectContext.hpp"
 #include "PlimoCore/Session/Session.hpp"
+#include "PlimoApp/Extensions/StyledTextConversion.hpp"
 #include "PlimoApp/MainQueueBinding.hpp"
 #include "PlimoApp/PUIKit/FetchedResultsModel.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
+#include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/GallerySource.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitPageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 
@@ -40,20 +54,7 @@ using plimo::app::KitSectionPage;
 
 constexpr int kSectionItems = 2'000;
 constexpr int kInserted = 100;
-
-QApplication& sectionBenchApp() {
-    static int argc = 1;
-    static char name[] = "AppSectionBench";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto made = std::make_unique<QApplication>(argc, argv);
-        // The live model hears of changes through the main queue.
-        plimo::app::bindMainQueueToEventLoop();
-        return made;
-    }();
-    return *app;
-}
+constexpr int kGalleryNoteEvery = 10;  // 200 notes among 2,000 items
 
 // A signed-in session over an in-memory store with one kit whose draft has one
 // section of 2,000 asset items.
@@ -62,10 +63,14 @@ struct SectionLibrary {
     std::shared_ptr<ScopeKit> kit;
     std::shared_ptr<KitVersion> draft;
     std::shared_ptr<Section> section;
+    std::shared_ptr<Section> guides;  // assets with a note every tenth item
+    std::vector<std::shared_ptr<Item>> guideItems;
 
     ObjectContext& main() const { return *session->mainMOC(); }
 
-    std::shared_ptr<Item> addItem(const std::string& id, double order) const {
+    std::shared_ptr<Item> addItem(const std::string& id, double order) const { return addItem(id, order, section); }
+
+    std::shared_ptr<Item> addItem(const std::string& id, double order, const std::shared_ptr<Section>& in) const {
         auto item = main().insertNewObject<Item>(Item::entityName);
         item->setID(id);
         item->setKitID(kit->kitID());
@@ -74,8 +79,8 @@ struct SectionLibrary {
         item->setStatus("active");
         item->setType("asset");
         item->setDisplayOrder(order);
-        item->setSection(section);
-        item->setSectionID(section->id());
+        item->setSection(in);
+        item->setSectionID(in->id());
         auto asset = main().insertNewObject<Asset>(Asset::entityName);
         asset->setName("Asset " + id);
         item->setAsset(asset);
@@ -92,7 +97,6 @@ struct SectionLibrary {
 
 SectionLibrary& sectionLibrary() {
     static SectionLibrary made = [] {
-        sectionBenchApp();
         if (!Config::currentIfInstalled()) {
             Config::setup(
                 Config(Config::Service::production(),
@@ -138,6 +142,27 @@ SectionLibrary& sectionLibrary() {
         library.section->setName("Logos");
         for (int i = 0; i < kSectionItems; ++i) {
             library.addItem("I" + std::to_string(i), i);
+        }
+        library.guides = main.insertNewObject<Section>(Section::entityName);
+        library.guides->setID("SEC-2");
+        library.guides->setKitID("K1");
+        library.guides->setVersionNumber(0);
+        library.guides->setVersion(library.draft);
+        library.guides->setDisplayOrder(1);
+        library.guides->setStatus("active");
+        library.guides->setName("Guides");
+        for (int i = 0; i < kSectionItems; ++i) {
+            if (i % kGalleryNoteEvery == 0) {
+                auto note =
+                    Item::inlineNote("Use the **primary** mark on light backgrounds (item " + std::to_string(i) +
+                                         ").\n\n- keep clear space of one *x-height*\n- never stretch it\n"
+                                         "1. check contrast\n2. see https://plimo.example/guides/" +
+                                         std::to_string(i),
+                                     *library.guides);
+                library.guideItems.push_back(note);
+            } else {
+                library.guideItems.push_back(library.addItem("G" + std::to_string(i), i, library.guides));
+            }
         }
         main.save();
         return library;
@@ -245,6 +270,155 @@ void BM_SectionPageAppliesInsertion(benchmark::State& state) {
 }
 BENCHMARK(BM_SectionPageAppliesInsertion)->Unit(benchmark::kMillisecond);
 
+// The grid the gallery layout reads its width from, and an index per item.
+struct GalleryGrid {
+    plimo::app::FlowGridView grid;
+    QStandardItemModel rows;
+
+    GalleryGrid() {
+        grid.resize(1120, 720);
+        rows.setRowCount(kSectionItems);
+    }
+};
+
+void BM_GalleryLayout(benchmark::State& state) {
+    const SectionLibrary& library = sectionLibrary();
+    GalleryGrid shown;
+    plimo::app::GallerySource source;
+    const auto layOut = [&] {
+        source.updateAssetSize(shown.grid);
+        double height = 0;
+        for (int row = 0; row < kSectionItems; ++row) {
+            height +=
+                source
+                    .size(library.guideItems[static_cast<std::size_t>(row)].get(), shown.rows.index(row, 0), shown.grid)
+                    .size.height();
+        }
+        return height;
+    };
+    layOut();  // the warm-up measures each note once
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(layOut());
+    }
+}
+BENCHMARK(BM_GalleryLayout)->Unit(benchmark::kMicrosecond);
+
+void BM_GalleryMeasuringAfresh(benchmark::State& state) {
+    const SectionLibrary& library = sectionLibrary();
+    GalleryGrid shown;
+    plimo::app::GallerySource source;
+    source.updateAssetSize(shown.grid);
+    const double width = source.usableWidth(shown.grid);
+    for (auto _ : state) {
+        double height = 0;
+        for (const std::shared_ptr<Item>& item : library.guideItems) {
+            if (item->itemType() != ItemType::inlineNote) {
+                height += source.assetSize().height();
+                continue;
+            }
+            const std::unique_ptr<QTextDocument> document = plimo::app::toTextDocument(item->attributedString());
+            document->setDocumentMargin(0);
+            document->setTextWidth(width);
+            height += document->size().height();
+        }
+        benchmark::DoNotOptimize(height);
+    }
+}
+BENCHMARK(BM_GalleryMeasuringAfresh)->Unit(benchmark::kMicrosecond);
+
+// Bytes the allocator hands out now.
+double heapInUse() { return static_cast<double>(mallinfo2().uordblks); }
+
+void BM_HeapPerItemSectionPage(benchmark::State& state) {
+    const SectionLibrary& library = sectionLibrary();
+    QImage canvas(1120, 720, QImage::Format_ARGB32_Premultiplied);
+    double perItem = 0;
+    for (auto _ : state) {
+        const double before = heapInUse();
+        std::unique_ptr<KitSectionPage> page = openSectionPage(library, canvas);
+        QCoreApplication::processEvents();
+        perItem = (heapInUse() - before) / kSectionItems;
+        state.PauseTiming();
+        page.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["heap_bytes_per_item"] = perItem;
+}
+BENCHMARK(BM_HeapPerItemSectionPage)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_HeapPerItemStandardModel(benchmark::State& state) {
+    // As many distinct pictures as a screen shows, shared the way a cache shares them.
+    std::vector<QPixmap> pictures;
+    for (int i = 0; i < 48; ++i) {
+        QPixmap picture(200, 200);
+        picture.fill(QColor::fromHsv(i * 7, 160, 220));
+        pictures.push_back(picture);
+    }
+    QImage canvas(1120, 720, QImage::Format_ARGB32_Premultiplied);
+    double perItem = 0;
+    for (auto _ : state) {
+        const double before = heapInUse();
+        {
+            QStandardItemModel model;
+            for (int i = 0; i < kSectionItems; ++i) {
+                auto* row = new QStandardItem(QIcon(pictures[static_cast<std::size_t>(i) % pictures.size()]),
+                                              QStringLiteral("Asset I%1").arg(i));
+                row->setSizeHint(QSize(100, 100));
+                model.appendRow(row);
+            }
+            QListView list;
+            list.setViewMode(QListView::IconMode);
+            list.setUniformItemSizes(true);
+            list.setIconSize(QSize(96, 96));
+            list.setGridSize(QSize(104, 104));
+            list.setModel(&model);
+            list.resize(1120, 720);
+            list.show();
+            QPainter painter(&canvas);
+            list.render(&painter);
+            painter.end();
+            QCoreApplication::processEvents();
+            perItem = (heapInUse() - before) / kSectionItems;
+        }
+    }
+    state.counters["heap_bytes_per_item"] = perItem;
+}
+BENCHMARK(BM_HeapPerItemStandardModel)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_BytesPerAssetCell(benchmark::State& state) {
+    const SectionLibrary& library = sectionLibrary();
+    constexpr int kCells = 200;
+    std::vector<std::shared_ptr<Item>> items;
+    for (const auto& object : library.main().fetch(library.sectionRequest())) {
+        items.push_back(std::static_pointer_cast<Item>(object));
+    }
+    double perCell = 0;
+    for (auto _ : state) {
+        const double before = heapInUse();
+        std::vector<std::unique_ptr<plimo::app::AssetCell>> cells;
+        for (int i = 0; i < kCells; ++i) {
+            auto cell = std::make_unique<plimo::app::AssetCell>();
+            cell->configure(items[static_cast<std::size_t>(i)], false);
+            cells.push_back(std::move(cell));
+        }
+        perCell = (heapInUse() - before) / kCells;
+    }
+    state.counters["bytes_per_live_cell"] = perCell;
+}
+BENCHMARK(BM_BytesPerAssetCell)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Made before any benchmark runs, it outlives every widget they make and the
+    // input devices Qt registers while those show.
+    QApplication application(argc, argv);
+    // The live model hears of changes through the main queue.
+    plimo::app::bindMainQueueToEventLoop();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,17 +1,20 @@
 // Renders every registered screen case offscreen, in DejaVu Sans, at device pixel
 // ratios 1 and 2 into <out>/<area>/<case>@1x.png and @2x.png, and writes
 // <out>/index.html showing both side by side. Usage: PlimoScreens <out folder>
-// [area]; with an area, only that area's cases.
+// [area]; with an area, only that area's cases. The cases keep their files (stored
+// assets, caches, settings) in a temporary folder of the run, never the user's.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "PlimoApp/MainQueueBinding.hpp"
 #include "PlimoApp/PUIKit/Icons.hpp"
 #include "tools/screens/ScreenCase.hpp"
 
@@ -77,7 +80,17 @@ bool writeIndex(const std::vector<ScreenCase>& cases, const QDir& out) {
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const QTemporaryDir home;
+    if (!home.isValid()) {
+        std::fprintf(stderr, "Could not make a temporary folder\n");
+        return 1;
+    }
+    setenv("XDG_DATA_HOME", qPrintable(home.filePath(QStringLiteral("data"))), 1);
+    setenv("XDG_CONFIG_HOME", qPrintable(home.filePath(QStringLiteral("config"))), 1);
+    setenv("XDG_CACHE_HOME", qPrintable(home.filePath(QStringLiteral("cache"))), 1);
     QApplication application(argc, argv);
+    // Thumbnails and live models hand their results over through the main queue.
+    plimo::app::bindMainQueueToEventLoop();
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
     plimo::app::registerAppResources();
     if (argc < 2) {

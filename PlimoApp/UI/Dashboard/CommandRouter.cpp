@@ -334,6 +334,7 @@ void CommandRouter::installCommandItems(QMenuBar& bar) {
         {"Go", "Forward", MenuAction::goForward, QKeySequence::Forward},
         {"Kit", "Create Section", MenuAction::createSection, QKeySequence()},
         {"Kit", "Edit Kit…", MenuAction::editKit, QKeySequence()},
+        {"Kit", "Recovered Assets", MenuAction::recoveredAssets, QKeySequence()},
         {"Insert", "Font…", MenuAction::insertFont, QKeySequence()},
         {"Insert", "Text Style…", MenuAction::insertTextStyle, QKeySequence()},
     };

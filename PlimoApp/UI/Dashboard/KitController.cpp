@@ -759,20 +759,25 @@ std::unique_ptr<QMenu> KitController::makeKitMenu() {
     menu->setObjectName(QStringLiteral("kitMenu"));
     QAction* edit = menu->addAction(QStringLiteral("Edit Kit…"), this, [this] { showKitSettings(); });
     edit->setEnabled(kit_ && kit_->can(KitPermission::edit));
-    const std::shared_ptr<KitVersion> draft = kit_ ? kit_->draft() : nullptr;
-    const std::int64_t orphans = draft ? draft->orphanCount() : 0;
-    QAction* recovered = menu->addAction(
-        orphans > 0 ? QStringLiteral("Recovered Assets (%1)").arg(orphans) : QStringLiteral("Recovered Assets"), this,
-        [this] { goTo(SubNavPoint(KitNavPoint::orphanedItems()), false); });
-    recovered->setEnabled(draft != nullptr);
+    QAction* recovered = menu->addAction(recoveredAssetsTitle(), this, [this] { showRecoveredAssets(); });
+    recovered->setEnabled(kit_ && kit_->draft() != nullptr);
     return menu;
 }
+
+QString KitController::recoveredAssetsTitle() const {
+    const std::shared_ptr<KitVersion> draft = kit_ ? kit_->draft() : nullptr;
+    const std::int64_t orphans = draft ? draft->orphanCount() : 0;
+    return orphans > 0 ? QStringLiteral("Recovered Assets (%1)").arg(orphans) : QStringLiteral("Recovered Assets");
+}
+
+void KitController::showRecoveredAssets() { goTo(SubNavPoint(KitNavPoint::orphanedItems()), false); }
 
 bool KitController::validateMenuAction(MenuAction action, MenuItem& item) {
     switch (action) {
     case MenuAction::sync: return version_ && !loadingBar_->isRunning();
     case MenuAction::createSection: return kit_ && kit_->can(KitPermission::editContent);
     case MenuAction::editKit: return kit_ && kit_->can(KitPermission::edit);
+    case MenuAction::recoveredAssets: item.setText(recoveredAssetsTitle()); return kit_ && kit_->draft() != nullptr;
     default: return ContentNavigator::validateMenuAction(action, item);
     }
 }
@@ -798,6 +803,7 @@ void KitController::performMenuAction(MenuAction action, MenuItem& item) {
         }
         return;
     case MenuAction::editKit: showKitSettings(); return;
+    case MenuAction::recoveredAssets: showRecoveredAssets(); return;
     default: ContentNavigator::performMenuAction(action, item); return;
     }
 }

@@ -23,7 +23,7 @@
 // A right click on a section opens the section menu (open in the browser, copy
 // its link and, on an editable draft, rename, move to another kit, delete). The
 // options button of the content pages opens the kit menu ("Edit Kit…",
-// "Recovered Assets"). GUI thread only.
+// "Recovered Assets"), which the menu bar's Kit menu offers too. GUI thread only.
 #pragma once
 
 #include <QPointer>
@@ -127,6 +127,10 @@ public:
 
     // Opens the kit settings panel over the dashboard.
     void showKitSettings();
+    // Shows the draft's items that lost their section; "Recovered Assets", with their
+    // number when there are any, is the command's title.
+    void showRecoveredAssets();
+    QString recoveredAssetsTitle() const;
     // The kit menu behind the options button, owned by the caller.
     std::unique_ptr<QMenu> makeKitMenu();
 

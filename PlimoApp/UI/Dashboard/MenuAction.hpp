@@ -40,7 +40,11 @@ enum class MenuAction {
     insertFont,
     insertTextStyle,
     openPrefs,
+    recoveredAssets,
 };
+
+// The last of the actions above; the raw-value table covers every one up to it.
+inline constexpr MenuAction kLastMenuAction = MenuAction::recoveredAssets;
 
 // The raw value of `action` ("asset_style" for assetBackground).
 QString rawValue(MenuAction action);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "PlimoCore/Utilities/DrawingTheme.hpp"
+#include "PlimoCore/Utilities/LinkDetector.hpp"
 
 namespace plimo {
 namespace {
@@ -117,6 +118,174 @@ std::string_view bulletFor(std::size_t depth) {
     return bullets[std::min<std::size_t>(depth, 2)];
 }
 
+// The inline markup of one line: strong text ("**", "__") and links "[label](url)"
+// whose URL is a web or mail address. Code spans keep their text, markers included,
+// and a backslash before one of the marker characters shows that character as it
+// is. Markers that find no partner are text, and so is single-marker emphasis: the
+// styled text has no italic face to show it in.
+class InlineMarkup {
+public:
+    explicit InlineMarkup(StyledText& out) : out_(out) {}
+
+    void append(std::string_view text, const StyledText::Attributes& attributes) {
+        std::string plain;
+        const auto flush = [&] {
+            if (!plain.empty()) {
+                out_.append(plain, attributes);
+                plain.clear();
+            }
+        };
+        std::size_t i = 0;
+        while (i < text.size()) {
+            const char c = text[i];
+            if (c == '\\' && i + 1 < text.size() && isEscapable(text[i + 1])) {
+                plain += text[i + 1];
+                i += 2;
+            } else if (c == '`') {
+                const std::size_t end = codeSpanEnd(text, i);
+                plain.append(text.substr(i, end - i));
+                i = end;
+            } else if ((c == '*' || c == '_') && runLength(text, i) >= 2) {
+                if (const auto close = closingStrongMarkers(text, i)) {
+                    flush();
+                    append(text.substr(i + 2, *close - i - 2), strong(attributes));
+                    i = *close + 2;
+                } else {
+                    const std::size_t run = runLength(text, i);
+                    plain.append(text.substr(i, run));
+                    i += run;
+                }
+            } else if (c == '[') {
+                std::string_view label;
+                std::string url;
+                const std::size_t end = linkEnd(text, i, label, url);
+                if (end == i) {
+                    plain += c;
+                    ++i;
+                    continue;
+                }
+                flush();
+                StyledText::Attributes linked = attributes;
+                linked.link = url;
+                linked.underlineStyle = StyledText::LineStyle::single;
+                linked.cursor = StyledText::Cursor::pointingHand;
+                append(label, linked);
+                i = end;
+            } else {
+                plain += c;
+                ++i;
+            }
+        }
+        flush();
+    }
+
+private:
+    static bool isEscapable(char c) { return std::string_view("\\`*_[]()").find(c) != std::string_view::npos; }
+
+    static bool isWordCharacter(char c) {
+        // Bytes of multi-byte UTF-8 characters count as word characters too.
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+               static_cast<unsigned char>(c) >= 0x80;
+    }
+
+    static std::size_t runLength(std::string_view text, std::size_t at) {
+        std::size_t end = at;
+        while (end < text.size() && text[end] == text[at]) {
+            ++end;
+        }
+        return end - at;
+    }
+
+    // The end of the code span opened by the backticks at `at`, or just past those
+    // backticks when no run of the same length closes it.
+    static std::size_t codeSpanEnd(std::string_view text, std::size_t at) {
+        const std::size_t run = runLength(text, at);
+        std::size_t j = at + run;
+        while (j < text.size()) {
+            if (text[j] != '`') {
+                ++j;
+                continue;
+            }
+            const std::size_t closing = runLength(text, j);
+            if (closing == run) {
+                return j + closing;
+            }
+            j += closing;
+        }
+        return at + run;
+    }
+
+    // Where the two markers that close the strong span opened at `at` start, if any.
+    // A span holds text, starts and ends with a non-space, and "__" stands outside
+    // words (snake__case stays text). A longer closing run closes with its last two
+    // markers, so the others stay inside ("**a***" is a bold "a*").
+    static std::optional<std::size_t> closingStrongMarkers(std::string_view text, std::size_t at) {
+        const char marker = text[at];
+        const std::size_t start = at + 2;
+        if (start >= text.size() || isSpace(text[start])) {
+            return std::nullopt;
+        }
+        if (marker == '_' && at > 0 && isWordCharacter(text[at - 1])) {
+            return std::nullopt;
+        }
+        std::size_t j = start + 1;
+        while (j < text.size()) {
+            if (text[j] == '`') {
+                j = codeSpanEnd(text, j);
+                continue;
+            }
+            if (text[j] == '\\' && j + 1 < text.size()) {
+                j += 2;
+                continue;
+            }
+            if (text[j] != marker) {
+                ++j;
+                continue;
+            }
+            const std::size_t run = runLength(text, j);
+            const bool afterText = !isSpace(text[j - 1]);
+            const bool wordEnds = marker != '_' || j + run >= text.size() || !isWordCharacter(text[j + run]);
+            if (run >= 2 && afterText && wordEnds) {
+                return j + run - 2;
+            }
+            j += run;
+        }
+        return std::nullopt;
+    }
+
+    // The end of a link "[label](url)" at `at` whose URL is one web or mail link, with
+    // its label and URL; `at` when there is none there.
+    static std::size_t linkEnd(std::string_view text, std::size_t at, std::string_view& label, std::string& url) {
+        const std::size_t labelEnd = text.find(']', at + 1);
+        if (labelEnd == std::string_view::npos || labelEnd == at + 1 || labelEnd + 1 >= text.size() ||
+            text[labelEnd + 1] != '(' || text.substr(at + 1, labelEnd - at - 1).find('[') != std::string_view::npos) {
+            return at;
+        }
+        const std::size_t urlEnd = text.find(')', labelEnd + 2);
+        if (urlEnd == std::string_view::npos) {
+            return at;
+        }
+        const std::string_view target = text.substr(labelEnd + 2, urlEnd - labelEnd - 2);
+        const std::vector<DetectedLink> found = detectLinks(target);
+        if (found.size() != 1 || found.front().location != 0 || found.front().length != target.size()) {
+            return at;  // only web and mail addresses become links; anything else stays text
+        }
+        label = text.substr(at + 1, labelEnd - at - 1);
+        url = found.front().url;
+        return urlEnd + 1;
+    }
+
+    static StyledText::Attributes strong(const StyledText::Attributes& attributes) {
+        StyledText::Attributes result = attributes;
+        StyledText::Font font = attributes.font.value_or(StyledText::Font{});
+        font.weight = StyledText::FontWeight::bold;
+        result.font = font;
+        return result;
+    }
+
+    StyledText& out_;
+};
+
 class Renderer {
 public:
     explicit Renderer(const StyledText::Attributes& attributes) : base_(attributes) {}
@@ -177,9 +346,7 @@ private:
     }
 
     void append(std::string_view text, const StyledText::Attributes& attributes) {
-        if (!text.empty()) {
-            text_.append(text, attributes);
-        }
+        InlineMarkup(text_).append(text, attributes);
     }
 
     // The attributes of a list line at `depth` (1 for the outermost list).

@@ -244,8 +244,8 @@ public:
     // The display text, built once and kept until the text being edited changes or
     // the object turns into a fault: the text being edited, else the trimmed content,
     // else a placeholder ("Header" for a heading, "Add text here..." otherwise). An
-    // inline note's text is read as Markdown (lists and rules only) with its web and
-    // mail links marked; other items' text is plain.
+    // inline note's text is read as Markdown (lists, rules, bold, labelled links) with
+    // its web and mail links marked; other items' text is plain.
     const StyledText& attributedString();
     // The same text unformatted (a note's Markdown source), never kept.
     StyledText rawAttributedString() const;

@@ -1,6 +1,8 @@
 #include <QApplication>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -23,6 +25,8 @@ using testing::testClock;
 class ContentFlow : public test::SpaceKitFixture {
 protected:
     ContentFlow() {
+        // The insert panel of the section page asks which tools the build offers.
+        testing::setUpProductionConfig();
         scope = space("S1");
         shownKit = kit(scope, "K1", "view,edit_content", {{"name", Value(std::string("Brand"))}});
         draft = version("K1", 0, "S1");
@@ -101,6 +105,32 @@ TEST_F(ContentFlow, TheInsertHeaderAddsSections) {
     ASSERT_EQ(page.column()->sectionHeaders().size(), 3U);
     EXPECT_EQ(page.column()->sectionHeaders()[2]->textField()->text(), QStringLiteral("Icons"));
     ASSERT_TRUE(page.column()->insertHeader()->isEditing()) << "Tab keeps the entry going";
+}
+
+TEST_F(ContentFlow, AScrollEndsTheHighlightOfAHeaderThatLeftThePointer) {
+    KitNavigatorColumn column;
+    column.setVersion(shownKit, draft, true);
+    column.setSelectedSection(logos);
+    column.resize(220, 70);  // shorter than its rows: it scrolls
+    column.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&column));
+    ASSERT_GT(column.verticalScrollBar()->maximum(), 0);
+    KitNavigatorSectionHeader* selected = column.sectionHeaders()[0];
+    KitNavigatorSectionHeader* colours = column.sectionHeaders()[1];
+    const QColor rest = colours->shownTextColor();
+
+    QCursor::setPos(colours->mapToGlobal(QPoint(30, 10)));
+    hover(*colours);
+    hover(*selected);
+    ASSERT_TRUE(colours->isHighlighted());
+    EXPECT_NE(colours->shownTextColor(), rest);
+    column.verticalScrollBar()->setValue(1);
+    EXPECT_TRUE(colours->isHighlighted()) << "still under the pointer";
+
+    column.verticalScrollBar()->setValue(column.verticalScrollBar()->maximum());
+    EXPECT_FALSE(colours->isHighlighted()) << "the scroll moved it away from the pointer";
+    EXPECT_EQ(colours->shownTextColor(), rest);
+    EXPECT_TRUE(selected->isHighlighted()) << "the selected header keeps its look";
 }
 
 }  // namespace

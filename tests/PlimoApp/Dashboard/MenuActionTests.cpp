@@ -17,11 +17,12 @@ TEST(MenuActionIdentifiers, RawValuesRoundTripAndUnknownTextsNameNoCommand) {
         {MenuAction::assetBackground, "asset_style"},
         {MenuAction::editKit, "edit_kit"},
         {MenuAction::openPrefs, "open_prefs"},
+        {MenuAction::recoveredAssets, "recovered_assets"},
     };
     for (const auto& [action, raw] : samples) {
         EXPECT_EQ(rawValue(action), QLatin1String(raw));
     }
-    for (int value = static_cast<int>(MenuAction::sync); value <= static_cast<int>(MenuAction::openPrefs); ++value) {
+    for (int value = static_cast<int>(MenuAction::sync); value <= static_cast<int>(kLastMenuAction); ++value) {
         const auto action = static_cast<MenuAction>(value);
         EXPECT_EQ(menuActionFromRawValue(rawValue(action)), action) << rawValue(action).toStdString();
     }

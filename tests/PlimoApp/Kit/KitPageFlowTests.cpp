@@ -3,7 +3,7 @@
 // in the loading bar and again quietly after 300 seconds, the version menu
 // switches between the shared draft and the release, and the section menu and the
 // insert header rename, delete, create and move sections, which the stand-in ends
-// up holding.
+// up holding; a kit whose access the stand-in revokes shows why.
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -26,6 +26,8 @@
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQLabel.hpp"
 #include "PlimoApp/UI/Dashboard/ContentNavigationView.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitMessageView.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitOverviewPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitVersionMenu.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/OverlayView.hpp"
@@ -255,6 +257,26 @@ TEST_F(KitPageFlow, TheDraftSyncsAndItsSectionsAreEditedThroughTheNavigator) {
         return kitPage() != nullptr && kitPage()->title() == QStringLiteral("Icons") &&
                shownSectionTitle() == QStringLiteral("Photos");
     }));
+}
+
+TEST_F(KitPageFlow, AKitWhoseAccessIsRevokedShowsWhyAfterTheNextSync) {
+    openKit("Brand Basics");
+    ASSERT_TRUE(waitFor([&] { return sectionNames().contains(QStringLiteral("Logos")); }));
+    ASSERT_TRUE(waitForIdleSync());
+
+    cloud_.data().revokeKitMember(demo_.brandKitID, cloud_.user("ada@example.com")->id);
+    Session::current()->sync();
+    const auto overview = [this]() -> KitOverviewPage* {
+        return kitPage() != nullptr ? dynamic_cast<KitOverviewPage*>(kitPage()->contentPageController()->currentPage())
+                                    : nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        return overview() != nullptr &&
+               overview()->messageView()->titleLabel()->text() == QStringLiteral("Permission denied");
+    }));
+    EXPECT_TRUE(sectionNames().isEmpty()) << sectionNames().join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(kitPage()->column()->insertHeader(), nullptr);
+    EXPECT_TRUE(overview()->messageView()->primaryButton()->isVisible()) << "\"View all Kits\"";
 }
 
 }  // namespace

@@ -46,9 +46,7 @@ Value text(const char* value) { return Value(std::string(value)); }
 class KitPages : public test::SpaceKitFixture {
 protected:
     KitPages() {
-        Config::setup(Config(Config::Service::production(),
-                             {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 1},
-                             "com.plimoapp.Plimo"));
+        testing::setUpProductionConfig();
         scope = space("S1");
         editable = kit(scope, "K1", "view,edit,edit_content", {{"name", text("Brand")}});
         draft = version("K1", 0, "S1");
@@ -457,6 +455,12 @@ TEST_F(KitPages, RecoveredItemsListTheDraftsAssetsWithoutASectionAndHintEditorsO
     EXPECT_EQ(page.items().front()->id(), "LOST");
     EXPECT_TRUE(page.messageBar()->isVisible());
     EXPECT_EQ(page.title(), QStringLiteral("Recovered"));
+    const bool inspectorWasHidden = page.isInspectorHidden();  // a session-wide setting
+    page.setInspectorHidden(false, false);
+    EXPECT_EQ(page.messageBar()->geometry().right() + 1, page.inspector()->x()) << "the bar ends at the inspector";
+    page.setInspectorHidden(true, false);
+    EXPECT_EQ(page.messageBar()->width(), page.width());
+    page.setInspectorHidden(inspectorWasHidden, false);
 
     const std::shared_ptr<ScopeKit> reader = kit(scope, "K1R", "view");
     main().save();
@@ -464,6 +468,40 @@ TEST_F(KitPages, RecoveredItemsListTheDraftsAssetsWithoutASectionAndHintEditorsO
     page.setPageDescription(KitPageDescription::draftPage(reader, KitPageDescription::kKitOrphans));
     page.restoreState();
     EXPECT_FALSE(page.messageBar()->isVisible()) << "readers get no hint";
+}
+
+TEST_F(KitPages, TheRecoveredAssetsCommandCountsThemAndOpensTheirPage) {
+    showKit(editable);
+    MenuItem command(QStringLiteral("Recovered Assets"), MenuAction::recoveredAssets);
+    ASSERT_TRUE(kitPage.validateMenuAction(MenuAction::recoveredAssets, command));
+    EXPECT_EQ(command.text(), QStringLiteral("Recovered Assets"));
+
+    std::shared_ptr<Item> lost = item(draft, "LOST", {});
+    lost->setAsset(main().insertNewObject<Asset>(Asset::entityName));
+    main().save();
+    ASSERT_TRUE(kitPage.validateMenuAction(MenuAction::recoveredAssets, command));
+    EXPECT_EQ(command.text(), QStringLiteral("Recovered Assets (1)"));
+    kitPage.performMenuAction(MenuAction::recoveredAssets, command);
+    auto* recovered = current<KitOrphansController>();
+    ASSERT_NE(recovered, nullptr);
+    ASSERT_EQ(recovered->items().size(), 1U);
+    EXPECT_EQ(recovered->items().front()->id(), "LOST");
+}
+
+TEST(KitMessages, AMessageWithoutAPictureAsksForNone) {
+    QStringList warnings;
+    static QStringList* seen = nullptr;
+    seen = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { seen->push_back(text); });
+    KitMessageView view;
+    view.resize(400, 300);
+    view.configure({QString(), QStringLiteral("Nothing here"), QStringLiteral("Yet."), std::nullopt, std::nullopt});
+    view.show();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(view.cell().imageView()->isHidden());
+    EXPECT_EQ(view.titleLabel()->text(), QStringLiteral("Nothing here"));
 }
 
 }  // namespace

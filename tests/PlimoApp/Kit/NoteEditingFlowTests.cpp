@@ -2,7 +2,9 @@
 // selected note opens its Markdown, Ctrl+B and Ctrl+Shift+U mark it up, Escape
 // commits and the stand-in service holds the new text after the push; a double
 // click opens a heading, whose Return ends editing; a note cleared goes to the trash.
+#include <QFont>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <string>
@@ -137,10 +139,23 @@ TEST_F(NoteEditingFlow, ReturnOnANoteEditsItsMarkupAndThePushCarriesIt) {
     EXPECT_TRUE(waitFor([&] { return serviceText(note->id()) == "* Draw new **icons** on the 24 × 16 grid."; }))
         << serviceText(note->id());
 
-    // At rest the Markdown shows as formatting: the list marker is gone.
+    // At rest the Markdown shows as formatting: a list item with the word in bold.
     const QTextDocument* shown = cell->textDocument();
     ASSERT_NE(shown, nullptr);
-    EXPECT_FALSE(shown->toPlainText().startsWith(QStringLiteral("* "))) << shown->toPlainText().toStdString();
+    const QString plain = shown->toPlainText();
+    EXPECT_EQ(plain, QStringLiteral("• Draw new icons on the 24 × 16 grid.")) << plain.toStdString();
+    const auto weightOf = [&](const QString& word) {
+        const int position = static_cast<int>(plain.indexOf(word));
+        const QTextBlock block = shown->findBlock(position);
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            if (fragment.fragment().contains(position)) {
+                return fragment.fragment().charFormat().fontWeight();
+            }
+        }
+        return -1;
+    };
+    EXPECT_EQ(weightOf(QStringLiteral("icons")), QFont::Bold);
+    EXPECT_EQ(weightOf(QStringLiteral("Draw")), QFont::Normal);
 }
 
 TEST_F(NoteEditingFlow, ADoubleClickOpensAHeadingAndReturnEndsIt) {

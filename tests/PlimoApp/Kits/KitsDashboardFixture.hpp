@@ -9,22 +9,18 @@
 #include <memory>
 #include <string>
 
-#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardPageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/NavPoint.hpp"
 #include "tests/support/SpaceKitFixture.hpp"
+#include "tests/support/app/AppTestSupport.hpp"
 
 namespace plimo::app::testing {
 
 // The production configuration, which the web addresses of spaces and kits read.
-inline void setUpKitsTestConfig() {
-    Config::setup(Config(Config::Service::production(),
-                         {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 1},
-                         "com.plimoapp.Plimo"));
-}
+inline void setUpKitsTestConfig() { setUpProductionConfig(); }
 
 class KitsDashboardFixture : public test::SpaceKitFixture {
 protected:

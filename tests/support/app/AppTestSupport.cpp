@@ -4,9 +4,17 @@
 #include <QTest>
 #include <cmath>
 
+#include "PlimoCore/Config/Config.hpp"
+
 namespace plimo::app::testing {
 
 ManualClock& testClock() { return static_cast<ManualClock&>(UIClock::current()); }
+
+void setUpProductionConfig() {
+    Config::setup(Config(Config::Service::production(),
+                         {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 1},
+                         "com.plimoapp.Plimo"));
+}
 
 bool waitRunningDueTimers(const std::function<bool()>& condition, int milliseconds) {
     return QTest::qWaitFor(

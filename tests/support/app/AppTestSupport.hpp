@@ -1,5 +1,6 @@
 // What the application's tests share: the manual UI clock that the test main()
-// installs, a wait that lets its due timers run, and rendering a widget into an image at a device pixel ratio.
+// installs, a wait that lets its due timers run, rendering a widget into an image at
+// a device pixel ratio, and the configuration that pages read.
 #pragma once
 
 #include <QColor>
@@ -24,6 +25,10 @@ bool waitRunningDueTimers(const std::function<bool()>& condition, int millisecon
 
 // `widget` (and its children) drawn at `ratio` device pixels per point onto clear.
 QImage render(QWidget& widget, double ratio);
+
+// Installs the production configuration of "Plimo" 1.0 (build 1) without extra
+// features, which pages read for web addresses and for the tools they offer.
+void setUpProductionConfig();
 
 // The pixel at point (x, y) of an image rendered by render(), scaled by its ratio.
 QColor pixelAt(const QImage& image, double x, double y);

@@ -178,13 +178,22 @@ void CloudSyncData::removeSpaceMember(const std::string& spaceID, std::int64_t u
     member.sequence = next();
     for (auto& [kitID, kit] : kits_) {
         if (kit.spaceID == spaceID && kit.access.contains(userID)) {
-            kit.access[userID]["status"] = "revoked";
-            Entry& kitMember = kitMembers_.at({kitID, userID});
-            kitMember.body["status"] = "revoked";
-            kitMember.sequence = next();
-            touchKit(kit);
+            revokeKitAccess(kitID, kit, userID);
         }
     }
+}
+
+void CloudSyncData::revokeKitMember(const std::string& kitID, std::int64_t userID) {
+    const std::lock_guard lock(mutex_);
+    revokeKitAccess(kitID, kits_.at(kitID), userID);
+}
+
+void CloudSyncData::revokeKitAccess(const std::string& kitID, Kit& kit, std::int64_t userID) {
+    kit.access[userID]["status"] = "revoked";
+    Entry& kitMember = kitMembers_.at({kitID, userID});
+    kitMember.body["status"] = "revoked";
+    kitMember.sequence = next();
+    touchKit(kit);
 }
 
 void CloudSyncData::renameSpace(const std::string& spaceID, const std::string& name) {

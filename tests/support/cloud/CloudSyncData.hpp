@@ -73,6 +73,8 @@ public:
     // gets access: its creator as admin, the others as collaborators.
     std::string addKit(const std::string& spaceID, const CloudPerson& creator, const std::string& name);
     void renameKit(const std::string& kitID, const std::string& name);
+    // Revokes the member's access to this kit alone.
+    void revokeKitMember(const std::string& kitID, std::int64_t userID);
     // "active", "trashed" or "deleted".
     void setKitStatus(const std::string& kitID, const std::string& status);
     // Releases the draft as the next numbered version, a copy of its sections and
@@ -256,6 +258,8 @@ private:
     std::string newID();
     static std::string now();
     void touchKit(Kit& kit);
+    // Requires: mutex_ held.
+    void revokeKitAccess(const std::string& kitID, Kit& kit, std::int64_t userID);
     bool memberOf(const Space& space, std::int64_t userID) const;
     bool canSee(const Kit& kit, std::int64_t userID) const;
     nlohmann::json kitJSON(const std::string& kitID, const Kit& kit, std::int64_t userID) const;

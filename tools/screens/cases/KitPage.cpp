@@ -1,18 +1,32 @@
 // Screen cases of the kit page: the draft with a section opened on its headings and
 // the insert header, a release with the " Legacy version" banner, the "Sync error"
 // banner, a revoked kit, the loading bar's three states, the section menu for an
-// editor and a reader, and the version menu in its four shapes. Each case has a
+// editor and a reader, the version menu in its four shapes, a section's grid of
+// pictures, colours, a heading and a note, and the recovered assets. Each case has a
 // library of its own in memory, kept for the program's run.
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QImage>
 #include <QMenu>
+#include <QPainter>
+#include <filesystem>
+#include <fstream>
 
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Models/Catalog/Color.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
+#include "PlimoCore/Models/Catalog/ItemType.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
+#include "PlimoCore/Models/General/AssetType.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/PUIKit/AppCustomizations/LoadingBar.hpp"
+#include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
+#include "PlimoApp/PUIKit/FlowGridView.hpp"
+#include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitVersionMenu.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardPageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
@@ -175,7 +189,146 @@ std::unique_ptr<QWidget> versionMenuCase(const std::string& permissions, int rel
     return menu;
 }
 
+// A picture stored as the asset's downloaded PNG file, so the image store draws its
+// thumbnail as it does for a synced file.
+void storePicture(Asset& asset, int hue, bool wide) {
+    QImage picture(wide ? QSize(480, 240) : QSize(320, 320), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor::fromHsv(hue, 120, 235));
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromHsv(hue, 200, 150));
+    painter.drawEllipse(QRectF(picture.rect()).adjusted(60, 40, -60, -40));
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const std::optional<std::filesystem::path> path = asset.fileURL();
+    if (!path) {
+        return;
+    }
+    std::filesystem::create_directories(path->parent_path());
+    std::ofstream(*path, std::ios::binary).write(png.constData(), png.size());
+    asset.setWidth(static_cast<float>(picture.width()));
+    asset.setHeight(static_cast<float>(picture.height()));
+    asset.setIsDownloaded(true);
+}
+
+// Asset items in `section` (none: items that lost their section): four pictures,
+// three colours and, in a section, a note.
+void addAssetItems(const KitPageLibrary& library, const std::shared_ptr<Section>& section, double firstOrder) {
+    ObjectContext& context = *library.session->mainMOC();
+    const std::string prefix = section ? section->id() : std::string("recovered");
+    double order = firstOrder;
+    const auto addItem = [&](const std::string& name, AssetType type) {
+        auto asset = context.insertNewObject<Asset>(Asset::entityName);
+        asset->setID(prefix + "-" + name);
+        asset->setScopeID("S1");
+        asset->setType(rawValue(type));
+        asset->setName(name);
+        auto item = context.insertNewObject<Item>(Item::entityName);
+        item->setID(prefix + "-item-" + name);
+        item->setKitID(library.draft->kitID());
+        item->setVersionNumber(0);
+        item->setVersion(library.draft);
+        item->setStatus("active");
+        item->setType(rawValue(ItemType::asset));
+        item->setDisplayOrder(order++);
+        item->setLastSync(Date(std::chrono::seconds(1)));  // synced: no upload badge
+        if (section) {
+            item->setSection(section);
+            item->setSectionID(section->id());
+        }
+        item->setAsset(asset);
+        item->setAssetID(asset->id());
+        return asset;
+    };
+    const char* const pictures[] = {"Wordmark.png", "Monogram.png", "Lockup-wide.png", "Favicon.png"};
+    int hue = 200;
+    for (const char* name : pictures) {
+        storePicture(*addItem(name, AssetType::png), hue, std::string(name).find("wide") != std::string::npos);
+        hue = (hue + 70) % 360;
+    }
+    const std::pair<const char*, ColorValue> colours[] = {
+        {"Ink", ColorValue(0.12, 0.16, 0.3, 1)},
+        {"Signal", ColorValue(0.95, 0.35, 0.25, 1)},
+        {"Paper", ColorValue(1, 1, 1, 1)},
+    };
+    for (const auto& [name, value] : colours) {
+        auto color = context.insertNewObject<Color>(Color::entityName);
+        color->setAsset(addItem(name, AssetType::color));
+        color->update(value);
+    }
+    if (section) {
+        auto note = context.insertNewObject<Item>(Item::entityName);
+        note->setID(prefix + "-note");
+        note->setKitID(library.draft->kitID());
+        note->setVersionNumber(0);
+        note->setVersion(library.draft);
+        note->setSection(section);
+        note->setSectionID(section->id());
+        note->setStatus("active");
+        note->setType(rawValue(ItemType::inlineNote));
+        note->setContent(
+            "Use the **primary** mark on light backgrounds.\n- keep one x-height clear\n- never stretch it");
+        note->setDisplayOrder(order++);
+        note->setLastSync(Date(std::chrono::seconds(1)));
+    }
+    context.save();
+}
+
+// Runs the event loop until the grids show asset cells and each one with a stored
+// file shows its thumbnail, or 5 seconds pass: the grid lays out on the next turn
+// and the image store decodes on its own queue.
+void waitForThumbnails(QWidget& page) {
+    const QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        int shown = 0;
+        bool waiting = false;
+        for (auto* grid : page.findChildren<FlowGridView*>()) {
+            if (auto* cells = qobject_cast<CellDelegate*>(grid->itemDelegate())) {
+                for (CollectionCell* cell : cells->visibleCells()) {
+                    if (auto* asset = dynamic_cast<AssetCell*>(cell)) {
+                        ++shown;
+                        const std::shared_ptr<Item> item = asset->item();
+                        const bool stored = item && item->asset() && item->asset()->isDownloaded();
+                        waiting = waiting || (stored && !asset->imageLoaded());
+                    }
+                }
+            }
+        }
+        if (shown > 0 && !waiting) {
+            return;
+        }
+    }
+}
+
+std::unique_ptr<QWidget> sectionGridPage() {
+    const KitPageLibrary library = kitPageLibrary("view,edit,edit_content", 0);
+    addAssetItems(library, library.logos, 10);
+    std::unique_ptr<KitController> page = kitPageCase(library, library.draft);
+    waitForThumbnails(*page);
+    return page;
+}
+
+std::unique_ptr<QWidget> recoveredAssetsPage() {
+    const KitPageLibrary library = kitPageLibrary("view,edit,edit_content", 0);
+    addAssetItems(library, nullptr, 0);
+    auto page = std::make_unique<KitController>();
+    page->resize(kKitPageScreenSize);
+    page->setPageDescription(DashboardPageDescription::make(NavPoint::kit(library.kit, KitNavPoint::orphanedItems())));
+    page->setAttribute(Qt::WA_DontShowOnScreen);
+    page->show();
+    page->restoreState();
+    waitForThumbnails(*page);
+    return page;
+}
+
 const ScreenCaseRegistrar registrar({
+    {QStringLiteral("kit"), QStringLiteral("section-grid-assets"), kKitPageScreenSize, sectionGridPage},
+    {QStringLiteral("kit"), QStringLiteral("recovered-assets"), kKitPageScreenSize, recoveredAssetsPage},
     {QStringLiteral("kit"), QStringLiteral("page-draft"), kKitPageScreenSize, draftPage},
     {QStringLiteral("kit"), QStringLiteral("page-legacy-release"), kKitPageScreenSize, legacyReleasePage},
     {QStringLiteral("kit"), QStringLiteral("page-sync-error"), kKitPageScreenSize, syncErrorPage},

@@ -1,6 +1,7 @@
 #include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorColumn.hpp"
 
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -187,6 +188,16 @@ bool KitNavigatorColumn::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QScrollArea::eventFilter(watched, event);
+}
+
+void KitNavigatorColumn::scrollContentsBy(int dx, int dy) {
+    QScrollArea::scrollContentsBy(dx, dy);
+    const QPoint pointer = QCursor::pos();
+    for (KitNavigatorSectionHeader* header : headers_) {
+        if (header->isHighlighted() && !header->isSelected()) {
+            header->setHighlighted(header->isVisible() && header->rect().contains(header->mapFromGlobal(pointer)));
+        }
+    }
 }
 
 bool KitNavigatorColumn::sectionHeaderShouldBeginEditing(KitNavigatorSectionHeader&) { return canEdit(); }

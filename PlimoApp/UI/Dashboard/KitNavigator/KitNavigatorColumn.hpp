@@ -7,7 +7,8 @@
 // longest name allowed, is saved and pushed when it differs), a drag carries it as
 // {"uuid": id} under application/x-plimo-section, and the insert header adds
 // sections (Tab keeps it ready for the next one). The rows are made again when a
-// sync or an edit changes which sections or headings there are. GUI thread only.
+// sync or an edit changes which sections or headings there are; a scroll leaves a
+// header highlighted only while it is under the pointer. GUI thread only.
 #pragma once
 
 #include <QScrollArea>
@@ -78,6 +79,10 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Rows move under a pointer that stays put, and Qt tells them nothing: a
+    // header highlighted under the pointer before a scroll keeps its highlight only
+    // while the pointer is still over it; the selected header keeps its own look.
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     // The ids of the rows, in order.

@@ -61,6 +61,9 @@ public:
     bool isSelected() const { return selected_; }
     void setSelected(bool selected);
     bool isHighlighted() const { return highlighted_; }
+    // Highlighted while the pointer is over the header (the column ends it when a
+    // scroll moves the header away); recolours the name.
+    void setHighlighted(bool highlighted);
     QColor shownTextColor() const;
 
     // Runs the drag of the header's data; a test replaces it to see what starts.
@@ -83,7 +86,6 @@ protected:
 private:
     class Watch;
     void showName();
-    void setHighlighted(bool highlighted);
     void updateTextColor();
     void beginRenaming(int generation);
     void endEditing();

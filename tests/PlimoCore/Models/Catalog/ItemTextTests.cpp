@@ -182,7 +182,7 @@ TEST(InlineNoteMarkdown, RendersListsAndRulesAndKeepsEverythingElse) {
         {"a rule", "above\n\n***\nbelow", "above\n\n────────────────────────\nbelow"},
         {"a rule of spaced dashes right after text", "text\n- - -", "text\n────────────────────────"},
         {"paragraphs and line breaks", "one\ntwo\n\n\nthree", "one\ntwo\n\nthree"},
-        {"headings, emphasis and code stay text", "# Title\n*em* `code` <b>", "# Title\n*em* `code` <b>"},
+        {"headings, code and HTML stay text", "# Title\n`**code**` <b>", "# Title\n`**code**` <b>"},
         {"link definitions stay text", "[a]: http://x.example\n[a]", "[a]: http://x.example\n[a]"},
         {"a marker needs a space", "-dash\n1.5 apples", "-dash\n1.5 apples"},
         {"an item goes on after it", "- a\ncontinued\n\n  more\n\nafter", "• a\ncontinued\n\nmore\n\nafter"},
@@ -192,6 +192,57 @@ TEST(InlineNoteMarkdown, RendersListsAndRulesAndKeepsEverythingElse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(renderInlineNoteMarkdown(c.source, base).text(), c.shown);
+    }
+}
+
+// `text` with each run of a bold face in <b> and of a link in <a url>, so a table can
+// show where the formatting went.
+std::string marked(const StyledText& text) {
+    std::string shown;
+    for (const auto& run : text.runs()) {
+        std::string part = text.text().substr(run.range.location, run.range.length);
+        const StyledText::Font font = run.attributes.font.value_or(StyledText::Font{});
+        if (font.weight == StyledText::FontWeight::bold) {
+            part = "<b>" + part + "</b>";
+        }
+        if (run.attributes.link) {
+            part = "<a " + *run.attributes.link + ">" + part + "</a>";
+        }
+        shown += part;
+    }
+    return shown;
+}
+
+TEST(InlineNoteMarkdown, ShowsTheEditorsInlineMarkupAsFormatting) {
+    StyledText::Attributes base;
+    base.font = StyledText::Font::system(13);
+    struct Case {
+        const char* name;
+        std::string source;
+        std::string shown;  // as marked() writes it
+    };
+    const Case cases[] = {
+        {"strong", "Draw **new** icons", "Draw <b>new</b> icons"},
+        {"strong with underscores", "__new__ icons", "<b>new</b> icons"},
+        {"a longer run closes with its last markers", "**a*** and ***b**", "<b>a*</b> and <b>*b</b>"},
+        {"single markers stay text", "an *odd* and _even_ one", "an *odd* and _even_ one"},
+        {"in a list item", "* Draw new **icons**", "• Draw new <b>icons</b>"},
+        {"a web link", "see [the guide](https://plimo.example/guide).",
+         "see <a https://plimo.example/guide>the guide</a>."},
+        {"a bold link label", "[**guide**](www.plimo.example)", "<a http://www.plimo.example><b>guide</b></a>"},
+        {"markers without a partner", "2 * 3 = 6, **open", "2 * 3 = 6, **open"},
+        {"markers around spaces", "a ** b ** c", "a ** b ** c"},
+        {"empty spans", "**** and __", "**** and __"},
+        {"underscores inside words", "snake__case__name", "snake__case__name"},
+        {"the link placeholder stays text", "[word](url)", "[word](url)"},
+        {"other schemes stay text", "[me](javascript:alert(1))", "[me](javascript:alert(1))"},
+        {"code keeps its markers", "`**x**` and **y**", "`**x**` and <b>y</b>"},
+        {"escaped markers", "\\*not\\* \\[x\\]", "*not* [x]"},
+        {"spans end with their line", "**one\ntwo**", "**one\ntwo**"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(marked(renderInlineNoteMarkdown(c.source, base)), c.shown);
     }
 }
 

@@ -34,9 +34,12 @@ void KitMessageView::configure(const KitMessage& message) {
     loading_ = false;
     ring_->stopAnimating(false);
     ring_->hide();
-    const double ratio = std::max(1.0, devicePixelRatioF());
-    QImage picture = tinted(iconImage(message.image, QSize(kImageSide, kImageSide), ratio), style::lightIconColor());
-    picture.setDevicePixelRatio(ratio);
+    QImage picture;
+    if (!message.image.isEmpty()) {  // a message without a picture asks for none
+        const double ratio = std::max(1.0, devicePixelRatioF());
+        picture = tinted(iconImage(message.image, QSize(kImageSide, kImageSide), ratio), style::lightIconColor());
+        picture.setDevicePixelRatio(ratio);
+    }
     cell_->configure(picture, message.title, message.message, message.detail);
     cell_->setButtonTitle(message.buttonTitle);
     cell_->view()->show();

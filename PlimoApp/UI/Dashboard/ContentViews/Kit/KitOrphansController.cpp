@@ -1,5 +1,6 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitOrphansController.hpp"
 
+#include <QEvent>
 #include <QLabel>
 #include <QScrollBar>
 #include <algorithm>
@@ -62,6 +63,8 @@ KitOrphansController::KitOrphansController(QWidget* parent)
     messageLabel_->setStyleSheet(QStringLiteral("color: white;"));
     messageBar_->hide();
     emptyView_->hide();
+    // The inspector slides in and out: the bar follows its edge.
+    inspector()->installEventFilter(this);
 }
 
 KitOrphansController::~KitOrphansController() = default;
@@ -140,8 +143,21 @@ void KitOrphansController::showEmptyStateIfNeeded() {
 
 void KitOrphansController::resizeEvent(QResizeEvent* event) {
     ContentPage::resizeEvent(event);
-    messageBar_->setGeometry(0, height() - kOrphansBarHeight, width(), kOrphansBarHeight);
-    messageLabel_->setGeometry(12, 4, std::max(0, width() - 24), kOrphansBarHeight - 8);
+    layOutMessageBar();
+}
+
+bool KitOrphansController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == inspector() &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        layOutMessageBar();
+    }
+    return ContentPage::eventFilter(watched, event);
+}
+
+void KitOrphansController::layOutMessageBar() {
+    const int right = inspector()->isVisibleTo(this) ? std::min(width(), inspector()->x()) : width();
+    messageBar_->setGeometry(0, height() - kOrphansBarHeight, right, kOrphansBarHeight);
+    messageLabel_->setGeometry(12, 4, std::max(0, right - 24), kOrphansBarHeight - 8);
     emptyView_->setGeometry(0, kTitleBarHeight, width(), std::max(0, height() - kTitleBarHeight));
 }
 

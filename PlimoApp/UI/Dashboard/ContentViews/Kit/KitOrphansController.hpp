@@ -54,9 +54,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showEmptyStateIfNeeded();
+    // The hint bar along the bottom, up to the inspector column while it shows.
+    void layOutMessageBar();
     bool hasItems() const;
 
     std::shared_ptr<ScopeKit> kit_;
