@@ -4,6 +4,7 @@
 // right-click menu adds a heading that is typed and pushed; the replace overlay's
 // chooser gives an asset a new file; "Set as Kit Cover" reaches the service. Also
 // the menu's entries, the command titles, the paste anchor and the reorder hint.
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QFileDialog>
@@ -22,19 +23,24 @@
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/ItemType.hpp"
+#include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Models/General/AssetType.hpp"
 #include "PlimoCore/Session/Session.hpp"
+#include "PlimoApp/PUIKit/AlertController.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
+#include "PlimoApp/PUIKit/ModalsAndMenus/ModalController.hpp"
 #include "PlimoApp/PUIKit/Toast.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/UI/CollectionViewCells/InlineNoteCell.hpp"
 #include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
 #include "PlimoApp/UI/Dashboard/ContentPageTransfer.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/DropOverlay.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/ReplaceDropController.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
+#include "PlimoApp/UI/Panels/FontPanel/FontPanel.hpp"
 #include "tests/support/ImageFixtures.hpp"
 #include "tests/support/TempDir.hpp"
 #include "tests/support/app/AppCloudFlow.hpp"
@@ -439,6 +445,214 @@ TEST_F(EditFlow, TheReorderHintShowsThenEntersEditModeWhileTheDragLasts) {
     });
     ASSERT_TRUE(page()->transfer().beginDrag(pressed, Qt::NoModifier));
     EXPECT_TRUE(editingOnE);
+}
+
+// The brand kit: a released version beside a draft of four sections (headings, files,
+// a colour and a text style).
+class BrandEditFlow : public testing::AppCloudFlow {
+protected:
+    void seedCloud() override {
+        cloud_.addUser("ada@example.com", "secret1", "Ada");
+        demo_ = cloud_.seedDemo("ada@example.com");
+    }
+
+    void SetUp() override {
+        AppCloudFlow::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        logInAndSync(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
+        if (HasFatalFailure()) {
+            return;
+        }
+        std::shared_ptr<ScopeKit> kit;
+        ASSERT_TRUE(waitFor([&] {
+            kit = ScopeKit::fetch(demo_.brandKitID, demo_.spaceID);
+            return kit != nullptr;
+        }));
+        kit_ = qobject_cast<KitController*>(dashboard()->navigate(NavPoint::kit(kit)));
+        ASSERT_NE(kit_, nullptr);
+        kit_->window()->resize(1200, 900);
+        brand_ = kit;
+    }
+
+    // An alert shown anywhere, by its name.
+    static AlertController* shownAlert(const QString& objectName) {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (auto* alert = qobject_cast<AlertController*>(widget);
+                alert != nullptr && alert->isVisible() && widget->objectName() == objectName) {
+                return alert;
+            }
+        }
+        return nullptr;
+    }
+
+    KitSectionPage* page() { return dynamic_cast<KitSectionPage*>(kit_->contentPageController()->currentPage()); }
+
+    // Shows the section named `name` of `version` and waits for its items.
+    KitSectionPage* openSection(const std::string& name, std::int64_t version = 0) {
+        std::shared_ptr<Section> section;
+        if (version == 0) {
+            // The draft's content comes with its own sync, once it is shown.
+            kit_->goTo(SubNavPoint(KitNavPoint::version(brand_->draft())), false);
+        }
+        EXPECT_TRUE(waitFor([&] {
+            for (const std::string& id : cloud_.data().sectionIDs(demo_.brandKitID, version)) {
+                if (std::shared_ptr<Section> found = Section::fetch(id, version); found && found->name() == name) {
+                    section = found;
+                }
+            }
+            return section != nullptr;
+        })) << name;
+        if (!section) {
+            return nullptr;
+        }
+        kit_->goTo(SubNavPoint(KitNavPoint::section(section)), false);
+        EXPECT_TRUE(
+            waitFor([&] { return page() != nullptr && page()->section() == section && !page()->items().empty(); }));
+        return page();
+    }
+
+    int rowOf(const std::function<bool(const Item&)>& match) {
+        const std::vector<std::shared_ptr<Item>> items = page()->items();
+        const auto found = std::find_if(items.begin(), items.end(), [&](const auto& item) { return match(*item); });
+        return found == items.end() ? -1 : static_cast<int>(found - items.begin());
+    }
+    void select(int row, bool adding = false) {
+        page()->grid()->selectionModel()->select(
+            page()->grid()->model()->index(row, 0),
+            adding ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect);
+    }
+    void perform(MenuAction action, std::optional<QVariantMap> info = std::nullopt) {
+        MenuItem item(QStringLiteral("command"), action, std::move(info));
+        dashboard()->commandRouter().trigger(item);
+    }
+    static bool isAssetOfType(const Item& item, AssetType type) {
+        return item.asset() && item.asset()->assetType() == type;
+    }
+
+    test::DemoContent demo_;
+    std::shared_ptr<ScopeKit> brand_;
+    KitController* kit_ = nullptr;
+};
+
+TEST_F(BrandEditFlow, ReplaceOnATextStyleOpensTheFontPanelToUpdateIt) {
+    ASSERT_NE(openSection("Colour & Type"), nullptr);
+    const int row = rowOf([](const Item& item) { return isAssetOfType(item, AssetType::textStyle); });
+    ASSERT_GE(row, 0);
+    select(row);
+    MenuItem replace(QStringLiteral("Replace file"), MenuAction::replaceFile);
+    EXPECT_TRUE(page()->validateMenuAction(MenuAction::replaceFile, replace));
+    EXPECT_EQ(replace.text(), QStringLiteral("Replace font..."));
+    dashboard()->commandRouter().trigger(replace);
+    ASSERT_NE(dashboard()->modalController(), nullptr);
+    auto* panel = qobject_cast<FontPanel*>(dashboard()->modalController()->contentController());
+    ASSERT_NE(panel, nullptr) << "the font panel opens";
+    ASSERT_TRUE(std::holds_alternative<FontPanel::Update>(panel->action()));
+    EXPECT_EQ(std::get<FontPanel::Update>(panel->action()).asset,
+              page()->items()[static_cast<std::size_t>(row)]->asset());
+}
+
+TEST_F(BrandEditFlow, GroupingMovesTheSelectionUnderANewHeadingBeforeTheNextOne) {
+    ASSERT_NE(openSection("Logos"), nullptr);
+    const int pdf = rowOf([](const Item& item) { return isAssetOfType(item, AssetType::pdf); });
+    ASSERT_GE(pdf, 0);
+    const std::shared_ptr<Item> moved = page()->items()[static_cast<std::size_t>(pdf)];
+    select(pdf);
+    perform(MenuAction::groupItems);
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<std::shared_ptr<Item>> items = page()->items();
+        const auto at = std::find(items.begin(), items.end(), moved);
+        return at != items.begin() && at != items.end() && at + 1 != items.end() &&
+               (*(at - 1))->itemType() == ItemType::heading &&
+               (*(at - 1))->content() == std::optional<std::string>("Heading") &&
+               (*(at + 1))->content() == std::optional<std::string>("Coming next");
+    })) << "the new heading and the item sit just before the next heading";
+
+    // The background submenu's values reach the selected file item.
+    const int svg = rowOf([](const Item& item) { return isAssetOfType(item, AssetType::svg); });
+    select(svg);
+    const std::shared_ptr<Item> shaded = page()->items()[static_cast<std::size_t>(svg)];
+    perform(MenuAction::assetBackground, QVariantMap{{MenuItem::kAssetBackgroundKey, QStringLiteral("#999999")}});
+    EXPECT_EQ(shaded->backgroundColor(), std::optional<std::string>("#999999"));
+    perform(MenuAction::assetBackground);
+    EXPECT_EQ(shaded->backgroundColor(), std::nullopt) << "Light (Default) clears it";
+}
+
+TEST_F(BrandEditFlow, CopiedItemsPasteIntoAnotherSectionAsDuplicates) {
+    ASSERT_NE(openSection("Logos"), nullptr);
+    const int svg = rowOf([](const Item& item) { return isAssetOfType(item, AssetType::svg); });
+    ASSERT_GE(svg, 0);
+    const std::string name = page()->items()[static_cast<std::size_t>(svg)]->name();
+    select(svg);
+    perform(MenuAction::copy);
+    ASSERT_NE(openSection("Photography"), nullptr);
+    const auto pastedCount = [&] {
+        const std::vector<std::shared_ptr<Item>> items = page()->items();
+        return std::count_if(items.begin(), items.end(), [&](const auto& item) { return item->name() == name; });
+    };
+    ASSERT_EQ(pastedCount(), 0);
+    perform(MenuAction::paste);
+    if (AlertController* alert = shownAlert(QStringLiteral("duplicateOrReferenceAlert"))) {
+        EXPECT_EQ(alert->titleLabel()->text(),
+                  QStringLiteral("Do you want to duplicate or reference the copied assets?"));
+        const auto duplicate = std::find_if(alert->actions().begin(), alert->actions().end(), [](const auto& action) {
+            return action->title == QStringLiteral("Duplicate");
+        });
+        ASSERT_NE(duplicate, alert->actions().end());
+        QTest::mouseClick((*duplicate)->button, Qt::LeftButton);
+    }
+    ASSERT_TRUE(waitFor([&] { return pastedCount() == 1; })) << "the copy lands in the section";
+    const std::vector<std::shared_ptr<Item>> items = page()->items();
+    EXPECT_EQ(items.back()->name(), name) << "nothing selected: at the end";
+    const std::string id = items.back()->id();
+    EXPECT_TRUE(waitFor([&] { return cloud_.data().itemBody(demo_.brandKitID, 0, id).is_object(); }));
+}
+
+TEST_F(BrandEditFlow, PastingIntoAReleasedVersionOffersTheDraft) {
+    KitSectionPage* released = openSection("Logos", 1);
+    ASSERT_NE(released, nullptr);
+    EXPECT_FALSE(released->canEdit());
+    released->performPaste();
+    AlertController* alert = shownAlert(QStringLiteral("releasedVersionPasteAlert"));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->titleLabel()->text(), QStringLiteral("Oopsy, you can't do that here"));
+    const auto open = std::find_if(alert->actions().begin(), alert->actions().end(),
+                                   [](const auto& action) { return action->title == QStringLiteral("Open draft"); });
+    ASSERT_NE(open, alert->actions().end());
+    QTest::mouseClick((*open)->button, Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] {
+        return page() != nullptr && page()->section() && page()->section()->versionNumber() == 0 && page()->canEdit();
+    })) << "the shared draft shows";
+}
+
+TEST_F(BrandEditFlow, DropsOnAReleasedVersionAreRefusedAndSaySo) {
+    KitSectionPage* released = openSection("Logos", 1);
+    ASSERT_NE(released, nullptr);
+    QWidget* viewport = released->grid()->viewport();
+    const QPoint at = released->grid()->visualRect(released->grid()->model()->index(1, 0)).center();
+    const auto dragOver = [&](QMimeData& data) {
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &move);
+        return move.isAccepted();
+    };
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/logo.svg"))});
+    EXPECT_FALSE(dragOver(files));
+    ASSERT_NE(released->dropOverlay(), nullptr);
+    EXPECT_TRUE(released->dropOverlay()->isVisible());
+    EXPECT_EQ(released->dropOverlay()->titleLabel()->text(), QStringLiteral("Released Version"));
+    EXPECT_EQ(released->dropOverlay()->detailLabel()->text(), QStringLiteral("Open the shared draft to make changes"));
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(viewport, &leave);
+    EXPECT_FALSE(released->dropOverlay()->isVisible());
+
+    // An insert tile is refused without the overlay.
+    const std::unique_ptr<QMimeData> tile = makeDragInsertData(CatalogCreationType::heading);
+    EXPECT_FALSE(dragOver(*tile));
+    EXPECT_FALSE(released->dropOverlay()->isVisible());
 }
 
 }  // namespace

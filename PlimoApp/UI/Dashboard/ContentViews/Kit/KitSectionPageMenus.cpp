@@ -46,6 +46,7 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/ReplaceDropController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardImports.hpp"
+#include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
 #include "PlimoApp/UI/Dashboard/PageController.hpp"
 #include "PlimoApp/UI/Panels/FontPanel/FontPanel.hpp"
@@ -554,6 +555,7 @@ void KitSectionPage::performPaste(Pasteboard& pasteboard) {
             QStringLiteral("Oopsy, you can't do that here"),
             StyledText(std::string("Released versions cannot be updated. Open the draft to make changes.")),
             std::nullopt, QStringLiteral("Cancel"));
+        alert->setObjectName(QStringLiteral("releasedVersionPasteAlert"));
         QPointer<KitSectionPage> self(this);
         alert->addAction(QStringLiteral("Open draft"), AlertAction::Style::primary, [self](AlertAction&, bool) {
             if (self) {
@@ -668,8 +670,10 @@ void KitSectionPage::openDraft() {
         pages->push(KitPageDescription::section(kit_, draft), false);
         return;
     }
-    if (const std::shared_ptr<KitVersion> version = kit_->draft()) {
-        pages->push(KitPageDescription::search(kit_, version, std::string()), false);
+    // The draft's sections may not be here yet: showing the draft syncs it.
+    const std::shared_ptr<KitVersion> version = kit_->draft();
+    if (KitController* kitPage = hostingKitController(*this); kitPage != nullptr && version) {
+        kitPage->goTo(SubNavPoint(KitNavPoint::version(version)), false);
     }
 }
 
