@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Image/ImageFileType.hpp"
+#include "Platform/Pasteboard/MemoryPasteboard.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
@@ -653,6 +654,49 @@ TEST_F(BrandEditFlow, DropsOnAReleasedVersionAreRefusedAndSaySo) {
     const std::unique_ptr<QMimeData> tile = makeDragInsertData(CatalogCreationType::heading);
     EXPECT_FALSE(dragOver(*tile));
     EXPECT_FALSE(released->dropOverlay()->isVisible());
+}
+
+TEST_F(EditFlow, ANewNoteGoesBeforeASelectedAssetAndAfterASelectedNote) {
+    const std::vector<std::shared_ptr<Item>> items = page()->items();
+    const auto note = std::find_if(items.begin(), items.end(),
+                                   [](const auto& item) { return item->itemType() == ItemType::inlineNote; });
+    ASSERT_NE(note, items.end());
+    const int asset = assetRows().front();
+    select(asset);
+    EXPECT_EQ(page()->insertionPoint(CatalogCreationType::inlineNote), items[static_cast<std::size_t>(asset)]);
+    const int noteRow = static_cast<int>(note - items.begin());
+    select(noteRow);
+    const std::shared_ptr<Item> next =
+        noteRow + 1 < static_cast<int>(items.size()) ? items[static_cast<std::size_t>(noteRow + 1)] : nullptr;
+    EXPECT_EQ(page()->insertionPoint(CatalogCreationType::inlineNote), next);
+    page()->grid()->selectionModel()->select(page()->grid()->model()->index(asset, 0), QItemSelectionModel::Select);
+    EXPECT_THROW((void)page()->insertionPoint(CatalogCreationType::inlineNote), std::runtime_error);
+    MenuItem insert(QStringLiteral("Insert Note"), MenuAction::insertNote);
+    EXPECT_FALSE(page()->validateMenuAction(MenuAction::insertNote, insert)) << "two selected: no single place";
+}
+
+TEST_F(EditFlow, AnOverlayPasteWithoutOneFileLeavesTheAssetAlone) {
+    const std::vector<std::shared_ptr<Item>> items = page()->items();
+    const auto svg = std::find_if(items.begin(), items.end(), [](const auto& item) {
+        return item->asset() && item->asset()->assetType() == AssetType::svg;
+    });
+    ASSERT_NE(svg, items.end());
+    const std::string hash = (*svg)->asset()->fileHash();
+    page()->replaceAsset(page()->indexOf(**svg));
+    ReplaceDropController* overlay = page()->replaceController();
+    ASSERT_NE(overlay, nullptr);
+    MemoryPasteboard empty;
+    overlay->paste(empty);
+    EXPECT_TRUE(overlay->isClosed());
+    EXPECT_TRUE(waitFor([] {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (widget->objectName() == QStringLiteral("replaceMultipleFilesAlert") && widget->isVisible()) {
+                return true;
+            }
+        }
+        return false;
+    })) << "Multiple files found";
+    EXPECT_EQ((*svg)->asset()->fileHash(), hash);
 }
 
 }  // namespace

@@ -712,10 +712,12 @@ void KitSectionPage::replaceFile(const std::shared_ptr<Asset>& asset, const std:
     const std::vector<std::shared_ptr<ImportItem>> items =
         import ? import->processedItems() : std::vector<std::shared_ptr<ImportItem>>();
     if (items.size() != 1) {
-        presentAlert(new AlertController(QStringLiteral("Multiple files found"),
-                                         StyledText(std::string("Drop, choose, or paste a supported file to use as "
-                                                                "the replacement.")),
-                                         std::nullopt, QStringLiteral("Okay")));
+        auto* alert = new AlertController(
+            QStringLiteral("Multiple files found"),
+            StyledText(std::string("Drop, choose, or paste a supported file to use as the replacement.")), std::nullopt,
+            QStringLiteral("Okay"));
+        alert->setObjectName(QStringLiteral("replaceMultipleFilesAlert"));
+        presentAlert(alert);
         return;
     }
     try {
