@@ -654,6 +654,9 @@ TEST_F(BrandEditFlow, DropsOnAReleasedVersionAreRefusedAndSaySo) {
     const std::unique_ptr<QMimeData> tile = makeDragInsertData(CatalogCreationType::heading);
     EXPECT_FALSE(dragOver(*tile));
     EXPECT_FALSE(released->dropOverlay()->isVisible());
+    // Qt remembers the widget that took the enter until a leave or drop.
+    QDragLeaveEvent end;
+    QCoreApplication::sendEvent(viewport, &end);
 }
 
 TEST_F(EditFlow, ANewNoteGoesBeforeASelectedAssetAndAfterASelectedNote) {

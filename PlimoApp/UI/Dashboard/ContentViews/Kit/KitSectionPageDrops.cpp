@@ -1,10 +1,13 @@
 // The section page as a drop target and as the source of reorder drags: the
 // insertion bar, the drop routes and the reorder hint.
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
+
 #include <QDropEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "PlimoCore/Import/AssetImport.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
@@ -21,7 +24,6 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/DropOverlay.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/GallerySource.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitMessageView.hpp"
-#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardImports.hpp"
 

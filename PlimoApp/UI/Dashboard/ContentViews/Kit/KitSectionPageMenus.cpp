@@ -1,6 +1,8 @@
 // The section page's commands: its right-click menus, the menu actions it answers,
 // adding and grouping items, item backgrounds, the kit cover, paste and the
 // replacement of an asset's content.
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
@@ -42,7 +44,6 @@
 #include "PlimoApp/Pasteboard/QtPasteboard.hpp"
 #include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitPageDescription.hpp"
-#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/ReplaceDropController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardImports.hpp"
