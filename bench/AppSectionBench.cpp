@@ -3,10 +3,16 @@
 //   paint) against fetching the same rows with a bare FetchRequest;
 // - applying 100 items inserted into the open section and saved (the live model's
 //   difference and the grid's relayout and repaint) against fetching the section
-//   again after the same insertion; the insertion itself is not timed.
+//   again after the same insertion; the insertion itself is not timed;
+// - one step of a drag of files over the open section (the rows in the band at
+//   the pointer, the drop position and the insertion bar moved) against the grid's
+//   bare hit test at the same pointer.
 #include <QApplication>
+#include <QDragMoveEvent>
 #include <QImage>
+#include <QMimeData>
 #include <QPainter>
+#include <QUrl>
 #include <memory>
 #include <optional>
 #include <string>
@@ -244,6 +250,48 @@ void BM_SectionPageAppliesInsertion(benchmark::State& state) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 BENCHMARK(BM_SectionPageAppliesInsertion)->Unit(benchmark::kMillisecond);
+
+// The pointer of a drag step: alternately over the left and the right half of a
+// cell in the middle of the first screen, so the bar moves every step.
+QPoint dragStepPoint(const KitSectionPage& page, int step) {
+    const QRect cell = page.grid()->visualRect(page.grid()->model()->index(20, 0));
+    return QPoint(cell.left() + (step % 2 == 0 ? cell.width() / 4 : cell.width() * 3 / 4), cell.center().y());
+}
+
+void BM_BareGridIndexAt(benchmark::State& state) {
+    const SectionLibrary& library = sectionLibrary();
+    QImage canvas(1120, 720, QImage::Format_ARGB32_Premultiplied);
+    std::unique_ptr<KitSectionPage> page = openSectionPage(library, canvas);
+    int step = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(page->grid()->indexAt(dragStepPoint(*page, ++step)));
+    }
+    page.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+BENCHMARK(BM_BareGridIndexAt)->Unit(benchmark::kMicrosecond);
+
+void BM_SectionDragMoveStep(benchmark::State& state) {
+    const SectionLibrary& library = sectionLibrary();
+    // Only an editor's page takes the drag.
+    library.kit->setPermissions("view,edit_content");
+    QImage canvas(1120, 720, QImage::Format_ARGB32_Premultiplied);
+    std::unique_ptr<KitSectionPage> page = openSectionPage(library, canvas);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/dropped.png"))});
+    int step = 0;
+    for (auto _ : state) {
+        QDragMoveEvent move(dragStepPoint(*page, ++step), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        benchmark::DoNotOptimize(page->dragOperation(move));
+    }
+    if (page->dropTarget().kind == plimo::app::SectionDropTarget::Kind::none) {
+        state.SkipWithError("the drag found no place");
+    }
+    page.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    library.kit->setPermissions("view");
+}
+BENCHMARK(BM_SectionDragMoveStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

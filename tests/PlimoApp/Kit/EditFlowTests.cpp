@@ -56,6 +56,7 @@ protected:
     void seedCloud() override {
         adaID_ = cloud_.addUser("ada@example.com", "secret1", "Ada");
         demo_ = cloud_.seedDemo("ada@example.com");
+        emptySectionID_ = cloud_.data().addSection(demo_.iconsKitID, 0, "Later");
     }
 
     void SetUp() override {
@@ -174,6 +175,7 @@ protected:
 
     test::TempDir files_;
     std::int64_t adaID_ = 0;
+    std::string emptySectionID_;
     test::DemoContent demo_;
     KitController* kit_ = nullptr;
 };
@@ -446,6 +448,41 @@ TEST_F(EditFlow, TheReorderHintShowsThenEntersEditModeWhileTheDragLasts) {
     });
     ASSERT_TRUE(page()->transfer().beginDrag(pressed, Qt::NoModifier));
     EXPECT_TRUE(editingOnE);
+}
+
+TEST_F(EditFlow, AnEmptySectionOffersPasteAndTakesDropsAtItsEnd) {
+    std::shared_ptr<Section> empty;
+    ASSERT_TRUE(waitFor([&] {
+        empty = Section::fetch(emptySectionID_, 0);
+        return empty != nullptr;
+    }));
+    kit_->goTo(SubNavPoint(KitNavPoint::section(empty)), false);
+    ASSERT_TRUE(waitFor([&] { return page() != nullptr && page()->section() == empty && page()->canEdit(); }));
+    QCoreApplication::processEvents();
+
+    const QPoint at(300, 300);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(viewport(), &click);
+    QMenu* menu = page()->shownContextMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(titles(*menu), QStringList{QStringLiteral("Paste")});
+    menu->close();
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/first.png"))});
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport(), &move);
+    EXPECT_TRUE(move.isAccepted());
+    EXPECT_EQ(move.dropAction(), Qt::CopyAction);
+    EXPECT_EQ(page()->dropTarget().kind, SectionDropTarget::Kind::general);
+    ASSERT_NE(page()->insertionBar(), nullptr);
+    EXPECT_TRUE(page()->insertionBar()->isVisible());
+    EXPECT_EQ(page()->insertionBar()->width(), page()->insertionBar()->height()) << "a square at the empty cell";
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(viewport(), &leave);
+    EXPECT_FALSE(page()->insertionBar()->isVisible());
 }
 
 // The brand kit: a released version beside a draft of four sections (headings, files,
