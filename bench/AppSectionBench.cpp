@@ -8,14 +8,20 @@
 //   warmed up, against measuring every note afresh with QTextDocument;
 // - heap per item: the open page (its live model and the cells of its first screen)
 //   against a QStandardItemModel with the same number of icons in a shown icon-mode
-//   QListView, and bytes per asset cell bound to an item without its thumbnail.
+//   QListView, and bytes per asset cell bound to an item without its thumbnail;
+// - one step of a drag of files over the open section (the rows in the band at
+//   the pointer, the drop position and the insertion bar moved) against the grid's
+//   bare hit test at the same pointer.
 #include <QApplication>
+#include <QDragMoveEvent>
 #include <QIcon>
 #include <QImage>
 #include <QListView>
+#include <QMimeData>
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QTextDocument>
+#include <QUrl>
 #include <memory>
 #include <optional>
 #include <string>
@@ -407,6 +413,47 @@ void BM_BytesPerAssetCell(benchmark::State& state) {
     state.counters["bytes_per_live_cell"] = perCell;
 }
 BENCHMARK(BM_BytesPerAssetCell)->Iterations(3)->Unit(benchmark::kMillisecond);
+// The pointer of a drag step: alternately over the left and the right half of a
+// cell in the middle of the first screen, so the bar moves every step.
+QPoint dragStepPoint(const KitSectionPage& page, int step) {
+    const QRect cell = page.grid()->visualRect(page.grid()->model()->index(20, 0));
+    return QPoint(cell.left() + (step % 2 == 0 ? cell.width() / 4 : cell.width() * 3 / 4), cell.center().y());
+}
+
+void BM_BareGridIndexAt(benchmark::State& state) {
+    const SectionLibrary& library = sectionLibrary();
+    QImage canvas(1120, 720, QImage::Format_ARGB32_Premultiplied);
+    std::unique_ptr<KitSectionPage> page = openSectionPage(library, canvas);
+    int step = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(page->grid()->indexAt(dragStepPoint(*page, ++step)));
+    }
+    page.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+BENCHMARK(BM_BareGridIndexAt)->Unit(benchmark::kMicrosecond);
+
+void BM_SectionDragMoveStep(benchmark::State& state) {
+    const SectionLibrary& library = sectionLibrary();
+    // Only an editor's page takes the drag.
+    library.kit->setPermissions("view,edit_content");
+    QImage canvas(1120, 720, QImage::Format_ARGB32_Premultiplied);
+    std::unique_ptr<KitSectionPage> page = openSectionPage(library, canvas);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/dropped.png"))});
+    int step = 0;
+    for (auto _ : state) {
+        QDragMoveEvent move(dragStepPoint(*page, ++step), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        benchmark::DoNotOptimize(page->dragOperation(move));
+    }
+    if (page->dropTarget().kind == plimo::app::SectionDropTarget::Kind::none) {
+        state.SkipWithError("the drag found no place");
+    }
+    page.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    library.kit->setPermissions("view");
+}
+BENCHMARK(BM_SectionDragMoveStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

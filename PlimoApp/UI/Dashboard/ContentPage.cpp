@@ -360,6 +360,19 @@ bool ContentPage::performDrop(QDropEvent&) {
     return false;
 }
 
+bool ContentPage::stepDisplayScale(int step, int maxScale) {
+    const int scale = Session::preferredDisplayScale();
+    const int next = std::clamp(scale + step, 1, maxScale);
+    if (next == scale) {
+        return false;
+    }
+    Session::setPreferredDisplayScale(next);
+    grid_->relayout();
+    return true;
+}
+
+void ContentPage::draggingExited() { setDropOverlayVisible(false); }
+
 void ContentPage::copyItem(const QModelIndex& index) { transfer_->copyItem(index); }
 
 // Preview
@@ -484,6 +497,9 @@ QMenu* ContentPage::contextMenu() {
 void ContentPage::openContextMenu(const QPoint& viewportPoint) {
     const QModelIndex index = grid_->indexAt(viewportPoint);
     if (!index.isValid()) {
+        if (QMenu* menu = backgroundContextMenu()) {
+            popUp(menu, viewportPoint);
+        }
         return;
     }
     QItemSelectionModel* selection = grid_->selectionModel();

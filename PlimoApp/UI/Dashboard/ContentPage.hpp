@@ -144,10 +144,15 @@ public:
     void restoreInspectorState();
     // Flips the application's show-type-badges setting.
     void toggleBadges();
+    // Zoom: the preferred display scale moved by `step` within 1 to `maxScale`; the
+    // grid lays out again only when the scale changed (the answer).
+    bool stepDisplayScale(int step, int maxScale);
 
     // The right-click menu for the current selection; none without one. The base
     // offers "Show in Kit" when every selected item is in one kit.
     virtual QMenu* contextMenu();
+    // The menu of a right click on no item; the base offers none.
+    virtual QMenu* backgroundContextMenu() { return nullptr; }
     // The menu opened by the last right click, while it is open.
     QMenu* shownContextMenu() const { return shownMenu_; }
 
@@ -184,6 +189,11 @@ public:
     virtual Qt::DropAction dragOperation(const QDropEvent& drag);
     // A drop the page took; the base refuses it (logged), hiding the overlay.
     virtual bool performDrop(QDropEvent& drop);
+    // The drag left the grid; the base hides the overlay.
+    virtual void draggingExited();
+    // A drag of `rows` out of the grid is about to run, and has ended.
+    virtual void dragSessionWillBegin(const QModelIndexList&) {}
+    virtual void dragSessionEnded() {}
     // A double click's copy of the row's asset to the clipboard.
     void copyItem(const QModelIndex& index);
 

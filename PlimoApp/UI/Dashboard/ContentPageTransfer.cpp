@@ -167,11 +167,13 @@ bool ContentPageTransfer::dragRows(QModelIndexList rows, const QModelIndex& pres
         }
     }
     const QPointer<ContentPageTransfer> alive(this);
+    page_.dragSessionWillBegin(rows);
     const Qt::DropAction action = transferDragRunner() ? transferDragRunner()(*drag)
                                                        : drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
     if (!alive) {
         return true;  // the page closed while the drag ran
     }
+    page_.dragSessionEnded();
     const DragEnd end = transferDragEndReader() ? transferDragEndReader()(action) : transferReadDragEnd(action);
     dragEnded(end, items);
     return true;
@@ -216,7 +218,7 @@ bool ContentPageTransfer::handleDragEvent(QEvent* event) {
         }
         return true;
     }
-    case QEvent::DragLeave: page_.setDropOverlayVisible(false); return true;
+    case QEvent::DragLeave: page_.draggingExited(); return true;
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
         if (page_.performDrop(*drop)) {

@@ -90,6 +90,12 @@ void DropOverlay::showNoKitMessage() {
     setTexts(QStringLiteral("You can't do that here"), QStringLiteral("Open a Kit then try again"));
 }
 
+void DropOverlay::showRefusal(const QString& title, const QString& detail) {
+    allowed_ = false;
+    updateContent();
+    setTexts(title, detail);
+}
+
 void DropOverlay::layoutContent() {
     if (!hasContent_) {
         return;

@@ -49,6 +49,8 @@ public:
     void configure(const std::shared_ptr<ScopeKit>& kit);
     // Refused, because no kit is open.
     void showNoKitMessage();
+    // Refused, for the reason `title` and `detail` give.
+    void showRefusal(const QString& title, const QString& detail);
 
     // The dashed frame's outline: the bounds inset by 16, rounded by 3, while that
     // is larger than 6 × 6; a smaller overlay keeps the previous outline. None

@@ -209,15 +209,7 @@ void KitOrphansController::performMenuAction(MenuAction action, MenuItem&) {
         }
         return;
     case MenuAction::zoomIn:
-    case MenuAction::zoomOut: {
-        const int scale = Session::preferredDisplayScale();
-        const int next = std::clamp(scale + (action == MenuAction::zoomIn ? 1 : -1), 1, kMaxDisplayScale);
-        if (next != scale) {
-            Session::setPreferredDisplayScale(next);
-            grid()->relayout();
-        }
-        return;
-    }
+    case MenuAction::zoomOut: (void)stepDisplayScale(action == MenuAction::zoomIn ? 1 : -1, kMaxDisplayScale); return;
     default: return;
     }
 }

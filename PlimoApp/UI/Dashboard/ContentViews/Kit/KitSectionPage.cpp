@@ -434,6 +434,10 @@ FlowGridLayoutSource::Kind KitSectionPage::kind(const QModelIndex& index) const 
 }
 
 bool KitSectionPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grid() && event->type() == QEvent::KeyRelease &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_E && enterEditModeFromDrag()) {
+        return true;
+    }
     if (watched == grid() && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         // Selection made while this key is handled is keyboard selection; the next
         // turn of the event loop ends it.

@@ -1,0 +1,743 @@
+// A signed-in editor changes the demo kit's draft section with real widgets: files
+// dropped between two items land there and reach the service; in edit mode a
+// dragged item moves and its new place is pushed; Insert… ▸ Heading from the
+// right-click menu adds a heading that is typed and pushed; the replace overlay's
+// chooser gives an asset a new file; "Set as Kit Cover" reaches the service. Also
+// the menu's entries, the command titles, the paste anchor and the reorder hint.
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QTest>
+#include <QUrl>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "Platform/Image/ImageFileType.hpp"
+#include "Platform/Pasteboard/MemoryPasteboard.hpp"
+#include "PlimoCore/Models/Accounts/ScopeKit.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Models/Catalog/Item.hpp"
+#include "PlimoCore/Models/Catalog/ItemType.hpp"
+#include "PlimoCore/Models/Catalog/Section.hpp"
+#include "PlimoCore/Models/General/AssetType.hpp"
+#include "PlimoCore/Session/Session.hpp"
+#include "PlimoApp/PUIKit/AlertController.hpp"
+#include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
+#include "PlimoApp/PUIKit/FlowGridView.hpp"
+#include "PlimoApp/PUIKit/ModalsAndMenus/ModalController.hpp"
+#include "PlimoApp/PUIKit/Toast.hpp"
+#include "PlimoApp/PUIKit/VQButton.hpp"
+#include "PlimoApp/UI/CollectionViewCells/InlineNoteCell.hpp"
+#include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
+#include "PlimoApp/UI/Dashboard/ContentPageTransfer.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/DropOverlay.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/ReplaceDropController.hpp"
+#include "PlimoApp/UI/Dashboard/KitController.hpp"
+#include "PlimoApp/UI/Dashboard/MenuItem.hpp"
+#include "PlimoApp/UI/Panels/FontPanel/FontPanel.hpp"
+#include "tests/support/ImageFixtures.hpp"
+#include "tests/support/TempDir.hpp"
+#include "tests/support/app/AppCloudFlow.hpp"
+#include "tests/support/app/AppTestSupport.hpp"
+#include "tests/support/cloud/CloudStandIn.hpp"
+
+namespace plimo::app {
+namespace {
+
+class EditFlow : public testing::AppCloudFlow {
+protected:
+    void seedCloud() override {
+        adaID_ = cloud_.addUser("ada@example.com", "secret1", "Ada");
+        demo_ = cloud_.seedDemo("ada@example.com");
+        emptySectionID_ = cloud_.data().addSection(demo_.iconsKitID, 0, "Later");
+    }
+
+    void SetUp() override {
+        AppCloudFlow::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        logInAndSync(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
+        if (HasFatalFailure()) {
+            return;
+        }
+        std::shared_ptr<ScopeKit> kit;
+        ASSERT_TRUE(waitFor([&] {
+            kit = ScopeKit::fetch(demo_.iconsKitID, demo_.spaceID);
+            return kit != nullptr;
+        }));
+        kit_ = qobject_cast<KitController*>(dashboard()->navigate(NavPoint::kit(kit)));
+        ASSERT_NE(kit_, nullptr);
+        ASSERT_TRUE(waitFor([&] { return page() != nullptr && page()->canEdit() && assetRows().size() >= 2; }))
+            << "the kit's draft arrives with its sync";
+        page()->window()->resize(1200, 900);
+        QCoreApplication::processEvents();
+        page()->grid()->relayout();
+    }
+
+    void TearDown() override {
+        ContentPageTransfer::setDragRunner(nullptr);
+        ContentPageTransfer::setDragEndReader(nullptr);
+        AppCloudFlow::TearDown();
+    }
+
+    KitSectionPage* page() { return dynamic_cast<KitSectionPage*>(kit_->contentPageController()->currentPage()); }
+    QWidget* viewport() { return page()->grid()->viewport(); }
+
+    // The rows that show asset cells (not full-width), in order.
+    std::vector<int> assetRows() {
+        std::vector<int> rows;
+        const std::vector<std::shared_ptr<Item>> items = page()->items();
+        for (std::size_t row = 0; row < items.size(); ++row) {
+            if (items[row]->itemType() == ItemType::asset &&
+                page()->kind(page()->grid()->model()->index(static_cast<int>(row), 0)) ==
+                    FlowGridLayoutSource::Kind::item) {
+                rows.push_back(static_cast<int>(row));
+            }
+        }
+        return rows;
+    }
+    // Two cells side by side on one line: the left one's row.
+    int leftOfAPair() {
+        const std::vector<int> rows = assetRows();
+        for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+            const QRect left = page()->grid()->itemFrame(page()->grid()->model()->index(rows[i], 0));
+            const QRect right = page()->grid()->itemFrame(page()->grid()->model()->index(rows[i + 1], 0));
+            if (rows[i + 1] == rows[i] + 1 && left.top() == right.top()) {
+                return rows[i];
+            }
+        }
+        return -1;
+    }
+    QPoint viewportPoint(int row, double fractionX) {
+        const QRect frame = page()->grid()->visualRect(page()->grid()->model()->index(row, 0));
+        return QPoint(frame.left() + static_cast<int>(frame.width() * fractionX), frame.center().y());
+    }
+    void select(int row) {
+        page()->grid()->selectionModel()->select(page()->grid()->model()->index(row, 0),
+                                                 QItemSelectionModel::ClearAndSelect);
+    }
+
+    // Sends a drag of `data` over the grid to `at` and drops it; the drop's answer.
+    bool dragAndDrop(QMimeData& data, QPoint at, Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction) {
+        QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport(), &enter);
+        QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport(), &move);
+        if (!move.isAccepted()) {
+            QDragLeaveEvent leave;
+            QCoreApplication::sendEvent(viewport(), &leave);
+            return false;
+        }
+        QDropEvent drop(QPointF(at), actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport(), &drop);
+        return drop.isAccepted();
+    }
+
+    // Right-clicks the row and answers the menu that opened.
+    QMenu* rightClick(int row) {
+        const QPoint at = viewportPoint(row, 0.5);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(viewport(), &click);
+        return page()->shownContextMenu();
+    }
+    static QStringList titles(const QMenu& menu) {
+        QStringList shown;
+        for (const QAction* action : menu.actions()) {
+            shown << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        }
+        return shown;
+    }
+    static QAction* actionTitled(const QMenu& menu, const QString& title) {
+        for (QAction* action : menu.actions()) {
+            if (action->text() == title) {
+                return action;
+            }
+        }
+        return nullptr;
+    }
+
+    double serviceOrder(const std::string& itemID) {
+        const nlohmann::json body = cloud_.data().itemBody(demo_.iconsKitID, 0, itemID);
+        return body.is_object() ? body.value("display_order", -1.0) : -1.0;
+    }
+    bool serviceHas(const std::string& itemID) {
+        const std::vector<std::string> ids = cloud_.data().itemIDs(demo_.iconsKitID, 0);
+        return std::find(ids.begin(), ids.end(), itemID) != ids.end();
+    }
+
+    test::TempDir files_;
+    std::int64_t adaID_ = 0;
+    std::string emptySectionID_;
+    test::DemoContent demo_;
+    KitController* kit_ = nullptr;
+};
+
+TEST_F(EditFlow, AFileDroppedBetweenTwoItemsLandsThereAndIsPushed) {
+    const int left = leftOfAPair();
+    ASSERT_GE(left, 0);
+    const std::shared_ptr<Item> before = page()->items()[static_cast<std::size_t>(left + 1)];
+    const std::filesystem::path file = files_.path() / "dropped-square.png";
+    const test::Bytes png = test::encodedSolid(ImageFileType::png, 24, 24, 0xff2266aa);
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+
+    // The right half of the left cell: the bar at its right edge, the file before its neighbour.
+    ASSERT_TRUE(dragAndDrop(data, viewportPoint(left, 0.75)));
+    std::shared_ptr<Item> added;
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<std::shared_ptr<Item>> items = page()->items();
+        const auto found =
+            std::find_if(items.begin(), items.end(), [](const auto& item) { return item->name() == "dropped-square"; });
+        if (found == items.end()) {
+            return false;
+        }
+        added = *found;
+        return found + 1 != items.end() && *(found + 1) == before;
+    })) << "the new item sits just before the neighbour";
+    EXPECT_FALSE(page()->insertionBar()->isVisible()) << "the bar goes with the drop";
+    EXPECT_TRUE(waitFor([&] { return serviceHas(added->id()); }));
+}
+
+TEST_F(EditFlow, InEditModeADraggedItemMovesAndItsOrderIsPushed) {
+    const std::vector<int> rows = assetRows();
+    const std::shared_ptr<Item> moved = page()->items()[static_cast<std::size_t>(rows.front())];
+    const std::shared_ptr<Item> last = page()->items()[static_cast<std::size_t>(rows.back())];
+    page()->enterEditMode();
+    select(rows.front());
+    bool dropped = false;
+    ContentPageTransfer::setDragRunner([&](QDrag& drag) {
+        // Right of the last cell: after it.
+        dropped = dragAndDrop(*drag.mimeData(), viewportPoint(rows.back(), 0.9), Qt::MoveAction);
+        return dropped ? Qt::MoveAction : Qt::IgnoreAction;
+    });
+    ASSERT_TRUE(page()->transfer().beginDrag(page()->indexOf(*moved), Qt::NoModifier));
+    ASSERT_TRUE(dropped);
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<std::shared_ptr<Item>> items = page()->items();
+        const auto at = std::find(items.begin(), items.end(), moved);
+        return at != items.begin() && at != items.end() && *(at - 1) == last;
+    })) << "the item follows the last cell";
+    page()->exitEditMode();
+    EXPECT_TRUE(waitFor([&] { return serviceOrder(moved->id()) > serviceOrder(last->id()); }))
+        << serviceOrder(moved->id()) << " vs " << serviceOrder(last->id());
+}
+
+TEST_F(EditFlow, OutsideEditModeTheOwnItemsAreNotTakenBack) {
+    const std::vector<int> rows = assetRows();
+    select(rows.front());
+    bool dropped = true;
+    ContentPageTransfer::setDragRunner([&](QDrag& drag) {
+        dropped = dragAndDrop(*drag.mimeData(), viewportPoint(rows.back(), 0.9), Qt::MoveAction);
+        return Qt::IgnoreAction;
+    });
+    ASSERT_TRUE(page()->transfer().beginDrag(page()->grid()->model()->index(rows.front(), 0), Qt::NoModifier));
+    EXPECT_FALSE(dropped);
+    EXPECT_FALSE(page()->isEditing());
+}
+
+TEST_F(EditFlow, InsertHeadingFromTheMenuIsTypedAndPushed) {
+    const int row = assetRows().front();
+    QMenu* menu = rightClick(row);
+    ASSERT_NE(menu, nullptr);
+    QAction* insert = actionTitled(*menu, QStringLiteral("Insert..."));
+    ASSERT_NE(insert, nullptr);
+    ASSERT_NE(insert->menu(), nullptr);
+    EXPECT_EQ(titles(*insert->menu()).filter(QRegularExpression("^(File|Color|-|Heading|Inline Note)$")),
+              (QStringList{"File", "Color", "-", "Heading", "Inline Note"}));
+    QAction* heading = actionTitled(*insert->menu(), QStringLiteral("Heading"));
+    ASSERT_NE(heading, nullptr);
+    const std::shared_ptr<Item> clicked = page()->items()[static_cast<std::size_t>(row)];
+    heading->trigger();
+    menu->close();
+
+    InlineNoteCell* cell = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        auto* cells = qobject_cast<CellDelegate*>(page()->grid()->itemDelegate());
+        for (CollectionCell* shown : cells->visibleCells()) {
+            if (auto* note = dynamic_cast<InlineNoteCell*>(shown); note != nullptr && note->isEditingText()) {
+                cell = note;
+                return true;
+            }
+        }
+        return false;
+    })) << "the new heading opens for typing";
+    const std::shared_ptr<Item> created = cell->item();
+    const std::vector<std::shared_ptr<Item>> items = page()->items();
+    const auto at = std::find(items.begin(), items.end(), created);
+    ASSERT_NE(at, items.end());
+    EXPECT_EQ(*(at + 1), clicked) << "inserted before the clicked item";
+    QTest::keyClicks(cell->editor(), QStringLiteral("Outlines"));
+    QTest::keyClick(cell->editor(), Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] {
+        const nlohmann::json body = cloud_.data().itemBody(demo_.iconsKitID, 0, created->id());
+        return body.is_object() &&
+               body.value("data", nlohmann::json::object()).value("content", std::string()) == "Outlines";
+    }));
+}
+
+TEST_F(EditFlow, TheItemMenuOffersTheEditorsEntries) {
+    const std::vector<int> rows = assetRows();
+    page()->grid()->selectionModel()->select(page()->grid()->model()->index(rows[0], 0),
+                                             QItemSelectionModel::ClearAndSelect);
+    page()->grid()->selectionModel()->select(page()->grid()->model()->index(rows[1], 0), QItemSelectionModel::Select);
+    QMenu* menu = rightClick(rows[0]);
+    ASSERT_NE(menu, nullptr);
+    // Opening validates the command entries: two items have no single file to replace.
+    EXPECT_EQ(titles(*menu), (QStringList{"Show in Kit", "-", "Background Color", "Replace...", "-", "Group 2 items",
+                                          "-", "Delete", "-"}))
+        << titles(*menu).join(", ").toStdString();
+    EXPECT_FALSE(actionTitled(*menu, QStringLiteral("Replace..."))->isEnabled());
+    EXPECT_TRUE(actionTitled(*menu, QStringLiteral("Delete"))->isEnabled());
+    menu->close();
+
+    // One colour asset: the replace command is a colour change.
+    const std::vector<std::shared_ptr<Item>> items = page()->items();
+    const auto colour = std::find_if(items.begin(), items.end(), [](const auto& item) {
+        return item->asset() && item->asset()->assetType() == AssetType::color;
+    });
+    ASSERT_NE(colour, items.end());
+    select(static_cast<int>(colour - items.begin()));
+    MenuItem replace(QStringLiteral("Replace file"), MenuAction::replaceFile);
+    EXPECT_TRUE(page()->validateMenuAction(MenuAction::replaceFile, replace));
+    EXPECT_EQ(replace.text(), QStringLiteral("Change color..."));
+    MenuItem group(QStringLiteral("Group"), MenuAction::groupItems);
+    EXPECT_TRUE(page()->validateMenuAction(MenuAction::groupItems, group));
+    EXPECT_EQ(group.text(), QStringLiteral("Group 1 item"));
+    page()->grid()->selectionModel()->clearSelection();
+    EXPECT_FALSE(page()->validateMenuAction(MenuAction::groupItems, group));
+    EXPECT_EQ(group.text(), QStringLiteral("Group items"));
+}
+
+TEST_F(EditFlow, APasteGoesAfterTheLastSelectedItemOrToTheEnd) {
+    const std::vector<std::shared_ptr<Item>> items = page()->items();
+    ASSERT_GE(items.size(), 3U);
+    EXPECT_EQ(page()->pasteAnchor(), nullptr) << "nothing selected: the end";
+    page()->grid()->selectionModel()->select(page()->grid()->model()->index(0, 0), QItemSelectionModel::Select);
+    page()->grid()->selectionModel()->select(page()->grid()->model()->index(1, 0), QItemSelectionModel::Select);
+    EXPECT_EQ(page()->pasteAnchor(), items[2]);
+    select(static_cast<int>(items.size()) - 1);
+    EXPECT_EQ(page()->pasteAnchor(), nullptr) << "the last item selected: the end";
+}
+
+TEST_F(EditFlow, ReplaceFileThroughTheChooserUploadsTheNewFile) {
+    const std::vector<std::shared_ptr<Item>> items = page()->items();
+    const auto svg = std::find_if(items.begin(), items.end(), [](const auto& item) {
+        return item->asset() && item->asset()->assetType() == AssetType::svg;
+    });
+    ASSERT_NE(svg, items.end());
+    const std::shared_ptr<Asset> asset = (*svg)->asset();
+    const int uploadsBefore = cloud_.data().fileUploads(asset->id());
+    select(static_cast<int>(svg - items.begin()));
+    MenuItem replace(QStringLiteral("Replace file"), MenuAction::replaceFile);
+    EXPECT_TRUE(page()->validateMenuAction(MenuAction::replaceFile, replace));
+    EXPECT_EQ(replace.text(), QStringLiteral("Replace file..."));
+    dashboard()->commandRouter().trigger(replace);
+    ReplaceDropController* overlay = page()->replaceController();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(overlay->isVisible());
+
+    const std::filesystem::path file = files_.path() / "replacement.svg";
+    std::ofstream(file) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32">)"
+                        << R"(<rect width="32" height="32" fill="#00aa00"/></svg>)";
+    QTest::mouseClick(overlay->chooseFilesButton(), Qt::LeftButton);
+    QFileDialog* chooser = overlay->chooser();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->windowTitle(), QStringLiteral("Import Assets"));
+    chooser->selectFile(QString::fromStdString(file.string()));
+    QMetaObject::invokeMethod(chooser, "accept");
+    EXPECT_TRUE(waitFor([&] { return page()->replaceController() == nullptr; })) << "the overlay closes";
+    EXPECT_EQ(asset->width(), 32);
+    EXPECT_TRUE(waitFor([&] { return cloud_.data().fileUploads(asset->id()) > uploadsBefore; }));
+}
+
+TEST_F(EditFlow, TheReplaceOverlayCompletesOnceAndNeverOnCancel) {
+    int completions = 0;
+    auto* cancelled = new ReplaceDropController();
+    cancelled->show(dashboard(), [&](std::shared_ptr<AssetImport>) { ++completions; });
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/nonexistent.png"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(cancelled, &enter);
+    EXPECT_TRUE(cancelled->isDropZoneAnimating()) << "the outline marches while a drag hovers";
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(cancelled, &leave);
+    EXPECT_FALSE(cancelled->isDropZoneAnimating());
+    QTest::mouseClick(cancelled->cancelButton(), Qt::LeftButton);
+    EXPECT_TRUE(cancelled->isClosed());
+    EXPECT_EQ(completions, 0);
+
+    auto* dropped = new ReplaceDropController();
+    dropped->show(dashboard(), [&](std::shared_ptr<AssetImport>) { ++completions; });
+    QDragEnterEvent enterAgain(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(dropped, &enterAgain);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(dropped, &drop);
+    dropped->finish(nullptr);  // a late second answer does nothing
+    EXPECT_EQ(completions, 1);
+    EXPECT_TRUE(dropped->isClosed());
+    EXPECT_FALSE(dropped->isDropZoneAnimating()) << "the animation stops with the overlay";
+}
+
+TEST_F(EditFlow, SetAsKitCoverReachesTheService) {
+    const std::vector<std::shared_ptr<Item>> items = page()->items();
+    const auto png = std::find_if(items.begin(), items.end(), [](const auto& item) {
+        return item->asset() && item->asset()->isKitCoverCandidate();
+    });
+    ASSERT_NE(png, items.end());
+    QMenu* menu = rightClick(static_cast<int>(png - items.begin()));
+    ASSERT_NE(menu, nullptr);
+    QAction* cover = actionTitled(*menu, QStringLiteral("Set as Kit Cover"));
+    ASSERT_NE(cover, nullptr);
+    cover->trigger();
+    menu->close();
+    EXPECT_TRUE(waitFor([&] {
+        const nlohmann::json kit = cloud_.data().kitAsSeenBy(demo_.iconsKitID, adaID_);
+        return kit.is_object() && kit.value("images", nlohmann::json::object()).contains("cover") &&
+               !kit["images"]["cover"].is_null();
+    })) << cloud_.data().kitAsSeenBy(demo_.iconsKitID, adaID_).dump();
+}
+
+TEST_F(EditFlow, TheReorderHintShowsThenEntersEditModeWhileTheDragLasts) {
+    const std::vector<int> rows = assetRows();
+    select(rows.front());
+    const QModelIndex pressed = page()->grid()->model()->index(rows.front(), 0);
+    bool hiddenAtFirst = false;
+    bool shownAfterAFifth = false;
+    bool editingAfterHold = false;
+    ContentPageTransfer::setDragRunner([&](QDrag&) {
+        hiddenAtFirst = page()->reorderHint() != nullptr && !page()->reorderHint()->isDisplayed();
+        testing::testClock().advance(0.25);
+        shownAfterAFifth = page()->reorderHint() != nullptr && page()->reorderHint()->isDisplayed() &&
+                           page()->reorderHint()->titleLabel()->text() == QStringLiteral("Press E to reorder") &&
+                           !page()->isEditing();
+        testing::testClock().advance(1.1);
+        editingAfterHold = page()->isEditing();
+        return Qt::IgnoreAction;
+    });
+    ASSERT_TRUE(page()->transfer().beginDrag(pressed, Qt::NoModifier));
+    EXPECT_TRUE(hiddenAtFirst) << "made at the drag's start, not yet shown";
+    EXPECT_TRUE(shownAfterAFifth);
+    EXPECT_TRUE(editingAfterHold) << "held for 1.3 s, the drag enters edit mode";
+    page()->exitEditMode();
+
+    // A drag over before its hint shows: the hint goes with it, no late edit mode.
+    ContentPageTransfer::setDragRunner([&](QDrag&) { return Qt::IgnoreAction; });
+    ASSERT_TRUE(page()->transfer().beginDrag(pressed, Qt::NoModifier));
+    EXPECT_EQ(page()->reorderHint(), nullptr);
+    testing::testClock().advance(2);
+    EXPECT_FALSE(page()->isEditing());
+
+    // E during a drag enters edit mode at once; without a drag it does nothing here.
+    QTest::keyClick(page()->grid(), Qt::Key_E);
+    EXPECT_FALSE(page()->isEditing());
+    bool editingOnE = false;
+    ContentPageTransfer::setDragRunner([&](QDrag&) {
+        QTest::keyClick(page()->grid(), Qt::Key_E);
+        editingOnE = page()->isEditing();
+        return Qt::IgnoreAction;
+    });
+    ASSERT_TRUE(page()->transfer().beginDrag(pressed, Qt::NoModifier));
+    EXPECT_TRUE(editingOnE);
+}
+
+TEST_F(EditFlow, AnEmptySectionOffersPasteAndTakesDropsAtItsEnd) {
+    std::shared_ptr<Section> empty;
+    ASSERT_TRUE(waitFor([&] {
+        empty = Section::fetch(emptySectionID_, 0);
+        return empty != nullptr;
+    }));
+    kit_->goTo(SubNavPoint(KitNavPoint::section(empty)), false);
+    ASSERT_TRUE(waitFor([&] { return page() != nullptr && page()->section() == empty && page()->canEdit(); }));
+    QCoreApplication::processEvents();
+
+    const QPoint at(300, 300);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(viewport(), &click);
+    QMenu* menu = page()->shownContextMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(titles(*menu), QStringList{QStringLiteral("Paste")});
+    menu->close();
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/first.png"))});
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport(), &move);
+    EXPECT_TRUE(move.isAccepted());
+    EXPECT_EQ(move.dropAction(), Qt::CopyAction);
+    EXPECT_EQ(page()->dropTarget().kind, SectionDropTarget::Kind::general);
+    ASSERT_NE(page()->insertionBar(), nullptr);
+    EXPECT_TRUE(page()->insertionBar()->isVisible());
+    EXPECT_EQ(page()->insertionBar()->width(), page()->insertionBar()->height()) << "a square at the empty cell";
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(viewport(), &leave);
+    EXPECT_FALSE(page()->insertionBar()->isVisible());
+}
+
+// The brand kit: a released version beside a draft of four sections (headings, files,
+// a colour and a text style).
+class BrandEditFlow : public testing::AppCloudFlow {
+protected:
+    void seedCloud() override {
+        cloud_.addUser("ada@example.com", "secret1", "Ada");
+        demo_ = cloud_.seedDemo("ada@example.com");
+    }
+
+    void SetUp() override {
+        AppCloudFlow::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        logInAndSync(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
+        if (HasFatalFailure()) {
+            return;
+        }
+        std::shared_ptr<ScopeKit> kit;
+        ASSERT_TRUE(waitFor([&] {
+            kit = ScopeKit::fetch(demo_.brandKitID, demo_.spaceID);
+            return kit != nullptr;
+        }));
+        kit_ = qobject_cast<KitController*>(dashboard()->navigate(NavPoint::kit(kit)));
+        ASSERT_NE(kit_, nullptr);
+        kit_->window()->resize(1200, 900);
+        brand_ = kit;
+    }
+
+    // An alert shown anywhere, by its name.
+    static AlertController* shownAlert(const QString& objectName) {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (auto* alert = qobject_cast<AlertController*>(widget);
+                alert != nullptr && alert->isVisible() && widget->objectName() == objectName) {
+                return alert;
+            }
+        }
+        return nullptr;
+    }
+
+    KitSectionPage* page() { return dynamic_cast<KitSectionPage*>(kit_->contentPageController()->currentPage()); }
+
+    // Shows the section named `name` of `version` and waits for its items.
+    KitSectionPage* openSection(const std::string& name, std::int64_t version = 0) {
+        std::shared_ptr<Section> section;
+        if (version == 0) {
+            // The draft's content comes with its own sync, once it is shown.
+            kit_->goTo(SubNavPoint(KitNavPoint::version(brand_->draft())), false);
+        }
+        EXPECT_TRUE(waitFor([&] {
+            for (const std::string& id : cloud_.data().sectionIDs(demo_.brandKitID, version)) {
+                if (std::shared_ptr<Section> found = Section::fetch(id, version); found && found->name() == name) {
+                    section = found;
+                }
+            }
+            return section != nullptr;
+        })) << name;
+        if (!section) {
+            return nullptr;
+        }
+        kit_->goTo(SubNavPoint(KitNavPoint::section(section)), false);
+        EXPECT_TRUE(
+            waitFor([&] { return page() != nullptr && page()->section() == section && !page()->items().empty(); }));
+        return page();
+    }
+
+    int rowOf(const std::function<bool(const Item&)>& match) {
+        const std::vector<std::shared_ptr<Item>> items = page()->items();
+        const auto found = std::find_if(items.begin(), items.end(), [&](const auto& item) { return match(*item); });
+        return found == items.end() ? -1 : static_cast<int>(found - items.begin());
+    }
+    void select(int row, bool adding = false) {
+        page()->grid()->selectionModel()->select(
+            page()->grid()->model()->index(row, 0),
+            adding ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect);
+    }
+    void perform(MenuAction action, std::optional<QVariantMap> info = std::nullopt) {
+        MenuItem item(QStringLiteral("command"), action, std::move(info));
+        dashboard()->commandRouter().trigger(item);
+    }
+    static bool isAssetOfType(const Item& item, AssetType type) {
+        return item.asset() && item.asset()->assetType() == type;
+    }
+
+    test::DemoContent demo_;
+    std::shared_ptr<ScopeKit> brand_;
+    KitController* kit_ = nullptr;
+};
+
+TEST_F(BrandEditFlow, ReplaceOnATextStyleOpensTheFontPanelToUpdateIt) {
+    ASSERT_NE(openSection("Colour & Type"), nullptr);
+    const int row = rowOf([](const Item& item) { return isAssetOfType(item, AssetType::textStyle); });
+    ASSERT_GE(row, 0);
+    select(row);
+    MenuItem replace(QStringLiteral("Replace file"), MenuAction::replaceFile);
+    EXPECT_TRUE(page()->validateMenuAction(MenuAction::replaceFile, replace));
+    EXPECT_EQ(replace.text(), QStringLiteral("Replace font..."));
+    dashboard()->commandRouter().trigger(replace);
+    ASSERT_NE(dashboard()->modalController(), nullptr);
+    auto* panel = qobject_cast<FontPanel*>(dashboard()->modalController()->contentController());
+    ASSERT_NE(panel, nullptr) << "the font panel opens";
+    ASSERT_TRUE(std::holds_alternative<FontPanel::Update>(panel->action()));
+    EXPECT_EQ(std::get<FontPanel::Update>(panel->action()).asset,
+              page()->items()[static_cast<std::size_t>(row)]->asset());
+}
+
+TEST_F(BrandEditFlow, GroupingMovesTheSelectionUnderANewHeadingBeforeTheNextOne) {
+    ASSERT_NE(openSection("Logos"), nullptr);
+    const int pdf = rowOf([](const Item& item) { return isAssetOfType(item, AssetType::pdf); });
+    ASSERT_GE(pdf, 0);
+    const std::shared_ptr<Item> moved = page()->items()[static_cast<std::size_t>(pdf)];
+    select(pdf);
+    perform(MenuAction::groupItems);
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<std::shared_ptr<Item>> items = page()->items();
+        const auto at = std::find(items.begin(), items.end(), moved);
+        return at != items.begin() && at != items.end() && at + 1 != items.end() &&
+               (*(at - 1))->itemType() == ItemType::heading &&
+               (*(at - 1))->content() == std::optional<std::string>("Heading") &&
+               (*(at + 1))->content() == std::optional<std::string>("Coming next");
+    })) << "the new heading and the item sit just before the next heading";
+
+    // The background submenu's values reach the selected file item.
+    const int svg = rowOf([](const Item& item) { return isAssetOfType(item, AssetType::svg); });
+    select(svg);
+    const std::shared_ptr<Item> shaded = page()->items()[static_cast<std::size_t>(svg)];
+    perform(MenuAction::assetBackground, QVariantMap{{MenuItem::kAssetBackgroundKey, QStringLiteral("#999999")}});
+    EXPECT_EQ(shaded->backgroundColor(), std::optional<std::string>("#999999"));
+    perform(MenuAction::assetBackground);
+    EXPECT_EQ(shaded->backgroundColor(), std::nullopt) << "Light (Default) clears it";
+}
+
+TEST_F(BrandEditFlow, CopiedItemsPasteIntoAnotherSectionAsDuplicates) {
+    ASSERT_NE(openSection("Logos"), nullptr);
+    const int svg = rowOf([](const Item& item) { return isAssetOfType(item, AssetType::svg); });
+    ASSERT_GE(svg, 0);
+    const std::string name = page()->items()[static_cast<std::size_t>(svg)]->name();
+    select(svg);
+    perform(MenuAction::copy);
+    ASSERT_NE(openSection("Photography"), nullptr);
+    const auto pastedCount = [&] {
+        const std::vector<std::shared_ptr<Item>> items = page()->items();
+        return std::count_if(items.begin(), items.end(), [&](const auto& item) { return item->name() == name; });
+    };
+    ASSERT_EQ(pastedCount(), 0);
+    perform(MenuAction::paste);
+    if (AlertController* alert = shownAlert(QStringLiteral("duplicateOrReferenceAlert"))) {
+        EXPECT_EQ(alert->titleLabel()->text(),
+                  QStringLiteral("Do you want to duplicate or reference the copied assets?"));
+        const auto duplicate = std::find_if(alert->actions().begin(), alert->actions().end(), [](const auto& action) {
+            return action->title == QStringLiteral("Duplicate");
+        });
+        ASSERT_NE(duplicate, alert->actions().end());
+        QTest::mouseClick((*duplicate)->button, Qt::LeftButton);
+    }
+    ASSERT_TRUE(waitFor([&] { return pastedCount() == 1; })) << "the copy lands in the section";
+    const std::vector<std::shared_ptr<Item>> items = page()->items();
+    EXPECT_EQ(items.back()->name(), name) << "nothing selected: at the end";
+    const std::string id = items.back()->id();
+    EXPECT_TRUE(waitFor([&] { return cloud_.data().itemBody(demo_.brandKitID, 0, id).is_object(); }));
+}
+
+TEST_F(BrandEditFlow, PastingIntoAReleasedVersionOffersTheDraft) {
+    KitSectionPage* released = openSection("Logos", 1);
+    ASSERT_NE(released, nullptr);
+    EXPECT_FALSE(released->canEdit());
+    released->performPaste();
+    AlertController* alert = shownAlert(QStringLiteral("releasedVersionPasteAlert"));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->titleLabel()->text(), QStringLiteral("Oopsy, you can't do that here"));
+    const auto open = std::find_if(alert->actions().begin(), alert->actions().end(),
+                                   [](const auto& action) { return action->title == QStringLiteral("Open draft"); });
+    ASSERT_NE(open, alert->actions().end());
+    QTest::mouseClick((*open)->button, Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] {
+        return page() != nullptr && page()->section() && page()->section()->versionNumber() == 0 && page()->canEdit();
+    })) << "the shared draft shows";
+}
+
+TEST_F(BrandEditFlow, DropsOnAReleasedVersionAreRefusedAndSaySo) {
+    KitSectionPage* released = openSection("Logos", 1);
+    ASSERT_NE(released, nullptr);
+    QWidget* viewport = released->grid()->viewport();
+    const QPoint at = released->grid()->visualRect(released->grid()->model()->index(1, 0)).center();
+    const auto dragOver = [&](QMimeData& data) {
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &move);
+        return move.isAccepted();
+    };
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/logo.svg"))});
+    EXPECT_FALSE(dragOver(files));
+    ASSERT_NE(released->dropOverlay(), nullptr);
+    EXPECT_TRUE(released->dropOverlay()->isVisible());
+    EXPECT_EQ(released->dropOverlay()->titleLabel()->text(), QStringLiteral("Released Version"));
+    EXPECT_EQ(released->dropOverlay()->detailLabel()->text(), QStringLiteral("Open the shared draft to make changes"));
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(viewport, &leave);
+    EXPECT_FALSE(released->dropOverlay()->isVisible());
+
+    // An insert tile is refused without the overlay.
+    const std::unique_ptr<QMimeData> tile = makeDragInsertData(CatalogCreationType::heading);
+    EXPECT_FALSE(dragOver(*tile));
+    EXPECT_FALSE(released->dropOverlay()->isVisible());
+    // Qt remembers the widget that took the enter until a leave or drop.
+    QDragLeaveEvent end;
+    QCoreApplication::sendEvent(viewport, &end);
+}
+
+TEST_F(EditFlow, ANewNoteGoesBeforeASelectedAssetAndAfterASelectedNote) {
+    const std::vector<std::shared_ptr<Item>> items = page()->items();
+    const auto note = std::find_if(items.begin(), items.end(),
+                                   [](const auto& item) { return item->itemType() == ItemType::inlineNote; });
+    ASSERT_NE(note, items.end());
+    const int asset = assetRows().front();
+    select(asset);
+    EXPECT_EQ(page()->insertionPoint(CatalogCreationType::inlineNote), items[static_cast<std::size_t>(asset)]);
+    const int noteRow = static_cast<int>(note - items.begin());
+    select(noteRow);
+    const std::shared_ptr<Item> next =
+        noteRow + 1 < static_cast<int>(items.size()) ? items[static_cast<std::size_t>(noteRow + 1)] : nullptr;
+    EXPECT_EQ(page()->insertionPoint(CatalogCreationType::inlineNote), next);
+    page()->grid()->selectionModel()->select(page()->grid()->model()->index(asset, 0), QItemSelectionModel::Select);
+    EXPECT_THROW((void)page()->insertionPoint(CatalogCreationType::inlineNote), std::runtime_error);
+    MenuItem insert(QStringLiteral("Insert Note"), MenuAction::insertNote);
+    EXPECT_FALSE(page()->validateMenuAction(MenuAction::insertNote, insert)) << "two selected: no single place";
+}
+
+TEST_F(EditFlow, AnOverlayPasteWithoutOneFileLeavesTheAssetAlone) {
+    const std::vector<std::shared_ptr<Item>> items = page()->items();
+    const auto svg = std::find_if(items.begin(), items.end(), [](const auto& item) {
+        return item->asset() && item->asset()->assetType() == AssetType::svg;
+    });
+    ASSERT_NE(svg, items.end());
+    const std::string hash = (*svg)->asset()->fileHash();
+    page()->replaceAsset(page()->indexOf(**svg));
+    ReplaceDropController* overlay = page()->replaceController();
+    ASSERT_NE(overlay, nullptr);
+    MemoryPasteboard empty;
+    overlay->paste(empty);
+    EXPECT_TRUE(overlay->isClosed());
+    EXPECT_TRUE(waitFor([] {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (widget->objectName() == QStringLiteral("replaceMultipleFilesAlert") && widget->isVisible()) {
+                return true;
+            }
+        }
+        return false;
+    })) << "Multiple files found";
+    EXPECT_EQ((*svg)->asset()->fileHash(), hash);
+}
+
+}  // namespace
+}  // namespace plimo::app
