@@ -19,6 +19,7 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitMessageView.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitPageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/ItemSelection.hpp"
+#include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
 #include "PlimoApp/UI/Dashboard/TitleBar.hpp"
 
@@ -26,16 +27,9 @@ namespace plimo::app {
 
 const QMargins KitOrphansController::kSectionInsets = QMargins(38, 0, 38, 48);
 
-namespace {
-
-constexpr int kOrphansBarHeight = 21;  // an 11-point line with 4 above and below
-
-}  // namespace
-
 KitOrphansController::KitOrphansController(QWidget* parent)
     : ContentPage(parent),
-      messageBar_(new QWidget(this)),
-      messageLabel_(new QLabel(QStringLiteral("Drag items into sections to organize them"), messageBar_)),
+      messageBar_(this, QStringLiteral("recoveredHint"), QStringLiteral("Drag items into sections to organize them")),
       emptyView_(new KitMessageView(this)),
       gallery_(std::make_unique<GallerySource>()) {
     setObjectName(QStringLiteral("kitOrphans"));
@@ -49,18 +43,9 @@ KitOrphansController::KitOrphansController(QWidget* parent)
         },
         [] { return false; });
     grid()->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    KitController::makeFlowLayout().apply(*grid());
     grid()->setSectionInsets(kSectionInsets);
     contentTitleView()->setHorizontalInsets(kSectionInsets.left(), kSectionInsets.right());
-    messageBar_->setObjectName(QStringLiteral("recoveredHint"));
-    messageBar_->setAutoFillBackground(true);
-    QPalette palette = messageBar_->palette();
-    palette.setColor(QPalette::Window, style::infoColor());
-    messageBar_->setPalette(palette);
-    QFont font;
-    font.setPixelSize(11);
-    messageLabel_->setFont(font);
-    messageLabel_->setStyleSheet(QStringLiteral("color: white;"));
-    messageBar_->hide();
     emptyView_->hide();
 }
 
@@ -104,8 +89,8 @@ void KitOrphansController::restoreState() {
         connect(content_, &FetchedResultsModel::didChangeContent, this, &KitOrphansController::showEmptyStateIfNeeded);
         grid()->setModel(content_);
     }
-    messageBar_->setVisible(kit_ && kit_->can(KitPermission::editContent));
-    messageBar_->raise();
+    messageBar_.view()->setVisible(kit_ && kit_->can(KitPermission::editContent));
+    messageBar_.view()->raise();
     grid()->verticalScrollBar()->setValue(0);
     showEmptyStateIfNeeded();
     updateTitleVisibility(false);
@@ -131,7 +116,7 @@ void KitOrphansController::showEmptyStateIfNeeded() {
         emptyView_->configure(emptyMessage());
         emptyView_->show();
         emptyView_->raise();
-        messageBar_->raise();
+        messageBar_.view()->raise();
         titleBar()->raise();
     } else {
         emptyView_->hide();
@@ -140,8 +125,7 @@ void KitOrphansController::showEmptyStateIfNeeded() {
 
 void KitOrphansController::resizeEvent(QResizeEvent* event) {
     ContentPage::resizeEvent(event);
-    messageBar_->setGeometry(0, height() - kOrphansBarHeight, width(), kOrphansBarHeight);
-    messageLabel_->setGeometry(12, 4, std::max(0, width() - 24), kOrphansBarHeight - 8);
+    messageBar_.place(*this);
     emptyView_->setGeometry(0, kTitleBarHeight, width(), std::max(0, height() - kTitleBarHeight));
 }
 
@@ -163,7 +147,6 @@ std::optional<Selectable> KitOrphansController::object(const QModelIndex& index)
 }
 
 bool KitOrphansController::validateMenuAction(MenuAction action, MenuItem& item) {
-    const int scale = Session::preferredDisplayScale();
     switch (action) {
     case MenuAction::selectAll:
     case MenuAction::toggleBadges: return hasItems();
@@ -171,8 +154,8 @@ bool KitOrphansController::validateMenuAction(MenuAction action, MenuItem& item)
         item.setText(isInspectorHidden() ? QStringLiteral("Show inspector") : QStringLiteral("Hide Inspector"));
         return !isInspectorHidden() || hasItems();
     case MenuAction::delete_: return !itemSelection().isEmpty() && kit_ && kit_->can(KitPermission::editContent);
-    case MenuAction::zoomIn: return hasItems() && scale < kMaxDisplayScale;
-    case MenuAction::zoomOut: return hasItems() && scale > 1;
+    case MenuAction::zoomIn:
+    case MenuAction::zoomOut: return hasItems() && canStepGridScale(action);
     default: return false;
     }
 }
@@ -193,15 +176,11 @@ void KitOrphansController::performMenuAction(MenuAction action, MenuItem&) {
         }
         return;
     case MenuAction::zoomIn:
-    case MenuAction::zoomOut: {
-        const int scale = Session::preferredDisplayScale();
-        const int next = std::clamp(scale + (action == MenuAction::zoomIn ? 1 : -1), 1, kMaxDisplayScale);
-        if (next != scale) {
-            Session::setPreferredDisplayScale(next);
+    case MenuAction::zoomOut:
+        if (stepGridScale(action)) {
             grid()->relayout();
         }
         return;
-    }
     default: return;
     }
 }

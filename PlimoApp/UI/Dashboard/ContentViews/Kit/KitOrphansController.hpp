@@ -29,7 +29,7 @@ class KitOrphansController : public ContentPage, public MenuActionHandler {
 
 public:
     static const QMargins kSectionInsets;  // left 38, top 0, right 38, bottom 48
-    static constexpr int kMaxDisplayScale = 6;
+    static constexpr int kMaxDisplayScale = kKitMaxDisplayScale;
 
     explicit KitOrphansController(QWidget* parent = nullptr);
     ~KitOrphansController() override;
@@ -38,8 +38,8 @@ public:
 
     std::shared_ptr<ScopeKit> kit() const { return kit_; }
     std::vector<std::shared_ptr<Item>> items() const;
-    QWidget* messageBar() const { return messageBar_; }
-    QLabel* messageLabel() const { return messageLabel_; }
+    QWidget* messageBar() const { return messageBar_.view(); }
+    QLabel* messageLabel() const { return messageBar_.label(); }
     KitMessageView* emptyView() const { return emptyView_; }
 
     void restoreState() override;
@@ -62,8 +62,7 @@ private:
     std::shared_ptr<ScopeKit> kit_;
     std::shared_ptr<KitVersion> version_;
     FetchedResultsModel* content_ = nullptr;
-    QWidget* messageBar_;
-    QLabel* messageLabel_;
+    KitNoticeBar messageBar_;
     KitMessageView* emptyView_;
     std::unique_ptr<GallerySource> gallery_;
 };
