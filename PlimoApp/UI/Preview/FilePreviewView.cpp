@@ -62,14 +62,15 @@ void FilePreviewView::setPreviewItem(const std::shared_ptr<Asset>& asset, const 
     const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
     const AssetType assetType = asset ? asset->assetType() : AssetType::unknown;
     if (assetType == AssetType::gif) {
-        QImageReader reader(path);
-        QSize size = reader.size();
-        if (!size.isValid() && reader.canRead()) {
+        // Each question to a fresh reader: asking one moves it through the file.
+        const bool readable = QImageReader(path).canRead();
+        QSize size = QImageReader(path).size();
+        if (!size.isValid() && readable) {
             // Its reader names no size up front: the first frame tells (under Qt's
             // own allocation limit).
             size = QImageReader(path).read().size();
         }
-        if (reader.canRead() && isAcceptableRasterSize(size.width(), size.height())) {
+        if (readable && isAcceptableRasterSize(size.width(), size.height())) {
             movie_ = new QMovie(path, QByteArray(), this);
             connect(movie_, &QMovie::frameChanged, this, qOverload<>(&QWidget::update));
             mode_ = Mode::movie;

@@ -7,7 +7,6 @@
 
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
-#include "PlimoApp/Extensions/StyledTextConversion.hpp"
 #include "PlimoApp/UI/CollectionViewCells/CellText.hpp"
 #include "PlimoApp/UI/CollectionViewCells/TextStyleCell.hpp"
 
@@ -45,17 +44,7 @@ void TextStylePreviewCell::objectDidChange(ObservableManagedObject& object) {
 }
 
 void TextStylePreviewCell::updateText() {
-    const std::shared_ptr<Asset> asset = asset_.lock();
-    const std::optional<StyledText> preview =
-        asset && asset->isValid() ? asset->fontPreview(Asset::previewText()) : std::nullopt;
-    if (preview) {
-        sample_ = toTextDocument(*preview);
-    } else {
-        sample_ = std::make_unique<QTextDocument>();
-        sample_->setDefaultFont(toQFont(StyledText::Font::system(13)));
-        sample_->setPlainText(QStringLiteral("Error"));
-    }
-    sample_->setDocumentMargin(0);
+    sample_ = TextStyleCell::sampleDocument(asset_.lock());
     // The grid's card cuts the sample at its line's end; here it wraps.
     QTextOption option = sample_->defaultTextOption();
     option.setWrapMode(QTextOption::WordWrap);

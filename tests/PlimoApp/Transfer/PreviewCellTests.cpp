@@ -27,11 +27,18 @@
 namespace plimo::app {
 namespace {
 
-// A 1 × 1 GIF of two frames, a tenth of a second each, looping.
+// A 1 × 1 GIF of two frames (black, then white), a tenth of a second each.
 QByteArray twoFrameGIF() {
-    const QByteArray frame = QByteArray::fromHex("21f904000a0000002c00000000010001000002024401") + QByteArray(1, '\0');
-    return QByteArray::fromHex("474946383961010001008000000000ffffff21ff0b4e45545343415045322e300301000000") + frame +
-           frame + QByteArray::fromHex("3b");
+    const auto frame = [](const char* pixel) {
+        return QByteArray::fromHex(QByteArray("21f904000a0000002c0000000001000100000202") + pixel + "0100");
+    };
+    return QByteArray::fromHex(
+               "474946383961"
+               "01000100"
+               "800000"
+               "000000"
+               "ffffff") +
+           frame("44") + frame("4c") + QByteArray::fromHex("3b");
 }
 
 class PreviewCells : public test::KitFixture {

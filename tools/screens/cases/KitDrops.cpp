@@ -223,7 +223,7 @@ std::shared_ptr<Item> textStyle(const DropsLibrary& library) {
 const ScreenCaseRegistrar registrar({
     {QStringLiteral("kitdrops"), QStringLiteral("navigator-reorder-bar"), kDropsPageSize, reorderBar},
     {QStringLiteral("kitdrops"), QStringLiteral("navigator-drop-target"), kDropsPageSize, shadedTarget},
-    {QStringLiteral("kitdrops"), QStringLiteral("duplicate-or-reference"), QSize(460, 200), duplicateOrReference},
+    {QStringLiteral("kitdrops"), QStringLiteral("duplicate-or-reference"), QSize(460, 260), duplicateOrReference},
     {QStringLiteral("kitdrops"), QStringLiteral("trash-items"), kDropsPageSize,
      [] { return trashPage("view,edit,edit_content", 3); }},
     {QStringLiteral("kitdrops"), QStringLiteral("trash-empty"), kDropsPageSize,

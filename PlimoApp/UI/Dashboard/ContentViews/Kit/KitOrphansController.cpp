@@ -1,52 +1,21 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitOrphansController.hpp"
 
-#include <QLabel>
-#include <QScrollBar>
-#include <algorithm>
 #include <system_error>
 
-#include "Platform/Store/Predicate.hpp"
 #include "PlimoCore/ActionCoordinator/ActionCoordinator.hpp"
 #include "PlimoCore/ActionCoordinator/ActionDeleteItems.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
-#include "PlimoCore/Models/Accounts/ScopeKit.hpp"
-#include "PlimoCore/Models/Catalog/Item.hpp"
-#include "PlimoCore/Session/Session.hpp"
-#include "PlimoApp/PUIKit/FetchedResultsModel.hpp"
-#include "PlimoApp/PUIKit/StyleConstants.hpp"
-#include "PlimoApp/UI/Dashboard/ContentViews/Kit/GallerySource.hpp"
-#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitMessageView.hpp"
-#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitPageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/ItemSelection.hpp"
-#include "PlimoApp/UI/Dashboard/KitController.hpp"
-#include "PlimoApp/UI/Dashboard/MenuItem.hpp"
-#include "PlimoApp/UI/Dashboard/TitleBar.hpp"
 
 namespace plimo::app {
 
-const QMargins KitOrphansController::kSectionInsets = QMargins(38, 0, 38, 48);
-
 KitOrphansController::KitOrphansController(QWidget* parent)
-    : ContentPage(parent),
-      messageBar_(this, QStringLiteral("recoveredHint"), QStringLiteral("Drag items into sections to organize them")),
-      emptyView_(new KitMessageView(this)),
-      gallery_(std::make_unique<GallerySource>()) {
+    : KitDraftItemsPage(parent, QStringLiteral("recoveredHint"),
+                        QStringLiteral("Drag items into sections to organize them"), emptyMessage()) {
     setObjectName(QStringLiteral("kitOrphans"));
     setTitle(QStringLiteral("Recovered"));
-    installKitItemCells(
-        *this,
-        [this](const QModelIndex& index) {
-            return content_ != nullptr && index.isValid()
-                       ? std::static_pointer_cast<Item>(content_->object(index.row()))
-                       : nullptr;
-        },
-        [] { return false; });
-    grid()->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    KitController::makeFlowLayout().apply(*grid());
-    grid()->setSectionInsets(kSectionInsets);
     contentTitleView()->setHorizontalInsets(kSectionInsets.left(), kSectionInsets.right());
-    emptyView_->hide();
 }
 
 KitOrphansController::~KitOrphansController() = default;
@@ -56,132 +25,29 @@ KitMessage KitOrphansController::emptyMessage() {
             std::nullopt};
 }
 
-std::vector<std::shared_ptr<Item>> KitOrphansController::items() const {
-    std::vector<std::shared_ptr<Item>> shown;
-    if (content_ != nullptr) {
-        for (const std::shared_ptr<ManagedObject>& object : content_->objects()) {
-            shown.push_back(std::static_pointer_cast<Item>(object));
-        }
-    }
-    return shown;
-}
-
-bool KitOrphansController::hasItems() const { return content_ != nullptr && content_->rowCount() > 0; }
-
-void KitOrphansController::restoreState() {
-    const auto* description = dynamic_cast<const KitPageDescription*>(pageDescription().get());
-    kit_ = description != nullptr ? description->kit() : nullptr;
-    // Whatever version the place names, the draft's items are the ones listed.
-    version_ = kit_ ? kit_->draft() : nullptr;
-    if (content_ != nullptr) {
-        grid()->setModel(nullptr);
-        content_->deleteLater();
-        content_ = nullptr;
-    }
-    const std::shared_ptr<Session> session = Session::current();
-    if (version_ && session) {
-        FetchRequest request(std::string(Item::entityName), equal("version", version_->objectID()) &&
-                                                                isNil("sectionID") &&
-                                                                equal("status", Value(std::string("active"))) &&
-                                                                equal("type", Value(std::string("asset"))));
-        request.sortDescriptors = {SortDescriptor{"updatedAt", true}};
-        content_ = new FetchedResultsModel(*session, std::move(request), this);
-        connect(content_, &FetchedResultsModel::didChangeContent, this, &KitOrphansController::showEmptyStateIfNeeded);
-        grid()->setModel(content_);
-    }
-    messageBar_.view()->setVisible(kit_ && kit_->can(KitPermission::editContent));
-    messageBar_.view()->raise();
-    grid()->verticalScrollBar()->setValue(0);
-    showEmptyStateIfNeeded();
-    updateTitleVisibility(false);
-    ContentPage::restoreState();
-}
-
-void KitOrphansController::saveState() {
-    if (content_ != nullptr) {
-        grid()->setModel(nullptr);
-        content_->deleteLater();
-        content_ = nullptr;
-    }
-    ContentPage::saveState();
-}
-
-void KitOrphansController::reloadData() {
-    grid()->viewport()->update();
-    ContentPage::reloadData();
-}
-
-void KitOrphansController::showEmptyStateIfNeeded() {
-    if (!hasItems()) {
-        emptyView_->configure(emptyMessage());
-        emptyView_->show();
-        emptyView_->raise();
-        messageBar_.view()->raise();
-        titleBar()->raise();
-    } else {
-        emptyView_->hide();
-    }
-}
-
-void KitOrphansController::resizeEvent(QResizeEvent* event) {
-    ContentPage::resizeEvent(event);
-    messageBar_.place(*this);
-    emptyView_->setGeometry(0, kTitleBarHeight, width(), std::max(0, height() - kTitleBarHeight));
-}
-
-QSize KitOrphansController::itemSize(const QModelIndex& index, int) const {
-    const std::shared_ptr<ManagedObject> shown = content_ != nullptr ? content_->object(index.row()) : nullptr;
-    if (index.row() == 0) {
-        gallery_->updateAssetSize(*grid());
-    }
-    return gallery_->size(shown ? static_cast<Item*>(shown.get()) : nullptr, index, *grid()).size.toSize();
-}
-
-std::optional<Selectable> KitOrphansController::object(const QModelIndex& index) const {
-    const std::shared_ptr<ManagedObject> shown =
-        content_ != nullptr && index.isValid() ? content_->object(index.row()) : nullptr;
-    if (!kit_ || !shown) {
-        return std::nullopt;
-    }
-    return Selectable{Selectable::Kind::item, kit_, version_, std::static_pointer_cast<Item>(shown), {}};
+Predicate KitOrphansController::listedItems(const KitVersion& draft) const {
+    return equal("version", draft.objectID()) && isNil("sectionID") && equal("status", Value(std::string("active"))) &&
+           equal("type", Value(std::string("asset")));
 }
 
 bool KitOrphansController::validateMenuAction(MenuAction action, MenuItem& item) {
-    switch (action) {
-    case MenuAction::selectAll:
-    case MenuAction::toggleBadges: return hasItems();
-    case MenuAction::toggleInspector:
-        item.setText(isInspectorHidden() ? QStringLiteral("Show inspector") : QStringLiteral("Hide Inspector"));
-        return !isInspectorHidden() || hasItems();
-    case MenuAction::delete_: return !itemSelection().isEmpty() && kit_ && kit_->can(KitPermission::editContent);
-    case MenuAction::zoomIn:
-    case MenuAction::zoomOut: return hasItems() && canStepGridScale(action);
-    default: return false;
+    if (const std::optional<bool> common = validateCommonAction(action, item)) {
+        return *common;
     }
+    return action == MenuAction::delete_ && !itemSelection().isEmpty() && canEditContent();
 }
 
 void KitOrphansController::performMenuAction(MenuAction action, MenuItem&) {
-    switch (action) {
-    case MenuAction::selectAll: grid()->selectAll(); return;
-    case MenuAction::toggleInspector: toggleInspector(); return;
-    case MenuAction::toggleBadges: toggleBadges(); return;
-    case MenuAction::delete_:
-        if (itemSelection().isEmpty() || !kit_ || !kit_->can(KitPermission::editContent)) {
-            return;
-        }
-        try {
-            ActionCoordinator::shared().run(std::shared_ptr<Action>(makeDeleteItemsAction(itemSelection())));
-        } catch (const std::system_error& error) {
-            log::debug(std::string("Recovered items: nothing to delete: ") + error.what());
-        }
+    if (performCommonAction(action) || action != MenuAction::delete_) {
         return;
-    case MenuAction::zoomIn:
-    case MenuAction::zoomOut:
-        if (stepGridScale(action)) {
-            grid()->relayout();
-        }
+    }
+    if (itemSelection().isEmpty() || !canEditContent()) {
         return;
-    default: return;
+    }
+    try {
+        ActionCoordinator::shared().run(std::shared_ptr<Action>(makeDeleteItemsAction(itemSelection())));
+    } catch (const std::system_error& error) {
+        log::debug(std::string("Recovered items: nothing to delete: ") + error.what());
     }
 }
 

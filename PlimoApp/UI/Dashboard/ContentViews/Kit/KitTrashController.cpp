@@ -31,8 +31,6 @@
 
 namespace plimo::app {
 
-const QMargins KitTrashController::kSectionInsets = QMargins(38, 0, 38, 48);
-
 namespace {
 
 VQButton* makeTrashToolbarButton(const QString& objectName, PMButtonStyle style, const QString& title) {
@@ -49,20 +47,12 @@ VQButton* makeTrashToolbarButton(const QString& objectName, PMButtonStyle style,
 }  // namespace
 
 KitTrashController::KitTrashController(QWidget* parent)
-    : ContentPage(parent),
-      messageBar_(this, QStringLiteral("trashNotice"),
-                  QStringLiteral("Assets shown here will be permanently deleted from this Kit after 30 days.")),
-      emptyView_(new KitMessageView(this)),
-      gallery_(std::make_unique<GallerySource>()) {
+    : KitDraftItemsPage(parent, QStringLiteral("trashNotice"),
+                        QStringLiteral("Assets shown here will be permanently deleted from this Kit after 30 days."),
+                        emptyMessage()) {
     setObjectName(QStringLiteral("kitTrash"));
     setTitle(QStringLiteral("Recently deleted"));
-    KitController::makeFlowLayout().apply(*grid());
-    installKitItemCells(
-        *this, [this](const QModelIndex& index) { return itemAt(index); }, [] { return false; });
-    grid()->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    grid()->setSectionInsets(kSectionInsets);
     contentTitleView()->setHorizontalInsets(36, 36);
-    emptyView_->hide();
 }
 
 KitTrashController::~KitTrashController() = default;
@@ -83,21 +73,6 @@ QString KitTrashController::deleteTitle(int count) {
     return count == 1 ? QStringLiteral("Delete 1 item") : QStringLiteral("Delete %1 items").arg(count);
 }
 
-std::shared_ptr<Item> KitTrashController::itemAt(const QModelIndex& index) const {
-    return content_ != nullptr && index.isValid() ? std::static_pointer_cast<Item>(content_->object(index.row()))
-                                                  : nullptr;
-}
-
-std::vector<std::shared_ptr<Item>> KitTrashController::items() const {
-    std::vector<std::shared_ptr<Item>> shown;
-    if (content_ != nullptr) {
-        for (const std::shared_ptr<ManagedObject>& object : content_->objects()) {
-            shown.push_back(std::static_pointer_cast<Item>(object));
-        }
-    }
-    return shown;
-}
-
 std::vector<std::shared_ptr<Item>> KitTrashController::selectedItems() const {
     std::vector<std::shared_ptr<Item>> selected;
     for (const QModelIndex& index : grid()->selectionModel()->selectedIndexes()) {
@@ -113,60 +88,26 @@ bool KitTrashController::selectionHasAsset() const {
     return std::any_of(selected.begin(), selected.end(), [](const auto& shown) { return shown->asset() != nullptr; });
 }
 
-bool KitTrashController::hasItems() const { return content_ != nullptr && content_->rowCount() > 0; }
-
-bool KitTrashController::canEditContent() const { return kit_ && kit_->can(KitPermission::editContent); }
-
 // --- Showing
 
+Predicate KitTrashController::listedItems(const KitVersion& draft) const {
+    return equal("version", draft.objectID()) && equal("status", Value(std::string(rawValue(TrashStatus::trashed)))) &&
+           equal("type", Value(std::string("asset")));
+}
+
 void KitTrashController::restoreState() {
-    const auto* description = dynamic_cast<const KitPageDescription*>(pageDescription().get());
-    kit_ = description != nullptr ? description->kit() : nullptr;
-    version_ = kit_ ? kit_->draft() : nullptr;
-    if (content_ != nullptr) {
-        grid()->setModel(nullptr);
-        content_->deleteLater();
-        content_ = nullptr;
-    }
-    const std::shared_ptr<Session> session = Session::current();
-    if (version_ && session) {
-        FetchRequest request(std::string(Item::entityName),
-                             equal("version", version_->objectID()) &&
-                                 equal("status", Value(std::string(rawValue(TrashStatus::trashed)))) &&
-                                 equal("type", Value(std::string("asset"))));
-        request.sortDescriptors = {SortDescriptor{"updatedAt", true}};
-        content_ = new FetchedResultsModel(*session, std::move(request), this);
-        connect(content_, &FetchedResultsModel::didChangeContent, this, &KitTrashController::contentDidChange);
-        grid()->setModel(content_);
-        connect(grid()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                &KitTrashController::updateToolbarState);
+    KitDraftItemsPage::restoreState();
+    if (QItemSelectionModel* selection = grid()->selectionModel()) {
+        connect(selection, &QItemSelectionModel::selectionChanged, this, &KitTrashController::updateToolbarState,
+                Qt::UniqueConnection);
     }
     makeToolbarItems();
+    // Those who may not edit the kit's content only leave the page.
     toolbar()->items = canEditContent()
                            ? std::vector<std::shared_ptr<Toolbar::Item>>{doneItem_, restoreItem_, deleteItem_}
                            : std::vector<std::shared_ptr<Toolbar::Item>>{doneItem_};
     toolbar()->reloadItems();
-    messageBar_.view()->show();
-    messageBar_.place(*this);
-    grid()->verticalScrollBar()->setValue(0);
-    showEmptyStateIfNeeded();
-    updateTitleVisibility(false);
-    ContentPage::restoreState();
     updateToolbarState();
-}
-
-void KitTrashController::saveState() {
-    if (content_ != nullptr) {
-        grid()->setModel(nullptr);
-        content_->deleteLater();
-        content_ = nullptr;
-    }
-    ContentPage::saveState();
-}
-
-void KitTrashController::reloadData() {
-    grid()->viewport()->update();
-    ContentPage::reloadData();
 }
 
 void KitTrashController::makeToolbarItems() {
@@ -197,45 +138,6 @@ void KitTrashController::makeToolbarItems() {
             self->confirmDelete();
         }
     });
-}
-
-void KitTrashController::contentDidChange() {
-    showEmptyStateIfNeeded();
-    updateToolbarState();
-}
-
-void KitTrashController::showEmptyStateIfNeeded() {
-    if (!hasItems()) {
-        emptyView_->configure(emptyMessage());
-        emptyView_->show();
-        emptyView_->raise();
-        messageBar_.view()->raise();
-        titleBar()->raise();
-    } else {
-        emptyView_->hide();
-    }
-}
-
-void KitTrashController::resizeEvent(QResizeEvent* event) {
-    ContentPage::resizeEvent(event);
-    messageBar_.place(*this);
-    emptyView_->setGeometry(0, kTitleBarHeight, width(),
-                            std::max(0, height() - kTitleBarHeight - KitNoticeBar::kHeight));
-}
-
-QSize KitTrashController::itemSize(const QModelIndex& index, int) const {
-    if (index.row() == 0) {
-        gallery_->updateAssetSize(*grid());
-    }
-    return gallery_->size(itemAt(index).get(), index, *grid()).size.toSize();
-}
-
-std::optional<Selectable> KitTrashController::object(const QModelIndex& index) const {
-    const std::shared_ptr<Item> shown = itemAt(index);
-    if (!kit_ || !shown) {
-        return std::nullopt;
-    }
-    return Selectable{Selectable::Kind::item, kit_, version_, shown, {}};
 }
 
 void KitTrashController::itemsSelected(const QModelIndexList& indexes) {
@@ -289,8 +191,8 @@ void KitTrashController::restoreSelected() {
                                 Toast::Option::error);
         toast->show(this, ContentPageTransfer::kToastSeconds);
     }
-    if (content_ != nullptr) {
-        content_->refetch();
+    if (content() != nullptr) {
+        content()->refetch();
     }
 }
 
@@ -347,8 +249,8 @@ void KitTrashController::deleteItems(const std::vector<ObjectID>& objectIDs) {
         }
     }
     saveAndPush();
-    if (content_ != nullptr) {
-        content_->refetch();
+    if (content() != nullptr) {
+        content()->refetch();
     }
     updateToolbarState();
 }
@@ -374,22 +276,21 @@ void KitTrashController::goBack() {
 // --- Commands
 
 bool KitTrashController::validateMenuAction(MenuAction action, MenuItem& item) {
+    if (const std::optional<bool> common = validateCommonAction(action, item)) {
+        return *common;
+    }
     switch (action) {
     case MenuAction::copy: return selectionHasAsset();
     case MenuAction::togglePreview: return isPreviewing() || selectionHasAsset();
-    case MenuAction::selectAll:
-    case MenuAction::toggleBadges: return hasItems();
-    case MenuAction::toggleInspector:
-        item.setText(isInspectorHidden() ? QStringLiteral("Show inspector") : QStringLiteral("Hide Inspector"));
-        return !isInspectorHidden() || hasItems();
     case MenuAction::delete_: return !selectedItems().empty() && canEditContent();
-    case MenuAction::zoomIn:
-    case MenuAction::zoomOut: return hasItems() && !isPreviewing() && canStepGridScale(action);
     default: return false;
     }
 }
 
 void KitTrashController::performMenuAction(MenuAction action, MenuItem&) {
+    if (performCommonAction(action)) {
+        return;
+    }
     switch (action) {
     case MenuAction::copy: {
         const QModelIndexList selected = grid()->selectionModel()->selectedIndexes();
@@ -398,19 +299,10 @@ void KitTrashController::performMenuAction(MenuAction action, MenuItem&) {
         }
         return;
     }
-    case MenuAction::selectAll: grid()->selectAll(); return;
     case MenuAction::togglePreview: togglePreview(); return;
-    case MenuAction::toggleInspector: toggleInspector(); return;
-    case MenuAction::toggleBadges: toggleBadges(); return;
     case MenuAction::delete_:
         if (!selectedItems().empty()) {
             confirmDelete();
-        }
-        return;
-    case MenuAction::zoomIn:
-    case MenuAction::zoomOut:
-        if (stepGridScale(action)) {
-            grid()->relayout();
         }
         return;
     default: return;

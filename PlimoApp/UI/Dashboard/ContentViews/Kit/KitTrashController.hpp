@@ -18,27 +18,17 @@
 #include <vector>
 
 #include "Platform/Store/ObjectID.hpp"
-#include "PlimoApp/UI/Dashboard/ContentPage.hpp"
-#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitContentPage.hpp"
-#include "PlimoApp/UI/Dashboard/MenuAction.hpp"
-
-namespace plimo {
-class KitVersion;
-}
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitDraftItemsPage.hpp"
 
 namespace plimo::app {
 
 class AlertController;
-class FetchedResultsModel;
-class GallerySource;
-class KitMessageView;
 class VQButton;
 
-class KitTrashController : public ContentPage, public MenuActionHandler {
+class KitTrashController : public KitDraftItemsPage {
     Q_OBJECT
 
 public:
-    static const QMargins kSectionInsets;  // left 38, top 0, right 38, bottom 48
     static constexpr int kButtonWidth = 86;
     static constexpr int kButtonHeight = 24;
 
@@ -49,13 +39,6 @@ public:
     // The delete button's title for `count` selected items.
     static QString deleteTitle(int count);
 
-    std::shared_ptr<ScopeKit> kit() const { return kit_; }
-    std::shared_ptr<KitVersion> version() const { return version_; }
-    // The trashed items listed, in their order.
-    std::vector<std::shared_ptr<Item>> items() const;
-    QWidget* messageBar() const { return messageBar_.view(); }
-    QLabel* messageLabel() const { return messageBar_.label(); }
-    KitMessageView* emptyView() const { return emptyView_; }
     VQButton* doneButton() const;
     VQButton* restoreButton() const;
     VQButton* deleteButton() const;
@@ -73,37 +56,22 @@ public:
     void updateToolbarState();
 
     void restoreState() override;
-    void saveState() override;
-    void reloadData() override;
-    std::optional<Selectable> object(const QModelIndex& index) const override;
-    QSize itemSize(const QModelIndex& index, int lineWidth) const override;
-    bool sharesInspectorVisibility() const override { return true; }
-
     bool validateMenuAction(MenuAction action, MenuItem& item) override;
     void performMenuAction(MenuAction action, MenuItem& item) override;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    Predicate listedItems(const KitVersion& draft) const override;
+    bool showsNotice() const override { return true; }
+    void contentDidChange() override { updateToolbarState(); }
     void itemsSelected(const QModelIndexList& indexes) override;
     void itemsDeselected(const QModelIndexList& indexes) override;
 
 private:
-    void showEmptyStateIfNeeded();
-    void contentDidChange();
-    bool hasItems() const;
     bool selectionHasAsset() const;
-    bool canEditContent() const;
-    std::shared_ptr<Item> itemAt(const QModelIndex& index) const;
     std::vector<std::shared_ptr<Item>> selectedItems() const;
     void makeToolbarItems();
     void saveAndPush();
 
-    std::shared_ptr<ScopeKit> kit_;
-    std::shared_ptr<KitVersion> version_;
-    FetchedResultsModel* content_ = nullptr;
-    KitNoticeBar messageBar_;
-    KitMessageView* emptyView_;
-    std::unique_ptr<GallerySource> gallery_;
     QPointer<VQButton> doneButton_;
     QPointer<VQButton> restoreButton_;
     QPointer<VQButton> deleteButton_;
