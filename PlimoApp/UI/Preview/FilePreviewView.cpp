@@ -27,6 +27,7 @@ FilePreviewView::FilePreviewView(QWidget* parent)
     text_->setReadOnly(true);
     text_->setFocusPolicy(Qt::NoFocus);
     text_->setFrameShape(QFrame::NoFrame);
+    text_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; color: rgb(41, 41, 41); }"));
     text_->hide();
     redraw_->setSingleShot(true);
     redraw_->setInterval(kRedrawDelayMilliseconds);

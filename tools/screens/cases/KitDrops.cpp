@@ -191,10 +191,15 @@ std::unique_ptr<QWidget> filePreview(const QString& name, const QByteArray& byte
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         file.write(bytes);
+        file.close();  // on disk before the view reads it
     }
     auto view = std::make_unique<FilePreviewView>();
     view->resize(kPreviewCellSize);
     view->setPreviewItem(nullptr, PreviewItem{path.toStdString(), name});
+    // The text view lays its lines out once shown.
+    view->setAttribute(Qt::WA_DontShowOnScreen);
+    view->show();
+    QCoreApplication::processEvents();
     return view;
 }
 
