@@ -175,19 +175,25 @@ void TextStyleCell::updateTitle() {
     layoutCard();
 }
 
-void TextStyleCell::updateSampleText() {
+std::unique_ptr<QTextDocument> TextStyleCell::sampleDocument(const std::shared_ptr<Asset>& asset) {
     std::optional<StyledText> preview;
-    if (asset_ && asset_->isValid()) {
-        preview = asset_->fontPreview(Asset::previewText());
+    if (asset && asset->isValid()) {
+        preview = asset->fontPreview(Asset::previewText());
     }
+    std::unique_ptr<QTextDocument> sample;
     if (preview) {
-        sample_ = toTextDocument(*preview);
+        sample = toTextDocument(*preview);
     } else {
-        sample_ = std::make_unique<QTextDocument>();
-        sample_->setDefaultFont(toQFont(StyledText::Font::system(13)));
-        sample_->setPlainText(QStringLiteral("Error"));
+        sample = std::make_unique<QTextDocument>();
+        sample->setDefaultFont(toQFont(StyledText::Font::system(13)));
+        sample->setPlainText(QStringLiteral("Error"));
     }
-    sample_->setDocumentMargin(0);
+    sample->setDocumentMargin(0);
+    return sample;
+}
+
+void TextStyleCell::updateSampleText() {
+    sample_ = sampleDocument(asset_);
     cellView()->update();
 }
 

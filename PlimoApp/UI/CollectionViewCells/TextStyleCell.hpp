@@ -54,6 +54,9 @@ public:
     ~TextStyleCell() override;
 
     static void registerIn(CellDelegate& delegate);
+    // The sample sentence in `asset`'s style, without margins; "Error" in the
+    // system font when the asset gives no preview (or is gone).
+    static std::unique_ptr<QTextDocument> sampleDocument(const std::shared_ptr<Asset>& asset);
 
     // Shows `item`'s asset (an item without one changes nothing), queueing its
     // download when the file is missing and a session is open.

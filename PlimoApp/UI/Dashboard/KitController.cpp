@@ -38,6 +38,7 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitOverviewPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitPageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitTrashController.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitVersionOverview.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitSettingsController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
@@ -110,6 +111,7 @@ KitController::KitController(QWidget* parent)
     layout->addWidget(column_, 1);
     loadingBar_->setBarHeight(0);
     navView()->button()->setTitle(QString());
+    column_->setDragDelegate(this);
     connect(column_, &KitNavigatorColumn::sectionChosen, this, [this](const std::shared_ptr<Section>& section) {
         goTo(SubNavPoint(KitNavPoint::section(section)), true);
     });
@@ -145,6 +147,9 @@ Page* KitController::makePage(const std::shared_ptr<PageDescription>& descriptio
     }
     if (reuse == KitPageDescription::kKitOrphans) {
         return new KitOrphansController;
+    }
+    if (reuse == KitPageDescription::kKitTrash) {
+        return new KitTrashController;
     }
     return ContentNavigator::makePage(description);
 }
@@ -754,13 +759,26 @@ void KitController::showKitSettings() {
     }
 }
 
+KitController::FlowLayout KitController::makeFlowLayout() {
+    return {QMargins(0, 0, 0, 16), ContentPage::kItemSpacing, 2};
+}
+
+void KitController::FlowLayout::apply(FlowGridView& grid) const {
+    grid.setSectionInsets(sectionInsets);
+    grid.setSpacing(itemSpacing, lineSpacing);
+}
+
 std::unique_ptr<QMenu> KitController::makeKitMenu() {
     auto menu = std::make_unique<QMenu>();
     menu->setObjectName(QStringLiteral("kitMenu"));
     QAction* edit = menu->addAction(QStringLiteral("Edit Kit…"), this, [this] { showKitSettings(); });
     edit->setEnabled(kit_ && kit_->can(KitPermission::edit));
+    const bool hasDraft = kit_ && kit_->draft() != nullptr;
     QAction* recovered = menu->addAction(recoveredAssetsTitle(), this, [this] { showRecoveredAssets(); });
-    recovered->setEnabled(kit_ && kit_->draft() != nullptr);
+    recovered->setEnabled(hasDraft);
+    QAction* trash = menu->addAction(QStringLiteral("Recently Deleted"), this,
+                                     [this] { goTo(SubNavPoint(KitNavPoint::recentlyDeleted()), false); });
+    trash->setEnabled(hasDraft);
     return menu;
 }
 

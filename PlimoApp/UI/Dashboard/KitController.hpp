@@ -26,6 +26,7 @@
 // "Recovered Assets"), which the menu bar's Kit menu offers too. GUI thread only.
 #pragma once
 
+#include <QMargins>
 #include <QPointer>
 #include <memory>
 #include <optional>
@@ -34,11 +35,13 @@
 #include "PlimoApp/PUIKit/UIClock.hpp"
 #include "PlimoApp/UI/Dashboard/ContentNavigator.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitVersionMenu.hpp"
+#include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorColumn.hpp"
 #include "PlimoApp/UI/Dashboard/NavPoint.hpp"
 
 class QMenu;
 
 namespace plimo {
+class AssetImport;
 class KitVersion;
 class ScopeKit;
 class Section;
@@ -46,15 +49,16 @@ class Section;
 
 namespace plimo::app {
 
+class AlertController;
 class BannerItem;
-class KitNavigatorColumn;
+class FlowGridView;
 class KitPageDescription;
 class LoadingBar;
 
 // Whether the kit can be shown: it is usable, the user lost access, or it is deleted.
 enum class KitDisplayState { active, accessRevoked, deleted };
 
-class KitController : public ContentNavigator, public KitVersionMenuDelegate {
+class KitController : public ContentNavigator, public KitVersionMenuDelegate, public KitNavigatorDragDelegate {
     Q_OBJECT
 
 public:
@@ -125,6 +129,42 @@ public:
     KitVersionMenu* showVersionMenu();
     void kitVersionMenuDidSelect(KitVersionMenu& menu, const std::shared_ptr<KitVersion>& version) override;
 
+    // How the grids of the kit's content pages lay out: sections inset 16 at the
+    // bottom, 4 between the items of a row, 2 between rows. A page's own section
+    // insets, set after apply(), replace the default ones.
+    struct FlowLayout {
+        QMargins sectionInsets;
+        int itemSpacing = 0;
+        int lineSpacing = 0;
+        void apply(FlowGridView& grid) const;
+    };
+    static FlowLayout makeFlowLayout();
+
+    // --- Drags in the navigator, on the editable shared draft only. A section's
+    // header dragged up or down moves the section before the one the insertion bar
+    // marks (or to the end, over the insert header); the sections from there on are
+    // numbered again. Items, files and other programs' data dropped onto a header
+    // go into that section: from other programs through the dashboard's import
+    // ("Added assets"); our items are moved ("Moved Items") or, with Alt, copied,
+    // asking duplicate or reference when references are possible. Items of the
+    // section shown are refused.
+    struct ReorderSource {
+        int index;
+        double cursorOffset;  // the header's top less the pointer's y
+    };
+    std::optional<ReorderSource> reorderSource() const { return reorderSource_; }
+    std::optional<int> reorderTarget() const { return reorderTarget_; }
+    // The section index whose header is shaded as the drop's target.
+    std::optional<int> dropSection() const { return dropSection_; }
+    // The alert of the last Alt drop that asked, while it is open.
+    AlertController* duplicateOrReferenceAlert() const;
+
+    bool navigatorSectionDragShouldBegin(int index, double cursorOffset) override;
+    void navigatorSectionDragEnded() override;
+    Qt::DropAction navigatorDragUpdated(const QDropEvent& event) override;
+    bool navigatorPerformDrop(const QDropEvent& event) override;
+    void navigatorDragExited() override;
+
     // Opens the kit settings panel over the dashboard.
     void showKitSettings();
     // Shows the draft's items that lost their section; "Recovered Assets", with their
@@ -146,6 +186,12 @@ private:
     struct Target;  // what queued notifications reach, only while this page lives
 
     void setVersion(std::shared_ptr<KitVersion> version);
+    bool canDrag() const;
+    void reorderDragMoved(const QPoint& point);
+    void setDropSection(std::optional<int> index);
+    bool performReorder();
+    bool performItemDrop(const QDropEvent& event);
+    void copyItems(const std::shared_ptr<AssetImport>& import, const std::shared_ptr<Section>& section, bool reference);
     void versionDidChange(const std::shared_ptr<KitVersion>& previous);
     void kitDidChange();
     void invalidateSyncTimer();
@@ -167,6 +213,10 @@ private:
     std::shared_ptr<BannerItem> alternateVersionItem_;  // made once, on first use
     std::shared_ptr<KitWatch> kitWatch_;
     std::optional<ObservationToken> syncObservation_;
+    std::optional<ReorderSource> reorderSource_;
+    std::optional<int> reorderTarget_;
+    std::optional<int> dropSection_;
+    QPointer<QObject> duplicateOrReferenceAlert_;
 };
 
 }  // namespace plimo::app

@@ -1,24 +1,26 @@
 #include "PlimoApp/UI/Dashboard/PreviewView.hpp"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QTimerEvent>
 
-#include "PlimoCore/ImageStore/ImageStore.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/General/AssetType.hpp"
-#include "PlimoCore/Utilities/Geometry.hpp"
-#include "PlimoApp/Extensions/ImageConversion.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
+#include "PlimoApp/PUIKit/AnimationEngine.hpp"
+#include "PlimoApp/PUIKit/BasicAnimation.hpp"
+#include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/Toolbar.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/UI/Dashboard/ContentPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentPageTransfer.hpp"
+#include "PlimoApp/UI/Preview/ImagePreviewCell.hpp"
 
 namespace plimo::app {
 namespace {
@@ -76,20 +78,115 @@ std::vector<PreviewView::Marker> PreviewView::markers(const Item& item) {
 
 void PreviewView::open(const QModelIndex& index) {
     source_ = index;
+    open_ = true;
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
     setGeometry(0, 0, page_.width() - (page_.isInspectorHidden() ? 0 : ContentPage::kInspectorWidth), page_.height());
     raise();
     QWidget::show();
     setFocus();
     setToolbarsHidden(false);
     show(index);
+    if (cell_ == nullptr) {
+        return;
+    }
+    PreviewTransition zoom = transition(index);
+    AssetPreviewCell* cell = cell_;
+    cell->openingPrepare(zoom);
+    const QRect from = cell->geometry();
+    cell->openingAnimate(zoom);
+    QPointer<AssetPreviewCell> opened(cell);
+    runTransition(zoom.gridFrame ? from : QRect(), zoom.target, [opened, zoom] {
+        if (opened) {
+            opened->openingFinish(zoom);
+        }
+    });
 }
 
 void PreviewView::close() {
-    if (!isVisible()) {
+    if (!open_) {
         return;
     }
-    hide();
+    open_ = false;
+    // The grid takes the pointer and the keyboard back while the cell zooms home.
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    update();
     emit dismissed();
+    if (cell_ == nullptr) {
+        hide();
+        return;
+    }
+    const PreviewTransition zoom = transition(current_);
+    AssetPreviewCell* cell = cell_;
+    cell->closingPrepare(zoom);
+    cell->closingAnimate(zoom);
+    QPointer<PreviewView> self(this);
+    QPointer<AssetPreviewCell> closing(cell);
+    runTransition(cell->geometry(), zoom.gridFrame.value_or(QRect()), [self, closing, zoom] {
+        if (closing) {
+            closing->closingFinish(zoom);
+        }
+        if (self && !self->open_) {
+            self->hide();
+        }
+    });
+}
+
+QRect PreviewView::cellFrame() const {
+    return rect().adjusted(kPreviewMargin, kPreviewMargin, -kPreviewMargin, -kPreviewMargin);
+}
+
+void PreviewView::runTransition(const QRect& from, const QRect& to, std::function<void()> finished) {
+    AssetPreviewCell* cell = cell_;
+    AnimationEngine::shared().removeAll(cell);
+    auto finish = [finished = std::move(finished)](bool) { finished(); };
+    if (from.isEmpty() || to.isEmpty()) {
+        // No grid cell to zoom from or to: a fade.
+        const bool in = !to.isEmpty();
+        if (in) {
+            cell->setGeometry(to);
+        }
+        auto fade = std::make_unique<BasicAnimation>(in ? 0.0 : 1.0, in ? 1.0 : 0.0, kTransitionDuration);
+        fade->completion = std::move(finish);
+        auto* effect = new QGraphicsOpacityEffect(cell);
+        cell->setGraphicsEffect(effect);
+        QPointer<QGraphicsOpacityEffect> shown(effect);
+        AnimationEngine::shared().add(
+            cell, QStringLiteral("previewFade"), [shown] { return QVariant(shown ? shown->opacity() : 1.0); },
+            [shown](const QVariant& value) {
+                if (shown) {
+                    shown->setOpacity(value.toDouble());
+                }
+            },
+            std::move(fade));
+        return;
+    }
+    cell->setGraphicsEffect(nullptr);
+    auto zoom = std::make_unique<BasicAnimation>(QVariant(QRectF(from)), QVariant(QRectF(to)), kTransitionDuration);
+    zoom->completion = std::move(finish);
+    AnimationEngine::shared().add(cell, QStringLiteral("previewZoom"), "geometry", std::move(zoom));
+}
+
+CollectionCell* PreviewView::gridCell(const QModelIndex& index) const {
+    const auto* cells = qobject_cast<const CellDelegate*>(page_.grid()->itemDelegate());
+    return cells != nullptr && index.isValid() ? cells->cellForIndex(index) : nullptr;
+}
+
+PreviewTransition PreviewView::transition(const QModelIndex& index) const {
+    PreviewTransition zoom;
+    zoom.target = cellFrame();
+    zoom.gridCell = gridCell(index);
+    FlowGridView* grid = page_.grid();
+    const QRect visual = index.isValid() ? grid->visualRect(index) : QRect();
+    if (!visual.isEmpty() && grid->viewport()->rect().intersects(visual)) {
+        const QPoint offset = grid->viewport()->mapTo(&page_, QPoint(0, 0)) - pos();
+        zoom.gridFrame = visual.translated(offset);
+        if (auto* asset = dynamic_cast<AssetCell*>(zoom.gridCell)) {
+            const ImageLayer& layer = asset->contentView().imageLayer();
+            zoom.gridImageFrame = layer.frame().translated(QPointF(zoom.gridFrame->topLeft()) + QPointF(2, 2));
+            zoom.gridImage = layer.image();
+        }
+    }
+    return zoom;
 }
 
 bool PreviewView::page(int step) {
@@ -115,32 +212,25 @@ std::shared_ptr<Item> PreviewView::itemAt(const QModelIndex& index) const {
 
 void PreviewView::show(const QModelIndex& index) {
     current_ = index;
-    updateToolbars();
-    loadPicture();
-}
-
-void PreviewView::loadPicture() {
-    const unsigned generation = ++generation_;
-    image_ = QImage();
-    caption_.clear();
-    const std::shared_ptr<Item> item = itemAt(current_);
-    const std::shared_ptr<Asset> asset = item ? item->asset() : nullptr;
-    if (!asset) {
-        update();
-        return;
+    const std::shared_ptr<Item> item = itemAt(index);
+    const AssetPreviewCell::Kind kind = AssetPreviewCell::kind(item.get());
+    AssetPreviewCell*& cell = cells_[kind];
+    if (cell == nullptr) {
+        cell = AssetPreviewCell::make(kind, this);
+        cell->lower();  // under the corner bars
     }
-    caption_ = toQString(asset->name()) + QLatin1Char('\n') + toQString(asset->storageUsage());
-    update();
-    const Size fit{static_cast<double>(std::max(1, width() - 2 * kPreviewMargin)),
-                   static_cast<double>(std::max(1, height() - 2 * kPreviewMargin))};
-    ImageStore::shared().loadPreviewImage(*asset, fit,
-                                          [self = QPointer<PreviewView>(this), generation](std::optional<Image> image) {
-                                              if (!self || generation != self->generation_ || !image) {
-                                                  return;  // closed, moved on, or nothing to show: the caption stays
-                                              }
-                                              self->image_ = toQImage(*image);
-                                              self->update();
-                                          });
+    if (cell_ != nullptr && cell_ != cell) {
+        AnimationEngine::shared().removeAll(cell_);
+        cell_->hide();
+    }
+    cell_ = cell;
+    cell->setGraphicsEffect(nullptr);
+    cell->setDelegate(this);
+    cell->configure(item);
+    cell->setGeometry(cellFrame());
+    cell->show();
+    cell->aboutToDisplay();
+    updateToolbars();
 }
 
 void PreviewView::updateToolbars() {
@@ -181,30 +271,11 @@ void PreviewView::setToolbarsHidden(bool hidden) {
 }
 
 void PreviewView::paintEvent(QPaintEvent*) {
+    if (!open_) {
+        return;  // closing: only the cell, zooming home, shows
+    }
     QPainter painter(this);
     painter.fillRect(rect(), QColor::fromRgbF(0.98F, 0.98F, 0.98F));
-    const QRect area = rect().adjusted(kPreviewMargin, kPreviewMargin, -kPreviewMargin, -kPreviewMargin);
-    if (!image_.isNull()) {
-        const double ratio = image_.devicePixelRatio();
-        QSize shown = (QSizeF(image_.size()) / ratio).toSize();
-        if (shown.width() > area.width() || shown.height() > area.height()) {
-            shown.scale(area.size(), Qt::KeepAspectRatio);  // never enlarged, only fitted
-        }
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(
-            QRect(QPoint(area.center().x() - shown.width() / 2, area.center().y() - shown.height() / 2), shown),
-            image_);
-        return;
-    }
-    if (caption_.isEmpty()) {
-        return;
-    }
-    const QImage icon = iconImage(QStringLiteral("unknown_file_type"), QSize(128, 128), devicePixelRatioF());
-    const QRect iconRect(area.center().x() - 64, area.center().y() - 96, 128, 128);
-    painter.drawImage(iconRect, icon);
-    painter.setPen(QColor::fromRgbF(0.16F, 0.16F, 0.16F));
-    painter.drawText(QRect(area.left(), iconRect.bottom() + 12, area.width(), 40), Qt::AlignHCenter | Qt::AlignTop,
-                     caption_);
 }
 
 void PreviewView::keyPressEvent(QKeyEvent* event) {
@@ -256,6 +327,9 @@ void PreviewView::mouseDoubleClickEvent(QMouseEvent*) {
 void PreviewView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     optionsToolbar_->setGeometry(width() - kToolbarInset - kMarkerSide, kToolbarInset, kMarkerSide, kMarkerSide);
+    if (cell_ != nullptr && open_ && !cell_->isTransitioning()) {
+        cell_->setGeometry(cellFrame());
+    }
     if (!isVisible()) {
         return;
     }
@@ -272,7 +346,9 @@ void PreviewView::timerEvent(QTimerEvent* event) {
     }
     killTimer(resizeTimer_);
     resizeTimer_ = 0;
-    loadPicture();
+    if (auto* image = qobject_cast<ImagePreviewCell*>(cell_)) {
+        image->loadPreview();  // at the size the resize ended on
+    }
 }
 
 }  // namespace plimo::app

@@ -5,8 +5,11 @@
 // problem, waiting to sync, the asset type's badge), its top right corner an options bar that holds nothing yet; both
 // hide while Alt is held. A resize that stops for 150 ms loads the picture again at the new size.
 //
-// A page shows what the image store's preview gives; without one, the file type's
-// icon with the asset's name and size.
+// Each page is a preview cell of the item's kind (AssetPreviewCell): pictures from
+// the image store, files drawn sharp or playing, text styles wrapped. Opening zooms
+// the cell out of the grid's cell over 0.25 s on the animation engine and closing
+// zooms it back (a fade where the grid has no cell), calling the cell's transition
+// hooks around both.
 //
 // GUI thread only; a child of its page, which owns it.
 #pragma once
@@ -14,9 +17,13 @@
 #include <QImage>
 #include <QPersistentModelIndex>
 #include <QWidget>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "PlimoApp/UI/Preview/AssetPreviewCell.hpp"
 
 namespace plimo {
 class Item;
@@ -24,6 +31,7 @@ class Item;
 
 namespace plimo::app {
 
+class CollectionCell;
 class ContentPage;
 class Toolbar;
 class VQButton;
@@ -36,6 +44,7 @@ public:
     static constexpr int kMarkerSide = 24;
     static constexpr int kToolbarInset = 8;
     static constexpr int kResizeIdleMilliseconds = 150;
+    static constexpr double kTransitionDuration = 0.25;
 
     explicit PreviewView(ContentPage& page);
 
@@ -48,7 +57,7 @@ public:
     void open(const QModelIndex& index);
     // Hides the preview and tells the page (previewDidDismiss).
     void close();
-    bool isOpen() const { return isVisible(); }
+    bool isOpen() const { return open_; }
 
     QModelIndex currentIndex() const { return current_; }
     QModelIndex sourceIndex() const { return source_; }
@@ -57,9 +66,14 @@ public:
 
     Toolbar* statusToolbar() const { return statusToolbar_; }
     Toolbar* optionsToolbar() const { return optionsToolbar_; }
-    const QImage& shownImage() const { return image_; }
-    // The caption shown without a picture: the name and the size of the file.
-    QString caption() const { return caption_; }
+    // The cell showing the current item.
+    AssetPreviewCell* currentCell() const { return cell_; }
+    // The grid's cell of `index`, when the row is visible.
+    CollectionCell* gridCell(const QModelIndex& index) const;
+    // What the transitions of `index` know of the grid.
+    PreviewTransition transition(const QModelIndex& index) const;
+    // Refreshes the status markers for the item shown.
+    void updateToolbars();
 
 signals:
     // The preview moved to another row.
@@ -78,8 +92,8 @@ protected:
 
 private:
     void show(const QModelIndex& index);
-    void loadPicture();
-    void updateToolbars();
+    QRect cellFrame() const;
+    void runTransition(const QRect& from, const QRect& to, std::function<void()> finished);
     void setToolbarsHidden(bool hidden);
     std::shared_ptr<Item> itemAt(const QModelIndex& index) const;
 
@@ -91,9 +105,9 @@ private:
     VQButton* typeButton_;
     QPersistentModelIndex current_;
     QPersistentModelIndex source_;
-    QImage image_;
-    QString caption_;
-    unsigned generation_ = 0;  // counts the pictures asked for, so a late one is dropped
+    std::map<AssetPreviewCell::Kind, AssetPreviewCell*> cells_;  // one of each kind, made on first use
+    AssetPreviewCell* cell_ = nullptr;
+    bool open_ = false;
     int resizeTimer_ = 0;
     std::optional<QPoint> pressPosition_;  // of a left press a drag may start from
 };

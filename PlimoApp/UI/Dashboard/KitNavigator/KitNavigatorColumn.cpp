@@ -2,11 +2,14 @@
 
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
@@ -17,6 +20,8 @@
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/Extensions/ViewExtensions.hpp"
+#include "PlimoApp/PUIKit/PlimoTheme.hpp"
+#include "PlimoApp/PUIKit/ThemeManager.hpp"
 #include "PlimoApp/UI/Dashboard/KitNavigator/PageNavigatorCell.hpp"
 
 namespace plimo::app {
@@ -43,6 +48,8 @@ KitNavigatorColumn::KitNavigatorColumn(QWidget* parent) : QScrollArea(parent), c
     rows_->setContentsMargins(0, 6, 0, 12);
     rows_->setSpacing(0);
     setWidget(content_);
+    content_->setAcceptDrops(true);
+    content_->installEventFilter(this);
     connect(&model_, &KitNavigatorModel::contentChanged, this, &KitNavigatorColumn::reloadIfRowsChanged);
 }
 
@@ -165,7 +172,100 @@ void KitNavigatorColumn::beginRenaming(const Section& section) {
     }
 }
 
+int KitNavigatorColumn::sectionIndexAt(const QPoint& point) const {
+    const int count = static_cast<int>(headers_.size()) + (insertHeader_ != nullptr ? 1 : 0);
+    for (int index = 0; index < count; ++index) {
+        if (sectionFrame(index).contains(point)) {
+            return index;
+        }
+    }
+    return -1;
+}
+
+KitNavigatorSectionHeader* KitNavigatorColumn::headerAt(int index) const {
+    return index >= 0 && index < static_cast<int>(headers_.size()) ? headers_[static_cast<std::size_t>(index)]
+                                                                   : nullptr;
+}
+
+QRect KitNavigatorColumn::sectionFrame(int index) const {
+    const int sections = static_cast<int>(headers_.size());
+    if (index == sections && insertHeader_ != nullptr) {
+        return insertHeader_->geometry();
+    }
+    KitNavigatorSectionHeader* header = headerAt(index);
+    if (header == nullptr) {
+        return {};
+    }
+    // The section runs down to the next section's header, the insert header, or its
+    // last heading row.
+    int bottom = header->geometry().bottom();
+    if (QWidget* next = index + 1 < sections ? headerAt(index + 1) : static_cast<QWidget*>(insertHeader_)) {
+        bottom = next->geometry().top() - 1;
+    } else if (!headingCells_.empty() && header->isSelected()) {
+        bottom = std::max(bottom, headingCells_.back()->geometry().bottom());
+    }
+    return QRect(QPoint(0, header->geometry().top()), QPoint(content_->width() - 1, bottom));
+}
+
+void KitNavigatorColumn::showInsertionBar(const QRect& frame) {
+    if (insertionBar_ == nullptr) {
+        insertionBar_ = new QWidget(content_);
+        insertionBar_->setObjectName(QStringLiteral("sectionInsertionBar"));
+        insertionBar_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        insertionBar_->setAutoFillBackground(true);
+    }
+    QPalette palette = insertionBar_->palette();
+    palette.setColor(QPalette::Window, ThemeManager::shared().current()->primaryColor());
+    insertionBar_->setPalette(palette);
+    insertionBar_->setGeometry(8, frame.top(), std::max(0, width() - 16), 2);
+    insertionBar_->raise();
+    insertionBar_->show();
+}
+
+void KitNavigatorColumn::hideInsertionBar() {
+    if (insertionBar_ != nullptr) {
+        insertionBar_->hide();
+    }
+}
+
 bool KitNavigatorColumn::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == content_ && dragDelegate_ != nullptr) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            const Qt::DropAction action = dragDelegate_->navigatorDragUpdated(*drag);
+            if (action == Qt::IgnoreAction) {
+                // Entering is accepted so that the moves that follow are heard.
+                drag->setDropAction(Qt::IgnoreAction);
+                if (event->type() == QEvent::DragEnter) {
+                    drag->accept();
+                } else {
+                    drag->ignore();
+                }
+            } else {
+                drag->setDropAction(action);
+                drag->accept();
+            }
+            return true;
+        }
+        case QEvent::DragLeave: dragDelegate_->navigatorDragExited(); return true;
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const Qt::DropAction action = dragDelegate_->navigatorDragUpdated(*drop);
+            const bool taken = action != Qt::IgnoreAction && dragDelegate_->navigatorPerformDrop(*drop);
+            dragDelegate_->navigatorDragExited();
+            if (taken) {
+                drop->setDropAction(action);
+                drop->accept();
+            } else {
+                drop->ignore();
+            }
+            return true;
+        }
+        default: break;
+        }
+    }
     if (event->type() == QEvent::ContextMenu) {
         if (auto* header = qobject_cast<KitNavigatorSectionHeader*>(watched)) {
             if (const std::shared_ptr<Section> section = header->section()) {
@@ -227,16 +327,35 @@ void KitNavigatorColumn::sectionHeaderDidCancelEditing(KitNavigatorSectionHeader
     header.textField()->clearFocus();
 }
 
+void KitNavigatorColumn::sectionHeaderDragEnded() {
+    if (dragDelegate_ != nullptr) {
+        dragDelegate_->navigatorSectionDragEnded();
+    }
+}
+
+std::unique_ptr<QMimeData> KitNavigatorColumn::sectionPasteboardData(const Section& section) {
+    auto data = std::make_unique<QMimeData>();
+    const std::string_view type = mimeTypes("com.plimoapp.section").front();
+    data->setData(QString::fromUtf8(type.data(), static_cast<qsizetype>(type.size())),
+                  QJsonDocument(QJsonObject{{"uuid", toQString(section.id())}}).toJson(QJsonDocument::Compact));
+    return data;
+}
+
 std::unique_ptr<QMimeData> KitNavigatorColumn::sectionHeaderDragData(KitNavigatorSectionHeader& header) {
     const std::shared_ptr<Section> section = header.section();
     if (!section || !canEdit()) {
         return nullptr;
     }
-    auto data = std::make_unique<QMimeData>();
-    const std::string_view type = mimeTypes("com.plimoapp.section").front();
-    data->setData(QString::fromUtf8(type.data(), static_cast<qsizetype>(type.size())),
-                  QJsonDocument(QJsonObject{{"uuid", toQString(section->id())}}).toJson(QJsonDocument::Compact));
-    return data;
+    if (dragDelegate_ != nullptr) {
+        const auto found = std::find(headers_.begin(), headers_.end(), &header);
+        const QPoint pressed = header.pressPosition().value_or(QPoint());
+        if (found == headers_.end() ||
+            !dragDelegate_->navigatorSectionDragShouldBegin(static_cast<int>(found - headers_.begin()),
+                                                            -static_cast<double>(pressed.y()))) {
+            return nullptr;
+        }
+    }
+    return sectionPasteboardData(*section);
 }
 
 void KitNavigatorColumn::insertHeaderDidEnter(KitNavigatorInsertHeader& header, const QString& text,

@@ -19,6 +19,7 @@
 #include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorModel.hpp"
 #include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorSectionHeader.hpp"
 
+class QDropEvent;
 class QVBoxLayout;
 
 namespace plimo {
@@ -31,6 +32,23 @@ class Section;
 namespace plimo::app {
 
 class KitHeaderCell;
+class KitNavigatorSectionHeader;
+
+// What the column's drags and drops do: the kit page decides. Positions are in the
+// column's content widget.
+class KitNavigatorDragDelegate {
+public:
+    virtual ~KitNavigatorDragDelegate() = default;
+    // The header of the section at `index` would start a drag, `cursorOffset` (the
+    // header's top less the pointer's y); false: no drag.
+    virtual bool navigatorSectionDragShouldBegin(int index, double cursorOffset) = 0;
+    virtual void navigatorSectionDragEnded() = 0;
+    // What a drop of `event` at its position would do.
+    virtual Qt::DropAction navigatorDragUpdated(const QDropEvent& event) = 0;
+    virtual bool navigatorPerformDrop(const QDropEvent& event) = 0;
+    // The drag left the column, or ended.
+    virtual void navigatorDragExited() = 0;
+};
 
 class KitNavigatorColumn : public QScrollArea,
                            public KitNavigatorSectionHeaderDelegate,
@@ -46,6 +64,25 @@ public:
 
     // Lists `version` of `kit`; `canEdit`: the kit grants editing its content. The
     // insert header, renaming and dragging come only with `canEdit` on the shared draft.
+    void setDragDelegate(KitNavigatorDragDelegate* delegate) { dragDelegate_ = delegate; }
+    // What a section's drag carries: {"uuid": its id} as JSON under
+    // application/x-plimo-section. Nothing reads it back; the drop knows the section.
+    static std::unique_ptr<QMimeData> sectionPasteboardData(const Section& section);
+    // The widget the rows sit in (the drag positions' coordinates).
+    QWidget* content() const { return content_; }
+    // The index of the section whose rows (its header and headings) lie under
+    // `point`: 0 to sectionCount() - 1, the insert header's sectionCount(); -1 for none.
+    int sectionIndexAt(const QPoint& point) const;
+    // The frame of the section at `index` (its header and headings; the insert header).
+    QRect sectionFrame(int index) const;
+    // The header of the section at `index`, or null (also the insert header's).
+    KitNavigatorSectionHeader* headerAt(int index) const;
+    // The bar that shows where a dragged section lands: 2 high, the theme's primary
+    // colour, 8 in from each side, at the top of `frame`. Never animated.
+    void showInsertionBar(const QRect& frame);
+    void hideInsertionBar();
+    QWidget* insertionBar() const { return insertionBar_; }
+
     void setVersion(const std::shared_ptr<ScopeKit>& kit, const std::shared_ptr<KitVersion>& version, bool canEdit);
     // Builds the rows again from the model.
     void reload();
@@ -67,6 +104,7 @@ public:
     void sectionHeaderDidEndEditing(KitNavigatorSectionHeader& header, const QString& text) override;
     void sectionHeaderDidCancelEditing(KitNavigatorSectionHeader& header) override;
     std::unique_ptr<QMimeData> sectionHeaderDragData(KitNavigatorSectionHeader& header) override;
+    void sectionHeaderDragEnded() override;
     void insertHeaderDidEnter(KitNavigatorInsertHeader& header, const QString& text, bool returnPressed) override;
 
 signals:
@@ -98,6 +136,8 @@ private:
     std::vector<KitHeaderCell*> headingCells_;
     KitNavigatorInsertHeader* insertHeader_ = nullptr;
     std::vector<std::string> shownRowIDs_;
+    KitNavigatorDragDelegate* dragDelegate_ = nullptr;
+    QWidget* insertionBar_ = nullptr;  // made on first use
 };
 
 }  // namespace plimo::app

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <cmath>
@@ -118,6 +119,7 @@ void KitNavigatorSectionHeader::leaveEvent(QEvent*) {
 void KitNavigatorSectionHeader::mousePressEvent(QMouseEvent* event) {
     ++renameGeneration_;  // another press drops a rename still waiting
     start_ = event->position().toPoint();
+    dragging_ = false;  // a finished drag takes its release with it
     doubleClicked_ = false;
 }
 
@@ -140,15 +142,33 @@ void KitNavigatorSectionHeader::mouseMoveEvent(QMouseEvent* event) {
     if (!data) {
         return;
     }
+    // The drop may rebuild the column and with it this header: only the delegate,
+    // which outlives the drag, hears of its end.
+    KitNavigatorSectionHeaderDelegate* delegate = delegate_;
     if (startDrag) {
         startDrag(std::move(data));
-        return;
+    } else {
+        auto* drag = new QDrag(this);
+        drag->setPixmap(grab());
+        drag->setHotSpot(*start_);
+        drag->setMimeData(data.release());
+        drag->exec(Qt::MoveAction);
     }
-    auto* drag = new QDrag(this);
-    drag->setPixmap(grab());
-    drag->setHotSpot(*start_);
-    drag->setMimeData(data.release());
-    drag->exec(Qt::MoveAction);
+    delegate->sectionHeaderDragEnded();
+}
+
+void KitNavigatorSectionHeader::setDropTarget(bool target) {
+    if (dropTarget_ != target) {
+        dropTarget_ = target;
+        update();
+    }
+}
+
+void KitNavigatorSectionHeader::paintEvent(QPaintEvent*) {
+    if (dropTarget_) {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor::fromRgbF(0.9F, 0.9F, 0.9F));
+    }
 }
 
 void KitNavigatorSectionHeader::mouseReleaseEvent(QMouseEvent*) {

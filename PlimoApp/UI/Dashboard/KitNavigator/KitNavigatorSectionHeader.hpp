@@ -12,7 +12,9 @@
 #include <QMimeData>
 #include <QPoint>
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QLineEdit;
 
@@ -33,6 +35,8 @@ public:
     virtual void sectionHeaderDidCancelEditing(KitNavigatorSectionHeader& header) = 0;
     // What a drag of the header carries; none: no drag.
     virtual std::unique_ptr<QMimeData> sectionHeaderDragData(KitNavigatorSectionHeader& header) = 0;
+    // The drag that sectionHeaderDragData() started is over (the header may be gone).
+    virtual void sectionHeaderDragEnded() {}
 };
 
 class KitNavigatorSectionHeader : public QWidget {
@@ -65,6 +69,11 @@ public:
     // scroll moves the header away); recolours the name.
     void setHighlighted(bool highlighted);
     QColor shownTextColor() const;
+    // Where the press that may start a drag began, in the header; none without one.
+    std::optional<QPoint> pressPosition() const { return start_; }
+    // Shaded (white 0.9) while a drop onto its section would be taken.
+    bool isDropTarget() const { return dropTarget_; }
+    void setDropTarget(bool target);
 
     // Runs the drag of the header's data; a test replaces it to see what starts.
     std::function<void(std::unique_ptr<QMimeData>)> startDrag;
@@ -78,6 +87,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -97,6 +107,7 @@ private:
     std::shared_ptr<Watch> watch_;
     bool selected_ = false;
     bool highlighted_ = false;
+    bool dropTarget_ = false;
     std::optional<QPoint> start_;  // where the press began; none: no press
     bool dragging_ = false;
     bool doubleClicked_ = false;

@@ -1,14 +1,18 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitContentPage.hpp"
 
+#include <QLabel>
 #include <QMenu>
 #include <QWidget>
+#include <algorithm>
 
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
+#include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Utilities/Browser.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/Icons.hpp"
+#include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
 #include "PlimoApp/UI/CollectionViewCells/InlineNoteCell.hpp"
@@ -100,6 +104,34 @@ std::shared_ptr<Toolbar::Item> makeShareKitItem(std::function<std::shared_ptr<Sc
                                                    Browser::open(shown->inviteURL());
                                                }
                                            });
+}
+
+KitNoticeBar::KitNoticeBar(QWidget* page, const QString& objectName, const QString& text)
+    : view_(new QWidget(page)), label_(new QLabel(text, view_)), text_(text) {
+    view_->setObjectName(objectName);
+    view_->setAutoFillBackground(true);
+    QPalette palette = view_->palette();
+    palette.setColor(QPalette::Window, style::infoColor());
+    view_->setPalette(palette);
+    QFont font;
+    font.setPixelSize(11);
+    label_->setFont(font);
+    label_->setStyleSheet(QStringLiteral("color: white;"));
+    view_->hide();
+}
+
+void KitNoticeBar::place(const QWidget& page, int right) {
+    view_->setGeometry(0, page.height() - kHeight, right, kHeight);
+    const int width = std::max(0, right - 24);
+    label_->setGeometry(12, 4, width, kHeight - 8);
+    // Cut at the end, as a one-line label of the system would.
+    label_->setText(label_->fontMetrics().elidedText(text_, Qt::ElideRight, width));
+    view_->raise();
+}
+
+bool canStepGridScale(MenuAction action) {
+    const int scale = Session::preferredDisplayScale();
+    return action == MenuAction::zoomIn ? scale < kKitMaxDisplayScale : scale > 1;
 }
 
 }  // namespace plimo::app

@@ -10,7 +10,9 @@
 #include <optional>
 
 #include "PlimoApp/PUIKit/Toolbar.hpp"
+#include "PlimoApp/UI/Dashboard/MenuAction.hpp"
 
+class QLabel;
 class QWidget;
 
 namespace plimo {
@@ -55,6 +57,30 @@ struct KitMessage {
 
     bool operator==(const KitMessage&) const = default;
 };
+
+// The blue notice bar along the bottom of a kit content page: one white 11-point
+// line, 12 in from the sides and 4 from the top and bottom, cut at its end when
+// too long. The page places it with place() whenever it is resized.
+class KitNoticeBar {
+public:
+    static constexpr int kHeight = 21;  // an 11-point line with 4 above and below
+
+    KitNoticeBar(QWidget* page, const QString& objectName, const QString& text);
+    QWidget* view() const { return view_; }
+    QLabel* label() const { return label_; }
+    // Along the bottom of `page` from its left edge to `right`, above its other children.
+    void place(const QWidget& page, int right);
+
+private:
+    QWidget* view_;
+    QLabel* label_;
+    QString text_;
+};
+
+// The highest grid scale the kit pages' zoom reaches.
+constexpr int kKitMaxDisplayScale = 6;
+// Whether zoomIn or zoomOut can step the session's grid scale (1 to 6) now.
+bool canStepGridScale(MenuAction action);
 
 // Two zero-width spaces lead the texts of the editor's empty states.
 inline const QString kZeroWidthLead = QStringLiteral("\u200B\u200B");

@@ -6,69 +6,27 @@
 // (with "edit_content") and zoom. GUI thread only.
 #pragma once
 
-#include <memory>
-
-#include "PlimoApp/UI/Dashboard/ContentPage.hpp"
-#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitContentPage.hpp"
-#include "PlimoApp/UI/Dashboard/MenuAction.hpp"
-
-class QLabel;
-
-namespace plimo {
-class KitVersion;
-}
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitDraftItemsPage.hpp"
 
 namespace plimo::app {
 
-class FetchedResultsModel;
-class GallerySource;
-class KitMessageView;
-
-class KitOrphansController : public ContentPage, public MenuActionHandler {
+class KitOrphansController : public KitDraftItemsPage {
     Q_OBJECT
 
 public:
-    static const QMargins kSectionInsets;  // left 38, top 0, right 38, bottom 48
-    static constexpr int kMaxDisplayScale = 6;
+    static constexpr int kMaxDisplayScale = kKitMaxDisplayScale;
 
     explicit KitOrphansController(QWidget* parent = nullptr);
     ~KitOrphansController() override;
 
     static KitMessage emptyMessage();
 
-    std::shared_ptr<ScopeKit> kit() const { return kit_; }
-    std::vector<std::shared_ptr<Item>> items() const;
-    QWidget* messageBar() const { return messageBar_; }
-    QLabel* messageLabel() const { return messageLabel_; }
-    KitMessageView* emptyView() const { return emptyView_; }
-
-    void restoreState() override;
-    void saveState() override;
-    void reloadData() override;
-    std::optional<Selectable> object(const QModelIndex& index) const override;
-    QSize itemSize(const QModelIndex& index, int lineWidth) const override;
-    bool sharesInspectorVisibility() const override { return true; }
-
     bool validateMenuAction(MenuAction action, MenuItem& item) override;
     void performMenuAction(MenuAction action, MenuItem& item) override;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void showEmptyStateIfNeeded();
-    // The hint bar along the bottom, up to the inspector column while it shows.
-    void layOutMessageBar();
-    bool hasItems() const;
-
-    std::shared_ptr<ScopeKit> kit_;
-    std::shared_ptr<KitVersion> version_;
-    FetchedResultsModel* content_ = nullptr;
-    QWidget* messageBar_;
-    QLabel* messageLabel_;
-    KitMessageView* emptyView_;
-    std::unique_ptr<GallerySource> gallery_;
+    Predicate listedItems(const KitVersion& draft) const override;
+    bool showsNotice() const override { return canEditContent(); }
 };
 
 }  // namespace plimo::app

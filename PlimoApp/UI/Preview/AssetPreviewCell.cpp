@@ -1,0 +1,108 @@
+#include "PlimoApp/UI/Preview/AssetPreviewCell.hpp"
+
+#include "Platform/Store/ObservableManagedObject.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Models/Catalog/Item.hpp"
+#include "PlimoCore/Models/General/AssetType.hpp"
+#include "PlimoApp/UI/Dashboard/PreviewView.hpp"
+#include "PlimoApp/UI/Preview/ImagePreviewCell.hpp"
+#include "PlimoApp/UI/Preview/QLPreviewCell.hpp"
+#include "PlimoApp/UI/Preview/TextStylePreviewCell.hpp"
+
+namespace plimo::app {
+
+// Hands notices to the cell while it lives; one per cell.
+class AssetPreviewCell::Watch : public ManagedObjectObserver {
+public:
+    explicit Watch(AssetPreviewCell* cell) : cell_(cell) {}
+    void observedObject(ObservableManagedObject& object, const ChangedValues&) override {
+        if (cell_) {
+            cell_->objectDidChange(object);
+        }
+    }
+
+private:
+    QPointer<AssetPreviewCell> cell_;
+};
+
+AssetPreviewCell::Kind AssetPreviewCell::kind(const Item* item) {
+    const std::shared_ptr<Asset> asset = item != nullptr ? item->asset() : nullptr;
+    if (!asset) {
+        return Kind::image;
+    }
+    switch (asset->assetType()) {
+    case AssetType::textStyle: return Kind::textStyle;
+    case AssetType::svg:
+    case AssetType::pdf:
+    case AssetType::gif: return Kind::file;
+    default: return Kind::image;
+    }
+}
+
+AssetPreviewCell* AssetPreviewCell::make(Kind kind, QWidget* parent) {
+    switch (kind) {
+    case Kind::image: return new ImagePreviewCell(parent);
+    case Kind::file: return new QLPreviewCell(parent);
+    case Kind::textStyle: return new TextStylePreviewCell(parent);
+    }
+    return new ImagePreviewCell(parent);
+}
+
+AssetPreviewCell::AssetPreviewCell(QWidget* parent) : QWidget(parent) {}
+
+AssetPreviewCell::~AssetPreviewCell() { stopWatching(); }
+
+PreviewView* AssetPreviewCell::delegate() const { return delegate_; }
+
+void AssetPreviewCell::setDelegate(PreviewView* delegate) { delegate_ = delegate; }
+
+void AssetPreviewCell::configure(const std::shared_ptr<Item>& item) {
+    item_ = item;
+    if (item) {
+        watch(item, {"updatedAt"});
+    } else {
+        stopWatching();
+    }
+}
+
+void AssetPreviewCell::watch(const std::shared_ptr<ObservableManagedObject>& object,
+                             const std::vector<std::string>& keys) {
+    stopWatching();
+    watch_ = std::make_shared<Watch>(this);
+    watched_ = object;
+    object->addObserver(watch_, keys);
+}
+
+void AssetPreviewCell::stopWatching() {
+    if (const std::shared_ptr<ObservableManagedObject> watched = watched_.lock(); watched && watch_) {
+        watched->removeObserver(*watch_);
+    }
+    watch_.reset();
+    watched_.reset();
+}
+
+void AssetPreviewCell::objectDidChange(ObservableManagedObject& object) {
+    if (dynamic_cast<Item*>(&object) != nullptr && object.isValid() && delegate_) {
+        delegate_->updateToolbars();
+    }
+}
+
+void AssetPreviewCell::openingPrepare(const PreviewTransition& transition) {
+    transitioning_ = true;
+    setGeometry(transition.gridFrame.value_or(transition.target));
+}
+
+void AssetPreviewCell::openingAnimate(const PreviewTransition&) {}
+
+void AssetPreviewCell::openingFinish(const PreviewTransition& transition) {
+    transitioning_ = false;
+    setGeometry(transition.target);
+}
+
+void AssetPreviewCell::closingPrepare(const PreviewTransition&) { transitioning_ = true; }
+
+void AssetPreviewCell::closingAnimate(const PreviewTransition&) {}
+
+void AssetPreviewCell::closingFinish(const PreviewTransition&) { transitioning_ = false; }
+
+}  // namespace plimo::app

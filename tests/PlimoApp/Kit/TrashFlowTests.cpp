@@ -1,0 +1,213 @@
+// A user of the demo space opens a kit's "Recently deleted" page against the
+// stand-in service: the items the stand-in trashed are listed, one is restored and
+// the stand-in holds it active again, the other is deleted for good after the
+// confirmation, and the page ends on its empty state. A restore that lands while
+// the confirmation is open keeps that item out of the deletion.
+#include <QAction>
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PlimoCore/Models/Accounts/Scope.hpp"
+#include "PlimoCore/Models/Accounts/ScopeKit.hpp"
+#include "PlimoCore/Models/Catalog/Item.hpp"
+#include "PlimoCore/Session/Session.hpp"
+#include "PlimoApp/PUIKit/AlertController.hpp"
+#include "PlimoApp/PUIKit/VQButton.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitMessageView.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitTrashController.hpp"
+#include "PlimoApp/UI/Dashboard/KitController.hpp"
+#include "tests/support/app/AppCloudFlow.hpp"
+#include "tests/support/cloud/DemoSeed.hpp"
+
+namespace plimo::app {
+namespace {
+
+class TrashFlow : public testing::AppCloudFlow {
+protected:
+    void seedCloud() override {
+        cloud_.addUser("ada@example.com", "secret1", "Ada");
+        demo_ = cloud_.seedDemo("ada@example.com");
+        // The first two asset items of the draft go to the trash at the service.
+        for (const std::string& id : cloud_.data().itemIDs(demo_.brandKitID, 0)) {
+            if (trashed_.size() < 2 && cloud_.data().itemBody(demo_.brandKitID, 0, id).value("type", "") == "asset") {
+                cloud_.data().updateItem(demo_.brandKitID, 0, id, {{"status", "trashed"}});
+                trashed_.push_back(id);
+            }
+        }
+    }
+
+    void SetUp() override {
+        AppCloudFlow::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        logInAndSync(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
+    }
+
+    KitController* kitPage() { return qobject_cast<KitController*>(dashboard()->pageController()->currentPage()); }
+
+    KitTrashController* trashPage() {
+        KitController* kit = kitPage();
+        return kit != nullptr ? qobject_cast<KitTrashController*>(kit->contentPageController()->currentPage())
+                              : nullptr;
+    }
+
+    // Opens the kit, waits for its draft's content, then "Recently Deleted" from its menu.
+    void openTrash() {
+        std::shared_ptr<ScopeKit> found;
+        ASSERT_TRUE(waitFor([&] {
+            const std::shared_ptr<Scope> space = dashboard()->scope();
+            for (const std::shared_ptr<ScopeKit>& kit : space ? space->activeKits() : decltype(space->activeKits()){}) {
+                if (kit->kitID() == demo_.brandKitID) {
+                    found = kit;
+                }
+            }
+            return found != nullptr;
+        }));
+        dashboard()->navigate(NavPoint::kit(found));
+        ASSERT_TRUE(waitFor([&] { return kitPage() != nullptr && kitPage()->kit() != nullptr; }));
+        const std::unique_ptr<QMenu> menu = kitPage()->makeKitMenu();
+        QAction* recentlyDeleted = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->text() == QStringLiteral("Recently Deleted")) {
+                recentlyDeleted = action;
+            }
+        }
+        ASSERT_NE(recentlyDeleted, nullptr);
+        recentlyDeleted->trigger();
+        ASSERT_TRUE(waitFor([&] { return trashPage() != nullptr; }));
+    }
+
+    std::vector<std::string> shownIDs() {
+        std::vector<std::string> ids;
+        for (const std::shared_ptr<Item>& item : trashPage()->items()) {
+            ids.push_back(item->id());
+        }
+        return ids;
+    }
+
+    void select(const std::string& id) {
+        KitTrashController* page = trashPage();
+        const std::vector<std::shared_ptr<Item>> items = page->items();
+        for (std::size_t row = 0; row < items.size(); ++row) {
+            if (items[row]->id() == id) {
+                const QModelIndex index = page->grid()->model()->index(static_cast<int>(row), 0);
+                page->grid()->scrollTo(index);
+                QTest::mouseClick(page->grid()->viewport(), Qt::LeftButton, {},
+                                  page->grid()->visualRect(index).center());
+            }
+        }
+    }
+
+    AlertController* shownAlert() {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (auto* alert = qobject_cast<AlertController*>(widget);
+                alert != nullptr && alert->objectName() == QStringLiteral("trashDeleteAlert") && alert->isVisible()) {
+                return alert;
+            }
+        }
+        return nullptr;
+    }
+
+    static void choose(AlertController& alert, const QString& title) {
+        for (const std::unique_ptr<AlertAction>& action : alert.actions()) {
+            if (action->title == title) {
+                QTest::mouseClick(action->button, Qt::LeftButton);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no action " << title.toStdString();
+    }
+
+    std::string cloudStatus(const std::string& id) {
+        return cloud_.data().itemBody(demo_.brandKitID, 0, id).value("status", std::string());
+    }
+
+    static bool waitForIdleSync() {
+        return waitFor([] { return !Session::current()->isSyncing(); });
+    }
+
+    test::DemoContent demo_;
+    std::vector<std::string> trashed_;
+};
+
+TEST_F(TrashFlow, TrashedItemsAreRestoredOrDeletedForGood) {
+    ASSERT_EQ(trashed_.size(), 2U);
+    openTrash();
+    KitTrashController* page = trashPage();
+    ASSERT_TRUE(waitFor([&] { return shownIDs().size() == 2; }));
+    EXPECT_EQ(page->title(), QStringLiteral("Recently deleted"));
+    EXPECT_TRUE(page->messageBar()->isVisible());
+    EXPECT_TRUE(page->messageLabel()->text().startsWith(QStringLiteral("Assets shown here")));
+    ASSERT_NE(page->deleteButton(), nullptr);
+    EXPECT_EQ(page->deleteButton()->title(), QStringLiteral("Delete All"));
+    EXPECT_FALSE(page->restoreButton()->isEnabled());
+
+    // One selected: restore it; it leaves the page and the service holds it active.
+    select(trashed_[0]);
+    ASSERT_TRUE(waitFor([&] { return page->deleteButton()->title() == QStringLiteral("Delete 1 item"); }));
+    EXPECT_TRUE(page->restoreButton()->isEnabled());
+    ASSERT_TRUE(waitForIdleSync());
+    QTest::mouseClick(page->restoreButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return shownIDs() == std::vector<std::string>{trashed_[1]}; }));
+    ASSERT_TRUE(waitFor([&] { return cloudStatus(trashed_[0]) == "active"; })) << cloudStatus(trashed_[0]);
+
+    // The other: deleted for good after the confirmation.
+    ASSERT_TRUE(waitForIdleSync());
+    select(trashed_[1]);
+    ASSERT_TRUE(waitFor([&] { return page->deleteButton()->title() == QStringLiteral("Delete 1 item"); }));
+    QTest::mouseClick(page->deleteButton(), Qt::LeftButton);
+    AlertController* alert = shownAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->titleLabel()->text(), QStringLiteral("Delete 1 items permanently?"));
+    choose(*alert, QStringLiteral("Delete"));
+    ASSERT_TRUE(waitFor([&] { return shownIDs().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return cloudStatus(trashed_[1]) == "deleted" || cloudStatus(trashed_[1]).empty(); }))
+        << cloudStatus(trashed_[1]);
+    ASSERT_TRUE(waitFor([&] { return page->emptyView()->isVisible(); }));
+    EXPECT_EQ(page->emptyView()->message(), KitTrashController::emptyMessage());
+}
+
+TEST_F(TrashFlow, AConfirmedDeletionSkipsItemsRestoredMeanwhile) {
+    ASSERT_EQ(trashed_.size(), 2U);
+    openTrash();
+    KitTrashController* page = trashPage();
+    ASSERT_TRUE(waitFor([&] { return shownIDs().size() == 2; }));
+    page->grid()->selectAll();
+    ASSERT_TRUE(waitFor([&] { return page->deleteButton()->title() == QStringLiteral("Delete 2 items"); }));
+    AlertController* alert = page->confirmDelete();
+    ASSERT_NE(alert, nullptr);
+    // While it asks, the first item comes back (as a sync or another window would do it).
+    const std::shared_ptr<Item> restored = page->items().front();
+    const std::shared_ptr<Item> kept = page->items().back();
+    restored->restore();
+    Session::current()->saveMainMOC();
+    choose(*alert, QStringLiteral("Delete"));
+    ASSERT_TRUE(waitFor([&] { return shownIDs().empty(); }));
+    EXPECT_EQ(restored->trashStatus(), TrashStatus::active);
+    EXPECT_EQ(kept->trashStatus(), TrashStatus::deleted);
+}
+
+TEST_F(TrashFlow, DeleteAllClearsTheTrashAfterAsking) {
+    openTrash();
+    KitTrashController* page = trashPage();
+    ASSERT_TRUE(waitFor([&] { return shownIDs().size() == 2; }));
+    QTest::mouseClick(page->deleteButton(), Qt::LeftButton);
+    AlertController* alert = shownAlert();
+    ASSERT_NE(alert, nullptr);
+    choose(*alert, QStringLiteral("Delete all"));
+    ASSERT_TRUE(waitFor([&] { return shownIDs().empty(); }));
+    for (const std::string& id : trashed_) {
+        ASSERT_TRUE(waitFor([&] { return cloudStatus(id) != "trashed"; })) << id;
+    }
+}
+
+}  // namespace
+}  // namespace plimo::app
