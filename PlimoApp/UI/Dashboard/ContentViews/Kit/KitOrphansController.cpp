@@ -6,7 +6,7 @@
 #include "PlimoCore/ActionCoordinator/ActionDeleteItems.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
-#include "PlimoApp/UI/Dashboard/ItemSelection.hpp"
+#include "PlimoApp/Misc/ItemSelection.hpp"
 
 namespace plimo::app {
 
