@@ -150,6 +150,7 @@ void DesktopNotifier::showBanner(const Notice& notice) {
     auto* banner = new NotificationController(notice.title, notice.text,
                                               notice.image.isNull() ? std::nullopt : std::optional(notice.image));
     banner->setObjectName(QStringLiteral("desktopNoticeBanner"));
+    banner->tintsImage = false;  // a screenshot's thumbnail
     banner->show(true, NotificationController::handlerFromFlag(
                            [self = QPointer<DesktopNotifier>(this), userInfo = notice.userInfo](bool cancelClicked) {
                                if (!cancelClicked && self) {
