@@ -275,6 +275,34 @@ TEST_F(ScreenshotDetectionFlow, WithoutANotificationServerTheBannerTellsAndItsCl
     EXPECT_NE(importPanel(), nullptr);
 }
 
+TEST_F(ScreenshotDetectionFlow, AScreenshotAfterDetectionWasTurnedOffElsewhereStopsTheWatchQuietly) {
+    space("s1");
+    openWatching();
+    session->set("false", PreferenceKey::screenshotDetection);
+    takeScreenshot();
+    QTRY_VERIFY_WITH_TIMEOUT(dashboard_->screenshots().detector() == nullptr, kScreenshotDeadline);
+    EXPECT_TRUE(server.posted().empty());
+}
+
+TEST_F(ScreenshotDetectionFlow, ClicksWithUnusableUserInfoDoNothing) {
+    const auto studio = space("s1");
+    editableKit(studio, "k1", "Brand");
+    openWatching();
+    const std::string before = shownKit();
+    const QVariantMap cases[] = {{{"action", "ViewAsset"}},
+                                 {{"action", "ViewAsset"}, {"itemID", "no-such-item"}},
+                                 {{"action", "ImportScreenshot"}},
+                                 {{"action", "ImportScreenshot"}, {"fileURL", "https://plimo.example/shot.png"}},
+                                 {{"action", "Unknown"}},
+                                 {}};
+    for (const QVariantMap& userInfo : cases) {
+        dashboard_->screenshots().activate(userInfo);
+        testing::advancePanelsClock(1);
+        EXPECT_EQ(importPanel(), nullptr);
+        EXPECT_EQ(shownKit(), before);
+    }
+}
+
 TEST_F(ScreenshotDetectionFlow, ThePreferencesSwitchStartsAndStopsTheWatch) {
     session->set("false", PreferenceKey::screenshotDetection);
     space("s1");
