@@ -70,28 +70,6 @@ void CVTitleView::resizeEvent(QResizeEvent*) {
     label_->setGeometry(left_ + 2, 0, std::max(0, width() - left_ - 2 - right_ - 12), std::max(0, height() - 16));
 }
 
-InspectorColumn::InspectorColumn(QWidget* parent)
-    : QWidget(parent), emptyLabel_(new QLabel(QStringLiteral("Nothing to inspect"), this)) {
-    setObjectName(QStringLiteral("inspector"));
-    emptyLabel_->setAlignment(Qt::AlignCenter);
-    emptyLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(style::mediumTextColor().name()));
-}
-
-void InspectorColumn::showSubject(const QString& title) {
-    emptyLabel_->setText(title.isEmpty() ? QStringLiteral("Nothing to inspect") : title);
-}
-
-QString InspectorColumn::subject() const {
-    return emptyLabel_->text() == QStringLiteral("Nothing to inspect") ? QString() : emptyLabel_->text();
-}
-
-void InspectorColumn::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), style::lightFillColor());
-    painter.fillRect(QRect(0, 0, 1, height()), style::lineColor());
-    emptyLabel_->setGeometry(rect());
-}
-
 ContentPage::ContentPage(QWidget* parent)
     : CollectionViewPage(new FlowGridView, parent),
       grid_(static_cast<FlowGridView*>(collectionView())),
@@ -99,7 +77,7 @@ ContentPage::ContentPage(QWidget* parent)
       titleBar_(new TitleBar(this)),
       titleBarLabel_(titleBar_->titleLabel()),
       toolbar_(titleBar_->toolbar()),
-      inspector_(new InspectorColumn(this)),
+      inspector_(new InspectorController(this)),
       transfer_(new ContentPageTransfer(*this)) {
     grid_->setLayoutSource(this);
     grid_->setSectionInsets(kSectionInsets);
@@ -128,6 +106,8 @@ ContentPage::ContentPage(QWidget* parent)
         }
     });
 
+    // The page's notice also follows the selection's coalesced one.
+    connect(&itemSelection_, &ItemSelection::changed, this, &ContentPage::itemSelectionChanged);
     titleBarLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(style::darkTextColor().name()));
     titleBar_->raise();
     inspector_->raise();
@@ -196,7 +176,7 @@ void ContentPage::itemsSelected(const QModelIndexList& indexes) {
             break;  // the walk stops at the first row that is not an item
         }
         if (itemSelection_.add(selected->item, selected->kit)) {
-            noteSelectionChange();
+            itemSelection_.scheduleChange();
         }
     }
 }
@@ -206,22 +186,9 @@ void ContentPage::itemsDeselected(const QModelIndexList& indexes) {
         const std::optional<Selectable> deselected = object(index);
         if (deselected && deselected->kind == Selectable::Kind::item && deselected->item &&
             itemSelection_.remove(*deselected->item)) {
-            noteSelectionChange();
+            itemSelection_.scheduleChange();
         }
     }
-}
-
-void ContentPage::noteSelectionChange() {
-    // One notice for every change of one turn: a rubber band over many items
-    // refreshes the inspector once.
-    if (selectionNoticePending_) {
-        return;
-    }
-    selectionNoticePending_ = true;
-    UIClock::current().singleShot(kSelectionCoalescing, this, [this] {
-        selectionNoticePending_ = false;
-        emit itemSelectionChanged();
-    });
 }
 
 // Inspector
@@ -246,7 +213,9 @@ void ContentPage::setInspectorHidden(bool hidden, bool animated) {
         return;
     }
     inspectorHidden_ = hidden;
-    emit itemSelectionChanged();  // the inspector shows the selection again
+    // Both ways: shown, the column follows the selection again; hidden, it keeps
+    // following so that it is current when it slides back.
+    inspector_->setSelection(&itemSelection_);
     if (sharesInspectorVisibility()) {
         Session::setInspectorHidden(hidden);
     }
@@ -401,7 +370,6 @@ void ContentPage::showPreview(const QModelIndex& index) {
             if (shown && shown->item) {
                 itemSelection_.removeAll();
                 itemSelection_.add(shown->item, shown->kit);
-                noteSelectionChange();
             }
         });
         connect(preview_, &PreviewView::dismissed, this, [this] {

@@ -15,11 +15,12 @@
 #include <memory>
 #include <optional>
 
+#include "PlimoApp/Misc/ItemSelection.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
 #include "PlimoApp/PUIKit/UIClock.hpp"
 #include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
 #include "PlimoApp/UI/Dashboard/CollectionViewPage.hpp"
-#include "PlimoApp/UI/Dashboard/ItemSelection.hpp"
+#include "PlimoApp/UI/Dashboard/Inspectors/InspectorController.hpp"
 #include "PlimoApp/UI/Dashboard/NavPoint.hpp"
 
 class QLabel;
@@ -66,25 +67,6 @@ private:
     int right_ = 0;
 };
 
-// The empty inspector column: what shows while nothing can be inspected.
-class InspectorColumn : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit InspectorColumn(QWidget* parent = nullptr);
-    QLabel* emptyLabel() const { return emptyLabel_; }
-    // Shows `title` in place of the empty text (a member panel, for now); an empty
-    // title shows "Nothing to inspect" again.
-    void showSubject(const QString& title);
-    QString subject() const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QLabel* emptyLabel_;
-};
-
 // What a row of a content page shows.
 struct Selectable {
     enum class Kind { kit, item, scopeMember };
@@ -105,7 +87,7 @@ public:
     static constexpr int kTitleBarHeight = 50;
     static constexpr int kItemSpacing = 4;
     static constexpr int kInspectorWidth = 240;
-    static constexpr double kSelectionCoalescing = 0.01;
+    static constexpr double kSelectionCoalescing = ItemSelection::kChangeDelay;
     static constexpr double kLiveResizeIdle = 0.15;
     static const QMargins kSectionInsets;  // 10, 10, 32, 10 (left, top, right, bottom: 10/10/10/32)
 
@@ -118,7 +100,7 @@ public:
     QLabel* titleBarLabel() const { return titleBarLabel_; }
     // The title bar's buttons, at its right end.
     Toolbar* toolbar() const { return toolbar_; }
-    InspectorColumn* inspector() const { return inspector_; }
+    InspectorController* inspector() const { return inspector_; }
     ItemSelection& itemSelection() { return itemSelection_; }
 
     QString title() const { return title_; }
@@ -226,7 +208,6 @@ protected:
 
 private:
     void setTitleBarButtonsEnabled(bool enabled);
-    void noteSelectionChange();
     bool handleKeyPress(QKeyEvent* event);
     bool handleKeyRelease(QKeyEvent* event);
     void openContextMenu(const QPoint& viewportPoint);
@@ -240,7 +221,7 @@ private:
     TitleBar* titleBar_;
     QLabel* titleBarLabel_;
     Toolbar* toolbar_;
-    InspectorColumn* inspector_;
+    InspectorController* inspector_;
     ContentPageTransfer* transfer_;
     PreviewView* preview_ = nullptr;
     ItemSelection itemSelection_;
@@ -249,7 +230,6 @@ private:
     bool handleEnter_ = false;
     bool inspectorHidden_ = true;
     double inspectorSlide_ = 0;  // 0: shown; kInspectorWidth + 2: hidden
-    bool selectionNoticePending_ = false;
     UIClock::TimerId resizeTimer_ = 0;
     QPointer<QMenu> shownMenu_;
 };

@@ -1,0 +1,243 @@
+#include "PlimoApp/Misc/ItemSelection.hpp"
+
+#include "Platform/Pasteboard/Pasteboard.hpp"
+#include "PlimoCore/ActionCoordinator/ActionDeleteItems.hpp"
+#include "PlimoCore/Errors/InternalError.hpp"
+#include "PlimoCore/Import/ItemPasteboardItem.hpp"
+#include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Models/Accounts/ScopeKit.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Models/Catalog/Item.hpp"
+#include "PlimoCore/Session/Metrics.hpp"
+#include "PlimoApp/Pasteboard/QtPasteboard.hpp"
+
+namespace plimo::app {
+
+ItemSelection::ItemSelection(QObject* parent) : QObject(parent) {}
+
+ItemSelection::~ItemSelection() {
+    if (changeTimer_ != 0) {
+        UIClock::current().cancel(changeTimer_);
+    }
+}
+
+bool ItemSelection::add(const std::shared_ptr<Item>& item, const std::shared_ptr<ScopeKit>& kit) {
+    if (!item || !kit) {
+        return false;
+    }
+    std::string id = item->id();
+    if (kitOf_.contains(id)) {
+        return false;
+    }
+    const ItemType type = item->itemType();
+    switch (type) {
+    case ItemType::asset: ++assetCount_; break;
+    case ItemType::inlineNote:
+    case ItemType::heading: ++noteCount_; break;
+    case ItemType::unknown: break;
+    }
+    std::string kitID = kit->kitID();
+    auto found = kitIndex_.find(kitID);
+    if (found == kitIndex_.end()) {
+        kits_.push_back(KitSet{kitID, kit, {}, {}});
+        found = kitIndex_.emplace(kitID, std::prev(kits_.end())).first;
+    }
+    KitSet& entry = *found->second;
+    entry.items.push_back(Entry{item, id, type});
+    entry.index.emplace(id, std::prev(entry.items.end()));
+    kitOf_.emplace(std::move(id), std::move(kitID));
+    return true;
+}
+
+bool ItemSelection::remove(const Item& item) { return remove(item.id()); }
+
+bool ItemSelection::remove(const std::string& itemID) {
+    const auto owner = kitOf_.find(itemID);
+    if (owner == kitOf_.end()) {
+        return false;
+    }
+    const auto kit = kitIndex_.find(owner->second);
+    kitOf_.erase(owner);
+    if (kit == kitIndex_.end()) {
+        return false;  // cannot happen while the two indexes agree
+    }
+    KitSet& entry = *kit->second;
+    if (const auto held = entry.index.find(itemID); held != entry.index.end()) {
+        uncount(held->second->countedAs);
+        entry.items.erase(held->second);
+        entry.index.erase(held);
+    }
+    if (entry.items.empty()) {
+        kits_.erase(kit->second);
+        kitIndex_.erase(kit);
+    }
+    return true;
+}
+
+void ItemSelection::uncount(ItemType type) {
+    switch (type) {
+    case ItemType::asset: --assetCount_; break;
+    case ItemType::inlineNote:
+    case ItemType::heading: --noteCount_; break;
+    case ItemType::unknown: break;
+    }
+}
+
+void ItemSelection::removeAll() {
+    assetCount_ = 0;
+    noteCount_ = 0;
+    kits_.clear();
+    kitIndex_.clear();
+    kitOf_.clear();
+    scheduleChange();
+}
+
+void ItemSelection::scheduleChange() {
+    if (changeTimer_ != 0) {
+        return;  // the pending notice covers this change too
+    }
+    changeTimer_ = UIClock::current().singleShot(kChangeDelay, this, [this] {
+        changeTimer_ = 0;
+        publishChange();
+    });
+}
+
+void ItemSelection::publishChange() {
+    if (changeTimer_ != 0) {
+        UIClock::current().cancel(changeTimer_);
+        changeTimer_ = 0;
+    }
+    if (ItemSelectionDelegate* delegate = this->delegate()) {
+        delegate->itemSelectionDidChange(*this);
+    }
+    emit changed();
+}
+
+std::vector<std::shared_ptr<ScopeKit>> ItemSelection::kits() const {
+    std::vector<std::shared_ptr<ScopeKit>> kits;
+    for (const KitSet& entry : kits_) {
+        if (std::shared_ptr<ScopeKit> kit = entry.kit.lock()) {
+            kits.push_back(std::move(kit));
+        }
+    }
+    return kits;
+}
+
+std::vector<std::shared_ptr<Item>> ItemSelection::items(const std::string& kitID) const {
+    std::vector<std::shared_ptr<Item>> items;
+    const auto found = kitIndex_.find(kitID);
+    if (found == kitIndex_.end()) {
+        return items;
+    }
+    for (const Entry& held : found->second->items) {
+        if (std::shared_ptr<Item> item = held.item.lock()) {
+            items.push_back(std::move(item));
+        }
+    }
+    return items;
+}
+
+void ItemSelection::forEach(
+    const std::function<bool(const std::shared_ptr<ScopeKit>&, const std::shared_ptr<Item>&)>& body) const {
+    for (const KitSet& entry : kits_) {
+        const std::shared_ptr<ScopeKit> kit = entry.kit.lock();
+        for (const Entry& held : entry.items) {
+            const std::shared_ptr<Item> item = held.item.lock();
+            if (kit && item && !body(kit, item)) {
+                return;
+            }
+        }
+    }
+}
+
+std::optional<std::pair<std::shared_ptr<ScopeKit>, std::shared_ptr<Item>>> ItemSelection::first(
+    const std::function<bool(const ScopeKit&, const Item&)>& match) const {
+    std::optional<std::pair<std::shared_ptr<ScopeKit>, std::shared_ptr<Item>>> found;
+    forEach([&](const std::shared_ptr<ScopeKit>& kit, const std::shared_ptr<Item>& item) {
+        if (match(*kit, *item)) {
+            found.emplace(kit, item);
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+std::shared_ptr<Item> ItemSelection::firstItem(const std::optional<std::string>& kitID) const {
+    if (kitID) {
+        const std::vector<std::shared_ptr<Item>> kitItems = items(*kitID);
+        return kitItems.empty() ? nullptr : kitItems.front();
+    }
+    const auto found = first([](const ScopeKit&, const Item&) { return true; });
+    return found ? found->second : nullptr;
+}
+
+std::optional<std::pair<std::shared_ptr<ScopeKit>, std::shared_ptr<Item>>> ItemSelection::firstAsset() const {
+    return first([](const ScopeKit&, const Item& item) { return item.itemType() == ItemType::asset; });
+}
+
+std::optional<NavPoint> ItemSelection::navPoint() const {
+    if (count() != 1) {
+        return std::nullopt;
+    }
+    const auto only = first([](const ScopeKit&, const Item&) { return true; });
+    if (!only) {
+        return std::nullopt;  // the one selected item was deleted
+    }
+    return NavPoint::kit(only->first, KitNavPoint::item(only->second));
+}
+
+void ItemSelection::copy(Pasteboard& pasteboard) const {
+    std::vector<std::shared_ptr<PasteboardWriter>> writers;
+    forEach([&writers](const std::shared_ptr<ScopeKit>&, const std::shared_ptr<Item>& item) {
+        if (std::shared_ptr<ItemPasteboardItem> writer = ItemPasteboardItem::make(item)) {
+            writers.push_back(std::move(writer));
+        }
+        return true;
+    });
+    if (writers.empty()) {
+        return;
+    }
+    Metrics::track("Copied Assets");
+    Logger::debug("Copied Assets: " + std::to_string(writers.size()));
+    pasteboard.clearContents();
+    // A refused write leaves the clipboard empty, which the user sees at the paste.
+    (void)pasteboard.writeObjects(writers);
+}
+
+void ItemSelection::copy() const { copy(QtPasteboard::general()); }
+
+std::string ItemSelection::description() const {
+    std::string text = std::to_string(count()) + " Items in selection";
+    for (const KitSet& entry : kits_) {
+        const std::shared_ptr<ScopeKit> kit = entry.kit.lock();
+        text += "\n" + entry.kitID + " (" + (kit ? kit->name() : std::string()) +
+                ") : " + std::to_string(entry.items.size());
+    }
+    return text;
+}
+
+void ItemSelection::debugSelectionText(std::string& text) const {
+    forEach([&text](const std::shared_ptr<ScopeKit>&, const std::shared_ptr<Item>& item) {
+        text += "\nItem " + item->id() + " (" + std::string(rawValue(item->itemType())) + ")";
+        if (const std::shared_ptr<Asset> asset = item->asset()) {
+            text += "\n" + asset->debugDescription();
+        }
+        return true;
+    });
+}
+
+std::unique_ptr<ActionDeleteItems> makeDeleteItemsAction(const ItemSelection& selection) {
+    const std::vector<std::shared_ptr<ScopeKit>> kits = selection.kits();
+    if (kits.empty()) {
+        throwInternalError(InternalError::unknown);
+    }
+    const std::shared_ptr<ScopeKit>& kit = kits.front();
+    const std::vector<std::shared_ptr<Item>> items = selection.items(kit->kitID());
+    if (items.empty()) {
+        throwInternalError(InternalError::unknown);
+    }
+    return std::make_unique<ActionDeleteItems>(*kit, items);
+}
+
+}  // namespace plimo::app
