@@ -136,7 +136,7 @@ void NotificationController::show(bool animated, Handler handler) {
         delegate->bannerWillShow(*this);
     }
     handler_ = std::move(handler);
-    imageView_->setTintColor(QColor(Qt::white));
+    imageView_->setTintColor(tintsImage ? std::optional<QColor>(Qt::white) : std::nullopt);
     layoutContent();
 
     host_ = host;

@@ -75,6 +75,8 @@ public:
     void setAutoDismissDelay(double seconds) { autoDismissDelay_ = seconds; }
     int tag = 0;
     std::optional<QString> actionTitle;
+    // Whether the picture shows in white, as an icon does (a photo keeps its colours).
+    bool tintsImage = true;
 
     // The distance of the banner's bottom above the container's bottom.
     double bottom() const { return bottom_; }

@@ -19,6 +19,7 @@
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Models/General/LifecycleStatus.hpp"
+#include "PlimoCore/Models/General/MetaKey.hpp"
 #include "PlimoCore/Session/Metrics.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Utilities/NumberExtensions.hpp"
@@ -40,12 +41,14 @@
 #include "PlimoApp/UI/Dashboard/DashboardImports.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardNotices.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardPageDescription.hpp"
+#include "PlimoApp/UI/Dashboard/DashboardScreenshots.hpp"
 #include "PlimoApp/UI/Dashboard/GlobalNavigator/NavigatorController.hpp"
 #include "PlimoApp/UI/Dashboard/HomeController.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Dashboard/KitSwitcher.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
 #include "PlimoApp/UI/Dashboard/PageSwipeTracker.hpp"
+#include "PlimoApp/UI/DebugInfo/DebugMenu.hpp"
 #include "PlimoApp/UI/Feedback/FeedbackController.hpp"
 #include "PlimoApp/UI/Menus/CreateKitController.hpp"
 
@@ -121,6 +124,7 @@ DashboardController::DashboardController(std::shared_ptr<Session> session) : ses
     imports_ = std::make_shared<DashboardImports>(*this);
     notices_ = std::make_unique<DashboardNotices>(*this);
     notices_->updateSketchPluginIfNeeded();
+    screenshots_ = std::make_unique<DashboardScreenshots>(*this);
     if (const std::shared_ptr<Session> held = session_.lock()) {
         held->setApiDelegate(imports_);
     }
@@ -142,6 +146,7 @@ DashboardController::~DashboardController() {
     if (const std::shared_ptr<Scope> shown = scope(); shown && scopeWatch_) {
         shown->removeObserver(*scopeWatch_);
     }
+    screenshots_.reset();
     // The pages save their state into descriptions this dashboard owns; they go first.
     delete pageController_;
     pageController_ = nullptr;
@@ -172,7 +177,14 @@ void DashboardController::viewDidLoad() {
     connect(scopesModel_, &FetchedResultsModel::didChangeContent, this, &DashboardController::scopesInserted);
     held->syncIfNeeded(std::chrono::seconds(kSyncIntervalSeconds));
     navigate(firstPlace());
+    if (held->preference(PreferenceKey::screenshotDetection) == std::optional<std::string>("true")) {
+        startScreenshotDetection();
+    }
 }
+
+void DashboardController::startScreenshotDetection() { screenshots_->startDetection(); }
+
+void DashboardController::stopScreenshotDetection() { screenshots_->stopDetection(); }
 
 void DashboardController::viewDidAppear() {
     RootController::viewDidAppear();
@@ -474,21 +486,35 @@ void DashboardController::openAppLink(const AppLink& link) {
         return;
     }
     case AppLink::Kind::debug:
-        // A link from outside never runs a maintenance command by itself; the
-        // support console that shows it for the user to run comes later.
-        log::info("Open link: debug command received, not run");
+        // Only filled in: a link from outside never runs a maintenance command by itself.
+        showSupportConsole(link.action() ? std::optional(toQString(*link.action())) : std::nullopt);
         return;
     case AppLink::Kind::update: return;  // the application shell answers update links
-    case AppLink::Kind::sendFeedback: {
-        // Not through presentModal(): the form opens even over another panel.
-        auto* form = new FeedbackController(QStringLiteral("Plimo support request"), QString());
-        form->setDelegate(this);
-        auto* modal = new ModalController();
-        modal->present(form, this);
+    case AppLink::Kind::sendFeedback:
+        showFeedback(QStringLiteral("Plimo support request"), QString());
         Session::trackEvent("App Link");
         return;
     }
+}
+
+void DashboardController::showFeedback(const QString& subject, const QString& message) {
+    presentOverAll(new FeedbackController(subject, message));
+}
+
+void DashboardController::showSupportConsole(const std::optional<QString>& command) {
+    auto* console = new DebugMenu(session());
+    console->loadViewIfNeeded();
+    if (command && !command->trimmed().isEmpty()) {
+        console->fillCommand(*command);
     }
+    presentOverAll(console);
+}
+
+void DashboardController::presentOverAll(ModalContentController* content) {
+    // Not through presentModal(): help opens even over another panel.
+    content->setDelegate(this);
+    auto* modal = new ModalController();
+    modal->present(content, this);
 }
 
 void DashboardController::paste() {

@@ -12,12 +12,14 @@
 // the dashboard at a time. Menu commands reach it through its command router.
 //
 // On opening it asks the session to sync when the last sync is over five minutes
-// old, and shows the space used last. At most one dashboard exists; current() names
+// old, shows the space used last, and starts the screenshot detection when the
+// user turned it on. At most one dashboard exists; current() names
 // it. GUI thread only.
 #pragma once
 
 #include <QPointer>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -44,6 +46,7 @@ namespace plimo::app {
 class CommandRouter;
 class DashboardImports;
 class DashboardNotices;
+class DashboardScreenshots;
 class NavigatorController;
 class DashboardPage;
 class FetchedResultsModel;
@@ -81,6 +84,12 @@ public:
     // The session's notices shown as banners, and the plug-in update check.
     DashboardNotices& notices() const { return *notices_; }
     ModalController* modalController() const { return modal_; }
+    // The screenshot detection and its notices.
+    DashboardScreenshots& screenshots() const { return *screenshots_; }
+    // Watches the screenshot folder (nothing when it already does); each new
+    // screenshot is imported or offered as the user's preferences say.
+    void startScreenshotDetection();
+    void stopScreenshotDetection();
 
     // Shows `point`: a place already shown moves to the point's sub-place; a new
     // one records its space or kit as used, saves and is pushed. The page pushed,
@@ -90,8 +99,13 @@ public:
     // or a section or item in the kit (at the link's version, else the kit's
     // version in use), recording "App Link" ({"status": "Not found"} for a kit,
     // section or item that is not here). A feedback link opens the form even over
-    // another panel. A debug link is only logged: no outside link runs a command.
+    // another panel. A debug link opens the support console with its command filled
+    // in, never run: the user presses Run.
     void openAppLink(const AppLink& link);
+    // The feedback form with `subject` and `message`, even over another panel.
+    void showFeedback(const QString& subject, const QString& message);
+    // The support console, with `command` filled in when given, even over another panel.
+    void showSupportConsole(const std::optional<QString>& command = std::nullopt);
     // The dashboard's own paste, when no page took it: an app link in the
     // clipboard's text opens; else "Oops" says nothing can be pasted here.
     // Nothing while no space is shown.
@@ -155,6 +169,8 @@ private:
     void didChangeCurrentPage(PageController& controller, Page* page) override;
     Page* makePage(const std::shared_ptr<PageDescription>& description);
 
+    // Shows `content` in a modal of its own, even over another panel.
+    void presentOverAll(ModalContentController* content);
     NavPoint firstPlace() const;
     void setScope(const std::shared_ptr<Scope>& scope);
     void applyTheme();
@@ -175,6 +191,7 @@ private:
     std::unique_ptr<CommandRouter> commandRouter_;
     std::shared_ptr<DashboardImports> imports_;  // shared: the session holds it weakly
     std::unique_ptr<DashboardNotices> notices_;
+    std::unique_ptr<DashboardScreenshots> screenshots_;
     QPointer<NotificationController> shownBanner_;
     QPointer<ModalController> modal_;  // the modal up now, if any
 };

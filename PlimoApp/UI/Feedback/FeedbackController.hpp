@@ -1,21 +1,27 @@
-// The feedback form shown in a modal: a subject line, a message and "Send", which
-// sends both with the log file as a FeedbackReport to the cloud service. While the
-// report travels the form waits; success closes the modal, a failure shows the
-// service's message under the fields and keeps what the user wrote.
-// GUI thread only.
+// The feedback form shown in a modal: a subject line, a message and a check button
+// that decides whether the log file goes with the report ("Include logs", on at
+// first). "Submit" sends a FeedbackReport under a "Sending Feedback" overlay; a
+// success says "Report Sent" and its "Okay" closes the form; a failure says so and
+// keeps the form as typed, so the user can submit again. The form checks nothing:
+// empty texts go as they are. GUI thread only.
 #pragma once
 
 #include <QString>
+#include <functional>
 
+#include "PlimoCore/Errors/Result.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ModalContentController.hpp"
 
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 
 namespace plimo::app {
 
+class AlertController;
+class LoadingOverlay;
 class VQButton;
+class VQIconButton;
+class VQTextView;
 
 class FeedbackController : public ModalContentController {
     Q_OBJECT
@@ -24,22 +30,33 @@ public:
     FeedbackController(const QString& subject, const QString& message, QWidget* parent = nullptr);
 
     QLineEdit* subjectField() const { return subjectField_; }
-    QPlainTextEdit* messageField() const { return messageField_; }
-    VQButton* sendButton() const { return sendButton_; }
+    VQTextView* textView() const { return textView_; }
+    VQIconButton* logCheckButton() const { return logCheckButton_; }
+    VQButton* submitButton() const { return submitButton_; }
     VQButton* cancelButton() const { return cancelButton_; }
-    QLabel* errorLabel() const { return errorLabel_; }
+    bool includeLogs() const { return includeLogs_; }
 
-    void send();
+    void toggleLogs();
+    void submitSelected();
+    void cancelSelected();
+
+    void modalDidPresent() override;
+
+    // The alert that answers a sent report: "Report Sent", or the failure with the
+    // support address (left out while none is set). `okay` runs when a success is
+    // acknowledged.
+    static AlertController* reportAlert(const Result<void>& result, std::function<void()> okay = {});
 
 signals:
     void reportSent();
 
 private:
     QLineEdit* subjectField_;
-    QPlainTextEdit* messageField_;
-    QLabel* errorLabel_;
+    VQTextView* textView_;
+    VQIconButton* logCheckButton_;
     VQButton* cancelButton_;
-    VQButton* sendButton_;
+    VQButton* submitButton_;
+    bool includeLogs_ = true;
 };
 
 }  // namespace plimo::app

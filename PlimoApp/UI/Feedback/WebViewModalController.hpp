@@ -1,7 +1,9 @@
-// Shows the service's notices (an HTML text) in a modal. The text is rendered as
-// it is, with nothing fetched: no images, style sheets or files load, and no script
-// runs. Links open in the browser, for http, https and mailto addresses only.
-// GUI thread only.
+// Shows the service's notices (an HTML text) in a modal with a close button. The
+// text is rendered as it is, with nothing fetched: no images, style sheets or files
+// load, no script runs and no context menu opens. A clicked link to an http, https
+// or mailto address closes the panel and opens in the browser; any other link is
+// logged and ignored, and nothing is ever followed inside the panel. The close
+// button and a click beside the panel close it. GUI thread only.
 #pragma once
 
 #include <QString>
@@ -11,15 +13,18 @@
 
 namespace plimo::app {
 
-class VQButton;
+class VQIconButton;
 
-// A text browser that loads no resource of any kind.
+// A text browser that loads no resource of any kind and offers no context menu.
 class SelfContainedBrowser : public QTextBrowser {
     Q_OBJECT
 
 public:
     explicit SelfContainedBrowser(QWidget* parent = nullptr);
     QVariant loadResource(int type, const QUrl& name) override;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
 };
 
 class WebViewModalController : public ModalContentController {
@@ -29,14 +34,19 @@ public:
     explicit WebViewModalController(const QString& htmlString, QWidget* parent = nullptr);
 
     QTextBrowser* textView() const { return browser_; }
-    VQButton* closeButton() const { return closeButton_; }
+    VQIconButton* closeButton() const { return closeButton_; }
 
     // Whether a link to `url` may be opened.
     static bool isOpenableLink(const QUrl& url);
 
+    // A link of the notice was clicked.
+    void linkClicked(const QUrl& url);
+    void cancelSelected();
+    void modalBackgroundClicked(QMouseEvent& event) override;
+
 private:
     SelfContainedBrowser* browser_;
-    VQButton* closeButton_;
+    VQIconButton* closeButton_;
 };
 
 }  // namespace plimo::app

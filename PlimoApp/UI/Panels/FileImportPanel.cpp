@@ -89,6 +89,9 @@ FileImportPanel::~FileImportPanel() {
 
 bool FileImportPanel::presentScreenshot(DashboardController& dashboard, const std::filesystem::path& path) {
     auto anImport = std::make_shared<AssetImport>(std::vector<std::filesystem::path>{path});
+    const std::shared_ptr<Session> session = dashboard.session();
+    anImport->deleteOriginals =
+        session && session->preference(PreferenceKey::screenshotDeleteOriginals) == std::optional<std::string>("true");
     return dashboard.presentModal(new FileImportPanel(dashboard.scopes(), nullptr, std::move(anImport)));
 }
 

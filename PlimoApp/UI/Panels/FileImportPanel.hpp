@@ -56,7 +56,8 @@ public:
     ~FileImportPanel() override;
 
     // Shows the panel for the picture file at `path` over `dashboard`, listing the
-    // dashboard's spaces. False when the dashboard has a panel up already.
+    // dashboard's spaces; the file goes to the Trash after the import when the user
+    // asked for that. False when the dashboard has a panel up already.
     static bool presentScreenshot(DashboardController& dashboard, const std::filesystem::path& path);
 
     void modalWillPresent() override;

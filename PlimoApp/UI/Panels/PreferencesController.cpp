@@ -13,6 +13,8 @@
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQIconButton.hpp"
 #include "PlimoApp/PUIKit/VQImageView.hpp"
+#include "PlimoApp/UI/Dashboard/DashboardController.hpp"
+#include "PlimoApp/UI/Dashboard/DashboardScreenshots.hpp"
 #include "PlimoApp/UI/Panels/AdvancedPrefsController.hpp"
 #include "PlimoApp/UI/Panels/GeneralPrefsController.hpp"
 #include "PlimoApp/UI/Panels/ScreenshotPrefsController.hpp"
@@ -143,7 +145,20 @@ T* PreferencesController::childController(QPointer<T>& slot) {
 
 GeneralPrefsController* PreferencesController::generalVC() { return childController(generalVC_); }
 
-ScreenshotPrefsController* PreferencesController::screenshotsVC() { return childController(screenshotsVC_); }
+ScreenshotPrefsController* PreferencesController::screenshotsVC() {
+    const bool made = screenshotsVC_.isNull();
+    ScreenshotPrefsController* pane = childController(screenshotsVC_);
+    DashboardController* dashboard = DashboardController::current();
+    if (made && dashboard != nullptr) {
+        // The dashboard runs the detection: the pane's switch and folder reach it at once.
+        connect(pane, &ScreenshotPrefsController::detectionSwitched, dashboard, [dashboard](bool on) {
+            on ? dashboard->startScreenshotDetection() : dashboard->stopScreenshotDetection();
+        });
+        connect(pane, &ScreenshotPrefsController::screenshotFolderChanged, dashboard,
+                [dashboard] { dashboard->screenshots().folderChanged(); });
+    }
+    return pane;
+}
 
 AdvancedPrefsController* PreferencesController::advancedVC() { return childController(advancedVC_); }
 

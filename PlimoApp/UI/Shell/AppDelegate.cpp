@@ -76,15 +76,16 @@ bool dashboardOnScreen(const PlimoWindowController* controller) {
     return controller != nullptr && qobject_cast<DashboardController*>(controller->rootController()) != nullptr;
 }
 
-// The destinations of opened links go to the delegate. Debug links are never run
-// from outside: the command is logged for the user, and refused here.
+// The destinations of opened links go to the delegate. A debug link goes on to the
+// support console, which only fills its command in: the user's Run is the
+// confirmation, so nothing runs from a link.
 class LinkHandler final : public AppLinkHandler {
 public:
     explicit LinkHandler(AppDelegate* delegate) : delegate_(delegate) {}
 
     void confirmDebugAction(const std::optional<std::string>&, std::function<void(bool)> answer) override {
-        log::info("Handle URL: a debug command arrived; it is not run from a link");
-        answer(false);
+        log::info("Handle URL: a debug command arrived; the support console shows it unrun");
+        answer(true);
     }
 
     void open(const AppLink& link) override {
@@ -270,7 +271,26 @@ void AppDelegate::buildMenus() {
     bar->addMenu(QStringLiteral("Go"));
     CommandRouter::installCommandItems(*bar);
     QMenu* help = bar->addMenu(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("helpMenu"));
     help->addAction(QStringLiteral("Plimo Help"), this, [] { AppLink::openHelp(); });
+    // Feedback and the support console need the signed-in dashboard.
+    QAction* feedback = help->addAction(QStringLiteral("Send Feedback…"), this, [] {
+        if (DashboardController* dashboard = DashboardController::current()) {
+            dashboard->showFeedback(QStringLiteral("Plimo support request"), QString());
+        }
+    });
+    feedback->setObjectName(QStringLiteral("sendFeedbackAction"));
+    QAction* console = help->addAction(QStringLiteral("Support Console…"), this, [] {
+        if (DashboardController* dashboard = DashboardController::current()) {
+            dashboard->showSupportConsole();
+        }
+    });
+    console->setObjectName(QStringLiteral("supportConsoleAction"));
+    connect(help, &QMenu::aboutToShow, this, [this, feedback, console] {
+        const bool signedIn = DashboardController::current() != nullptr && dashboardOnScreen(windowController_.get());
+        feedback->setEnabled(signedIn);
+        console->setEnabled(signedIn);
+    });
     QAction* about = help->addAction(QStringLiteral("About Plimo"), this, &AppDelegate::openAboutWindow);
     about->setObjectName(QStringLiteral("aboutAction"));
 

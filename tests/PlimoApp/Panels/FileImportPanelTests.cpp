@@ -50,20 +50,6 @@ protected:
         return selected.isEmpty() ? -1 : selected.front().row();
     }
 
-    std::optional<std::string> stored(PreferenceKey key) const { return session->preference(key); }
-
-    // The items of `draft`, by name.
-    std::vector<std::shared_ptr<Item>> itemsIn(const std::shared_ptr<KitVersion>& draft) {
-        std::vector<std::shared_ptr<Item>> found;
-        for (const auto& object : main().fetch(FetchRequest("Item"))) {
-            auto item = std::dynamic_pointer_cast<Item>(object);
-            if (item && item->version() == draft) {
-                found.push_back(item);
-            }
-        }
-        return found;
-    }
-
     test::RecordingMetrics metrics;
 };
 

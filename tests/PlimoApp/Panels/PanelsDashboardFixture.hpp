@@ -7,9 +7,16 @@
 #include <QListView>
 #include <QTest>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/Image/ImageFileType.hpp"
+#include "PlimoCore/Models/Accounts/KitVersion.hpp"
+#include "PlimoCore/Models/Catalog/Item.hpp"
+#include "PlimoCore/Models/General/MetaKey.hpp"
+#include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ModalController.hpp"
 #include "tests/PlimoApp/Kits/KitsDashboardFixture.hpp"
@@ -42,6 +49,21 @@ protected:
         const std::filesystem::path path = folder / name;
         test::writeFile(path, std::string(bytes.begin(), bytes.end()));
         return path;
+    }
+
+    // The stored preference under `key`.
+    std::optional<std::string> stored(PreferenceKey key) const { return session->preference(key); }
+
+    // The items of `draft`.
+    std::vector<std::shared_ptr<Item>> itemsIn(const std::shared_ptr<KitVersion>& draft) {
+        std::vector<std::shared_ptr<Item>> found;
+        for (const auto& object : main().fetch(FetchRequest("Item"))) {
+            auto item = std::dynamic_pointer_cast<Item>(object);
+            if (item && item->version() == draft) {
+                found.push_back(item);
+            }
+        }
+        return found;
     }
 
     // Clicks the row `row` of `list`.

@@ -68,8 +68,6 @@ protected:
         testing::advancePanelsClock(3);
         return window_->findChild<PreferencesController*>();
     }
-
-    std::optional<std::string> stored(PreferenceKey key) const { return session->preference(key); }
 };
 
 TEST_F(PreferencesFlow, TabsSwapOnePaneAndTheShownTabOnlyHighlights) {

@@ -211,6 +211,8 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
     std::map<std::pair<std::string, std::string>, std::vector<Fault>> faults;
     std::vector<RecordedRequest> record;
     std::vector<FeedbackReport> feedback;
+    std::function<void(const FeedbackReport&)> feedbackObserver;  // called under `mutex`
+    std::optional<std::string> noticeForAll;                      // the notices of users without their own
     nlohmann::json analytics;
     CloudSyncData sync;
     bool demoForNewUsers = false;
@@ -702,6 +704,8 @@ void CloudStandIn::Impl::registerRoutes(httplib::Server& server) {
                    nlohmann::json result = {{"user", userJSON(*user)}};
                    if (user->notifications) {
                        result["notifications"] = *user->notifications;
+                   } else if (noticeForAll) {
+                       result["notifications"] = *noticeForAll;
                    }
                    return Outcome{result, std::nullopt};
                }));
@@ -733,6 +737,9 @@ void CloudStandIn::Impl::registerRoutes(httplib::Server& server) {
                                         .appBuild = request.get_header_value("x-plimo-feedback-app-build"),
                                         .platform = request.get_header_value("x-plimo-feedback-platform"),
                                         .body = body});
+                    if (feedbackObserver) {
+                        feedbackObserver(feedback.back());
+                    }
                     return Outcome{};
                 }));
 
@@ -1098,6 +1105,16 @@ void CloudStandIn::setUserFeatures(const std::string& email, nlohmann::json feat
 void CloudStandIn::setUserNotifications(const std::string& email, std::optional<std::string> notifications) {
     const std::lock_guard lock(impl_->mutex);
     impl_->users.at(email).notifications = std::move(notifications);
+}
+
+void CloudStandIn::setNoticeForAllUsers(std::optional<std::string> notifications) {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->noticeForAll = std::move(notifications);
+}
+
+void CloudStandIn::setFeedbackObserver(std::function<void(const FeedbackReport&)> observer) {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->feedbackObserver = std::move(observer);
 }
 
 void CloudStandIn::setClockSkew(std::chrono::seconds skew) {

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -136,6 +137,8 @@ public:
     void setUserDisabled(const std::string& email, bool disabled);
     void setUserFeatures(const std::string& email, nlohmann::json features);
     void setUserNotifications(const std::string& email, std::optional<std::string> notifications);
+    // The notices of every user who has none of their own, those made later too.
+    void setNoticeForAllUsers(std::optional<std::string> notifications);
 
     // The clock: skewed by `skew` from this machine's; "server_clock" placed as told
     // (none by default). Every answer carries a Date header.
@@ -186,6 +189,9 @@ public:
     void clearRecord();
 
     std::vector<FeedbackReport> feedbackReports() const;
+    // Hears each feedback report as it arrives, on a server thread; it must not call
+    // back into the stand-in.
+    void setFeedbackObserver(std::function<void(const FeedbackReport&)> observer);
     // The last "data" posted to "/v4/analytics/people", or null.
     nlohmann::json analytics() const;
 

@@ -1,10 +1,11 @@
 // Serves the stand-in cloud service by hand, so the application can be tried on
 // one machine: `plimo-cloud [--port 9000] [--web-port 8080] [--user email:password]
-// [--page-size N] [--no-demo] [--settings-file PATH]`. Each user, and each account
-// made by sign-up, finds the demo space unless --no-demo; sign-up wants passwords
-// of six characters or more. --settings-file adds the settings that point the
-// "local" service environment here to the settings file at PATH, keeping every
-// value already there. Runs until interrupted.
+// [--page-size N] [--no-demo] [--settings-file PATH] [--notice FILE]`. Each user,
+// and each account made by sign-up, finds the demo space unless --no-demo; sign-up
+// wants passwords of six characters or more. --settings-file adds the settings that
+// point the "local" service environment here to the settings file at PATH, keeping
+// every value already there. --notice makes the HTML in FILE every user's notice.
+// Each feedback report received prints a line. Runs until interrupted.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -70,6 +72,7 @@ int main(int argc, char** argv) {
     bool demo = true;
     int pageSize = 0;
     std::string settingsFile;
+    std::string noticeFile;
     for (int i = 1; i < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--no-demo") {
@@ -88,10 +91,12 @@ int main(int argc, char** argv) {
             users.emplace_back(argv[i + 1]);
         } else if (option == "--settings-file") {
             settingsFile = argv[i + 1];
+        } else if (option == "--notice") {
+            noticeFile = argv[i + 1];
         } else {
             std::fprintf(stderr,
                          "usage: plimo-cloud [--port N] [--web-port N] [--user email:password]... [--page-size N] "
-                         "[--no-demo] [--settings-file PATH]\n");
+                         "[--no-demo] [--settings-file PATH] [--notice FILE]\n");
             return 2;
         }
     }
@@ -107,6 +112,18 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     plimo::test::CloudStandIn service;
+    if (!noticeFile.empty()) {
+        std::ifstream in(noticeFile, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "plimo-cloud: cannot read %s\n", noticeFile.c_str());
+            return 2;
+        }
+        service.setNoticeForAllUsers(std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    service.setFeedbackObserver([](const plimo::test::CloudStandIn::FeedbackReport& report) {
+        std::printf("feedback: %s (log: %zu bytes)\n", report.subject.c_str(), report.body.size());
+        std::fflush(stdout);
+    });
     if (pageSize > 0) {
         service.data().setPageSize(pageSize);
     }
@@ -147,7 +164,8 @@ int main(int argc, char** argv) {
     const nlohmann::json settings = {{"oauth-consumer-key", plimo::test::CloudStandIn::kConsumerKey},
                                      {"oauth-consumer-secret", plimo::test::CloudStandIn::kConsumerSecret},
                                      {"service-local-api", "http://127.0.0.1:" + std::to_string(port)},
-                                     {"service-local-www", "http://127.0.0.1:" + std::to_string(webBase)}};
+                                     {"service-local-www", "http://127.0.0.1:" + std::to_string(webBase)},
+                                     {"support-email", "support@plimo.local"}};
     if (!settingsFile.empty()) {
         if (!addMissingSettings(settingsFile, settings)) {
             service.stop();
