@@ -12,6 +12,7 @@
 #include "SKPlimoPlugin/Core/SKPLog.hpp"
 #include "SKPlimoPlugin/Core/SKPManager.hpp"
 #include "SKPlimoPlugin/Core/SKPUtils.hpp"
+#include "SKPlimoPlugin/UIElements/SKPTransparentScroller.hpp"
 
 namespace skp {
 namespace {
@@ -103,6 +104,7 @@ SKPKitPicker::SKPKitPicker(SKPManager& manager, QWidget* parent)
     collectionView_->setObjectName("collectionView");
     collectionView_->setFrameShape(QFrame::NoFrame);
     collectionView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    collectionView_->setVerticalScrollBar(new SKPTransparentScroller(Qt::Vertical));
     collectionView_->setWidgetResizable(true);
     collectionView_->setWidget(listContent_);
     list_->setContentsMargins(0, 0, 0, 0);

@@ -1,7 +1,12 @@
 // Screen cases of the design-tool plug-in's sheets: the push sheet by sections and
-// by types, with the previously skipped part collapsed and shown, the pull sheet
-// with a colour change and one-sided rows, a sheet that will change nothing, and
-// the list of objects Plimo refused.
+// by types, with the previously skipped part collapsed and shown, and with a
+// warning on a change row; the pull sheet with a colour change and one-sided rows,
+// a sheet that will change nothing, and the list of objects Plimo refused.
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
+#include "SKPlimoPlugin/Core/SKPAction.hpp"
 #include "SKPlimoPlugin/Sync/SKPPullSession.hpp"
 #include "SKPlimoPlugin/Sync/SKPPushSession.hpp"
 #include "SKPlimoPlugin/Toolbar/SKPErrorListController.hpp"
@@ -94,6 +99,32 @@ std::unique_ptr<QWidget> pushSheet(bool byType, bool showSkipped) {
     return sheet;
 }
 
+// A symbol changed in the document whose kit copy another Sketch version hashed:
+// its change row carries the warning under its two sides.
+std::unique_ptr<QWidget> warningSheet() {
+    auto session = sampleSession<skp::SKPPushSession>({{"Card", "SKETCH_LAYER", true, false, 1}});
+    const std::string syncID = skp::test::syncIDNumber(99);
+    auto object =
+        std::make_shared<skp::SKPSyncObject>(skp::SKPSyncObject::withSketchObject("D99",
+                                                                                  {{"sync_id", syncID},
+                                                                                   {"type", "SKETCH_SYMBOL"},
+                                                                                   {"name", "Buttons/Secondary"},
+                                                                                   {"hash", "changed"},
+                                                                                   {"previous_hash", "synced"},
+                                                                                   {"hashing_version", "112_2"}},
+                                                                                  json::object()));
+    object->setPlimoJSON({{"sync_id", syncID},
+                          {"type", "SKETCH_SYMBOL"},
+                          {"name", "Buttons/Secondary"},
+                          {"hash", "synced"},
+                          {"hashing_version", "111_2"},
+                          {"section_uuid", "SEC-B"},
+                          {"display_order", 1}});
+    session->addSyncObject(object);
+    object->addToDiffForSession(*session);
+    return std::make_unique<skp::SKPPushController>(session, nullptr);
+}
+
 std::unique_ptr<QWidget> pullSheet() {
     auto sheet = std::make_unique<skp::SKPPullController>(
         sampleSession<skp::SKPPullSession>({{"Brand Orange", "COLOR", true, true, 1},
@@ -122,7 +153,31 @@ std::unique_ptr<QWidget> errorList() {
         "M1", {{"sync_id", skp::test::syncIDNumber(2)}, {"type", "SKETCH_SYMBOL"}, {"name", "Buttons/Primary"}},
         json::object()));
     symbol->setError({{"code", 2200}, {"message", "The symbol's file could not be read"}});
-    return std::make_unique<skp::SKPErrorListController>(skp::SyncObjectList{colour, symbol}, nullptr);
+    // The symbol's preview as the script half would draw it: a button.
+    skp::PreviewSource previews;
+    previews.sendAction = [](skp::SKPAction& action) {
+        QImage image(160, 64, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(51, 102, 255));
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(QRectF(4, 12, 152, 40), 8, 8);
+        painter.setPen(Qt::white);
+        QFont font = painter.font();
+        font.setPixelSize(18);
+        painter.setFont(font);
+        painter.drawText(QRectF(4, 12, 152, 40), Qt::AlignCenter, "OK");
+        painter.end();
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        action.success(bytes.toStdString());
+        return true;
+    };
+    return std::make_unique<skp::SKPErrorListController>(skp::SyncObjectList{colour, symbol}, nullptr,
+                                                         std::move(previews));
 }
 
 const ScreenCaseRegistrar registrar({
@@ -132,6 +187,7 @@ const ScreenCaseRegistrar registrar({
      [] { return pushSheet(true, false); }},
     {QStringLiteral("sketch-plugin"), QStringLiteral("push-sheet-skipped-shown"), QSize(700, 500),
      [] { return pushSheet(false, true); }},
+    {QStringLiteral("sketch-plugin"), QStringLiteral("push-sheet-warning"), QSize(700, 500), warningSheet},
     {QStringLiteral("sketch-plugin"), QStringLiteral("pull-sheet-colour-change"), QSize(700, 500), pullSheet},
     {QStringLiteral("sketch-plugin"), QStringLiteral("sheet-no-changes"), QSize(700, 500), unchangedSheet},
     {QStringLiteral("sketch-plugin"), QStringLiteral("error-list"), QSize(460, 320), errorList},
