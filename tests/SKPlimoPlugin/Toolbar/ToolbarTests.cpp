@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEnterEvent>
+#include <QGraphicsEffect>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
@@ -319,6 +321,48 @@ TEST_F(ToolbarTest, SitsCentredOverTheCanvasOrInFromTheRight) {
             EXPECT_EQ(panel.x(), 900 - 215 - 350);
         }
     }
+}
+
+TEST_F(ToolbarTest, AKitKnownOnlyByItsIdShowsConnectingWithPushAndPullHeld) {
+    WindowedDocument document;
+    auto toolbar = openToolbar(document);
+    // As a reopened document's stored kit, before its description arrives.
+    toolbar->toolbarController().setKit(SKPKit::withID("K9"));
+    const json shown = state(*toolbar);
+    EXPECT_EQ(shown["kit"]["title"], "Connecting...");
+    EXPECT_FALSE(shown["kit"]["enabled"]);
+    EXPECT_FALSE(shown["version"]["shown"]);
+    for (const char* button : {"push", "pull"}) {
+        EXPECT_TRUE(shown[button]["shown"]) << button;
+        EXPECT_FALSE(shown[button]["enabled"]) << button;
+    }
+    EXPECT_FALSE(shown["disabled"]["shown"]);
+}
+
+TEST_F(ToolbarTest, FadesWithItsWindowUnlessAPopoverShows) {
+    WindowedDocument document;
+    auto toolbar = openToolbar(document);
+    // The window's own activation comes first, so it does not follow ours.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&document.window));
+    EXPECT_EQ(toolbar->alpha(), 1.0);
+    const auto windowEvent = [&](QEvent::Type type) {
+        QEvent event(type);
+        QApplication::sendEvent(&document.window, &event);
+    };
+    windowEvent(QEvent::WindowDeactivate);
+    ASSERT_TRUE(waitForPlugin([&] { return toolbar->alpha() == 0.0; }));
+    windowEvent(QEvent::WindowActivate);
+    ASSERT_TRUE(waitForPlugin([&] { return toolbar->alpha() == 1.0; }));
+
+    // The kit list is open: the window loses focus to it, the toolbar stays.
+    openPicker(*toolbar);
+    windowEvent(QEvent::WindowDeactivate);
+    QGraphicsEffect* effect = toolbar->panel().graphicsEffect();
+    ASSERT_NE(effect, nullptr);
+    for (const QPropertyAnimation* fade : effect->findChildren<QPropertyAnimation*>()) {
+        EXPECT_NE(fade->state(), QAbstractAnimation::Running) << "no fade started";
+    }
+    EXPECT_EQ(toolbar->alpha(), 1.0);
 }
 
 struct WordingCase {
