@@ -1,16 +1,26 @@
 // Screen cases of the design-tool plug-in's sheets: the push sheet by sections and
 // by types, with the previously skipped part collapsed and shown, and with a
 // warning on a change row; the pull sheet with a colour change and one-sided rows,
-// a sheet that will change nothing, and the list of objects Plimo refused.
+// a sheet that will change nothing, the list of objects Plimo refused, and the
+// small widgets at rest and under the pointer.
+#include <QApplication>
 #include <QBuffer>
+#include <QEnterEvent>
+#include <QGridLayout>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
+#include <vector>
 
 #include "SKPlimoPlugin/Core/SKPAction.hpp"
 #include "SKPlimoPlugin/Sync/SKPPullSession.hpp"
 #include "SKPlimoPlugin/Sync/SKPPushSession.hpp"
 #include "SKPlimoPlugin/Toolbar/SKPErrorListController.hpp"
 #include "SKPlimoPlugin/Toolbar/SKPResolutionController.hpp"
+#include "SKPlimoPlugin/UIElements/SKPBorderView.hpp"
+#include "SKPlimoPlugin/UIElements/SKPButton.hpp"
+#include "SKPlimoPlugin/UIElements/SKPHoverView.hpp"
+#include "SKPlimoPlugin/UIElements/SKPToolbarButton.hpp"
 #include "tests/SKPlimoPlugin/Sync/MemoryDocument.hpp"
 #include "tools/screens/ScreenCase.hpp"
 
@@ -180,6 +190,86 @@ std::unique_ptr<QWidget> errorList() {
                                                          std::move(previews));
 }
 
+// Sends the pointer over its widgets once the page shows: a widget's own show
+// checks where the pointer really is, so an earlier enter would not last.
+class PointerOverOnShow : public QObject {
+public:
+    PointerOverOnShow(std::vector<QWidget*> widgets, QObject* parent) : QObject(parent), widgets_(std::move(widgets)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            for (QWidget* widget : widgets_) {
+                QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+                QApplication::sendEvent(widget, &enter);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::vector<QWidget*> widgets_;
+};
+
+// The plug-in's small widgets, each at rest and under the pointer: the kit
+// button with its alternate title, the toolbar's icon button with its wash, a
+// hover view with and without a highlight colour, and bordered views.
+std::unique_ptr<QWidget> widgets() {
+    auto page = std::make_unique<QWidget>();
+    page->setAutoFillBackground(true);
+    auto* grid = new QGridLayout(page.get());
+    grid->setContentsMargins(16, 16, 16, 16);
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(12);
+    grid->addWidget(new QLabel("At rest"), 0, 1);
+    grid->addWidget(new QLabel("Under the pointer"), 0, 2);
+    std::vector<QWidget*> hovered;
+    for (int column = 1; column <= 2; ++column) {
+        auto* kit = new skp::SKPButton("Brand Basics");
+        kit->setAlternateTitle("Open in Plimo");
+        kit->setHoverBackgroundColor(QColor(0, 0, 0, 20));
+        auto* close = new skp::SKPToolbarButton("✕");
+        close->setCustom(true);
+        close->setFixedSize(22, 22);
+        auto* plainHover = new skp::SKPHoverView;
+        plainHover->setBackgroundColor(QColor(242, 242, 242));
+        plainHover->setFixedSize(120, 28);
+        auto* highlighted = new skp::SKPHoverView;
+        highlighted->setBackgroundColor(QColor(242, 242, 242));
+        highlighted->setHighlightedBackgroundColor(QColor(30, 134, 248, 60));
+        highlighted->setFixedSize(120, 28);
+        if (column == 2) {
+            hovered.insert(hovered.end(), {kit, close, plainHover, highlighted});
+        }
+        grid->addWidget(kit, 1, column, Qt::AlignLeft);
+        grid->addWidget(close, 2, column, Qt::AlignLeft);
+        grid->addWidget(plainHover, 3, column, Qt::AlignLeft);
+        grid->addWidget(highlighted, 4, column, Qt::AlignLeft);
+    }
+    grid->addWidget(new QLabel("SKPButton"), 1, 0);
+    grid->addWidget(new QLabel("SKPToolbarButton"), 2, 0);
+    grid->addWidget(new QLabel("SKPHoverView"), 3, 0);
+    grid->addWidget(new QLabel("with highlight"), 4, 0);
+    auto* borders = new skp::SKPBorderView;
+    borders->setBorderColor(QColor(0, 0, 0, 60));
+    borders->setTopBorder(true);
+    borders->setBottomBorder(true);
+    borders->setInset(8);
+    borders->setFixedSize(160, 28);
+    auto* thick = new skp::SKPBorderView;
+    thick->setBorderColor(QColor(30, 134, 248));
+    thick->setBorderWidth(2);
+    thick->setLeftBorder(true);
+    thick->setRightBorder(true);
+    thick->setBackgroundColor(QColor(255, 255, 255));
+    thick->setFixedSize(160, 28);
+    grid->addWidget(new QLabel("SKPBorderView"), 5, 0);
+    grid->addWidget(borders, 5, 1, Qt::AlignLeft);
+    grid->addWidget(thick, 5, 2, Qt::AlignLeft);
+    grid->setRowStretch(6, 1);
+    grid->setColumnStretch(3, 1);
+    page->installEventFilter(new PointerOverOnShow(std::move(hovered), page.get()));
+    return page;
+}
+
 const ScreenCaseRegistrar registrar({
     {QStringLiteral("sketch-plugin"), QStringLiteral("push-sheet-sections"), QSize(700, 500),
      [] { return pushSheet(false, false); }},
@@ -191,6 +281,7 @@ const ScreenCaseRegistrar registrar({
     {QStringLiteral("sketch-plugin"), QStringLiteral("pull-sheet-colour-change"), QSize(700, 500), pullSheet},
     {QStringLiteral("sketch-plugin"), QStringLiteral("sheet-no-changes"), QSize(700, 500), unchangedSheet},
     {QStringLiteral("sketch-plugin"), QStringLiteral("error-list"), QSize(460, 320), errorList},
+    {QStringLiteral("sketch-plugin"), QStringLiteral("widgets-hover"), QSize(560, 260), widgets},
 });
 
 }  // namespace
