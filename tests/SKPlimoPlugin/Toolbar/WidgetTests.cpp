@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SKPlimoPlugin/Toolbar/SKPKitPicker.hpp"
 #include "SKPlimoPlugin/UIElements/SKPBorderView.hpp"
 #include "SKPlimoPlugin/UIElements/SKPHoverView.hpp"
 #include "SKPlimoPlugin/UIElements/SKPToolbarButton.hpp"
@@ -147,6 +148,28 @@ TEST(SKPToolbarButton, TheCustomLookWashesUnderThePointerAndCanStayHighlighted) 
     EXPECT_EQ(button.shownOpacity(), 0.5);
     plain.setEnabled(false);
     EXPECT_EQ(plain.shownOpacity(), 1.0);
+}
+
+struct RecordingFooterDelegate : SKPButtonFooterViewDelegate {
+    std::vector<int> sections;
+    void buttonFooterViewDidSelectButton(SKPButtonFooterView& footer) override { sections.push_back(footer.section()); }
+};
+
+TEST(SKPButtonFooterView, APressClearsTheButtonsHoverAndNamesTheFootersSection) {
+    RecordingFooterDelegate delegate;
+    SKPButtonFooterView footer;
+    footer.resize(220, 32);
+    footer.setSection(2);
+    footer.setDelegate(&delegate);
+    footer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&footer));
+    EXPECT_EQ(footer.button().geometry().left(), 16);
+    EXPECT_EQ(footer.button().geometry().right() + 1, 220 - 16);
+    sendPointerEnter(footer.button());
+    ASSERT_TRUE(footer.button().hovered());
+    QTest::mouseClick(&footer.button(), Qt::LeftButton);
+    EXPECT_EQ(delegate.sections, std::vector<int>{2});
+    EXPECT_FALSE(footer.button().hovered());
 }
 
 }  // namespace
