@@ -185,12 +185,17 @@ void BM_GatherDocumentForSync(benchmark::State& state) {
     Measurement bare;
     int runs = 0;
     std::size_t objects = 0;
+    // The gathered session is freed outside the timing, as the bare side's archives
+    // are: a push keeps its session until Plimo's reply, long after the gathering.
+    std::shared_ptr<skp::SKPPushSession> gathered;
     for (auto _ : state) {
         plimo::bench::add(ours, measure([&] {
                               auto session = std::make_shared<skp::SKPPushSession>("sync", storage);
                               skp::addSnapshotToSession(skp::snapshotForPush(document, *storage, "sync"), *session);
                               objects = session->allObjects().size();
+                              gathered = std::move(session);
                           }));
+        gathered.reset();
         plimo::bench::add(bare, measure([&] {
                               for (const nlohmann::json& archive : archives) {
                                   benchmark::DoNotOptimize(archive.contains("style")

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "SKPlimoPlugin/Core/SKPAction.hpp"
 #include "SKPlimoPlugin/Sync/SKPHashing.hpp"
@@ -39,6 +40,40 @@ void collectReferences(const nlohmann::json& layer, std::set<std::string>& symbo
         for (const auto& child : *children) {
             collectReferences(child, symbolIDs, styleIDs);
         }
+    }
+}
+
+// A copy of a document object with its keys in byte order, as nlohmann::json
+// keeps them. The document's objects are in their file's order: each is sorted
+// once here, so the map takes every key at its end instead of searching for its
+// place (the copy is most of what a snapshot costs).
+nlohmann::json sortedDocumentCopy(const nlohmann::ordered_json& value) {
+    switch (value.type()) {
+    case nlohmann::ordered_json::value_t::object: {
+        std::vector<const nlohmann::ordered_json::object_t::value_type*> entries;
+        entries.reserve(value.size());
+        for (const auto& entry : value.get_ref<const nlohmann::ordered_json::object_t&>()) {
+            entries.push_back(&entry);
+        }
+        // Keys are unique within an object (the ordered map refuses a second one).
+        std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+        nlohmann::json copy = nlohmann::json::object();
+        auto& map = copy.get_ref<nlohmann::json::object_t&>();
+        for (const auto* entry : entries) {
+            map.emplace_hint(map.end(), entry->first, sortedDocumentCopy(entry->second));
+        }
+        return copy;
+    }
+    case nlohmann::ordered_json::value_t::array: {
+        nlohmann::json copy = nlohmann::json::array();
+        auto& list = copy.get_ref<nlohmann::json::array_t&>();
+        list.reserve(value.size());
+        for (const auto& element : value) {
+            list.push_back(sortedDocumentCopy(element));
+        }
+        return copy;
+    }
+    default: return nlohmann::json(value);  // scalars: nothing to sort
     }
 }
 
@@ -82,7 +117,7 @@ private:
             masters_.emplace();
             document_.forEachLayerJSON([&](const nlohmann::ordered_json& layer) {
                 if (layer.is_object() && layer.value("_class", std::string()) == "symbolMaster") {
-                    (*masters_)[layer.value("symbolID", std::string())] = nlohmann::json(layer);
+                    (*masters_)[layer.value("symbolID", std::string())] = sortedDocumentCopy(layer);
                 }
             });
         }
@@ -93,7 +128,7 @@ private:
             styles_.emplace();
             for (const char* list : {"layerStyles", "layerTextStyles"}) {
                 for (const auto& style : document_.documentList(list)) {
-                    (*styles_)[style.value("do_objectID", std::string())] = nlohmann::json(style);
+                    (*styles_)[style.value("do_objectID", std::string())] = sortedDocumentCopy(style);
                 }
             }
         }
@@ -145,7 +180,7 @@ std::optional<GatheredObject> snapshotObject(sk::Document& document, SKPStorage&
         return std::nullopt;
     }
     for (const auto& entry : document.documentList(list)) {
-        nlohmann::json content(entry);
+        nlohmann::json content = sortedDocumentCopy(entry);
         const std::string id = type == "COLOR" ? colorAssetID(content) : gatheredText(content, "do_objectID");
         if (id == documentID) {
             return gathered(storage, documentID, type.c_str(), std::move(content));
@@ -182,7 +217,7 @@ DocumentSnapshot snapshotForPush(sk::Document& document, SKPStorage& storage, co
         const std::string id = layer.value("do_objectID", std::string());
         const bool isMaster = layer.value("_class", std::string()) == "symbolMaster";
         GatheredObject object =
-            gathered(storage, id, isMaster ? "SKETCH_SYMBOL" : "SKETCH_LAYER", nlohmann::json(layer));
+            gathered(storage, id, isMaster ? "SKETCH_SYMBOL" : "SKETCH_LAYER", sortedDocumentCopy(layer));
         references.fill(object);
         snapshot.objects.push_back(std::move(object));
     };
@@ -220,13 +255,14 @@ DocumentSnapshot snapshotForPush(sk::Document& document, SKPStorage& storage, co
         for (const auto& style : document.documentList(list)) {
             const std::string id = style.value("do_objectID", std::string());
             if (!id.empty()) {
-                snapshot.objects.push_back(gathered(storage, id, type, nlohmann::json(style)));
+                snapshot.objects.push_back(gathered(storage, id, type, sortedDocumentCopy(style)));
             }
         }
     }
     for (const auto& asset : document.documentList("colorAssets")) {
-        snapshot.objects.push_back(
-            gathered(storage, colorAssetID(nlohmann::json(asset)), "COLOR", nlohmann::json(asset)));
+        nlohmann::json content = sortedDocumentCopy(asset);
+        std::string id = colorAssetID(content);
+        snapshot.objects.push_back(gathered(storage, std::move(id), "COLOR", std::move(content)));
     }
     return snapshot;
 }

@@ -200,7 +200,7 @@ void addFlowActions(sk::HostAPI& host, ScriptedSync& sync, std::function<SKPTool
         controller.openLastErrorList();
         auto* list = qobject_cast<SKPErrorListController*>(controller.errorList());
         if (list == nullptr) {
-            return reply(sk::ActionOutcome::failure(0, "No Errors", "The last push refused no objects."));
+            return reply(sk::ActionOutcome::failure(0, "No Errors", "The last sync left out no objects."));
         }
         nlohmann::json rows = nlohmann::json::array();
         for (const auto& object : list->objects()) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
@@ -121,6 +122,33 @@ std::optional<std::string> readOwnedRegularFile(const std::filesystem::path& pat
         return std::nullopt;
     }
     return bytes;
+}
+
+std::optional<std::string> readPlimoCacheFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
+    std::filesystem::path dataRoot;
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/') {
+        dataRoot = data;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+        dataRoot = std::filesystem::path(home) / ".local" / "share";
+    } else {
+        return std::nullopt;
+    }
+    // Judged by its words: the path comes from another process, and ".." could walk out.
+    if (!path.is_absolute() || path != path.lexically_normal()) {
+        return std::nullopt;
+    }
+    const std::filesystem::path inside = path.lexically_relative(dataRoot.lexically_normal());
+    if (inside.empty() || *inside.begin() == "..") {
+        return std::nullopt;
+    }
+    bool inCaches = false;
+    for (auto part = inside.begin(); part != inside.end() && std::next(part) != inside.end(); ++part) {
+        inCaches = inCaches || *part == "caches";
+    }
+    if (!inCaches) {
+        return std::nullopt;
+    }
+    return readOwnedRegularFile(path, maxBytes);
 }
 
 }  // namespace skp

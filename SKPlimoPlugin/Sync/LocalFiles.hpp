@@ -28,5 +28,9 @@ void removeStaleBatches(std::chrono::seconds age);
 // The bytes of `path` when it is a regular file of the user of at most `maxBytes`,
 // opened without following a link; none otherwise.
 std::optional<std::string> readOwnedRegularFile(const std::filesystem::path& path, std::uint64_t maxBytes);
+// As readOwnedRegularFile, for a file of Plimo's caches: `path` must be absolute and
+// lie in a "caches" folder under the user's data folder ("$XDG_DATA_HOME", else
+// "~/.local/share"), where Plimo keeps its previews; none otherwise.
+std::optional<std::string> readPlimoCacheFile(const std::filesystem::path& path, std::uint64_t maxBytes);
 
 }  // namespace skp

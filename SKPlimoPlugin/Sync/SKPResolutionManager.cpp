@@ -52,16 +52,17 @@ SKPResolutionManager::SKPResolutionManager(SKPSession& session) {
         sectionGroups.push_back(group);
     }
     auto all = std::make_shared<SKPResolutionContainer>("All");
+    // Kit objects of no listed section (none named, or one the reply left out) would
+    // show in no group when grouped by section, out of the user's sight and choice.
+    auto unsectioned = std::make_shared<SKPResolutionContainer>("Other");
     TypeGroups kitTypes;
     TypeGroups documentTypes;
     for (const auto& object : objects) {
         const bool skipped = session.isInUnsyncedPool(object->syncID());
         if (object->hasPlimoData()) {
-            if (const auto uuid = object->sectionUUID()) {
-                if (const auto group = sectionByUUID.find(*uuid); group != sectionByUUID.end()) {
-                    group->second->addObject(object, skipped);
-                }
-            }
+            const auto uuid = object->sectionUUID();
+            const auto group = uuid ? sectionByUUID.find(*uuid) : sectionByUUID.end();
+            (group != sectionByUUID.end() ? group->second : unsectioned)->addObject(object, skipped);
             addToTypeGroup(kitTypes, object, skipped);
         } else {
             all->addObject(object, skipped);
@@ -71,6 +72,9 @@ SKPResolutionManager::SKPResolutionManager(SKPSession& session) {
 
     const auto storage = session.storage();
     const std::string kitName = storage && storage->kit() ? storage->kit()->name() : std::string();
+    if (!unsectioned->isEmpty()) {
+        sectionGroups.push_back(unsectioned);
+    }
     if (!sectionGroups.empty()) {
         bySection_.push_back({kitName, sectionGroups});
     }

@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QListView>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -47,13 +48,14 @@ namespace {
 
 class ErrorRowDelegate : public QStyledItemDelegate {
 public:
-    ErrorRowDelegate(const SyncObjectList& objects, QObject* parent) : QStyledItemDelegate(parent), objects_(objects) {}
+    ErrorRowDelegate(SKPErrorListController& list, QObject* parent) : QStyledItemDelegate(parent), list_(list) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        if (index.row() < 0 || index.row() >= static_cast<int>(objects_.size())) {
+        const SyncObjectList& objects = list_.objects();
+        if (index.row() < 0 || index.row() >= static_cast<int>(objects.size())) {
             return;
         }
-        const SKPSyncObject& object = *objects_[static_cast<std::size_t>(index.row())];
+        const SKPSyncObject& object = *objects[static_cast<std::size_t>(index.row())];
         painter->save();
         const QRect rect = option.rect;
         const QRect preview(rect.left() + 12, rect.top() + 8, 40, 40);
@@ -61,6 +63,16 @@ public:
         painter->setPen(Qt::NoPen);
         painter->setBrush(colour ? errorRowColour(object) : QColor::fromRgbF(0.95f, 0.95f, 0.95f, 1.0f));
         painter->drawRoundedRect(preview, 4, 4);
+        if (!colour) {
+            const QImage image = list_.preview(object);
+            if (!image.isNull()) {
+                const QSize fitted = image.size().scaled(preview.size() - QSize(4, 4), Qt::KeepAspectRatio);
+                QRect placed(QPoint(0, 0), fitted);
+                placed.moveCenter(preview.center());
+                painter->setRenderHint(QPainter::SmoothPixmapTransform);
+                painter->drawImage(placed, image);
+            }
+        }
         QFont font = option.font;
         font.setPixelSize(12);
         painter->setFont(font);
@@ -76,7 +88,7 @@ public:
                 : std::string();
         painter->drawText(QRect(preview.right() + 12, rect.top() + 28, rect.width() - 80, 20),
                           Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(message));
-        if (index.row() + 1 < static_cast<int>(objects_.size())) {
+        if (index.row() + 1 < static_cast<int>(objects.size())) {
             painter->setPen(QColor(0, 0, 0, 30));
             painter->drawLine(rect.bottomLeft(), rect.bottomRight());
         }
@@ -84,7 +96,7 @@ public:
     }
 
 private:
-    const SyncObjectList& objects_;
+    SKPErrorListController& list_;
 };
 
 }  // namespace
@@ -93,20 +105,32 @@ QString SKPErrorListController::titleForObject(const SKPSyncObject& object) {
     if (object.type() == "COLOR") {
         return QString::fromStdString(hexStringFromColor(errorRowColour(object)));
     }
-    const auto name = object.sketchJSON().find("name");
-    return name != object.sketchJSON().end() && name->is_string() ? QString::fromStdString(name->get<std::string>())
-                                                                  : QString("Unnamed");
+    // The document's name, else the kit's: a pulled object may have no document side.
+    return QString::fromStdString(object.name().value_or("Unnamed"));
 }
 
-SKPErrorListController::SKPErrorListController(SyncObjectList objects, QWidget* parent)
-    : QDialog(parent), objects_(std::move(objects)), model_(std::make_unique<ErrorListModel>(objects_)) {
+QImage SKPErrorListController::preview(const SKPSyncObject& object) {
+    const auto side = object.object() ? SKPPreviewGenerator::sketch : SKPPreviewGenerator::plimo;
+    return previews_.preview(object, side,
+                             [list = QPointer<QListView>(list_)](const SKPPreviewGenerator&, const QImage&) {
+                                 if (list != nullptr) {
+                                     list->viewport()->update();
+                                 }
+                             });
+}
+
+SKPErrorListController::SKPErrorListController(SyncObjectList objects, QWidget* parent, PreviewSource previews)
+    : QDialog(parent),
+      objects_(std::move(objects)),
+      model_(std::make_unique<ErrorListModel>(objects_)),
+      previews_(std::move(previews)) {
     setObjectName("SKPErrorListController");
     setWindowModality(Qt::WindowModal);
     auto* column = new QVBoxLayout(this);
     list_ = new QListView;
     list_->setObjectName("errorList");
     list_->setModel(model_.get());
-    list_->setItemDelegate(new ErrorRowDelegate(objects_, list_));
+    list_->setItemDelegate(new ErrorRowDelegate(*this, list_));
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setFixedWidth(kErrorRowWidth + 2);
     list_->setMinimumHeight(kErrorRowHeight * 4);

@@ -12,6 +12,7 @@
 #include "SKPlimoPlugin/Core/SKPLog.hpp"
 #include "SKPlimoPlugin/Core/SKPManager.hpp"
 #include "SKPlimoPlugin/Core/SKPUtils.hpp"
+#include "SKPlimoPlugin/UIElements/SKPTransparentScroller.hpp"
 
 namespace skp {
 namespace {
@@ -67,8 +68,11 @@ void SKPListItem::paintEvent(QPaintEvent*) {
     }
 }
 
-SKPListHeaderView::SKPListHeaderView(const QString& title, QWidget* parent) : QWidget(parent) {
+SKPListHeaderView::SKPListHeaderView(const QString& title, QWidget* parent) : SKPBorderView(parent) {
     setObjectName("SKPListHeaderView");
+    setBorderColor(QColor(0, 0, 0, 30));
+    setBorderWidth(1);
+    setBottomBorder(true);
     setFixedSize(kPickerWidth, kPickerHeaderHeight);
     auto* label = new QLabel(title, this);
     label->setObjectName("titleLabel");
@@ -82,10 +86,25 @@ SKPListHeaderView::SKPListHeaderView(const QString& title, QWidget* parent) : QW
     layout->addWidget(label);
 }
 
-void SKPListHeaderView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setPen(QColor(0, 0, 0, 30));
-    painter.drawLine(0, height() - 1, width(), height() - 1);
+SKPButtonFooterView::SKPButtonFooterView(QWidget* parent) : QWidget(parent), button_(new SKPButton("Button")) {
+    setObjectName("SKPButtonFooterView");
+    button_->setBackgroundColor(QColor::fromRgbF(0.95f, 0.95f, 0.95f));
+    button_->setHoverBackgroundColor(QColor::fromRgbF(0.9f, 0.9f, 0.9f));
+    button_->setCornerRadius(3);
+    button_->setFixedHeight(24);
+    button_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 0, 16, 0);
+    layout->addWidget(button_, 0, Qt::AlignTop);
+    connect(button_, &SKPButton::clicked, this, [this] { buttonSelected(); });
+}
+
+void SKPButtonFooterView::buttonSelected() {
+    // The press may have moved the list under a still pointer.
+    button_->reset();
+    if (delegate_ != nullptr) {
+        delegate_->buttonFooterViewDidSelectButton(*this);
+    }
 }
 
 SKPKitPicker::SKPKitPicker(SKPManager& manager, QWidget* parent)
@@ -103,6 +122,7 @@ SKPKitPicker::SKPKitPicker(SKPManager& manager, QWidget* parent)
     collectionView_->setObjectName("collectionView");
     collectionView_->setFrameShape(QFrame::NoFrame);
     collectionView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    collectionView_->setVerticalScrollBar(new SKPTransparentScroller(Qt::Vertical));
     collectionView_->setWidgetResizable(true);
     collectionView_->setWidget(listContent_);
     list_->setContentsMargins(0, 0, 0, 0);

@@ -13,6 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "SKPlimoPlugin/Core/SKPKit.hpp"
+#include "SKPlimoPlugin/UIElements/SKPBorderView.hpp"
+#include "SKPlimoPlugin/UIElements/SKPButton.hpp"
 
 class QLabel;
 class QProgressBar;
@@ -41,13 +43,39 @@ private:
 };
 
 // A space's title over its kits.
-class SKPListHeaderView : public QWidget {
+class SKPListHeaderView : public SKPBorderView {
     Q_OBJECT
 public:
     explicit SKPListHeaderView(const QString& title, QWidget* parent = nullptr);
+};
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
+class SKPButtonFooterView;
+
+class SKPButtonFooterViewDelegate {
+public:
+    virtual ~SKPButtonFooterViewDelegate() = default;
+    virtual void buttonFooterViewDidSelectButton(SKPButtonFooterView& footer) = 0;
+};
+
+// A section footer with one button, 16 in from both sides; its owner sets which
+// section it belongs to and hears of presses. (The kit picker shows none.)
+class SKPButtonFooterView : public QWidget {
+    Q_OBJECT
+public:
+    explicit SKPButtonFooterView(QWidget* parent = nullptr);
+
+    SKPButton& button() { return *button_; }
+    void setSection(int section) { section_ = section; }
+    int section() const { return section_; }
+    // Not owned; it must outlive the footer or be cleared first.
+    void setDelegate(SKPButtonFooterViewDelegate* delegate) { delegate_ = delegate; }
+
+private:
+    void buttonSelected();
+
+    SKPButton* button_;
+    int section_ = 0;
+    SKPButtonFooterViewDelegate* delegate_ = nullptr;
 };
 
 class SKPKitPicker : public QWidget {

@@ -5,10 +5,24 @@
 #include <optional>
 
 #include "SKPlimoPlugin/Core/SKPLog.hpp"
+#include "SKPlimoPlugin/Core/SKPManager.hpp"
 #include "SKPlimoPlugin/Sync/JSONText.hpp"
+#include "SKPlimoPlugin/Sync/LocalFiles.hpp"
 #include "SKPlimoPlugin/Sync/SKPSyncObject.hpp"
 
 namespace skp {
+
+PreviewSource PreviewSource::fromSharedManager() {
+    PreviewSource source;
+    if (SKPManager* manager = SKPManager::shared()) {
+        source.sendAction = [manager](SKPAction& action) { return manager->sendAction(action); };
+        source.send = [manager](const std::string& method, const std::string& path, std::optional<nlohmann::json> body,
+                                SKPManager::Completion done) {
+            manager->makeDataRequest(method, path, std::move(body), std::move(done));
+        };
+    }
+    return source;
+}
 
 std::shared_ptr<SKPPreviewGenerator> SKPPreviewGenerator::withSketchObject(const std::string& documentID,
                                                                            Delegate delegate,
@@ -42,12 +56,17 @@ std::shared_ptr<SKPPreviewGenerator> SKPPreviewGenerator::withPlimoData(const nl
     }
     source.send("GET", "/v1/asset/" + *uuid + "?preview=true", std::nullopt,
                 [generator](const std::optional<nlohmann::json>& result, const std::optional<SKPError>&) {
-                    // A failed request, no path or an unreadable file leave the row without a preview.
+                    // A failed request, no path, a file outside Plimo's caches or one
+                    // that is no image leave the row without a preview.
                     const auto path = result ? textValue(*result, "url") : std::nullopt;
-                    if (!path) {
+                    const auto bytes = path ? readPlimoCacheFile(*path, kMaxPreviewFileBytes) : std::nullopt;
+                    if (!bytes) {
+                        if (path) {
+                            SKPLog("No preview from " + *path + ": not a readable file of Plimo's caches");
+                        }
                         return;
                     }
-                    QImage image(QString::fromStdString(*path));
+                    QImage image = QImage::fromData(QByteArray::fromStdString(*bytes));
                     if (!image.isNull()) {
                         generator->didGenerate(std::move(image));
                     }

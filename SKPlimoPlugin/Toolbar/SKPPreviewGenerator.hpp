@@ -23,6 +23,9 @@ class SKPSyncObject;
 struct PreviewSource {
     std::function<bool(SKPAction&)> sendAction;
     DataRequestSender send;
+
+    // Both through the running plug-in's manager; empty (no previews) without one.
+    static PreviewSource fromSharedManager();
 };
 
 class SKPPreviewGenerator {

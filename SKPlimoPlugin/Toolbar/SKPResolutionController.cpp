@@ -17,7 +17,6 @@
 #include <utility>
 #include <vector>
 
-#include "SKPlimoPlugin/Core/SKPManager.hpp"
 #include "SKPlimoPlugin/Core/SKPUtils.hpp"
 #include "SKPlimoPlugin/Sync/SKPSession.hpp"
 
@@ -227,6 +226,31 @@ private:
 
 namespace {
 
+// Both lists paint a row on a saved painter in the sheet's 11-pixel text; the
+// painter is restored however the row's painting ends.
+class SheetRowPainting {
+public:
+    SheetRowPainting(QPainter& painter, const QStyleOptionViewItem& option) : painter_(painter), font_(option.font) {
+        painter_.save();
+        font_.setPixelSize(11);
+        painter_.setFont(font_);
+    }
+    ~SheetRowPainting() { painter_.restore(); }
+    SheetRowPainting(const SheetRowPainting&) = delete;
+    SheetRowPainting& operator=(const SheetRowPainting&) = delete;
+
+    const QFont& font() const { return font_; }
+    QFont boldFont() const {
+        QFont bold = font_;
+        bold.setBold(true);
+        return bold;
+    }
+
+private:
+    QPainter& painter_;
+    QFont font_;
+};
+
 // Paints the navigation list and turns clicks on a group's checkbox into toggles.
 class NavigationDelegate : public QStyledItemDelegate {
 public:
@@ -234,17 +258,13 @@ public:
         : QStyledItemDelegate(parent), sheet_(sheet), model_(model) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        painter->save();
+        const SheetRowPainting painting(*painter, option);
         const QRect rect = option.rect;
-        QFont font = option.font;
-        font.setPixelSize(11);
         const auto container = model_.containerAt(index.row());
         if (!container) {
-            font.setBold(true);
-            painter->setFont(font);
+            painter->setFont(painting.boldFont());
             painter->setPen(kSecondaryText);
             painter->drawText(rect.adjusted(10, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, index.data().toString());
-            painter->restore();
             return;
         }
         if (option.state.testFlag(QStyle::State_Selected)) {
@@ -252,7 +272,6 @@ public:
         }
         const bool enabled = !container->isEmpty();
         paintCheckbox(*painter, resolutionCheckboxRect(rect), container->selectionState(), enabled);
-        painter->setFont(font);
         painter->setPen(enabled ? QColor(Qt::black) : kTertiaryText);
         QRect text = rect.adjusted(34, 0, -8, 0);
         int badgeX = rect.right() - 10;
@@ -270,7 +289,6 @@ public:
         painter->setPen(enabled ? QColor(Qt::black) : kTertiaryText);
         painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
                           painter->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, text.width()));
-        painter->restore();
     }
 
     bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
@@ -301,38 +319,30 @@ public:
         : QStyledItemDelegate(parent), sheet_(sheet), model_(model) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        painter->save();
+        const SheetRowPainting painting(*painter, option);
         const QRect rect = option.rect;
-        QFont font = option.font;
-        font.setPixelSize(11);
-        painter->setFont(font);
         const ResolutionListModel::Row* row = model_.rowAt(index.row());
         SKPResolutionContainer* container = model_.container();
         if (row == nullptr || container == nullptr) {
-            painter->restore();
             return;
         }
         if (row->header) {
             painter->fillRect(rect, QColor(Qt::white));
             painter->setPen(kBorderGrey);
             painter->drawLine(rect.bottomLeft(), rect.bottomRight());
-            QFont bold = font;
-            bold.setBold(true);
-            painter->setFont(bold);
+            painter->setFont(painting.boldFont());
             painter->setPen(kSecondaryText);
             painter->drawText(rect.adjusted(16, 0, -80, 0), Qt::AlignVCenter | Qt::AlignLeft, index.data().toString());
             if (container->canExpandSection(row->part)) {
-                painter->setFont(font);
+                painter->setFont(painting.font());
                 painter->setPen(QColor(30, 134, 248));
                 painter->drawText(alternateRect(rect), Qt::AlignCenter,
                                   container->isSectionExpanded(row->part) ? "Hide" : "Show");
             }
-            painter->restore();
             return;
         }
         const auto object = model_.objectAt(index.row());
         if (!object) {
-            painter->restore();
             return;
         }
         painter->setPen(kBorderGrey);
@@ -346,11 +356,9 @@ public:
             painter->setPen(kSecondaryText);
             painter->drawText(rect.adjusted(40, rect.height() / 2 + 2, -16, -6), Qt::AlignLeft | Qt::AlignTop,
                               QString::fromStdString(object->typeDisplay()));
-            painter->restore();
             return;
         }
         paintChange(*painter, rect, *object);
-        painter->restore();
     }
 
     bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
@@ -518,15 +526,7 @@ SKPResolutionController::SKPResolutionController(std::shared_ptr<SKPSession> ses
       listModel_(std::make_unique<ResolutionListModel>()) {
     setObjectName("SKPResolutionController");
     setWindowModality(Qt::WindowModal);
-    PreviewSource source;
-    if (SKPManager* manager = SKPManager::shared()) {
-        source.sendAction = [manager](SKPAction& action) { return manager->sendAction(action); };
-        source.send = [manager](const std::string& method, const std::string& path, std::optional<nlohmann::json> body,
-                                SKPManager::Completion done) {
-            manager->makeDataRequest(method, path, std::move(body), std::move(done));
-        };
-    }
-    setPreviewSource(std::move(source));
+    setPreviewSource(PreviewSource::fromSharedManager());
     resize(500, 500);
     buildViews();
     selectFirstContainer();

@@ -40,11 +40,16 @@ SKPStatusItem SKPStatusItem::addedToDocument(long long count) {
 SKPStatusItem SKPStatusItem::updatedInDocument(long long count) {
     return {statusAssetCount(count) + " updated in document", true};
 }
-SKPStatusItem SKPStatusItem::pushErrors(const nlohmann::json& objects) {
+SKPStatusItem SKPStatusItem::failedObjects(const std::string& noun, const std::string& rest,
+                                           const nlohmann::json& objects) {
     const auto count = static_cast<long long>(objects.is_array() ? objects.size() : 0);
-    SKPStatusItem item(pluralize(std::to_string(count) + " error", count), false);
+    SKPStatusItem item(pluralize(std::to_string(count) + " " + noun, count) + rest, false);
     item.info_ = nlohmann::json{{"objects", objects.is_array() ? objects : nlohmann::json::array()}};
     return item;
+}
+SKPStatusItem SKPStatusItem::pushErrors(const nlohmann::json& objects) { return failedObjects("error", "", objects); }
+SKPStatusItem SKPStatusItem::notLoaded(const nlohmann::json& objects) {
+    return failedObjects("asset", " could not be loaded", objects);
 }
 
 std::string SKPStatusItem::imageName() const {

@@ -34,6 +34,8 @@ public:
     static SKPStatusItem updatedInDocument(long long count);
     // The objects a push failed on, kept in info as {"objects": objects}.
     static SKPStatusItem pushErrors(const nlohmann::json& objects);
+    // The objects a pull could not load ("n assets could not be loaded"), kept the same way.
+    static SKPStatusItem notLoaded(const nlohmann::json& objects);
 
     const std::string& message() const { return message_; }
     bool success() const { return success_; }
@@ -43,6 +45,9 @@ public:
     QIcon image() const;
 
 private:
+    // "n <noun>(s)<rest>", a failure line whose info lists `objects`.
+    static SKPStatusItem failedObjects(const std::string& noun, const std::string& rest, const nlohmann::json& objects);
+
     std::string message_;
     bool success_ = true;
     std::string imageName_;

@@ -25,6 +25,7 @@
 #include "SKPlimoPlugin/Sync/SKPStorage.hpp"
 #include "SKPlimoPlugin/Toolbar/SKPKitPicker.hpp"
 #include "SKPlimoPlugin/UIElements/SKPButton.hpp"
+#include "SKPlimoPlugin/UIElements/SKPToolbarButton.hpp"
 #include "SketchHost/API/HostAPI.hpp"
 
 namespace skp {
@@ -114,7 +115,12 @@ void SKPToolbarController::buildViews() {
     versionButton_->setTitlePadding(8);
     pushButton_ = toolbarTextButton("↑ Push All", "pushButton");
     pullButton_ = toolbarTextButton("↓ Pull All", "pullButton");
-    closeButton_ = toolbarTextButton("✕", "closeButton");
+    // The toolbar's own icon button: a light wash under the pointer.
+    auto* close = new SKPToolbarButton("✕");
+    close->setObjectName("closeButton");
+    close->setCustom(true);
+    close->setCursor(Qt::PointingHandCursor);
+    closeButton_ = close;
     closeButton_->setToolTip(tr("Close"));
     closeButton_->setFixedSize(22, 22);
     activityIndicator_ = new QProgressBar;

@@ -129,7 +129,7 @@ public:
     void resolutionControllerDidCancel(SKPResolutionController& controller);
     void resolutionControllerDidFinish(SKPResolutionController& controller, const std::shared_ptr<SKPSession>& session);
     // The open sheet; none when closed.
-    SKPResolutionController* resolutionController() const { return resolutionController_; }
+    SKPResolutionController* resolutionController() const;
     // The error list opened from a push's error item; none when closed.
     QWidget* errorList() const { return errorList_; }
 
@@ -207,7 +207,7 @@ private:
     std::shared_ptr<SKPStorage> storage_;
     std::shared_ptr<SessionDelegate> sessionDelegate_;
     std::vector<std::shared_ptr<SKPSession>> sessions_;  // flows under way
-    std::shared_ptr<SKPPushSession> lastPushSession_;    // the objects behind an error item
+    std::shared_ptr<SKPSession> lastErrorSession_;       // the objects behind an error item
     nlohmann::json lastErrorIDs_ = nlohmann::json::array();
     int pushRetries_ = 0;  // pushAll waiting for the kit
     nlohmann::json dragItems_ = nlohmann::json::array();

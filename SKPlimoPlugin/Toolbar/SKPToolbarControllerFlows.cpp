@@ -103,6 +103,8 @@ void SKPToolbarController::endFlow(const SKPSession& session) {
     }
 }
 
+SKPResolutionController* SKPToolbarController::resolutionController() const { return resolutionController_; }
+
 bool SKPToolbarController::hasFlowInFlight() const {
     return !sessions_.empty() || pushRetries_ > 0 || resolutionController_ != nullptr;
 }
@@ -345,17 +347,27 @@ void SKPToolbarController::addPulledObjects(const std::shared_ptr<SKPPullSession
     if (outcome->updated + outcome->duplicated != 0) {
         items.push_back(SKPStatusItem::updatedInDocument(outcome->updated + outcome->duplicated));
     }
-    const auto notLoaded = static_cast<long long>(session->missingData().size() + outcome->failed.size());
-    if (notLoaded != 0) {
-        items.emplace_back(pluralize(std::to_string(notLoaded) + " asset", notLoaded) + " could not be loaded", false);
-        for (const auto& object : session->missingData()) {
-            SKPLog("Not loaded: " + object->syncID());
+    // What could not be placed, listed behind its status line.
+    nlohmann::json notLoaded = nlohmann::json::array();
+    const auto markNotLoaded = [&](const std::string& syncID) {
+        SKPLog("Not loaded: " + syncID);
+        if (const auto object = session->objectForSyncID(syncID)) {
+            object->setError({{"message", "Its design data could not be loaded from Plimo."}});
         }
-        for (const std::string& id : outcome->failed) {
-            SKPLog("Not loaded: " + id);
-        }
+        notLoaded.push_back(syncID);
+    };
+    for (const auto& object : session->missingData()) {
+        markNotLoaded(object->syncID());
     }
-    showStatusDetailWithItems(std::move(items), notLoaded == 0);
+    for (const std::string& id : outcome->failed) {
+        markNotLoaded(id);
+    }
+    if (!notLoaded.empty()) {
+        items.push_back(SKPStatusItem::notLoaded(notLoaded));
+        lastErrorSession_ = session;
+        lastErrorIDs_ = notLoaded;
+    }
+    showStatusDetailWithItems(std::move(items), notLoaded.empty());
     didEndSyncAction();
     endFlow(*session);
 }
@@ -636,7 +648,7 @@ void SKPToolbarController::handlePushReply(const std::shared_ptr<SKPPushSession>
     const bool hasErrors = !failed.empty();
     if (hasErrors) {
         items.push_back(SKPStatusItem::pushErrors(failed));
-        lastPushSession_ = session;
+        lastErrorSession_ = session;
         lastErrorIDs_ = failed;
     }
     SKPLog("Items " + std::to_string(items.size()));
@@ -714,12 +726,12 @@ void SKPToolbarController::sendPasteboardDataToPlimo() {
 }
 
 void SKPToolbarController::openErrorList(const nlohmann::json& syncIDs) {
-    if (!lastPushSession_) {
+    if (!lastErrorSession_) {
         return;
     }
     SyncObjectList objects;
     for (const nlohmann::json& id : syncIDs) {
-        if (const auto object = id.is_string() ? lastPushSession_->objectForSyncID(id.get<std::string>()) : nullptr) {
+        if (const auto object = id.is_string() ? lastErrorSession_->objectForSyncID(id.get<std::string>()) : nullptr) {
             objects.push_back(object);
         }
     }

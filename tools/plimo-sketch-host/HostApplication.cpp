@@ -251,6 +251,26 @@ void HostApplication::addBuiltInActions() {
         reply(document == nullptr ? ActionOutcome::failure(0, "No document", "Open a document first.")
                                   : ActionOutcome::success(document->model().selection()));
     };
+    // Chooses a menu item as a user would ("menu Edit Paste"): what the item starts
+    // answers on its own line after this one.
+    actions_["menu"] = [this](const std::vector<std::string>& arguments, ActionReply reply) {
+        if (arguments.size() != 2) {
+            return reply(ActionOutcome::failure(0, "Usage", "menu MENU ITEM"));
+        }
+        for (QAction* top : menuBar_->actions()) {
+            if (top->menu() == nullptr || top->text().toStdString() != arguments[0]) {
+                continue;
+            }
+            for (QAction* item : top->menu()->actions()) {
+                if (item->text().toStdString() == arguments[1] && item->isEnabled()) {
+                    reply(ActionOutcome::success({{"menu", arguments[0]}, {"item", arguments[1]}}));
+                    item->trigger();
+                    return;
+                }
+            }
+        }
+        reply(ActionOutcome::failure(0, "No menu item", "No enabled item " + joinedWords(arguments, 0) + "."));
+    };
     actions_["quit"] = [this](const std::vector<std::string>&, ActionReply reply) {
         reply(ActionOutcome::success(nullptr));
         quit();

@@ -11,6 +11,7 @@
 
 #include "Platform/Archive/ZipWriter.hpp"
 #include "PlimoCore/LocalAPI/DistributedNotification.hpp"
+#include "PlimoCore/LocalAPI/LocalAPI.hpp"
 #include "tests/PlimoCore/LocalAPI/LocalAPIFixture.hpp"
 #include "tests/PlimoCore/LocalAPI/RecordingImportDelegate.hpp"
 #include "tests/PlimoCore/LocalAPI/SketchHostChild.hpp"
@@ -215,6 +216,15 @@ protected:
     std::shared_ptr<ScopeKit> teamKit;
     std::shared_ptr<KitVersion> teamDraft;
 
+    // Chooses an item of the host's menu bar, then waits for the answer of the
+    // action it starts (named `action`), as a click on the item would run it.
+    static nlohmann::json chooseMenuItem(SketchHostChild& host, const std::string& menu, const std::string& item,
+                                         const std::string& action) {
+        const nlohmann::json chosen = host.answer("menu " + menu + " " + item);
+        EXPECT_TRUE(chosen.value("ok", false)) << chosen.dump();
+        return host.nextLine([&](const nlohmann::json& line) { return line.value("action", "") == action; });
+    }
+
     static int countLayers(SketchHostChild& host, const std::string& className) {
         int count = 0;
         const nlohmann::json listed = host.answer("list");
@@ -297,7 +307,7 @@ TEST_F(SketchHostFlowTest, PasteAndDropPlaceTheApplicationsItems) {
     ASSERT_TRUE(host.answer("open " + emptyDocument("Pasted.sketch").string()).value("ok", false));
     connectToolbar(host);
     ASSERT_TRUE(host.answer("clipboard-set application/x-plimo-item " + items.dump()).value("ok", false));
-    const nlohmann::json pasted = host.answer("paste");
+    const nlohmann::json pasted = chooseMenuItem(host, "Edit", "Paste", "paste");
     ASSERT_EQ(pasted["result"].value("event", ""), "ended") << pasted.dump();
     EXPECT_EQ(messages(pasted), std::vector<std::string>{"1 asset added to document"}) << pasted.dump();
     EXPECT_EQ(countLayers(host, "symbolMaster"), 1);
@@ -327,9 +337,11 @@ TEST_F(SketchHostFlowTest, APushThatPlimoRefusesEndsInItsAlert) {
     const Case cases[] = {
         {"the kit was deleted", [](ScopeKit& kit) { kit.setStatus("deleted"); }, 1100, true},
         {"the user may no longer edit", [](ScopeKit& kit) { kit.setPermissions("view"); }, 403, false},
+        {"the user signed out of Plimo", [](ScopeKit&) { Session::setCurrent(nullptr); }, 401, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        Session::setCurrent(session);
         teamKit->setStatus("active");
         teamKit->setPermissions("view,edit_content");
         commit();
@@ -354,6 +366,62 @@ TEST_F(SketchHostFlowTest, APushThatPlimoRefusesEndsInItsAlert) {
             EXPECT_EQ(state["kit"]["title"], "Choose a Kit") << state.dump();
         }
     }
+    Session::setCurrent(session);
+}
+
+TEST_F(SketchHostFlowTest, APlimoRestartedSinceTheToolbarConnectedIsReachedWithItsNewToken) {
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
+    connectToolbar(host);
+    // Plimo quits and starts again on its port: the token the plug-in last used is gone.
+    const std::string earlier = token;
+    LocalAPI::shared().stop();
+    LocalAPI::shared().start();
+    token = currentToken();
+    ASSERT_NE(token, earlier);
+    // The plug-in heard Plimo go; its next status check finds it again.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    int status = host.status();
+    while (status != 5 && std::chrono::steady_clock::now() < deadline) {
+        status = host.status();
+    }
+    ASSERT_EQ(status, 5);
+
+    const nlohmann::json sheet = host.answer("push");
+    ASSERT_EQ(sheet["result"].value("event", ""), "sheet") << sheet.dump();
+    const nlohmann::json pushed = host.answer("confirm");
+    ASSERT_EQ(pushed["result"].value("event", ""), "ended") << pushed.dump();
+    EXPECT_TRUE(pushed["result"]["alert"].is_null()) << pushed.dump();
+    EXPECT_EQ(messages(pushed), std::vector<std::string>{"4 assets added to Plimo"}) << pushed.dump();
+}
+
+TEST_F(SketchHostFlowTest, APullWhoseDownloadFailsAddsTheRestAndListsTheOneLeftOut) {
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
+    connectToolbar(host);
+    ASSERT_EQ(host.answer("push")["result"].value("event", ""), "sheet");
+    ASSERT_EQ(host.answer("confirm")["result"].value("event", ""), "ended");
+    const std::string syncID = symbolSyncID(host);
+    ASSERT_FALSE(syncID.empty());
+
+    ASSERT_TRUE(host.answer("open " + emptyDocument("Pulled.sketch").string()).value("ok", false));
+    connectToolbar(host);
+    ASSERT_EQ(host.answer("pull")["result"].value("event", ""), "sheet");
+    // The symbol's file goes away between the comparison and its download.
+    const auto item = Item::fetch(*teamDraft, syncID);
+    ASSERT_NE(item, nullptr);
+    item->asset()->setIsDownloaded(false);
+    commit();
+
+    const nlohmann::json pulled = host.answer("confirm");
+    ASSERT_EQ(pulled["result"].value("event", ""), "ended") << pulled.dump();
+    EXPECT_EQ(messages(pulled), (std::vector<std::string>{"3 assets added to document", "1 asset could not be loaded"}))
+        << pulled.dump();
+    EXPECT_EQ(countLayers(host, "symbolMaster"), 0);
+    const nlohmann::json listed = host.answer("error-list");
+    ASSERT_TRUE(listed.value("ok", false)) << listed.dump();
+    ASSERT_EQ(listed["result"].size(), 1u) << listed.dump();
+    EXPECT_EQ(listed["result"][0]["sync_id"], syncID);
+    EXPECT_EQ(listed["result"][0]["title"], "Buttons/Primary");
+    EXPECT_FALSE(listed["result"][0]["message"].get<std::string>().empty());
 }
 
 TEST_F(SketchHostFlowTest, CopiedLayersPastedInPlimoArriveAsAnImport) {
@@ -364,7 +432,7 @@ TEST_F(SketchHostFlowTest, CopiedLayersPastedInPlimoArriveAsAnImport) {
     SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
     connectToolbar(host);
     ASSERT_TRUE(host.answer("select M1").value("ok", false));
-    const nlohmann::json copied = host.answer("copy");
+    const nlohmann::json copied = chooseMenuItem(host, "Edit", "Copy", "copy");
     ASSERT_TRUE(copied.value("ok", false)) << copied.dump();
     ASSERT_EQ(copied["result"]["layers"].size(), 1u) << copied.dump();
 

@@ -133,6 +133,28 @@ TEST(SKPResolutionManager, GroupsBySectionAndByType) {
     EXPECT_EQ(manager.titleForSection(9), "Error");
 }
 
+TEST(SKPResolutionManager, KitObjectsOfNoListedSectionShowInTheirOwnGroup) {
+    test::MemoryDocument document;
+    auto storage = document.storage();
+    storage->updateKit(SKPKit::withData({{"kit_uuid", "K"}, {"space_id", 1}, {"name", "Brand Kit"}}));
+    auto session = std::make_shared<SKPPushSession>("sync", storage);
+    session->diff().addSection({{"uuid", "S1"}, {"name", "Buttons"}, {"display_order", 1}});
+    // One in a listed section, one in a section the reply left out, one with none.
+    session->diff().inserted = {makeObject(1, true, false, 1, "S1"), makeObject(2, true, false, 1, "S9"),
+                                makeObject(3, true, false, 1, "")};
+    SKPResolutionManager& manager = session->resolutionManager();
+
+    ASSERT_EQ(manager.numberOfSections(), 1);
+    ASSERT_EQ(manager.numberOfContainersInSection(0), 2);
+    EXPECT_EQ(manager.containerAtIndexPath({0, 0})->inserted().size(), 1u);
+    const auto other = manager.containerAtIndexPath({0, 1});
+    EXPECT_EQ(other->title(), "Other");
+    EXPECT_EQ(other->inserted().size(), 2u);
+    // The user can leave them out like any other group.
+    EXPECT_EQ(manager.toggleSelectionForContainer(*other), 0);
+    EXPECT_EQ(session->diff().inserted[1]->resolutionType(), resolutionSkip);
+}
+
 TEST(SKPResolutionManager, FirstContainerWhenAllEmpty) {
     test::MemoryDocument document;
     auto session = std::make_shared<SKPPushSession>("sync", document.storage());

@@ -1,4 +1,5 @@
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <deque>
 #include <fstream>
 
@@ -213,6 +214,37 @@ TEST(SKPLocalFiles, ReadsOnlyOwnRegularFilesWithinTheLimit) {
     EXPECT_EQ(readOwnedRegularFile(base / "link.json", 100), std::nullopt);
     EXPECT_EQ(readOwnedRegularFile(base, 100), std::nullopt);
     EXPECT_EQ(readOwnedRegularFile(base / "missing", 100), std::nullopt);
+}
+
+TEST(SKPLocalFiles, PreviewFilesAreReadOnlyFromPlimosCaches) {
+    QTemporaryDir folder;
+    const std::filesystem::path data = std::filesystem::path(folder.path().toStdString()) / "data";
+    const std::filesystem::path caches = data / "Plimo" / "Catalog" / "caches" / "thumbnails";
+    std::filesystem::create_directories(caches);
+    std::ofstream(caches / "A1.png") << "png";
+    std::ofstream(data / "secret.txt") << "secret";
+    const char* before = std::getenv("XDG_DATA_HOME");
+    const std::string kept = before != nullptr ? before : "";
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    struct Case {
+        std::filesystem::path path;
+        bool read;
+    };
+    const Case cases[] = {
+        {caches / "A1.png", true},
+        {data / "secret.txt", false},                                // in the data folder, not in a cache
+        {caches / ".." / ".." / ".." / ".." / "secret.txt", false},  // walks out
+        {"caches/A1.png", false},                                    // relative
+        {"/etc/caches/passwd", false},                               // a cache elsewhere
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(readPlimoCacheFile(c.path, 100).has_value(), c.read) << c.path;
+    }
+    if (before != nullptr) {
+        ::setenv("XDG_DATA_HOME", kept.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DATA_HOME");
+    }
 }
 
 class SKPPullSessionTest : public SKPSessionTest {

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEnterEvent>
+#include <QGraphicsEffect>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
@@ -321,6 +323,48 @@ TEST_F(ToolbarTest, SitsCentredOverTheCanvasOrInFromTheRight) {
     }
 }
 
+TEST_F(ToolbarTest, AKitKnownOnlyByItsIdShowsConnectingWithPushAndPullHeld) {
+    WindowedDocument document;
+    auto toolbar = openToolbar(document);
+    // As a reopened document's stored kit, before its description arrives.
+    toolbar->toolbarController().setKit(SKPKit::withID("K9"));
+    const json shown = state(*toolbar);
+    EXPECT_EQ(shown["kit"]["title"], "Connecting...");
+    EXPECT_FALSE(shown["kit"]["enabled"]);
+    EXPECT_FALSE(shown["version"]["shown"]);
+    for (const char* button : {"push", "pull"}) {
+        EXPECT_TRUE(shown[button]["shown"]) << button;
+        EXPECT_FALSE(shown[button]["enabled"]) << button;
+    }
+    EXPECT_FALSE(shown["disabled"]["shown"]);
+}
+
+TEST_F(ToolbarTest, FadesWithItsWindowUnlessAPopoverShows) {
+    WindowedDocument document;
+    auto toolbar = openToolbar(document);
+    // The window's own activation comes first, so it does not follow ours.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&document.window));
+    EXPECT_EQ(toolbar->alpha(), 1.0);
+    const auto windowEvent = [&](QEvent::Type type) {
+        QEvent event(type);
+        QApplication::sendEvent(&document.window, &event);
+    };
+    windowEvent(QEvent::WindowDeactivate);
+    ASSERT_TRUE(waitForPlugin([&] { return toolbar->alpha() == 0.0; }));
+    windowEvent(QEvent::WindowActivate);
+    ASSERT_TRUE(waitForPlugin([&] { return toolbar->alpha() == 1.0; }));
+
+    // The kit list is open: the window loses focus to it, the toolbar stays.
+    openPicker(*toolbar);
+    windowEvent(QEvent::WindowDeactivate);
+    QGraphicsEffect* effect = toolbar->panel().graphicsEffect();
+    ASSERT_NE(effect, nullptr);
+    for (const QPropertyAnimation* fade : effect->findChildren<QPropertyAnimation*>()) {
+        EXPECT_NE(fade->state(), QAbstractAnimation::Running) << "no fade started";
+    }
+    EXPECT_EQ(toolbar->alpha(), 1.0);
+}
+
 struct WordingCase {
     SKPStatusItem item;
     const char* message;
@@ -428,36 +472,39 @@ TEST_F(ToolbarTest, PushAllWaitsForTheKitThenGivesUp) {
     EXPECT_FALSE(controller.hasFlowInFlight());
 }
 
-TEST_F(ToolbarTest, APushWhoseGatheringNoScriptAnswersEndsInAnAlert) {
-    WindowedDocument document;
-    auto toolbar = openToolbar(document);
-    SKPToolbarController& controller = toolbar->toolbarController();
-    SKPKitPicker& picker = openPicker(*toolbar);
-    QTest::mouseClick(row(picker, "S1", "K1"), Qt::LeftButton);
-    ASSERT_TRUE(waitForPlugin([&] { return kitTitle(*toolbar) == "Brand"; }));
-    controller.resetOutcome();
-    QTest::mouseClick(&controller.pushButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitForPlugin([&] { return !controller.hasFlowInFlight(); }));
-    EXPECT_EQ(controller.lastOutcome()["alert"]["title"], "Error");
-    ASSERT_TRUE(waitForPlugin([&] { return !state(*toolbar)["busy"].get<bool>(); }));
-    EXPECT_TRUE(state(*toolbar)["push"]["enabled"]);
-}
-
-TEST_F(ToolbarTest, APullAnsweredWithNoJSONEndsInAnAlert) {
-    // What a proxy in the way might answer.
-    plimo.answer("/sk1/assets/fetch", {200, "<html>Proxy error</html>"});
-    WindowedDocument document;
-    auto toolbar = openToolbar(document);
-    SKPToolbarController& controller = toolbar->toolbarController();
-    SKPKitPicker& picker = openPicker(*toolbar);
-    QTest::mouseClick(row(picker, "S1", "K1"), Qt::LeftButton);
-    ASSERT_TRUE(waitForPlugin([&] { return kitTitle(*toolbar) == "Brand"; }));
-    controller.resetOutcome();
-    QTest::mouseClick(&controller.pullButton(), Qt::LeftButton);
-    EXPECT_TRUE(controller.hasFlowInFlight());
-    ASSERT_TRUE(waitForPlugin([&] { return !controller.hasFlowInFlight(); }));
-    EXPECT_FALSE(controller.lastOutcome()["alert"].is_null());
-    EXPECT_EQ(controller.resolutionController(), nullptr);
+// A flow that cannot go on ends in an alert and frees the toolbar, never waits.
+TEST_F(ToolbarTest, AFlowThatCannotGoOnEndsInAnAlert) {
+    struct Case {
+        const char* name;
+        const char* fetchReply;  // the answer to the pull's fetch, or none
+        QPushButton& (SKPToolbarController::*button)();
+        const char* alertTitle;
+    };
+    const Case cases[] = {
+        // The memory document runs no script, so nothing answers the gathering.
+        {"a push whose gathering no script answers", nullptr, &SKPToolbarController::pushButton, "Error"},
+        // What a proxy in the way might answer.
+        {"a pull answered with no JSON", "<html>Proxy error</html>", &SKPToolbarController::pullButton, "Error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.fetchReply != nullptr) {
+            plimo.answer("/sk1/assets/fetch", {200, c.fetchReply});
+        }
+        WindowedDocument document;
+        auto toolbar = openToolbar(document);
+        SKPToolbarController& controller = toolbar->toolbarController();
+        SKPKitPicker& picker = openPicker(*toolbar);
+        QTest::mouseClick(row(picker, "S1", "K1"), Qt::LeftButton);
+        ASSERT_TRUE(waitForPlugin([&] { return kitTitle(*toolbar) == "Brand"; }));
+        controller.resetOutcome();
+        QTest::mouseClick(&(controller.*c.button)(), Qt::LeftButton);
+        ASSERT_TRUE(waitForPlugin([&] { return !controller.hasFlowInFlight(); }));
+        EXPECT_EQ(controller.lastOutcome()["alert"].value("title", ""), c.alertTitle);
+        EXPECT_EQ(controller.resolutionController(), nullptr);
+        ASSERT_TRUE(waitForPlugin([&] { return !state(*toolbar)["busy"].get<bool>(); }));
+        EXPECT_TRUE(state(*toolbar)["push"]["enabled"]);
+    }
 }
 
 }  // namespace

@@ -1,11 +1,26 @@
 // Screen cases of the design-tool plug-in's sheets: the push sheet by sections and
-// by types, with the previously skipped part collapsed and shown, the pull sheet
-// with a colour change and one-sided rows, a sheet that will change nothing, and
-// the list of objects Plimo refused.
+// by types, with the previously skipped part collapsed and shown, and with a
+// warning on a change row; the pull sheet with a colour change and one-sided rows,
+// a sheet that will change nothing, the list of objects Plimo refused, and the
+// small widgets at rest and under the pointer.
+#include <QApplication>
+#include <QBuffer>
+#include <QEnterEvent>
+#include <QGridLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <vector>
+
+#include "SKPlimoPlugin/Core/SKPAction.hpp"
 #include "SKPlimoPlugin/Sync/SKPPullSession.hpp"
 #include "SKPlimoPlugin/Sync/SKPPushSession.hpp"
 #include "SKPlimoPlugin/Toolbar/SKPErrorListController.hpp"
 #include "SKPlimoPlugin/Toolbar/SKPResolutionController.hpp"
+#include "SKPlimoPlugin/UIElements/SKPBorderView.hpp"
+#include "SKPlimoPlugin/UIElements/SKPButton.hpp"
+#include "SKPlimoPlugin/UIElements/SKPHoverView.hpp"
+#include "SKPlimoPlugin/UIElements/SKPToolbarButton.hpp"
 #include "tests/SKPlimoPlugin/Sync/MemoryDocument.hpp"
 #include "tools/screens/ScreenCase.hpp"
 
@@ -94,6 +109,32 @@ std::unique_ptr<QWidget> pushSheet(bool byType, bool showSkipped) {
     return sheet;
 }
 
+// A symbol changed in the document whose kit copy another Sketch version hashed:
+// its change row carries the warning under its two sides.
+std::unique_ptr<QWidget> warningSheet() {
+    auto session = sampleSession<skp::SKPPushSession>({{"Card", "SKETCH_LAYER", true, false, 1}});
+    const std::string syncID = skp::test::syncIDNumber(99);
+    auto object =
+        std::make_shared<skp::SKPSyncObject>(skp::SKPSyncObject::withSketchObject("D99",
+                                                                                  {{"sync_id", syncID},
+                                                                                   {"type", "SKETCH_SYMBOL"},
+                                                                                   {"name", "Buttons/Secondary"},
+                                                                                   {"hash", "changed"},
+                                                                                   {"previous_hash", "synced"},
+                                                                                   {"hashing_version", "112_2"}},
+                                                                                  json::object()));
+    object->setPlimoJSON({{"sync_id", syncID},
+                          {"type", "SKETCH_SYMBOL"},
+                          {"name", "Buttons/Secondary"},
+                          {"hash", "synced"},
+                          {"hashing_version", "111_2"},
+                          {"section_uuid", "SEC-B"},
+                          {"display_order", 1}});
+    session->addSyncObject(object);
+    object->addToDiffForSession(*session);
+    return std::make_unique<skp::SKPPushController>(session, nullptr);
+}
+
 std::unique_ptr<QWidget> pullSheet() {
     auto sheet = std::make_unique<skp::SKPPullController>(
         sampleSession<skp::SKPPullSession>({{"Brand Orange", "COLOR", true, true, 1},
@@ -122,7 +163,111 @@ std::unique_ptr<QWidget> errorList() {
         "M1", {{"sync_id", skp::test::syncIDNumber(2)}, {"type", "SKETCH_SYMBOL"}, {"name", "Buttons/Primary"}},
         json::object()));
     symbol->setError({{"code", 2200}, {"message", "The symbol's file could not be read"}});
-    return std::make_unique<skp::SKPErrorListController>(skp::SyncObjectList{colour, symbol}, nullptr);
+    // The symbol's preview as the script half would draw it: a button.
+    skp::PreviewSource previews;
+    previews.sendAction = [](skp::SKPAction& action) {
+        QImage image(160, 64, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(51, 102, 255));
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(QRectF(4, 12, 152, 40), 8, 8);
+        painter.setPen(Qt::white);
+        QFont font = painter.font();
+        font.setPixelSize(18);
+        painter.setFont(font);
+        painter.drawText(QRectF(4, 12, 152, 40), Qt::AlignCenter, "OK");
+        painter.end();
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        action.success(bytes.toStdString());
+        return true;
+    };
+    return std::make_unique<skp::SKPErrorListController>(skp::SyncObjectList{colour, symbol}, nullptr,
+                                                         std::move(previews));
+}
+
+// Sends the pointer over its widgets once the page shows: a widget's own show
+// checks where the pointer really is, so an earlier enter would not last.
+class PointerOverOnShow : public QObject {
+public:
+    PointerOverOnShow(std::vector<QWidget*> widgets, QObject* parent) : QObject(parent), widgets_(std::move(widgets)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            for (QWidget* widget : widgets_) {
+                QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+                QApplication::sendEvent(widget, &enter);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::vector<QWidget*> widgets_;
+};
+
+// The plug-in's small widgets, each at rest and under the pointer: the kit
+// button with its alternate title, the toolbar's icon button with its wash, a
+// hover view with and without a highlight colour, and bordered views.
+std::unique_ptr<QWidget> widgets() {
+    auto page = std::make_unique<QWidget>();
+    page->setAutoFillBackground(true);
+    auto* grid = new QGridLayout(page.get());
+    grid->setContentsMargins(16, 16, 16, 16);
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(12);
+    grid->addWidget(new QLabel("At rest"), 0, 1);
+    grid->addWidget(new QLabel("Under the pointer"), 0, 2);
+    std::vector<QWidget*> hovered;
+    for (int column = 1; column <= 2; ++column) {
+        auto* kit = new skp::SKPButton("Brand Basics");
+        kit->setAlternateTitle("Open in Plimo");
+        kit->setHoverBackgroundColor(QColor(0, 0, 0, 20));
+        auto* close = new skp::SKPToolbarButton("✕");
+        close->setCustom(true);
+        close->setFixedSize(22, 22);
+        auto* plainHover = new skp::SKPHoverView;
+        plainHover->setBackgroundColor(QColor(242, 242, 242));
+        plainHover->setFixedSize(120, 28);
+        auto* highlighted = new skp::SKPHoverView;
+        highlighted->setBackgroundColor(QColor(242, 242, 242));
+        highlighted->setHighlightedBackgroundColor(QColor(30, 134, 248, 60));
+        highlighted->setFixedSize(120, 28);
+        if (column == 2) {
+            hovered.insert(hovered.end(), {kit, close, plainHover, highlighted});
+        }
+        grid->addWidget(kit, 1, column, Qt::AlignLeft);
+        grid->addWidget(close, 2, column, Qt::AlignLeft);
+        grid->addWidget(plainHover, 3, column, Qt::AlignLeft);
+        grid->addWidget(highlighted, 4, column, Qt::AlignLeft);
+    }
+    grid->addWidget(new QLabel("SKPButton"), 1, 0);
+    grid->addWidget(new QLabel("SKPToolbarButton"), 2, 0);
+    grid->addWidget(new QLabel("SKPHoverView"), 3, 0);
+    grid->addWidget(new QLabel("with highlight"), 4, 0);
+    auto* borders = new skp::SKPBorderView;
+    borders->setBorderColor(QColor(0, 0, 0, 60));
+    borders->setTopBorder(true);
+    borders->setBottomBorder(true);
+    borders->setInset(8);
+    borders->setFixedSize(160, 28);
+    auto* thick = new skp::SKPBorderView;
+    thick->setBorderColor(QColor(30, 134, 248));
+    thick->setBorderWidth(2);
+    thick->setLeftBorder(true);
+    thick->setRightBorder(true);
+    thick->setBackgroundColor(QColor(255, 255, 255));
+    thick->setFixedSize(160, 28);
+    grid->addWidget(new QLabel("SKPBorderView"), 5, 0);
+    grid->addWidget(borders, 5, 1, Qt::AlignLeft);
+    grid->addWidget(thick, 5, 2, Qt::AlignLeft);
+    grid->setRowStretch(6, 1);
+    grid->setColumnStretch(3, 1);
+    page->installEventFilter(new PointerOverOnShow(std::move(hovered), page.get()));
+    return page;
 }
 
 const ScreenCaseRegistrar registrar({
@@ -132,9 +277,11 @@ const ScreenCaseRegistrar registrar({
      [] { return pushSheet(true, false); }},
     {QStringLiteral("sketch-plugin"), QStringLiteral("push-sheet-skipped-shown"), QSize(700, 500),
      [] { return pushSheet(false, true); }},
+    {QStringLiteral("sketch-plugin"), QStringLiteral("push-sheet-warning"), QSize(700, 500), warningSheet},
     {QStringLiteral("sketch-plugin"), QStringLiteral("pull-sheet-colour-change"), QSize(700, 500), pullSheet},
     {QStringLiteral("sketch-plugin"), QStringLiteral("sheet-no-changes"), QSize(700, 500), unchangedSheet},
     {QStringLiteral("sketch-plugin"), QStringLiteral("error-list"), QSize(460, 320), errorList},
+    {QStringLiteral("sketch-plugin"), QStringLiteral("widgets-hover"), QSize(560, 260), widgets},
 });
 
 }  // namespace
