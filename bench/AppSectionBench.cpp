@@ -11,7 +11,11 @@
 //   QListView, and bytes per asset cell bound to an item without its thumbnail;
 // - one step of a drag of files over the open section (the rows in the band at
 //   the pointer, the drop position and the insertion bar moved) against the grid's
-//   bare hit test at the same pointer.
+//   bare hit test at the same pointer;
+// - scrolling a section of 1,000 headings and Markdown notes, painting the grid's
+//   viewport each frame at ratios 1 and 2, against drawing the same QTextDocuments
+//   straight into an image of the same size; and starting to edit a 2,000-character
+//   note against setting its text into a bare QTextEdit.
 #include <QApplication>
 #include <QDragMoveEvent>
 #include <QIcon>
@@ -19,8 +23,10 @@
 #include <QListView>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QUrl>
 #include <memory>
 #include <optional>
@@ -45,9 +51,11 @@
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/Extensions/StyledTextConversion.hpp"
 #include "PlimoApp/MainQueueBinding.hpp"
+#include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/FetchedResultsModel.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
 #include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
+#include "PlimoApp/UI/CollectionViewCells/InlineNoteCell.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/GallerySource.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitPageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
@@ -61,6 +69,10 @@ using plimo::app::KitSectionPage;
 constexpr int kSectionItems = 2'000;
 constexpr int kInserted = 100;
 constexpr int kGalleryNoteEvery = 10;  // 200 notes among 2,000 items
+constexpr int kTextItems = 1'000;
+constexpr int kHeadingEvery = 5;     // the others are notes
+constexpr int kTextScrollStep = 53;  // points per frame
+constexpr int kLongNoteLength = 2'000;
 
 // A signed-in session over an in-memory store with one kit whose draft has one
 // section of 2,000 asset items.
@@ -71,6 +83,9 @@ struct SectionLibrary {
     std::shared_ptr<Section> section;
     std::shared_ptr<Section> guides;  // assets with a note every tenth item
     std::vector<std::shared_ptr<Item>> guideItems;
+    std::shared_ptr<Section> notes;  // headings and notes, a long note first
+    std::vector<std::shared_ptr<Item>> noteItems;
+    std::string longNote;
 
     ObjectContext& main() const { return *session->mainMOC(); }
 
@@ -170,16 +185,42 @@ SectionLibrary& sectionLibrary() {
                 library.guideItems.push_back(library.addItem("G" + std::to_string(i), i, library.guides));
             }
         }
+        library.notes = main.insertNewObject<Section>(Section::entityName);
+        library.notes->setID("SEC-3");
+        library.notes->setKitID("K1");
+        library.notes->setVersionNumber(0);
+        library.notes->setVersion(library.draft);
+        library.notes->setDisplayOrder(2);
+        library.notes->setStatus("active");
+        library.notes->setName("Notes");
+        while (library.longNote.size() < kLongNoteLength) {
+            library.longNote += "Keep the **mark** clear of other elements. ";
+        }
+        library.longNote.resize(kLongNoteLength);
+        library.noteItems.push_back(Item::inlineNote(library.longNote, *library.notes));
+        for (int i = 1; i < kTextItems; ++i) {
+            const std::string number = std::to_string(i);
+            library.noteItems.push_back(
+                i % kHeadingEvery == 0
+                    ? Item::heading("Part " + number, *library.notes)
+                    : Item::inlineNote("Note " + number +
+                                           ": use the **primary** mark.\n- one\n- two, see [the guide]"
+                                           "(https://plimo.example/" +
+                                           number + ")",
+                                       *library.notes));
+        }
         main.save();
         return library;
     }();
     return made;
 }
 
-// Opens the section page at 1120 × 720 and paints its first screen.
-std::unique_ptr<KitSectionPage> openSectionPage(const SectionLibrary& library, QImage& canvas) {
+// Opens the page of `shown` (the 2,000 asset items when none) at 1120 × 720 and
+// paints its first screen.
+std::unique_ptr<KitSectionPage> openSectionPage(const SectionLibrary& library, QImage& canvas,
+                                                const std::shared_ptr<Section>& shown = nullptr) {
     auto page = std::make_unique<KitSectionPage>();
-    page->setPageDescription(KitPageDescription::section(library.kit, library.section));
+    page->setPageDescription(KitPageDescription::section(library.kit, shown ? shown : library.section));
     page->resize(1120, 720);
     page->show();
     page->restoreState();
@@ -413,6 +454,7 @@ void BM_BytesPerAssetCell(benchmark::State& state) {
     state.counters["bytes_per_live_cell"] = perCell;
 }
 BENCHMARK(BM_BytesPerAssetCell)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 // The pointer of a drag step: alternately over the left and the right half of a
 // cell in the middle of the first screen, so the bar moves every step.
 QPoint dragStepPoint(const KitSectionPage& page, int step) {
@@ -454,6 +496,107 @@ void BM_SectionDragMoveStep(benchmark::State& state) {
     library.kit->setPermissions("view");
 }
 BENCHMARK(BM_SectionDragMoveStep)->Unit(benchmark::kMicrosecond);
+
+// Each iteration is one frame, so the time per iteration is the frame time.
+void labelFrames(benchmark::State& state, double ratio) { state.SetLabel(ratio > 1 ? "2x" : "1x"); }
+
+void BM_TextItemsScrolling(benchmark::State& state) {
+    const SectionLibrary& library = sectionLibrary();
+    const double ratio = static_cast<double>(state.range(0));
+    QImage canvas(1120, 720, QImage::Format_ARGB32_Premultiplied);
+    std::unique_ptr<KitSectionPage> page = openSectionPage(library, canvas, library.notes);
+    QImage frame(QSize(1120, 720) * ratio, QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(ratio);
+    QScrollBar* bar = page->grid()->verticalScrollBar();
+    int step = 0;
+    for (auto _ : state) {
+        bar->setValue((++step * kTextScrollStep) % std::max(1, bar->maximum()));
+        QCoreApplication::processEvents();
+        QPainter painter(&frame);
+        page->grid()->viewport()->render(&painter);
+    }
+    labelFrames(state, ratio);
+    page.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+BENCHMARK(BM_TextItemsScrolling)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_TextDocumentsDrawnStraight(benchmark::State& state) {
+    const SectionLibrary& library = sectionLibrary();
+    const double ratio = static_cast<double>(state.range(0));
+    constexpr double kWidth = 800;
+    std::vector<std::unique_ptr<QTextDocument>> documents;
+    std::vector<double> tops;
+    double bottom = 0;
+    for (const std::shared_ptr<Item>& item : library.noteItems) {
+        documents.push_back(plimo::app::toTextDocument(item->attributedString()));
+        documents.back()->setDocumentMargin(0);
+        documents.back()->setTextWidth(kWidth);
+        tops.push_back(bottom);
+        bottom += documents.back()->size().height() + 4;
+    }
+    QImage frame(QSize(1120, 720) * ratio, QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(ratio);
+    int step = 0;
+    for (auto _ : state) {
+        const double top = (++step * kTextScrollStep) % std::max(1, static_cast<int>(bottom) - 720);
+        frame.fill(Qt::white);
+        QPainter painter(&frame);
+        for (std::size_t i = 0; i < documents.size(); ++i) {
+            const double height = documents[i]->size().height();
+            if (tops[i] + height < top || tops[i] > top + 720) {
+                continue;
+            }
+            painter.save();
+            painter.translate(38, tops[i] - top);
+            documents[i]->drawContents(&painter, QRectF(0, 0, kWidth, height));
+            painter.restore();
+        }
+    }
+    labelFrames(state, ratio);
+}
+BENCHMARK(BM_TextDocumentsDrawnStraight)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_NoteEditStart(benchmark::State& state) {
+    const SectionLibrary& library = sectionLibrary();
+    library.kit->setPermissions("view,edit_content");  // the editor opens only where the user may edit
+    QImage canvas(1120, 720, QImage::Format_ARGB32_Premultiplied);
+    std::unique_ptr<KitSectionPage> page = openSectionPage(library, canvas, library.notes);
+    const QModelIndex index = page->indexOf(*library.noteItems.front());
+    auto* cells = qobject_cast<plimo::app::CellDelegate*>(page->grid()->itemDelegate());
+    for (auto _ : state) {
+        if (!page->beginEditing(index, false)) {
+            state.SkipWithError("the note did not open");
+            break;
+        }
+        state.PauseTiming();
+        if (auto* cell = dynamic_cast<plimo::app::InlineNoteCell*>(cells->cellForIndex(index))) {
+            cell->endEditing();
+        }
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    page.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    library.kit->setPermissions("view");
+}
+BENCHMARK(BM_NoteEditStart)->Unit(benchmark::kMicrosecond);
+
+void BM_BareTextEditSetText(benchmark::State& state) {
+    const SectionLibrary& library = sectionLibrary();
+    const QString text = QString::fromStdString(library.longNote);
+    QTextEdit edit;
+    edit.resize(800, 400);
+    edit.show();
+    for (auto _ : state) {
+        edit.setPlainText(text);
+        benchmark::DoNotOptimize(edit.document()->size());
+        state.PauseTiming();
+        edit.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BareTextEditSetText)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

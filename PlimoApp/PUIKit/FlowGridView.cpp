@@ -345,6 +345,9 @@ void FlowGridView::relayout() {
     updateVisibleRange();
     viewport()->update();
     emit layoutUpdated();
+    // An open editor follows its cell, which the handlers of layoutUpdated have just
+    // placed (a note being edited grows by its formatting strip).
+    updateEditorGeometries();
 }
 
 void FlowGridView::scheduleRelayout() {

@@ -20,7 +20,8 @@ namespace {
 
 class NoteRows : public FlowGridLayoutSource {
 public:
-    QSize itemSize(const QModelIndex&, int) const override { return {460, 120}; }
+    QSize itemSize(const QModelIndex&, int) const override { return {460, height}; }
+    int height = 120;
 };
 
 // Does what the section page does with the cell's reports: keeps the typed text
@@ -114,6 +115,19 @@ TEST_F(NoteGrid, MarkupTypedWithCommandsIsReportedAndCommittedAtEscape) {
     ASSERT_NE(shown.textDocument(), nullptr);
     EXPECT_FALSE(shown.textDocument()->toPlainText().startsWith(QStringLiteral("* ")))
         << shown.textDocument()->toPlainText().toStdString() << "at rest the Markdown shows as formatting";
+}
+
+TEST_F(NoteGrid, TheEditorFollowsItsRowWhenTheRowGrows) {
+    show({textItem("note", ItemType::inlineNote, "one\ntwo\nthree")});
+    InlineNoteCell& shown = cell(0);
+    ASSERT_TRUE(shown.beginEditing(false));
+    ASSERT_NE(shown.editor(), nullptr);
+    EXPECT_EQ(shown.editor()->height(), 120);
+    // The page makes room for the formatting strip: the row grows under the editor.
+    source.height = 200;
+    grid.relayout();
+    EXPECT_EQ(shown.editor()->height(), 200);
+    EXPECT_EQ(shown.editor()->geometry().top(), grid.visualRect(grid.model()->index(0, 0)).top());
 }
 
 TEST_F(NoteGrid, ReturnEndsAHeadingAndCtrlReturnEndsANote) {

@@ -2,8 +2,9 @@
 // the insert header, a release with the " Legacy version" banner, the "Sync error"
 // banner, a revoked kit, the loading bar's three states, the section menu for an
 // editor and a reader, the version menu in its four shapes, a section's grid of
-// pictures, colours, a heading and a note, and the recovered assets. Each case has a
-// library of its own in memory, kept for the program's run.
+// pictures, colours, a heading and a note, and the recovered assets; in the area
+// "textcells", a note at rest, selected and being edited beside a first and a later
+// heading. Each case has a library of its own in memory, kept for the program's run.
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -27,6 +28,7 @@
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
 #include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitVersionMenu.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardPageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
@@ -326,7 +328,56 @@ std::unique_ptr<QWidget> recoveredAssetsPage() {
     return page;
 }
 
+enum class NoteLook { rest, selected, editing };
+
+// "Logos" of the draft with its headings and a note between them, the note as `look` says.
+std::unique_ptr<QWidget> notePage(NoteLook look) {
+    const KitPageLibrary library = kitPageLibrary("view,edit,edit_content", 0);
+    ObjectContext& context = *library.session->mainMOC();
+    auto note = context.insertNewObject<Item>(Item::entityName);
+    note->setID("note");
+    note->setKitID("K1");
+    note->setVersionNumber(0);
+    note->setVersion(library.draft);
+    note->setSection(library.logos);
+    note->setSectionID(library.logos->id());
+    note->setStatus("active");
+    note->setType(rawValue(ItemType::inlineNote));
+    note->setContent(
+        "Use the **primary** mark on light backgrounds, see [the guide](https://plimo.example/guide).\n"
+        "- keep one x-height clear\n- never stretch it\n\n1. check the contrast\n2. export as SVG");
+    note->setDisplayOrder(0.5);
+    note->setLastSync(Date(std::chrono::seconds(1)));
+    context.save();
+    std::unique_ptr<KitController> page = kitPageCase(library, library.draft);
+    auto* section = dynamic_cast<KitSectionPage*>(page->contentPageController()->currentPage());
+    // The grid lays its rows out again on the event loop's next turns.
+    const auto settle = [] {
+        const QDeadlineTimer settled(300);
+        while (!settled.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+    };
+    if (section != nullptr) {
+        settle();
+        const QModelIndex index = section->indexOf(*note);
+        if (look == NoteLook::selected) {
+            section->grid()->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+        } else if (look == NoteLook::editing) {
+            section->beginEditing(index, false);
+        }
+        settle();
+    }
+    return page;
+}
+
 const ScreenCaseRegistrar registrar({
+    {QStringLiteral("textcells"), QStringLiteral("note-at-rest"), kKitPageScreenSize,
+     [] { return notePage(NoteLook::rest); }},
+    {QStringLiteral("textcells"), QStringLiteral("note-selected"), kKitPageScreenSize,
+     [] { return notePage(NoteLook::selected); }},
+    {QStringLiteral("textcells"), QStringLiteral("note-editing"), kKitPageScreenSize,
+     [] { return notePage(NoteLook::editing); }},
     {QStringLiteral("kit"), QStringLiteral("section-grid-assets"), kKitPageScreenSize, sectionGridPage},
     {QStringLiteral("kit"), QStringLiteral("recovered-assets"), kKitPageScreenSize, recoveredAssetsPage},
     {QStringLiteral("kit"), QStringLiteral("page-draft"), kKitPageScreenSize, draftPage},
