@@ -26,6 +26,7 @@
 #include "PlimoCore/Models/Catalog/ItemType.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Models/General/AssetType.hpp"
+#include "PlimoCore/Models/General/PasteboardType.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
@@ -43,6 +44,7 @@
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
 #include "PlimoApp/UI/Panels/FontPanel/FontPanel.hpp"
 #include "tests/support/ImageFixtures.hpp"
+#include "tests/support/RecordingMetrics.hpp"
 #include "tests/support/TempDir.hpp"
 #include "tests/support/app/AppCloudFlow.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
@@ -483,6 +485,40 @@ TEST_F(EditFlow, AnEmptySectionOffersPasteAndTakesDropsAtItsEnd) {
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(viewport(), &leave);
     EXPECT_FALSE(page()->insertionBar()->isVisible());
+}
+
+TEST_F(EditFlow, PastedDesignToolDataIsSentBackWithThePlaceWrittenIn) {
+    test::RecordingMetrics metrics;
+    const std::vector<std::shared_ptr<Item>> items = page()->items();
+    select(0);
+    const std::string sketch = R"({"layers":[{"id":"L1"}]})";
+    MemoryPasteboard pasteboard;
+    PasteboardItem data;
+    data.setData(PasteboardType::sketchPlugin, PasteboardItem::Data(sketch.begin(), sketch.end()));
+    PasteboardItem file = PasteboardItem::withString("/tmp/also-here.png");
+    ASSERT_TRUE(pasteboard.writeItems({data, file}));
+
+    page()->performPaste(pasteboard);
+    const std::vector<PasteboardItem> after = pasteboard.items();
+    ASSERT_EQ(after.size(), 1U) << "only the design tool data stays";
+    const std::optional<nlohmann::json> written = after.front().propertyList(PasteboardType::sketchPlugin);
+    ASSERT_TRUE(written && written->is_object());
+    EXPECT_EQ(written->value("kit_uuid", std::string()), demo_.iconsKitID);
+    EXPECT_EQ(written->value("section_uuid", std::string()), page()->section()->id());
+    EXPECT_EQ(written->value("item_uuid", std::string()), items.size() > 1 ? items[1]->id() : std::string());
+    const std::vector<test::RecordingMetrics::Event> events = metrics.events();
+    EXPECT_NE(std::find(events.begin(), events.end(), test::RecordingMetrics::Event{"Paste", {{"contents", "Sketch"}}}),
+              events.end());
+
+    // Data that is no JSON object leaves the clipboard as it was.
+    const std::string broken = "[1,2]";
+    PasteboardItem bad;
+    bad.setData(PasteboardType::sketchPlugin, PasteboardItem::Data(broken.begin(), broken.end()));
+    pasteboard.clearContents();
+    ASSERT_TRUE(pasteboard.writeItems({bad}));
+    page()->performPaste(pasteboard);
+    ASSERT_EQ(pasteboard.items().size(), 1U);
+    EXPECT_EQ(pasteboard.items().front().string(PasteboardType::sketchPlugin), std::optional<std::string>(broken));
 }
 
 // The brand kit: a released version beside a draft of four sections (headings, files,
