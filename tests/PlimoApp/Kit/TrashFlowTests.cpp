@@ -1,28 +1,41 @@
-// A user of the demo space opens a kit's "Recently deleted" page against the
-// stand-in service: the items the stand-in trashed are listed, one is restored and
+// A user of the demo space against the stand-in service drops a file from the file
+// manager onto a section of the kit navigator, which imports it there; and opens a
+// kit's "Recently deleted" page: the items the stand-in trashed are listed, one is restored and
 // the stand-in holds it active again, the other is deleted for good after the
 // confirmation, and the page ends on its empty state. A restore that lands while
 // the confirmation is open keeps that item out of the deletion.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
+#include <QMimeData>
 #include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
+#include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitMessageView.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitTrashController.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
+#include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorColumn.hpp"
+#include "tests/support/RecordingMetrics.hpp"
 #include "tests/support/app/AppCloudFlow.hpp"
 #include "tests/support/cloud/DemoSeed.hpp"
 
@@ -41,6 +54,7 @@ protected:
                 trashed_.push_back(id);
             }
         }
+        before_ = cloud_.data().itemIDs(demo_.brandKitID, 0);
     }
 
     void SetUp() override {
@@ -136,6 +150,7 @@ protected:
 
     test::DemoContent demo_;
     std::vector<std::string> trashed_;
+    std::vector<std::string> before_;  // the draft's items at the service before the test
 };
 
 TEST_F(TrashFlow, TrashedItemsAreRestoredOrDeletedForGood) {
@@ -207,6 +222,61 @@ TEST_F(TrashFlow, DeleteAllClearsTheTrashAfterAsking) {
     for (const std::string& id : trashed_) {
         ASSERT_TRUE(waitFor([&] { return cloudStatus(id) != "trashed"; })) << id;
     }
+}
+
+// The same user and demo, at the kit navigator.
+using NavigatorDropFlow = TrashFlow;
+
+TEST_F(NavigatorDropFlow, AFileDroppedOntoANavigatorSectionIsImportedThere) {
+    openTrash();  // the kit page, on its draft
+    KitController* kit = kitPage();
+    kit->goTo(SubNavPoint(KitNavPoint::version(kit->kit()->draft())), false);
+    KitNavigatorColumn* column = kit->column();
+    int photography = -1;
+    ASSERT_TRUE(waitFor([&] {
+        for (std::size_t index = 0; index < column->sectionHeaders().size(); ++index) {
+            if (column->sectionHeaders()[index]->textField()->text() == QStringLiteral("Photography")) {
+                photography = static_cast<int>(index);
+            }
+        }
+        return photography >= 0 && column->insertHeader() != nullptr;
+    }));
+    QCoreApplication::processEvents();
+    column->content()->layout()->activate();
+
+    QImage picture(30, 20, QImage::Format_ARGB32);
+    picture.fill(QColor(12, 200, 90));
+    const QString path = QDir::temp().filePath(QStringLiteral("plimo-dropped-sunrise.png"));
+    ASSERT_TRUE(picture.save(path, "PNG"));
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(path)});
+    test::RecordingMetrics metrics;
+    const QPoint at = column->sectionFrame(photography).center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(column->content(), &enter);
+    EXPECT_TRUE(column->headerAt(photography)->isDropTarget());
+    QDropEvent drop(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(column->content(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_FALSE(column->headerAt(photography)->isDropTarget());
+    const test::RecordingMetrics::Event added{"Added assets", {{"target", "Section Navigator"}}};
+    const std::vector<test::RecordingMetrics::Event> events = metrics.events();
+    EXPECT_NE(std::find(events.begin(), events.end(), added), events.end());
+
+    // The stand-in ends up with a new asset item in that section.
+    const std::shared_ptr<Section> section = column->model().section(photography);
+    ASSERT_TRUE(section);
+    ASSERT_TRUE(waitFor([&] {
+        for (const std::string& id : cloud_.data().itemIDs(demo_.brandKitID, 0)) {
+            const nlohmann::json body = cloud_.data().itemBody(demo_.brandKitID, 0, id);
+            if (body.value("section_uuid", std::string()) == section->id() &&
+                std::find(before_.begin(), before_.end(), id) == before_.end()) {
+                return true;
+            }
+        }
+        return false;
+    })) << "the dropped file reaches the section at the service";
+    QFile::remove(path);
 }
 
 }  // namespace

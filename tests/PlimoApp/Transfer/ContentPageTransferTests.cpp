@@ -379,3 +379,48 @@ TEST(ContentPageDrops, ABasePageRefusesDropsAndTellsOutsideDragsWhy) {
 
 }  // namespace
 }  // namespace plimo::app
+
+#include "PlimoApp/UI/Preview/ImagePreviewCell.hpp"
+
+namespace plimo::app {
+namespace {
+
+// Runs the UI clock forward in small steps until `condition` holds (at most 2 s of it).
+bool runClockUntil(const std::function<bool()>& condition) {
+    for (int step = 0; step < 40 && !condition(); ++step) {
+        testing::testClock().advance(0.05);
+        testing::waitRunningDueTimers(condition, 50);
+    }
+    return condition();
+}
+
+TEST_F(ContentPageTransferFlow, ThePreviewZoomsOutOfItsGridCellAndBackIntoIt) {
+    std::vector<std::shared_ptr<Item>> items{placeAsset(*draft, "A0", "Zero"), placeAsset(*draft, "A1", "One")};
+    for (const std::shared_ptr<Item>& item : items) {
+        storeFile(*item->asset());
+        item->asset()->setIsDownloaded(true);
+    }
+    show(items);
+    select({1});
+    page.showPreview(model.index(1, 0));
+    PreviewView* preview = page.previewView();
+    ASSERT_NE(preview, nullptr);
+    auto* cell = dynamic_cast<ImagePreviewCell*>(preview->currentCell());
+    ASSERT_NE(cell, nullptr) << "a picture's page is an image cell";
+    EXPECT_EQ(cell->item(), items[1]);
+    const PreviewTransition zoom = preview->transition(model.index(1, 0));
+    ASSERT_TRUE(zoom.gridFrame.has_value());
+    EXPECT_TRUE(cell->isTransitioning()) << "opening starts on the grid's cell";
+    ASSERT_TRUE(runClockUntil([&] { return !cell->isTransitioning(); }));
+    EXPECT_EQ(cell->geometry(), zoom.target);
+
+    QTest::keyClick(preview, Qt::Key_Escape);
+    EXPECT_FALSE(page.isPreviewing()) << "the page has its keyboard back at once";
+    EXPECT_TRUE(cell->isTransitioning());
+    ASSERT_TRUE(runClockUntil([&] { return !preview->isVisible(); }));
+    EXPECT_FALSE(cell->isTransitioning());
+    EXPECT_EQ(cell->geometry(), *zoom.gridFrame) << "it closes onto the grid's cell";
+}
+
+}  // namespace
+}  // namespace plimo::app
