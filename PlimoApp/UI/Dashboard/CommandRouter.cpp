@@ -296,7 +296,14 @@ void CommandRouter::installCommandItems(QMenuBar& bar) {
     undo->setShortcut(QKeySequence::Undo);
     auto* redo = new QAction(QStringLiteral("Redo"), edit);
     redo->setObjectName(kRedoActionName);
-    redo->setShortcut(QKeySequence::Redo);
+    // Ctrl+Shift+Z on every platform theme, besides the theme's own redo keys.
+    QList<QKeySequence> redoKeys{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)};
+    for (const QKeySequence& keys : QKeySequence::keyBindings(QKeySequence::Redo)) {
+        if (!redoKeys.contains(keys)) {
+            redoKeys.append(keys);
+        }
+    }
+    redo->setShortcuts(redoKeys);
     QObject::connect(undo, &QAction::triggered, undo, [undo] {
         if (DashboardController* dashboard = DashboardController::current();
             dashboard != nullptr && dashboard->commandRouter().validateUndo(*undo)) {

@@ -11,6 +11,7 @@
 #include "PlimoApp/UI/Dashboard/ContentNavigationView.hpp"
 #include "PlimoApp/UI/Dashboard/ContentPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitsController.hpp"
+#include "PlimoApp/UI/Dashboard/Inspectors/ItemInspector.hpp"
 #include "PlimoApp/UI/Dashboard/MembersController.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
 
@@ -98,6 +99,12 @@ bool ContentNavigator::validateMenuAction(MenuAction action, MenuItem& item) {
             return page->isPreviewing() || page->grid()->selectionModel()->hasSelection();
         }
         return false;
+    case MenuAction::editTags:
+        if (auto* page = dynamic_cast<ContentPage*>(current)) {
+            auto* panel = qobject_cast<ItemInspector*>(page->inspector()->currentController());
+            return panel != nullptr && panel->sectionIndex(InspectorSection::Identifier::tags).has_value();
+        }
+        return false;
     case MenuAction::goBack:
         return contentPageController_->cursor() >= 1 && contentPageController_->previousPage() != nullptr;
     case MenuAction::goForward:
@@ -122,6 +129,16 @@ void ContentNavigator::performMenuAction(MenuAction action, MenuItem& item) {
         }
         return;
     case MenuAction::reloadView: refresh(); return;
+    case MenuAction::editTags:
+        if (auto* page = dynamic_cast<ContentPage*>(contentPageController_->currentPage())) {
+            if (page->isInspectorHidden()) {
+                page->setInspectorHidden(false, true);
+            }
+            if (auto* panel = qobject_cast<ItemInspector*>(page->inspector()->currentController())) {
+                panel->focusTagInput();
+            }
+        }
+        return;
     case MenuAction::togglePreview:
         if (auto* page = dynamic_cast<ContentPage*>(contentPageController_->currentPage())) {
             page->togglePreview();

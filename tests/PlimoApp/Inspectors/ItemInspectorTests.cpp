@@ -184,7 +184,6 @@ TEST_F(InspectorTest, NameRowsOfEmptyNames) {
     ASSERT_NE(cell<TextCell>(Identifier::basicInfo, 0), nullptr);
     EXPECT_EQ(cell<TextCell>(Identifier::basicInfo, 0)->text(), QStringLiteral("Unnamed Asset"));
     EXPECT_EQ(panel().listView()->rowCount(0), 1) << "no notes row without notes on a read-only asset";
-    released->setVersionNumber(2);
 }
 
 TEST_F(InspectorTest, RenameTypedAndUndoneFollowsTheStore) {
@@ -280,6 +279,29 @@ TEST_F(InspectorTest, ColourChangeIsUndoable) {
     deliverChanges();
     EXPECT_EQ(cell<ColorBoxCell>(Identifier::alternateCuts, 0)->swatchColor(), QColor(255, 0, 0));
     EXPECT_EQ(cell<ColorFormatCell>(Identifier::alternateCuts, 1)->detailLabel()->text(), QStringLiteral("#FF0000"));
+}
+
+TEST_F(InspectorTest, AStoredChangeThatAddsASectionRebuildsIt) {
+    column.setSelection(&selection);
+    const std::shared_ptr<KitVersion> released = makeVersion("K1", 2);
+    const auto item = placeAsset(*released, "r", "Photo", AssetType::png);
+    main().save();
+    inspect(item);
+    EXPECT_FALSE(panel().sectionIndex(Identifier::tags)) << "read-only without tags";
+    item->asset()->setKeywords(std::string("sunset"));  // a pull brings a first tag
+    item->asset()->setFileHash("changed");
+    deliverChanges();
+    ASSERT_TRUE(panel().sectionIndex(Identifier::tags));
+    EXPECT_EQ(panel().tags(), std::vector<QString>{QStringLiteral("sunset")});
+    EXPECT_EQ(column.currentController(), column.itemVC());
+}
+
+TEST_F(InspectorTest, TheThumbnailWaitsForTheDownload) {
+    column.setSelection(&selection);
+    const auto item = placeAsset(*draft, "a", "Logo", AssetType::png);
+    inspect(item);
+    EXPECT_TRUE(panel().image().isNull()) << "not downloaded: nothing asked yet";
+    EXPECT_EQ(panel().fileKey(), item->asset()->fileKey());
 }
 
 }  // namespace

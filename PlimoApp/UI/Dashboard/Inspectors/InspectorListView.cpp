@@ -91,9 +91,11 @@ InspectorListView::InspectorListView(QWidget* parent) : QScrollArea(parent), con
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
-    content_->setAutoFillBackground(false);
     setWidget(content_);
+    // Clear all the way down: the column's own background shows through.
+    content_->setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
 }
 
 InspectorListView::~InspectorListView() {

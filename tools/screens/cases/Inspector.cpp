@@ -1,0 +1,193 @@
+// The inspector column: empty, and the asset panel for a vector file, a colour with
+// one format row under the pointer, a text style, a design-tool layer style and a
+// released item; the name being edited, the tag input holding text and a section
+// header under the pointer with its button.
+#include <QCoreApplication>
+#include <QEnterEvent>
+#include <memory>
+#include <string>
+
+#include "PlimoCore/Models/Accounts/KitVersion.hpp"
+#include "PlimoCore/Models/Accounts/Scope.hpp"
+#include "PlimoCore/Models/Accounts/ScopeKit.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Models/Catalog/Color.hpp"
+#include "PlimoCore/Models/Catalog/Item.hpp"
+#include "PlimoCore/Session/Session.hpp"
+#include "PlimoApp/PUIKit/VQTextField.hpp"
+#include "PlimoApp/UI/CollectionViewCells/TextCell.hpp"
+#include "PlimoApp/UI/Dashboard/Inspectors/ColorFormatCell.hpp"
+#include "PlimoApp/UI/Dashboard/Inspectors/InputFooterView.hpp"
+#include "PlimoApp/UI/Dashboard/Inspectors/InspectorController.hpp"
+#include "PlimoApp/UI/Dashboard/Inspectors/InspectorSectionHeader.hpp"
+#include "PlimoApp/UI/Dashboard/Inspectors/ItemInspector.hpp"
+#include "tools/screens/ScreenCase.hpp"
+
+namespace plimo::app::screens {
+namespace {
+
+const QSize kInspectorScreenSize{240, 640};
+
+// A kit "Brand Basics" whose draft and first release each place one asset.
+struct InspectorLibrary {
+    std::shared_ptr<Session> session;
+    std::shared_ptr<ScopeKit> kit;
+    std::shared_ptr<KitVersion> draft;
+    std::shared_ptr<KitVersion> release;
+};
+
+InspectorLibrary& inspectorLibrary() {
+    static InspectorLibrary made = [] {
+        ensureScreensConfig();
+        InspectorLibrary library;
+        library.session = makeScreensSession();
+        ObjectContext& context = *library.session->mainMOC();
+        auto space = context.insertNewObject<Scope>(std::string(Scope::entityName));
+        space->setId("S1");
+        space->setUuid("S1");
+        space->setName("Studio");
+        space->setStatus("active");
+        space->setAccessStatus("active");
+        space->setAccessRole("admin");
+        library.kit = context.insertNewObject<ScopeKit>(std::string(ScopeKit::entityName));
+        library.kit->setKitID("K1");
+        library.kit->setName("Brand Basics");
+        library.kit->setScope(space);
+        library.kit->setStatus("active");
+        library.kit->setAccessStatus("active");
+        library.kit->setAccessRole("admin");
+        library.kit->setPermissions("view,edit,edit_content");
+        for (std::int64_t number : {0, 1}) {
+            auto version = context.insertNewObject<KitVersion>(KitVersion::entityName);
+            version->setKitID("K1");
+            version->setVersionNumber(number);
+            version->setVersionIdentifier(number == 0 ? "0.0" : "1.0");
+            version->setScopeID("S1");
+            version->setStatus("active");
+            (number == 0 ? library.draft : library.release) = version;
+        }
+        return library;
+    }();
+    return made;
+}
+
+std::shared_ptr<Item> inspectorAsset(const std::string& id, const std::string& name, AssetType type, bool released,
+                                     const std::string& keywords = "") {
+    InspectorLibrary& library = inspectorLibrary();
+    ObjectContext& context = *library.session->mainMOC();
+    const std::shared_ptr<KitVersion>& version = released ? library.release : library.draft;
+    auto asset = context.insertNewObject<Asset>(Asset::entityName);
+    asset->setID("asset-" + id);
+    asset->setScopeID("S1");
+    asset->setType(rawValue(type));
+    asset->setName(name);
+    asset->setFileSize(48'200);
+    asset->setWidth(120);
+    asset->setHeight(80);
+    asset->setCreatedAt(Date(std::chrono::sys_days(std::chrono::year(2026) / 3 / 4)));
+    asset->setNotes(std::optional<std::string>(released ? "" : "The orange of our wordmark."));
+    if (!keywords.empty()) {
+        asset->setKeywords(keywords);
+    }
+    auto item = context.insertNewObject<Item>(Item::entityName);
+    item->setID(id);
+    item->setKitID("K1");
+    item->setVersionNumber(version->versionNumber());
+    item->setVersion(version);
+    item->setStatus("active");
+    item->setType("asset");
+    item->setAsset(asset);
+    item->setAssetID(asset->id());
+    return item;
+}
+
+std::unique_ptr<InspectorController> columnShowing(const std::shared_ptr<Item>& item) {
+    auto column = std::make_unique<InspectorController>();
+    column->resize(kInspectorScreenSize);
+    if (item) {
+        ItemInspector* panel = column->itemVC();
+        panel->configure(inspectorLibrary().kit, item);
+        column->show(panel);
+    }
+    return column;
+}
+
+std::unique_ptr<QWidget> colourCase() {
+    const auto item = inspectorAsset("orange", "Plimo Orange", AssetType::color, false, "brand,warm");
+    auto color = inspectorLibrary().session->mainMOC()->insertNewObject<Color>(Color::entityName);
+    color->setAsset(item->asset());
+    color->update(ColorValue(1.0, 0.42, 0.1, 1.0));
+    auto column = columnShowing(item);
+    if (auto* format = qobject_cast<ColorFormatCell*>(column->itemVC()->listView()->cellForRow({1, 2}))) {
+        format->setHighlighted(true, false);
+    }
+    return column;
+}
+
+std::unique_ptr<QWidget> layerStyleCase() {
+    const auto item = inspectorAsset("card", "Card Shadow", AssetType::skLayerStyle, false, "cards");
+    item->asset()->setMetaValue({{"fills", {"0.98,0.98,0.98,1"}},
+                                 {"borders", {"0.85,0.85,0.85,1,inside,1"}},
+                                 {"shadows", {"0,0,0,0.2,0,2,6,0"}}},
+                                AssetMeta::Key::sketchStyleAttributes);
+    return columnShowing(item);
+}
+
+std::unique_ptr<QWidget> textStyleCase() {
+    const auto item = inspectorAsset("body", "Body Text", AssetType::textStyle, false);
+    item->asset()->addTextStyle();
+    return columnShowing(item);
+}
+
+std::unique_ptr<QWidget> nameEditingCase() {
+    auto column = columnShowing(inspectorAsset("edit", "Wordmark", AssetType::svg, false, "logo"));
+    if (auto* name = qobject_cast<TextCell*>(column->itemVC()->listView()->cellForRow({0, 0}))) {
+        column->QWidget::show();
+        name->beginEditing();
+    }
+    return column;
+}
+
+std::unique_ptr<QWidget> tagInputCase() {
+    auto column = columnShowing(inspectorAsset("tags", "Wordmark", AssetType::svg, false, "logo,primary"));
+    ItemInspector* panel = column->itemVC();
+    const std::optional<int> tags = panel->sectionIndex(InspectorSection::Identifier::tags);
+    if (auto* footer = tags ? qobject_cast<InputFooterView*>(panel->listView()->supplementaryView(
+                                  InspectorListDataSource::Supplementary::footer, *tags))
+                            : nullptr) {
+        footer->textField()->setText(QStringLiteral("print, dark"));
+    }
+    return column;
+}
+
+std::unique_ptr<QWidget> hoveredHeaderCase() {
+    auto column = columnShowing(inspectorAsset("hover", "Wordmark", AssetType::svg, false, "logo"));
+    ItemInspector* panel = column->itemVC();
+    const std::optional<int> tags = panel->sectionIndex(InspectorSection::Identifier::tags);
+    if (auto* header = tags ? qobject_cast<InspectorSectionHeader*>(panel->listView()->supplementaryView(
+                                  InspectorListDataSource::Supplementary::header, *tags))
+                            : nullptr) {
+        header->setHoveredTitleColor(QColor(255, 97, 97));
+        header->setHasButton(true);
+        QEnterEvent enter(QPointF(40, 10), QPointF(40, 10), QPointF(40, 10));
+        QCoreApplication::sendEvent(header->view(), &enter);
+    }
+    return column;
+}
+
+const ScreenCaseRegistrar inspectorRegistrar({
+    {QStringLiteral("inspector"), QStringLiteral("empty"), kInspectorScreenSize, [] { return columnShowing(nullptr); }},
+    {QStringLiteral("inspector"), QStringLiteral("asset-svg"), kInspectorScreenSize,
+     [] { return columnShowing(inspectorAsset("svg", "Wordmark", AssetType::svg, false, "logo,primary")); }},
+    {QStringLiteral("inspector"), QStringLiteral("asset-colour"), kInspectorScreenSize, colourCase},
+    {QStringLiteral("inspector"), QStringLiteral("asset-text-style"), kInspectorScreenSize, textStyleCase},
+    {QStringLiteral("inspector"), QStringLiteral("asset-layer-style"), kInspectorScreenSize, layerStyleCase},
+    {QStringLiteral("inspector"), QStringLiteral("asset-released"), kInspectorScreenSize,
+     [] { return columnShowing(inspectorAsset("png", "Hero Photo", AssetType::png, true)); }},
+    {QStringLiteral("inspector"), QStringLiteral("name-editing"), kInspectorScreenSize, nameEditingCase},
+    {QStringLiteral("inspector"), QStringLiteral("tag-input"), kInspectorScreenSize, tagInputCase},
+    {QStringLiteral("inspector"), QStringLiteral("header-hovered"), kInspectorScreenSize, hoveredHeaderCase},
+});
+
+}  // namespace
+}  // namespace plimo::app::screens
