@@ -1,5 +1,7 @@
 #include "PlimoApp/UI/Dashboard/MembersController.hpp"
 
+#include "PlimoApp/UI/Dashboard/Inspectors/ScopeMemberInspector.hpp"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -107,7 +109,8 @@ MembersController::MembersController(std::shared_ptr<Session> session, ImageLoad
     : ContentPage(parent),
       session_(session),
       model_(new MembersModel(this)),
-      filterField_(new InputField(QFont(), 24)) {
+      filterField_(new InputField(QFont(), 24)),
+      images_(images) {
     setTitle(QStringLiteral("Users"));
     grid()->setItemDelegate(new MemberListCell(grid()));
     grid()->setModel(model_);
@@ -275,13 +278,16 @@ void MembersController::itemsSelected(const QModelIndexList& indexes) {
         return;
     }
     setInspectorHidden(false, true);
-    const std::shared_ptr<Account> account = member->account();
-    inspector()->showSubject(account ? toQString(account->name()) : QString());
+    if (auto* panel = qobject_cast<ScopeMemberInspector*>(inspector()->scopeMemberVC())) {
+        panel->setImageSource(images_);
+        panel->configure(member);
+        inspector()->show(panel);
+    }
 }
 
 void MembersController::itemsDeselected(const QModelIndexList&) {
     if (grid()->selectionModel()->selectedIndexes().isEmpty()) {
-        inspector()->showSubject(QString());
+        inspector()->show(nullptr);
     }
 }
 

@@ -4,7 +4,7 @@
 // name, ignoring case and accents (the text trimmed; blank lists everyone).
 // Return in the filter selects the first member; with no match it keeps the text
 // and the empty result, so field and list agree. A selected member shows in the
-// inspector column.
+// inspector column: the member inspector.
 //
 // The title bar offers the filter, "Manage" (with the right to change roles) and
 // "Add users" (with the right to invite), which open the space's web pages.
@@ -106,6 +106,7 @@ private:
     QString filter_;  // trimmed
     bool canManage_ = false;
     bool canInvite_ = false;
+    ImageLoading* images_;  // the avatars' source for the member inspector too; null: the shared store
 };
 
 }  // namespace plimo::app

@@ -3,6 +3,7 @@
 // inspector); the kit switcher narrows the kits as the user types, Return opens
 // the kit with its column.
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
@@ -10,14 +11,17 @@
 #include <gtest/gtest.h>
 
 #include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/PUIKit/InputField.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/MenuController.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
+#include "PlimoApp/UI/Dashboard/DashboardPageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/GlobalNavigator/NavigatorController.hpp"
 #include "PlimoApp/UI/Dashboard/HomeController.hpp"
+#include "PlimoApp/UI/Dashboard/Inspectors/ScopeMemberInspector.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorColumn.hpp"
 #include "PlimoApp/UI/Dashboard/KitSwitcher.hpp"
@@ -70,7 +74,25 @@ TEST_F(ContentCloudFlow, TheUsersPageListsAndFiltersTheMembers) {
     EXPECT_EQ(members->memberNames(), QStringList{QStringLiteral("Ann Smith")});
     QTest::keyClick(members->filterField()->textField(), Qt::Key_Return);
     EXPECT_EQ(members->memberNames(), QStringList{QStringLiteral("Ann Smith")}) << "Return keeps the result";
-    EXPECT_EQ(members->inspector()->subject(), QStringLiteral("Ann Smith"));
+    // The member inspector shows her, with the kits she joined; a kit's row opens the kit.
+    auto* inspector = qobject_cast<ScopeMemberInspector*>(members->inspector()->currentController());
+    ASSERT_NE(inspector, nullptr);
+    EXPECT_EQ(inspector->nameField()->text(), QStringLiteral("Ann Smith"));
+    InspectorListView* kits = inspector->listView();
+    ASSERT_EQ(kits->rowCount(0), 2);
+    EXPECT_EQ(kits->cellForRow({0, 0})->accessibleName(), QStringLiteral("Brand: Member"));
+    EXPECT_EQ(kits->cellForRow({0, 1})->accessibleName(), QStringLiteral("Icons: Member"));
+    const QPoint row = kits->rowFrame({0, 1}).center();
+    QWidget* under = kits->contentWidget()->childAt(row);
+    QWidget* target = under != nullptr ? under : kits->contentWidget();
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(kits->contentWidget(), row));
+    ASSERT_TRUE(waitFor([&] {
+        Page* page = dashboard() != nullptr ? dashboard()->pageController()->currentPage() : nullptr;
+        const auto* shown =
+            page != nullptr ? dynamic_cast<const DashboardPageDescription*>(page->pageDescription().get()) : nullptr;
+        return shown != nullptr && shown->navPoint().kind() == NavPoint::Kind::kit &&
+               shown->navPoint().scopeKit()->name() == "Icons";
+    }));
 }
 
 TEST_F(ContentCloudFlow, TheKitSwitcherOpensTheTypedKit) {

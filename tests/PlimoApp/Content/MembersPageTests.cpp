@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include "PlimoApp/PUIKit/ImageLoading.hpp"
 #include "PlimoApp/PUIKit/Toolbar.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
+#include "PlimoApp/UI/Dashboard/Inspectors/ScopeMemberInspector.hpp"
 #include "PlimoApp/UI/Dashboard/MembersController.hpp"
 #include "PlimoApp/UI/Dashboard/TitleBar.hpp"
 #include "tests/support/SpaceKitFixture.hpp"
@@ -94,7 +96,9 @@ TEST_F(MembersPage, FilterIgnoresBlanksCaseAndAccents) {
 
     type(QStringLiteral("ann"));
     QTest::keyClick(page.filterField()->textField(), Qt::Key_Return);
-    EXPECT_EQ(page.inspector()->subject(), QStringLiteral("Ann Lee")) << "Return selects the first member";
+    auto* inspector = qobject_cast<ScopeMemberInspector*>(page.inspector()->currentController());
+    ASSERT_NE(inspector, nullptr) << "Return selects the first member";
+    EXPECT_EQ(inspector->nameField()->text(), QStringLiteral("Ann Lee"));
     EXPECT_FALSE(page.isInspectorHidden());
 }
 

@@ -25,22 +25,12 @@
 #include "PlimoApp/UI/Feedback/WebViewModalController.hpp"
 #include "tests/support/SessionFixture.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
+#include "tests/support/app/HeldImages.hpp"
 
 namespace plimo::app {
 namespace {
 
-// Holds every request; the test answers them in any order.
-class HeldImages final : public ImageLoading {
-public:
-    struct Request {
-        QString url;
-        Completion completion;
-    };
-    void loadImage(const QString& url, Progress, Completion completion) override {
-        requests.push_back({url, std::move(completion)});
-    }
-    std::vector<Request> requests;
-};
+using testing::HeldImages;
 
 QImage solidImage(const QColor& color) {
     QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);

@@ -9,22 +9,10 @@
 
 #include "PlimoApp/PUIKit/ImageLoading.hpp"
 #include "PlimoApp/UI/Panels/PanelListModel.hpp"
+#include "tests/support/app/HeldImages.hpp"
 
 namespace plimo::app {
 namespace {
-
-// Holds each load until the test answers it.
-class HeldLoader : public ImageLoading {
-public:
-    struct Load {
-        QString url;
-        Completion completion;
-    };
-    void loadImage(const QString& url, Progress, Completion completion) override {
-        loads.push_back({url, std::move(completion)});
-    }
-    std::vector<Load> loads;
-};
 
 QImage panelTestPicture(QColor color) {
     QImage image(4, 4, QImage::Format_ARGB32);
@@ -39,19 +27,19 @@ TEST(PanelListModelImages, PicturesReplaceTheirRowsImageUnlessFailedOrStale) {
         {{PanelRow::Kind::entry, QStringLiteral("Studio"), placeholder, false, QStringLiteral("https://a/1")},
          {PanelRow::Kind::entry, QStringLiteral("Plain"), placeholder, false, QString()},
          {PanelRow::Kind::entry, QStringLiteral("Broken"), placeholder, false, QStringLiteral("https://a/2")}});
-    HeldLoader loader;
+    testing::HeldImages loader;  // holds each load until the test answers it
     model.loadImages(loader);
-    ASSERT_EQ(loader.loads.size(), 2U);  // rows without an address ask for nothing
-    EXPECT_EQ(loader.loads[0].url, "https://a/1");
+    ASSERT_EQ(loader.requests.size(), 2U);  // rows without an address ask for nothing
+    EXPECT_EQ(loader.requests[0].url, "https://a/1");
 
-    loader.loads[0].completion(ImageResult::success(panelTestPicture(Qt::red)));
-    loader.loads[1].completion(ImageResult::failure(FetchError{}));
+    loader.requests[0].completion(ImageResult::success(panelTestPicture(Qt::red)));
+    loader.requests[1].completion(ImageResult::failure(FetchError{}));
     EXPECT_EQ(model.index(0).data(Qt::DecorationRole).value<QImage>().pixelColor(0, 0), QColor(Qt::red));
     EXPECT_EQ(model.index(2).data(Qt::DecorationRole).value<QImage>(), placeholder);
 
     model.loadImages(loader);
     model.setRows({{PanelRow::Kind::entry, QStringLiteral("Other"), placeholder, false, QString()}});
-    loader.loads[2].completion(ImageResult::success(panelTestPicture(Qt::blue)));
+    loader.requests[2].completion(ImageResult::success(panelTestPicture(Qt::blue)));
     EXPECT_EQ(model.index(0).data(Qt::DecorationRole).value<QImage>(), placeholder);
 }
 

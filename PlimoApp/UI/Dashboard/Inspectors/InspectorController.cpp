@@ -1,5 +1,7 @@
 #include "PlimoApp/UI/Dashboard/Inspectors/InspectorController.hpp"
 
+#include "PlimoApp/UI/Dashboard/Inspectors/ScopeMemberInspector.hpp"
+
 #include <QLabel>
 #include <QResizeEvent>
 
@@ -145,8 +147,7 @@ InspectorPanel* InspectorController::scopeMemberVC() {
 // The application has no panel of several assets yet: such a selection shows the empty text.
 InspectorPanel* InspectorController::makeMultiItemVC() { return nullptr; }
 
-// The members page names the member in the empty text until its panel exists.
-InspectorPanel* InspectorController::makeScopeMemberVC() { return nullptr; }
+InspectorPanel* InspectorController::makeScopeMemberVC() { return new ScopeMemberInspector; }
 
 void InspectorController::showSubject(const QString& title) {
     emptyLabel_->setText(title.isEmpty() ? kNothingToInspect : title);
