@@ -1,6 +1,7 @@
 // The section page's commands: its right-click menus, the menu actions it answers,
 // adding and grouping items, item backgrounds, the kit cover, paste and the
 // replacement of an asset's content.
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/DuplicateOrReferencePrompt.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 
 #include <QApplication>
@@ -601,28 +602,13 @@ void KitSectionPage::performPaste(Pasteboard& pasteboard) {
             import->addItems(*items);
             const std::shared_ptr<KitVersion> version = section_->version();
             if (version && import->canCreateReferences(*version)) {
-                auto* alert = new AlertController(
-                    QStringLiteral("Do you want to duplicate or reference the copied assets?"),
-                    StyledText(std::string("• References allow a single asset to exist in multiple kits or sections. "
-                                           "Any changes will be reflected in all references.\n• Adding as a "
-                                           "duplicate will not link the new asset to the copied asset.")));
-                alert->setObjectName(QStringLiteral("duplicateOrReferenceAlert"));
                 QPointer<KitSectionPage> self(this);
                 const std::weak_ptr<Item> kept = anchor;
-                alert->addAction(QStringLiteral("Cancel"), AlertAction::Style::cancel);
-                alert->addAction(QStringLiteral("Duplicate"), AlertAction::Style::defaultStyle,
-                                 [self, import, kept](AlertAction&, bool) {
-                                     if (self) {
-                                         self->addPastedItems(import, kept.lock(), false);
-                                     }
-                                 });
-                alert->addAction(QStringLiteral("Reference"), AlertAction::Style::primary,
-                                 [self, import, kept](AlertAction&, bool) {
-                                     if (self) {
-                                         self->addPastedItems(import, kept.lock(), true);
-                                     }
-                                 });
-                presentAlert(alert);
+                presentDuplicateOrReferenceAlert(this, [self, import, kept](bool reference) {
+                    if (self) {
+                        self->addPastedItems(import, kept.lock(), reference);
+                    }
+                });
             } else {
                 addPastedItems(import, anchor, false);
             }
