@@ -70,12 +70,7 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        std::shared_ptr<ScopeKit> kit;
-        ASSERT_TRUE(waitFor([&] {
-            kit = ScopeKit::fetch(demo_.iconsKitID, demo_.spaceID);
-            return kit != nullptr;
-        }));
-        kit_ = qobject_cast<KitController*>(dashboard()->navigate(NavPoint::kit(kit)));
+        kit_ = openKit(demo_.iconsKitID, demo_.spaceID);
         ASSERT_NE(kit_, nullptr);
         ASSERT_TRUE(waitFor([&] { return page() != nullptr && page()->canEdit() && assetRows().size() >= 2; }))
             << "the kit's draft arrives with its sync";
@@ -539,15 +534,10 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        std::shared_ptr<ScopeKit> kit;
-        ASSERT_TRUE(waitFor([&] {
-            kit = ScopeKit::fetch(demo_.brandKitID, demo_.spaceID);
-            return kit != nullptr;
-        }));
-        kit_ = qobject_cast<KitController*>(dashboard()->navigate(NavPoint::kit(kit)));
+        kit_ = openKit(demo_.brandKitID, demo_.spaceID);
         ASSERT_NE(kit_, nullptr);
         kit_->window()->resize(1200, 900);
-        brand_ = kit;
+        brand_ = ScopeKit::fetch(demo_.brandKitID, demo_.spaceID);
     }
 
     // An alert shown anywhere, by its name.

@@ -8,9 +8,12 @@
 #include <system_error>
 
 #include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
+#include "PlimoApp/UI/Dashboard/KitController.hpp"
+#include "PlimoApp/UI/Dashboard/NavPoint.hpp"
 #include "tests/support/ClosedPort.hpp"
 #include "tests/support/StandInSettings.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
@@ -51,6 +54,17 @@ void AppCloudFlow::logInAndSync(const QString& email, const QString& password) {
     logIn(email, password);
     ASSERT_TRUE(waitFor([&] { return dashboard() != nullptr && dashboard()->scope() != nullptr; }));
     ASSERT_TRUE(waitFor([&] { return !dashboard()->session()->isSyncing(); }));
+}
+
+KitController* AppCloudFlow::openKit(const std::string& kitID, const std::string& spaceID) {
+    std::shared_ptr<ScopeKit> kit;
+    if (!waitFor([&] {
+            kit = ScopeKit::fetch(kitID, spaceID);
+            return kit != nullptr;
+        })) {
+        return nullptr;
+    }
+    return qobject_cast<KitController*>(dashboard()->navigate(NavPoint::kit(kit)));
 }
 
 bool AppCloudFlow::waitFor(const std::function<bool()>& condition) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,10 @@
 #include "PlimoApp/UI/Shell/AppDelegate.hpp"
 #include "PlimoApp/UI/Shell/PlimoWindowController.hpp"
 #include "tests/support/cloud/CloudStandIn.hpp"
+
+namespace plimo::app {
+class KitController;
+}  // namespace plimo::app
 
 namespace plimo::app::testing {
 
@@ -40,6 +45,10 @@ protected:
     void logIn(const QString& email, const QString& password);
     // Logs in and waits until the dashboard shows a space and its first sync ended.
     void logInAndSync(const QString& email, const QString& password);
+
+    // Waits until the kit is stored here, then shows it in the dashboard; null when
+    // it never arrives.
+    KitController* openKit(const std::string& kitID, const std::string& spaceID);
 
     // Waits for `condition` up to kFlowDeadlineMilliseconds, letting the UI clock's
     // due timers run as the program's event loop would.
