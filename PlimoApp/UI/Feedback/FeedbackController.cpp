@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "Platform/Defaults/UserDefaults.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Models/General/FeedbackReport.hpp"
 #include "PlimoCore/Utilities/StyledText.hpp"

@@ -1,6 +1,8 @@
 #include "PlimoApp/UI/Dashboard/Inspectors/ColorFormatCell.hpp"
 
+#include <QEvent>
 #include <QLabel>
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
 
