@@ -67,11 +67,14 @@ ColorFormatCell::~ColorFormatCell() { AnimationEngine::shared().removeAll(this);
 
 void ColorFormatCell::layoutCell() {
     const QRect all = cellView()->rect();
-    const int shift = static_cast<int>(std::lround(titleCenter_));
-    const int textWidth = std::max(0, all.width() - 2 * kSideInset);
-    titleLabel_->setGeometry(kSideInset + shift, 3, textWidth, 14);
-    detailLabel_->setGeometry(kSideInset + shift, 17, textWidth, 17);
+    // The text starts at the side inset, so the slide that makes room for the copy
+    // button stops at the cell's edge rather than cutting the text's start off; the
+    // text ends where the button's block begins.
+    const int left = std::max(0, kSideInset + static_cast<int>(std::lround(titleCenter_)));
     const int buttonX = all.width() - kColorFormatButtonBlock + static_cast<int>(std::lround(buttonCenter_));
+    const int textWidth = std::max(0, std::min(all.width() - kSideInset, buttonX) - left);
+    titleLabel_->setGeometry(left, 3, textWidth, 14);
+    detailLabel_->setGeometry(left, 17, textWidth, 17);
     buttonContainer_->setGeometry(buttonX, 0, kColorFormatButtonBlock, all.height());
     button_->setGeometry((kColorFormatButtonBlock - 24) / 2, (all.height() - 24) / 2, 24, 24);
 }
