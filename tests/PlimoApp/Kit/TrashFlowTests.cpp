@@ -188,6 +188,10 @@ TEST_F(TrashFlow, TrashedItemsAreRestoredOrDeletedForGood) {
         << cloudStatus(trashed_[1]);
     ASSERT_TRUE(waitFor([&] { return page->emptyView()->isVisible(); }));
     EXPECT_EQ(page->emptyView()->message(), KitTrashController::emptyMessage());
+    if (page->inspector()->isVisibleTo(page)) {
+        EXPECT_EQ(page->emptyView()->geometry().right() + 1, page->inspector()->x())
+            << "the empty state is centred beside the inspector, not under it";
+    }
 }
 
 TEST_F(TrashFlow, AConfirmedDeletionSkipsItemsRestoredMeanwhile) {

@@ -34,7 +34,7 @@ KitDraftItemsPage::KitDraftItemsPage(QWidget* parent, const QString& noticeName,
     grid()->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid()->setSectionInsets(kSectionInsets);
     emptyView_->hide();
-    // The inspector slides in and out: the notice bar follows its edge.
+    // The inspector slides in and out: the notice bar and the empty state follow its edge.
     inspector()->installEventFilter(this);
 }
 
@@ -85,7 +85,7 @@ void KitDraftItemsPage::restoreState() {
         grid()->setModel(content_);
     }
     messageBar_.view()->setVisible(showsNotice());
-    placeNoticeBar();
+    layOutBesideInspector();
     grid()->verticalScrollBar()->setValue(0);
     showEmptyStateIfNeeded();
     updateTitleVisibility(false);
@@ -117,19 +117,20 @@ void KitDraftItemsPage::showEmptyStateIfNeeded() {
 bool KitDraftItemsPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == inspector() &&
         (event->type() == QEvent::Move || event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
-        placeNoticeBar();
+        layOutBesideInspector();
     }
     return ContentPage::eventFilter(watched, event);
 }
 
-void KitDraftItemsPage::placeNoticeBar() {
-    messageBar_.place(*this, inspector()->isVisibleTo(this) ? std::min(width(), inspector()->x()) : width());
+void KitDraftItemsPage::layOutBesideInspector() {
+    const int right = inspector()->isVisibleTo(this) ? std::min(width(), inspector()->x()) : width();
+    messageBar_.place(*this, right);
+    emptyView_->setGeometry(0, kTitleBarHeight, right, std::max(0, height() - kTitleBarHeight));
 }
 
 void KitDraftItemsPage::resizeEvent(QResizeEvent* event) {
     ContentPage::resizeEvent(event);
-    placeNoticeBar();
-    emptyView_->setGeometry(0, kTitleBarHeight, width(), std::max(0, height() - kTitleBarHeight));
+    layOutBesideInspector();
 }
 
 QSize KitDraftItemsPage::itemSize(const QModelIndex& index, int) const {

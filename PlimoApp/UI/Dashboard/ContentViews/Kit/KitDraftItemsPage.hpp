@@ -71,8 +71,9 @@ protected:
 
 private:
     void dropContent();
-    // The notice bar along the bottom, up to the inspector column while it shows.
-    void placeNoticeBar();
+    // The notice bar along the bottom and the empty state, up to the inspector column
+    // while it shows.
+    void layOutBesideInspector();
     void showEmptyStateIfNeeded();
 
     std::shared_ptr<ScopeKit> kit_;
