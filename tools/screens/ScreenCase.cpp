@@ -2,7 +2,9 @@
 
 #include <optional>
 
+#include "Platform/Store/ObjectContext.hpp"
 #include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Models/Accounts/Scope.hpp"
 #include "PlimoCore/Models/ModelDefinition.hpp"
 #include "PlimoCore/Session/ManagedObjectContext.hpp"
 #include "PlimoCore/Session/Session.hpp"
@@ -36,6 +38,17 @@ std::shared_ptr<Session> makeScreensSession() {
     Session::setCurrent(session);
     session->setSyncEnabled(false);
     return session;
+}
+
+std::shared_ptr<Scope> makeScreensSpace(ObjectContext& context, const std::string& id, const std::string& name) {
+    auto space = context.insertNewObject<Scope>(std::string(Scope::entityName));
+    space->setId(id);
+    space->setUuid(id);
+    space->setName(name);
+    space->setStatus("active");
+    space->setAccessStatus("active");
+    space->setAccessRole("admin");
+    return space;
 }
 
 }  // namespace plimo::app::screens

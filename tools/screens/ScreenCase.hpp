@@ -7,11 +7,14 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace plimo {
+class ObjectContext;
+class Scope;
 class Session;
-}
+}  // namespace plimo
 
 namespace plimo::app::screens {
 
@@ -34,5 +37,8 @@ void ensureScreensConfig();
 
 // A session over an in-memory library of its own, made current, that never syncs.
 std::shared_ptr<Session> makeScreensSession();
+
+// An active space in `context` that the user administers, its id also its uuid.
+std::shared_ptr<Scope> makeScreensSpace(ObjectContext& context, const std::string& id, const std::string& name);
 
 }  // namespace plimo::app::screens

@@ -70,18 +70,8 @@ enum class DashboardScene { home, deletedSpace, oneNewSpace, severalNewSpaces };
 std::unique_ptr<QWidget> dashboardCase(DashboardScene scene) {
     auto session = makeScreensSession();
     ObjectContext& context = *session->mainMOC();
-    const auto makeSpace = [&](const std::string& id, const std::string& name) {
-        auto space = context.insertNewObject<Scope>(std::string(Scope::entityName));
-        space->setId(id);
-        space->setUuid(id);
-        space->setName(name);
-        space->setStatus("active");
-        space->setAccessStatus("active");
-        space->setAccessRole("admin");
-        return space;
-    };
-    auto studio = makeSpace("1", "Studio");
-    makeSpace("2", "Marketing");
+    auto studio = makeScreensSpace(context, "1", "Studio");
+    makeScreensSpace(context, "2", "Marketing");
     for (const char* name : {"Brand Basics", "Icons", "Illustrations"}) {
         auto kit = context.insertNewObject<ScopeKit>(std::string(ScopeKit::entityName));
         kit->setKitID(name);
@@ -108,10 +98,12 @@ std::unique_ptr<QWidget> dashboardCase(DashboardScene scene) {
     switch (scene) {
     case DashboardScene::home: break;
     case DashboardScene::deletedSpace: studio->setStatus("deleted"); break;
-    case DashboardScene::oneNewSpace: makeSpace("3", "Product")->setLastSync(Date(std::chrono::seconds(1))); break;
+    case DashboardScene::oneNewSpace:
+        makeScreensSpace(context, "3", "Product")->setLastSync(Date(std::chrono::seconds(1)));
+        break;
     case DashboardScene::severalNewSpaces:
-        makeSpace("3", "Product")->setLastSync(Date(std::chrono::seconds(1)));
-        makeSpace("4", "Research")->setLastSync(Date(std::chrono::seconds(1)));
+        makeScreensSpace(context, "3", "Product")->setLastSync(Date(std::chrono::seconds(1)));
+        makeScreensSpace(context, "4", "Research")->setLastSync(Date(std::chrono::seconds(1)));
         break;
     }
     // The program runs no main queue: the changes are announced and the spaces list

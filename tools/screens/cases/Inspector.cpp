@@ -42,13 +42,7 @@ InspectorLibrary& inspectorLibrary() {
         InspectorLibrary library;
         library.session = makeScreensSession();
         ObjectContext& context = *library.session->mainMOC();
-        auto space = context.insertNewObject<Scope>(std::string(Scope::entityName));
-        space->setId("S1");
-        space->setUuid("S1");
-        space->setName("Studio");
-        space->setStatus("active");
-        space->setAccessStatus("active");
-        space->setAccessRole("admin");
+        auto space = makeScreensSpace(context, "S1", "Studio");
         library.kit = context.insertNewObject<ScopeKit>(std::string(ScopeKit::entityName));
         library.kit->setKitID("K1");
         library.kit->setName("Brand Basics");

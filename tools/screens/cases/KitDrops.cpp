@@ -71,13 +71,7 @@ DropsLibrary dropsLibrary(const std::string& permissions, int trashed) {
     DropsLibrary made;
     made.session = makeScreensSession();
     ObjectContext& context = *made.session->mainMOC();
-    auto space = context.insertNewObject<Scope>(std::string(Scope::entityName));
-    space->setId("S1");
-    space->setUuid("S1");
-    space->setName("Studio");
-    space->setStatus("active");
-    space->setAccessStatus("active");
-    space->setAccessRole("admin");
+    auto space = makeScreensSpace(context, "S1", "Studio");
     made.kit = context.insertNewObject<ScopeKit>(std::string(ScopeKit::entityName));
     made.kit->setKitID("K1");
     made.kit->setName("Brand Basics");

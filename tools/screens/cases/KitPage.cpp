@@ -55,13 +55,7 @@ KitPageLibrary kitPageLibrary(const std::string& permissions, int releases, std:
     KitPageLibrary made;
     made.session = makeScreensSession();
     ObjectContext& context = *made.session->mainMOC();
-    auto space = context.insertNewObject<Scope>(std::string(Scope::entityName));
-    space->setId("S1");
-    space->setUuid("S1");
-    space->setName("Studio");
-    space->setStatus("active");
-    space->setAccessStatus("active");
-    space->setAccessRole("admin");
+    auto space = makeScreensSpace(context, "S1", "Studio");
     const auto addKit = [&](const std::string& id, const std::string& name) {
         auto kit = context.insertNewObject<ScopeKit>(std::string(ScopeKit::entityName));
         kit->setKitID(id);

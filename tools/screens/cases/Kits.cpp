@@ -34,13 +34,7 @@ std::shared_ptr<Scope> kitsLibrary(const std::vector<const char*>& kits, int fav
                                    const std::string& permissions) {
     auto session = makeScreensSession();
     ObjectContext& context = *session->mainMOC();
-    auto studio = context.insertNewObject<Scope>(std::string(Scope::entityName));
-    studio->setId("1");
-    studio->setUuid("1");
-    studio->setName("Studio");
-    studio->setStatus("active");
-    studio->setAccessStatus("active");
-    studio->setAccessRole("admin");
+    auto studio = makeScreensSpace(context, "1", "Studio");
     studio->setPermissions(permissions);
     int index = 0;
     for (const char* name : kits) {

@@ -43,13 +43,7 @@ PanelsLibrary panelsLibrary(const std::vector<const char*>& kits, const std::str
     ObjectContext& context = *library.session->mainMOC();
     int number = 0;
     for (const char* name : {"Studio", "Marketing"}) {
-        auto scope = context.insertNewObject<Scope>(std::string(Scope::entityName));
-        scope->setId(std::to_string(++number));
-        scope->setUuid(scope->id());
-        scope->setName(name);
-        scope->setStatus("active");
-        scope->setAccessStatus("active");
-        scope->setAccessRole("admin");
+        auto scope = makeScreensSpace(context, std::to_string(++number), name);
         scope->setPermissions(permissions);
         library.scopes.push_back(scope);
     }
