@@ -124,8 +124,10 @@ void Session::runPendingDataFixes() {
         return;
     }
     for (const std::string& command : lines(recorded->value())) {
-        if (!valid()) {
-            return;  // ended meanwhile: the record leaves the rest to the next opening
+        // Ended, or let go and being destroyed (its last owner gone before its destructor
+        // marks it invalid): the record leaves the rest to the next opening.
+        if (weak_from_this().expired() || !valid()) {
+            return;
         }
         runAction(command, logLine);
     }

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -162,11 +163,12 @@ TEST_F(DataFixesAtOpening, AFixRunsAgainOnlyWhenAnotherBuildOpenedTheStoreSince)
     EXPECT_EQ(openAndEnd(), std::vector<std::string>{});
 }
 
-// Holds the background fixes at two steps: the first until the test lets its session
-// go, the second until that has returned (which never comes while the first step's
-// session is still held by the fixes).
+// Holds the background fixes at two steps: the first until the test has let its
+// session go (its last owner gone), the second until that has returned (which never
+// comes while the first step's session is still held by the fixes).
 class FixGate : public RecordingDestination {
 public:
+    void watch(std::weak_ptr<Session> session) { watched_ = std::move(session); }
     void waitForFirstStep() { waitFor(firstStepRunning_); }
     void letGoStarts() { open(letGoStarted_); }
     void letGoReturned() { open(letGoReturned_); }
@@ -177,6 +179,7 @@ protected:
         if (record.message.starts_with("Running command sync.refresh-download-status")) {
             open(firstStepRunning_);
             waitFor(letGoStarted_);
+            waitUntilLetGo();
         } else if (record.message.starts_with("Running command validate.data-type-download-status")) {
             waitFor(letGoReturned_);
         }
@@ -193,6 +196,16 @@ private:
         EXPECT_TRUE(changed_.wait_for(lock, std::chrono::seconds(60), [&] { return flag; }));
     }
 
+    // Letting go gives no signal on this thread: ask until the last owner is gone.
+    void waitUntilLetGo() const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!watched_.expired() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(watched_.expired());
+    }
+
+    std::weak_ptr<Session> watched_;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool firstStepRunning_ = false;
@@ -207,6 +220,7 @@ TEST_F(DataFixesAtOpening, ASessionLetGoUnendedStopsItsFixesBeforeItGoes) {
     auto session = reopen();
     ASSERT_TRUE(session);
     const std::weak_ptr<Session> watched = session;
+    gate->watch(watched);
     gate->waitForFirstStep();
 
     gate->letGoStarts();
