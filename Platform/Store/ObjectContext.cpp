@@ -106,6 +106,7 @@ ObjectContext::ConcurrencyType ObjectContext::concurrencyType() const { return s
 bool ObjectContext::isOnQueue() const { return performingContext == this || state_->queue->isCurrent(); }
 
 void ObjectContext::perform(std::function<void()> block) {
+    blocksHanded_.store(true, std::memory_order_release);
     state_->queue->async([weak = weak_from_this(), block = std::move(block)] {
         if (const auto context = weak.lock()) {
             PerformScope scope(context.get());
@@ -115,6 +116,7 @@ void ObjectContext::perform(std::function<void()> block) {
 }
 
 void ObjectContext::performAndWait(const std::function<void()>& block) {
+    blocksHanded_.store(true, std::memory_order_release);
     if (isOnQueue()) {
         PerformScope scope(this);
         block();

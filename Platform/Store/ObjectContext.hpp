@@ -13,6 +13,7 @@
 // (debug builds stop the program otherwise).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -63,6 +64,10 @@ public:
     // Runs `block` on the context's queue and waits for it; at once when the caller
     // already runs there. An exception from the block reaches the caller.
     void performAndWait(const std::function<void()>& block);
+    // Whether a block was ever handed to perform()/performAndWait(). A private-queue
+    // context that never ran one holds no objects, so a merge or a reset has nothing
+    // to do there, and skipping them spares its queue a thread.
+    bool hasRunBlocks() const { return blocksHanded_.load(std::memory_order_acquire); }
 
     // --- Objects
 
@@ -143,6 +148,7 @@ public:
 private:
     ObjectContext();
     std::unique_ptr<ObjectContextState> state_;
+    std::atomic<bool> blocksHanded_{false};
 };
 
 }  // namespace plimo

@@ -1,5 +1,7 @@
 // PersistentStore::ensureNaturalKeys(): the unique indexes of the entities' natural
 // keys, and the merge of the duplicates that a store made before them may hold.
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,20 +63,23 @@ std::size_t PersistentStore::mergeDuplicates(SqliteConnection& db, const EntityD
 }
 
 void PersistentStore::ensureNaturalKeys(SqliteConnection& db) {
+    // Every open after the first finds them all: one read of the schema's index names
+    // rather than a statement per entity.
+    std::set<std::string, std::less<>> indexes;
+    {
+        auto names = db.prepare("SELECT \"name\" FROM \"sqlite_master\" WHERE \"type\" = 'index'");
+        while (names.step()) {
+            indexes.emplace(names.text(0));
+        }
+    }
     std::vector<const EntityDescription*> missing;
     for (const auto& entity : model_->entities()) {
-        if (!entity->naturalKey()) {
-            continue;
-        }
-        const std::string name = naturalKeyIndexName(*entity);  // bound without a copy: outlives the statement
-        auto found = db.prepare("SELECT 1 FROM \"sqlite_master\" WHERE \"type\" = 'index' AND \"name\" = ?");
-        found.bindText(1, name);
-        if (!found.step()) {
+        if (entity->naturalKey() && !indexes.contains(naturalKeyIndexName(*entity))) {
             missing.push_back(entity.get());
         }
     }
     if (missing.empty()) {
-        return;  // every open after the first: one look per entity
+        return;
     }
     db.execute("CREATE TEMP TABLE IF NOT EXISTS \"merged_rows\" (\"dropped\" INTEGER PRIMARY KEY, \"kept\" INTEGER)");
     // Merging parents can make children equal (two kits of one space merged make

@@ -119,15 +119,19 @@ void ManagedObjectContext::mainContextDidChange(const ObjectsChangedNotification
 }
 
 void ManagedObjectContext::mainContextDidSave(const SaveNotification& notification) {
-    backgroundContext_->perform([background = backgroundContext_, notification] {
-        background->mergeChanges(notification);
-        // The main context's save wins: a background copy drops its own pending edits.
-        for (const SavedChange& change : notification.updated) {
-            if (const auto object = background->registeredObject(change.objectID); object) {
-                background->refresh(*object, false);
+    // A background context that never ran a block has no objects to bring up to date;
+    // its first block reads after this save.
+    if (backgroundContext_->hasRunBlocks()) {
+        backgroundContext_->perform([background = backgroundContext_, notification] {
+            background->mergeChanges(notification);
+            // The main context's save wins: a background copy drops its own pending edits.
+            for (const SavedChange& change : notification.updated) {
+                if (const auto object = background->registeredObject(change.objectID); object) {
+                    background->refresh(*object, false);
+                }
             }
-        }
-    });
+        });
+    }
     if (const auto target = delegate()) {
         target->mainContextEvent(*mainContext_, ContextEventKind::saved);
     }
@@ -195,7 +199,10 @@ void ManagedObjectContext::invalidate() {
         }
     }
     mainContext_->performAndWait([this] { mainContext_->reset(); });
-    backgroundContext_->performAndWait([this] { backgroundContext_->reset(); });
+    // One that never ran a block is empty already (and its queue has no thread to start).
+    if (backgroundContext_->hasRunBlocks()) {
+        backgroundContext_->performAndWait([this] { backgroundContext_->reset(); });
+    }
 }
 
 }  // namespace plimo

@@ -58,6 +58,12 @@ std::shared_ptr<Account> findAccount(const SessionConfig& config, ObjectContext&
     }
 }
 
+// The queue of the asset directory's sweep for downloads left behind.
+DispatchQueue& staleDownloadsSweepQueue() {
+    static const std::shared_ptr<DispatchQueue> queue = DispatchQueue::make("StaleDownloadsSweep");
+    return *queue;
+}
+
 // Deletes every stored sync token, so the first pull starts from the beginning.
 void deleteSyncTokens(ObjectContext& main) {
     for (const auto& row : Meta::fetchGroup(MetaGroup::SyncToken, &main)) {
@@ -96,8 +102,10 @@ std::shared_ptr<Session> Session::make(const SessionConfig& config) {
     // push() saves the main context itself; the worker then only queues.
     session->setPushHandler([](Session& pushing) { pushing.queueSyncTasks(false); });
     session->setUploadHandler(uploadPoolHandler());
-    // Off the main thread: the asset directory may hold many files.
-    session->processQueue_->async([folder = Config::current()->assetDirectory()] { removeStaleDownloads(folder); });
+    // Off the main thread: the asset directory may hold many files. On one queue kept
+    // for the process, whose thread outlives the session: a thread started and joined
+    // at every opening cost more than the sweep.
+    staleDownloadsSweepQueue().async([folder = Config::current()->assetDirectory()] { removeStaleDownloads(folder); });
 
     const std::shared_ptr<Meta> versionRow = Meta::fetch(AppUsageKey::AppVersion, MetaGroup::AppUsage, &main);
     session->performMigrations(integerValue(versionRow ? versionRow->value() : "0"), config.migratedFrom());

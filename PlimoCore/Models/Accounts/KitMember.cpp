@@ -37,8 +37,10 @@ std::shared_ptr<KitMember> KitMember::insertOrUpdate(const nlohmann::json& json,
         log::warning(kitMemberMissingData(*record) + (context == nullptr ? ", no context" : ""));
         return nullptr;
     }
+    // A failed read throws rather than passing for a missing member: inserting then
+    // would store the membership twice.
     if (std::shared_ptr<KitMember> existing =
-            fetch(*record->accountID, *record->kitID, *record->scopeID, context.get())) {
+            fetchFirst<KitMember>(membership(*record->accountID, *record->kitID, *record->scopeID), context.get())) {
         existing->applyRecord(*record, force);
         return existing;
     }
@@ -112,14 +114,19 @@ void KitMember::applyRecord(const KitMemberRecord& record, bool force) {
 
 std::shared_ptr<KitMember> KitMember::fetch(const std::string& accountID, const std::string& kitID,
                                             const std::string& scopeID, ObjectContext* moc) {
-    const auto members = _query<KitMember>(
-        equal("kit.kitID", kitID) && equal("kit.scope.id", scopeID) && equal("account.id", accountID), {}, 1, moc);
-    return members.empty() ? nullptr : members.front();
+    return findFirst<KitMember>(membership(accountID, kitID, scopeID), moc);
 }
 
 std::shared_ptr<KitMember> KitMember::fetch(const std::string& accountID, const ScopeKit& kit, ObjectContext* moc) {
-    const auto members = _query<KitMember>(equal("kit", kit.objectID()) && equal("account.id", accountID), {}, 1, moc);
-    return members.empty() ? nullptr : members.front();
+    return findFirst<KitMember>(membership(accountID, kit), moc);
+}
+
+Predicate KitMember::membership(const std::string& accountID, const std::string& kitID, const std::string& scopeID) {
+    return equal("kit.kitID", kitID) && equal("kit.scope.id", scopeID) && equal("account.id", accountID);
+}
+
+Predicate KitMember::membership(const std::string& accountID, const ScopeKit& kit) {
+    return equal("kit", kit.objectID()) && equal("account.id", accountID);
 }
 
 }  // namespace plimo

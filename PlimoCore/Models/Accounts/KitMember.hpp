@@ -92,6 +92,10 @@ public:
     // The member of `kit` with the account `accountID`, or nullptr.
     static std::shared_ptr<KitMember> fetch(const std::string& accountID, const ScopeKit& kit,
                                             ObjectContext* moc = nullptr);
+    // What names those members, for the lookups that must tell a failed read from a
+    // missing member (PMObject::fetchFirst) before inserting one.
+    static Predicate membership(const std::string& accountID, const std::string& kitID, const std::string& scopeID);
+    static Predicate membership(const std::string& accountID, const ScopeKit& kit);
 };
 
 }  // namespace plimo

@@ -53,8 +53,11 @@ void KitVersion::adjustSize(std::int64_t delta) { setCount_size(adjustedCount(co
 void KitVersion::adjustGroupCount(std::int64_t delta) { setCount_groups(adjustedCount(count_groups(), delta)); }
 
 std::shared_ptr<KitVersion> KitVersion::fetch(const std::string& kitID, std::int64_t version, ObjectContext* moc) {
-    const auto found = _query<KitVersion>(equal("kitID", kitID) && equal("versionNumber", version), {}, 1, moc);
-    return found.empty() ? nullptr : found.front();
+    return findFirst<KitVersion>(numbered(kitID, version), moc);
+}
+
+Predicate KitVersion::numbered(const std::string& kitID, std::int64_t version) {
+    return equal("kitID", kitID) && equal("versionNumber", version);
 }
 
 std::shared_ptr<ScopeKit> KitVersion::source() const {

@@ -107,6 +107,9 @@ public:
     // when there is none.
     static std::shared_ptr<KitVersion> fetch(const std::string& kitID, std::int64_t version,
                                              ObjectContext* moc = nullptr);
+    // What names that version, for the lookups that must tell a failed read from a
+    // missing version (PMObject::fetchFirst) before inserting one.
+    static Predicate numbered(const std::string& kitID, std::int64_t version);
 
     // The kit row of this version's kit in this version's space, from the version's
     // own context; nullptr when the kit is not (or no longer) in the space.

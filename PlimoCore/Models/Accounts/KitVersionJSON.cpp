@@ -24,7 +24,10 @@ std::shared_ptr<KitVersion> KitVersion::insertOrUpdate(const nlohmann::json& jso
     if (record == nullptr || !record->kitID || !record->versionNumber) {
         return nullptr;
     }
-    return insertOrUpdate(*record, *context, force, fetch(*record->kitID, *record->versionNumber, context.get()));
+    // A failed read throws rather than passing for a missing version: inserting then
+    // would store the version twice.
+    return insertOrUpdate(*record, *context, force,
+                          fetchFirst<KitVersion>(numbered(*record->kitID, *record->versionNumber), context.get()));
 }
 
 std::shared_ptr<KitVersion> KitVersion::insertOrUpdate(const KitVersionRecord& record, ObjectContext& context,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/Store/ObjectContext.hpp"
+#include "Platform/Store/StoreError.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/JSON/CodableJSON.hpp"
 #include "PlimoCore/JSON/JSONError.hpp"
@@ -194,7 +195,14 @@ void Scope::updateAccessMember() {
     if (!session || context == nullptr) {
         return;
     }
-    std::shared_ptr<ScopeMember> member = ScopeMember::fetch(session->accountID(), *this, context);
+    // After a failed read (logged) nothing changes: inserting then could store the
+    // membership twice; the next record of the space applies it.
+    std::shared_ptr<ScopeMember> member;
+    try {
+        member = fetchFirst<ScopeMember>(ScopeMember::membership(session->accountID(), *this), context);
+    } catch (const StoreError&) {
+        return;
+    }
     if (!member) {
         const std::shared_ptr<Account> account = Account::fetch(session->accountID(), context);
         if (!account) {

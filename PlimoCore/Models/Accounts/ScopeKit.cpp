@@ -1,6 +1,7 @@
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 
 #include "Platform/Store/ObjectContext.hpp"
+#include "Platform/Store/StoreError.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/JSON/JSONError.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
@@ -171,7 +172,14 @@ void ScopeKit::updateAccess() {
     if (!session || context == nullptr) {
         return;
     }
-    std::shared_ptr<KitMember> member = KitMember::fetch(session->accountID(), *this, context);
+    // After a failed read (logged) nothing changes: inserting then could store the
+    // membership twice. Called from the user's actions too, so it does not throw.
+    std::shared_ptr<KitMember> member;
+    try {
+        member = fetchFirst<KitMember>(KitMember::membership(session->accountID(), *this), context);
+    } catch (const StoreError&) {
+        return;
+    }
     if (!member) {
         const std::shared_ptr<Account> account = Account::fetch(session->accountID(), context);
         if (!account) {

@@ -220,6 +220,9 @@ public:
     // The row of `kitID` in the space `scopeID`, or nullptr.
     static std::shared_ptr<ScopeKit> fetch(const std::string& kitID, const std::string& scopeID,
                                            ObjectContext* moc = nullptr);
+    // What names that row, for the lookups that must tell a failed read from a
+    // missing row (PMObject::fetchFirst) before inserting one.
+    static Predicate inSpace(const std::string& kitID, const std::string& scopeID);
     // The row of `version`'s kit in `scope`, or nullptr.
     static std::shared_ptr<ScopeKit> fetch(const KitVersion& version, const Scope& scope, ObjectContext* moc = nullptr);
     // The owning space's row of `kitID` (the one without a purchase record), or nullptr.

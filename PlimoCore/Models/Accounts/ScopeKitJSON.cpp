@@ -31,7 +31,8 @@ void applyVersionObjects(const std::vector<Decoded<KitVersionRecord>>& versions,
         }
     }
     if (!kitIDs.empty()) {
-        for (auto& version : PMObject::_query<KitVersion>(isIn("kitID", kitIDs), {}, 0, context)) {
+        // A failed read throws: taking it for "none known" would insert every version again.
+        for (auto& version : PMObject::fetchAll<KitVersion>(isIn("kitID", kitIDs), {}, 0, context)) {
             known.try_emplace({version->kitID(), version->versionNumber()}, std::move(version));
         }
     }
@@ -63,7 +64,8 @@ std::shared_ptr<ScopeKit> ScopeKit::insertOrUpdate(const nlohmann::json& json, O
     if (record == nullptr || !record->kitID || !record->scopeID) {
         return nullptr;
     }
-    if (std::shared_ptr<ScopeKit> kit = fetch(*record->kitID, *record->scopeID, context.get())) {
+    if (std::shared_ptr<ScopeKit> kit =
+            fetchFirst<ScopeKit>(inSpace(*record->kitID, *record->scopeID), context.get())) {
         kit->applyRecord(*record);
         return kit;
     }

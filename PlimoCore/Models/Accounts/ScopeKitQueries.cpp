@@ -38,8 +38,11 @@ int rank(KitRole role) {
 }  // namespace
 
 std::shared_ptr<ScopeKit> ScopeKit::fetch(const std::string& kitID, const std::string& scopeID, ObjectContext* moc) {
-    const auto found = _query<ScopeKit>(equal("scope.id", scopeID) && equal("kitID", kitID), {}, 1, moc);
-    return found.empty() ? nullptr : found.front();
+    return findFirst<ScopeKit>(inSpace(kitID, scopeID), moc);
+}
+
+Predicate ScopeKit::inSpace(const std::string& kitID, const std::string& scopeID) {
+    return equal("scope.id", scopeID) && equal("kitID", kitID);
 }
 
 std::shared_ptr<ScopeKit> ScopeKit::fetch(const KitVersion& version, const Scope& scope, ObjectContext* moc) {

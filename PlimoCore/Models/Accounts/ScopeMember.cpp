@@ -39,7 +39,10 @@ std::shared_ptr<ScopeMember> ScopeMember::insertOrUpdate(const nlohmann::json& j
     if (record == nullptr || record->user == nullptr || !record->accountID || !record->scopeID) {
         return nullptr;
     }
-    if (std::shared_ptr<ScopeMember> member = fetch(*record->accountID, *record->scopeID, context.get())) {
+    // A failed read throws rather than passing for a missing member: inserting then
+    // would store the membership twice.
+    if (std::shared_ptr<ScopeMember> member =
+            fetchFirst<ScopeMember>(membership(*record->accountID, *record->scopeID), context.get())) {
         member->applyRecord(*record);
         return member;
     }
@@ -78,14 +81,19 @@ void ScopeMember::applyRecord(const ScopeMemberRecord& record) {
 
 std::shared_ptr<ScopeMember> ScopeMember::fetch(const std::string& accountID, const std::string& scopeID,
                                                 ObjectContext* moc) {
-    const auto members = _query<ScopeMember>(equal("scope.id", scopeID) && equal("account.id", accountID), {}, 0, moc);
-    return members.empty() ? nullptr : members.front();
+    return findFirst<ScopeMember>(membership(accountID, scopeID), moc);
 }
 
 std::shared_ptr<ScopeMember> ScopeMember::fetch(const std::string& accountID, const Scope& scope, ObjectContext* moc) {
-    const auto members =
-        _query<ScopeMember>(equal("scope", scope.objectID()) && equal("account.id", accountID), {}, 0, moc);
-    return members.empty() ? nullptr : members.front();
+    return findFirst<ScopeMember>(membership(accountID, scope), moc);
+}
+
+Predicate ScopeMember::membership(const std::string& accountID, const std::string& scopeID) {
+    return equal("scope.id", scopeID) && equal("account.id", accountID);
+}
+
+Predicate ScopeMember::membership(const std::string& accountID, const Scope& scope) {
+    return equal("scope", scope.objectID()) && equal("account.id", accountID);
 }
 
 std::vector<std::shared_ptr<KitMember>> ScopeMember::joinedKits() const {

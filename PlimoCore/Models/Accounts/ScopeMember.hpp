@@ -88,6 +88,10 @@ public:
     // The member of `scope` with the account id `accountID`, or nullptr.
     static std::shared_ptr<ScopeMember> fetch(const std::string& accountID, const Scope& scope,
                                               ObjectContext* moc = nullptr);
+    // What names those members, for the lookups that must tell a failed read from a
+    // missing member (PMObject::fetchFirst) before inserting one.
+    static Predicate membership(const std::string& accountID, const std::string& scopeID);
+    static Predicate membership(const std::string& accountID, const Scope& scope);
 
     // The member's active memberships of the active kits of its space that the
     // signed-in user can still open, by kit name ignoring case; from the member's

@@ -124,7 +124,8 @@ json requestBody(const std::vector<std::shared_ptr<const AssetSource>>& sources,
 }
 
 // The items of the answer's "assets" entries that succeeded and carry an item, applied
-// to `context` with force; entries that failed or hold no item are skipped.
+// to `context` with force; entries that failed or hold no item are skipped. A store
+// that cannot be read throws (the items applied so far are the service's own and stay).
 Items applyAnswer(const json& assets, ObjectContext& context) {
     Items items;
     for (const json& entry : assets) {
@@ -321,7 +322,12 @@ void Asset::createFromSource(const std::vector<std::shared_ptr<const AssetSource
                 }
                 ObjectContext& background = *owner->backgroundMOC();
                 AssetImport placement;
-                placement.items = applyAnswer(answer, background);
+                try {
+                    placement.items = applyAnswer(answer, background);
+                } catch (const StoreError&) {
+                    failed(unknownError());
+                    return;
+                }
                 // The section the request named receives the items, so a kit mark
                 // makes exactly one section.
                 placement.moveItems(*target->section, target->before);

@@ -76,7 +76,9 @@ std::shared_ptr<Asset> Asset::insertOrUpdateRecord(const AssetRecord& record, Ob
         return nullptr;
     }
     // An asset in the store keeps its local changes unless the record is newer.
-    if (auto existing = fetch(*record.id, context.get())) {
+    // A failed read throws rather than passing for a missing asset: inserting then
+    // would store the asset twice.
+    if (auto existing = fetchByID<Asset>(*record.id, context.get())) {
         existing->applyRecord(record, false);
         return existing;
     }

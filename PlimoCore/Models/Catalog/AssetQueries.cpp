@@ -70,10 +70,7 @@ std::vector<std::shared_ptr<Asset>> Asset::query(const std::optional<Predicate>&
     return _query<Asset>(predicate, sort, limit, moc);
 }
 
-std::shared_ptr<Asset> Asset::fetch(const std::string& id, ObjectContext* moc) {
-    const auto found = query(equal("id", id), {}, 1, moc);
-    return found.empty() ? nullptr : found.front();
-}
+std::shared_ptr<Asset> Asset::fetch(const std::string& id, ObjectContext* moc) { return findByID<Asset>(id, moc); }
 
 std::shared_ptr<Asset> Asset::fetch(const ObjectID& objectID, ObjectContext* in) {
     return fetchExisting<Asset>(objectID, in);

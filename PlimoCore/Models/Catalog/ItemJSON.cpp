@@ -35,7 +35,9 @@ std::shared_ptr<Item> Item::insertOrUpdate(const nlohmann::json& json, ObjectCon
         return nullptr;
     }
     const std::string& id = *record->id;
-    if (auto existing = fetch(id, *record->versionNumber, context.get())) {
+    // A failed read throws rather than passing for a missing item: inserting then
+    // would store the item twice.
+    if (auto existing = fetchFirst<Item>(versionedID(id, *record->versionNumber), context.get())) {
         existing->applyRecord(*record, force);
         return existing;
     }
@@ -46,7 +48,8 @@ std::shared_ptr<Item> Item::insertOrUpdate(const nlohmann::json& json, ObjectCon
         log::error("Unable to insert item " + id + " without a kit id");
         return nullptr;
     }
-    const auto version = KitVersion::fetch(*record->kitID, *record->versionNumber, context.get());
+    const auto version =
+        fetchFirst<KitVersion>(KitVersion::numbered(*record->kitID, *record->versionNumber), context.get());
     if (!version) {
         log::error("Attempt to insert item " + id + " but the version is not available");
         return nullptr;

@@ -30,13 +30,10 @@ std::vector<std::shared_ptr<Item>> Item::query(const std::optional<Predicate>& p
 }
 
 std::shared_ptr<Item> Item::fetch(const std::string& id, std::int64_t version, ObjectContext* moc) {
-    return fetch(equal("id", id) && equal("versionNumber", version), moc);
+    return fetch(versionedID(id, version), moc);
 }
 
-std::shared_ptr<Item> Item::fetch(const Predicate& where, ObjectContext* moc) {
-    const auto found = query(where, {}, 1, moc);
-    return found.empty() ? nullptr : found.front();
-}
+std::shared_ptr<Item> Item::fetch(const Predicate& where, ObjectContext* moc) { return findFirst<Item>(where, moc); }
 
 std::shared_ptr<Item> Item::fetch(const ObjectID& objectID, ObjectContext* in) {
     return fetchExisting<Item>(objectID, in);

@@ -59,8 +59,7 @@ std::shared_ptr<Item> Section::lastActiveItem() const {
 }
 
 std::shared_ptr<Section> Section::fetch(const std::string& id, std::int64_t version, ObjectContext* moc) {
-    const auto found = _query<Section>(equal("id", id) && equal("versionNumber", version), {}, 1, moc);
-    return found.empty() ? nullptr : found.front();
+    return findFirst<Section>(versionedID(id, version), moc);
 }
 
 std::optional<std::string> Section::kitIDFor(const std::string& id) {
@@ -87,7 +86,8 @@ std::shared_ptr<Section> Section::insertOrUpdate(const nlohmann::json& json, Obj
         log::error("Section record without a usable uuid or version", json);
         return nullptr;
     }
-    if (auto existing = fetch(*record->id, *record->versionNumber, context.get())) {
+    // A failed read throws rather than passing for a missing section (see Item).
+    if (auto existing = fetchFirst<Section>(versionedID(*record->id, *record->versionNumber), context.get())) {
         existing->applyRecord(*record, force);
         return existing;
     }
@@ -95,7 +95,9 @@ std::shared_ptr<Section> Section::insertOrUpdate(const nlohmann::json& json, Obj
         return nullptr;
     }
     const auto version =
-        record->kitID ? KitVersion::fetch(*record->kitID, *record->versionNumber, context.get()) : nullptr;
+        record->kitID
+            ? fetchFirst<KitVersion>(KitVersion::numbered(*record->kitID, *record->versionNumber), context.get())
+            : nullptr;
     if (!version) {
         log::error("Attempt to insert section but the version is not available");
         return nullptr;

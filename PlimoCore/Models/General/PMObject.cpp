@@ -32,23 +32,6 @@ std::vector<std::shared_ptr<ManagedObject>> PMObject::fetchObjects(std::string_v
         return context->fetch(request);
     } catch (const StoreError& error) {
         log::error(std::string("Fetch err: ") + error.what());
-        return {};
-    }
-}
-
-std::shared_ptr<ManagedObject> PMObject::fetchObjectByID(std::string_view entity, const std::string& id,
-                                                         ObjectContext* moc) {
-    const std::shared_ptr<ObjectContext> context = resolveContext(moc);
-    if (context == nullptr) {
-        return nullptr;
-    }
-    FetchRequest request{std::string(entity), equal("id", id)};
-    request.fetchLimit = 1;
-    try {
-        const auto objects = context->fetch(request);
-        return objects.empty() ? nullptr : objects.front();
-    } catch (const StoreError& error) {
-        log::error(std::string("Fetch err: ") + error.what());
         throw;
     }
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,41 +33,77 @@ namespace plimo {
 class PMObject : public ObservableManagedObject {
 public:
     // The objects of T's entity matching `predicate` (none: all), in `sort` order, at
-    // most `limit` (0 or less: no limit). Empty without a context, after a failed
-    // fetch (logged "Fetch err: ..."), or when an object is not a T.
+    // most `limit` (0 or less: no limit); empty without a context or when an object is
+    // not a T. A failed fetch is logged ("Fetch err: ...") and throws its StoreError:
+    // a caller that inserts what it does not find must never take a read that failed
+    // for objects that are missing.
+    template <typename T>
+    static std::vector<std::shared_ptr<T>> fetchAll(const std::optional<Predicate>& predicate,
+                                                    const std::vector<SortDescriptor>& sortDescriptors = {},
+                                                    int limit = 0, ObjectContext* moc = nullptr) {
+        return castAll<T>(fetchObjects(entityOf<T>(), predicate, sortDescriptors, limit, 0, moc));
+    }
+
+    // The same fetch for callers that only read: empty also after a failed fetch
+    // (logged "Fetch err: ...").
     template <typename T>
     static std::vector<std::shared_ptr<T>> _query(const std::optional<Predicate>& predicate,
                                                   const std::vector<SortDescriptor>& sortDescriptors = {},
                                                   int limit = 0, ObjectContext* moc = nullptr) {
-        return castAll<T>(fetchObjects(entityOf<T>(), predicate, sortDescriptors, limit, 0, moc));
+        return orNoneOnFailure([&] { return fetchAll<T>(predicate, sortDescriptors, limit, moc); });
     }
 
-    // The same fetch from `offset` on, as plain managed objects for the caller to cast.
+    // The same fetch from `offset` on, as plain managed objects for the caller to cast;
+    // empty after a failed fetch.
     template <typename T>
     static std::vector<std::shared_ptr<ManagedObject>> lightQuery(const std::optional<Predicate>& predicate,
                                                                   const std::vector<SortDescriptor>& sort, int limit,
                                                                   int offset, ObjectContext* moc = nullptr) {
-        return fetchObjects(entityOf<T>(), predicate, sort, limit, offset, moc);
+        return orNoneOnFailure([&] { return fetchObjects(entityOf<T>(), predicate, sort, limit, offset, moc); });
     }
 
-    // The object of T's entity whose "id" is `id` (the first one found), or nullptr
-    // when there is none. A failed fetch is logged ("Fetch err: ...") and throws its
-    // StoreError: a caller that inserts when nothing is found must never take a read
-    // that failed for a missing object.
+    // The first object of T's entity matching `predicate`, or nullptr when there is
+    // none. A failed fetch is logged and throws, as fetchAll does.
+    template <typename T>
+    static std::shared_ptr<T> fetchFirst(const Predicate& predicate, ObjectContext* moc = nullptr) {
+        const auto found = fetchAll<T>(predicate, {}, 1, moc);
+        return found.empty() ? nullptr : found.front();
+    }
+
+    // The same lookup for callers that only read: nullptr also after a failed fetch.
+    template <typename T>
+    static std::shared_ptr<T> findFirst(const Predicate& predicate, ObjectContext* moc = nullptr) {
+        return orNoneOnFailure([&] { return fetchFirst<T>(predicate, moc); });
+    }
+
+    // The object of T's entity whose "id" is `id`, or nullptr when there is none; a
+    // failed fetch throws (fetchFirst).
     template <typename T>
     static std::shared_ptr<T> fetchByID(const std::string& id, ObjectContext* moc = nullptr) {
-        return std::dynamic_pointer_cast<T>(fetchObjectByID(entityOf<T>(), id, moc));
+        return fetchFirst<T>(equal("id", id), moc);
     }
 
-    // The same lookup for callers that only read: nullptr also after a failed fetch
-    // (logged "Fetch err: ...").
+    // The same lookup for callers that only read (findFirst).
     template <typename T>
     static std::shared_ptr<T> findByID(const std::string& id, ObjectContext* moc = nullptr) {
+        return findFirst<T>(equal("id", id), moc);
+    }
+
+    // What `lookup` answers, or its empty answer when its fetch failed (the failure
+    // is already logged): how a read-only lookup is made of a throwing one.
+    template <typename Lookup>
+    static auto orNoneOnFailure(Lookup&& lookup) -> decltype(lookup()) {
         try {
-            return fetchByID<T>(id, moc);
+            return lookup();
         } catch (const StoreError&) {
-            return nullptr;
+            return {};
         }
+    }
+
+    // The record `id` of version `version` (items and sections are stored once per
+    // kit version).
+    static Predicate versionedID(const std::string& id, std::int64_t version) {
+        return equal("id", id) && equal("versionNumber", version);
     }
 
     // The object with `objectID` when it is a T, from `moc` or the current context;
@@ -123,8 +160,6 @@ private:
                                                                     const std::optional<Predicate>& predicate,
                                                                     const std::vector<SortDescriptor>& sort, int limit,
                                                                     int offset, ObjectContext* moc);
-    static std::shared_ptr<ManagedObject> fetchObjectByID(std::string_view entity, const std::string& id,
-                                                          ObjectContext* moc);
     static std::shared_ptr<ManagedObject> existingObject(const ObjectID& objectID, ObjectContext* moc);
     static std::size_t countObjects(std::string_view entity, const std::optional<Predicate>& predicate,
                                     ObjectContext* moc);

@@ -127,6 +127,20 @@ TEST_F(ManagedObjectContextTest, MainChangesReachObserversBeforeAndTheBackground
     });
 }
 
+TEST_F(ManagedObjectContextTest, ABackgroundContextFirstUsedAfterAMainSaveReadsWhatItSaved) {
+    // The save hands the background context nothing to merge before its first block.
+    section->setValue("name", "saved first");
+    stack->saveMainContext();
+    drainMainQueue();
+    const auto copy = backgroundCopy();
+    ASSERT_NE(copy, nullptr);
+    background().performAndWait([&] { EXPECT_EQ(copy->string("name"), "saved first"); });
+
+    section->setValue("name", "saved later");
+    stack->saveMainContext();
+    background().performAndWait([&] { EXPECT_EQ(copy->string("name"), "saved later"); });
+}
+
 // The same fixture, for the suites that the thread sanitizer runs.
 using ManagedObjectContextConcurrency = ManagedObjectContextTest;
 
