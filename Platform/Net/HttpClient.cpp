@@ -21,6 +21,7 @@
 #include "Platform/Diagnostics/Fatal.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Net/URLComponents.hpp"
+#include "Platform/Text/AsciiCase.hpp"
 #include "Platform/Threading/Mutex.hpp"
 
 namespace plimo {
@@ -305,15 +306,17 @@ void HttpClient::Impl::run() {
 }
 
 void HttpClient::Impl::start(std::unique_ptr<Transfer> transfer) {
-    const std::optional<URLComponents> url = URLComponents::parse(transfer->request.url);
+    // Read as views: every transfer passes here, and only the scheme and host matter.
+    const std::optional<URLComponents::View> url = URLComponents::parseView(transfer->request.url);
     if (!url) {
         finish(std::move(transfer), TransportError{TransportError::Kind::other, 0, "not an http(s) address"});
         return;
     }
+    const std::string scheme = asciiLowercased(url->scheme);
     if (transfer->firstScheme.empty()) {
-        transfer->firstScheme = url->scheme;
+        transfer->firstScheme = scheme;
     }
-    if (!url->isSecureOrLoopback()) {
+    if (scheme != "https" && !isLoopbackHost(asciiLowercased(url->host))) {
         finish(std::move(transfer), TransportError{TransportError::Kind::insecureAddress, 0,
                                                    "plain HTTP is only allowed to this machine; use https"});
         return;

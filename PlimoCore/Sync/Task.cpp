@@ -33,6 +33,15 @@ void Task::start() {
     if (isCancelled()) {
         return;
     }
+    beginStart([self = std::static_pointer_cast<Task>(shared_from_this())] { self->runStart(); });
+}
+
+void Task::beginStart(std::function<void()> steps) { steps(); }
+
+void Task::runStart() {
+    if (isCancelled()) {
+        return;
+    }
     for (const std::shared_ptr<Operation>& dependency : dependencies()) {
         const auto* task = dynamic_cast<const Task*>(dependency.get());
         const bool incomplete = task != nullptr ? !task->state().isCompleted() : dependency->isCancelled();
