@@ -56,6 +56,9 @@ TransportError::Kind kindOf(CURLcode code, long osErrno) {
     }
 }
 
+// The receive buffer of a transfer whose answer goes to a file.
+constexpr long kDownloadBufferBytes = 128 * 1024;
+
 std::string trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
@@ -373,6 +376,13 @@ bool HttpClient::Impl::configure(Transfer& transfer) {
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max<long>(1, (timeoutMs + 999) / 1000));
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    if (request.downloadFolder) {
+        // Larger reads than curl's 16 KB for an answer written to a file: a file of a
+        // few hundred kilobytes then takes a few reads and writes, not dozens. Only
+        // the transfers running at once hold one.
+        transfer.plain = false;
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kDownloadBufferBytes);
+    }
     if (transfer.progress) {
         transfer.reportedAt = std::chrono::steady_clock::now();
         transfer.plain = false;
