@@ -33,7 +33,8 @@ void Task::start() {
     if (isCancelled()) {
         return;
     }
-    beginStart([self = std::static_pointer_cast<Task>(shared_from_this())] { self->runStart(); });
+    // An override that runs the steps later keeps the task alive until then.
+    beginStart([this] { runStart(); });
 }
 
 void Task::beginStart(std::function<void()> steps) { steps(); }
