@@ -21,6 +21,7 @@
 #include "Platform/Diagnostics/Fatal.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Net/URLComponents.hpp"
+#include "Platform/Text/AsciiCase.hpp"
 #include "Platform/Threading/Mutex.hpp"
 
 namespace plimo {
@@ -54,6 +55,9 @@ TransportError::Kind kindOf(CURLcode code, long osErrno) {
     default: return TransportError::Kind::other;
     }
 }
+
+// The receive buffer of a transfer whose answer goes to a file.
+constexpr long kDownloadBufferBytes = 128 * 1024;
 
 std::string trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
@@ -305,15 +309,17 @@ void HttpClient::Impl::run() {
 }
 
 void HttpClient::Impl::start(std::unique_ptr<Transfer> transfer) {
-    const std::optional<URLComponents> url = URLComponents::parse(transfer->request.url);
+    // Read as views: every transfer passes here, and only the scheme and host matter.
+    const std::optional<URLComponents::View> url = URLComponents::parseView(transfer->request.url);
     if (!url) {
         finish(std::move(transfer), TransportError{TransportError::Kind::other, 0, "not an http(s) address"});
         return;
     }
+    const std::string scheme = asciiLowercased(url->scheme);
     if (transfer->firstScheme.empty()) {
-        transfer->firstScheme = url->scheme;
+        transfer->firstScheme = scheme;
     }
-    if (!url->isSecureOrLoopback()) {
+    if (scheme != "https" && !isLoopbackHost(asciiLowercased(url->host))) {
         finish(std::move(transfer), TransportError{TransportError::Kind::insecureAddress, 0,
                                                    "plain HTTP is only allowed to this machine; use https"});
         return;
@@ -370,6 +376,13 @@ bool HttpClient::Impl::configure(Transfer& transfer) {
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max<long>(1, (timeoutMs + 999) / 1000));
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    if (request.downloadFolder) {
+        // Larger reads than curl's 16 KB for an answer written to a file: a file of a
+        // few hundred kilobytes then takes a few reads and writes, not dozens. Only
+        // the transfers running at once hold one.
+        transfer.plain = false;
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kDownloadBufferBytes);
+    }
     if (transfer.progress) {
         transfer.reportedAt = std::chrono::steady_clock::now();
         transfer.plain = false;

@@ -67,6 +67,12 @@ QueryItems OAuth1Signer::protocolParameters(std::int64_t timestamp, const std::s
 std::string OAuth1Signer::authorizationHeader(std::string_view method, const URLComponents& url,
                                               const QueryItems& parameters, std::int64_t timestamp,
                                               const std::string& nonce) const {
+    return authorizationHeader(method, baseStringURI(url), parameters, timestamp, nonce);
+}
+
+std::string OAuth1Signer::authorizationHeader(std::string_view method, std::string_view baseStringURI,
+                                              const QueryItems& parameters, std::int64_t timestamp,
+                                              const std::string& nonce) const {
     const std::string encodedNonce = percentEncode(nonce);
     const std::string time = std::to_string(timestamp);
 
@@ -82,7 +88,7 @@ std::string OAuth1Signer::authorizationHeader(std::string_view method, const URL
     base.reserve(256 + baseBeforeNonce_.size() + baseAfterTimestamp_.size());
     appendPercentEncoded(base, upperCase(method));
     base += '&';
-    appendPercentEncoded(base, baseStringURI(url));
+    appendPercentEncoded(base, baseStringURI);
     base += '&';
     bool first = true;
     const auto appendParameter = [&base, &first](std::string_view name, std::string_view value) {

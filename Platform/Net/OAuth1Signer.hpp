@@ -43,6 +43,11 @@ public:
     // oauth_version="1.0" — every value percent-encoded.
     std::string authorizationHeader(std::string_view method, const URLComponents& url, const QueryItems& parameters,
                                     std::int64_t timestamp, const std::string& nonce) const;
+    // The same, for an address whose base string URI (see baseStringURI()) the
+    // caller has made already, as a client sending many requests to one service can.
+    std::string authorizationHeader(std::string_view method, std::string_view baseStringURI,
+                                    const QueryItems& parameters, std::int64_t timestamp,
+                                    const std::string& nonce) const;
 
     // The protocol parameters that authorizationHeader() signs, without the signature.
     QueryItems protocolParameters(std::int64_t timestamp, const std::string& nonce) const;

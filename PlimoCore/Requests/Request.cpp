@@ -62,9 +62,30 @@ QueryItems queryItems(const nlohmann::json& params) {
 // only when another Config is installed.
 struct SigningBase {
     std::shared_ptr<const Config> config;
-    Request::Headers appHeaders;
-    URLComponents api;
+    // Checked for line breaks once, here, so that each request copies them as they are.
+    HttpHeaders appHeaders;
+    // "scheme://host[:port]" of the service, which routes follow in the address.
+    std::string origin;
+    // The same as the signature writes it (the port only when not the scheme's own).
+    std::string signedOrigin;
 };
+
+std::shared_ptr<const SigningBase> makeSigningBase(std::shared_ptr<const Config> config) {
+    HttpRequest checked;
+    for (const auto& [name, value] : Request::appHeaders()) {
+        checked.setHeader(name, value);
+    }
+    URLComponents api = config->apiComponents();
+    api.path = "/";
+    api.query.clear();
+    std::string signedOrigin = OAuth1Signer::baseStringURI(api);
+    signedOrigin.pop_back();  // the "/" given as the path
+    std::string origin = api.origin();
+    return std::make_shared<const SigningBase>(SigningBase{.config = std::move(config),
+                                                           .appHeaders = std::move(checked.headers),
+                                                           .origin = std::move(origin),
+                                                           .signedOrigin = std::move(signedOrigin)});
+}
 
 // The signer of the latest credentials, made again only when they change: its
 // prepared key then serves every request of the session. The consumer key and
@@ -91,8 +112,7 @@ std::shared_ptr<const SigningBase> signingBase() {
             return cache.base;
         }
     }
-    auto base = std::make_shared<const SigningBase>(
-        SigningBase{.config = config, .appHeaders = Request::appHeaders(), .api = config->apiComponents()});
+    std::shared_ptr<const SigningBase> base = makeSigningBase(std::move(config));
     const MutexLock lock(cache.mutex);
     cache.base = base;
     return base;
@@ -179,33 +199,41 @@ std::optional<HttpRequest> Request::signedURLRequest(const std::shared_ptr<const
     const std::shared_ptr<const SigningBase> base = signingBase();
     HttpRequest request;
     request.method = std::string(rawValue(method));
+    request.headers.reserve(base->appHeaders.size() + (headers ? headers->size() : 0) + 2);
     if (headers) {
         for (const auto& [name, value] : *headers) {
             request.setHeader(name, value);
         }
+        for (const auto& [name, value] : base->appHeaders) {
+            request.setHeader(name, value);  // app headers win over caller headers of the same name
+        }
+    } else {
+        request.headers = base->appHeaders;
     }
-    for (const auto& [name, value] : base->appHeaders) {
-        request.setHeader(name, value);  // app headers win over caller headers of the same name
-    }
-
-    URLComponents url = base->api;
-    url.path = route;
-    url.query.clear();
 
     QueryItems signedParameters;
+    request.url.reserve(base->origin.size() + route.size());
+    request.url.append(base->origin).append(route);
     if (method == HTTPMethod::GET) {
         signedParameters = params ? queryItems(*params) : QueryItems{};
-        url.query = formEncode(signedParameters);
+        if (const std::string query = formEncode(signedParameters); !query.empty()) {
+            request.url.append("?").append(query);
+        }
     } else if (params) {
         request.body = writeJSONReplacingInvalid(*params);
         request.setHeader("Content-Type", "application/json");
     }
-    request.url = url.origin() + route + (url.query.empty() ? "" : "?" + url.query);
 
     const std::shared_ptr<const OAuth1Signer> signerOfRequest = signerFor(*token);
     const auto timestamp = std::llround(std::chrono::duration<double>(ServerClock::now().time_since_epoch()).count());
-    request.setHeader("Authorization", signerOfRequest->authorizationHeader(request.method, url, signedParameters,
-                                                                            timestamp, randomNonce()));
+    std::string authorization = signerOfRequest->authorizationHeader(request.method, base->signedOrigin + route,
+                                                                     signedParameters, timestamp, randomNonce());
+    if (headers) {
+        request.setHeader("Authorization", std::move(authorization));
+    } else {
+        // Made of encoded parts only, so it holds no line break to check for.
+        request.headers.emplace_back("Authorization", std::move(authorization));
+    }
     request.timeout = milliseconds(requestTimeout());
     return request;
 }

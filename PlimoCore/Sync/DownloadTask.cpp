@@ -3,6 +3,7 @@
 #include <exception>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "Platform/Net/PercentEncoding.hpp"
 #include "Platform/Notify/NotificationCenter.hpp"
@@ -71,6 +72,42 @@ void DownloadTask::cancel() {
     AssetFileTransfer::cancel();
 }
 
+namespace {
+
+// The start of a download waiting on its context: ended as cancelled when the
+// context lets go of it unrun (it closed meanwhile), so the queue never waits for
+// a download that will not start.
+class DownloadStartSteps {
+public:
+    DownloadStartSteps(std::shared_ptr<DownloadTask> task, std::function<void()> steps)
+        : task_(std::move(task)), steps_(std::move(steps)) {}
+    DownloadStartSteps(const DownloadStartSteps&) = delete;
+    DownloadStartSteps& operator=(const DownloadStartSteps&) = delete;
+    ~DownloadStartSteps() {
+        if (steps_ && task_->isValid()) {
+            task_->cancel();
+        }
+    }
+
+    void run() { std::exchange(steps_, nullptr)(); }
+
+private:
+    const std::shared_ptr<DownloadTask> task_;
+    std::function<void()> steps_;
+};
+
+}  // namespace
+
+void DownloadTask::beginStart(std::function<void()> steps) {
+    const std::shared_ptr<ObjectContext> context = blockContext();  // none: the task is cancelled
+    if (!context) {
+        return;
+    }
+    auto start = std::make_shared<DownloadStartSteps>(std::static_pointer_cast<DownloadTask>(shared_from_this()),
+                                                      std::move(steps));
+    context->perform([start] { start->run(); });
+}
+
 void DownloadTask::prepareIn(ObjectContext& context) {
     // The copy the context already holds (the one a missing-files query just read)
     // saves a query per file; without one, the asset is read by its id.
@@ -85,8 +122,7 @@ void DownloadTask::prepareIn(ObjectContext& context) {
         return;
     }
     const std::optional<std::filesystem::path> file = asset->fileURL();
-    const std::optional<std::string> name = asset->filePath();
-    if (!file || !name) {
+    if (!file) {
         log::error("Not downloading asset " + asset->id() + ": its file key is not a safe file name");
         cancel();
         return;
@@ -116,7 +152,9 @@ void DownloadTask::prepareIn(ObjectContext& context) {
     Request::attachDownloadFolder(*request, file->parent_path());
     asset_ = asset;
     request_ = std::move(request);
-    fileName_ = *name;
+    // What Asset::filePath() gives, from the path made above: making it again would
+    // look at the asset folder again.
+    fileName_ = file->filename().string();
     setTransfer(owner->transferClient().reserveTransferID());
 }
 

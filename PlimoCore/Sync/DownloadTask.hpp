@@ -17,6 +17,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,8 +74,11 @@ public:
     bool markDownloaded();
 
 protected:
+    // Starts on the background context, where preparation reads the asset, in one
+    // hop from the queue's thread instead of holding that thread while it waits.
+    void beginStart(std::function<void()> steps) override;
     void prepareIn(ObjectContext& context) override;
-    // Starts the transfer on the queue's thread: it needs nothing of the store.
+    // Starts the transfer prepared; it needs nothing more of the store.
     void execute() override;
 
 private:

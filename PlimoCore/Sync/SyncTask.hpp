@@ -61,12 +61,13 @@ protected:
     // task is no longer live. Requires: the background context's queue.
     void saveContext(ObjectContext& context) const;
 
-private:
-    // Runs `block`, turning an escaping exception into the task's failure.
-    void run(const Block& block, ObjectContext& context);
     // The background context when a block may be performed now; nullptr after
     // cancelling the task.
     std::shared_ptr<ObjectContext> blockContext();
+
+private:
+    // Runs `block`, turning an escaping exception into the task's failure.
+    void run(const Block& block, ObjectContext& context);
 
     const std::weak_ptr<Session> session_;
 };

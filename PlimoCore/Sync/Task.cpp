@@ -33,6 +33,16 @@ void Task::start() {
     if (isCancelled()) {
         return;
     }
+    // An override that runs the steps later keeps the task alive until then.
+    beginStart([this] { runStart(); });
+}
+
+void Task::beginStart(std::function<void()> steps) { steps(); }
+
+void Task::runStart() {
+    if (isCancelled()) {
+        return;
+    }
     for (const std::shared_ptr<Operation>& dependency : dependencies()) {
         const auto* task = dynamic_cast<const Task*>(dependency.get());
         const bool incomplete = task != nullptr ? !task->state().isCompleted() : dependency->isCancelled();

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -92,7 +93,16 @@ public:
     virtual void prepare();
     virtual void execute();
 
+protected:
+    // Where start() runs its steps (the dependency check, prepare(), execute()):
+    // here, on the queue's thread, unless a task overrides it to run them where its
+    // preparation works anyway, saving a thread that waits for it. An override runs
+    // `steps` once, or ends the task.
+    virtual void beginStart(std::function<void()> steps);
+
 private:
+    void runStart();
+
     // Claims the one ending of the task; false (after logging `warning`) when
     // another call has already claimed it.
     bool claimEnding(const std::string& warning);
