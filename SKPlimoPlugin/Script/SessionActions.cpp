@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "SKPlimoPlugin/Core/SKPLog.hpp"
+#include "SKPlimoPlugin/Core/SKPUtils.hpp"
 #include "SKPlimoPlugin/Script/DocumentGatherer.hpp"
 #include "SKPlimoPlugin/Script/PlaceholderRenderer.hpp"
 #include "SKPlimoPlugin/Sync/JSONText.hpp"
@@ -44,14 +45,7 @@ std::set<std::string> masterSymbolIDs(sk::Document& document) {
 
 // A colour asset from Plimo's colour (hue in degrees, the others in percent).
 nlohmann::ordered_json colorAssetFromPlimo(const nlohmann::json& color, const std::string& name) {
-    const auto channel = [&](const char* key, double range) {
-        const auto found = color.find(key);
-        return found != color.end() && found->is_number() ? std::clamp(found->get<double>() / range, 0.0, 1.0) : 0.0;
-    };
-    const QColor rgb =
-        QColor::fromHsvF(static_cast<float>(channel("hue", 360)), static_cast<float>(channel("saturation", 100)),
-                         static_cast<float>(channel("brightness", 100)), static_cast<float>(channel("alpha", 100)))
-            .toRgb();
+    const QColor rgb = colorFromHSB(color, 360, 100);
     return {{"_class", "MSImmutableColorAsset"},
             {"name", name},
             {"color",
