@@ -14,8 +14,9 @@
 // assets ("/sk1/assets/fetch"), the diff, and every symbol's design data, five
 // downloads at a time, read from the files the replies name. Bare sends the 500
 // GET "/v1/asset/<id>?type=SKETCH" from five client threads and reads each file.
-// Target: within 1.5x. Adding the pulled symbols to the document is reported
-// apart (bare has no counterpart).
+// Target: within 1.5x. Ours is split into the fetch with the diff and the
+// downloads; adding the pulled symbols to the document is reported apart (bare
+// has no counterpart).
 #include <QApplication>
 #include <QEventLoop>
 #include <atomic>
@@ -323,6 +324,8 @@ void BM_PullSymbols(benchmark::State& state) {
     }
     Measurement ours;
     Measurement plain;
+    double comparing = 0;
+    double downloading = 0;
     double adding = 0;
     int runs = 0;
     int downloaded = 0;
@@ -335,14 +338,18 @@ void BM_PullSymbols(benchmark::State& state) {
                                   session = std::make_shared<skp::SKPPullSession>("sync", connected.storage);
                                   auto delegate = std::make_shared<PullDelegate>();
                                   session->setDelegate(delegate);
+                                  auto start = std::chrono::steady_clock::now();
                                   session->fetchAssetsInKit(*connected.storage->kit(), env.sender());
                                   runUntil([&] { return delegate->done; });
                                   skp::populatePullSession(connected.document, *session);
                                   session->populateDiff();
                                   session->commitResolutions();
+                                  comparing += secondsSince(start);
+                                  start = std::chrono::steady_clock::now();
                                   bool finished = false;
                                   session->fetchDataForObjects(env.sender(), [&] { finished = true; });
                                   runUntil([&] { return finished; });
+                                  downloading += secondsSince(start);
                               }));
             downloaded = 0;
             for (const auto& object : session->objectsToAdd()) {
@@ -389,6 +396,8 @@ void BM_PullSymbols(benchmark::State& state) {
     plimo::bench::reportRatios(state, ours, plain, runs);
     state.counters["downloaded"] = downloaded;
     state.counters["inserted"] = inserted;
+    state.counters["fetch_and_diff_ms"] = comparing / runs * 1000;
+    state.counters["downloads_ms"] = downloading / runs * 1000;
     state.counters["add_to_document_ms"] = adding / runs * 1000;
 }
 BENCHMARK(BM_PullSymbols)->Unit(benchmark::kMillisecond)->Iterations(2);
