@@ -37,7 +37,7 @@
 #include "PlimoCore/Session/Session.hpp"
 
 #include "bench/support/BenchFolder.hpp"
-#include "tests/support/ClosedPort.hpp"
+#include "bench/support/LocalAPIBenchServer.hpp"
 #include "tests/support/SpaceKitDraft.hpp"
 
 namespace {
@@ -51,37 +51,12 @@ constexpr int kObjects = 1000;
 // in its draft; made once.
 struct Environment {
     Environment() {
-        setenv("XDG_DATA_HOME", (benchFolder() / "data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (benchFolder() / "config").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (benchFolder() / "run").c_str(), 1);
-        std::filesystem::create_directories(benchFolder() / "run");
-        Config::setup(Config(Config::Service::local(), Config::Host{"Plimo", "com.plimoapp.Plimo", "1.0", 321},
-                             "com.plimoapp.Plimo"));
-        stack = ManagedObjectContext::make(benchFolder() / "user_42.sqlite", ManagedObjectContext::StoreType::sqlite,
-                                           currentModel());
-        session = std::make_shared<Session>("42", std::nullopt, stack);
-        Session::setCurrent(session);
+        session = bench::openBenchSession();
         fill(*session->mainMOC());
 
-        startOnFreePort();
+        bench::startLocalAPIOnFreePort();
         token = readJSON(readFileAsString(TokenFile::location()).value_or("{}")).value("token", "");
         headers = {{"x-plimo-local-token", token}};
-    }
-
-    // A port that was free a moment ago may be taken by another program on the
-    // machine before our bind; then another one is tried.
-    static void startOnFreePort() {
-        for (int attempt = 1;; ++attempt) {
-            Config::settings()->set("localapi-port", test::closedPort());
-            try {
-                LocalAPI::shared().start();
-                return;
-            } catch (const std::system_error& error) {
-                if (error.code() != std::errc::address_in_use || attempt == 5) {
-                    throw;
-                }
-            }
-        }
     }
 
     static void fill(ObjectContext& main) {
@@ -105,7 +80,6 @@ struct Environment {
         main.save();
     }
 
-    std::shared_ptr<ManagedObjectContext> stack;
     std::shared_ptr<Session> session;
     std::string token;
     httplib::Headers headers;

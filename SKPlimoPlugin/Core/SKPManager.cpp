@@ -391,8 +391,15 @@ void SKPManager::transmit(std::shared_ptr<Request> request, const PlimoEndpoint&
     message.setTransferTimeout(kRequestTimeoutMs);
     message.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     message.setRawHeader(kTokenHeader, QByteArray::fromStdString(endpoint.token));
-    const QByteArray body = request->body ? QByteArray::fromStdString(request->body->dump()) : QByteArray();
-    QNetworkReply* reply = network_->sendCustomRequest(message, QByteArray::fromStdString(request->method), body);
+    // A request without a body goes without one: an empty upload made every download
+    // several times slower to be answered.
+    QNetworkReply* reply = nullptr;
+    if (request->body) {
+        reply = network_->sendCustomRequest(message, QByteArray::fromStdString(request->method),
+                                            QByteArray::fromStdString(request->body->dump()));
+    } else {
+        reply = network_->sendCustomRequest(message, QByteArray::fromStdString(request->method));
+    }
     connect(reply, &QNetworkReply::finished, this, [this, reply, request] { finish(reply, request); });
 }
 

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QPixmap>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -41,6 +42,17 @@ std::string hexStringFromColor(const QColor& color) {
         hex += text;
     }
     return hex;
+}
+
+QColor colorFromHSB(const nlohmann::json& color, double hueRange, double partRange) {
+    const auto channel = [&](const char* key, double range) {
+        const auto found = color.is_object() ? color.find(key) : color.end();
+        return found != color.end() && found->is_number() ? std::clamp(found->get<double>() / range, 0.0, 1.0) : 0.0;
+    };
+    return QColor::fromHsvF(
+               static_cast<float>(channel("hue", hueRange)), static_cast<float>(channel("saturation", partRange)),
+               static_cast<float>(channel("brightness", partRange)), static_cast<float>(channel("alpha", partRange)))
+        .toRgb();
 }
 
 void addSymbolsToPasteboard(const nlohmann::json& symbols, const nlohmann::json& layers) {

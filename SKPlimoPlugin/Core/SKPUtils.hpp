@@ -32,6 +32,10 @@ std::string trimString(const std::string& text);
 std::string rgbaFromColor(const QColor& color);
 // "#RRGGBB" (halves rounded away from zero), then " NN.NN%" when alpha is below 1.
 std::string hexStringFromColor(const QColor& color);
+// The colour of {"hue", "saturation", "brightness", "alpha"}: the hue over
+// `hueRange`, the others over `partRange` (a document's colours are fractions,
+// Plimo's give degrees and percent). Missing or wrong parts count as 0.
+QColor colorFromHSB(const nlohmann::json& color, double hueRange, double partRange);
 
 // Adds {"layers", "symbols"} as compact JSON under the clipboard format of copied
 // design objects, keeping every other format on the clipboard.

@@ -2,10 +2,12 @@
 
 #include <QColor>
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
 #include "SKPlimoPlugin/Core/SKPLog.hpp"
+#include "SKPlimoPlugin/Core/SKPUtils.hpp"
 #include "SKPlimoPlugin/Script/DocumentGatherer.hpp"
 #include "SKPlimoPlugin/Script/PlaceholderRenderer.hpp"
 #include "SKPlimoPlugin/Sync/JSONText.hpp"
@@ -44,14 +46,7 @@ std::set<std::string> masterSymbolIDs(sk::Document& document) {
 
 // A colour asset from Plimo's colour (hue in degrees, the others in percent).
 nlohmann::ordered_json colorAssetFromPlimo(const nlohmann::json& color, const std::string& name) {
-    const auto channel = [&](const char* key, double range) {
-        const auto found = color.find(key);
-        return found != color.end() && found->is_number() ? std::clamp(found->get<double>() / range, 0.0, 1.0) : 0.0;
-    };
-    const QColor rgb =
-        QColor::fromHsvF(static_cast<float>(channel("hue", 360)), static_cast<float>(channel("saturation", 100)),
-                         static_cast<float>(channel("brightness", 100)), static_cast<float>(channel("alpha", 100)))
-            .toRgb();
+    const QColor rgb = colorFromHSB(color, 360, 100);
     return {{"_class", "MSImmutableColorAsset"},
             {"name", name},
             {"color",
@@ -62,8 +57,33 @@ nlohmann::ordered_json colorAssetFromPlimo(const nlohmann::json& color, const st
               {"alpha", rgb.alphaF()}}}};
 }
 
+// The symbol ids of the document's masters, read once per "AddToDocument" and
+// only when a pulled layer brings masters: reading them copies every master.
+class KnownMasters {
+public:
+    explicit KnownMasters(sk::Document& document) : document_(document) {}
+    bool contains(const std::string& symbolID) {
+        if (!ids_) {
+            ids_ = masterSymbolIDs(document_);
+        }
+        return ids_->contains(symbolID);
+    }
+    // A master replaced may change its symbol id: read them again when next asked.
+    void forget() { ids_.reset(); }
+    void add(const nlohmann::ordered_json& layer) {
+        if (ids_ && layer.value("_class", std::string()) == "symbolMaster") {
+            ids_->insert(layer.value("symbolID", std::string()));
+        }
+    }
+
+private:
+    sk::Document& document_;
+    std::optional<std::set<std::string>> ids_;
+};
+
 // Puts one pulled object into the document; its new document id, or none.
-std::optional<std::string> applyPulledObject(sk::Document& document, const SKPSyncObject& object) {
+std::optional<std::string> applyPulledObject(sk::Document& document, const SKPSyncObject& object,
+                                             KnownMasters& masters) {
     const std::string type = object.type();
     const std::int32_t resolution = object.resolutionType();
     const auto existing = object.object();
@@ -106,16 +126,18 @@ std::optional<std::string> applyPulledObject(sk::Document& document, const SKPSy
         layer["name"] = *name;
     }
     // Masters the layer uses and the document lacks come along.
-    const std::set<std::string> masters = masterSymbolIDs(document);
     for (const auto& symbol : archive.value("symbols", nlohmann::ordered_json::array())) {
         if (symbol.is_object() && !masters.contains(symbol.value("symbolID", std::string()))) {
+            masters.add(symbol);
             document.addLayer(symbol, std::nullopt);
         }
     }
+    masters.add(layer);
     if (resolution == resolutionDuplicate) {
         return document.addLayer(std::move(layer), existing);
     }
     if (existing && document.layerJSON(*existing).is_object()) {
+        masters.forget();
         return document.replaceLayer(*existing, std::move(layer));
     }
     return document.addLayer(std::move(layer), std::nullopt);
@@ -151,12 +173,13 @@ void populatePullSession(sk::Document& document, SKPPullSession& session) {
 AddToDocumentOutcome addToDocument(sk::Document& document, SKPSession& session) {
     const auto storage = storageOf(session);
     AddToDocumentOutcome outcome;
+    KnownMasters masters(document);
     for (const auto& object : session.objectsToAdd()) {
         const std::int32_t resolution = object->resolutionType();
         if (resolution == resolutionSkip) {
             continue;
         }
-        const auto documentID = applyPulledObject(document, *object);
+        const auto documentID = applyPulledObject(document, *object, masters);
         if (!documentID) {
             SKPLog("Could not add " + object->syncID() + " to the document");
             outcome.failed.push_back(object->syncID());

@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "SKPlimoPlugin/Core/SKPUtils.hpp"
 #include "SKPlimoPlugin/Sync/SKPSyncObject.hpp"
@@ -16,15 +15,14 @@
 namespace skp {
 namespace {
 
-// The colour of a "COLOR" object's document side, in fractions.
+// The colour of a "COLOR" object: its document side's (fractions), else the
+// kit side's (degrees and percent) for an object pulled without a document side.
 QColor errorRowColour(const SKPSyncObject& object) {
-    const nlohmann::json colour = object.sketchJSON().value("color", nlohmann::json::object());
-    const auto part = [&](const char* key, double fallback) {
-        const auto value = colour.find(key);
-        return value != colour.end() && value->is_number() ? std::clamp(value->get<double>(), 0.0, 1.0) : fallback;
-    };
-    return QColor::fromRgbF(static_cast<float>(part("red", 0)), static_cast<float>(part("green", 0)),
-                            static_cast<float>(part("blue", 0)), static_cast<float>(part("alpha", 1)));
+    const auto documentColour = object.sketchJSON().find("color");
+    if (object.sketchJSON().is_object() && documentColour != object.sketchJSON().end() && documentColour->is_object()) {
+        return colorFromHSB(*documentColour, 1, 1);
+    }
+    return colorFromHSB(object.plimoJSON().value("color", nlohmann::json::object()), 360, 100);
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ SKPKitPicker::SKPKitPicker(SKPManager& manager, QWidget* parent)
     activityIndicator_->setObjectName("activityIndicator");
     activityIndicator_->setRange(0, 0);
     activityIndicator_->setTextVisible(false);
-    activityIndicator_->setFixedHeight(6);
+    activityIndicator_->setFixedSize(64, 6);
     collectionView_->setObjectName("collectionView");
     collectionView_->setFrameShape(QFrame::NoFrame);
     collectionView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -129,13 +129,19 @@ SKPKitPicker::SKPKitPicker(SKPManager& manager, QWidget* parent)
     list_->setSpacing(0);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(activityIndicator_);
+    // The loading state: a short running bar in the middle of some room.
+    loadingView_ = new QWidget;
+    loadingView_->setObjectName("loadingView");
+    auto* room = new QVBoxLayout(loadingView_);
+    room->setContentsMargins(0, 24, 0, 24);
+    room->addWidget(activityIndicator_, 0, Qt::AlignHCenter);
+    layout->addWidget(loadingView_);
     layout->addWidget(collectionView_);
     setFixedWidth(kPickerWidth + 16);
     collectionView_->setFixedHeight(minimumListHeight);
 }
 
-bool SKPKitPicker::loading() const { return !activityIndicator_->isHidden(); }
+bool SKPKitPicker::loading() const { return !loadingView_->isHidden(); }
 
 int SKPKitPicker::listHeight() const { return collectionView_->height(); }
 
@@ -146,7 +152,7 @@ int SKPKitPicker::listHeightForContent(int contentHeight) {
 void SKPKitPicker::refresh(std::optional<SKPKit> connected) {
     selectedKit_ = std::move(connected);
     collectionView_->hide();
-    activityIndicator_->show();
+    loadingView_->show();
     const std::uint64_t serial = ++refreshes_;
     QPointer<SKPKitPicker> self(this);
     manager_.makeDataRequest(
@@ -195,7 +201,7 @@ void SKPKitPicker::showSpaces(nlohmann::json spaces) {
         }
     }
     list_->addStretch(1);
-    activityIndicator_->hide();
+    loadingView_->hide();
     collectionView_->show();
     SKPLog("Loaded spaces");
     QTimer::singleShot(50, this, [this, contentHeight] {

@@ -110,6 +110,7 @@ private:
     std::optional<SKPKit> selectedKit_;
     nlohmann::json spaces_ = nlohmann::json::array();
     QProgressBar* activityIndicator_;
+    QWidget* loadingView_ = nullptr;  // holds the indicator
     QScrollArea* collectionView_;
     QWidget* listContent_;
     QVBoxLayout* list_;

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "SKPlimoPlugin/Core/SKPUtils.hpp"
+#include "SKPlimoPlugin/UIElements/SKPElidingLabel.hpp"
 
 namespace skp {
 namespace {
@@ -81,20 +82,26 @@ void SKPStatusDetailController::setStatusItems(std::vector<SKPStatusItem> items)
         row->setObjectName("SKPStatusItemCell");
         row->setFixedHeight(kStatusRowHeight);
         auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(8, 0, 8, 0);
-        layout->setSpacing(6);
+        layout->setContentsMargins(6, 0, 6, 0);
+        layout->setSpacing(4);
         auto* badge = new QLabel;
         badge->setObjectName("badgeImageView");
         badge->setPixmap(icon.pixmap(12, 12));
         badge->setFixedSize(12, 12);
-        auto* title = new QLabel(text);
+        // Small type, as the popover is 180 wide; a line that still does not fit ends in "…".
+        auto* title = new SKPElidingLabel(text);
         title->setObjectName("titleLabel");
+        title->setStyleSheet("font-size: 10px;");
         layout->addWidget(badge);
         layout->addWidget(title, 1);
         if (item != nullptr && item->info()) {
             auto* button = new QPushButton(tr("Show"));
             button->setObjectName("button");
             button->setFlat(true);
+            button->setCursor(Qt::PointingHandCursor);
+            button->setStyleSheet(
+                "QPushButton#button { border: none; padding: 0 2px; font-size: 10px; font-weight: bold; "
+                "color: rgb(30, 134, 248); }");
             const SKPStatusItem line = *item;
             connect(button, &QPushButton::clicked, this, [this, line] {
                 if (didSelectItem) {

@@ -25,6 +25,7 @@
 #include "SKPlimoPlugin/Sync/SKPStorage.hpp"
 #include "SKPlimoPlugin/Toolbar/SKPKitPicker.hpp"
 #include "SKPlimoPlugin/UIElements/SKPButton.hpp"
+#include "SKPlimoPlugin/UIElements/SKPElidingLabel.hpp"
 #include "SKPlimoPlugin/UIElements/SKPToolbarButton.hpp"
 #include "SketchHost/API/HostAPI.hpp"
 
@@ -144,7 +145,8 @@ void SKPToolbarController::buildViews() {
     disabledView_->setObjectName("disabledView");
     auto* disabled = new QHBoxLayout(disabledView_);
     disabled->setContentsMargins(0, 0, 0, 0);
-    disabledLabel_ = new QLabel;
+    // The no-kit message shares the row with the kit button: it may not fit whole.
+    disabledLabel_ = new SKPElidingLabel;
     disabledLabel_->setObjectName("disabledLabel");
     disabledLabel_->setStyleSheet("color: rgb(102, 102, 102); font-size: 11px;");
     disabledLabel_->setMinimumWidth(1);

@@ -38,6 +38,7 @@ class PluginCommand;
 namespace skp {
 
 class SKPButton;
+class SKPElidingLabel;
 class SKPManager;
 class SKPPullSession;
 class SKPPushSession;
@@ -229,7 +230,7 @@ private:
     QProgressBar* activityIndicator_ = nullptr;
     QWidget* pickerStackView_ = nullptr;
     QWidget* disabledView_ = nullptr;
-    QLabel* disabledLabel_ = nullptr;
+    SKPElidingLabel* disabledLabel_ = nullptr;
     QPushButton* disabledButton_ = nullptr;
     QLabel* statusLabel_ = nullptr;
     QPointer<QWidget> popover_;

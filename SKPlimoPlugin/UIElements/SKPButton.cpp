@@ -49,6 +49,11 @@ void SKPButton::setAlternateImageName(std::string name) {
     alternateImageName_ = std::move(name);
     update();
 }
+void SKPButton::setAlternateTitle(const QString& title) {
+    alternateTitle_ = title;
+    updateGeometry();
+    update();
+}
 void SKPButton::setTitlePadding(int padding) {
     titlePadding_ = padding;
     updateGeometry();
@@ -78,7 +83,9 @@ void SKPButton::setHovered(bool hovered) {
 
 QSize SKPButton::sizeHint() const {
     const QFontMetrics metrics = fontMetrics();
-    int width = metrics.horizontalAdvance(text()) + 1 + 2 * titlePadding_;
+    // Hovering swaps in the alternate title, which must not be cut.
+    const int titleWidth = std::max(metrics.horizontalAdvance(text()), metrics.horizontalAdvance(alternateTitle_));
+    int width = titleWidth + 1 + 2 * titlePadding_;
     if (!imageName_.empty()) {
         width += kButtonImageGap + kButtonImageSize;
     }

@@ -21,7 +21,8 @@ public:
     // The image after the title ("" for none) and the one shown while hovered.
     void setImageName(std::string name);
     void setAlternateImageName(std::string name);
-    void setAlternateTitle(const QString& title) { alternateTitle_ = title; }
+    // Shown while hovered; the button is as wide as the wider of its two titles.
+    void setAlternateTitle(const QString& title);
     void setTitlePadding(int padding);
     void setCornerRadius(int radius) { cornerRadius_ = radius; }
 

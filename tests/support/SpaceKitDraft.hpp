@@ -15,23 +15,24 @@
 
 namespace plimo::test {
 
-// Inserts the active space `spaceID`, its kit "K1" (active, admin role with
+// Inserts the active space `spaceID`, its kit `kitID` (active, admin role with
 // "view,edit_content") and the kit's active draft into `main`, unsaved; returns
 // the draft for the caller's items.
-inline std::shared_ptr<KitVersion> addSpaceKitDraft(ObjectContext& main, const std::string& spaceID) {
+inline std::shared_ptr<KitVersion> addSpaceKitDraft(ObjectContext& main, const std::string& spaceID,
+                                                    const std::string& kitID = "K1") {
     auto space = main.insertNewObject<Scope>(Scope::entityName);
     space->setId(spaceID);
     space->setStatus("active");
     space->setAccessStatus("active");
     auto kit = main.insertNewObject<ScopeKit>(ScopeKit::entityName);
-    kit->setKitID("K1");
+    kit->setKitID(kitID);
     kit->setPermissions("view,edit_content");
     kit->setStatus("active");
     kit->setAccessStatus("active");
     kit->setAccessRole("admin");
     kit->setObject("scope", space);
     auto draft = main.insertNewObject<KitVersion>(KitVersion::entityName);
-    draft->setKitID("K1");
+    draft->setKitID(kitID);
     draft->setScopeID(spaceID);
     draft->setStatus("active");
     return draft;

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,9 @@ namespace plimo::test {
 // The host in scripted mode as a child, one action line in, JSON lines out.
 class SketchHostChild {
 public:
-    SketchHostChild(const std::filesystem::path& plugins, const std::filesystem::path& document) {
+    // With `errorLog`, the child's standard error (the plug-in's log) goes to that file.
+    SketchHostChild(const std::filesystem::path& plugins, const std::filesystem::path& document,
+                    const std::optional<std::filesystem::path>& errorLog = std::nullopt) {
         int input[2];
         int output[2];
         EXPECT_EQ(::pipe2(input, O_CLOEXEC), 0);
@@ -39,6 +42,11 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+        const std::string errorPath = errorLog ? errorLog->string() : std::string();
+        if (errorLog) {
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                             0600);
+        }
         std::vector<std::string> words = {PLIMO_SKETCH_HOST_PATH, "--headless",     "--scripted", "--plugins",
                                           plugins.string(),       document.string()};
         std::vector<char*> argv;

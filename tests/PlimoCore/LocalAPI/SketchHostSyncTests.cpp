@@ -4,7 +4,9 @@
 // reopen), and pulled into another document.
 #ifdef PLIMO_SKETCH_HOST_PATH
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <vector>
@@ -422,6 +424,51 @@ TEST_F(SketchHostFlowTest, APullWhoseDownloadFailsAddsTheRestAndListsTheOneLeftO
     EXPECT_EQ(listed["result"][0]["sync_id"], syncID);
     EXPECT_EQ(listed["result"][0]["title"], "Buttons/Primary");
     EXPECT_FALSE(listed["result"][0]["message"].get<std::string>().empty());
+}
+
+TEST_F(SketchHostFlowTest, APullOfTwelveSymbolsRunsAtMostFiveDownloadsAtOnce) {
+    nlohmann::json masters = nlohmann::json::array();
+    for (int index = 0; index < 12; ++index) {
+        const std::string number = std::to_string(index);
+        masters.push_back({{"_class", "symbolMaster"},
+                           {"do_objectID", "M" + number},
+                           {"symbolID", "SYM" + number},
+                           {"name", "Icons/Icon " + number},
+                           {"frame", {{"x", index * 40}, {"y", 0}, {"width", 32}, {"height", 32}}},
+                           {"layers", nlohmann::json::array()}});
+    }
+    const auto log = folder / "host.log";
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()),
+                         writeDocument("Icons.sketch", nlohmann::json::object(), masters), log);
+    connectToolbar(host);
+    ASSERT_EQ(host.answer("push")["result"].value("event", ""), "sheet");
+    ASSERT_EQ(host.answer("confirm")["result"].value("event", ""), "ended");
+    ASSERT_TRUE(host.answer("open " + emptyDocument("Pulled.sketch").string()).value("ok", false));
+    connectToolbar(host);
+    ASSERT_EQ(host.answer("pull")["result"].value("event", ""), "sheet");
+    const nlohmann::json pulled = host.answer("confirm");
+    ASSERT_EQ(pulled["result"].value("event", ""), "ended") << pulled.dump();
+    EXPECT_EQ(messages(pulled), std::vector<std::string>{"12 assets added to document"}) << pulled.dump();
+    EXPECT_EQ(countLayers(host, "symbolMaster"), 12);
+
+    // The plug-in logs each download as it leaves and each reply (the "url" of the
+    // design data) as it arrives, both on its main thread: their order counts the
+    // downloads in flight, with no clock involved.
+    std::ifstream lines(log);
+    int inFlight = 0;
+    int most = 0;
+    int started = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("Making request") != std::string::npos && line.find("?type=SKETCH") != std::string::npos) {
+            ++started;
+            most = std::max(most, ++inFlight);
+        } else if (line.find(R"(- {"url":")") != std::string::npos && line.ends_with(R"(.json"})")) {
+            --inFlight;
+        }
+    }
+    EXPECT_EQ(started, 12);
+    EXPECT_EQ(most, 5);
+    EXPECT_EQ(inFlight, 0);
 }
 
 TEST_F(SketchHostFlowTest, CopiedLayersPastedInPlimoArriveAsAnImport) {

@@ -1,148 +1,19 @@
-// For the plug-in's suites: a host with no documents (support version chosen by
-// the test), a fake Plimo (a loopback server that answers the challenge under the
-// token of the token file it writes, and whatever the test sets per route), and a
+// For the plug-in's suites: the host and fake Plimo of PluginStandIns.hpp, and a
 // wait on conditions that runs Qt's event loop.
 #pragma once
 
 #include <QCoreApplication>
 #include <QTest>
-#include <atomic>
-#include <map>
-#include <mutex>
-#include <thread>
 
-#include <httplib.h>
-#include <nlohmann/json.hpp>
-#include <sys/stat.h>
-
-#include "SKPlimoPlugin/Core/PlimoEndpoint.hpp"
-#include "SketchHost/API/HostAPI.hpp"
+#include "tests/SKPlimoPlugin/Core/PluginStandIns.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace skp::test {
-
-class PluginTestHost : public sk::HostAPI {
-public:
-    explicit PluginTestHost(int supportVersion = 52, std::filesystem::path bundle = {})
-        : supportVersion_(supportVersion), bundle_(std::move(bundle)) {}
-    int supportVersion() const override { return supportVersion_; }
-    std::filesystem::path bundleFolder() const override { return bundle_; }
-    std::vector<sk::Document*> documents() override { return {}; }
-    sk::Document* currentDocument() override { return nullptr; }
-    sk::PluginCommand& pluginCommand() override { std::abort(); }
-    QMenu* pluginsMenu() override { return nullptr; }
-    Qt::KeyboardModifiers currentModifiers() const override { return Qt::NoModifier; }
-    void log(const std::string& line) override { lines.push_back(line); }
-    void addAction(const std::string&, sk::ActionHandler) override {}
-    void postEvent(const nlohmann::json&) override {}
-    void observeDocuments(std::function<void(sk::Document&, sk::DocumentEvent)>) override {}
-    std::string program() const override { return "plimo-sketch-host"; }
-    std::vector<std::string> arguments() const override { return {}; }
-    void quit() override {}
-
-    std::vector<std::string> lines;
-
-private:
-    int supportVersion_;
-    std::filesystem::path bundle_;
-};
 
 // Runs the event loop until `condition` holds; false after a generous deadline.
 template <typename Condition>
 bool waitForPlugin(Condition condition) {
     return QTest::qWaitFor(condition, 30000);
 }
-
-class FakePlimo {
-public:
-    struct Answer {
-        int status = 200;
-        std::string body;
-    };
-
-    // Listens on a free loopback port and writes the token file (folder 0700,
-    // file 0600) under `runtime`.
-    explicit FakePlimo(const std::filesystem::path& runtime, std::string token = "00aa11bb22cc33dd")
-        : token_(std::move(token)), tokenFile_(runtime / "com.plimoapp.Plimo" / "local-api.json") {
-        server_.Get("/challenge", [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard lock(mutex_);
-            const std::string key = foreign_ ? "not-the-token" : token_;
-            response.set_content(
-                nlohmann::json{{"hmac", PlimoEndpoint::challengeAnswer(request.get_param_value("nonce"), key)}}.dump(),
-                "application/json");
-        });
-        const auto route = [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard lock(mutex_);
-            ++hits_[request.path];
-            tokensSeen_.push_back(request.get_header_value("x-plimo-local-token"));
-            if (request.get_header_value("x-plimo-local-token") != token_) {
-                response.status = 403;
-                return;
-            }
-            const auto found = answers_.find(request.path);
-            const Answer answer = found != answers_.end()
-                                      ? found->second
-                                      : Answer{200, R"({"success": true, "result": {"current_sketch_build": -1}})"};
-            response.status = answer.status;
-            response.set_content(answer.body, "application/json");
-        };
-        server_.Get(".*", route);
-        server_.Post(".*", route);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) {
-            std::this_thread::yield();
-        }
-        writeTokenFile(port_, token_);
-    }
-    ~FakePlimo() {
-        server_.stop();
-        thread_.join();
-    }
-
-    void writeTokenFile(int port, const std::string& token) {
-        std::filesystem::create_directories(tokenFile_.parent_path());
-        ::chmod(tokenFile_.parent_path().c_str(), 0700);
-        std::filesystem::remove(tokenFile_);
-        plimo::test::writeFile(tokenFile_, nlohmann::json{{"port", port}, {"token", token}}.dump());
-        ::chmod(tokenFile_.c_str(), 0600);
-    }
-    // Later requests need `token`; the file still names the old one until rewritten.
-    void changeToken(const std::string& token) {
-        std::lock_guard lock(mutex_);
-        token_ = token;
-    }
-    void answer(const std::string& path, Answer answer) {
-        std::lock_guard lock(mutex_);
-        answers_[path] = std::move(answer);
-    }
-    // Answers the challenge under another key, as a listener without the token would.
-    void actForeign() {
-        std::lock_guard lock(mutex_);
-        foreign_ = true;
-    }
-    int hits(const std::string& path) {
-        std::lock_guard lock(mutex_);
-        return hits_[path];
-    }
-    std::vector<std::string> tokensSeen() {
-        std::lock_guard lock(mutex_);
-        return tokensSeen_;
-    }
-    const std::filesystem::path& tokenFile() const { return tokenFile_; }
-    int port() const { return port_; }
-
-private:
-    httplib::Server server_;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::string token_;
-    bool foreign_ = false;
-    std::map<std::string, Answer> answers_;
-    std::map<std::string, int> hits_;
-    std::vector<std::string> tokensSeen_;
-    std::filesystem::path tokenFile_;
-    int port_ = 0;
-};
 
 }  // namespace skp::test

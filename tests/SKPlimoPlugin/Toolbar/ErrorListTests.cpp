@@ -39,9 +39,12 @@ TEST(SKPErrorList, RowsShowTheirColourOrTheirPreviewFromTheSideTheyHave) {
     pushed->setError({{"message", "Too large"}});
     auto pulled = std::make_shared<SKPSyncObject>(SKPSyncObject::withPlimoData(
         {{"sync_id", "S2"}, {"type", "SKETCH_SYMBOL"}, {"name", "Icons/Star"}, {"uuid", "A2"}}));
-    auto colour = std::make_shared<SKPSyncObject>(SKPSyncObject::withSketchObject(
-        "D3", {{"sync_id", "S3"}, {"type", "COLOR"}, {"color", {{"red", 1}, {"green", 0}, {"blue", 0}, {"alpha", 1}}}},
-        json::object()));
+    auto colour = std::make_shared<SKPSyncObject>(
+        SKPSyncObject::withSketchObject("D3",
+                                        {{"sync_id", "S3"},
+                                         {"type", "COLOR"},
+                                         {"color", {{"hue", 0}, {"saturation", 1}, {"brightness", 1}, {"alpha", 1}}}},
+                                        json::object()));
 
     std::map<std::string, int> drawn;     // document ids drawn by the script half
     std::map<std::string, int> requests;  // paths asked of Plimo
@@ -70,6 +73,26 @@ TEST(SKPErrorList, RowsShowTheirColourOrTheirPreviewFromTheSideTheyHave) {
     EXPECT_EQ(SKPErrorListController::titleForObject(*pushed), "Buttons/Primary");
     EXPECT_EQ(SKPErrorListController::titleForObject(*pulled), "Icons/Star");
     EXPECT_EQ(SKPErrorListController::titleForObject(*colour), "#FF0000");
+}
+
+TEST(SKPErrorList, AColourShowsTheSideItHasInThatSidesUnits) {
+    // The document gives fractions, Plimo degrees and percent; a colour pulled
+    // without a document side shows the kit's value, not black.
+    const json documentSide = {{"sync_id", "S1"},
+                               {"type", "COLOR"},
+                               {"color", {{"hue", 0.5}, {"saturation", 1}, {"brightness", 1}, {"alpha", 0.5}}}};
+    const json kitSide = {{"sync_id", "S1"},
+                          {"type", "COLOR"},
+                          {"name", "Brand"},
+                          {"uuid", "A1"},
+                          {"color", {{"hue", 240}, {"saturation", 100}, {"brightness", 50}, {"alpha", 100}}}};
+    const auto documentOnly = SKPSyncObject::withSketchObject("D1", documentSide, json::object());
+    const auto kitOnly = SKPSyncObject::withPlimoData(kitSide);
+    auto both = SKPSyncObject::withSketchObject("D1", documentSide, json::object());
+    both.setPlimoJSON(kitSide);
+    EXPECT_EQ(SKPErrorListController::titleForObject(documentOnly), "#00FFFF 50.00%");
+    EXPECT_EQ(SKPErrorListController::titleForObject(kitOnly), "#000080");
+    EXPECT_EQ(SKPErrorListController::titleForObject(both), "#00FFFF 50.00%");
 }
 
 }  // namespace

@@ -452,6 +452,21 @@ TEST(SKPButtonTest, HoverFollowsThePointerUnlessDisabled) {
     EXPECT_EQ(plain.sizeHint().width(), bare + 16);
 }
 
+TEST(SKPButtonTest, IsAsWideAsTheWiderOfItsTwoTitles) {
+    struct Case {
+        const char* title;
+        const char* alternate;
+        const char* widest;
+    };
+    for (const Case& sample :
+         {Case{"Kit", "Open in Plimo", "Open in Plimo"}, Case{"Brand Basics", "Open", "Brand Basics"}}) {
+        SKPButton button(sample.title);
+        button.setAlternateTitle(sample.alternate);
+        const SKPButton alone(sample.widest);
+        EXPECT_EQ(button.sizeHint().width(), alone.sizeHint().width()) << sample.title;
+    }
+}
+
 TEST(SKPKitPickerTest, ListHeightStaysBetweenItsBounds) {
     EXPECT_EQ(SKPKitPicker::listHeightForContent(120), 200);
     EXPECT_EQ(SKPKitPicker::listHeightForContent(300), 300);

@@ -151,18 +151,26 @@ std::unique_ptr<QWidget> unchangedSheet() {
 }
 
 std::unique_ptr<QWidget> errorList() {
-    auto colour = std::make_shared<skp::SKPSyncObject>(
-        skp::SKPSyncObject::withSketchObject("C1",
-                                             {{"sync_id", skp::test::syncIDNumber(1)},
-                                              {"type", "COLOR"},
-                                              {"name", "Brand"},
-                                              {"color", {{"red", 1.0}, {"green", 0.5}, {"blue", 0.0}, {"alpha", 1.0}}}},
-                                             json::object()));
+    auto colour = std::make_shared<skp::SKPSyncObject>(skp::SKPSyncObject::withSketchObject(
+        "C1",
+        {{"sync_id", skp::test::syncIDNumber(1)},
+         {"type", "COLOR"},
+         {"name", "Brand"},
+         {"color", {{"hue", 0.0833}, {"saturation", 1.0}, {"brightness", 1.0}, {"alpha", 1.0}}}},
+        json::object()));
     colour->setError({{"code", 2100}, {"message", "A colour with this value is already in the kit"}});
     auto symbol = std::make_shared<skp::SKPSyncObject>(skp::SKPSyncObject::withSketchObject(
         "M1", {{"sync_id", skp::test::syncIDNumber(2)}, {"type", "SKETCH_SYMBOL"}, {"name", "Buttons/Primary"}},
         json::object()));
     symbol->setError({{"code", 2200}, {"message", "The symbol's file could not be read"}});
+    // A kit colour that the document has not got: its swatch shows the kit's value.
+    auto pulledColour = std::make_shared<skp::SKPSyncObject>(skp::SKPSyncObject::withPlimoData(
+        {{"sync_id", skp::test::syncIDNumber(3)},
+         {"type", "COLOR"},
+         {"name", "Ocean"},
+         {"uuid", "A3"},
+         {"color", {{"hue", 200}, {"saturation", 80}, {"brightness", 70}, {"alpha", 100}}}}));
+    pulledColour->setError({{"message", "Its design data could not be loaded from Plimo."}});
     // The symbol's preview as the script half would draw it: a button.
     skp::PreviewSource previews;
     previews.sendAction = [](skp::SKPAction& action) {
@@ -186,7 +194,7 @@ std::unique_ptr<QWidget> errorList() {
         action.success(bytes.toStdString());
         return true;
     };
-    return std::make_unique<skp::SKPErrorListController>(skp::SyncObjectList{colour, symbol}, nullptr,
+    return std::make_unique<skp::SKPErrorListController>(skp::SyncObjectList{colour, symbol, pulledColour}, nullptr,
                                                          std::move(previews));
 }
 
