@@ -12,10 +12,13 @@
 // - one step of a drag of files over the open section (the rows in the band at
 //   the pointer, the drop position and the insertion bar moved) against the grid's
 //   bare hit test at the same pointer;
-// - scrolling a section of 1,000 headings and Markdown notes, painting the grid's
-//   viewport each frame at ratios 1 and 2, against drawing the same QTextDocuments
-//   straight into an image of the same size; and starting to edit a 2,000-character
+// - scrolling a section of 1,000 headings and Markdown notes, each frame scrolling
+//   the grid, letting the event loop repaint it and rendering its viewport at ratios
+//   1 and 2, against a bare scroll area whose viewport draws the same QTextDocuments
+//   straight at its scroll position, framed the same way (and, for reference, the
+//   documents drawn into an image alone); and starting to edit a 2,000-character
 //   note against setting its text into a bare QTextEdit.
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDragMoveEvent>
 #include <QIcon>
@@ -23,11 +26,13 @@
 #include <QListView>
 #include <QMimeData>
 #include <QPainter>
+#include <QPalette>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QUrl>
+#include <QWidget>
 #include <memory>
 #include <optional>
 #include <string>
@@ -521,27 +526,25 @@ void BM_TextItemsScrolling(benchmark::State& state) {
 }
 BENCHMARK(BM_TextItemsScrolling)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-void BM_TextDocumentsDrawnStraight(benchmark::State& state) {
-    const SectionLibrary& library = sectionLibrary();
-    const double ratio = static_cast<double>(state.range(0));
-    constexpr double kWidth = 800;
+// The same 1,000 texts as laid-out documents one under the other, 800 wide.
+struct StraightDocuments {
+    static constexpr double kWidth = 800;
     std::vector<std::unique_ptr<QTextDocument>> documents;
     std::vector<double> tops;
     double bottom = 0;
-    for (const std::shared_ptr<Item>& item : library.noteItems) {
-        documents.push_back(plimo::app::toTextDocument(item->attributedString()));
-        documents.back()->setDocumentMargin(0);
-        documents.back()->setTextWidth(kWidth);
-        tops.push_back(bottom);
-        bottom += documents.back()->size().height() + 4;
+
+    explicit StraightDocuments(const SectionLibrary& library) {
+        for (const std::shared_ptr<Item>& item : library.noteItems) {
+            documents.push_back(plimo::app::toTextDocument(item->attributedString()));
+            documents.back()->setDocumentMargin(0);
+            documents.back()->setTextWidth(kWidth);
+            tops.push_back(bottom);
+            bottom += documents.back()->size().height() + 4;
+        }
     }
-    QImage frame(QSize(1120, 720) * ratio, QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(ratio);
-    int step = 0;
-    for (auto _ : state) {
-        const double top = (++step * kTextScrollStep) % std::max(1, static_cast<int>(bottom) - 720);
-        frame.fill(Qt::white);
-        QPainter painter(&frame);
+    double topOfFrame(int step) const { return (step * kTextScrollStep) % std::max(1, static_cast<int>(bottom) - 720); }
+    // Draws the documents that cross the 720 points from `top`.
+    void draw(QPainter& painter, double top) const {
         for (std::size_t i = 0; i < documents.size(); ++i) {
             const double height = documents[i]->size().height();
             if (tops[i] + height < top || tops[i] > top + 720) {
@@ -553,9 +556,67 @@ void BM_TextDocumentsDrawnStraight(benchmark::State& state) {
             painter.restore();
         }
     }
+};
+
+// A bare scroll area whose viewport draws the documents at the scroll position and
+// nothing else: the plain Qt counterpart of the page's grid. Like the grid it
+// repaints its viewport on each scroll step (the page's title bar over the grid
+// keeps Qt from moving what is drawn).
+class StraightScrollArea : public QAbstractScrollArea {
+public:
+    explicit StraightScrollArea(const StraightDocuments& documents) : documents_(documents) {
+        viewport()->setAutoFillBackground(true);
+        viewport()->setPalette(QPalette(Qt::white));
+        verticalScrollBar()->setRange(0, std::max(0, static_cast<int>(documents.bottom) - 720));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(viewport());
+        documents_.draw(painter, verticalScrollBar()->value());
+    }
+    void scrollContentsBy(int, int) override { viewport()->update(); }
+
+private:
+    const StraightDocuments& documents_;
+};
+
+// Each frame as the grid's: the scroll bar moves, the event loop repaints, and the
+// viewport is rendered into the frame.
+void BM_TextDocumentsDrawnStraight(benchmark::State& state) {
+    const double ratio = static_cast<double>(state.range(0));
+    const StraightDocuments documents(sectionLibrary());
+    StraightScrollArea area(documents);
+    area.resize(1120, 720);
+    area.show();
+    QImage frame(QSize(1120, 720) * ratio, QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(ratio);
+    int step = 0;
+    for (auto _ : state) {
+        area.verticalScrollBar()->setValue(static_cast<int>(documents.topOfFrame(++step)));
+        QCoreApplication::processEvents();
+        QPainter painter(&frame);
+        area.viewport()->render(&painter);
+    }
     labelFrames(state, ratio);
 }
 BENCHMARK(BM_TextDocumentsDrawnStraight)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The documents alone, drawn into an image with no widget and no event loop.
+void BM_TextDocumentsDrawnIntoImage(benchmark::State& state) {
+    const double ratio = static_cast<double>(state.range(0));
+    const StraightDocuments documents(sectionLibrary());
+    QImage frame(QSize(1120, 720) * ratio, QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(ratio);
+    int step = 0;
+    for (auto _ : state) {
+        frame.fill(Qt::white);
+        QPainter painter(&frame);
+        documents.draw(painter, documents.topOfFrame(++step));
+    }
+    labelFrames(state, ratio);
+}
+BENCHMARK(BM_TextDocumentsDrawnIntoImage)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_NoteEditStart(benchmark::State& state) {
     const SectionLibrary& library = sectionLibrary();

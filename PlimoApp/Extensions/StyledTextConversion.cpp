@@ -60,6 +60,7 @@ QFont toQFont(const StyledText::Font& font) {
     }
     result.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pointSize))));
     result.setWeight(static_cast<QFont::Weight>(static_cast<int>(font.weight)));
+    result.setItalic(font.italic);
     return result;
 }
 

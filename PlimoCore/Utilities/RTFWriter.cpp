@@ -31,6 +31,9 @@ bool isItalic(const std::optional<StyledText::Font>& font) {
     if (!font) {
         return false;
     }
+    if (font->italic) {
+        return true;
+    }
     const std::string names = lowercased(font->postScriptName + " " + font->family);
     return names.find("italic") != std::string::npos || names.find("oblique") != std::string::npos;
 }

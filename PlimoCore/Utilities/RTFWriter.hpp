@@ -14,7 +14,7 @@ namespace plimo {
 // paragraph breaks, characters beyond ASCII are written as "\uN" (UTF-16 units,
 // signed, with "?" for readers that cannot show them) and bytes that are no UTF-8
 // as U+FFFD. A run without a font uses Helvetica at 12 points. Bold is a weight
-// from semibold up; italic a font name that says "Italic" or "Oblique".
+// from semibold up; italic an italic font or a font name that says "Italic" or "Oblique".
 std::string rtfData(const StyledText& text);
 
 }  // namespace plimo

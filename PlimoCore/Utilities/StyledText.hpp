@@ -53,13 +53,15 @@ public:
     // wins over the family; with neither, the text uses the application's UI font.
     // `file`, when set, is a font file that holds the named face although it is not
     // installed (the font file of a text-style asset): the application loads it
-    // before it looks the face up. Sizes are in points, not pixels.
+    // before it looks the face up. Sizes are in points, not pixels. `italic` asks for
+    // the slanted face of the family (emphasis in notes).
     struct Font {
         std::string postScriptName;
         std::string family;
         double pointSize = 13;
         FontWeight weight = FontWeight::regular;
         std::string file;
+        bool italic = false;
 
         static Font system(double pointSize, FontWeight weight = FontWeight::regular);
         static Font named(std::string postScriptName, double pointSize);

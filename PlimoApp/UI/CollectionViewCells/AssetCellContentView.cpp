@@ -164,6 +164,7 @@ void AssetCellContentView::showPlaceholderImage() {
     layoutImageLayer();
     const int side = static_cast<int>(kPlaceholderSide);
     imageLayer_.setImage(iconImage(QStringLiteral("unknown_file_type"), QSize(side, side), 2), false, false);
+    placeholderShown_ = true;
     badgeStack_.setBadges({BadgeStack::Badge::error()});
 }
 
@@ -243,19 +244,27 @@ void AssetCellContentView::updateBadges(Item& item) {
     badgeStack_.setBadges(std::move(badges));
 }
 
-void AssetCellContentView::setImage(const QImage& image) { imageLayer_.setImage(image, false, false); }
+void AssetCellContentView::setImage(const QImage& image) {
+    imageLayer_.setImage(image, false, false);
+    placeholderShown_ = false;
+}
 
 void AssetCellContentView::clearImage() {
     imageLayer_.setImage(QImage(), false, false);
+    placeholderShown_ = false;
     scaled_ = QImage();
 }
 
-const QImage& AssetCellContentView::scaledImage(const QSize& pixels) {
+const QImage& AssetCellContentView::scaledImage(const QSize& pixels, double ratio) {
     const QImage& image = imageLayer_.image();
     if (scaledSource_ != image.cacheKey() || scaled_.size() != pixels) {
         // Scaled once per picture and size, as an icon caches its pixmaps: smooth
-        // scaling at every repaint would cost more than the rest of the cell.
-        scaled_ = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // scaling at every repaint would cost more than the rest of the cell. Every
+        // cell without a picture shows the same icon: drawn once per size and
+        // density and shared, not copied into each cell.
+        scaled_ = placeholderShown_
+                      ? iconImage(QStringLiteral("unknown_file_type"), (QSizeF(pixels) / ratio).toSize(), ratio)
+                      : image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         scaledSource_ = image.cacheKey();
     }
     return scaled_;
@@ -291,7 +300,7 @@ void AssetCellContentView::paint(QPainter& painter, double ratio) {
         const QSize pixels = (image.size() * ratio).toSize();
         if (imageLayer_.fadeProgress() >= 1 && !imageLayer_.cover() && !imageLayer_.image().isNull() &&
             !pixels.isEmpty()) {
-            painter.drawImage(image, scaledImage(pixels));
+            painter.drawImage(image, scaledImage(pixels, ratio));
         } else {
             imageLayer_.paint(painter);
         }

@@ -116,7 +116,7 @@ public:
 private:
     VQProgressLayer& ensureRing();
     // The picture scaled to `pixels`, kept until the picture or the size changes.
-    const QImage& scaledImage(const QSize& pixels);
+    const QImage& scaledImage(const QSize& pixels, double ratio);
     QRectF imageFrame() const;
 
     QPointer<QWidget> host_;
@@ -144,6 +144,7 @@ private:
     QColor frameColor_;
     QImage scaled_;
     qint64 scaledSource_ = 0;
+    bool placeholderShown_ = false;  // the image layer holds the shared placeholder icon
 };
 
 }  // namespace plimo::app

@@ -5,6 +5,7 @@
 
 #include "PlimoApp/PUIKit/AccentTeritaryButton.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
+#include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/ThemeManager.hpp"
 #include "PlimoApp/PUIKit/VQIconButton.hpp"
@@ -30,6 +31,9 @@ CodeSnippetCell::CodeSnippetCell(QObject* parent)
     typeButton_->setObjectName(QStringLiteral("codeLanguageButton"));
     typeButton_->applyAccentThemeStyle(ThemeStyle::plain);
     saveButton_->setObjectName(QStringLiteral("codeCopyButton"));
+    // The check that confirms a copy fits the button, which is smaller than an
+    // icon's usual 24 points.
+    saveButton_->setIconSize(QSizeF(kCopySide - 6, kCopySide - 6));
     connect(typeButton_, &QAbstractButton::clicked, this, [this] { buttonSelected(typeButton_); });
     connect(saveButton_, &QAbstractButton::clicked, this, [this] { buttonSelected(saveButton_); });
     cellView()->layout = [this] { layoutSnippet(); };
@@ -53,6 +57,9 @@ void CodeSnippetCell::layoutSnippet() {
 }
 
 void CodeSnippetCell::resetSaveButton() {
+    // At rest the button shows its clipboard picture (the inspector takes it away
+    // while the check confirms a copy).
+    saveButton_->setImage(iconImage(QStringLiteral("clipboard"), QSize(kCopySide - 6, kCopySide - 6), 2));
     saveButton_->setIcon(VQIconType::none, false);
     saveButton_->setImageTint(QColor::fromRgbF(0.6f, 0.6f, 0.6f, 1));
     const QColor tint = ThemeManager::shared().current()->buttonStyle(ThemeStyle::plain, ThemeState::hover).tint;

@@ -118,11 +118,10 @@ std::string_view bulletFor(std::size_t depth) {
     return bullets[std::min<std::size_t>(depth, 2)];
 }
 
-// The inline markup of one line: strong text ("**", "__") and links "[label](url)"
-// whose URL is a web or mail address. Code spans keep their text, markers included,
-// and a backslash before one of the marker characters shows that character as it
-// is. Markers that find no partner are text, and so is single-marker emphasis: the
-// styled text has no italic face to show it in.
+// The inline markup of one line: strong text ("**", "__"), emphasis ("*", "_") and
+// links "[label](url)" whose URL is a web or mail address. Code spans keep their
+// text, markers included, and a backslash before one of the marker characters shows
+// that character as it is. Markers that find no partner are text.
 class InlineMarkup {
 public:
     explicit InlineMarkup(StyledText& out) : out_(out) {}
@@ -145,6 +144,15 @@ public:
                 const std::size_t end = codeSpanEnd(text, i);
                 plain.append(text.substr(i, end - i));
                 i = end;
+            } else if ((c == '*' || c == '_') && runLength(text, i) == 1) {
+                if (const auto close = closingEmphasisMarker(text, i)) {
+                    flush();
+                    append(text.substr(i + 1, *close - i - 1), emphasis(attributes));
+                    i = *close + 1;
+                } else {
+                    plain += c;
+                    ++i;
+                }
             } else if ((c == '*' || c == '_') && runLength(text, i) >= 2) {
                 if (const auto close = closingStrongMarkers(text, i)) {
                     flush();
@@ -253,6 +261,44 @@ private:
         return std::nullopt;
     }
 
+    // Where the marker that closes the emphasis opened by the single marker at `at`
+    // is, if any. Like strong text, a span holds text, starts and ends with a
+    // non-space, and "_" stands outside words ("snake_case" stays text); runs of two
+    // or more markers inside belong to strong text and are passed over.
+    static std::optional<std::size_t> closingEmphasisMarker(std::string_view text, std::size_t at) {
+        const char marker = text[at];
+        const std::size_t start = at + 1;
+        if (start >= text.size() || isSpace(text[start])) {
+            return std::nullopt;
+        }
+        if (marker == '_' && at > 0 && isWordCharacter(text[at - 1])) {
+            return std::nullopt;
+        }
+        std::size_t j = start + 1;
+        while (j < text.size()) {
+            if (text[j] == '`') {
+                j = codeSpanEnd(text, j);
+                continue;
+            }
+            if (text[j] == '\\' && j + 1 < text.size()) {
+                j += 2;
+                continue;
+            }
+            if (text[j] != marker) {
+                ++j;
+                continue;
+            }
+            const std::size_t run = runLength(text, j);
+            const bool afterText = !isSpace(text[j - 1]);
+            const bool wordEnds = marker != '_' || j + 1 >= text.size() || !isWordCharacter(text[j + 1]);
+            if (run == 1 && afterText && wordEnds) {
+                return j;
+            }
+            j += run;
+        }
+        return std::nullopt;
+    }
+
     // The end of a link "[label](url)" at `at` whose URL is one web or mail link, with
     // its label and URL; `at` when there is none there.
     static std::size_t linkEnd(std::string_view text, std::size_t at, std::string_view& label, std::string& url) {
@@ -279,6 +325,14 @@ private:
         StyledText::Attributes result = attributes;
         StyledText::Font font = attributes.font.value_or(StyledText::Font{});
         font.weight = StyledText::FontWeight::bold;
+        result.font = font;
+        return result;
+    }
+
+    static StyledText::Attributes emphasis(const StyledText::Attributes& attributes) {
+        StyledText::Attributes result = attributes;
+        StyledText::Font font = attributes.font.value_or(StyledText::Font{});
+        font.italic = true;
         result.font = font;
         return result;
     }

@@ -1,3 +1,4 @@
+#include <QImage>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -33,11 +34,15 @@ TEST(CodeSnippetCellTest, ReportsEitherButtonAndReturnsToRestOnReuse) {
     EXPECT_EQ(inspector.pressed,
               (std::vector<VQButton*>{cell.saveButton(), static_cast<VQButton*>(cell.typeButton())}));
 
-    // The inspector confirms a copy with a checkmark; a reused cell is at rest.
+    // The inspector confirms a copy with a checkmark in place of the picture; a
+    // reused cell is at rest, its picture back.
+    EXPECT_FALSE(cell.saveButton()->sourceImage().isNull());
+    cell.saveButton()->setImage(QImage());
     cell.saveButton()->setIcon(VQIconType::checkmark, false);
     cell.saveButton()->setHovered(true);
     cell.prepareForReuse();
     EXPECT_EQ(cell.saveButton()->icon(), VQIconType::none);
+    EXPECT_FALSE(cell.saveButton()->sourceImage().isNull());
     EXPECT_FALSE(cell.saveButton()->hovered());
 }
 

@@ -2,6 +2,7 @@
 #include <QStandardItemModel>
 #include <QTest>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -191,6 +192,24 @@ TEST_F(NoteGrid, LinksOpenAtRestOnlyForWebAddresses) {
         SCOPED_TRACE(scheme.url);
         EXPECT_EQ(openSyncedLink(QUrl(QString::fromUtf8(scheme.url))), scheme.opens);
     }
+}
+
+TEST_F(NoteGrid, ANoteAtRestShowsItsEmphasisInItalics) {
+    show({textItem("note", ItemType::inlineNote, "Use *thin* strokes, **never** _heavy_ ones")});
+    const QTextDocument* shown = cell(0).textDocument();
+    ASSERT_NE(shown, nullptr);
+    const QString plain = shown->toPlainText();
+    EXPECT_EQ(plain, QStringLiteral("Use thin strokes, never heavy ones"));
+    const auto formatOf = [&](const QString& word) {
+        QTextCursor cursor(const_cast<QTextDocument*>(shown));
+        cursor.setPosition(static_cast<int>(plain.indexOf(word)) + 1);
+        return cursor.charFormat();
+    };
+    EXPECT_TRUE(formatOf(QStringLiteral("thin")).fontItalic());
+    EXPECT_TRUE(formatOf(QStringLiteral("heavy")).fontItalic());
+    EXPECT_FALSE(formatOf(QStringLiteral("never")).fontItalic());
+    EXPECT_EQ(formatOf(QStringLiteral("never")).fontWeight(), QFont::Bold);
+    EXPECT_FALSE(formatOf(QStringLiteral("strokes")).fontItalic());
 }
 
 TEST_F(NoteGrid, LaterHeadingsKeepABandThatOnlyClearsTheSelection) {

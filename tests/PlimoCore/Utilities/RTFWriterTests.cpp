@@ -19,11 +19,15 @@ TEST(RTFWriter, WritesFontsSizesTraitsAndColoursPerRun) {
     StyledText text("Plimo ", styled("Nowhere-Bold", 24, StyledText::FontWeight::bold, StyledText::Color{1, 0, 0, 1}));
     text.append("Text", styled("Nowhere-Italic", 12.5, StyledText::FontWeight::regular));
     text.append(" Style", styled("Nowhere-Bold", 24, StyledText::FontWeight::bold));
+    StyledText::Attributes emphasis = styled("Nowhere", 12, StyledText::FontWeight::regular);
+    emphasis.font->italic = true;
+    text.append(" now", emphasis);
     EXPECT_EQ(rtfData(text),
               "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0\n"
-              "{\\fonttbl{\\f0\\fnil Nowhere-Bold;}{\\f1\\fnil Nowhere-Italic;}}\n"
+              "{\\fonttbl{\\f0\\fnil Nowhere-Bold;}{\\f1\\fnil Nowhere-Italic;}{\\f2\\fnil Nowhere;}}\n"
               "{\\colortbl;\\red255\\green0\\blue0;}\n"
-              "\\pard\\plain {\\f0\\fs48\\b\\cf1 Plimo }{\\f1\\fs25\\i Text}{\\f0\\fs48\\b  Style}\n}");
+              "\\pard\\plain {\\f0\\fs48\\b\\cf1 Plimo }{\\f1\\fs25\\i Text}{\\f0\\fs48\\b  Style}"
+              "{\\f2\\fs24\\i  now}\n}");
 }
 
 TEST(RTFWriter, EscapesTextAndWritesUnicodeAsSignedUnits) {

@@ -30,6 +30,7 @@
 #include "PlimoApp/UI/CollectionViewCells/HeaderFooterView.hpp"
 #include "PlimoApp/UI/CollectionViewCells/LoadingCell.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/GallerySource.hpp"
+#include "tools/screens/CellBoard.hpp"
 #include "tools/screens/ScreenCase.hpp"
 
 namespace plimo::app::screens {
@@ -204,40 +205,6 @@ std::unique_ptr<QWidget> assetGrid(int scale) {
     auto board = std::make_unique<AssetTileBoard>(std::move(tiles), static_cast<int>(side));
     return board;
 }
-
-// Widget and painted cells placed on one board by hand.
-class CellBoard : public QWidget {
-public:
-    CellBoard() {
-        setAutoFillBackground(true);
-        setPalette(QPalette(Qt::white));
-    }
-    void addPainted(std::unique_ptr<CollectionCell> cell, const QRect& frame) {
-        cell->applyLayoutAttributes(frame, false);
-        painted_.push_back(std::move(cell));
-    }
-    void addWidget(std::unique_ptr<CollectionCell> cell, const QRect& frame) {
-        cell->view()->setParent(this);
-        cell->view()->setGeometry(frame);
-        cell->view()->show();
-        widgets_.push_back(std::move(cell));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        for (const std::unique_ptr<CollectionCell>& cell : painted_) {
-            painter.save();
-            painter.translate(cell->frame().topLeft());
-            cell->paint(painter);
-            painter.restore();
-        }
-    }
-
-private:
-    std::vector<std::unique_ptr<CollectionCell>> painted_;
-    std::vector<std::unique_ptr<CollectionCell>> widgets_;
-};
 
 std::unique_ptr<QWidget> loadingCells() {
     auto board = std::make_unique<CellBoard>();

@@ -195,8 +195,8 @@ TEST(InlineNoteMarkdown, RendersListsAndRulesAndKeepsEverythingElse) {
     }
 }
 
-// `text` with each run of a bold face in <b> and of a link in <a url>, so a table can
-// show where the formatting went.
+// `text` with each run of a bold face in <b>, of an italic one in <i> and of a link in
+// <a url>, so a table can show where the formatting went.
 std::string marked(const StyledText& text) {
     std::string shown;
     for (const auto& run : text.runs()) {
@@ -204,6 +204,9 @@ std::string marked(const StyledText& text) {
         const StyledText::Font font = run.attributes.font.value_or(StyledText::Font{});
         if (font.weight == StyledText::FontWeight::bold) {
             part = "<b>" + part + "</b>";
+        }
+        if (font.italic) {
+            part = "<i>" + part + "</i>";
         }
         if (run.attributes.link) {
             part = "<a " + *run.attributes.link + ">" + part + "</a>";
@@ -225,7 +228,12 @@ TEST(InlineNoteMarkdown, ShowsTheEditorsInlineMarkupAsFormatting) {
         {"strong", "Draw **new** icons", "Draw <b>new</b> icons"},
         {"strong with underscores", "__new__ icons", "<b>new</b> icons"},
         {"a longer run closes with its last markers", "**a*** and ***b**", "<b>a*</b> and <b>*b</b>"},
-        {"single markers stay text", "an *odd* and _even_ one", "an *odd* and _even_ one"},
+        {"emphasis", "an *odd* and _even_ one", "an <i>odd</i> and <i>even</i> one"},
+        {"strong inside emphasis", "*a **b** c*", "<i>a </i><i><b>b</b></i><i> c</i>"},
+        {"emphasis inside strong", "**a _b_**", "<b>a </b><i><b>b</b></i>"},
+        {"single markers around spaces", "2 * 3 * 4 and 5 _ 6 _", "2 * 3 * 4 and 5 _ 6 _"},
+        {"an underscore inside words", "snake_case_name", "snake_case_name"},
+        {"an unpaired single marker", "*one\ntwo*", "*one\ntwo*"},
         {"in a list item", "* Draw new **icons**", "• Draw new <b>icons</b>"},
         {"a web link", "see [the guide](https://plimo.example/guide).",
          "see <a https://plimo.example/guide>the guide</a>."},
