@@ -2,7 +2,10 @@
 // inspector column against the stand-in service: clicks, Ctrl-clicks, Shift-clicks
 // and arrow keys choose the panel; the name is typed, undone and redone; a tag is
 // added; and a rename on the service reaches the shown panel with the next pull.
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -14,15 +17,22 @@
 #include "PlimoCore/Models/Accounts/Scope.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Models/Catalog/Color.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Session/Session.hpp"
+#include "PlimoApp/PUIKit/VQButton.hpp"
+#include "PlimoApp/PUIKit/VQIconButton.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
+#include "PlimoApp/UI/CollectionViewCells/ButtonFooterView.hpp"
+#include "PlimoApp/UI/CollectionViewCells/CodeSnippetCell.hpp"
 #include "PlimoApp/UI/CollectionViewCells/TextCell.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitVersionMenu.hpp"
 #include "PlimoApp/UI/Dashboard/Inspectors/InputFooterView.hpp"
 #include "PlimoApp/UI/Dashboard/Inspectors/ItemInspector.hpp"
+#include "PlimoApp/UI/Dashboard/Inspectors/MultiItemInspector.hpp"
+#include "PlimoApp/UI/Dashboard/Inspectors/TagCell.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
 #include "tests/support/app/AppCloudFlow.hpp"
@@ -59,8 +69,9 @@ protected:
         return kit ? dynamic_cast<KitSectionPage*>(kit->contentPageController()->currentPage()) : nullptr;
     }
 
-    // Opens the "Colour & Type" section of "Brand Basics" with the inspector shown.
-    void openColours() {
+    // Opens the section `name` of the "Brand Basics" draft, showing the asset
+    // `shown`, with the inspector column out.
+    void openSection(const std::string& name, const std::string& shown) {
         std::shared_ptr<ScopeKit> brand;
         ASSERT_TRUE(waitFor([&] {
             const std::shared_ptr<Scope> space = dashboard()->scope();
@@ -84,7 +95,7 @@ protected:
             const std::shared_ptr<KitVersion> draft = brand->draft();
             for (const std::shared_ptr<Section>& section :
                  draft ? draft->activeSections() : decltype(draft->activeSections()){}) {
-                if (section->name() == "Colour & Type") {
+                if (section->name() == name) {
                     colours = section;
                 }
             }
@@ -92,7 +103,7 @@ protected:
         }));
         ASSERT_TRUE(waitFor([&] { return kitPage() != nullptr; }));
         kitPage()->goTo(SubNavPoint(KitNavPoint::section(colours)), false);
-        ASSERT_TRUE(waitFor([&] { return sectionPage() != nullptr && rowOf("Plimo Orange") >= 0; }));
+        ASSERT_TRUE(waitFor([&] { return sectionPage() != nullptr && rowOf(shown) >= 0; }));
         sectionPage()->setInspectorHidden(false, false);
     }
 
@@ -129,10 +140,12 @@ protected:
             return shownName() == name;
         });
     }
-    bool waitEmpty() {
+    MultiItemInspector* severalPanel() { return qobject_cast<MultiItemInspector*>(column()->currentController()); }
+    // Waits for the panel of several assets.
+    bool waitSeveral() {
         return waitFor([&] {
             testing::testClock().advance(ItemSelection::kChangeDelay);
-            return column()->currentController() == nullptr;
+            return severalPanel() != nullptr;
         });
     }
 
@@ -140,7 +153,7 @@ protected:
 };
 
 TEST_F(AssetInspectorFlow, SelectEditUndoAndFollowAPull) {
-    openColours();
+    openSection("Colour & Type", "Plimo Orange");
     ASSERT_FALSE(HasFatalFailure());
     const int orange = rowOf("Plimo Orange");
     ASSERT_GE(orange, 0);
@@ -149,7 +162,7 @@ TEST_F(AssetInspectorFlow, SelectEditUndoAndFollowAPull) {
     ASSERT_TRUE(waitShown(QStringLiteral("Plimo Orange")));
     EXPECT_TRUE(shownPanel()->canEdit());
 
-    // A second asset: several assets show the empty column; Ctrl-click takes it back.
+    // A second asset: several assets show their shared panel; Ctrl-click takes it back.
     const int rows = sectionPage()->grid()->model()->rowCount();
     int other = -1;
     for (int row = 0; row < rows; ++row) {
@@ -161,12 +174,12 @@ TEST_F(AssetInspectorFlow, SelectEditUndoAndFollowAPull) {
     }
     ASSERT_GE(other, 0);
     click(other, Qt::ControlModifier);
-    ASSERT_TRUE(waitEmpty());
-    EXPECT_TRUE(column()->emptyLabel()->isVisible());
+    ASSERT_TRUE(waitSeveral());
+    EXPECT_FALSE(column()->emptyLabel()->isVisible());
     click(other, Qt::ControlModifier);
     ASSERT_TRUE(waitShown(QStringLiteral("Plimo Orange")));
     click(other, Qt::ShiftModifier);
-    ASSERT_TRUE(waitEmpty());
+    ASSERT_TRUE(waitSeveral());
 
     // Arrow keys move the one selected item.
     click(orange);
@@ -225,6 +238,83 @@ TEST_F(AssetInspectorFlow, SelectEditUndoAndFollowAPull) {
     ASSERT_TRUE(waitShown(QStringLiteral("Plimo Sunset")));
     EXPECT_EQ(column()->currentController(), panel);
     EXPECT_EQ(qobject_cast<TextCell*>(panel->listView()->cellForRow({0, 0}))->text(), QStringLiteral("Plimo Sunset"));
+}
+
+// Several assets of the demo kit's draft edited at once in the panel they share,
+// then the code of one colour copied from the asset panel.
+class MultiInspectorFlow : public AssetInspectorFlow {};
+
+TEST_F(MultiInspectorFlow, TagAllUndoRemoveAndCopyColourCode) {
+    openSection("Logos", "Badge");
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<int> assets;
+    const int rows = sectionPage()->grid()->model()->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        const std::optional<Selectable> shown = sectionPage()->object(index(row));
+        if (shown && shown->item && shown->item->asset()) {
+            assets.push_back(row);
+        }
+    }
+    ASSERT_EQ(assets.size(), 3U);
+    click(assets[0]);
+    click(assets[1], Qt::ControlModifier);
+    click(assets[2], Qt::ControlModifier);
+    ASSERT_TRUE(waitSeveral());
+    MultiItemInspector* panel = severalPanel();
+    ASSERT_EQ(panel->editable().size(), 3U);
+
+    auto* input = qobject_cast<InputFooterView*>(
+        panel->listView()->supplementaryView(InspectorListDataSource::Supplementary::footer, 0));
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->textField()->placeholderText(), QStringLiteral("Add tags to 3 assets"));
+    QTest::mouseClick(input->textField(), Qt::LeftButton);
+    QTest::keyClicks(input->textField(), QStringLiteral("brand, web"));
+    QTest::keyClick(input->textField(), Qt::Key_Return);
+    const auto shownTags = [&] {
+        QStringList tags;
+        for (const Tag& tag : panel->tags()) {
+            tags << QStringLiteral("%1:%2").arg(tag.string).arg(tag.count);
+        }
+        return tags;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        return shownTags() == QStringList{"brand:3", "web:3"};
+    })) << shownTags().join(',').toStdString();
+    EXPECT_EQ(panel->listView()->rowCount(0), 2);
+
+    sectionPage()->grid()->setFocus();
+    QTest::keyClick(sectionPage()->grid(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return shownTags().isEmpty(); })) << "one undo takes both tags";
+    QTest::keyClick(sectionPage()->grid(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitFor([&] { return shownTags() == QStringList{"brand:3", "web:3"}; }));
+
+    auto* web = qobject_cast<TagCell*>(panel->listView()->cellForRow({0, 1}));
+    ASSERT_NE(web, nullptr);
+    QTest::mouseClick(web->button(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return shownTags() == QStringList{"brand:3"}; }));
+    EXPECT_EQ(column()->currentController(), panel) << "the same panel followed every change";
+
+    // One colour's Android code from the asset panel.
+    openSection("Colour & Type", "Plimo Orange");
+    ASSERT_FALSE(HasFatalFailure());
+    click(rowOf("Plimo Orange"));
+    ASSERT_TRUE(waitShown(QStringLiteral("Plimo Orange")));
+    ItemInspector* single = shownPanel();
+    const std::optional<int> formats = single->sectionIndex(InspectorSection::Identifier::alternateCuts);
+    ASSERT_TRUE(formats);
+    auto* showCode = qobject_cast<ButtonFooterView*>(
+        single->listView()->supplementaryView(InspectorListDataSource::Supplementary::footer, *formats));
+    ASSERT_NE(showCode, nullptr);
+    QTest::mouseClick(showCode->button(), Qt::LeftButton);
+    const int code = *single->sectionIndex(InspectorSection::Identifier::colorCodeSnippets);
+    ASSERT_EQ(single->listView()->rowCount(code), 3);
+    auto* android = qobject_cast<CodeSnippetCell*>(single->listView()->cellForRow({code, 1}));
+    ASSERT_NE(android, nullptr);
+    QTest::mouseClick(android->saveButton(), Qt::LeftButton);
+    const std::string expected =
+        single->asset()->primaryColor()->colorCodeForLanguage(CodeLanguage::AndroidResource, CodeOptions::Min).text();
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->text().toStdString(), expected);
+    EXPECT_NE(expected.find("Plimo_Orange"), std::string::npos) << expected;
 }
 
 }  // namespace

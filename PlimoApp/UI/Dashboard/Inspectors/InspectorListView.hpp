@@ -27,6 +27,7 @@
 #include <set>
 #include <vector>
 
+#include "PlimoApp/Extensions/HeckelDiff.hpp"
 #include "PlimoApp/PUIKit/SectionListModel.hpp"
 
 namespace plimo::app {
@@ -78,7 +79,21 @@ struct InspectorListBatch {
     std::vector<std::pair<int, int>> movedSections;
 
     bool isEmpty() const;
+    // The rows of `section` that `edits` delete, insert and move.
+    void addRowEdits(int section, const HeckelEdits& edits);
 };
+
+// Adds to `batch` the rows that turn `before` into `after` in `section`, found by
+// Heckel's diff; when the script would not give `after`, reloads the section.
+template <typename T, typename Hash = std::hash<T>>
+void addListEdits(InspectorListBatch& batch, int section, const std::vector<T>& before, const std::vector<T>& after) {
+    const HeckelEdits edits = heckelDiff<T, Hash>(before, after);
+    if (applyHeckelEdits(before, after, edits) == after) {
+        batch.addRowEdits(section, edits);
+    } else {
+        batch.reloadedSections.push_back(section);
+    }
+}
 
 class InspectorListView : public QScrollArea {
     Q_OBJECT
@@ -134,6 +149,9 @@ public:
     int columnWidth(int section) const;
     // The content's visible width (the viewport's).
     int visibleWidth() const;
+    // The space between the columns of a section; 1 unless set.
+    int columnSpacing() const { return columnSpacing_; }
+    void setColumnSpacing(int spacing);
 
     // Selection: one row at most, filtered by the delegate.
     std::optional<IndexPath> selectedRow() const { return selected_; }
@@ -184,6 +202,7 @@ private:
     std::map<const QWidget*, CollectionCell*> cellOfWidget_;
     std::vector<Section> sections_;
     std::optional<IndexPath> selected_;
+    int columnSpacing_ = 1;
     int runningSlides_ = 0;
     std::vector<std::function<void()>> slideCompletions_;
 };

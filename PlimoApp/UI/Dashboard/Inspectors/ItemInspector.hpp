@@ -18,8 +18,10 @@
 
 #include <QHash>
 #include <QImage>
+#include <QMenu>
 #include <QPointer>
 #include <QString>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -31,8 +33,11 @@
 #include "PlimoCore/Colors/ColorFormat.hpp"
 #include "PlimoCore/Models/General/FileCutType.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/MenuController.hpp"
+#include "PlimoApp/UI/CollectionViewCells/ButtonFooterView.hpp"
+#include "PlimoApp/UI/CollectionViewCells/CodeSnippetCell.hpp"
 #include "PlimoApp/UI/CollectionViewCells/InspectorAttrCell.hpp"
 #include "PlimoApp/UI/CollectionViewCells/TextCell.hpp"
+#include "PlimoApp/UI/Dashboard/Inspectors/CodeSnippets.hpp"
 #include "PlimoApp/UI/Dashboard/Inspectors/ColorBoxCell.hpp"
 #include "PlimoApp/UI/Dashboard/Inspectors/InputFooterView.hpp"
 #include "PlimoApp/UI/Dashboard/Inspectors/InspectorPanel.hpp"
@@ -52,7 +57,9 @@ class ItemInspector : public InspectorPanel,
                       public TagCellDelegate,
                       public InputFooterDelegate,
                       public ColorBoxCellDelegate,
-                      public InspectorAttrCellDelegate {
+                      public InspectorAttrCellDelegate,
+                      public CodeSnippetCellDelegate,
+                      public ButtonFooterDelegate {
     Q_OBJECT
 
 public:
@@ -132,6 +139,29 @@ public:
     // completion); `attributeRow` names a text style's colour row, none the
     // colour asset's swatch.
     void colorChosen(const QColor& color, std::optional<IndexPath> attributeRow);
+    // Colour code: the primary colour's code in every language, rebuilt with the
+    // sections and after a rename or a new colour; emptied without a colour.
+    void buildColorSnippets();
+    // The code of code row `row` (0 Apple, 1 Android, 2 web), or none.
+    const StyledText* colorSnippet(int row) const;
+    // The style's CSS, or none.
+    std::optional<StyledText> styleCSS() const;
+    bool colorsExpanded() const { return colorsExpanded_; }
+    bool stylesExpanded() const { return stylesExpanded_; }
+    const PreferredCodeLanguages& codeLanguages() const { return codeLanguages_; }
+    // Takes `language` for the Apple or web row, stores it and shows that row anew.
+    void setPreferredLanguage(CodeRow row, CodeLanguage language);
+    // The Apple copy commands, each on the primary colour in the Apple language:
+    // the value, a variable, a function, and a struct or extension.
+    void copyAppleValue();
+    void copyAppleVariable();
+    void copyAppleFunction();
+    void copyAppleExtension();
+    // The language or copy menu open now, if any.
+    QMenu* codeMenu() const { return codeMenu_; }
+    void codeSnippetCell(CodeSnippetCell& cell, VQButton& button) override;
+    void buttonFooterViewSelected(ButtonFooterView& footer) override;
+
     // The pop-up colour chooser open now, if any.
     MenuController* colorMenu() const { return colorMenu_; }
 
@@ -153,6 +183,7 @@ private:
     void configureAttrCell(InspectorAttrCell& cell, const InspectorSection::Item& item);
     void configureFileCut(CollectionCell& cell, int row);
     void refreshStyleAttributes();
+    void copyPrimaryColor(CodeLanguage language, CodeOptions options, VQButton* feedback);
     void refreshFileCutCells();
     void showColorMenu(QWidget& source, const QColor& start, std::optional<IndexPath> attributeRow);
     void thumbnailArrived(const std::string& fileKey, const QImage& image);
@@ -179,6 +210,11 @@ private:
     ObservationToken fileToken_;  // the wait for the file's download
     QPointer<MenuController> colorMenu_;
     mutable QHash<QString, int> heightCache_;
+    std::map<CodeLanguage, StyledText> colorSnippets_;
+    bool colorsExpanded_ = false;
+    bool stylesExpanded_ = false;
+    PreferredCodeLanguages codeLanguages_;
+    QPointer<QMenu> codeMenu_;
 };
 
 }  // namespace plimo::app
