@@ -1,11 +1,13 @@
 #include "PlimoApp/UI/Dashboard/Inspectors/CodeSnippets.hpp"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextOption>
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -23,6 +25,7 @@
 #include "PlimoApp/PUIKit/AccentTeritaryButton.hpp"
 #include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ActionMenuItem.hpp"
+#include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/UIClock.hpp"
 #include "PlimoApp/PUIKit/VQIconButton.hpp"
 #include "PlimoApp/PUIKit/VQImageView.hpp"
@@ -57,10 +60,18 @@ QString codeIconName(CodeRow row) {
 
 QImage codeIcon(const QString& name) { return iconImage(name, QSize(kCodeIconSide, kCodeIconSide), 2); }
 
+// Code indents by tabs: four spaces of the code font each.
+double codeTabStop() { return QFontMetricsF(style::codeFont()).horizontalAdvance(QStringLiteral("    ")); }
+
 QImage codeCopyImage() { return iconImage(QStringLiteral("clipboard"), QSize(16, 16), 2); }
 
 // Shows `code` run by run, each in its own font and colour.
 void showStyledCode(QPlainTextEdit& view, const StyledText& code) {
+    // The row is as high as the code: the view never scrolls.
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    view.setTabStopDistance(codeTabStop());
     view.clear();
     QTextCursor cursor(view.document());
     const std::string& text = code.text();
@@ -158,7 +169,12 @@ int codeRowHeight(const StyledText* code, int width, int extra) {
     }
     const std::unique_ptr<QTextDocument> document = toTextDocument(*code);
     document->setDocumentMargin(0);
-    document->setTextWidth(std::max(1, width));
+    // Wrapped as the cell's text view wraps it: long values break anywhere.
+    QTextOption option = document->defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTabStopDistance(codeTabStop());
+    document->setDefaultTextOption(option);
+    document->setTextWidth(std::max(1, width - 2 * CodeSnippetCell::kSideInset));
     const int used = static_cast<int>(std::ceil(document->documentLayout()->documentSize().height()));
     return std::max(20, used) + extra;
 }

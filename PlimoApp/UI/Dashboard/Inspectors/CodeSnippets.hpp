@@ -62,8 +62,8 @@ void configureCodeCell(CodeSnippetCell& cell, CodeRow row, CodeLanguage language
 // the text "CSS unavailable" and no copy button.
 void configureCSSCell(CodeSnippetCell& cell, const StyledText* css);
 
-// The height of a code row `width` wide: the text's laid-out height (at least 20)
-// plus `extra`; 0 without a text.
+// The height of a code row `width` wide (one column): the text's height laid out
+// between the cell's side insets (at least 20) plus `extra`; 0 without a text.
 int codeRowHeight(const StyledText* code, int width, int extra);
 
 // The language pop-up of `row`: the four Apple languages (a separator between

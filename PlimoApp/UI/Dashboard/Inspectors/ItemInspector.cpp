@@ -388,7 +388,7 @@ int ItemInspector::textRowHeight(const QString& text, bool bold, int width) cons
     return height;
 }
 
-int ItemInspector::rowHeight(InspectorListView& list, IndexPath path, int) {
+int ItemInspector::rowHeight(InspectorListView& list, IndexPath path, int width) {
     if (path.section < 0 || path.section >= static_cast<int>(sections_.size())) {
         return 0;
     }
@@ -402,10 +402,10 @@ int ItemInspector::rowHeight(InspectorListView& list, IndexPath path, int) {
     case Identifier::tags:
     case Identifier::styleAttributes:
     case Identifier::specs: return 20;
-    case Identifier::colorCodeSnippets: return codeRowHeight(colorSnippet(path.item), list.visibleWidth() - 24, 34);
+    case Identifier::colorCodeSnippets: return codeRowHeight(colorSnippet(path.item), width, 34);
     case Identifier::styleCodeSnippets: {
         const std::optional<StyledText> css = styleCSS();
-        return css ? codeRowHeight(&*css, list.visibleWidth() - 24, 38) : 24;
+        return css ? codeRowHeight(&*css, width, 38) : 24;
     }
     case Identifier::colors: return 0;
     }

@@ -240,7 +240,7 @@ int MultiItemInspector::columnCount(InspectorListView& list, int section) {
     return 1;
 }
 
-int MultiItemInspector::rowHeight(InspectorListView& list, IndexPath path, int) {
+int MultiItemInspector::rowHeight(InspectorListView&, IndexPath path, int width) {
     if (path.section < 0 || path.section >= static_cast<int>(sections_.size())) {
         return 0;
     }
@@ -249,7 +249,7 @@ int MultiItemInspector::rowHeight(InspectorListView& list, IndexPath path, int) 
     case Identifier::colors: return kSwatchSide;
     case Identifier::colorCodeSnippets:
         if (const std::optional<CodeRow> row = codeRow(path.item)) {
-            return codeRowHeight(&colorSnippet(codeLanguages_.language(*row)), list.visibleWidth() - 24, 34);
+            return codeRowHeight(&colorSnippet(codeLanguages_.language(*row)), width, 34);
         }
         return 0;
     default: return 0;
