@@ -2,6 +2,7 @@
 
 #include <QHideEvent>
 #include <QLabel>
+#include <QShowEvent>
 #include <algorithm>
 #include <exception>
 #include <string>
@@ -87,6 +88,14 @@ void MultiItemInspector::hideEvent(QHideEvent* event) {
     InspectorPanel::hideEvent(event);
     if (ItemAttributeObserver* observer = ensureObserver()) {
         observer->stop();
+    }
+}
+
+void MultiItemInspector::showEvent(QShowEvent* event) {
+    InspectorPanel::showEvent(event);
+    if (source_ && observer_ && !observer_->isObserving()) {
+        update();
+        listView()->reloadData();
     }
 }
 

@@ -119,7 +119,10 @@ public:
     void itemObserverDidChange() override;
 
 protected:
+    // Hidden, the panel stops watching; shown again (its page came back), it
+    // catches up with the selection and watches again.
     void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct Gathering;
