@@ -17,7 +17,7 @@
 #include "PlimoCore/Models/Catalog/Color.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Session/Session.hpp"
-#include "PlimoCore/Utilities/CollectionExtensions.hpp"
+#include "PlimoCore/Utilities/StringExtensions.hpp"
 #include "PlimoApp/Extensions/ColorConversion.hpp"
 #include "PlimoApp/Extensions/ColorOrder.hpp"
 #include "PlimoApp/Extensions/HeckelDiff.hpp"
@@ -48,7 +48,7 @@ QString htmlColor(const QColor& color) { return color.name(QColor::HexRgb); }
 struct MultiItemInspector::Gathering {
     std::vector<std::shared_ptr<Item>> items;
     std::unordered_map<std::string, std::shared_ptr<Color>> colors;  // by file hash
-    std::unordered_map<QString, std::size_t> tagIndex;               // lower-cased tag → place in tags
+    std::unordered_map<std::string, std::size_t> tagIndex;           // lower-cased tag → place in tags
     std::vector<Tag> tags;
 };
 
@@ -131,17 +131,26 @@ void MultiItemInspector::update() {
     if (ItemAttributeObserver* observer = ensureObserver()) {
         observer->observe(gathering.items);
     }
-    colors_.clear();
-    colors_.reserve(gathering.colors.size());
+    // Each colour's values are read once, not at every comparison.
+    struct Ordered {
+        float saturation;
+        float brightness;
+        std::string key;
+        std::shared_ptr<Color> color;
+    };
+    std::vector<Ordered> ordered;
+    ordered.reserve(gathering.colors.size());
     for (auto& [hash, color] : gathering.colors) {
-        colors_.push_back(std::move(color));
+        ordered.push_back({color->saturation(), color->brightness(), hash, std::move(color)});
     }
-    std::sort(colors_.begin(), colors_.end(), [](const std::shared_ptr<Color>& a, const std::shared_ptr<Color>& b) {
-        return colorSortsBefore(*a, *b);
+    std::sort(ordered.begin(), ordered.end(), [](const Ordered& a, const Ordered& b) {
+        return colorSortsBefore(a.saturation, a.brightness, b.saturation, b.brightness);
     });
+    colors_.clear();
     colorKeys_.clear();
-    for (const std::shared_ptr<Color>& color : colors_) {
-        colorKeys_.push_back(color->fileHash());
+    for (Ordered& entry : ordered) {
+        colors_.push_back(std::move(entry.color));
+        colorKeys_.push_back(std::move(entry.key));
     }
     tags_ = std::move(gathering.tags);
     std::sort(tags_.begin(), tags_.end());
@@ -167,14 +176,16 @@ void MultiItemInspector::collectItemAttributes(const std::shared_ptr<ScopeKit>& 
     for (std::shared_ptr<Color>& color : asset->colors()) {
         gathering.colors[color->fileHash()] = std::move(color);
     }
-    for (const std::string& keyword : caseInsensitiveUnique(asset->keywordArray())) {
-        const QString text = toQString(keyword);
-        const QString key = text.toLower();
-        if (const auto found = gathering.tagIndex.find(key); found != gathering.tagIndex.end()) {
+    // Each tag counts once per asset whatever its spellings there.
+    std::vector<std::size_t> counted;
+    for (const std::string& keyword : asset->keywordArray()) {
+        auto [found, isNew] = gathering.tagIndex.try_emplace(lowercased(keyword), gathering.tags.size());
+        if (isNew) {
+            gathering.tags.push_back(Tag::make(toQString(keyword), 0));
+        }
+        if (std::find(counted.begin(), counted.end(), found->second) == counted.end()) {
+            counted.push_back(found->second);
             ++gathering.tags[found->second].count;
-        } else {
-            gathering.tagIndex.emplace(key, gathering.tags.size());
-            gathering.tags.push_back(Tag::make(text));
         }
     }
     if (item->versionNumber() == 0 && kit && kit->can(ScopeKit::Permission::editContent)) {
