@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "PlimoCore/Models/Catalog/Asset.hpp"
@@ -185,9 +186,17 @@ TEST_F(ContentPageFlow, RightClickOnAnUnselectedItemReplacesTheSelection) {
     QCoreApplication::sendEvent(page.grid()->viewport(), &click);
     EXPECT_EQ(selectedItemIDs(), (QStringList{"I7"}));
     ASSERT_NE(page.shownContextMenu(), nullptr);
-    EXPECT_EQ(page.shownContextMenu()->actions().front()->text(), QStringLiteral("Show in Kit"));
+    // The selection menu, with the page's "Show in Kit" right before the link entries.
+    const QList<QAction*> entries = page.shownContextMenu()->actions();
+    const auto showInKit = std::find_if(entries.begin(), entries.end(), [](const QAction* entry) {
+        return entry->text() == QStringLiteral("Show in Kit");
+    });
+    ASSERT_NE(showInKit, entries.end());
+    ASSERT_NE(showInKit + 1, entries.end());
+    EXPECT_TRUE((*(showInKit - 1))->isSeparator());
+    EXPECT_EQ((*(showInKit + 1))->text(), QStringLiteral("Copy Share Link"));
     QSignalSpy shown(&page, &ContentPage::showInKitRequested);
-    page.shownContextMenu()->actions().front()->trigger();
+    (*showInKit)->trigger();
     EXPECT_EQ(shown.count(), 1);
     page.shownContextMenu()->close();
 
