@@ -220,7 +220,10 @@ std::unique_ptr<QMenu> failedSyncMenu(const std::shared_ptr<Item>& item) {
         code = asset ? asset->syncErrorCode() : SyncError::Code::none;
     }
     std::unique_ptr<QMenu> menu = makeContextMenu(QStringLiteral("failedSyncMenu"));
-    addNote(*menu, failedSyncExplanation(*item, code));
+    // A menu entry shows one line: an explanation with a line break takes one entry a line.
+    for (const QString& line : failedSyncExplanation(*item, code).split(QLatin1Char('\n'))) {
+        addNote(*menu, line);
+    }
     menu->addSeparator();
     const std::weak_ptr<Item> weak = item;
     menu->addAction(new ActionMenuItem(

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoApp/UI/Dashboard/ContentPage.hpp"
 #include "tests/support/RecordingMetrics.hpp"
@@ -258,6 +259,23 @@ TEST_F(ContentPageFlow, BadgeClicksOpenTheirMenusOrLeaveTheCellToIt) {
     ASSERT_TRUE(page.didClickBadge(model.index(5, 0), ContentPage::Badge::uploading, at));
     ASSERT_NE(page.shownContextMenu(), nullptr);
     EXPECT_EQ(page.shownContextMenu()->actions().front()->text(), QStringLiteral("Waiting to sync"));
+    page.shownContextMenu()->close();
+
+    // The error badge: the item's sync-error menu, and nothing for an item without an error.
+    page.rows[6]->item->asset()->setType("PNG");
+    QMenu* before = page.shownContextMenu();
+    EXPECT_TRUE(page.didClickBadge(model.index(6, 0), ContentPage::Badge::error, at));
+    EXPECT_EQ(page.shownContextMenu(), before) << "no error, no menu";
+    EXPECT_TRUE(page.didClickBadge(model.index(7, 0), ContentPage::Badge::error, at));
+    ASSERT_NE(page.shownContextMenu(), nullptr);
+    EXPECT_EQ(page.shownContextMenu()->actions().front()->text(),
+              QStringLiteral("This asset was created with a newer version of Plimo"))
+        << "an asset of a type this version does not know";
+    page.shownContextMenu()->close();
+    page.rows[6]->item->setSyncErrorCode(SyncError::Code::kitMetaOutdated);
+    ASSERT_TRUE(page.didClickBadge(model.index(6, 0), ContentPage::Badge::error, at));
+    ASSERT_NE(page.shownContextMenu(), nullptr);
+    EXPECT_EQ(page.shownContextMenu()->actions().front()->text(), QStringLiteral("This Kit has been deleted"));
     page.shownContextMenu()->close();
 }
 

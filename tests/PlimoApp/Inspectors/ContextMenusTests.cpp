@@ -188,8 +188,9 @@ TEST_F(ContextMenus, TheErrorMenuPicksItsKindAndExplanation) {
     using Code = SyncError::Code;
     const QStringList newer{"This asset was created with a newer version of Plimo", "-", "Check for updates"};
     const QStringList removed{"This file was removed from your computer", "-", "Remove From Plimo"};
-    const auto failedMenu = [](const QString& line, QStringList middle = {}) {
-        return QStringList{line, "-", "Retry..."} + middle + QStringList{"Delete Permanently"};
+    const auto failedMenu = [](const QString& explanation, QStringList middle = {}) {
+        return explanation.split(QLatin1Char('\n')) + QStringList{"-", "Retry..."} + middle +
+               QStringList{"Delete Permanently"};
     };
     const std::shared_ptr<Section> logos = makeSection(*draft, "SEC");
     logos->setName("Logos");

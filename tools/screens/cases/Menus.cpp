@@ -21,7 +21,7 @@
 namespace plimo::app::screens {
 namespace {
 
-const QSize kMenuScreenSize{260, 240};
+const QSize kMenuScreenSize{480, 230};
 
 struct MenusLibrary {
     std::shared_ptr<Session> session;
