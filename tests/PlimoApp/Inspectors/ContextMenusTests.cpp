@@ -291,6 +291,25 @@ TEST_F(ContextMenus, CreateAsNewDetachesTheItemOrLogsAFailedCopy) {
     EXPECT_EQ(uploads, (std::vector<std::string>{"a"}));
 }
 
+TEST_F(ContextMenus, TheDeveloperEntriesClearCachesAndNeedADownload) {
+    const std::shared_ptr<Item> picture = downloadedPNG("p");
+    QMenu menu;
+    addDebugOptions(picture->asset(), menu);
+    ASSERT_EQ(menuTitles(menu),
+              (QStringList{"Show Original in File Manager", "Show Preview in File Manager", "Clear image caches"}));
+    const std::size_t mark = loggedCount();
+    menuEntry(menu, QStringLiteral("Clear image caches"))->trigger();
+    const std::vector<std::string> logged = loggedSince(mark);
+    EXPECT_NE(std::find(logged.begin(), logged.end(), "Removed asset caceh"), logged.end());
+
+    // Without a download (and without a dashboard for the alert) nothing is shown or revealed.
+    QMenu pending;
+    addDebugOptions(placeAsset(*draft, "f", "Logo")->asset(), pending);
+    menuEntry(pending, QStringLiteral("Show Original in File Manager"))->trigger();
+    menuEntry(pending, QStringLiteral("Show Preview in File Manager"))->trigger();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 TEST_F(ContextMenus, TheKitMenuFollowsPermissionsAndVersion) {
     const std::shared_ptr<ScopeKit> editable = makeKit("K2", space, "view,edit,delete,edit_content");
     const std::shared_ptr<KitVersion> released = makeVersion("K2", 2);
