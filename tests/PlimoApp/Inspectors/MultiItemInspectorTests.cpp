@@ -3,6 +3,7 @@
 // all assets through the undo stack, and the observer that brings the stored
 // results back (once per batch, never for assets outside the selection).
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QTest>
 #include <QTextDocument>
@@ -334,6 +335,29 @@ TEST_F(MultiInspectorTest, TheCodeOfAllColours) {
     android = qobject_cast<CodeSnippetCell*>(multi().listView()->cellForRow({code, 1}));
     EXPECT_EQ(android->textView()->toPlainText().toStdString(),
               Color::snippetForColors(multi().colors(), CodeLanguage::AndroidResource).text());
+}
+
+TEST_F(MultiInspectorTest, ASwatchOffersItsFormatsToCopy) {
+    const auto red = colorItem("r", "Red", ColorValue(1, 0, 0, 1));
+    const auto blue = colorItem("b", "Blue", ColorValue(0, 0, 1, 1));
+    main().save();
+    select({red, blue});
+    const int swatches = *multi().sectionIndex(Identifier::colors);
+    QWidget* content = multi().listView()->contentWidget();
+    const QPoint centre = multi().listView()->rowFrame({swatches, 1}).center();
+    QWidget* swatch = content->childAt(centre);
+    ASSERT_NE(swatch, nullptr);
+    QTest::mouseClick(swatch, Qt::LeftButton, {}, swatch->mapFrom(content, centre));
+    ASSERT_NE(multi().codeMenu(), nullptr);
+    const QList<QAction*> actions = multi().codeMenu()->actions();
+    ASSERT_GE(actions.size(), 2);
+    EXPECT_EQ(actions.first()->text(), QStringLiteral("Copy as..."));
+    EXPECT_FALSE(actions.first()->isEnabled()) << "a heading";
+    const std::string hex = multi().colors()[1]->string(ColorFormat::Hex);
+    EXPECT_EQ(actions[1]->text().toStdString(), hex);
+    actions[1]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), hex);
+    multi().codeMenu()->close();
 }
 
 TEST_F(MultiInspectorTest, EditTagsFocusesTheInputOnlyWhenThereIsOne) {

@@ -63,6 +63,9 @@ public:
     }
     virtual void didSelect(InspectorListView&, const std::set<IndexPath>&) {}
     virtual void didDoubleClick(InspectorListView&, IndexPath) {}
+    // The pointer moved the drag distance with the button down on the row `path`:
+    // the delegate may run a drag of it (and answers whether it did).
+    virtual bool beginDrag(InspectorListView&, IndexPath) { return false; }
 };
 
 // The changes of one batch. Deletions and reloads name the rows and sections as
@@ -161,6 +164,8 @@ public:
     void reportSelection(IndexPath path);
 
     QWidget* contentWidget() const { return content_; }
+    // The widget that shows `cell` (a painted cell's host), or none.
+    QWidget* widgetFor(const CollectionCell& cell) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -203,6 +208,9 @@ private:
     std::vector<Section> sections_;
     std::optional<IndexPath> selected_;
     int columnSpacing_ = 1;
+    // The row under a left press, and where, until the button is released or a drag starts.
+    QPointer<QWidget> pressedWidget_;
+    QPoint pressPosition_;
     int runningSlides_ = 0;
     std::vector<std::function<void()>> slideCompletions_;
 };

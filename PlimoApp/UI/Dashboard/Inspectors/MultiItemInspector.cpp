@@ -22,6 +22,7 @@
 #include "PlimoApp/Extensions/ColorOrder.hpp"
 #include "PlimoApp/Extensions/HeckelDiff.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
+#include "PlimoApp/Misc/ContextMenus.hpp"
 #include "PlimoApp/Misc/ItemSelection.hpp"
 #include "PlimoApp/PUIKit/AccentTeritaryButton.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ActionMenuItem.hpp"
@@ -357,8 +358,42 @@ CollectionCell* MultiItemInspector::cellForRow(InspectorListView& list, IndexPat
     }
 }
 
-std::set<IndexPath> MultiItemInspector::shouldSelect(InspectorListView&, const std::set<IndexPath>&) {
-    return {};  // chips and swatches act through their buttons and menus, not by selection
+std::set<IndexPath> MultiItemInspector::shouldSelect(InspectorListView&, const std::set<IndexPath>& proposed) {
+    // Only a swatch reacts to a click; chips act through their buttons.
+    const std::optional<int> colors = sectionIndex(Identifier::colors);
+    if (proposed.empty() || !colors || proposed.begin()->section != *colors) {
+        return {};
+    }
+    return {*proposed.begin()};
+}
+
+void MultiItemInspector::didSelect(InspectorListView& list, const std::set<IndexPath>& selected) {
+    const std::optional<int> colors = sectionIndex(Identifier::colors);
+    if (selected.empty() || !colors || selected.begin()->section != *colors) {
+        return;
+    }
+    const IndexPath path = *selected.begin();
+    CollectionCell* cell = list.cellForRow(path);
+    QWidget* shown = cell != nullptr ? list.contentWidget() : nullptr;
+    if (path.item >= static_cast<int>(colors_.size()) || shown == nullptr) {
+        return;
+    }
+    std::unique_ptr<QMenu> menu = colorFormatMenu(colors_[std::size_t(path.item)]);
+    if (!menu) {
+        return;
+    }
+    // A heading, not a command.
+    auto* heading = new QAction(QStringLiteral("Copy as..."), menu.get());
+    heading->setEnabled(false);
+    menu->insertAction(menu->actions().isEmpty() ? nullptr : menu->actions().first(), heading);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The swatch shows as chosen only while its menu is open.
+    connect(menu.get(), &QMenu::aboutToHide, &list, [list = QPointer<InspectorListView>(&list)] {
+        if (list) {
+            list->clearSelection();
+        }
+    });
+    popUpCodeMenu(codeMenu_, menu.release(), *shown, list.rowFrame(path).topLeft());
 }
 
 // Tags

@@ -92,7 +92,7 @@ public:
     void setPreferredLanguage(CodeRow row, CodeLanguage language);
     void copyAppleVariables();
     void copyAppleExtension();
-    // The language or copy menu open now, if any.
+    // The language, copy or swatch menu open now, if any.
     QMenu* codeMenu() const { return codeMenu_; }
 
     // The list's questions.
@@ -105,6 +105,8 @@ public:
     int supplementaryHeight(InspectorListView& list, Supplementary kind, int section) override;
     CollectionCell* supplementaryView(InspectorListView& list, Supplementary kind, int section) override;
     std::set<IndexPath> shouldSelect(InspectorListView& list, const std::set<IndexPath>& proposed) override;
+    // A swatch clicked: its "Copy as..." menu of colour formats.
+    void didSelect(InspectorListView& list, const std::set<IndexPath>& selected) override;
 
     // The cells' and footers' calls.
     void tagCellRemoveButtonSelected(TagCell& cell) override;
