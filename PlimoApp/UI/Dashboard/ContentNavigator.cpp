@@ -12,6 +12,7 @@
 #include "PlimoApp/UI/Dashboard/ContentPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitsController.hpp"
 #include "PlimoApp/UI/Dashboard/Inspectors/ItemInspector.hpp"
+#include "PlimoApp/UI/Dashboard/Inspectors/MultiItemInspector.hpp"
 #include "PlimoApp/UI/Dashboard/MembersController.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
 
@@ -136,6 +137,8 @@ void ContentNavigator::performMenuAction(MenuAction action, MenuItem& item) {
             }
             if (auto* panel = qobject_cast<ItemInspector*>(page->inspector()->currentController())) {
                 panel->focusTagInput();
+            } else if (auto* several = qobject_cast<MultiItemInspector*>(page->inspector()->currentController())) {
+                several->focusTagInput();
             }
         }
         return;

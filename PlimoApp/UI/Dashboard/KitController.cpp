@@ -23,6 +23,7 @@
 #include "PlimoCore/Sync/SyncNotification.hpp"
 #include "PlimoCore/Utilities/Browser.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
+#include "PlimoApp/Misc/ContextMenus.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
 #include "PlimoApp/PUIKit/AppCustomizations/BannerItem.hpp"
 #include "PlimoApp/PUIKit/AppCustomizations/LoadingBar.hpp"
@@ -769,16 +770,8 @@ void KitController::FlowLayout::apply(FlowGridView& grid) const {
 }
 
 std::unique_ptr<QMenu> KitController::makeKitMenu() {
-    auto menu = std::make_unique<QMenu>();
+    std::unique_ptr<QMenu> menu = kitContextMenu(kit_, version_);
     menu->setObjectName(QStringLiteral("kitMenu"));
-    QAction* edit = menu->addAction(QStringLiteral("Edit Kit…"), this, [this] { showKitSettings(); });
-    edit->setEnabled(kit_ && kit_->can(KitPermission::edit));
-    const bool hasDraft = kit_ && kit_->draft() != nullptr;
-    QAction* recovered = menu->addAction(recoveredAssetsTitle(), this, [this] { showRecoveredAssets(); });
-    recovered->setEnabled(hasDraft);
-    QAction* trash = menu->addAction(QStringLiteral("Recently Deleted"), this,
-                                     [this] { goTo(SubNavPoint(KitNavPoint::recentlyDeleted()), false); });
-    trash->setEnabled(hasDraft);
     return menu;
 }
 

@@ -38,6 +38,7 @@ constexpr TypeEntry kTypes[] = {
     {"public.plain-text", {"public.text", ""}, {"", "", ""}},
     {"public.utf8-plain-text", {"public.plain-text", ""}, {"text/plain;charset=utf-8", "text/plain", ""}},
     {"public.rtf", {"public.text", ""}, {"text/rtf", "", ""}},
+    {"public.html", {"public.text", ""}, {"text/html", "", ""}},
     {"public.url", {"public.data", ""}, {"text/uri-list", "", ""}},
     {"public.file-url", {"public.url", ""}, {"text/uri-list", "", ""}},
     {"com.apple.cocoa.pasteboard.color", {"public.data", ""}, {"application/x-plimo-color", "", ""}},

@@ -18,6 +18,7 @@
 #include "PlimoApp/UI/Dashboard/Inspectors/InspectorController.hpp"
 #include "PlimoApp/UI/Dashboard/Inspectors/ItemInspector.hpp"
 #include "PlimoApp/UI/Dashboard/Inspectors/TagCell.hpp"
+#include "tests/PlimoApp/Inspectors/InspectorFixture.hpp"
 #include "tests/support/KitFixture.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
 
@@ -27,74 +28,28 @@ namespace {
 using testing::testClock;
 using Identifier = InspectorSection::Identifier;
 
-class InspectorTest : public test::KitFixture {
-protected:
-    InspectorTest() {
-        column.resize(240, 800);
-        column.show();
-    }
-    ~InspectorTest() override { ActionCoordinator::shared().clear(); }
-
-    std::shared_ptr<Item> colorItem(const std::string& id, const std::string& name, std::optional<ColorValue> value) {
-        std::shared_ptr<Item> item = placeAsset(*draft, id, name, AssetType::color);
-        if (value) {
-            auto color = main().insertNewObject<Color>(Color::entityName);
-            color->setAsset(item->asset());
-            color->update(*value);
-        }
-        return item;
-    }
-    // Shows `item` alone and lets the notice arrive.
-    void inspect(const std::shared_ptr<Item>& item, const std::shared_ptr<ScopeKit>& of = nullptr) {
-        selection.removeAll();
-        selection.add(item, of ? of : kit);
-        testClock().advance(ItemSelection::kChangeDelay);
-    }
-    ItemInspector& panel() { return *column.itemVC(); }
-    std::string sectionNames() {
-        std::string names;
-        for (const InspectorSection& section : panel().sections()) {
-            names += (names.empty() ? "" : ",") + std::to_string(static_cast<int>(section.identifier));
-        }
-        return names;
-    }
-    template <typename Cell>
-    Cell* cell(Identifier identifier, int row) {
-        const std::optional<int> section = panel().sectionIndex(identifier);
-        return section ? qobject_cast<Cell*>(panel().listView()->cellForRow({*section, row})) : nullptr;
-    }
-    // Tells the panel's observer what the context saw change.
-    void deliverChanges() {
-        main().processPendingChanges();
-        QCoreApplication::processEvents();
-        runMainQueueForTests();
-    }
-    static void runMainQueueForTests() {
-        for (int turn = 0; turn < 5; ++turn) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
-    }
-
-    ItemSelection selection;
-    InspectorController column;
-};
+class InspectorTest : public InspectorFixture {};
 
 TEST_F(InspectorTest, TheSelectionChoosesThePanel) {
     column.setSelection(&selection);
     const auto asset = placeAsset(*draft, "a", "Logo");
     const auto other = placeAsset(*draft, "b", "Mark");
     const auto note = makeItem(*draft, "n", ItemType::inlineNote);
+    const std::shared_ptr<KitVersion> released = makeVersion("K1", 3);
+    const auto lockedA = placeAsset(*released, "ra", "Locked A");
+    const auto lockedB = placeAsset(*released, "rb", "Locked B");
+    enum class Shown { assetPanel, severalPanel, nothing };
     struct Case {
         const char* name;
         std::vector<std::shared_ptr<Item>> items;
-        bool assetPanel;
+        Shown shown;
     };
     const Case cases[] = {
-        {"one asset and a note", {asset, note}, true},
-        {"notes only", {note}, false},
-        {"two assets without a multi-asset panel", {asset, other}, false},
-        {"nothing", {}, false},
+        {"one asset and a note", {asset, note}, Shown::assetPanel},
+        {"notes only", {note}, Shown::nothing},
+        {"two editable assets", {asset, other, note}, Shown::severalPanel},
+        {"two locked assets sharing nothing", {lockedA, lockedB}, Shown::nothing},
+        {"nothing", {}, Shown::nothing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,8 +58,10 @@ TEST_F(InspectorTest, TheSelectionChoosesThePanel) {
             selection.add(item, kit);
         }
         testClock().advance(ItemSelection::kChangeDelay);
-        EXPECT_EQ(column.currentController() == column.itemVC(), c.assetPanel);
-        EXPECT_EQ(column.emptyLabel()->isVisible(), !c.assetPanel);
+        EXPECT_EQ(column.currentController() == column.itemVC(), c.shown == Shown::assetPanel);
+        EXPECT_EQ(column.currentController() != nullptr && column.currentController() == column.multiItemVC(),
+                  c.shown == Shown::severalPanel);
+        EXPECT_EQ(column.emptyLabel()->isVisible(), c.shown == Shown::nothing);
     }
     EXPECT_EQ(column.emptyLabel()->text(), QStringLiteral("Nothing to inspect"));
 }

@@ -7,6 +7,7 @@
 
 #include "PlimoApp/UI/CollectionViewCells/CellWhite.hpp"
 #include "PlimoApp/UI/Dashboard/Inspectors/ItemInspector.hpp"
+#include "PlimoApp/UI/Dashboard/Inspectors/MultiItemInspector.hpp"
 
 namespace plimo::app {
 
@@ -144,8 +145,7 @@ InspectorPanel* InspectorController::scopeMemberVC() {
     return scopeMemberVC_;
 }
 
-// The application has no panel of several assets yet: such a selection shows the empty text.
-InspectorPanel* InspectorController::makeMultiItemVC() { return nullptr; }
+InspectorPanel* InspectorController::makeMultiItemVC() { return new MultiItemInspector; }
 
 InspectorPanel* InspectorController::makeScopeMemberVC() { return new ScopeMemberInspector; }
 

@@ -59,6 +59,18 @@ bool InspectorListBatch::isEmpty() const {
            deletedSections.empty() && insertedSections.empty() && reloadedSections.empty() && movedSections.empty();
 }
 
+void InspectorListBatch::addRowEdits(int section, const HeckelEdits& edits) {
+    for (const int row : edits.deletions) {
+        deletedRows.push_back({section, row});
+    }
+    for (const int row : edits.insertions) {
+        insertedRows.push_back({section, row});
+    }
+    for (const auto& [from, to] : edits.moves) {
+        movedRows.push_back({{section, from}, {section, to}});
+    }
+}
+
 // Draws a painted cell and hands it the mouse.
 class InspectorListView::PaintedHost : public QWidget {
 public:
@@ -255,7 +267,7 @@ int InspectorListView::columnWidth(int section) const {
     auto& self = const_cast<InspectorListView&>(*this);
     const int columns = std::max(1, dataSource_->columnCount(self, section));
     const QMargins insets = dataSource_->sectionInsets(self, section);
-    const int spacing = 1;  // between columns
+    const int spacing = columnSpacing_;
     const int inner = visibleWidth() - insets.left() - insets.right() - spacing * (columns - 1);
     return std::max(0, inner / columns);
 }
@@ -302,7 +314,7 @@ void InspectorListView::layoutRows(bool animated, std::function<void()> completi
             }
             const int height = std::max(0, dataSource_->rowHeight(*this, IndexPath{s, r}, cellWidth));
             lineHeight = std::max(lineHeight, height);
-            const QRect frame(insets.left() + column * (cellWidth + 1), y, cellWidth, height);
+            const QRect frame(insets.left() + column * (cellWidth + columnSpacing_), y, cellWidth, height);
             section.frames[std::size_t(r)] = frame;
             place(section.rows[std::size_t(r)], frame);
         }
@@ -566,11 +578,35 @@ void InspectorListView::pressed(CollectionCell* cell, bool doubleClick) {
     selectRow(*path);
 }
 
+QWidget* InspectorListView::widgetFor(const CollectionCell& cell) const {
+    if (const auto host = hosts_.find(&cell); host != hosts_.end()) {
+        return host->second;
+    }
+    return cell.view();
+}
+
 bool InspectorListView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
         const auto found = cellOfWidget_.find(static_cast<QWidget*>(watched));
-        if (found != cellOfWidget_.end() && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (found != cellOfWidget_.end() && mouse->button() == Qt::LeftButton) {
+            pressedWidget_ = static_cast<QWidget*>(watched);
+            pressPosition_ = mouse->position().toPoint();
             pressed(found->second, event->type() == QEvent::MouseButtonDblClick);
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        pressedWidget_ = nullptr;
+    } else if (event->type() == QEvent::MouseMove && watched == pressedWidget_.data()) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if ((mouse->buttons() & Qt::LeftButton) != 0 &&
+            (mouse->position().toPoint() - pressPosition_).manhattanLength() >= QApplication::startDragDistance()) {
+            pressedWidget_ = nullptr;  // one drag per press
+            const auto found = cellOfWidget_.find(static_cast<QWidget*>(watched));
+            const std::optional<IndexPath> path =
+                found != cellOfWidget_.end() ? indexPath(*found->second) : std::nullopt;
+            if (path && delegate_ != nullptr && delegate_->beginDrag(*this, *path)) {
+                return true;
+            }
         }
     }
     return QScrollArea::eventFilter(watched, event);
@@ -579,6 +615,11 @@ bool InspectorListView::eventFilter(QObject* watched, QEvent* event) {
 void InspectorListView::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
     layoutRows(false);
+}
+
+void InspectorListView::setColumnSpacing(int spacing) {
+    columnSpacing_ = std::max(0, spacing);
+    relayout();
 }
 
 }  // namespace plimo::app

@@ -27,6 +27,7 @@
 #include <set>
 #include <vector>
 
+#include "PlimoApp/Extensions/HeckelDiff.hpp"
 #include "PlimoApp/PUIKit/SectionListModel.hpp"
 
 namespace plimo::app {
@@ -62,6 +63,9 @@ public:
     }
     virtual void didSelect(InspectorListView&, const std::set<IndexPath>&) {}
     virtual void didDoubleClick(InspectorListView&, IndexPath) {}
+    // The pointer moved the drag distance with the button down on the row `path`:
+    // the delegate may run a drag of it (and answers whether it did).
+    virtual bool beginDrag(InspectorListView&, IndexPath) { return false; }
 };
 
 // The changes of one batch. Deletions and reloads name the rows and sections as
@@ -78,7 +82,21 @@ struct InspectorListBatch {
     std::vector<std::pair<int, int>> movedSections;
 
     bool isEmpty() const;
+    // The rows of `section` that `edits` delete, insert and move.
+    void addRowEdits(int section, const HeckelEdits& edits);
 };
+
+// Adds to `batch` the rows that turn `before` into `after` in `section`, found by
+// Heckel's diff; when the script would not give `after`, reloads the section.
+template <typename T, typename Hash = std::hash<T>>
+void addListEdits(InspectorListBatch& batch, int section, const std::vector<T>& before, const std::vector<T>& after) {
+    const HeckelEdits edits = heckelDiff<T, Hash>(before, after);
+    if (applyHeckelEdits(before, after, edits) == after) {
+        batch.addRowEdits(section, edits);
+    } else {
+        batch.reloadedSections.push_back(section);
+    }
+}
 
 class InspectorListView : public QScrollArea {
     Q_OBJECT
@@ -134,6 +152,9 @@ public:
     int columnWidth(int section) const;
     // The content's visible width (the viewport's).
     int visibleWidth() const;
+    // The space between the columns of a section; 1 unless set.
+    int columnSpacing() const { return columnSpacing_; }
+    void setColumnSpacing(int spacing);
 
     // Selection: one row at most, filtered by the delegate.
     std::optional<IndexPath> selectedRow() const { return selected_; }
@@ -143,6 +164,8 @@ public:
     void reportSelection(IndexPath path);
 
     QWidget* contentWidget() const { return content_; }
+    // The widget that shows `cell` (a painted cell's host), or none.
+    QWidget* widgetFor(const CollectionCell& cell) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -184,6 +207,10 @@ private:
     std::map<const QWidget*, CollectionCell*> cellOfWidget_;
     std::vector<Section> sections_;
     std::optional<IndexPath> selected_;
+    int columnSpacing_ = 1;
+    // The row under a left press, and where, until the button is released or a drag starts.
+    QPointer<QWidget> pressedWidget_;
+    QPoint pressPosition_;
     int runningSlides_ = 0;
     std::vector<std::function<void()>> slideCompletions_;
 };

@@ -40,7 +40,9 @@
 #include "PlimoApp/Extensions/ImageConversion.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/Extensions/ViewExtensions.hpp"
+#include "PlimoApp/PUIKit/AccentTeritaryButton.hpp"
 #include "PlimoApp/PUIKit/ColorPicker/ColorPickerMenu.hpp"
+#include "PlimoApp/PUIKit/ModalsAndMenus/ActionMenuItem.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/MenuController.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQIconButton.hpp"
@@ -123,6 +125,9 @@ ItemInspector::ItemInspector(QWidget* parent) : InspectorPanel(parent), watch_(s
     list.registerClass<ColorBoxCell>(ColorBoxCell::kReuseIdentifier);
     list.registerClass<ColorFormatCell>(ColorFormatCell::kReuseIdentifier);
     list.registerClass<InputFooterView>(InputFooterView::kReuseIdentifier);
+    list.registerClass<CodeSnippetCell>(CodeSnippetCell::kReuseIdentifier);
+    list.registerClass<ButtonFooterView>(ButtonFooterView::kReuseIdentifier);
+    codeLanguages_.load();
 }
 
 ItemInspector::~ItemInspector() { dropObservation(); }
@@ -239,6 +244,7 @@ void ItemInspector::buildSections() {
         }
         namePlaceholder_ = colorName;
         sections_.push_back({Identifier::colorCodeSnippets, {}, {}});
+        buildColorSnippets();
     } else if (type != AssetType::textStyle && isValid(type)) {
         sections_.push_back({Identifier::alternateCuts, {}, {}});
         details.push_back(InspectorSection::Item::of(RowKind::specStorageSize));
@@ -345,9 +351,9 @@ int ItemInspector::numberOfRows(InspectorListView&, int section) {
     case Identifier::tags: return static_cast<int>(tags_.size());
     case Identifier::styleAttributes:
     case Identifier::specs: return static_cast<int>(entry.items.size());
-    case Identifier::colorCodeSnippets:
-    case Identifier::styleCodeSnippets:
-    case Identifier::colors: return 0;  // code rows are offered elsewhere
+    case Identifier::colorCodeSnippets: return colorsExpanded_ ? kCodeRowCount : 0;
+    case Identifier::styleCodeSnippets: return stylesExpanded_ ? 1 : 0;
+    case Identifier::colors: return 0;
     }
     return 0;
 }
@@ -382,7 +388,7 @@ int ItemInspector::textRowHeight(const QString& text, bool bold, int width) cons
     return height;
 }
 
-int ItemInspector::rowHeight(InspectorListView& list, IndexPath path, int) {
+int ItemInspector::rowHeight(InspectorListView& list, IndexPath path, int width) {
     if (path.section < 0 || path.section >= static_cast<int>(sections_.size())) {
         return 0;
     }
@@ -396,8 +402,11 @@ int ItemInspector::rowHeight(InspectorListView& list, IndexPath path, int) {
     case Identifier::tags:
     case Identifier::styleAttributes:
     case Identifier::specs: return 20;
-    case Identifier::colorCodeSnippets:
-    case Identifier::styleCodeSnippets:
+    case Identifier::colorCodeSnippets: return codeRowHeight(colorSnippet(path.item), width, 34);
+    case Identifier::styleCodeSnippets: {
+        const std::optional<StyledText> css = styleCSS();
+        return css ? codeRowHeight(&*css, width, 38) : 24;
+    }
     case Identifier::colors: return 0;
     }
     return 0;
@@ -436,7 +445,12 @@ int ItemInspector::supplementaryHeight(InspectorListView&, Supplementary kind, i
         }
         return 20;
     }
-    // The code footers come with the code rows; the tag input shows only to editors.
+    // The colour formats and the style attributes end in a button that shows their
+    // code; the tag input shows only to editors.
+    if ((identifier == Identifier::alternateCuts && isColorAsset()) ||
+        (identifier == Identifier::styleAttributes && sectionIndex(Identifier::styleCodeSnippets))) {
+        return 30;
+    }
     return identifier == Identifier::tags && canEdit_ ? 28 : 0;
 }
 
@@ -447,6 +461,17 @@ CollectionCell* ItemInspector::supplementaryView(InspectorListView& list, Supple
             list.dequeueSupplementary(InspectorSectionHeader::kReuseIdentifier, kind, section));
         header->setTitle(sectionTitle(identifier));
         return header;
+    }
+    if (identifier == Identifier::alternateCuts || identifier == Identifier::styleAttributes) {
+        auto* footer = static_cast<ButtonFooterView*>(
+            list.dequeueSupplementary(ButtonFooterView::kReuseIdentifier, kind, section));
+        footer->setDelegate(this);
+        if (identifier == Identifier::alternateCuts) {
+            footer->button()->setTitle(colorsExpanded_ ? QStringLiteral("Hide Code") : QStringLiteral("Show Code"));
+        } else {
+            footer->button()->setTitle(stylesExpanded_ ? QStringLiteral("Hide CSS") : QStringLiteral("Show CSS"));
+        }
+        return footer;
     }
     auto* footer =
         static_cast<InputFooterView*>(list.dequeueSupplementary(InputFooterView::kReuseIdentifier, kind, section));
@@ -548,6 +573,9 @@ void ItemInspector::configureFileCut(CollectionCell& cell, int row) {
     tile.setType(cut);
     tile.setTitle(toQString(plimo::name(cut)).toUpper(), cellWhite(0.6));
     tile.setImage(image_, shown && shown->cover(), QSizeF());
+    if (QWidget* shownTile = listView()->widgetFor(tile)) {
+        shownTile->setToolTip(QStringLiteral("Drag as ") + toQString(plimo::name(cut)));
+    }
 }
 
 CollectionCell* ItemInspector::cellForRow(InspectorListView& list, IndexPath path) {
@@ -596,8 +624,23 @@ CollectionCell* ItemInspector::cellForRow(InspectorListView& list, IndexPath pat
         configureAttrCell(*cell, section.items[std::size_t(path.item)]);
         return cell;
     }
-    case Identifier::colorCodeSnippets:
-    case Identifier::styleCodeSnippets:
+    case Identifier::colorCodeSnippets: {
+        auto* cell = static_cast<CodeSnippetCell*>(list.dequeueCell(CodeSnippetCell::kReuseIdentifier, path));
+        cell->setDelegate(this);
+        if (const std::optional<CodeRow> row = codeRow(path.item)) {
+            configureCodeCell(*cell, *row, codeLanguages_.language(*row), colorSnippet(path.item));
+        } else {
+            cell->textView()->setPlainText(QStringLiteral("Error"));
+        }
+        return cell;
+    }
+    case Identifier::styleCodeSnippets: {
+        auto* cell = static_cast<CodeSnippetCell*>(list.dequeueCell(CodeSnippetCell::kReuseIdentifier, path));
+        cell->setDelegate(this);
+        const std::optional<StyledText> css = styleCSS();
+        configureCSSCell(*cell, css ? &*css : nullptr);
+        return cell;
+    }
     case Identifier::colors: break;
     }
     return nullptr;
@@ -987,6 +1030,10 @@ void ItemInspector::applyAssetChanges(const std::set<std::string>& keys) {
     };
     const std::optional<int> basic = sectionIndex(Identifier::basicInfo);
     const int shownBasicRows = basic ? listView()->rowCount(*basic) : 0;
+    if (keys.contains("name") || keys.contains("fileHash")) {
+        // The code names the colour after the asset.
+        buildColorSnippets();
+    }
     if (keys.contains("name")) {
         name_ = toQString(shown->name());
         if (isColorAsset() && trimmedText(name_).isEmpty() && !canEdit_) {
@@ -1021,20 +1068,7 @@ void ItemInspector::applyAssetChanges(const std::set<std::string>& keys) {
         for (const std::string& tag : shown->keywordArray()) {
             fresh.push_back(toQString(tag));
         }
-        const HeckelEdits edits = heckelDiff(tags_, fresh);
-        if (applyHeckelEdits(tags_, fresh, edits) == fresh) {
-            for (const int row : edits.deletions) {
-                batch.deletedRows.push_back({*tagSection, row});
-            }
-            for (const int row : edits.insertions) {
-                batch.insertedRows.push_back({*tagSection, row});
-            }
-            for (const auto& [from, to] : edits.moves) {
-                batch.movedRows.push_back({{*tagSection, from}, {*tagSection, to}});
-            }
-        } else {
-            batch.reloadedSections.push_back(*tagSection);
-        }
+        addListEdits(batch, *tagSection, tags_, fresh);
         tags_ = std::move(fresh);
     }
     if (basic && numberOfRows(*listView(), *basic) != shownBasicRows) {
@@ -1122,6 +1156,159 @@ void ItemInspector::refreshFileCutCells() {
         }
     }
     listView()->contentWidget()->update();
+}
+
+// Code snippets
+
+void ItemInspector::buildColorSnippets() {
+    const std::shared_ptr<Asset> shown = asset();
+    const std::shared_ptr<Color> primary = shown ? shown->primaryColor() : nullptr;
+    if (!primary) {
+        colorSnippets_.clear();
+        return;
+    }
+    // Every language at once: switching languages later needs no rebuild.
+    for (const CodeLanguage language : allCodeLanguages()) {
+        colorSnippets_[language] = primary->colorCodeForLanguage(language, CodeOptions::Min);
+    }
+}
+
+const StyledText* ItemInspector::colorSnippet(int row) const {
+    const std::optional<CodeRow> code = codeRow(row);
+    if (!code) {
+        return nullptr;
+    }
+    const auto found = colorSnippets_.find(codeLanguages_.language(*code));
+    return found == colorSnippets_.end() ? nullptr : &found->second;
+}
+
+std::optional<StyledText> ItemInspector::styleCSS() const {
+    const std::shared_ptr<Asset> shown = asset();
+    if (!shown) {
+        return std::nullopt;
+    }
+    const std::optional<StyleAttributes>& style = shown->sketchStyleAttributes();
+    if (!style) {
+        return std::nullopt;
+    }
+    return style->cssString();
+}
+
+void ItemInspector::setPreferredLanguage(CodeRow row, CodeLanguage language) {
+    codeLanguages_.choose(row, language);
+    reloadCodeRow(*listView(), sectionIndex(Identifier::colorCodeSnippets), row);
+}
+
+void ItemInspector::codeSnippetCell(CodeSnippetCell& cell, VQButton& button) {
+    const std::optional<IndexPath> path = listView()->indexPath(cell);
+    if (!path) {
+        return;
+    }
+    const Identifier identifier = sections_[std::size_t(path->section)].identifier;
+    if (&button == static_cast<VQButton*>(cell.typeButton())) {
+        const CodeRow row = path->item == 0 ? CodeRow::apple : CodeRow::web;
+        QMenu* menu = makeLanguageMenu(
+            row, codeLanguages_.language(row),
+            [self = QPointer<ItemInspector>(this), row](CodeLanguage language) {
+                if (self) {
+                    self->setPreferredLanguage(row, language);
+                }
+            },
+            this);
+        popUpCodeMenu(codeMenu_, menu, button, QPoint(0, button.height()));
+        return;
+    }
+    if (identifier == Identifier::styleCodeSnippets) {
+        if (const std::optional<StyledText> css = styleCSS()) {
+            copyCode(*css);
+            showCopyFeedback(button);
+        }
+        return;
+    }
+    if (identifier != Identifier::colorCodeSnippets) {
+        return;
+    }
+    switch (path->item) {
+    case 0: {
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        const QPointer<ItemInspector> self(this);
+        const auto command = [self](void (ItemInspector::*copy)()) {
+            return [self, copy](ActionMenuItem&) {
+                if (self) {
+                    (self.data()->*copy)();
+                }
+            };
+        };
+        menu->addAction(new ActionMenuItem(QStringLiteral("Copy"), command(&ItemInspector::copyAppleValue), menu));
+        menu->addAction(
+            new ActionMenuItem(QStringLiteral("Copy as Variable"), command(&ItemInspector::copyAppleVariable), menu));
+        menu->addSeparator();
+        menu->addAction(new ActionMenuItem(
+            isObjectiveC(codeLanguages_.apple) ? QStringLiteral("Copy as extension") : QStringLiteral("Copy as struct"),
+            command(&ItemInspector::copyAppleExtension), menu));
+        popUpCodeMenu(codeMenu_, menu, button, QPoint(0, 0));
+        return;
+    }
+    case 1: copyPrimaryColor(CodeLanguage::AndroidResource, CodeOptions::Min, &button); return;
+    case 2: copyPrimaryColor(codeLanguages_.web, CodeOptions::Min, &button); return;
+    default: return;
+    }
+}
+
+void ItemInspector::copyPrimaryColor(CodeLanguage language, CodeOptions options, VQButton* feedback) {
+    const std::shared_ptr<Asset> shown = asset();
+    const std::shared_ptr<Color> primary = shown ? shown->primaryColor() : nullptr;
+    if (!primary) {
+        return;
+    }
+    copyCode(primary->colorCodeForLanguage(language, options));
+    if (feedback != nullptr) {
+        showCopyFeedback(*feedback);
+    }
+}
+
+void ItemInspector::copyAppleValue() { copyPrimaryColor(codeLanguages_.apple, CodeOptions::Min, nullptr); }
+
+void ItemInspector::copyAppleVariable() { copyPrimaryColor(codeLanguages_.apple, CodeOptions::Variable, nullptr); }
+
+void ItemInspector::copyAppleFunction() { copyPrimaryColor(codeLanguages_.apple, CodeOptions::Function, nullptr); }
+
+void ItemInspector::copyAppleExtension() {
+    const std::shared_ptr<Asset> shown = asset();
+    if (std::shared_ptr<Color> primary = shown ? shown->primaryColor() : nullptr) {
+        const std::vector<std::shared_ptr<Color>> one{std::move(primary)};
+        copyCode(Color::snippetForColors(one, codeLanguages_.apple));
+    }
+}
+
+void ItemInspector::buttonFooterViewSelected(ButtonFooterView& footer) {
+    const std::optional<int> section = listView()->sectionOfSupplementary(footer);
+    if (!section) {
+        return;
+    }
+    const Identifier identifier = sections_[std::size_t(*section)].identifier;
+    const bool colors = identifier == Identifier::alternateCuts;
+    if (!colors && identifier != Identifier::styleAttributes) {
+        return;
+    }
+    const std::optional<int> code =
+        sectionIndex(colors ? Identifier::colorCodeSnippets : Identifier::styleCodeSnippets);
+    if (!code) {
+        return;
+    }
+    bool& expanded = colors ? colorsExpanded_ : stylesExpanded_;
+    expanded = !expanded;
+    if (colors) {
+        footer.button()->setTitle(expanded ? QStringLiteral("Hide Code") : QStringLiteral("Show Code"));
+    } else {
+        footer.button()->setTitle(expanded ? QStringLiteral("Hide CSS") : QStringLiteral("Show CSS"));
+    }
+    InspectorListBatch batch;
+    for (int row = 0; row < (colors ? kCodeRowCount : 1); ++row) {
+        (expanded ? batch.insertedRows : batch.deletedRows).push_back({*code, row});
+    }
+    listView()->performBatch(batch);
 }
 
 }  // namespace plimo::app

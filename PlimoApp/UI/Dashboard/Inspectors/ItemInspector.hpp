@@ -18,8 +18,11 @@
 
 #include <QHash>
 #include <QImage>
+#include <QMenu>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -31,8 +34,11 @@
 #include "PlimoCore/Colors/ColorFormat.hpp"
 #include "PlimoCore/Models/General/FileCutType.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/MenuController.hpp"
+#include "PlimoApp/UI/CollectionViewCells/ButtonFooterView.hpp"
+#include "PlimoApp/UI/CollectionViewCells/CodeSnippetCell.hpp"
 #include "PlimoApp/UI/CollectionViewCells/InspectorAttrCell.hpp"
 #include "PlimoApp/UI/CollectionViewCells/TextCell.hpp"
+#include "PlimoApp/UI/Dashboard/Inspectors/CodeSnippets.hpp"
 #include "PlimoApp/UI/Dashboard/Inspectors/ColorBoxCell.hpp"
 #include "PlimoApp/UI/Dashboard/Inspectors/InputFooterView.hpp"
 #include "PlimoApp/UI/Dashboard/Inspectors/InspectorPanel.hpp"
@@ -42,6 +48,7 @@
 namespace plimo {
 class Asset;
 class Item;
+class PasteboardWriter;
 class ScopeKit;
 }  // namespace plimo
 
@@ -52,7 +59,9 @@ class ItemInspector : public InspectorPanel,
                       public TagCellDelegate,
                       public InputFooterDelegate,
                       public ColorBoxCellDelegate,
-                      public InspectorAttrCellDelegate {
+                      public InspectorAttrCellDelegate,
+                      public CodeSnippetCellDelegate,
+                      public ButtonFooterDelegate {
     Q_OBJECT
 
 public:
@@ -108,6 +117,21 @@ public:
     CollectionCell* supplementaryView(InspectorListView& list, Supplementary kind, int section) override;
     std::set<IndexPath> shouldSelect(InspectorListView& list, const std::set<IndexPath>& proposed) override;
     void didSelect(InspectorListView& list, const std::set<IndexPath>& selected) override;
+    void didDoubleClick(InspectorListView& list, IndexPath path) override;
+    bool beginDrag(InspectorListView& list, IndexPath path) override;
+
+    // File cuts (ItemInspectorFileCuts.cpp). A double click on a tile copies the
+    // asset in that cut: the tile says "Copied" in red and the item counts as used.
+    void copyFileCut(std::optional<IndexPath> path);
+    // Whether the row `path` may be dragged out: a file-cut row of a downloaded
+    // asset that is no colour.
+    bool canDragFileCut(IndexPath path) const;
+    // The writer a drag of the row carries (the cut's temporary file among its
+    // types); none when the row may not be dragged.
+    std::shared_ptr<PasteboardWriter> fileCutWriter(IndexPath path) const;
+    // A drag of a cut ended: one dropped outside this window, or while the
+    // application was not active, counts as a use; a cancelled one counts nothing.
+    void fileCutDragEnded(Qt::DropAction action, QPoint globalPosition, bool applicationActive);
 
     // The rows' and footers' calls.
     void textCellDidChangeText(TextCell& cell, const QString& text) override;
@@ -132,6 +156,29 @@ public:
     // completion); `attributeRow` names a text style's colour row, none the
     // colour asset's swatch.
     void colorChosen(const QColor& color, std::optional<IndexPath> attributeRow);
+    // Colour code: the primary colour's code in every language, rebuilt with the
+    // sections and after a rename or a new colour; emptied without a colour.
+    void buildColorSnippets();
+    // The code of code row `row` (0 Apple, 1 Android, 2 web), or none.
+    const StyledText* colorSnippet(int row) const;
+    // The style's CSS, or none.
+    std::optional<StyledText> styleCSS() const;
+    bool colorsExpanded() const { return colorsExpanded_; }
+    bool stylesExpanded() const { return stylesExpanded_; }
+    const PreferredCodeLanguages& codeLanguages() const { return codeLanguages_; }
+    // Takes `language` for the Apple or web row, stores it and shows that row anew.
+    void setPreferredLanguage(CodeRow row, CodeLanguage language);
+    // The Apple copy commands, each on the primary colour in the Apple language:
+    // the value, a variable, a function, and a struct or extension.
+    void copyAppleValue();
+    void copyAppleVariable();
+    void copyAppleFunction();
+    void copyAppleExtension();
+    // The language or copy menu open now, if any.
+    QMenu* codeMenu() const { return codeMenu_; }
+    void codeSnippetCell(CodeSnippetCell& cell, VQButton& button) override;
+    void buttonFooterViewSelected(ButtonFooterView& footer) override;
+
     // The pop-up colour chooser open now, if any.
     MenuController* colorMenu() const { return colorMenu_; }
 
@@ -153,6 +200,7 @@ private:
     void configureAttrCell(InspectorAttrCell& cell, const InspectorSection::Item& item);
     void configureFileCut(CollectionCell& cell, int row);
     void refreshStyleAttributes();
+    void copyPrimaryColor(CodeLanguage language, CodeOptions options, VQButton* feedback);
     void refreshFileCutCells();
     void showColorMenu(QWidget& source, const QColor& start, std::optional<IndexPath> attributeRow);
     void thumbnailArrived(const std::string& fileKey, const QImage& image);
@@ -179,6 +227,11 @@ private:
     ObservationToken fileToken_;  // the wait for the file's download
     QPointer<MenuController> colorMenu_;
     mutable QHash<QString, int> heightCache_;
+    std::map<CodeLanguage, StyledText> colorSnippets_;
+    bool colorsExpanded_ = false;
+    bool stylesExpanded_ = false;
+    PreferredCodeLanguages codeLanguages_;
+    QPointer<QMenu> codeMenu_;
 };
 
 }  // namespace plimo::app
