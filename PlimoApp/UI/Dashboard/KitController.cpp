@@ -23,7 +23,6 @@
 #include "PlimoCore/Sync/SyncNotification.hpp"
 #include "PlimoCore/Utilities/Browser.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
-#include "PlimoApp/Misc/ContextMenus.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
 #include "PlimoApp/PUIKit/AppCustomizations/BannerItem.hpp"
 #include "PlimoApp/PUIKit/AppCustomizations/LoadingBar.hpp"
@@ -770,8 +769,16 @@ void KitController::FlowLayout::apply(FlowGridView& grid) const {
 }
 
 std::unique_ptr<QMenu> KitController::makeKitMenu() {
-    std::unique_ptr<QMenu> menu = kitContextMenu(kit_, version_);
+    auto menu = std::make_unique<QMenu>();
     menu->setObjectName(QStringLiteral("kitMenu"));
+    QAction* edit = menu->addAction(QStringLiteral("Edit Kit…"), this, [this] { showKitSettings(); });
+    edit->setEnabled(kit_ && kit_->can(KitPermission::edit));
+    const bool hasDraft = kit_ && kit_->draft() != nullptr;
+    QAction* recovered = menu->addAction(recoveredAssetsTitle(), this, [this] { showRecoveredAssets(); });
+    recovered->setEnabled(hasDraft);
+    QAction* trash = menu->addAction(QStringLiteral("Recently Deleted"), this,
+                                     [this] { goTo(SubNavPoint(KitNavPoint::recentlyDeleted()), false); });
+    trash->setEnabled(hasDraft);
     return menu;
 }
 

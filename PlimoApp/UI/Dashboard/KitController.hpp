@@ -171,7 +171,7 @@ public:
     // number when there are any, is the command's title.
     void showRecoveredAssets();
     QString recoveredAssetsTitle() const;
-    // The kit menu behind the options button, for the shown version, owned by the caller.
+    // The kit menu behind the options button, owned by the caller.
     std::unique_ptr<QMenu> makeKitMenu();
 
     void leaveEditMode() override;

@@ -14,6 +14,7 @@
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
+#include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitVersionMenu.hpp"
 #include "PlimoApp/UI/Dashboard/Inspectors/ItemInspector.hpp"
@@ -73,6 +74,11 @@ protected:
             ASSERT_NE(versions->draftCell(), nullptr);
             QTest::mouseClick(versions->draftCell(), Qt::LeftButton, {}, QPoint(40, 10));
             ASSERT_TRUE(waitFor([&] { return kitPage()->version()->versionNumber() == 0; }));
+            // The menu slides out on the UI clock; the dashboard's commands wait for it.
+            ASSERT_TRUE(waitFor([&] {
+                testClock().advanceInSteps(0.5, AnimationEngine::kFrameInterval);
+                return dashboard()->isFree();
+            }));
         }
         std::shared_ptr<Section> found;
         ASSERT_TRUE(waitFor([&] {

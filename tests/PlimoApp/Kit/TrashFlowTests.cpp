@@ -33,7 +33,6 @@
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitMessageView.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitTrashController.hpp"
-#include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitVersionMenu.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorColumn.hpp"
 #include "tests/support/RecordingMetrics.hpp"
@@ -87,14 +86,7 @@ protected:
             return found != nullptr;
         }));
         dashboard()->navigate(NavPoint::kit(found));
-        ASSERT_TRUE(waitFor([&] { return kitPage() != nullptr && kitPage()->version() != nullptr; }));
-        // The kit opens at its release; the draft, whose menu offers its trash, is chosen from the version menu.
-        KitVersionMenu* versions = kitPage()->showVersionMenu();
-        ASSERT_NE(versions, nullptr);
-        ASSERT_NE(versions->draftCell(), nullptr);
-        QTest::mouseClick(versions->draftCell(), Qt::LeftButton, {}, QPoint(40, 10));
-        ASSERT_TRUE(waitFor(
-            [&] { return kitPage()->version()->versionNumber() == 0 && kitPage()->version()->trashCount() > 0; }));
+        ASSERT_TRUE(waitFor([&] { return kitPage() != nullptr && kitPage()->kit() != nullptr; }));
         const std::unique_ptr<QMenu> menu = kitPage()->makeKitMenu();
         QAction* recentlyDeleted = nullptr;
         for (QAction* action : menu->actions()) {
