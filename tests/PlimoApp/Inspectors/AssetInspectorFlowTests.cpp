@@ -2,6 +2,7 @@
 // inspector column against the stand-in service: clicks, Ctrl-clicks, Shift-clicks
 // and arrow keys choose the panel; the name is typed, undone and redone; a tag is
 // added; and a rename on the service reaches the shown panel with the next pull.
+// Return on the quick preview edits the name in the shown inspector.
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
@@ -25,6 +26,8 @@
 #include "PlimoApp/UI/Dashboard/Inspectors/ItemInspector.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
+#include "PlimoApp/UI/Dashboard/PreviewView.hpp"
+#include "PlimoApp/UI/DebugInfo/DebugMenuActions.hpp"
 #include "tests/support/app/AppCloudFlow.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
 #include "tests/support/cloud/DemoSeed.hpp"
@@ -34,18 +37,8 @@ namespace {
 
 class AssetInspectorFlow : public testing::AppCloudFlow {
 protected:
-    void seedCloud() override {
-        cloud_.addUser("ada@example.com", "secret1", "Ada");
-        demo_ = cloud_.seedDemo("ada@example.com");
-    }
+    AssetInspectorFlow() : AppCloudFlow({.signedInDemoUser = true}) {}
 
-    void SetUp() override {
-        AppCloudFlow::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        logInAndSync(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
-    }
     void TearDown() override {
         ActionCoordinator::shared().clear();
         AppCloudFlow::TearDown();
@@ -135,8 +128,6 @@ protected:
             return column()->currentController() == nullptr;
         });
     }
-
-    test::DemoContent demo_;
 };
 
 TEST_F(AssetInspectorFlow, SelectEditUndoAndFollowAPull) {
@@ -225,6 +216,39 @@ TEST_F(AssetInspectorFlow, SelectEditUndoAndFollowAPull) {
     ASSERT_TRUE(waitShown(QStringLiteral("Plimo Sunset")));
     EXPECT_EQ(column()->currentController(), panel);
     EXPECT_EQ(qobject_cast<TextCell*>(panel->listView()->cellForRow({0, 0}))->text(), QStringLiteral("Plimo Sunset"));
+}
+
+TEST_F(AssetInspectorFlow, ReturnWhilePreviewingEditsTheNameInTheShownInspector) {
+    EXPECT_EQ(debugSelectionReport(nullptr), "No selection");
+    openColours();
+    ASSERT_FALSE(HasFatalFailure());
+    const int orange = rowOf("Plimo Orange");
+    ASSERT_GE(orange, 0);
+    click(orange);
+    ASSERT_TRUE(waitShown(QStringLiteral("Plimo Orange")));
+    const std::string report = debugSelectionReport(dashboard());
+    EXPECT_TRUE(report.starts_with("1 Items in selection\n")) << report;
+    EXPECT_NE(report.find("Brand Basics"), std::string::npos) << report;
+
+    ASSERT_TRUE(waitFor([&] { return shownPanel()->asset()->isDownloaded(); })) << "a preview needs the asset here";
+    sectionPage()->grid()->setFocus();
+    QTest::keyClick(sectionPage()->grid(), Qt::Key_Space);
+    ASSERT_TRUE(sectionPage()->isPreviewing());
+    PreviewView* preview = sectionPage()->previewView();
+    auto* name = qobject_cast<TextCell*>(shownPanel()->listView()->cellForRow({0, 0}));
+    ASSERT_NE(name, nullptr);
+
+    // With the inspector hidden the key does nothing; shown, it edits the name there.
+    sectionPage()->setInspectorHidden(true, false);
+    QTest::keyClick(preview, Qt::Key_Return);
+    EXPECT_FALSE(name->isEditingText());
+    EXPECT_TRUE(sectionPage()->isPreviewing());
+    sectionPage()->setInspectorHidden(false, false);
+    ASSERT_TRUE(waitShown(QStringLiteral("Plimo Orange")));
+    name = qobject_cast<TextCell*>(shownPanel()->listView()->cellForRow({0, 0}));
+    ASSERT_NE(name, nullptr);
+    QTest::keyClick(preview, Qt::Key_Return);
+    EXPECT_TRUE(name->isEditingText());
 }
 
 }  // namespace
