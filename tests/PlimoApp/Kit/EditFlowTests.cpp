@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QMimeData>
 #include <QRegularExpression>
@@ -38,6 +39,7 @@
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/MenuController.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ModalController.hpp"
+#include "PlimoApp/PUIKit/ThemeManager.hpp"
 #include "PlimoApp/PUIKit/Toast.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
@@ -476,6 +478,10 @@ TEST_F(EditFlow, AnEmptySectionOffersPasteAndTakesDropsAtItsEnd) {
     ASSERT_NE(page()->insertionBar(), nullptr);
     EXPECT_TRUE(page()->insertionBar()->isVisible());
     EXPECT_EQ(page()->insertionBar()->width(), page()->insertionBar()->height()) << "a square at the empty cell";
+    const QImage bar = page()->insertionBar()->grab().toImage();
+    EXPECT_EQ(bar.pixelColor(bar.width() / 2, bar.height() / 2).rgb(),
+              ThemeManager::shared().current()->primaryColor().rgb())
+        << "coloured from the section's first drag on";
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(viewport(), &leave);
     EXPECT_FALSE(page()->insertionBar()->isVisible());

@@ -76,6 +76,8 @@ void KitSectionPage::showDropTarget(const SectionDropTarget& target) {
         shadow->setOffset(0, 0);
         shadow->setColor(QColor(0, 0, 0, 77));
         insertionBar_->setGraphicsEffect(shadow);
+        // Coloured at once: the first drag over the section enters before the bar exists.
+        paintInsertionBar();
     }
     // Moved at once, never animated, so the bar keeps up with the pointer.
     insertionBar_->setGeometry(target.bar->translated(0, -grid()->verticalScrollBar()->value()));
@@ -100,10 +102,14 @@ void KitSectionPage::draggingEntered(const QDropEvent& drag) {
         }
     }
     if (insertionBar_ != nullptr) {
-        const QColor primary = ThemeManager::shared().current()->primaryColor();
-        insertionBar_->setStyleSheet(
-            QStringLiteral("background-color: %1; border-radius: 2px;").arg(primary.name(QColor::HexArgb)));
+        paintInsertionBar();
     }
+}
+
+void KitSectionPage::paintInsertionBar() {
+    const QColor primary = ThemeManager::shared().current()->primaryColor();
+    insertionBar_->setStyleSheet(
+        QStringLiteral("background-color: %1; border-radius: 2px;").arg(primary.name(QColor::HexArgb)));
 }
 
 Qt::DropAction KitSectionPage::dragOperation(const QDropEvent& drag) {
