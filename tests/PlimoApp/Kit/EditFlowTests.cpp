@@ -478,6 +478,12 @@ TEST_F(EditFlow, AnEmptySectionOffersPasteAndTakesDropsAtItsEnd) {
     ASSERT_NE(page()->insertionBar(), nullptr);
     EXPECT_TRUE(page()->insertionBar()->isVisible());
     EXPECT_EQ(page()->insertionBar()->width(), page()->insertionBar()->height()) << "a square at the empty cell";
+    EXPECT_GE(
+        page()->insertionBar()->y(),
+        viewport()
+            ->mapFromGlobal(page()->contentTitleView()->mapToGlobal(QPoint(0, page()->contentTitleView()->height())))
+            .y())
+        << "where the first item goes, below the section's title";
     const QImage bar = page()->insertionBar()->grab().toImage();
     EXPECT_EQ(bar.pixelColor(bar.width() / 2, bar.height() / 2).rgb(),
               ThemeManager::shared().current()->primaryColor().rgb())
