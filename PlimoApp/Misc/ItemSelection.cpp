@@ -1,5 +1,7 @@
 #include "PlimoApp/Misc/ItemSelection.hpp"
 
+#include <iterator>
+
 #include "Platform/Pasteboard/Pasteboard.hpp"
 #include "PlimoCore/ActionCoordinator/ActionDeleteItems.hpp"
 #include "PlimoCore/Errors/InternalError.hpp"
@@ -25,8 +27,8 @@ bool ItemSelection::add(const std::shared_ptr<Item>& item, const std::shared_ptr
     if (!item || !kit) {
         return false;
     }
-    std::string id = item->id();
-    if (kitOf_.contains(id)) {
+    const auto [held, added] = kitOf_.try_emplace(item->id());
+    if (!added) {
         return false;
     }
     const ItemType type = item->itemType();
@@ -36,40 +38,44 @@ bool ItemSelection::add(const std::shared_ptr<Item>& item, const std::shared_ptr
     case ItemType::heading: ++noteCount_; break;
     case ItemType::unknown: break;
     }
+    const std::list<KitSet>::iterator set = kitSet(kit);
+    set->items.push_back(Entry{item, held->first, type});
+    held->second = Place{set, std::prev(set->items.end())};
+    return true;
+}
+
+std::list<ItemSelection::KitSet>::iterator ItemSelection::kitSet(const std::shared_ptr<ScopeKit>& kit) {
+    // The same live kit object as last time (a dead one never matches): no look-up by its id.
+    if (lastKit_ != kits_.end() && lastKit_->kit.lock() == kit) {
+        return lastKit_;
+    }
     std::string kitID = kit->kitID();
     auto found = kitIndex_.find(kitID);
     if (found == kitIndex_.end()) {
-        kits_.push_back(KitSet{kitID, kit, {}, {}});
-        found = kitIndex_.emplace(kitID, std::prev(kits_.end())).first;
+        kits_.push_back(KitSet{kitID, kit, {}});
+        found = kitIndex_.emplace(std::move(kitID), std::prev(kits_.end())).first;
     }
-    KitSet& entry = *found->second;
-    entry.items.push_back(Entry{item, id, type});
-    entry.index.emplace(id, std::prev(entry.items.end()));
-    kitOf_.emplace(std::move(id), std::move(kitID));
-    return true;
+    lastKit_ = found->second;
+    return lastKit_;
 }
 
 bool ItemSelection::remove(const Item& item) { return remove(item.id()); }
 
 bool ItemSelection::remove(const std::string& itemID) {
-    const auto owner = kitOf_.find(itemID);
-    if (owner == kitOf_.end()) {
+    const auto held = kitOf_.find(itemID);
+    if (held == kitOf_.end()) {
         return false;
     }
-    const auto kit = kitIndex_.find(owner->second);
-    kitOf_.erase(owner);
-    if (kit == kitIndex_.end()) {
-        return false;  // cannot happen while the two indexes agree
-    }
-    KitSet& entry = *kit->second;
-    if (const auto held = entry.index.find(itemID); held != entry.index.end()) {
-        uncount(held->second->countedAs);
-        entry.items.erase(held->second);
-        entry.index.erase(held);
-    }
-    if (entry.items.empty()) {
-        kits_.erase(kit->second);
-        kitIndex_.erase(kit);
+    const Place place = held->second;
+    kitOf_.erase(held);
+    uncount(place.entry->countedAs);
+    place.kit->items.erase(place.entry);
+    if (place.kit->items.empty()) {
+        if (lastKit_ == place.kit) {
+            lastKit_ = kits_.end();
+        }
+        kitIndex_.erase(place.kit->kitID);
+        kits_.erase(place.kit);
     }
     return true;
 }
@@ -89,6 +95,7 @@ void ItemSelection::removeAll() {
     kits_.clear();
     kitIndex_.clear();
     kitOf_.clear();
+    lastKit_ = kits_.end();
     scheduleChange();
 }
 

@@ -5,7 +5,7 @@
 // The selection walks its kits in the order their first item arrived and each
 // kit's items in the order they were added, so "first" means the first selected
 // one still there. Adding and removing take constant time: each kit keeps a list
-// and an index of its items, and `kitOf_` finds an item's kit by its id.
+// of its items, and `kitOf_` finds an item's kit and entry by its id.
 //
 // Items and kits are held weakly (the context owns them and a sync may delete one
 // while it is selected): a deleted one drops out of every answer that returns
@@ -141,14 +141,22 @@ private:
         std::string kitID;
         std::weak_ptr<ScopeKit> kit;
         std::list<Entry> items;
-        std::unordered_map<std::string, std::list<Entry>::iterator> index;
+    };
+    // Where a selected item is held: its kit's set and its entry there.
+    struct Place {
+        std::list<KitSet>::iterator kit;
+        std::list<Entry>::iterator entry;
     };
 
     void uncount(ItemType type);
+    // The set of `kit`, made at the end of the walk when it has none.
+    std::list<KitSet>::iterator kitSet(const std::shared_ptr<ScopeKit>& kit);
 
     std::list<KitSet> kits_;
     std::unordered_map<std::string, std::list<KitSet>::iterator> kitIndex_;
-    std::unordered_map<std::string, std::string> kitOf_;  // item id -> kit id
+    std::unordered_map<std::string, Place> kitOf_;  // item id -> its place
+    // The set the last add used: a burst of adds from one page stays in one kit.
+    std::list<KitSet>::iterator lastKit_ = kits_.end();
     std::int64_t noteCount_ = 0;
     std::int64_t assetCount_ = 0;
     UIClock::TimerId changeTimer_ = 0;

@@ -29,6 +29,7 @@
 #include "PlimoApp/UI/Dashboard/ContentPageTransfer.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/DropOverlay.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
+#include "PlimoApp/UI/Dashboard/Inspectors/ItemInspector.hpp"
 #include "PlimoApp/UI/Dashboard/PreviewView.hpp"
 #include "PlimoApp/UI/Dashboard/TitleBar.hpp"
 #include "PlimoApp/UI/Shell/AppDelegate.hpp"
@@ -351,6 +352,15 @@ void ContentPage::copyItem(const QModelIndex& index) { transfer_->copyItem(index
 
 bool ContentPage::isPreviewing() const { return preview_ != nullptr && preview_->isOpen(); }
 
+void ContentPage::beginEditingNameInInspector() {
+    if (inspectorHidden_) {
+        return;
+    }
+    if (auto* panel = qobject_cast<ItemInspector*>(inspector_->currentController())) {
+        panel->beginEditingName();
+    }
+}
+
 void ContentPage::togglePreview() {
     if (isPreviewing()) {
         closePreview();
@@ -574,6 +584,10 @@ bool ContentPage::handleKeyRelease(QKeyEvent* event) {
         return false;
     }
     handleEnter_ = false;
+    if (isPreviewing()) {
+        beginEditingNameInInspector();
+        return true;
+    }
     const QModelIndexList selected = grid_->selectionModel()->selectedIndexes();
     if (selected.size() != 1) {
         return false;  // passed on

@@ -190,6 +190,9 @@ public:
     void togglePreview();
     void showPreview(const QModelIndex& index);
     void closePreview();
+    // Return while previewing: starts editing the name in the inspector when it is
+    // shown with one asset's panel (and the kit lets the user edit); else nothing.
+    void beginEditingNameInInspector();
 
     void saveState() override;
     void restoreState() override;

@@ -289,16 +289,25 @@ void PreviewView::keyPressEvent(QKeyEvent* event) {
         }
         return;
     case Qt::Key_Alt: setToolbarsHidden(true); return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: returnPressed_ = !event->isAutoRepeat(); return;
     default: QWidget::keyPressEvent(event);
     }
 }
 
 void PreviewView::keyReleaseEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Alt) {
-        setToolbarsHidden(false);
+    switch (event->key()) {
+    case Qt::Key_Alt: setToolbarsHidden(false); return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // On the release, as on the page's grid: the press may have ended an edit elsewhere.
+        if (returnPressed_ && !event->isAutoRepeat()) {
+            returnPressed_ = false;
+            page_.beginEditingNameInInspector();
+        }
         return;
+    default: QWidget::keyReleaseEvent(event);
     }
-    QWidget::keyReleaseEvent(event);
 }
 
 void PreviewView::mousePressEvent(QMouseEvent* event) {

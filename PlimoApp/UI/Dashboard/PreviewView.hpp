@@ -1,9 +1,11 @@
 // The quick preview of a content page: the page's items one at a time, large, over
 // the page's area left of its inspector. Left and Right page to the previous and
 // next item that can be previewed (asset items); Space, Escape and a double click
-// close it; dragging the item out works as from the page. Its top left corner shows the item's status markers (a sync
-// problem, waiting to sync, the asset type's badge), its top right corner an options bar that holds nothing yet; both
-// hide while Alt is held. A resize that stops for 150 ms loads the picture again at the new size.
+// close it; Return edits the item's name in the inspector when it shows; dragging
+// the item out works as from the page. Its top left corner shows the item's status
+// markers (a sync problem, waiting to sync, the asset type's badge), its top right
+// corner an options bar that holds nothing yet; both hide while Alt is held. A
+// resize that stops for 150 ms loads the picture again at the new size.
 //
 // Each page is a preview cell of the item's kind (AssetPreviewCell): pictures from
 // the image store, files drawn sharp or playing, text styles wrapped. Opening zooms
@@ -108,6 +110,7 @@ private:
     std::map<AssetPreviewCell::Kind, AssetPreviewCell*> cells_;  // one of each kind, made on first use
     AssetPreviewCell* cell_ = nullptr;
     bool open_ = false;
+    bool returnPressed_ = false;  // a Return went down here; handled when it comes up
     int resizeTimer_ = 0;
     std::optional<QPoint> pressPosition_;  // of a left press a drag may start from
 };

@@ -14,6 +14,8 @@
 #include "PlimoCore/Session/SessionConfig.hpp"
 #include "PlimoApp/Extensions/RevealInFolder.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
+#include "PlimoApp/UI/Dashboard/ContentNavigator.hpp"
+#include "PlimoApp/UI/Dashboard/ContentPage.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Shell/PlimoWindowController.hpp"
@@ -24,6 +26,19 @@ namespace plimo::app {
 QRect debugResetWindowFrame(const QRect& frame) {
     const QPoint centre(frame.x() + frame.width() / 2, frame.y() + frame.height() / 2);
     return {centre.x() - 560, centre.y() - 360, 1120, 720};
+}
+
+std::string debugSelectionReport(const DashboardController* dashboard) {
+    auto* navigator =
+        dashboard != nullptr ? dynamic_cast<ContentNavigator*>(dashboard->pageController()->currentPage()) : nullptr;
+    auto* page =
+        navigator != nullptr ? dynamic_cast<ContentPage*>(navigator->contentPageController()->currentPage()) : nullptr;
+    if (page == nullptr) {
+        return "No selection";
+    }
+    std::string text = page->itemSelection().description();
+    page->itemSelection().debugSelectionText(text);
+    return text;
 }
 
 QMenu* addDebugMenu(QMenu* plimo, PlimoWindowController& windowController) {
@@ -78,6 +93,8 @@ QMenu* addDebugMenu(QMenu* plimo, PlimoWindowController& windowController) {
         log::error(SyncError(SyncError::Code::unknown, "This is a test error",
                              InfoDictionary{{"more", std::string("this is more information about this error")}}));
     });
+    debug->addAction(QStringLiteral("Print Selection"), debug,
+                     [] { Logger::debug(debugSelectionReport(DashboardController::current())); });
     debug->addSeparator();
     debug->addAction(QStringLiteral("Set Sync Error"), debug, [] {
         if (const std::shared_ptr<Session> session = Session::current()) {

@@ -2,6 +2,7 @@
 // inspector column against the stand-in service: clicks, Ctrl-clicks, Shift-clicks
 // and arrow keys choose the panel; the name is typed, undone and redone; a tag is
 // added; and a rename on the service reaches the shown panel with the next pull.
+// Return on the quick preview edits the name in the shown inspector.
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -35,6 +36,8 @@
 #include "PlimoApp/UI/Dashboard/Inspectors/TagCell.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
+#include "PlimoApp/UI/Dashboard/PreviewView.hpp"
+#include "PlimoApp/UI/DebugInfo/DebugMenuActions.hpp"
 #include "tests/PlimoApp/Inspectors/BrandBasicsFlow.hpp"
 #include "tests/support/app/AppCloudFlow.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
@@ -143,6 +146,39 @@ TEST_F(AssetInspectorFlow, SelectEditUndoAndFollowAPull) {
     ASSERT_TRUE(waitShown(QStringLiteral("Plimo Sunset")));
     EXPECT_EQ(column()->currentController(), panel);
     EXPECT_EQ(qobject_cast<TextCell*>(panel->listView()->cellForRow({0, 0}))->text(), QStringLiteral("Plimo Sunset"));
+}
+
+TEST_F(AssetInspectorFlow, ReturnWhilePreviewingEditsTheNameInTheShownInspector) {
+    EXPECT_EQ(debugSelectionReport(nullptr), "No selection");
+    openColours();
+    ASSERT_FALSE(HasFatalFailure());
+    const int orange = rowOf("Plimo Orange");
+    ASSERT_GE(orange, 0);
+    click(orange);
+    ASSERT_TRUE(waitShown(QStringLiteral("Plimo Orange")));
+    const std::string report = debugSelectionReport(dashboard());
+    EXPECT_TRUE(report.starts_with("1 Items in selection\n")) << report;
+    EXPECT_NE(report.find("Brand Basics"), std::string::npos) << report;
+
+    ASSERT_TRUE(waitFor([&] { return shownPanel()->asset()->isDownloaded(); })) << "a preview needs the asset here";
+    sectionPage()->grid()->setFocus();
+    QTest::keyClick(sectionPage()->grid(), Qt::Key_Space);
+    ASSERT_TRUE(sectionPage()->isPreviewing());
+    PreviewView* preview = sectionPage()->previewView();
+    auto* name = qobject_cast<TextCell*>(shownPanel()->listView()->cellForRow({0, 0}));
+    ASSERT_NE(name, nullptr);
+
+    // With the inspector hidden the key does nothing; shown, it edits the name there.
+    sectionPage()->setInspectorHidden(true, false);
+    QTest::keyClick(preview, Qt::Key_Return);
+    EXPECT_FALSE(name->isEditingText());
+    EXPECT_TRUE(sectionPage()->isPreviewing());
+    sectionPage()->setInspectorHidden(false, false);
+    ASSERT_TRUE(waitShown(QStringLiteral("Plimo Orange")));
+    name = qobject_cast<TextCell*>(shownPanel()->listView()->cellForRow({0, 0}));
+    ASSERT_NE(name, nullptr);
+    QTest::keyClick(preview, Qt::Key_Return);
+    EXPECT_TRUE(name->isEditingText());
 }
 
 // Several assets of the demo kit's draft edited at once in the panel they share,

@@ -27,18 +27,8 @@ namespace plimo::app::testing {
 
 class BrandBasicsFlow : public AppCloudFlow {
 protected:
-    void seedCloud() override {
-        cloud_.addUser("ada@example.com", "secret1", "Ada");
-        demo_ = cloud_.seedDemo("ada@example.com");
-    }
+    BrandBasicsFlow() : AppCloudFlow({.signedInDemoUser = true}) {}
 
-    void SetUp() override {
-        AppCloudFlow::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        logInAndSync(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
-    }
     void TearDown() override {
         ActionCoordinator::shared().clear();
         AppCloudFlow::TearDown();
@@ -139,8 +129,6 @@ protected:
             return column()->currentController() == nullptr;
         });
     }
-
-    test::DemoContent demo_;
 };
 
 }  // namespace plimo::app::testing

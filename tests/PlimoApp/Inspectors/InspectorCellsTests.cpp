@@ -1,11 +1,13 @@
 // The inspector's header, input footer and colour cells, driven by events.
 #include <QCoreApplication>
 #include <QEnterEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQIconButton.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/UI/Dashboard/Inspectors/ColorBoxCell.hpp"
@@ -43,6 +45,9 @@ TEST(InspectorHeader, TitleIsUpperCaseAndFollowsThePointerOnlyWhenAsked) {
     header.setHasButton(true);
     header.setHasButton(true);
     EXPECT_EQ(header.trackingUpdates(), before + 1) << "set up again once per change";
+    ASSERT_FALSE(header.button()->image().isNull()) << "the button shows the options mark";
+    const QImage mark = header.button()->image();
+    EXPECT_GT(mark.pixelColor(mark.width() / 2, mark.height() / 2).alpha(), 0) << "its middle dot";
 
     header.setTitle(QString(80, QLatin1Char('w')));
     EXPECT_TRUE(header.titleLabel()->text().endsWith(QChar(0x2026))) << "a long title ends in an ellipsis";

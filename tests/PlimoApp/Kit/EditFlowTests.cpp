@@ -8,12 +8,14 @@
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -22,18 +24,25 @@
 #include "Platform/Pasteboard/MemoryPasteboard.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Models/Catalog/Color.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/ItemType.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Models/General/AssetType.hpp"
 #include "PlimoCore/Models/General/PasteboardType.hpp"
 #include "PlimoCore/Session/Session.hpp"
+#include "PlimoApp/Extensions/ColorConversion.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
+#include "PlimoApp/PUIKit/ColorPicker/ColorPickerMenu.hpp"
+#include "PlimoApp/PUIKit/ColorPicker/VQColorPicker.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
+#include "PlimoApp/PUIKit/ModalsAndMenus/MenuController.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ModalController.hpp"
+#include "PlimoApp/PUIKit/ThemeManager.hpp"
 #include "PlimoApp/PUIKit/Toast.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
+#include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/UI/CollectionViewCells/InlineNoteCell.hpp"
 #include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
 #include "PlimoApp/UI/Dashboard/ContentPageTransfer.hpp"
@@ -55,18 +64,12 @@ namespace {
 
 class EditFlow : public testing::AppCloudFlow {
 protected:
-    void seedCloud() override {
-        adaID_ = cloud_.addUser("ada@example.com", "secret1", "Ada");
-        demo_ = cloud_.seedDemo("ada@example.com");
-        emptySectionID_ = cloud_.data().addSection(demo_.iconsKitID, 0, "Later");
-    }
+    EditFlow() : AppCloudFlow({.signedInDemoUser = true}) {}
+
+    void seedCloud() override { emptySectionID_ = cloud_.data().addSection(demo_.iconsKitID, 0, "Later"); }
 
     void SetUp() override {
         AppCloudFlow::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        logInAndSync(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
         if (HasFatalFailure()) {
             return;
         }
@@ -171,9 +174,7 @@ protected:
     }
 
     test::TempDir files_;
-    std::int64_t adaID_ = 0;
     std::string emptySectionID_;
-    test::DemoContent demo_;
     KitController* kit_ = nullptr;
 };
 
@@ -403,10 +404,10 @@ TEST_F(EditFlow, SetAsKitCoverReachesTheService) {
     cover->trigger();
     menu->close();
     EXPECT_TRUE(waitFor([&] {
-        const nlohmann::json kit = cloud_.data().kitAsSeenBy(demo_.iconsKitID, adaID_);
+        const nlohmann::json kit = cloud_.data().kitAsSeenBy(demo_.iconsKitID, demoUserID_);
         return kit.is_object() && kit.value("images", nlohmann::json::object()).contains("cover") &&
                !kit["images"]["cover"].is_null();
-    })) << cloud_.data().kitAsSeenBy(demo_.iconsKitID, adaID_).dump();
+    })) << cloud_.data().kitAsSeenBy(demo_.iconsKitID, demoUserID_).dump();
 }
 
 TEST_F(EditFlow, TheReorderHintShowsThenEntersEditModeWhileTheDragLasts) {
@@ -482,6 +483,16 @@ TEST_F(EditFlow, AnEmptySectionOffersPasteAndTakesDropsAtItsEnd) {
     ASSERT_NE(page()->insertionBar(), nullptr);
     EXPECT_TRUE(page()->insertionBar()->isVisible());
     EXPECT_EQ(page()->insertionBar()->width(), page()->insertionBar()->height()) << "a square at the empty cell";
+    EXPECT_GE(
+        page()->insertionBar()->y(),
+        viewport()
+            ->mapFromGlobal(page()->contentTitleView()->mapToGlobal(QPoint(0, page()->contentTitleView()->height())))
+            .y())
+        << "where the first item goes, below the section's title";
+    const QImage bar = page()->insertionBar()->grab().toImage();
+    EXPECT_EQ(bar.pixelColor(bar.width() / 2, bar.height() / 2).rgb(),
+              ThemeManager::shared().current()->primaryColor().rgb())
+        << "coloured from the section's first drag on";
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(viewport(), &leave);
     EXPECT_FALSE(page()->insertionBar()->isVisible());
@@ -525,17 +536,10 @@ TEST_F(EditFlow, PastedDesignToolDataIsSentBackWithThePlaceWrittenIn) {
 // a colour and a text style).
 class BrandEditFlow : public testing::AppCloudFlow {
 protected:
-    void seedCloud() override {
-        cloud_.addUser("ada@example.com", "secret1", "Ada");
-        demo_ = cloud_.seedDemo("ada@example.com");
-    }
+    BrandEditFlow() : AppCloudFlow({.signedInDemoUser = true}) {}
 
     void SetUp() override {
         AppCloudFlow::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        logInAndSync(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
         if (HasFatalFailure()) {
             return;
         }
@@ -600,7 +604,6 @@ protected:
         return item.asset() && item.asset()->assetType() == type;
     }
 
-    test::DemoContent demo_;
     std::shared_ptr<ScopeKit> brand_;
     KitController* kit_ = nullptr;
 };
@@ -620,6 +623,41 @@ TEST_F(BrandEditFlow, ReplaceOnATextStyleOpensTheFontPanelToUpdateIt) {
     ASSERT_TRUE(std::holds_alternative<FontPanel::Update>(panel->action()));
     EXPECT_EQ(std::get<FontPanel::Update>(panel->action()).asset,
               page()->items()[static_cast<std::size_t>(row)]->asset());
+}
+
+TEST_F(BrandEditFlow, ReplaceOnAColourPicksTheNewColourAndPushesIt) {
+    ASSERT_NE(openSection("Colour & Type"), nullptr);
+    const int row = rowOf([](const Item& item) { return isAssetOfType(item, AssetType::color); });
+    ASSERT_GE(row, 0);
+    const std::shared_ptr<Asset> asset = page()->items()[static_cast<std::size_t>(row)]->asset();
+    select(row);
+    MenuItem replace(QStringLiteral("Replace file"), MenuAction::replaceFile);
+    EXPECT_TRUE(page()->validateMenuAction(MenuAction::replaceFile, replace));
+    EXPECT_EQ(replace.text(), QStringLiteral("Change color..."));
+    dashboard()->commandRouter().trigger(replace);
+    auto* menu = page()->window()->findChild<MenuController*>(QStringLiteral("replaceColorMenu"));
+    ASSERT_NE(menu, nullptr) << "the colour pop-up opens from the cell";
+    auto* picker = qobject_cast<ColorPickerMenu*>(menu->contentController());
+    ASSERT_NE(picker, nullptr);
+
+    // The user types a pure blue into the picker's hex field and confirms with Done.
+    VQTextField* hex = VQColorPicker::shared()->hexField();
+    hex->selectAll();
+    QTest::keyClicks(hex, QStringLiteral("0000FF"));
+    QTest::keyClick(hex, Qt::Key_Return);
+    QTest::mouseClick(picker->doneButton(), Qt::LeftButton);
+    EXPECT_EQ(toQColor(asset->primaryColor()->color()).name(), QStringLiteral("#0000ff"));
+    // The service keeps each channel as sent: a number, or the text of one.
+    const auto channel = [](const nlohmann::json& colour, const char* key) {
+        const nlohmann::json value = colour.value(key, nlohmann::json());
+        return value.is_string() ? std::stod(value.get<std::string>()) : value.is_number() ? value.get<double>() : -1;
+    };
+    EXPECT_TRUE(waitFor([&] {
+        const nlohmann::json colours = cloud_.data().assetJSON(asset->id()).value("colors", nlohmann::json::array());
+        return !colours.empty() && std::abs(channel(colours[0], "hue") - 240) < 0.5 &&
+               std::abs(channel(colours[0], "saturation") - 100) < 0.5 &&
+               std::abs(channel(colours[0], "brightness") - 100) < 0.5;
+    })) << cloud_.data().assetJSON(asset->id()).dump();
 }
 
 TEST_F(BrandEditFlow, GroupingMovesTheSelectionUnderANewHeadingBeforeTheNextOne) {

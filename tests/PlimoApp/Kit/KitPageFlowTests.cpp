@@ -45,18 +45,7 @@ using testing::testClock;
 
 class KitPageFlow : public testing::AppCloudFlow {
 protected:
-    void seedCloud() override {
-        cloud_.addUser("ada@example.com", "secret1", "Ada");
-        demo_ = cloud_.seedDemo("ada@example.com");
-    }
-
-    void SetUp() override {
-        AppCloudFlow::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        logInAndSync(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
-    }
+    KitPageFlow() : AppCloudFlow({.signedInDemoUser = true}) {}
 
     KitController* kitPage() const {
         return qobject_cast<KitController*>(
@@ -160,8 +149,6 @@ protected:
         }
         return nullptr;
     }
-
-    test::DemoContent demo_;
 };
 
 TEST_F(KitPageFlow, TheDraftSyncsAndItsSectionsAreEditedThroughTheNavigator) {

@@ -27,19 +27,15 @@ namespace {
 
 class NoteEditingFlow : public testing::AppCloudFlow {
 protected:
+    NoteEditingFlow() : AppCloudFlow({.signedInDemoUser = true}) {}
+
     void seedCloud() override {
-        cloud_.addUser("ada@example.com", "secret1", "Ada");
-        demo_ = cloud_.seedDemo("ada@example.com");
         cloud_.data().addTextItem(demo_.iconsKitID, 0, cloud_.data().sectionIDs(demo_.iconsKitID, 0).front(), "heading",
                                   "Glyphs");
     }
 
     void SetUp() override {
         AppCloudFlow::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        logInAndSync(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
         if (HasFatalFailure()) {
             return;
         }
@@ -104,7 +100,6 @@ protected:
         return content.is_string() ? content.get<std::string>() : std::string("(none)");
     }
 
-    test::DemoContent demo_;
     KitController* kit_ = nullptr;
 };
 

@@ -44,9 +44,9 @@ namespace {
 
 class TrashFlow : public testing::AppCloudFlow {
 protected:
+    TrashFlow() : AppCloudFlow({.signedInDemoUser = true}) {}
+
     void seedCloud() override {
-        cloud_.addUser("ada@example.com", "secret1", "Ada");
-        demo_ = cloud_.seedDemo("ada@example.com");
         // The first two asset items of the draft go to the trash at the service.
         for (const std::string& id : cloud_.data().itemIDs(demo_.brandKitID, 0)) {
             if (trashed_.size() < 2 && cloud_.data().itemBody(demo_.brandKitID, 0, id).value("type", "") == "asset") {
@@ -55,14 +55,6 @@ protected:
             }
         }
         before_ = cloud_.data().itemIDs(demo_.brandKitID, 0);
-    }
-
-    void SetUp() override {
-        AppCloudFlow::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        logInAndSync(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
     }
 
     KitController* kitPage() { return qobject_cast<KitController*>(dashboard()->pageController()->currentPage()); }
@@ -148,7 +140,6 @@ protected:
         return waitFor([] { return !Session::current()->isSyncing(); });
     }
 
-    test::DemoContent demo_;
     std::vector<std::string> trashed_;
     std::vector<std::string> before_;  // the draft's items at the service before the test
 };

@@ -19,7 +19,6 @@
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Utilities/Browser.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
-#include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ModalController.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQIconButton.hpp"
@@ -83,9 +82,6 @@ protected:
         ASSERT_NE(item, nullptr) << name;
         item->trigger();
     }
-
-    // Lets the modals' slide-outs end.
-    static void settle() { testing::testClock().advanceInSteps(3, AnimationEngine::kFrameInterval); }
 
     // Clicks the alert's "Okay" button.
     static void pressOkay(AlertController* alert) {
@@ -189,8 +185,7 @@ TEST_F(PanelsFlow, TheSupportConsoleRunsCommandsInDebugModeAndFillsLinkedOnes) {
     EXPECT_EQ(shown<DebugMenu>(), console);  // the console stays after a report
 
     QTest::mouseClick(console->doneButton(), Qt::LeftButton);
-    settle();
-    ASSERT_TRUE(waitFor([&] { return shown<DebugMenu>() == nullptr && !Config::isDebugMode(); }));
+    ASSERT_TRUE(waitAnimating([&] { return shown<DebugMenu>() == nullptr && !Config::isDebugMode(); }));
 
     // A link's command is filled in and named, and runs only on Run.
     dashboard()->openAppLink(AppLink::debug(std::string("validate.accounts")));
@@ -202,8 +197,7 @@ TEST_F(PanelsFlow, TheSupportConsoleRunsCommandsInDebugModeAndFillsLinkedOnes) {
     QTest::mouseClick(console->runButton(), Qt::LeftButton);
     EXPECT_TRUE(console->outputView()->toPlainText().contains(QStringLiteral("Running command validate.accounts")));
     QTest::mouseClick(console->doneButton(), Qt::LeftButton);
-    settle();
-    EXPECT_TRUE(waitFor([&] { return shown<DebugMenu>() == nullptr && !Config::isDebugMode(); }));
+    EXPECT_TRUE(waitAnimating([&] { return shown<DebugMenu>() == nullptr && !Config::isDebugMode(); }));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "PlimoCore/ActionCoordinator/ActionRemoveTag.hpp"
 #include "PlimoCore/ActionCoordinator/TagEdits.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Utilities/CollectionExtensions.hpp"
 
 #include "tests/PlimoCore/ActionCoordinator/ActionFixture.hpp"
 
@@ -60,7 +61,7 @@ TEST_F(TagActionTest, AddThatAddsNothingCannotBeMade) {
     }
 }
 
-TEST_F(TagActionTest, RemoveTakesEveryCaseAndUndoAppendsTheTagAsGiven) {
+TEST_F(TagActionTest, RemoveTakesEveryCaseAndUndoPutsThemBackWhereTheyWere) {
     auto item = tagged("I1", "red,RED,blue");
     item->asset()->setKeywords("red,RED,blue");  // as the service may send it
     auto remove = std::make_shared<ActionRemoveTag>(*item, "Red");
@@ -68,9 +69,38 @@ TEST_F(TagActionTest, RemoveTakesEveryCaseAndUndoAppendsTheTagAsGiven) {
     coordinator.run(remove);
     EXPECT_EQ(tagsOf(*item), (Tags{"blue"}));
     coordinator.undo();
-    EXPECT_EQ(tagsOf(*item), (Tags{"blue", "Red"}));
+    // Back as it was stored and where; a stored list keeps one of each case group.
+    EXPECT_EQ(tagsOf(*item), (Tags{"red", "blue"}));
     EXPECT_EQ(metrics.events(), (std::vector<Event>{{"Edit tags", {{"action", "removed"}}}}));
     EXPECT_EQ(errorOf([&] { ActionRemoveTag(*item, "green"); }), "unknown");
+}
+
+TEST_F(TagActionTest, UndoOfARemovalRestoresThePlaceOrTheEndOfAShorterList) {
+    struct Case {
+        const char* keywords;
+        const char* tag;
+        const char* changedMeanwhile;  // the list after the removal, as a pull may leave it; null: untouched
+        Tags undone;
+    };
+    const Case cases[] = {
+        {"a,b,c", "b", nullptr, {"a", "b", "c"}}, {"a,b,c", "a", nullptr, {"a", "b", "c"}},
+        {"a,b,c", "c", nullptr, {"a", "b", "c"}}, {"a,b,c,d", "c", "d", {"d", "c"}},
+        {"a,b,c", "b", "a,B,c", {"a", "B", "c"}},  // back meanwhile: left alone
+    };
+    int number = 0;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string(test.keywords) + " - " + test.tag);
+        auto item = tagged("I" + std::to_string(++number), test.keywords);
+        coordinator.run(std::make_shared<ActionRemoveTag>(*item, test.tag));
+        if (test.changedMeanwhile != nullptr) {
+            item->asset()->setKeywords(test.changedMeanwhile);
+        }
+        coordinator.undo();
+        EXPECT_EQ(tagsOf(*item), test.undone);
+        coordinator.redo();
+        EXPECT_FALSE(caseInsensitiveContains(tagsOf(*item), test.tag));
+        coordinator.clear();
+    }
 }
 
 TEST_F(TagActionTest, SingleItemActionsNeedAnEditableItemWithAnAsset) {

@@ -10,6 +10,7 @@
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Session/Session.hpp"
+#include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
@@ -25,9 +26,16 @@ void AppCloudFlow::SetUp() {
     cloud_.start();
     test::pointSettingsAtStandIn(cloud_);
     Config::settings()->set("localapi-port", test::closedPort());
+    if (options_.signedInDemoUser) {
+        demoUserID_ = cloud_.addUser(kDemoEmail, kDemoPassword, "Ada");
+        demo_ = cloud_.seedDemo(kDemoEmail);
+    }
     seedCloud();
     delegate_ = std::make_unique<AppDelegate>(AppDelegate::Options{.useInstanceBus = false});
     ASSERT_FALSE(delegate_->launch({QStringLiteral("Plimo")}).has_value());
+    if (options_.signedInDemoUser) {
+        logInAndSync(QString::fromLatin1(kDemoEmail), QString::fromLatin1(kDemoPassword));
+    }
 }
 
 void AppCloudFlow::TearDown() {
@@ -69,6 +77,15 @@ KitController* AppCloudFlow::openKit(const std::string& kitID, const std::string
 
 bool AppCloudFlow::waitFor(const std::function<bool()>& condition) {
     return waitRunningDueTimers(condition, kFlowDeadlineMilliseconds);
+}
+
+bool AppCloudFlow::waitAnimating(const std::function<bool()>& condition) {
+    return waitRunningDueTimers(
+        [&] {
+            testClock().advance(AnimationEngine::kFrameInterval);
+            return condition();
+        },
+        kFlowDeadlineMilliseconds);
 }
 
 }  // namespace plimo::app::testing

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "PlimoApp/UI/Shell/AppDelegate.hpp"
 #include "PlimoApp/UI/Shell/PlimoWindowController.hpp"
 #include "tests/support/cloud/CloudStandIn.hpp"
+#include "tests/support/cloud/DemoSeed.hpp"
 
 namespace plimo::app {
 class KitController;
@@ -30,6 +32,18 @@ constexpr int kFlowDeadlineMilliseconds = 60'000;
 // program's own) and the application launches at its sign-in page.
 class AppCloudFlow : public ::testing::Test {
 protected:
+    struct Options {
+        // The demo user ("ada@example.com", demoUserID_) and the demo content
+        // (demo_) are seeded before seedCloud() runs, and SetUp() ends signed in as
+        // that user with the first sync over (logInAndSync).
+        bool signedInDemoUser = false;
+    };
+    static constexpr const char* kDemoEmail = "ada@example.com";
+    static constexpr const char* kDemoPassword = "secret1";
+
+    AppCloudFlow() = default;
+    explicit AppCloudFlow(Options options) : options_(options) {}
+
     void SetUp() override;
     // Signs out, closes the application, stops the stand-in and removes the stores
     // its users left: each stand-in numbers its users from 1, so a store left behind
@@ -51,8 +65,13 @@ protected:
     KitController* openKit(const std::string& kitID, const std::string& spaceID);
 
     // Waits for `condition` up to kFlowDeadlineMilliseconds, letting the UI clock's
-    // due timers run as the program's event loop would.
+    // due timers run as the program's event loop would. The clock itself stays put:
+    // the flows time their own steps (a hint's delay, a resync interval) by hand.
     static bool waitFor(const std::function<bool()>& condition);
+    // As waitFor(), moving the UI clock one animation frame at each look: for what
+    // ends after an animation (a modal's slide-out, a menu's fade). Only where the
+    // other timers that time runs past do not matter to the test.
+    static bool waitAnimating(const std::function<bool()>& condition);
 
     PlimoWindowController& windowController() { return *delegate_->windowController(); }
     RootController* root() { return windowController().rootController(); }
@@ -69,6 +88,12 @@ protected:
 
     test::CloudStandIn cloud_;
     std::unique_ptr<AppDelegate> delegate_;
+    // With Options::signedInDemoUser.
+    test::DemoContent demo_;
+    std::int64_t demoUserID_ = 0;
+
+private:
+    Options options_;
 };
 
 }  // namespace plimo::app::testing

@@ -4,15 +4,25 @@
 // editor and a reader, the version menu in its four shapes, a section's grid of
 // pictures, colours, a heading and a note, and the recovered assets; in the area
 // "textcells", a note at rest, selected and being edited beside a first and a later
-// heading. Each case has a library of its own in memory, kept for the program's run.
+// heading. Editing a section (the page beside a hidden dashboard that its menus
+// and overlays answer to): the item menus (an empty section, a heading, two
+// assets), the insertion bar beside an asset, above a heading and in an empty
+// section, the released version's drop overlay, the "Press E to reorder" hint, and
+// the replace overlay idle and with a file over it. Each case has a library of its
+// own in memory, kept for the program's run.
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDropEvent>
 #include <QImage>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
+#include <QUrl>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
@@ -30,9 +40,12 @@
 #include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitVersionMenu.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/ReplaceDropController.hpp"
+#include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardPageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorColumn.hpp"
+#include "PlimoApp/UI/Dashboard/MenuItem.hpp"
 #include "tools/screens/ScreenCase.hpp"
 
 namespace plimo::app::screens {
@@ -365,6 +378,171 @@ std::unique_ptr<QWidget> notePage(NoteLook look) {
     return page;
 }
 
+// Runs the event loop for `milliseconds`: layouts, fades and slides on the program's clock.
+void settleFor(int milliseconds) {
+    const QDeadlineTimer settled(milliseconds);
+    while (!settled.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+}
+
+std::shared_ptr<Section> sectionNamed(const std::shared_ptr<KitVersion>& version, const std::string& name) {
+    for (const std::shared_ptr<Section>& section : version->activeSections()) {
+        if (section->name() == name) {
+            return section;
+        }
+    }
+    return nullptr;
+}
+
+enum class SectionScene {
+    emptyMenu,
+    headingMenu,
+    assetsMenu,
+    barVertical,
+    barHorizontal,
+    barEmpty,
+    releasedOverlay,
+    reorderHint,
+    replaceIdle,
+    replaceFileOver,
+};
+
+// A section page of "Brand Basics" being edited, beside a hidden dashboard (its
+// menus and overlays answer to one): "Logos" of the draft with its headings, pictures,
+// colours and a note; "Photography" empty; or "Logos" of the release. The menu
+// scenes answer the menu alone, the window going with it.
+std::unique_ptr<QWidget> sectionEditingCase(SectionScene scene) {
+    const bool released = scene == SectionScene::releasedOverlay;
+    const KitPageLibrary library = kitPageLibrary("view,edit,edit_content", released ? 1 : 0);
+    const bool empty = scene == SectionScene::emptyMenu || scene == SectionScene::barEmpty;
+    if (!empty && scene != SectionScene::headingMenu) {
+        addAssetItems(library, library.logos, 10);
+    }
+    const std::shared_ptr<Section> section = released ? sectionNamed(library.releases.front(), "Logos")
+                                             : empty  ? sectionNamed(library.draft, "Photography")
+                                                      : library.logos;
+    // The menus answer to the dashboard on show; the page itself stands alone.
+    auto window = std::make_unique<QWidget>();
+    DashboardController* dashboard = DashboardController::instantiate(library.session);
+    dashboard->setParent(window.get());
+    dashboard->hide();
+    std::unique_ptr<KitController> shown = kitPageCase(library, section->version());
+    KitController* kit = shown.get();
+    kit->setParent(window.get());
+    kit->setGeometry(QRect(QPoint(), kKitPageScreenSize));
+    window->resize(kKitPageScreenSize);
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    window->show();
+    shown.release()->show();
+    QCoreApplication::processEvents();
+    kit->goTo(SubNavPoint(KitNavPoint::section(section)), false);
+    QCoreApplication::processEvents();
+    auto* page = dynamic_cast<KitSectionPage*>(kit->contentPageController()->currentPage());
+    if (page == nullptr) {
+        return window;
+    }
+    page->setInspectorHidden(true, false);
+    // The page fetches its rows on the event loop's next turns.
+    const QDeadlineTimer fetched(3000);
+    while (!empty && !fetched.hasExpired() && (page->grid()->model() == nullptr || page->items().empty())) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    if (empty || scene == SectionScene::headingMenu) {
+        settleFor(300);
+    } else {
+        waitForThumbnails(*window);
+    }
+    if (!empty && page->grid()->selectionModel() == nullptr) {
+        return window;
+    }
+    const auto rowOf = [page](const std::function<bool(const Item&)>& match) {
+        const std::vector<std::shared_ptr<Item>> items = page->items();
+        const auto found = std::find_if(items.begin(), items.end(), [&](const auto& item) { return match(*item); });
+        return found == items.end() ? QModelIndex() : page->indexOf(**found);
+    };
+    const auto named = [](const std::string& name) {
+        return [name](const Item& item) { return item.asset() && item.asset()->name() == name; };
+    };
+    const auto heading = [](const Item& item) { return item.itemType() == ItemType::heading; };
+    const auto select = [page](const QModelIndex& index, bool adding) {
+        page->grid()->selectionModel()->select(
+            index, adding ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect);
+        QCoreApplication::processEvents();
+    };
+    // A drag of a file from the file manager over `at` (in the grid's viewport).
+    auto* files = new QMimeData;
+    files->setParent(window.get());
+    files->setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/logo.svg"))});
+    const auto dragOver = [page, files](const QPoint& at) {
+        QDragMoveEvent move(at, Qt::CopyAction, files, Qt::LeftButton, Qt::NoModifier);
+        page->draggingEntered(move);
+        page->dragOperation(move);
+        QCoreApplication::processEvents();
+    };
+    const auto alone = [&window, page](QMenu* menu) -> std::unique_ptr<QWidget> {
+        if (menu == nullptr) {
+            return std::move(window);
+        }
+        // The hidden dashboard shows no page: the page answers, as the router asks the page on show first.
+        for (QAction* action : menu->actions()) {
+            auto* item = qobject_cast<MenuItem*>(action);
+            if (item != nullptr && item->menuAction()) {
+                item->setEnabled(page->validateMenuAction(*item->menuAction(), *item));
+            }
+        }
+        menu->setAttribute(Qt::WA_DeleteOnClose, false);
+        menu->setParent(nullptr);
+        menu->adjustSize();
+        window->hide();
+        window.release()->setParent(menu);
+        return std::unique_ptr<QWidget>(menu);
+    };
+    switch (scene) {
+    case SectionScene::emptyMenu: return alone(page->backgroundContextMenu());
+    case SectionScene::headingMenu: select(rowOf(heading), false); return alone(page->contextMenu());
+    case SectionScene::assetsMenu:
+        select(rowOf(named("Wordmark.png")), false);
+        select(rowOf(named("Monogram.png")), true);
+        return alone(page->contextMenu());
+    case SectionScene::barVertical:
+        dragOver(page->grid()->visualRect(rowOf(named("Monogram.png"))).center() + QPoint(20, 0));
+        break;
+    case SectionScene::barHorizontal: {
+        const QRect rows = page->grid()->visualRect(rowOf([](const Item& item) {
+            return item.itemType() == ItemType::heading && item.content() == std::optional<std::string>("Coming next");
+        }));
+        dragOver(QPoint(rows.center().x(), rows.top() + 2));
+        break;
+    }
+    case SectionScene::barEmpty:
+    case SectionScene::releasedOverlay: dragOver(QPoint(200, 120)); break;
+    case SectionScene::reorderHint:
+        page->showReorderHint(1);
+        settleFor(700);
+        break;
+    case SectionScene::replaceIdle:
+    case SectionScene::replaceFileOver:
+        select(rowOf(named("Wordmark.png")), false);
+        // The overlay covers the dashboard: here an empty layer over the page.
+        dashboard->setGeometry(QRect(QPoint(), kKitPageScreenSize));
+        dashboard->show();
+        dashboard->raise();
+        page->replaceAsset(rowOf(named("Wordmark.png")));
+        for (QWidget* child : dashboard->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            child->setVisible(child == page->replaceController());
+        }
+        settleFor(500);
+        if (scene == SectionScene::replaceFileOver && page->replaceController() != nullptr) {
+            QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, files, Qt::LeftButton, Qt::NoModifier);
+            page->replaceController()->draggingEntered(enter);
+            settleFor(300);
+        }
+        break;
+    }
+    return window;
+}
+
 const ScreenCaseRegistrar registrar({
     {QStringLiteral("textcells"), QStringLiteral("note-at-rest"), kKitPageScreenSize,
      [] { return notePage(NoteLook::rest); }},
@@ -392,6 +570,26 @@ const ScreenCaseRegistrar registrar({
      [] { return sectionMenuCase("view,edit,edit_content"); }},
     {QStringLiteral("kit"), QStringLiteral("section-menu-reader"), QSize(200, 70),
      [] { return sectionMenuCase("view"); }},
+    {QStringLiteral("kit"), QStringLiteral("item-menu-empty-section"), QSize(160, 40),
+     [] { return sectionEditingCase(SectionScene::emptyMenu); }},
+    {QStringLiteral("kit"), QStringLiteral("item-menu-heading"), QSize(220, 200),
+     [] { return sectionEditingCase(SectionScene::headingMenu); }},
+    {QStringLiteral("kit"), QStringLiteral("item-menu-two-assets"), QSize(220, 320),
+     [] { return sectionEditingCase(SectionScene::assetsMenu); }},
+    {QStringLiteral("kit"), QStringLiteral("insertion-bar-vertical"), kKitPageScreenSize,
+     [] { return sectionEditingCase(SectionScene::barVertical); }},
+    {QStringLiteral("kit"), QStringLiteral("insertion-bar-horizontal"), kKitPageScreenSize,
+     [] { return sectionEditingCase(SectionScene::barHorizontal); }},
+    {QStringLiteral("kit"), QStringLiteral("insertion-bar-empty-section"), kKitPageScreenSize,
+     [] { return sectionEditingCase(SectionScene::barEmpty); }},
+    {QStringLiteral("kit"), QStringLiteral("released-version-overlay"), kKitPageScreenSize,
+     [] { return sectionEditingCase(SectionScene::releasedOverlay); }},
+    {QStringLiteral("kit"), QStringLiteral("reorder-hint"), kKitPageScreenSize,
+     [] { return sectionEditingCase(SectionScene::reorderHint); }},
+    {QStringLiteral("kit"), QStringLiteral("replace-overlay-idle"), kKitPageScreenSize,
+     [] { return sectionEditingCase(SectionScene::replaceIdle); }},
+    {QStringLiteral("kit"), QStringLiteral("replace-overlay-file-over"), kKitPageScreenSize,
+     [] { return sectionEditingCase(SectionScene::replaceFileOver); }},
     {QStringLiteral("kit"), QStringLiteral("version-menu-editor-no-releases"), QSize(260, 300),
      [] { return versionMenuCase("view,edit,edit_content", 0); }},
     {QStringLiteral("kit"), QStringLiteral("version-menu-member"), QSize(260, 300),

@@ -1,6 +1,7 @@
 // The title row above an inspector section: the title upper-cased in bold
 // 10-pixel type with letter spacing 1.2, elided at its end, and an optional button
-// at the right end (12 in from the edge; just outside the edge while unused).
+// at the right end (an options mark; 12 in from the edge, just outside the edge
+// while unused).
 //
 // While the header has a button or a hover colour it follows the pointer: the
 // title takes the hover colour while the pointer is over the header, and the

@@ -254,6 +254,8 @@ private:
     bool isOwnDrag(const QDropEvent& drag) const;
     void clearDropTarget();
     void showDropTarget(const SectionDropTarget& target);
+    // The bar in the theme's primary colour with rounded ends.
+    void paintInsertionBar();
     Qt::DropAction placeDropTarget(const QDropEvent& drag, Qt::DropAction operation);
     std::shared_ptr<Item> itemAtRow(int row) const;
     std::shared_ptr<Item> targetItem() const;

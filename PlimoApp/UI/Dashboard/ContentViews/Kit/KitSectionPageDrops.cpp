@@ -76,6 +76,8 @@ void KitSectionPage::showDropTarget(const SectionDropTarget& target) {
         shadow->setOffset(0, 0);
         shadow->setColor(QColor(0, 0, 0, 77));
         insertionBar_->setGraphicsEffect(shadow);
+        // Coloured at once: the first drag over the section enters before the bar exists.
+        paintInsertionBar();
     }
     // Moved at once, never animated, so the bar keeps up with the pointer.
     insertionBar_->setGeometry(target.bar->translated(0, -grid()->verticalScrollBar()->value()));
@@ -100,10 +102,14 @@ void KitSectionPage::draggingEntered(const QDropEvent& drag) {
         }
     }
     if (insertionBar_ != nullptr) {
-        const QColor primary = ThemeManager::shared().current()->primaryColor();
-        insertionBar_->setStyleSheet(
-            QStringLiteral("background-color: %1; border-radius: 2px;").arg(primary.name(QColor::HexArgb)));
+        paintInsertionBar();
     }
+}
+
+void KitSectionPage::paintInsertionBar() {
+    const QColor primary = ThemeManager::shared().current()->primaryColor();
+    insertionBar_->setStyleSheet(
+        QStringLiteral("background-color: %1; border-radius: 2px;").arg(primary.name(QColor::HexArgb)));
 }
 
 Qt::DropAction KitSectionPage::dragOperation(const QDropEvent& drag) {
@@ -140,11 +146,13 @@ Qt::DropAction KitSectionPage::placeDropTarget(const QDropEvent& drag, Qt::DropA
     const QPoint at = drag.position().toPoint() + QPoint(0, grid()->verticalScrollBar()->value());
     const int count = content_ != nullptr ? content_->rowCount() : 0;
     if (count == 0) {
-        const QPoint origin = emptyView_->isVisible()
-                                  ? grid()->viewport()->mapFrom(this, emptyView_->geometry().topLeft())
-                                  : QPoint(grid()->sectionInsets().left(), 0);
-        showDropTarget(emptySectionDropTarget(QPoint(std::max(0, origin.x()), std::max(0, origin.y())),
-                                              static_cast<int>(gallery_->assetSize().width())));
+        // Where the first item would go: below the large title, inside the section's insets (the
+        // empty-state message spans the whole page and says nothing about that place).
+        const QPoint belowTitle = contentTitleView()->mapToGlobal(QPoint(0, contentTitleView()->height()));
+        const int titleBottom =
+            grid()->viewport()->mapFromGlobal(belowTitle).y() + grid()->verticalScrollBar()->value();
+        const QPoint origin(grid()->sectionInsets().left(), titleBottom + grid()->sectionInsets().top());
+        showDropTarget(emptySectionDropTarget(origin, static_cast<int>(gallery_->assetSize().width())));
         setDropOverlayVisible(false);
         return Qt::CopyAction;
     }
