@@ -196,39 +196,20 @@ void KitSearchController::showResults(bool selectFirst) {
 
 // --- Rows and cells
 
+FlowGridLayoutSource::Kind KitSearchController::kind(const QModelIndex& index) const {
+    return searchRowKind(*results_, *gallery_, index, *grid());
+}
+
+QSize KitSearchController::itemSize(const QModelIndex& index, int lineWidth) const {
+    return searchRowSize(*results_, *gallery_, index, *grid(), lineWidth, kHeaderHeight);
+}
+
 std::optional<Selectable> KitSearchController::object(const QModelIndex& index) const {
     std::shared_ptr<Item> shown = index.isValid() ? results_->item(index.row()) : nullptr;
     if (!kit_ || !shown) {
         return std::nullopt;
     }
     return Selectable{Selectable::Kind::item, kit_, version_, std::move(shown), {}};
-}
-
-FlowGridLayoutSource::Kind KitSearchController::kind(const QModelIndex& index) const {
-    switch (results_->rowKind(index.row())) {
-    case KitSearchRow::header: return Kind::header;
-    case KitSearchRow::state: return Kind::fullWidth;
-    case KitSearchRow::item: break;
-    }
-    const std::shared_ptr<Item> shown = results_->item(index.row());
-    const GallerySource::ItemStyle style = gallery_->size(shown.get(), index, *grid());
-    return style.kind == GallerySource::ItemStyle::Kind::spanning ? Kind::fullWidth : Kind::item;
-}
-
-QSize KitSearchController::itemSize(const QModelIndex& index, int lineWidth) const {
-    if (index.row() == 0) {
-        // Every layout pass starts at the first row: the asset side follows the width.
-        gallery_->updateAssetSize(*grid());
-    }
-    switch (results_->rowKind(index.row())) {
-    case KitSearchRow::header: return {lineWidth, kHeaderHeight};
-    case KitSearchRow::state:
-        // The state fills what the viewport shows below the title bar.
-        return {lineWidth, std::max(0, grid()->viewport()->height() - grid()->contentTopInset())};
-    case KitSearchRow::item: break;
-    }
-    const std::shared_ptr<Item> shown = results_->item(index.row());
-    return gallery_->size(shown.get(), index, *grid()).size.toSize();
 }
 
 void KitSearchController::configureCell(CollectionCell& cell) {
@@ -310,24 +291,6 @@ QMenu* KitSearchController::contextMenu() {
     return menu;
 }
 
-void KitSearchController::selectAllOfGroup() {
-    QModelIndexList selected = grid()->selectionModel()->selectedIndexes();
-    std::sort(selected.begin(), selected.end());
-    QModelIndex from = selected.isEmpty() ? grid()->firstVisibleIndex() : selected.front();
-    if (!from.isValid()) {
-        return;
-    }
-    const std::vector<int> rows = results_->itemRowsOfGroup(from.row());
-    if (rows.empty()) {
-        return;
-    }
-    QItemSelection all;
-    for (const int row : rows) {
-        all.select(results_->index(row), results_->index(row));
-    }
-    grid()->selectionModel()->select(all, QItemSelectionModel::ClearAndSelect);
-}
-
 bool KitSearchController::validateMenuAction(MenuAction action, MenuItem& item) {
     const bool hasResults = !!results_->hasResults();
     switch (action) {
@@ -348,7 +311,7 @@ bool KitSearchController::validateMenuAction(MenuAction action, MenuItem& item) 
 void KitSearchController::performMenuAction(MenuAction action, MenuItem&) {
     switch (action) {
     case MenuAction::copy: itemSelection().copy(); return;
-    case MenuAction::selectAll: selectAllOfGroup(); return;
+    case MenuAction::selectAll: selectSearchGroup(*results_, *grid()); return;
     case MenuAction::togglePreview: togglePreview(); return;
     case MenuAction::toggleInspector: toggleInspector(); return;
     case MenuAction::toggleBadges: toggleBadges(); return;

@@ -83,7 +83,6 @@ public:
 private:
     void showResults(bool selectFirst);
     void configureCell(CollectionCell& cell);
-    void selectAllOfGroup();
     PageController* hostPages() const;
 
     std::shared_ptr<ScopeKit> kit_;

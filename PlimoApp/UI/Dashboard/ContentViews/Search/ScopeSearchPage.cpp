@@ -282,6 +282,14 @@ std::optional<std::pair<std::shared_ptr<ScopeKit>, std::shared_ptr<KitVersion>>>
     return std::pair(std::move(kit), version);
 }
 
+FlowGridLayoutSource::Kind ScopeSearchPage::kind(const QModelIndex& index) const {
+    return searchRowKind(*results_, *gallery_, index, *grid());
+}
+
+QSize ScopeSearchPage::itemSize(const QModelIndex& index, int lineWidth) const {
+    return searchRowSize(*results_, *gallery_, index, *grid(), lineWidth, kHeaderHeight);
+}
+
 std::optional<Selectable> ScopeSearchPage::object(const QModelIndex& index) const {
     std::shared_ptr<Item> shown = index.isValid() ? results_->item(index.row()) : nullptr;
     if (!shown) {
@@ -292,31 +300,6 @@ std::optional<Selectable> ScopeSearchPage::object(const QModelIndex& index) cons
         return std::nullopt;
     }
     return Selectable{Selectable::Kind::item, std::move(found->first), std::move(found->second), std::move(shown), {}};
-}
-
-FlowGridLayoutSource::Kind ScopeSearchPage::kind(const QModelIndex& index) const {
-    switch (results_->rowKind(index.row())) {
-    case SpaceSearchRow::header: return Kind::header;
-    case SpaceSearchRow::state: return Kind::fullWidth;
-    case SpaceSearchRow::item: break;
-    }
-    const std::shared_ptr<Item> shown = results_->item(index.row());
-    const GallerySource::ItemStyle style = gallery_->size(shown.get(), index, *grid());
-    return style.kind == GallerySource::ItemStyle::Kind::spanning ? Kind::fullWidth : Kind::item;
-}
-
-QSize ScopeSearchPage::itemSize(const QModelIndex& index, int lineWidth) const {
-    if (index.row() == 0) {
-        gallery_->updateAssetSize(*grid());
-    }
-    switch (results_->rowKind(index.row())) {
-    case SpaceSearchRow::header: return {lineWidth, kHeaderHeight};
-    case SpaceSearchRow::state:
-        return {lineWidth, std::max(0, grid()->viewport()->height() - grid()->contentTopInset())};
-    case SpaceSearchRow::item: break;
-    }
-    const std::shared_ptr<Item> shown = results_->item(index.row());
-    return gallery_->size(shown.get(), index, *grid()).size.toSize();
 }
 
 void ScopeSearchPage::configureCell(CollectionCell& cell) {
@@ -369,21 +352,6 @@ QMenu* ScopeSearchPage::contextMenu() {
     return menu;
 }
 
-void ScopeSearchPage::selectAllOfGroup() {
-    QModelIndexList selected = grid()->selectionModel()->selectedIndexes();
-    std::sort(selected.begin(), selected.end());
-    const QModelIndex from = selected.isEmpty() ? grid()->firstVisibleIndex() : selected.front();
-    const std::vector<int> rows = from.isValid() ? results_->itemRowsOfGroup(from.row()) : std::vector<int>{};
-    if (rows.empty()) {
-        return;
-    }
-    QItemSelection all;
-    for (const int row : rows) {
-        all.select(results_->index(row), results_->index(row));
-    }
-    grid()->selectionModel()->select(all, QItemSelectionModel::ClearAndSelect);
-}
-
 bool ScopeSearchPage::validateMenuAction(MenuAction action, MenuItem& item) {
     const bool hasResults = results_->hasResults();
     switch (action) {
@@ -404,7 +372,7 @@ bool ScopeSearchPage::validateMenuAction(MenuAction action, MenuItem& item) {
 void ScopeSearchPage::performMenuAction(MenuAction action, MenuItem&) {
     switch (action) {
     case MenuAction::copy: itemSelection().copy(); return;
-    case MenuAction::selectAll: selectAllOfGroup(); return;
+    case MenuAction::selectAll: selectSearchGroup(*results_, *grid()); return;
     case MenuAction::togglePreview: togglePreview(); return;
     case MenuAction::toggleInspector: toggleInspector(); return;
     case MenuAction::toggleBadges: toggleBadges(); return;

@@ -115,7 +115,6 @@ private:
     void reloadGrid();
     void selectFirstResult();
     void configureCell(CollectionCell& cell);
-    void selectAllOfGroup();
 
     QWidget* headerView_;
     VQSuggestionField* searchField_;

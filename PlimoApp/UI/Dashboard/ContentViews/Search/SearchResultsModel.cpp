@@ -1,11 +1,13 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Search/SearchResultsModel.hpp"
 
+#include <QItemSelectionModel>
 #include <algorithm>
 #include <map>
 
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/GallerySource.hpp"
 
 namespace plimo::app {
 
@@ -138,6 +140,50 @@ QVariant SearchResultsModel::data(const QModelIndex& index, int role) const {
     case RowKind::state: return {};
     }
     return {};
+}
+
+FlowGridLayoutSource::Kind searchRowKind(const SearchResultsModel& model, GallerySource& gallery,
+                                         const QModelIndex& index, const FlowGridView& grid) {
+    using Kind = FlowGridLayoutSource::Kind;
+    switch (model.rowKind(index.row())) {
+    case SearchResultsModel::RowKind::header: return Kind::header;
+    case SearchResultsModel::RowKind::state: return Kind::fullWidth;
+    case SearchResultsModel::RowKind::item: break;
+    }
+    const std::shared_ptr<Item> shown = model.item(index.row());
+    return gallery.size(shown.get(), index, grid).kind == GallerySource::ItemStyle::Kind::spanning ? Kind::fullWidth
+                                                                                                   : Kind::item;
+}
+
+QSize searchRowSize(const SearchResultsModel& model, GallerySource& gallery, const QModelIndex& index,
+                    const FlowGridView& grid, int lineWidth, int headerHeight) {
+    if (index.row() == 0) {
+        // Every layout pass starts at the first row: the asset side follows the width.
+        gallery.updateAssetSize(grid);
+    }
+    switch (model.rowKind(index.row())) {
+    case SearchResultsModel::RowKind::header: return {lineWidth, headerHeight};
+    case SearchResultsModel::RowKind::state:
+        return {lineWidth, std::max(0, grid.viewport()->height() - grid.contentTopInset())};
+    case SearchResultsModel::RowKind::item: break;
+    }
+    const std::shared_ptr<Item> shown = model.item(index.row());
+    return gallery.size(shown.get(), index, grid).size.toSize();
+}
+
+void selectSearchGroup(const SearchResultsModel& model, FlowGridView& grid) {
+    QModelIndexList selected = grid.selectionModel()->selectedIndexes();
+    std::sort(selected.begin(), selected.end());
+    const QModelIndex from = selected.isEmpty() ? grid.firstVisibleIndex() : selected.front();
+    const std::vector<int> rows = from.isValid() ? model.itemRowsOfGroup(from.row()) : std::vector<int>{};
+    if (rows.empty()) {
+        return;
+    }
+    QItemSelection all;
+    for (const int row : rows) {
+        all.select(model.index(row), model.index(row));
+    }
+    grid.selectionModel()->select(all, QItemSelectionModel::ClearAndSelect);
 }
 
 }  // namespace plimo::app

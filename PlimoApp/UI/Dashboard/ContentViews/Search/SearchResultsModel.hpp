@@ -11,12 +11,16 @@
 #include <memory>
 #include <vector>
 
+#include "PlimoApp/PUIKit/FlowGridView.hpp"
+
 namespace plimo {
 class Item;
 class KitVersion;
 }  // namespace plimo
 
 namespace plimo::app {
+
+class GallerySource;
 
 class SearchResultsModel : public QAbstractListModel {
     Q_OBJECT
@@ -72,5 +76,17 @@ private:
     std::vector<Group> groups_;
     std::vector<Row> rows_;
 };
+
+// What a search page's grid asks of a row of `model`: a header spans the lines
+// `headerHeight` high; the state cell fills what the viewport shows below the top
+// inset; an item takes the gallery's kind and size (the gallery's asset side
+// follows the grid's width at each layout pass).
+FlowGridLayoutSource::Kind searchRowKind(const SearchResultsModel& model, GallerySource& gallery,
+                                         const QModelIndex& index, const FlowGridView& grid);
+QSize searchRowSize(const SearchResultsModel& model, GallerySource& gallery, const QModelIndex& index,
+                    const FlowGridView& grid, int lineWidth, int headerHeight);
+// Selects every item of one group: the first selected row's, else the first
+// visible row's; nothing without either.
+void selectSearchGroup(const SearchResultsModel& model, FlowGridView& grid);
 
 }  // namespace plimo::app
