@@ -17,15 +17,18 @@
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Session/Metrics.hpp"
 #include "PlimoCore/Session/Session.hpp"
+#include "PlimoApp/Misc/ContextMenus.hpp"
 #include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/PUIKit/BasicAnimation.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/Toast.hpp"
 #include "PlimoApp/PUIKit/Toolbar.hpp"
+#include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
 #include "PlimoApp/UI/Dashboard/ContentNavigator.hpp"
 #include "PlimoApp/UI/Dashboard/ContentPageTransfer.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/DropOverlay.hpp"
+#include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/Dashboard/PreviewView.hpp"
 #include "PlimoApp/UI/Dashboard/TitleBar.hpp"
 #include "PlimoApp/UI/Shell/AppDelegate.hpp"
@@ -447,18 +450,27 @@ void ContentPage::setDropOverlayVisible(bool visible) {
 // Menus
 
 QMenu* ContentPage::contextMenu() {
-    const std::vector<std::shared_ptr<ScopeKit>> kits = itemSelection_.kits();
-    if (kits.size() != 1) {
+    SelectionContextMenu built = selectionContextMenu(itemSelection_);
+    if (!built.menu) {
         return nullptr;
     }
-    auto* menu = new QMenu(this);
+    QMenu* menu = built.menu.release();
+    menu->setParent(this, menu->windowFlags());
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const std::weak_ptr<ScopeKit> kit = kits.front();
-    menu->addAction(QStringLiteral("Show in Kit"), this, [this, kit] {
-        if (const std::shared_ptr<ScopeKit> shown = kit.lock()) {
-            emit showInKitRequested(shown);
-        }
-    });
+    const std::vector<std::shared_ptr<ScopeKit>> kits = itemSelection_.kits();
+    if (kits.size() == 1) {
+        const std::weak_ptr<ScopeKit> kit = kits.front();
+        auto* show = new QAction(QStringLiteral("Show in Kit"), menu);
+        connect(show, &QAction::triggered, this, [this, kit] {
+            if (const std::shared_ptr<ScopeKit> shown = kit.lock()) {
+                emit showInKitRequested(shown);
+            }
+        });
+        insertMenuAction(*menu, built.insertionIndex, show);
+    }
+    if (DashboardController* dashboard = DashboardController::current()) {
+        dashboard->commandRouter().validateMenu(*menu);
+    }
     return menu;
 }
 
@@ -492,7 +504,17 @@ bool ContentPage::didClickBadge(const QModelIndex& index, Badge badge, const QPo
         return false;
     }
     switch (badge) {
-    case Badge::error: return true;  // the item's sync-error menu comes with the item inspector
+    case Badge::error: {
+        std::unique_ptr<QMenu> built = errorContextMenu(selected->item);
+        if (!built) {
+            return true;
+        }
+        QMenu* menu = built.release();
+        menu->setParent(this, menu->windowFlags());
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        popUp(menu, at);
+        return true;
+    }
     case Badge::uploading: {
         auto* menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);

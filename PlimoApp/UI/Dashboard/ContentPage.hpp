@@ -131,7 +131,8 @@ public:
     bool stepDisplayScale(int step, int maxScale);
 
     // The right-click menu for the current selection; none without one. The base
-    // offers "Show in Kit" when every selected item is in one kit.
+    // gives the selection menu, with "Show in Kit" in its page entries' place when
+    // every selected item is in one kit.
     virtual QMenu* contextMenu();
     // The menu of a right click on no item; the base offers none.
     virtual QMenu* backgroundContextMenu() { return nullptr; }
@@ -139,7 +140,8 @@ public:
     QMenu* shownContextMenu() const { return shownMenu_; }
 
     enum class Badge { error, uploading, type };
-    // A click on an item's status badge: menus for sync errors and uploads; false
+    // A click on an item's status badge: the sync-error menu (none for an item
+    // without an error) and the upload notice; false
     // for anything the cell should handle itself.
     bool didClickBadge(const QModelIndex& index, Badge badge, const QPoint& at);
     // An asset cell's badge click, answered by didClickBadge().

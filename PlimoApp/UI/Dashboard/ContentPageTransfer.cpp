@@ -57,6 +57,14 @@ ContentPageTransfer::ContentPageTransfer(ContentPage& page)
 
 void ContentPageTransfer::setDragRunner(DragRunner runner) { transferDragRunner() = std::move(runner); }
 
+Qt::DropAction ContentPageTransfer::runDrag(QDrag& drag, Qt::DropActions actions, Qt::DropAction defaultAction) {
+    return transferDragRunner() ? transferDragRunner()(drag) : drag.exec(actions, defaultAction);
+}
+
+ContentPageTransfer::DragEnd ContentPageTransfer::readDragEnd(Qt::DropAction action) {
+    return transferDragEndReader() ? transferDragEndReader()(action) : transferReadDragEnd(action);
+}
+
 void ContentPageTransfer::setDragEndReader(DragEndReader reader) { transferDragEndReader() = std::move(reader); }
 
 bool ContentPageTransfer::endedOutside(const DragEnd& end) {
@@ -168,14 +176,12 @@ bool ContentPageTransfer::dragRows(QModelIndexList rows, const QModelIndex& pres
     }
     const QPointer<ContentPageTransfer> alive(this);
     page_.dragSessionWillBegin(rows);
-    const Qt::DropAction action = transferDragRunner() ? transferDragRunner()(*drag)
-                                                       : drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    const Qt::DropAction action = runDrag(*drag, Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
     if (!alive) {
         return true;  // the page closed while the drag ran
     }
     page_.dragSessionEnded();
-    const DragEnd end = transferDragEndReader() ? transferDragEndReader()(action) : transferReadDragEnd(action);
-    dragEnded(end, items);
+    dragEnded(readDragEnd(action), items);
     return true;
 }
 

@@ -64,6 +64,9 @@ public:
     // The runner and end reader of every page; none restores Qt's own.
     static void setDragRunner(DragRunner runner);
     static void setDragEndReader(DragEndReader reader);
+    // Runs `drag` through the runner (Qt's own without one), and reads its end.
+    static Qt::DropAction runDrag(QDrag& drag, Qt::DropActions actions, Qt::DropAction defaultAction);
+    static DragEnd readDragEnd(Qt::DropAction action);
 
     // Whether a drag that `end` describes left the application: a target took it
     // while the pointer was outside every visible window of ours, or while the

@@ -21,6 +21,7 @@
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Session/StandardLogs.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
+#include "PlimoApp/Misc/PMMenuItem.hpp"
 #include "PlimoApp/PUIKit/PlimoTheme.hpp"
 #include "PlimoApp/PUIKit/ThemeManager.hpp"
 #include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
@@ -169,6 +170,7 @@ std::optional<int> AppDelegate::launch(const QStringList& arguments) {
     updateChecker_ = std::make_unique<UpdateChecker>(
         updateFeedURL(buildFlavour(), Config::current()->wwwURL()), Config::buildNumber(),
         [this]() -> QWidget* { return windowController_ ? windowController_->rootController() : nullptr; });
+    PMMenuItem::addApplicationResponder(this);
     ThemeManager::shared().setCurrent(PlimoTheme::makeDefault());
 
     const QStringList links = linksIn(arguments);

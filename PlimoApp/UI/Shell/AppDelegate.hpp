@@ -66,7 +66,8 @@ public:
     // Help > About Plimo: shows the one about window, made afresh after a close.
     void openAboutWindow();
     AboutWindow* aboutWindow() const { return aboutWindow_.get(); }
-    void checkForUpdates();
+    // Also the answer of the menus' "Check for updates" entries.
+    Q_INVOKABLE void checkForUpdates();
     // Starts this program again and ends this process (a new service, a reset).
     void relaunch();
 

@@ -4,8 +4,10 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
+#include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoApp/UI/Dashboard/ContentPage.hpp"
 #include "tests/support/RecordingMetrics.hpp"
@@ -185,9 +187,17 @@ TEST_F(ContentPageFlow, RightClickOnAnUnselectedItemReplacesTheSelection) {
     QCoreApplication::sendEvent(page.grid()->viewport(), &click);
     EXPECT_EQ(selectedItemIDs(), (QStringList{"I7"}));
     ASSERT_NE(page.shownContextMenu(), nullptr);
-    EXPECT_EQ(page.shownContextMenu()->actions().front()->text(), QStringLiteral("Show in Kit"));
+    // The selection menu, with the page's "Show in Kit" right before the link entries.
+    const QList<QAction*> entries = page.shownContextMenu()->actions();
+    const auto showInKit = std::find_if(entries.begin(), entries.end(), [](const QAction* entry) {
+        return entry->text() == QStringLiteral("Show in Kit");
+    });
+    ASSERT_NE(showInKit, entries.end());
+    ASSERT_NE(showInKit + 1, entries.end());
+    EXPECT_TRUE((*(showInKit - 1))->isSeparator());
+    EXPECT_EQ((*(showInKit + 1))->text(), QStringLiteral("Copy Share Link"));
     QSignalSpy shown(&page, &ContentPage::showInKitRequested);
-    page.shownContextMenu()->actions().front()->trigger();
+    (*showInKit)->trigger();
     EXPECT_EQ(shown.count(), 1);
     page.shownContextMenu()->close();
 
@@ -249,6 +259,23 @@ TEST_F(ContentPageFlow, BadgeClicksOpenTheirMenusOrLeaveTheCellToIt) {
     ASSERT_TRUE(page.didClickBadge(model.index(5, 0), ContentPage::Badge::uploading, at));
     ASSERT_NE(page.shownContextMenu(), nullptr);
     EXPECT_EQ(page.shownContextMenu()->actions().front()->text(), QStringLiteral("Waiting to sync"));
+    page.shownContextMenu()->close();
+
+    // The error badge: the item's sync-error menu, and nothing for an item without an error.
+    page.rows[6]->item->asset()->setType("PNG");
+    QMenu* before = page.shownContextMenu();
+    EXPECT_TRUE(page.didClickBadge(model.index(6, 0), ContentPage::Badge::error, at));
+    EXPECT_EQ(page.shownContextMenu(), before) << "no error, no menu";
+    EXPECT_TRUE(page.didClickBadge(model.index(7, 0), ContentPage::Badge::error, at));
+    ASSERT_NE(page.shownContextMenu(), nullptr);
+    EXPECT_EQ(page.shownContextMenu()->actions().front()->text(),
+              QStringLiteral("This asset was created with a newer version of Plimo"))
+        << "an asset of a type this version does not know";
+    page.shownContextMenu()->close();
+    page.rows[6]->item->setSyncErrorCode(SyncError::Code::kitMetaOutdated);
+    ASSERT_TRUE(page.didClickBadge(model.index(6, 0), ContentPage::Badge::error, at));
+    ASSERT_NE(page.shownContextMenu(), nullptr);
+    EXPECT_EQ(page.shownContextMenu()->actions().front()->text(), QStringLiteral("This Kit has been deleted"));
     page.shownContextMenu()->close();
 }
 

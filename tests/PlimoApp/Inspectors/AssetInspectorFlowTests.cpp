@@ -25,6 +25,7 @@
 #include "PlimoApp/UI/Dashboard/Inspectors/ItemInspector.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
+#include "tests/PlimoApp/Inspectors/BrandBasicsFlow.hpp"
 #include "tests/support/app/AppCloudFlow.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
 #include "tests/support/cloud/DemoSeed.hpp"
@@ -32,111 +33,10 @@
 namespace plimo::app {
 namespace {
 
-class AssetInspectorFlow : public testing::AppCloudFlow {
+class AssetInspectorFlow : public testing::BrandBasicsFlow {
 protected:
-    void seedCloud() override {
-        cloud_.addUser("ada@example.com", "secret1", "Ada");
-        demo_ = cloud_.seedDemo("ada@example.com");
-    }
-
-    void SetUp() override {
-        AppCloudFlow::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        logInAndSync(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
-    }
-    void TearDown() override {
-        ActionCoordinator::shared().clear();
-        AppCloudFlow::TearDown();
-    }
-
-    KitController* kitPage() {
-        return dashboard() ? qobject_cast<KitController*>(dashboard()->pageController()->currentPage()) : nullptr;
-    }
-    KitSectionPage* sectionPage() {
-        KitController* kit = kitPage();
-        return kit ? dynamic_cast<KitSectionPage*>(kit->contentPageController()->currentPage()) : nullptr;
-    }
-
-    // Opens the "Colour & Type" section of "Brand Basics" with the inspector shown.
-    void openColours() {
-        std::shared_ptr<ScopeKit> brand;
-        ASSERT_TRUE(waitFor([&] {
-            const std::shared_ptr<Scope> space = dashboard()->scope();
-            for (const std::shared_ptr<ScopeKit>& kit : space ? space->activeKits() : decltype(space->activeKits()){}) {
-                if (kit->name() == "Brand Basics") {
-                    brand = kit;
-                }
-            }
-            return brand != nullptr;
-        }));
-        dashboard()->navigate(NavPoint::kit(brand));
-        ASSERT_TRUE(waitFor([&] { return kitPage() != nullptr && kitPage()->version() != nullptr; }));
-        // The kit opens at its release; the draft, where edits go, is chosen from the version menu.
-        KitVersionMenu* versions = kitPage()->showVersionMenu();
-        ASSERT_NE(versions, nullptr);
-        ASSERT_NE(versions->draftCell(), nullptr);
-        QTest::mouseClick(versions->draftCell(), Qt::LeftButton, {}, QPoint(40, 10));
-        ASSERT_TRUE(waitFor([&] { return kitPage()->version()->versionNumber() == 0; }));
-        std::shared_ptr<Section> colours;
-        ASSERT_TRUE(waitFor([&] {
-            const std::shared_ptr<KitVersion> draft = brand->draft();
-            for (const std::shared_ptr<Section>& section :
-                 draft ? draft->activeSections() : decltype(draft->activeSections()){}) {
-                if (section->name() == "Colour & Type") {
-                    colours = section;
-                }
-            }
-            return colours != nullptr;
-        }));
-        ASSERT_TRUE(waitFor([&] { return kitPage() != nullptr; }));
-        kitPage()->goTo(SubNavPoint(KitNavPoint::section(colours)), false);
-        ASSERT_TRUE(waitFor([&] { return sectionPage() != nullptr && rowOf("Plimo Orange") >= 0; }));
-        sectionPage()->setInspectorHidden(false, false);
-    }
-
-    QModelIndex index(int row) { return sectionPage()->grid()->model()->index(row, 0); }
-    // The grid row of the asset named `name`, or -1.
-    int rowOf(const std::string& name) {
-        KitSectionPage* page = sectionPage();
-        const int rows = page && page->grid()->model() ? page->grid()->model()->rowCount() : 0;
-        for (int row = 0; row < rows; ++row) {
-            const std::optional<Selectable> shown = page->object(index(row));
-            if (shown && shown->item && shown->item->asset() && shown->item->asset()->name() == name) {
-                return row;
-            }
-        }
-        return -1;
-    }
-    void click(int row, Qt::KeyboardModifiers modifiers = {}) {
-        FlowGridView* grid = sectionPage()->grid();
-        grid->scrollTo(index(row));
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, grid->visualRect(index(row)).center());
-    }
-    InspectorController* column() { return sectionPage()->inspector(); }
-    ItemInspector* shownPanel() { return qobject_cast<ItemInspector*>(column()->currentController()); }
-    // What the column shows once the selection's notice arrived: an asset's name, or "".
-    QString shownName() {
-        ItemInspector* panel = shownPanel();
-        return panel ? panel->name() : QString();
-    }
-    // Waits for the column to show `name`, moving the UI clock past the selection's
-    // notice delay at each look (the test's clock moves only when told).
-    bool waitShown(const QString& name) {
-        return waitFor([&] {
-            testing::testClock().advance(ItemSelection::kChangeDelay);
-            return shownName() == name;
-        });
-    }
-    bool waitEmpty() {
-        return waitFor([&] {
-            testing::testClock().advance(ItemSelection::kChangeDelay);
-            return column()->currentController() == nullptr;
-        });
-    }
-
-    test::DemoContent demo_;
+    // Opens the "Colour & Type" section of the "Brand Basics" draft with the inspector shown.
+    void openColours() { openSection("Colour & Type", "Plimo Orange", true); }
 };
 
 TEST_F(AssetInspectorFlow, SelectEditUndoAndFollowAPull) {

@@ -289,10 +289,15 @@ TEST_F(EditFlow, TheItemMenuOffersTheEditorsEntries) {
     page()->grid()->selectionModel()->select(page()->grid()->model()->index(rows[1], 0), QItemSelectionModel::Select);
     QMenu* menu = rightClick(rows[0]);
     ASSERT_NE(menu, nullptr);
-    // Opening validates the command entries: two items have no single file to replace.
-    EXPECT_EQ(titles(*menu), (QStringList{"Show in Kit", "-", "Background Color", "Replace...", "-", "Group 2 items",
-                                          "-", "Delete", "-"}))
-        << titles(*menu).join(", ").toStdString();
+    // The selection menu (with "Copy" once a file is downloaded), then the editor's
+    // entries. Opening validates the command entries: two items have no single file
+    // to replace.
+    const QStringList shown = titles(*menu);
+    EXPECT_EQ(shown.front(), QStringLiteral("2 assets selected"));
+    EXPECT_EQ(shown.mid(shown.indexOf(QStringLiteral("-"))),
+              (QStringList{"-", "Show in Kit", "Copy Share Link", "Open in Browser", "-", "Background Color",
+                           "Replace...", "-", "Group 2 items", "-", "Delete", "-"}))
+        << shown.join(", ").toStdString();
     EXPECT_FALSE(actionTitled(*menu, QStringLiteral("Replace..."))->isEnabled());
     EXPECT_TRUE(actionTitled(*menu, QStringLiteral("Delete"))->isEnabled());
     menu->close();

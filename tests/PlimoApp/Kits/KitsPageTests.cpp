@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PlimoCore/Link.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoApp/PUIKit/AppCustomizations/SearchItem.hpp"
@@ -227,7 +228,7 @@ TEST_F(KitsPage, CommandsFollowTheSelection) {
     EXPECT_FALSE(page->validateMenuAction(MenuAction::editKit, item));
 }
 
-TEST_F(KitsPage, OptionsButtonSelectsTheCardAndOffersItsLinks) {
+TEST_F(KitsPage, OptionsButtonSelectsTheCardAndOffersItsMenu) {
     shownSpace = space("s1");
     named("k1", "Brand Basics");
     const auto icons = named("k2", "Icons");
@@ -241,11 +242,12 @@ TEST_F(KitsPage, OptionsButtonSelectsTheCardAndOffersItsLinks) {
     ASSERT_NE(menu, nullptr);
     QStringList titles;
     for (QAction* action : menu->actions()) {
-        titles << action->text();
+        titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
     }
-    EXPECT_EQ(titles, (QStringList{"Copy Share Link", "Open in Browser"}));
-    menu->actions().front()->trigger();
-    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), icons->webURL());
+    // The kit menu: what the user may do with the kit, then its links.
+    EXPECT_EQ(titles, (QStringList{"Edit Kit", "Delete Kit", "-", "Copy Share Link", "Open in Browser"}));
+    menu->actions().at(static_cast<int>(titles.indexOf(QStringLiteral("Copy Share Link"))))->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), Link::share(icons).url().value_or("none"));
     menu->close();
 }
 

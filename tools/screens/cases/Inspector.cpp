@@ -1,9 +1,10 @@
 // The inspector column: empty, and the asset panel for a vector file, a colour with
 // one format row under the pointer, a text style, a design-tool layer style and a
 // released item; the name being edited, the tag input holding text and a section
-// header under the pointer with its button.
+// header under the pointer with its button; a cut tile just copied.
 #include <QCoreApplication>
 #include <QEnterEvent>
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -154,6 +155,18 @@ std::unique_ptr<QWidget> tagInputCase() {
     return column;
 }
 
+// A vector file's cut tiles after a double click on the PNG tile.
+std::unique_ptr<QWidget> copiedCutCase() {
+    auto column = columnShowing(inspectorAsset("cuts", "Wordmark", AssetType::svg, false, "logo"));
+    ItemInspector* panel = column->itemVC();
+    const std::optional<int> cuts = panel->sectionIndex(InspectorSection::Identifier::alternateCuts);
+    const auto png = std::find(panel->cuts().begin(), panel->cuts().end(), FileCutType::png);
+    if (cuts && png != panel->cuts().end()) {
+        panel->copyFileCut(IndexPath{*cuts, static_cast<int>(png - panel->cuts().begin())});
+    }
+    return column;
+}
+
 std::unique_ptr<QWidget> hoveredHeaderCase() {
     auto column = columnShowing(inspectorAsset("hover", "Wordmark", AssetType::svg, false, "logo"));
     ItemInspector* panel = column->itemVC();
@@ -181,6 +194,7 @@ const ScreenCaseRegistrar inspectorRegistrar({
     {QStringLiteral("inspector"), QStringLiteral("name-editing"), kInspectorScreenSize, nameEditingCase},
     {QStringLiteral("inspector"), QStringLiteral("tag-input"), kInspectorScreenSize, tagInputCase},
     {QStringLiteral("inspector"), QStringLiteral("header-hovered"), kInspectorScreenSize, hoveredHeaderCase},
+    {QStringLiteral("inspector"), QStringLiteral("cut-copied"), kInspectorScreenSize, copiedCutCase},
 });
 
 }  // namespace

@@ -566,11 +566,35 @@ void InspectorListView::pressed(CollectionCell* cell, bool doubleClick) {
     selectRow(*path);
 }
 
+QWidget* InspectorListView::widgetFor(const CollectionCell& cell) const {
+    if (const auto host = hosts_.find(&cell); host != hosts_.end()) {
+        return host->second;
+    }
+    return cell.view();
+}
+
 bool InspectorListView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
         const auto found = cellOfWidget_.find(static_cast<QWidget*>(watched));
-        if (found != cellOfWidget_.end() && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (found != cellOfWidget_.end() && mouse->button() == Qt::LeftButton) {
+            pressedWidget_ = static_cast<QWidget*>(watched);
+            pressPosition_ = mouse->position().toPoint();
             pressed(found->second, event->type() == QEvent::MouseButtonDblClick);
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        pressedWidget_ = nullptr;
+    } else if (event->type() == QEvent::MouseMove && watched == pressedWidget_.data()) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if ((mouse->buttons() & Qt::LeftButton) != 0 &&
+            (mouse->position().toPoint() - pressPosition_).manhattanLength() >= QApplication::startDragDistance()) {
+            pressedWidget_ = nullptr;  // one drag per press
+            const auto found = cellOfWidget_.find(static_cast<QWidget*>(watched));
+            const std::optional<IndexPath> path =
+                found != cellOfWidget_.end() ? indexPath(*found->second) : std::nullopt;
+            if (path && delegate_ != nullptr && delegate_->beginDrag(*this, *path)) {
+                return true;
+            }
         }
     }
     return QScrollArea::eventFilter(watched, event);

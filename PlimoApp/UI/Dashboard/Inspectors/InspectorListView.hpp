@@ -62,6 +62,9 @@ public:
     }
     virtual void didSelect(InspectorListView&, const std::set<IndexPath>&) {}
     virtual void didDoubleClick(InspectorListView&, IndexPath) {}
+    // The pointer moved the drag distance with the button down on the row `path`:
+    // the delegate may run a drag of it (and answers whether it did).
+    virtual bool beginDrag(InspectorListView&, IndexPath) { return false; }
 };
 
 // The changes of one batch. Deletions and reloads name the rows and sections as
@@ -143,6 +146,8 @@ public:
     void reportSelection(IndexPath path);
 
     QWidget* contentWidget() const { return content_; }
+    // The widget that shows `cell` (a painted cell's host), or none.
+    QWidget* widgetFor(const CollectionCell& cell) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -184,6 +189,9 @@ private:
     std::map<const QWidget*, CollectionCell*> cellOfWidget_;
     std::vector<Section> sections_;
     std::optional<IndexPath> selected_;
+    // The row under a left press, and where, until the button is released or a drag starts.
+    QPointer<QWidget> pressedWidget_;
+    QPoint pressPosition_;
     int runningSlides_ = 0;
     std::vector<std::function<void()>> slideCompletions_;
 };

@@ -548,6 +548,9 @@ void ItemInspector::configureFileCut(CollectionCell& cell, int row) {
     tile.setType(cut);
     tile.setTitle(toQString(plimo::name(cut)).toUpper(), cellWhite(0.6));
     tile.setImage(image_, shown && shown->cover(), QSizeF());
+    if (QWidget* shownTile = listView()->widgetFor(tile)) {
+        shownTile->setToolTip(QStringLiteral("Drag as ") + toQString(plimo::name(cut)));
+    }
 }
 
 CollectionCell* ItemInspector::cellForRow(InspectorListView& list, IndexPath path) {

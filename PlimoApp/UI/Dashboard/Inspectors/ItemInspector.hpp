@@ -18,6 +18,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <memory>
@@ -42,6 +43,7 @@
 namespace plimo {
 class Asset;
 class Item;
+class PasteboardWriter;
 class ScopeKit;
 }  // namespace plimo
 
@@ -108,6 +110,21 @@ public:
     CollectionCell* supplementaryView(InspectorListView& list, Supplementary kind, int section) override;
     std::set<IndexPath> shouldSelect(InspectorListView& list, const std::set<IndexPath>& proposed) override;
     void didSelect(InspectorListView& list, const std::set<IndexPath>& selected) override;
+    void didDoubleClick(InspectorListView& list, IndexPath path) override;
+    bool beginDrag(InspectorListView& list, IndexPath path) override;
+
+    // File cuts (ItemInspectorFileCuts.cpp). A double click on a tile copies the
+    // asset in that cut: the tile says "Copied" in red and the item counts as used.
+    void copyFileCut(std::optional<IndexPath> path);
+    // Whether the row `path` may be dragged out: a file-cut row of a downloaded
+    // asset that is no colour.
+    bool canDragFileCut(IndexPath path) const;
+    // The writer a drag of the row carries (the cut's temporary file among its
+    // types); none when the row may not be dragged.
+    std::shared_ptr<PasteboardWriter> fileCutWriter(IndexPath path) const;
+    // A drag of a cut ended: one dropped outside this window, or while the
+    // application was not active, counts as a use; a cancelled one counts nothing.
+    void fileCutDragEnded(Qt::DropAction action, QPoint globalPosition, bool applicationActive);
 
     // The rows' and footers' calls.
     void textCellDidChangeText(TextCell& cell, const QString& text) override;

@@ -20,6 +20,7 @@
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Utilities/StyledText.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
+#include "PlimoApp/Misc/ContextMenus.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/Icons.hpp"
@@ -366,19 +367,9 @@ QMenu* KitsController::kitMenu(const std::shared_ptr<ScopeKit>& kit) {
     if (!kit) {
         return nullptr;
     }
-    auto* menu = new QMenu(this);
+    QMenu* menu = kitContextMenu(kit).release();
+    menu->setParent(this, menu->windowFlags());
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const std::weak_ptr<ScopeKit> weak = kit;
-    menu->addAction(QStringLiteral("Copy Share Link"), this, [weak] {
-        if (const std::shared_ptr<ScopeKit> shown = weak.lock()) {
-            QApplication::clipboard()->setText(toQString(shown->webURL()));
-        }
-    });
-    menu->addAction(QStringLiteral("Open in Browser"), this, [weak] {
-        if (const std::shared_ptr<ScopeKit> shown = weak.lock()) {
-            Link::web(shown).open();
-        }
-    });
     return menu;
 }
 
