@@ -141,6 +141,10 @@ public:
     // The kit menu's "Delete Kit": confirmDeleteKit() when `object` is a kit;
     // anything else is ignored.
     void menuActionDeleteKit(const std::shared_ptr<ManagedObject>& object);
+    // The kit menu's entries send these with themselves: the kit is the sender's
+    // object when the sender is a PMMenuItem; any other sender is ignored.
+    Q_INVOKABLE void menuAction_deleteKit(QObject* sender);
+    Q_INVOKABLE void menuAction_removePurchase(QObject* sender);
     // Asks "Are you sure you want to delete this Kit?", then deleteKit(). Nothing when
     // the kit does not grant "delete"; the answer is checked again at the click, so
     // a kit deleted or whose right was taken meanwhile is left alone.

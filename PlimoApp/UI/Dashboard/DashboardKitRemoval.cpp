@@ -10,6 +10,7 @@
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Utilities/StyledText.hpp"
+#include "PlimoApp/Misc/PMMenuItem.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
 #include "PlimoApp/PUIKit/LoadingOverlay.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
@@ -24,6 +25,19 @@ namespace {
 bool removalKitIsLive(const ScopeKit& kit) { return kit.isValid() && kit.status() != "deleted"; }
 
 }  // namespace
+
+namespace {
+
+std::shared_ptr<ScopeKit> removalKitOf(QObject* sender) {
+    const auto* item = qobject_cast<PMMenuItem*>(sender);
+    return item != nullptr ? item->objectAs<ScopeKit>() : nullptr;
+}
+
+}  // namespace
+
+void DashboardController::menuAction_deleteKit(QObject* sender) { menuActionDeleteKit(removalKitOf(sender)); }
+
+void DashboardController::menuAction_removePurchase(QObject* sender) { menuActionRemovePurchase(removalKitOf(sender)); }
 
 void DashboardController::menuActionDeleteKit(const std::shared_ptr<ManagedObject>& object) {
     if (auto kit = std::dynamic_pointer_cast<ScopeKit>(object)) {

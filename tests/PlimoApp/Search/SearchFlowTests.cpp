@@ -4,11 +4,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
+#include "PlimoApp/Misc/ContextMenus.hpp"
+#include "PlimoApp/Misc/PMMenuItem.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
 #include "PlimoApp/PUIKit/AppCustomizations/SearchItem.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
@@ -277,7 +280,16 @@ TEST_F(SearchFlow, DeletingTheShownKitPushesAndShowsTheKitList) {
     EXPECT_EQ(alert->titleLabel()->text(), QStringLiteral("Are you sure you want to delete this Kit?"));
     choose(*alert, QStringLiteral("Cancel"));
     EXPECT_EQ(kit->status(), "active") << "cancel changes nothing";
-    dashboard()->confirmDeleteKit(kit);
+    // The kit menu's entry asks the same.
+    const std::unique_ptr<QMenu> menu = kitContextMenu(kit);
+    QAction* entry = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == QStringLiteral("Delete Kit")) {
+            entry = action;
+        }
+    }
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
     alert = alertNamed("deleteKitAlert");
     ASSERT_NE(alert, nullptr);
     choose(*alert, QStringLiteral("Delete Kit"));
@@ -290,7 +302,10 @@ TEST_F(SearchFlow, AFailedRemovalShowsTheServicesMessageAndTheOverlayGoes) {
     const std::shared_ptr<ScopeKit> kit = ScopeKit::fetch(icons_, space_);
     ASSERT_NE(kit, nullptr);
     cloud_.injectFault("DELETE", "/v4/kits/" + space_ + "/" + icons_, StandIn::errorEnvelope(2, "Not yours"));
-    dashboard()->menuActionRemovePurchase(kit);
+    // The kit menu offers the entry for store kits; its action reaches the dashboard.
+    PMMenuItem entry(QStringLiteral("Remove Kit From Space"), dashboard(),
+                     QByteArrayLiteral("menuAction_removePurchase"), kit);
+    ASSERT_TRUE(entry.send());
     AlertController* confirm = alertNamed("removePurchaseAlert");
     ASSERT_NE(confirm, nullptr);
     choose(*confirm, QStringLiteral("Remove Kit"));

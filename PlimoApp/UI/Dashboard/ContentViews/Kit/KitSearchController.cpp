@@ -17,12 +17,15 @@
 #include "PlimoCore/Session/Metrics.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
+#include "PlimoApp/Misc/ContextMenus.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/FetchedResultsModel.hpp"
 #include "PlimoApp/PUIKit/Icons.hpp"
+#include "PlimoApp/PUIKit/ModalsAndMenus/ActionMenuItem.hpp"
 #include "PlimoApp/PUIKit/UIClock.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/UI/CollectionViewCells/HeaderFooterView.hpp"
+#include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/GallerySource.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitContentPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitPageDescription.hpp"
@@ -276,17 +279,38 @@ void KitSearchController::emptyCell(EmptyCell&, VQButton&) {
 // --- Menus
 
 QMenu* KitSearchController::contextMenu() {
-    QMenu* menu = ContentPage::contextMenu();
-    if (menu == nullptr || !kit_ || itemSelection().count() != 1) {
-        return menu;
+    SelectionContextMenu built = selectionContextMenu(itemSelection());
+    if (!built.menu || !kit_) {
+        return nullptr;
     }
+    QMenu* menu = built.menu.release();
+    menu->setParent(this, menu->windowFlags());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
     const std::shared_ptr<Item> chosen = itemSelection().firstItem();
-    const std::shared_ptr<Asset> asset = chosen ? chosen->asset() : nullptr;
-    if (kit_->can(KitPermission::edit) && asset && asset->isKitCoverCandidate()) {
+    if (built.insertionIndex >= 1 && chosen) {
         const std::weak_ptr<ScopeKit> kit = kit_;
-        const std::weak_ptr<Asset> cover = asset;
-        menu->addAction(QStringLiteral("Set as Kit Cover"), this,
-                        [kit, cover] { setKitCover(kit.lock(), cover.lock()); });
+        const std::weak_ptr<Item> item = chosen;
+        insertMenuAction(*menu, built.insertionIndex,
+                         new ActionMenuItem(
+                             QStringLiteral("Show in Kit"),
+                             [kit, item](ActionMenuItem&) {
+                                 const std::shared_ptr<ScopeKit> shown = kit.lock();
+                                 if (const std::shared_ptr<Item> target = item.lock(); shown && target) {
+                                     navigateDashboard(NavPoint::kit(shown, KitNavPoint::item(target)));
+                                 }
+                             },
+                             menu));
+        const std::shared_ptr<Asset> asset = chosen->asset();
+        if (kit_->can(KitPermission::edit) && itemSelection().count() == 1 && asset && asset->isKitCoverCandidate()) {
+            const std::weak_ptr<Asset> cover = asset;
+            insertMenuAction(*menu, built.insertionIndex + 1,
+                             new ActionMenuItem(
+                                 QStringLiteral("Set as Kit Cover"),
+                                 [kit, cover](ActionMenuItem&) { setKitCover(kit.lock(), cover.lock()); }, menu));
+        }
+    }
+    if (DashboardController* dashboard = DashboardController::current()) {
+        dashboard->commandRouter().validateMenu(*menu);
     }
     return menu;
 }

@@ -16,12 +16,15 @@
 #include "PlimoCore/Models/Catalog/Search.hpp"
 #include "PlimoCore/Session/Metrics.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
+#include "PlimoApp/Misc/ContextMenus.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/Icons.hpp"
+#include "PlimoApp/PUIKit/ModalsAndMenus/ActionMenuItem.hpp"
 #include "PlimoApp/PUIKit/VQImageView.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/UI/CollectionViewCells/EmptyCell.hpp"
 #include "PlimoApp/UI/CollectionViewCells/LoadingCell.hpp"
+#include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/GallerySource.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitContentPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Search/SearchResultsModel.hpp"
@@ -337,18 +340,23 @@ void ScopeSearchPage::searchHeaderDidSelectViewAll(SearchHeaderView& header) {
 }
 
 QMenu* ScopeSearchPage::contextMenu() {
-    const std::optional<NavPoint> point = itemSelection().navPoint();
-    if (!point) {
+    SelectionContextMenu built = selectionContextMenu(itemSelection());
+    if (!built.menu) {
         return nullptr;
     }
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("searchContextMenu"));
+    QMenu* menu = built.menu.release();
+    menu->setParent(this, menu->windowFlags());
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(QStringLiteral("Show in Kit"), this, [point = *point] {
-        if (DashboardController* dashboard = DashboardController::current()) {
-            dashboard->navigate(point);
-        }
-    });
+    // "Show in Kit" only for one item: the selection names its place then.
+    if (const std::optional<NavPoint> point = itemSelection().navPoint(); point && built.insertionIndex > 0) {
+        insertMenuAction(
+            *menu, built.insertionIndex,
+            new ActionMenuItem(
+                QStringLiteral("Show in Kit"), [point = *point](ActionMenuItem&) { navigateDashboard(point); }, menu));
+    }
+    if (DashboardController* dashboard = DashboardController::current()) {
+        dashboard->commandRouter().validateMenu(*menu);
+    }
     return menu;
 }
 
