@@ -101,7 +101,6 @@ void KitSearchController::restoreState() {
     } else {
         grid()->relayout();
     }
-    ContentPage::restoreState();
     const auto currentKit = [this] { return kit_; };
     if (!optionsItem_) {
         optionsItem_ = makeKitOptionsItem(currentKit, this);
@@ -109,6 +108,8 @@ void KitSearchController::restoreState() {
     }
     toolbar()->items = {Toolbar::makeFlexibleSpace(), searchItem_, optionsItem_, shareItem_};
     toolbar()->reloadItems();
+    ContentPage::restoreState();
+    ContentPage::reloadData();
 }
 
 void KitSearchController::saveState() {

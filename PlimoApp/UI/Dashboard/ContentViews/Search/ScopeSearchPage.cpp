@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QEvent>
 #include <QMenu>
 #include <QPalette>
 #include <QScrollBar>
@@ -91,6 +92,7 @@ ScopeSearchPage::ScopeSearchPage(QWidget* parent)
     gallery_->setSectionInsets(QMarginsF(kSectionInsets));
     contentTitleView()->setHorizontalInsets(kFieldInset, kFieldInset);
     contentTitleView()->hide();
+    titleBar()->installEventFilter(this);
     // The suggestion list closes once the user scrolls the results.
     connect(grid(), &FlowGridView::scrollingStarted, this, [this] {
         if (results_->hasResults()) {
@@ -106,6 +108,18 @@ ScopeSearchPage::~ScopeSearchPage() {
 
 void ScopeSearchPage::resizeEvent(QResizeEvent* event) {
     ContentPage::resizeEvent(event);
+    placeHeader();
+}
+
+bool ScopeSearchPage::eventFilter(QObject* watched, QEvent* event) {
+    // The bar follows the title bar, which the inspector column narrows.
+    if (watched == titleBar() && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        placeHeader();
+    }
+    return ContentPage::eventFilter(watched, event);
+}
+
+void ScopeSearchPage::placeHeader() {
     const QRect bar = titleBar()->geometry();
     headerView_->setGeometry(bar.left(), 0, bar.width(), kTitleBarHeight);
     searchField_->setGeometry(kFieldInset, 12, std::max(0, bar.width() - 2 * kFieldInset), 24);

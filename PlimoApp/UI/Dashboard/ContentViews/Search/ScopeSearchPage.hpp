@@ -108,8 +108,10 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void placeHeader();
     void fetchSuggestions();
     void clearResults();
     void reloadGrid();

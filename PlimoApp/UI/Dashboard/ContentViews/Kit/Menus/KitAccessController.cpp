@@ -189,6 +189,8 @@ KitAccessController::KitAccessController(std::shared_ptr<ScopeKit> kit, QWidget*
     top->addLayout(action);
     column->addLayout(top);
     column->addWidget(memberArea_);
+    // Extra height (a taller card) goes below the list, not between the texts.
+    column->addStretch(1);
 
     if (!kit_ || !kit_->can(KitPermission::manageShareLinks)) {
         settingsButton_->hide();
