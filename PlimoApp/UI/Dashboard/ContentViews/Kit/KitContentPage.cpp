@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "PlimoCore/Link.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
@@ -17,6 +18,7 @@
 #include "PlimoApp/PUIKit/NotificationController.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
+#include "PlimoApp/Pasteboard/QtPasteboard.hpp"
 #include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
 #include "PlimoApp/UI/CollectionViewCells/InlineNoteCell.hpp"
 #include "PlimoApp/UI/CollectionViewCells/TextStyleCell.hpp"
@@ -72,6 +74,18 @@ CellDelegate* installKitItemCells(ContentPage& page, std::function<std::shared_p
         }
     });
     return cells;
+}
+
+void openOrCopyItemLink(MenuAction action, const std::shared_ptr<Item>& item) {
+    if (!item) {
+        return;
+    }
+    const Link link = Link::web(item);
+    if (action == MenuAction::openInBrowser) {
+        (void)link.open();
+    } else {
+        (void)link.copy(QtPasteboard::general());
+    }
 }
 
 void setKitCover(const std::shared_ptr<ScopeKit>& kit, const std::shared_ptr<Asset>& asset) {

@@ -41,6 +41,9 @@ CellDelegate* installKitItemCells(ContentPage& page, std::function<std::shared_p
                                   std::function<bool()> canEdit, std::function<void(CollectionCell&)> bind = nullptr,
                                   std::function<QString(const QModelIndex&)> otherCell = nullptr);
 
+// openInBrowser opens `item`'s web page; copyShareLink copies its address.
+void openOrCopyItemLink(MenuAction action, const std::shared_ptr<Item>& item);
+
 // Makes `asset` the cover of `kit`; a banner says how it went.
 void setKitCover(const std::shared_ptr<ScopeKit>& kit, const std::shared_ptr<Asset>& asset);
 

@@ -1,7 +1,5 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSearchController.hpp"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QMenu>
 #include <QPalette>
 #include <QPointer>
@@ -9,7 +7,6 @@
 #include <algorithm>
 
 #include "Platform/Store/FetchRequest.hpp"
-#include "PlimoCore/Link.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
@@ -341,19 +338,7 @@ void KitSearchController::performMenuAction(MenuAction action, MenuItem&) {
     case MenuAction::toggleInspector: toggleInspector(); return;
     case MenuAction::toggleBadges: toggleBadges(); return;
     case MenuAction::openInBrowser:
-    case MenuAction::copyShareLink: {
-        const std::shared_ptr<Item> first = kit_ ? itemSelection().firstItem() : nullptr;
-        if (!first) {
-            return;
-        }
-        const Link link = Link::web(first);
-        if (action == MenuAction::openInBrowser) {
-            (void)link.open();
-        } else {
-            QApplication::clipboard()->setText(toQString(link.url().value_or(std::string())));
-        }
-        return;
-    }
+    case MenuAction::copyShareLink: openOrCopyItemLink(action, kit_ ? itemSelection().firstItem() : nullptr); return;
     case MenuAction::search: searchItem_->textField()->setFocus(Qt::ShortcutFocusReason); return;
     default: return;
     }

@@ -1,14 +1,11 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Search/ScopeSearchPage.hpp"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QEvent>
 #include <QMenu>
 #include <QPalette>
 #include <QScrollBar>
 #include <algorithm>
 
-#include "PlimoCore/Link.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
@@ -401,15 +398,7 @@ void ScopeSearchPage::performMenuAction(MenuAction action, MenuItem&) {
     case MenuAction::openInBrowser:
     case MenuAction::copyShareLink: {
         const auto first = itemSelection().firstAsset();
-        if (!first) {
-            return;
-        }
-        const Link link = Link::web(first->second);
-        if (action == MenuAction::openInBrowser) {
-            (void)link.open();
-        } else {
-            QApplication::clipboard()->setText(toQString(link.url().value_or(std::string())));
-        }
+        openOrCopyItemLink(action, first ? first->second : nullptr);
         return;
     }
     case MenuAction::search: startSpaceSearch(); return;
