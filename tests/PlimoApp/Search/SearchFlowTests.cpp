@@ -298,6 +298,17 @@ TEST_F(SearchFlow, DeletingTheShownKitPushesAndShowsTheKitList) {
         << "the push reaches the service";
 }
 
+TEST_F(SearchFlow, DeletingAnotherKitLeavesTheShownPage) {
+    KitController* shown = openKit(brand_, space_);
+    ASSERT_NE(shown, nullptr);
+    dashboard()->confirmDeleteKit(ScopeKit::fetch(icons_, space_));
+    AlertController* alert = alertNamed("deleteKitAlert");
+    ASSERT_NE(alert, nullptr);
+    choose(*alert, QStringLiteral("Delete Kit"));
+    EXPECT_EQ(dashboard()->pageController()->currentPage(), shown);
+    EXPECT_TRUE(waitFor([&] { return cloud_.data().kitAsSeenBy(icons_, adaID()).value("status", "") == "deleted"; }));
+}
+
 TEST_F(SearchFlow, AFailedRemovalShowsTheServicesMessageAndTheOverlayGoes) {
     const std::shared_ptr<ScopeKit> kit = ScopeKit::fetch(icons_, space_);
     ASSERT_NE(kit, nullptr);
