@@ -108,7 +108,8 @@ void setKitCover(const std::shared_ptr<ScopeKit>& kit, const std::shared_ptr<Ass
     });
 }
 
-std::shared_ptr<Toolbar::Item> makeKitOptionsItem(std::function<std::shared_ptr<ScopeKit>()> kit, QWidget* page) {
+std::shared_ptr<Toolbar::Item> makeKitOptionsItem(std::function<std::shared_ptr<ScopeKit>()> kit, QWidget* page,
+                                                  std::function<std::unique_ptr<QMenu>()> menu) {
     auto* button = new VQButton;
     button->setObjectName(QStringLiteral("kitOptions"));
     button->apply(PMButtonStyle::secondary);
@@ -117,15 +118,18 @@ std::shared_ptr<Toolbar::Item> makeKitOptionsItem(std::function<std::shared_ptr<
     button->setFixedSize(24, 24);
     QPointer<QWidget> host(page);
     QPointer<VQButton> pressed(button);
-    return std::make_shared<Toolbar::Item>(button, QStringLiteral("options"),
-                                           [kit = std::move(kit), host, pressed](Toolbar::Item&) {
-                                               KitController* controller = host ? hostingKitController(*host) : nullptr;
-                                               if (controller == nullptr || !kit() || !pressed) {
-                                                   return;
-                                               }
-                                               const std::unique_ptr<QMenu> menu = controller->makeKitMenu();
-                                               menu->exec(pressed->mapToGlobal(QPoint(0, pressed->height())));
-                                           });
+    return std::make_shared<Toolbar::Item>(
+        button, QStringLiteral("options"),
+        [kit = std::move(kit), menu = std::move(menu), host, pressed](Toolbar::Item&) {
+            KitController* controller = host ? hostingKitController(*host) : nullptr;
+            if ((!menu && controller == nullptr) || !kit() || !pressed) {
+                return;
+            }
+            const std::unique_ptr<QMenu> shown = menu ? menu() : controller->makeKitMenu();
+            if (shown) {
+                shown->exec(pressed->mapToGlobal(QPoint(0, pressed->height())));
+            }
+        });
 }
 
 std::shared_ptr<Toolbar::Item> makeShareKitItem(std::function<std::shared_ptr<ScopeKit>()> kit) {

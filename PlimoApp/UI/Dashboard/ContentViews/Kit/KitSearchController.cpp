@@ -100,7 +100,8 @@ void KitSearchController::restoreState() {
     }
     const auto currentKit = [this] { return kit_; };
     if (!optionsItem_) {
-        optionsItem_ = makeKitOptionsItem(currentKit, this);
+        // The kit's own menu (edit, delete or remove, links), as on the space's pages.
+        optionsItem_ = makeKitOptionsItem(currentKit, this, [this] { return kitContextMenu(kit_); });
         shareItem_ = makeShareKitItem(currentKit);
     }
     toolbar()->items = {Toolbar::makeFlexibleSpace(), searchItem_, optionsItem_, shareItem_};
