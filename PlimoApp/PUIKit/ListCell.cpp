@@ -208,7 +208,8 @@ void SubtitleDetailCell::paint(QPainter* painter, const QStyleOptionViewItem& op
     const CellText accessoryLook = ListCell::detailText(ListCell::Style::split);
     const QString accessory = index.data(accessoryRole).toString();
     const int titleHeight = cellTextHeight(titleLook);
-    const CellLayout parts = layout(option.rect, inset_, imageSize_, cellTextWidth(accessoryLook, accessory),
+    // A pixel to spare: the advance is rounded, and eliding measures it exactly.
+    const CellLayout parts = layout(option.rect, inset_, imageSize_, cellTextWidth(accessoryLook, accessory) + 2,
                                     titleHeight + cellTextHeight(subtitleLook));
     paintFrame(*painter, option, index, parts.title.left());
     drawCellImage(*painter, parts.image, index.data(Qt::DecorationRole).value<QImage>());

@@ -76,12 +76,8 @@ Page* ContentNavigator::makePage(const std::shared_ptr<PageDescription>& descrip
     // The screens of the other content pages come with their own work; until then
     // their places show a plain page, so navigation and history still work.
     static const QStringList kPlannedPages{
-        QStringLiteral("ScopeSearchPage"),
-        QStringLiteral("KitSectionController"),
-        QStringLiteral("KitSearchController"),
-        QStringLiteral("KitOverviewController"),
-        QStringLiteral("KitTrashController"),
-        QStringLiteral("KitOrphanController"),
+        QStringLiteral("KitSectionController"),         QStringLiteral("KitOverviewController"),
+        QStringLiteral("KitTrashController"),           QStringLiteral("KitOrphanController"),
         QStringLiteral("KitVersionOverviewController"),
     };
     if (!kPlannedPages.contains(reuse)) {

@@ -37,6 +37,7 @@
 #include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
 #include "PlimoApp/UI/Dashboard/ContentNavigator.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/BlockView.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Search/SearchController.hpp"
 #include "PlimoApp/UI/Dashboard/CreateSpaceController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardImports.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardNotices.hpp"
@@ -241,7 +242,9 @@ Page* DashboardController::makePage(const std::shared_ptr<PageDescription>& desc
     if (reuse == QLatin1String("CreateSpaceController")) {
         return new CreateSpaceController;
     }
-    // The space search is a plain dashboard page until its screen lands.
+    if (reuse == QLatin1String("ScopeSearchController")) {
+        return new SearchController;
+    }
     return new DashboardPage;
 }
 
@@ -258,7 +261,11 @@ bool DashboardController::shouldPush(PageController& controller, const PageDescr
     }
     if (wanted->reuseIdentifier() == shown->reuseIdentifier() && wanted->navPoint() == shown->navPoint()) {
         // The place is shown already: its page moves to the sub-place, in place.
-        if (const std::optional<SubNavPoint> sub = wanted->navPoint().subNavPoint()) {
+        std::optional<SubNavPoint> sub = wanted->navPoint().subNavPoint();
+        if (const std::optional<SearchNavPoint>& query = wanted->navPoint().searchQuery(); query && !sub) {
+            sub = SubNavPoint(*query);
+        }
+        if (sub) {
             if (auto* page = dynamic_cast<DashboardPage*>(current)) {
                 page->goTo(*sub, true);
             }

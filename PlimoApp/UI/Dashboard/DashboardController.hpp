@@ -37,7 +37,9 @@ class QLabel;
 
 namespace plimo {
 class AppLink;
+class ManagedObject;
 class Scope;
+class ScopeKit;
 class Session;
 }  // namespace plimo
 
@@ -133,6 +135,30 @@ public:
     void reloadAll();
     // The kit creation form of the shown space, named `name` (empty: unnamed).
     void showCreateKit(const QString& name);
+
+    // --- Removing kits (DashboardKitRemoval.cpp)
+
+    // The kit menu's "Delete Kit": confirmDeleteKit() when `object` is a kit;
+    // anything else is ignored.
+    void menuActionDeleteKit(const std::shared_ptr<ManagedObject>& object);
+    // The kit menu's entries send these with themselves: the kit is the sender's
+    // object when the sender is a PMMenuItem; any other sender is ignored.
+    Q_INVOKABLE void menuAction_deleteKit(QObject* sender);
+    Q_INVOKABLE void menuAction_removePurchase(QObject* sender);
+    // Asks "Are you sure you want to delete this Kit?", then deleteKit(). Nothing when
+    // the kit does not grant "delete"; the answer is checked again at the click, so
+    // a kit deleted or whose right was taken meanwhile is left alone.
+    void confirmDeleteKit(const std::shared_ptr<ScopeKit>& kit);
+    // Marks the kit deleted and pushes; a kit page showing it gives way to the
+    // space's kit list. A refusal is only logged ("Error deleting kit [...]").
+    void deleteKit(const std::shared_ptr<ScopeKit>& kit);
+    // The kit menu's "Remove Kit From Space" of a store kit: asks "Are you sure you
+    // want to remove this Kit?", then removePurchase(). Anything but a kit is ignored.
+    void menuActionRemovePurchase(const std::shared_ptr<ManagedObject>& object);
+    // Asks the service to take the store kit out of the space under a "Saving"
+    // overlay; a failure shows "Unable to remove purchase" with the service's
+    // message. On success a sync brings the space's new kit list at once.
+    void removePurchase(const std::shared_ptr<ScopeKit>& kit);
 
     // Banners show over the page area, beside the navigator.
     QWidget* bannerContainer() override { return this; }

@@ -37,6 +37,7 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitOrphansController.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitOverviewPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitPageDescription.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSearchController.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitTrashController.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitVersionOverview.hpp"
@@ -150,6 +151,9 @@ Page* KitController::makePage(const std::shared_ptr<PageDescription>& descriptio
     }
     if (reuse == KitPageDescription::kKitTrash) {
         return new KitTrashController;
+    }
+    if (reuse == KitPageDescription::kKitSearch) {
+        return new KitSearchController;
     }
     return ContentNavigator::makePage(description);
 }

@@ -4,6 +4,7 @@
 
 #include "Platform/Crypto/Digest.hpp"
 #include "Platform/Image/ImageReader.hpp"
+#include "PlimoCore/Models/Accounts/Purchase.hpp"
 #include "tests/support/cloud/CloudSyncData.hpp"
 #include "tests/support/cloud/DemoFiles.hpp"
 #include "tests/support/cloud/DemoSeed.hpp"
@@ -53,6 +54,20 @@ TEST(DemoSeed, EveryAssetCarriesTheHashOfItsFile) {
         }
     }
     EXPECT_EQ(types.size(), 13U);  // seven file types, colour, text style and four bundles
+}
+
+TEST(DemoSeed, TheStoreKitReadsAsAPurchaseTheUserMayManage) {
+    test::CloudSyncData data;
+    const test::CloudPerson ada{.id = 1001, .email = "ada@plimo.local", .name = "Ada"};
+    const test::DemoContent demo = test::seedDemo(data, ada);
+    const std::string kitID = test::addDemoStoreKit(data, demo, ada);
+    const nlohmann::json kit = data.kitAsSeenBy(kitID, ada.id);
+    EXPECT_EQ(kit["name"], "Store Icons");
+    EXPECT_TRUE(Purchase::fromJSON(kit).has_value()) << "the app reads it as a store kit";
+    EXPECT_EQ(kit["access"]["role"], "resource_admin");
+    EXPECT_EQ(kit["access"]["permissions"], nlohmann::json::array({"view", "manage"}));
+    EXPECT_FALSE(Purchase::fromJSON(data.kitAsSeenBy(demo.brandKitID, ada.id)).has_value())
+        << "the demo's own kits stay as they were";
 }
 
 }  // namespace

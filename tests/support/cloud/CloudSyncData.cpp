@@ -284,6 +284,27 @@ void CloudSyncData::renameKit(const std::string& kitID, const std::string& name)
     touchKit(found);
 }
 
+void CloudSyncData::makeStoreKit(const std::string& kitID, const std::string& publisher) {
+    const std::lock_guard lock(mutex_);
+    Kit& found = kit(kitID);
+    const std::string stamp = now();
+    found.entry.body["purchase"] = {{"purchased_at", stamp}, {"purchased_by", "store"}};
+    found.entry.body["publisher"] = {{"id", "publisher-1"}, {"name", publisher}, {"avatar", nullptr}};
+    const nlohmann::json permissions = {"view", "manage"};
+    for (auto& [userID, access] : found.access) {
+        access["role"] = "resource_admin";
+        access["permissions"] = permissions;
+        access["date_updated"] = stamp;
+        if (const auto member = kitMembers_.find({kitID, userID}); member != kitMembers_.end()) {
+            member->second.body["role"] = "resource_admin";
+            member->second.body["permissions"] = permissions;
+            member->second.body["date_updated"] = stamp;
+            member->second.sequence = next();
+        }
+    }
+    touchKit(found);
+}
+
 void CloudSyncData::setKitStatus(const std::string& kitID, const std::string& status) {
     const std::lock_guard lock(mutex_);
     Kit& found = kit(kitID);

@@ -73,6 +73,9 @@ public:
     // gets access: its creator as admin, the others as collaborators.
     std::string addKit(const std::string& spaceID, const CloudPerson& creator, const std::string& name);
     void renameKit(const std::string& kitID, const std::string& name);
+    // Makes the kit one obtained from the kit store: a "purchase" and a "publisher"
+    // record, and each member a "resource_admin" granting "view" and "manage".
+    void makeStoreKit(const std::string& kitID, const std::string& publisher);
     // Revokes the member's access to this kit alone.
     void revokeKitMember(const std::string& kitID, std::int64_t userID);
     // "active", "trashed" or "deleted".

@@ -238,6 +238,10 @@ nlohmann::json CloudSyncData::pushKit(std::int64_t userID, const nlohmann::json&
     }
     stored->second.body["date_updated"] = echoStamp(element);
     stored->second.sequence = next();
+    // A deleted draft deletes its kit, as the service does when a kit is deleted.
+    if (version == 0 && stored->second.body.value("status", "") == "deleted") {
+        kit.entry.body["status"] = "deleted";
+    }
     kit.entry.body["date_updated"] = echoStamp(element);
     kit.entry.sequence = next();
     return accepted({{"kit", kitJSON(kitID, kit, userID)}, {"version", stored->second.body}});

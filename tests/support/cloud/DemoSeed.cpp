@@ -90,4 +90,12 @@ DemoContent seedDemo(CloudSyncData& data, const CloudPerson& user) {
     return demo;
 }
 
+std::string addDemoStoreKit(CloudSyncData& data, const DemoContent& demo, const CloudPerson& user) {
+    const std::string kitID = data.addKit(demo.spaceID, user, "Store Icons");
+    const std::string glyphs = data.addSection(kitID, 0, "Glyphs");
+    data.addAssetItem(kitID, 0, glyphs, fileAsset("SVG"));
+    data.makeStoreKit(kitID, "Plimo Store");
+    return kitID;
+}
+
 }  // namespace plimo::test

@@ -20,5 +20,8 @@ struct DemoContent {
 
 // Seeds the demo for `user` into `data`.
 DemoContent seedDemo(CloudSyncData& data, const CloudPerson& user);
+// Adds to the demo space a kit obtained from the kit store, "Store Icons", which
+// `user` may manage (so it can be removed from the space); returns its id.
+std::string addDemoStoreKit(CloudSyncData& data, const DemoContent& demo, const CloudPerson& user);
 
 }  // namespace plimo::test

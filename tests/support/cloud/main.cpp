@@ -1,8 +1,10 @@
 // Serves the stand-in cloud service by hand, so the application can be tried on
 // one machine: `plimo-cloud [--port 9000] [--web-port 8080] [--user email:password]
-// [--page-size N] [--no-demo] [--settings-file PATH] [--notice FILE]`. Each user,
-// and each account made by sign-up, finds the demo space unless --no-demo; sign-up
-// wants passwords of six characters or more. --settings-file adds the settings that
+// [--page-size N] [--no-demo] [--store-kit] [--settings-file PATH] [--notice FILE]`.
+// Each user, and each account made by sign-up, finds the demo space unless
+// --no-demo; with --store-kit the users given on the command line also find a kit
+// from the kit store there ("Store Icons"). Sign-up wants passwords of six
+// characters or more. --settings-file adds the settings that
 // point the "local" service environment here to the settings file at PATH, keeping
 // every value already there. --notice makes the HTML in FILE every user's notice.
 // Each feedback report received prints a line. Runs until interrupted.
@@ -23,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/cloud/CloudStandIn.hpp"
+#include "tests/support/cloud/DemoSeed.hpp"
 
 namespace {
 
@@ -70,6 +73,7 @@ int main(int argc, char** argv) {
     int webPort = 8080;
     std::vector<std::string> users;
     bool demo = true;
+    bool storeKit = false;
     int pageSize = 0;
     std::string settingsFile;
     std::string noticeFile;
@@ -77,6 +81,9 @@ int main(int argc, char** argv) {
         const std::string option = argv[i];
         if (option == "--no-demo") {
             demo = false;
+            --i;
+        } else if (option == "--store-kit") {
+            storeKit = true;
             --i;
         } else if (i + 1 >= argc) {
             std::fprintf(stderr, "plimo-cloud: %s needs a value\n", option.c_str());
@@ -96,7 +103,7 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: plimo-cloud [--port N] [--web-port N] [--user email:password]... [--page-size N] "
-                         "[--no-demo] [--settings-file PATH] [--notice FILE]\n");
+                         "[--no-demo] [--store-kit] [--settings-file PATH] [--notice FILE]\n");
             return 2;
         }
     }
@@ -153,9 +160,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "plimo-cloud: --user needs email:password\n");
             return 2;
         }
-        service.addUser(user.substr(0, colon), user.substr(colon + 1));
+        const std::int64_t id = service.addUser(user.substr(0, colon), user.substr(colon + 1));
         if (demo) {
-            service.seedDemo(user.substr(0, colon));
+            const plimo::test::DemoContent content = service.seedDemo(user.substr(0, colon));
+            if (storeKit) {
+                plimo::test::addDemoStoreKit(service.data(), content, {id, user.substr(0, colon), "Tester"});
+            }
         }
         std::printf("user: %s\n", user.substr(0, colon).c_str());
     }

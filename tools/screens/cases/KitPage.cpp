@@ -24,6 +24,8 @@
 #include <fstream>
 #include <functional>
 
+#include "PlimoCore/Models/Accounts/Account.hpp"
+#include "PlimoCore/Models/Accounts/KitMember.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
@@ -39,10 +41,13 @@
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
 #include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitAccessController.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitVersionMenu.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/ReplaceDropController.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Search/ScopeSearchPage.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardPageDescription.hpp"
+#include "PlimoApp/UI/Dashboard/HomePageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorColumn.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
@@ -598,6 +603,86 @@ const ScreenCaseRegistrar registrar({
      [] { return versionMenuCase("view,edit,edit_content,view_all_content", 3); }},
     {QStringLiteral("kit"), QStringLiteral("version-menu-nine-releases"), QSize(260, 300),
      [] { return versionMenuCase("view,edit,edit_content,view_all_content", 9); }},
+});
+
+// The kit search page of "Brand Basics" over the section grid's items, searched for `query`.
+std::unique_ptr<QWidget> kitSearchPage(const std::string& query) {
+    KitPageLibrary library = kitPageLibrary("view,edit,edit_content,manage_sharelinks", 0);
+    addAssetItems(library, library.logos, 10);
+    addAssetItems(library, nullptr, 0);
+    library.session->mainMOC()->save();
+    std::unique_ptr<KitController> page = kitPageCase(library, library.draft);
+    page->goTo(SubNavPoint(KitNavPoint::search(library.draft, query)), false);
+    QCoreApplication::processEvents();
+    return page;
+}
+
+// The sharing panel of "Brand Basics" with `members` members, public or not.
+std::unique_ptr<QWidget> sharingPanel(const std::string& permissions, bool isPublic, int members) {
+    KitPageLibrary library = kitPageLibrary(permissions, 0);
+    ObjectContext& context = *library.session->mainMOC();
+    if (isPublic) {
+        library.kit->setValue("accessToken", Value(std::string("screens-token")));
+    }
+    const char* const names[] = {"Ada Lovelace", "Grace Hopper",  "Alan Kay",      "Barbara Liskov",
+                                 "Ken Thompson", "Frances Allen", "Niklaus Wirth", "Edsger Dijkstra"};
+    for (int at = 0; at < members; ++at) {
+        auto account = context.insertNewObject<Account>(std::string(Account::entityName));
+        account->setId("U" + std::to_string(at));
+        account->setName(names[at % 8]);
+        if (at % 2 == 0) {
+            account->setEmail("person" + std::to_string(at) + "@example.com");
+        }
+        auto member = context.insertNewObject<KitMember>(std::string(KitMember::entityName));
+        member->setKit(library.kit);
+        member->setAccount(account);
+        member->setRole(at == 0 ? "admin" : "collaborator");
+        member->setStatus("active");
+    }
+    context.save();
+    auto panel = std::make_unique<KitAccessController>(library.kit);
+    panel->adjustSize();
+    return panel;
+}
+
+// The space search of "Studio" before anything was searched.
+std::unique_ptr<QWidget> spaceSearchPage() {
+    KitPageLibrary library = kitPageLibrary("view", 0);
+    auto page = std::make_unique<ScopeSearchPage>();
+    page->resize(kKitPageScreenSize);
+    page->setPageDescription(HomePageDescription::make(library.kit->scope(), ScopeSearchPage::kReuseIdentifier));
+    page->setAttribute(Qt::WA_DontShowOnScreen);
+    page->show();
+    page->restoreState();
+    QCoreApplication::processEvents();
+    return page;
+}
+
+const ScreenCaseRegistrar kSearchAndSharingCases({
+    {QStringLiteral("search"), QStringLiteral("space-search-all-kits"), kKitPageScreenSize,
+     [] { return spaceSearchPage(); }},
+    {QStringLiteral("search"), QStringLiteral("kit-search-results"), kKitPageScreenSize,
+     [] { return kitSearchPage("o"); }},
+    {QStringLiteral("search"), QStringLiteral("kit-search-empty-field"), kKitPageScreenSize,
+     [] { return kitSearchPage(""); }},
+    {QStringLiteral("search"), QStringLiteral("kit-search-no-results"), kKitPageScreenSize,
+     [] { return kitSearchPage("zebra"); }},
+    {QStringLiteral("panels"),
+     QStringLiteral("sharing-public"),
+     {340, 320},
+     [] { return sharingPanel("view,manage_sharelinks,change_member_role", true, 3); }},
+    {QStringLiteral("panels"),
+     QStringLiteral("sharing-private"),
+     {340, 320},
+     [] { return sharingPanel("view,manage_sharelinks,change_member_role", false, 3); }},
+    {QStringLiteral("panels"),
+     QStringLiteral("sharing-no-manage"),
+     {340, 280},
+     [] { return sharingPanel("view", true, 1); }},
+    {QStringLiteral("panels"),
+     QStringLiteral("sharing-scrolling"),
+     {340, 480},
+     [] { return sharingPanel("view,manage_sharelinks,change_member_role", true, 8); }},
 });
 
 }  // namespace

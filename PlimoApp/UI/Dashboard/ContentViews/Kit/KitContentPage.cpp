@@ -1,23 +1,30 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitContentPage.hpp"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QWidget>
 #include <algorithm>
 
+#include "PlimoCore/Link.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Session/Session.hpp"
-#include "PlimoCore/Utilities/Browser.hpp"
+#include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/Icons.hpp"
+#include "PlimoApp/PUIKit/ModalsAndMenus/MenuController.hpp"
+#include "PlimoApp/PUIKit/NotificationController.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
+#include "PlimoApp/Pasteboard/QtPasteboard.hpp"
 #include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
 #include "PlimoApp/UI/CollectionViewCells/InlineNoteCell.hpp"
 #include "PlimoApp/UI/CollectionViewCells/TextStyleCell.hpp"
 #include "PlimoApp/UI/Dashboard/ContentPage.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitAccessController.hpp"
+#include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 
 namespace plimo::app {
@@ -32,15 +39,16 @@ KitController* hostingKitController(const QWidget& page) {
 }
 
 CellDelegate* installKitItemCells(ContentPage& page, std::function<std::shared_ptr<Item>(const QModelIndex&)> itemAt,
-                                  std::function<bool()> canEdit, std::function<void(CollectionCell&)> bind) {
+                                  std::function<bool()> canEdit, std::function<void(CollectionCell&)> bind,
+                                  std::function<QString(const QModelIndex&)> otherCell) {
     auto* cells = new CellDelegate(page.grid());
     AssetCell::registerIn(*cells);
     InlineNoteCell::registerIn(*cells);
     TextStyleCell::registerIn(*cells);
-    cells->setIdentifierForIndex([itemAt](const QModelIndex& index) {
+    cells->setIdentifierForIndex([itemAt, otherCell](const QModelIndex& index) {
         const std::shared_ptr<Item> item = itemAt(index);
         if (!item) {
-            return QString();
+            return otherCell ? otherCell(index) : QString();
         }
         if (isSupporting(item->itemType())) {
             return QString::fromLatin1(InlineNoteCell::kReuseIdentifier);
@@ -68,7 +76,40 @@ CellDelegate* installKitItemCells(ContentPage& page, std::function<std::shared_p
     return cells;
 }
 
-std::shared_ptr<Toolbar::Item> makeKitOptionsItem(std::function<std::shared_ptr<ScopeKit>()> kit, QWidget* page) {
+void openOrCopyItemLink(MenuAction action, const std::shared_ptr<Item>& item) {
+    if (!item) {
+        return;
+    }
+    const Link link = Link::web(item);
+    if (action == MenuAction::openInBrowser) {
+        (void)link.open();
+    } else {
+        (void)link.copy(QtPasteboard::general());
+    }
+}
+
+void setKitCover(const std::shared_ptr<ScopeKit>& kit, const std::shared_ptr<Asset>& asset) {
+    if (!kit || !asset) {
+        return;
+    }
+    kit->updateCover(ScopeKit::CoverImageAction::usingAsset(asset->id()), [](Result<void> result) {
+        // Banners are widgets: whatever thread the reply ends on, they are made on
+        // the GUI thread.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [result = std::move(result)] {
+                auto* banner = result.ok() ? new NotificationController(QStringLiteral("Kit cover updated"))
+                                           : new NotificationController(QStringLiteral("Error"),
+                                                                        toQString(result.error()->message));
+                banner->setObjectName(QStringLiteral("kitCoverBanner"));
+                banner->show(true);
+            },
+            Qt::AutoConnection);
+    });
+}
+
+std::shared_ptr<Toolbar::Item> makeKitOptionsItem(std::function<std::shared_ptr<ScopeKit>()> kit, QWidget* page,
+                                                  std::function<std::unique_ptr<QMenu>()> menu) {
     auto* button = new VQButton;
     button->setObjectName(QStringLiteral("kitOptions"));
     button->apply(PMButtonStyle::secondary);
@@ -77,15 +118,18 @@ std::shared_ptr<Toolbar::Item> makeKitOptionsItem(std::function<std::shared_ptr<
     button->setFixedSize(24, 24);
     QPointer<QWidget> host(page);
     QPointer<VQButton> pressed(button);
-    return std::make_shared<Toolbar::Item>(button, QStringLiteral("options"),
-                                           [kit = std::move(kit), host, pressed](Toolbar::Item&) {
-                                               KitController* controller = host ? hostingKitController(*host) : nullptr;
-                                               if (controller == nullptr || !kit() || !pressed) {
-                                                   return;
-                                               }
-                                               const std::unique_ptr<QMenu> menu = controller->makeKitMenu();
-                                               menu->exec(pressed->mapToGlobal(QPoint(0, pressed->height())));
-                                           });
+    return std::make_shared<Toolbar::Item>(
+        button, QStringLiteral("options"),
+        [kit = std::move(kit), menu = std::move(menu), host, pressed](Toolbar::Item&) {
+            KitController* controller = host ? hostingKitController(*host) : nullptr;
+            if ((!menu && controller == nullptr) || !kit() || !pressed) {
+                return;
+            }
+            const std::unique_ptr<QMenu> shown = menu ? menu() : controller->makeKitMenu();
+            if (shown) {
+                shown->exec(pressed->mapToGlobal(QPoint(0, pressed->height())));
+            }
+        });
 }
 
 std::shared_ptr<Toolbar::Item> makeShareKitItem(std::function<std::shared_ptr<ScopeKit>()> kit) {
@@ -100,10 +144,21 @@ std::shared_ptr<Toolbar::Item> makeShareKitItem(std::function<std::shared_ptr<Sc
                                                if (pressed) {
                                                    pressed->setHovered(false);
                                                }
-                                               if (const std::shared_ptr<ScopeKit> shown = kit()) {
-                                                   Browser::open(shown->inviteURL());
+                                               if (const std::shared_ptr<ScopeKit> shown = kit(); shown && pressed) {
+                                                   presentKitAccess(shown, pressed);
                                                }
                                            });
+}
+
+KitAccessController* presentKitAccess(const std::shared_ptr<ScopeKit>& kit, QWidget* source) {
+    QWidget* in = DashboardController::current();
+    if (in == nullptr) {
+        in = source->window();
+    }
+    auto* panel = new KitAccessController(kit);
+    auto* menu = new MenuController(panel);
+    menu->present(source, in, MenuController::Option::below | MenuController::Option::alignRight);
+    return panel;
 }
 
 KitNoticeBar::KitNoticeBar(QWidget* page, const QString& objectName, const QString& text)

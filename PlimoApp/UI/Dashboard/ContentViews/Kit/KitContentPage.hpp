@@ -13,9 +13,11 @@
 #include "PlimoApp/UI/Dashboard/MenuAction.hpp"
 
 class QLabel;
+class QMenu;
 class QWidget;
 
 namespace plimo {
+class Asset;
 class Item;
 class KitVersion;
 class ScopeKit;
@@ -26,25 +28,39 @@ namespace plimo::app {
 class CellDelegate;
 class CollectionCell;
 class ContentPage;
+class KitAccessController;
 class KitController;
 
 // Gives `page`'s grid the cells of kit items: a text style card for text styles and
 // fonts, an asset cell ("AssetCell", the page as its delegate, renamable when
 // `canEdit` says so) for other asset items, an inline note cell for headings and
 // notes (editable when `canEdit` says so). `itemAt`
-// names the item of a row (none: no cell); `bind`, when set, finishes each cell's
-// binding after the shared part (a page's own delegate and state).
+// names the item of a row (none: the cell `otherCell` names, when set, else no
+// cell); `bind`, when set, finishes each cell's binding after the shared part (a
+// page's own delegate and state, and the page's other cells).
 CellDelegate* installKitItemCells(ContentPage& page, std::function<std::shared_ptr<Item>(const QModelIndex&)> itemAt,
-                                  std::function<bool()> canEdit, std::function<void(CollectionCell&)> bind = nullptr);
+                                  std::function<bool()> canEdit, std::function<void(CollectionCell&)> bind = nullptr,
+                                  std::function<QString(const QModelIndex&)> otherCell = nullptr);
+
+// openInBrowser opens `item`'s web page; copyShareLink copies its address.
+void openOrCopyItemLink(MenuAction action, const std::shared_ptr<Item>& item);
+
+// Makes `asset` the cover of `kit`; a banner says how it went.
+void setKitCover(const std::shared_ptr<ScopeKit>& kit, const std::shared_ptr<Asset>& asset);
 
 // The kit page whose content page `page` is (its page controller's parent), or null.
 KitController* hostingKitController(const QWidget& page);
 
 // The options button of a kit page ("overflow_vertical", 24 by 24): it pops the
-// kit's menu up at its bottom-left corner. `kit` is read when pressed.
-std::shared_ptr<Toolbar::Item> makeKitOptionsItem(std::function<std::shared_ptr<ScopeKit>()> kit, QWidget* page);
-// The "Share Kit" button (96 by 24): opens the kit's invitation page in the browser.
+// kit's menu up at its bottom-left corner. `kit` is read when pressed. The menu is
+// `menu`'s when given, else the hosting kit page's.
+std::shared_ptr<Toolbar::Item> makeKitOptionsItem(std::function<std::shared_ptr<ScopeKit>()> kit, QWidget* page,
+                                                  std::function<std::unique_ptr<QMenu>()> menu = nullptr);
+// The "Share Kit" button (96 by 24): opens the kit's sharing panel under it.
 std::shared_ptr<Toolbar::Item> makeShareKitItem(std::function<std::shared_ptr<ScopeKit>()> kit);
+// The sharing panel of `kit` in a pop-up menu below `source`, right-aligned, over
+// the dashboard (else `source`'s window). The panel lives as long as its menu.
+KitAccessController* presentKitAccess(const std::shared_ptr<ScopeKit>& kit, QWidget* source);
 
 // One full-page message: its image, title, message, optional detail and the
 // title of its button (none: no button).

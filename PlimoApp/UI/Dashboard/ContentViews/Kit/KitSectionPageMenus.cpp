@@ -251,19 +251,7 @@ void KitSectionPage::setItemBackground(const std::optional<std::string>& value) 
     sectionMenuPush();
 }
 
-void KitSectionPage::setKitCover(const std::shared_ptr<Asset>& asset) {
-    if (!kit_ || !asset) {
-        return;
-    }
-    kit_->updateCover(ScopeKit::CoverImageAction::usingAsset(asset->id()), [](Result<void> result) {
-        // The kit reports on the main queue.
-        auto* banner = result.ok()
-                           ? new NotificationController(QStringLiteral("Kit cover updated"))
-                           : new NotificationController(QStringLiteral("Error"), toQString(result.error()->message));
-        banner->setObjectName(QStringLiteral("kitCoverBanner"));
-        banner->show(true);
-    });
-}
+void KitSectionPage::setKitCover(const std::shared_ptr<Asset>& asset) { app::setKitCover(kit_, asset); }
 
 // Menus
 

@@ -1,0 +1,377 @@
+// A signed-in user against the stand-in service: the space search and its states,
+// suggestions on the test clock, "View all" into the kit search, deleting and
+// removing kits, and the sharing panel's public link.
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "PlimoCore/Models/Accounts/ScopeKit.hpp"
+#include "PlimoApp/Misc/ContextMenus.hpp"
+#include "PlimoApp/Misc/PMMenuItem.hpp"
+#include "PlimoApp/PUIKit/AlertController.hpp"
+#include "PlimoApp/PUIKit/AppCustomizations/SearchItem.hpp"
+#include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
+#include "PlimoApp/PUIKit/LoadingOverlay.hpp"
+#include "PlimoApp/PUIKit/VQButton.hpp"
+#include "PlimoApp/PUIKit/VQTextField.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSearchController.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitsController.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitAccessController.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Search/ScopeSearchPage.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Search/SearchController.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Search/SearchResultsModel.hpp"
+#include "PlimoApp/UI/Dashboard/KitController.hpp"
+#include "tests/support/RecordingMetrics.hpp"
+#include "tests/support/app/AppCloudFlow.hpp"
+#include "tests/support/app/AppTestSupport.hpp"
+
+namespace plimo::app {
+namespace {
+
+using StandIn = test::CloudStandIn;
+
+class SearchFlow : public testing::AppCloudFlow {
+protected:
+    void seedCloud() override {
+        const std::int64_t ada = cloud_.addUser("ada@example.com", "secret1", "Ada");
+        const test::CloudPerson owner{ada, "ada@example.com", "Ada"};
+        space_ = cloud_.data().addSpace(owner, "Alpha");
+        brand_ = cloud_.data().addKit(space_, owner, "Brand");
+        icons_ = cloud_.data().addKit(space_, owner, "Icons");
+        const std::string brandSection = cloud_.data().addSection(brand_, 0, "Marks");
+        const std::string iconSection = cloud_.data().addSection(icons_, 0, "Glyphs");
+        // 25 matches in one kit and 26 in the other: one "View all" only.
+        for (int at = 1; at <= 26; ++at) {
+            const std::string name = "Logo " + std::to_string(at);
+            if (at <= 25) {
+                cloud_.data().addAssetItem(brand_, 0, brandSection, {"COLOR", name});
+            }
+            cloud_.data().addAssetItem(icons_, 0, iconSection, {"COLOR", name});
+        }
+        cloud_.data().addAssetItem(brand_, 0, brandSection, {"COLOR", "Arrow"});
+        cloud_.data().setSearchGroupLimit(25);
+    }
+
+    void SetUp() override {
+        AppCloudFlow::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        logInAndSync(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
+    }
+
+    // Ctrl+F's search page.
+    ScopeSearchPage* openSearch() {
+        dashboard()->startSpaceSearch();
+        auto* navigator = qobject_cast<SearchController*>(dashboard()->pageController()->currentPage());
+        return navigator != nullptr ? navigator->searchPage() : nullptr;
+    }
+
+    // The space searches the stand-in received: suggestion requests or item searches.
+    std::vector<StandIn::RecordedRequest> searches(bool suggestions) const {
+        std::vector<StandIn::RecordedRequest> found;
+        for (const auto& request : cloud_.requests("GET", "/v4/spaces/" + space_ + "/search")) {
+            const bool asked = std::any_of(request.query.begin(), request.query.end(), [](const auto& pair) {
+                return pair.first == "suggestions" && (pair.second == "true" || pair.second == "1");
+            });
+            if (asked == suggestions) {
+                found.push_back(request);
+            }
+        }
+        return found;
+    }
+
+    static std::string queryOf(const StandIn::RecordedRequest& request) {
+        for (const auto& [key, value] : request.query) {
+            if (key == "query") {
+                return value;
+            }
+        }
+        return {};
+    }
+
+    AlertController* alertNamed(const char* name) {
+        AlertController* alert = nullptr;
+        (void)waitFor([&] {
+            alert = dashboard()->findChild<AlertController*>(QString::fromLatin1(name));
+            return alert != nullptr && alert->isVisible();
+        });
+        return alert;
+    }
+
+    static void choose(AlertController& alert, const QString& title) {
+        for (const std::unique_ptr<AlertAction>& action : alert.actions()) {
+            if (action->title == title) {
+                QTest::mouseClick(action->button, Qt::LeftButton);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no action " << title.toStdString();
+    }
+
+    std::int64_t adaID() const { return cloud_.user("ada@example.com")->id; }
+
+    std::string space_;
+    std::string brand_;
+    std::string icons_;
+};
+
+TEST_F(SearchFlow, TheStateCellFollowsTheService) {
+    ScopeSearchPage* page = openSearch();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->stateTexts().first, QStringLiteral("Search all kits"));
+    struct Case {
+        const char* name;
+        std::optional<StandIn::Fault> fault;
+        const char* query;
+        QString title;
+    };
+    const Case cases[] = {
+        {"nothing found", std::nullopt, "zebra", "No results for 'zebra'"},
+        {"a refusal", StandIn::errorEnvelope(1, "Nope"), "logo", "There was a problem searching. Try again"},
+        {"no connection", StandIn::closeConnection(), "logo", "Search unavailable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.fault) {
+            cloud_.injectFault("GET", "/v4/spaces/" + space_ + "/search", *c.fault);
+        }
+        page->search(QString::fromLatin1(c.query));
+        EXPECT_EQ(page->state(), ScopeSearchPage::State::loading);
+        EXPECT_TRUE(waitFor([&] { return page->state() != ScopeSearchPage::State::loading; }));
+        EXPECT_EQ(page->stateTexts().first, c.title);
+    }
+    cloud_.clearFaults();
+}
+
+TEST_F(SearchFlow, ResultsGroupByKitCountAndSelectTheFirst) {
+    ScopeSearchPage* page = openSearch();
+    ASSERT_NE(page, nullptr);
+    page->search(QStringLiteral("  logo "));
+    EXPECT_EQ(page->title(), QStringLiteral("Results for \"logo\"")) << "trimmed in the title";
+    ASSERT_TRUE(waitFor([&] { return page->results()->hasResults(); }));
+    EXPECT_EQ(page->searchQuery(), std::optional<QString>(QStringLiteral("  logo "))) << "stored as given";
+    ASSERT_EQ(searches(false).size(), 1u);
+    EXPECT_EQ(queryOf(searches(false).front()), "logo") << "sent trimmed";
+    QStringList titles = page->results()->groupTitles();
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (QStringList{"Brand", "Icons"}));
+    EXPECT_EQ(page->counts().at(brand_), 25);
+    EXPECT_EQ(page->counts().at(icons_), 26);
+    ASSERT_EQ(page->itemSelection().count(), 1u) << "the first result reaches the inspector";
+    EXPECT_EQ(page->itemSelection().firstItem(), page->results()->item(page->results()->firstItemRow()));
+}
+
+TEST_F(SearchFlow, AHeaderOffersViewAllAbove25) {
+    SearchHeaderView header;
+    header.setCount(25);
+    EXPECT_FALSE(header.isViewAllShown());
+    header.setCount(26);
+    EXPECT_TRUE(header.isViewAllShown());
+    EXPECT_EQ(header.viewAllButton()->text(), QStringLiteral("View all 26"));
+}
+
+TEST_F(SearchFlow, SuggestionsWaitForTypingToPause) {
+    test::RecordingMetrics metrics;
+    ScopeSearchPage* page = openSearch();
+    ASSERT_NE(page, nullptr);
+    VQTextField* field = page->searchField()->textField();
+    ASSERT_TRUE(waitFor([&] { return page->searchField()->isFirstResponder(); }));
+    QTest::keyClicks(field, QStringLiteral("  "));
+    testing::testClock().advance(0.2);
+    EXPECT_TRUE(searches(true).empty()) << "spaces only ask nothing";
+    field->clear();
+    QTest::keyClick(field, Qt::Key_L);
+    testing::testClock().advance(0.05);
+    QTest::keyClick(field, Qt::Key_O);
+    testing::testClock().advance(0.1);
+    ASSERT_TRUE(waitFor([&] { return !searches(true).empty(); }));
+    ASSERT_EQ(searches(true).size(), 1u) << "one request for the burst";
+    EXPECT_EQ(queryOf(searches(true).front()), "lo");
+    ASSERT_TRUE(waitFor([&] { return page->searchField()->suggestions().size() > 1; }));
+    const SuggestionSections& rows = page->searchField()->suggestions();
+    EXPECT_EQ(rows[0].front().displayString, QStringLiteral("lo")) << "the typed text first";
+    EXPECT_EQ(rows[1].front().displayString, QStringLiteral("Logo"));
+    page->searchField()->selectSuggestion(IndexPath{1, 0});
+    EXPECT_EQ(field->text(), QStringLiteral("Logo"));
+    ASSERT_TRUE(waitFor([&] { return page->results()->hasResults(); }));
+    EXPECT_EQ(queryOf(searches(false).back()), "logo") << "the token is searched";
+    const std::vector<test::RecordingMetrics::Event> events = metrics.events();
+    EXPECT_NE(std::find(events.begin(), events.end(),
+                        test::RecordingMetrics::Event{"Used Search Suggestion", {{"context", "Space"}}}),
+              events.end());
+    // Clearing empties the results and shows "Search all kits" again.
+    page->searchField()->cancelButtonSelected();
+    EXPECT_FALSE(page->results()->hasResults());
+    EXPECT_EQ(page->stateTexts().first, QStringLiteral("Search all kits"));
+}
+
+TEST_F(SearchFlow, AnAnswerForOlderTextIsDropped) {
+    ScopeSearchPage* page = openSearch();
+    ASSERT_NE(page, nullptr);
+    VQTextField* field = page->searchField()->textField();
+    ASSERT_TRUE(waitFor([&] { return page->searchField()->isFirstResponder(); }));
+    cloud_.injectFault("GET", "/v4/spaces/" + space_ + "/search", StandIn::delayed(std::chrono::milliseconds(500)));
+    QTest::keyClicks(field, QStringLiteral("lo"));
+    testing::testClock().advance(0.1);
+    ASSERT_TRUE(waitFor([&] { return searches(true).size() == 1u; }));
+    QTest::keyClick(field, Qt::Key_G);  // "log" while "lo" is still being answered
+    testing::testClock().advance(0.1);
+    ASSERT_TRUE(waitFor([&] { return searches(true).size() == 2u; }));
+    ASSERT_TRUE(waitFor([&] { return page->searchField()->suggestions().size() > 1; }));
+    for (const std::vector<Suggestion>& section : page->searchField()->suggestions()) {
+        for (const Suggestion& row : section) {
+            EXPECT_TRUE(row.displayString.startsWith(QStringLiteral("log"), Qt::CaseInsensitive))
+                << row.displayString.toStdString();
+        }
+    }
+}
+
+TEST_F(SearchFlow, ViewAllOpensTheKitSearchWithTheQuery) {
+    ScopeSearchPage* page = openSearch();
+    ASSERT_NE(page, nullptr);
+    page->search(QStringLiteral("logo"));
+    ASSERT_TRUE(waitFor([&] { return page->results()->hasResults(); }));
+    const std::vector<SearchResultsModel::Group>& groups = page->results()->groups();
+    const auto icons = std::find_if(groups.begin(), groups.end(), [](const auto& g) { return g.title == "Icons"; });
+    ASSERT_NE(icons, groups.end());
+    const int group = static_cast<int>(icons - groups.begin());
+    int headerRow = -1;
+    for (int row = 0; row < page->results()->rowCount(); ++row) {
+        if (page->results()->rowKind(row) == SearchResultsModel::RowKind::header &&
+            page->results()->groupOf(row) == group) {
+            headerRow = row;
+        }
+    }
+    ASSERT_GE(headerRow, 0);
+    const QModelIndex headerIndex = page->results()->index(headerRow);
+    page->grid()->scrollTo(headerIndex, QAbstractItemView::PositionAtTop);
+    auto* cells = qobject_cast<CellDelegate*>(page->grid()->itemDelegate());
+    ASSERT_NE(cells, nullptr);
+    SearchHeaderView* header = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        header = dynamic_cast<SearchHeaderView*>(cells->cellForIndex(headerIndex));
+        return header != nullptr && header->isViewAllShown() && header->viewAllButton()->isVisible();
+    }));
+    EXPECT_EQ(header->viewAllButton()->text(), QStringLiteral("View all 26"));
+    QTest::mouseClick(header->viewAllButton(), Qt::LeftButton);
+    auto* kitPage = qobject_cast<KitController*>(dashboard()->pageController()->currentPage());
+    ASSERT_NE(kitPage, nullptr);
+    auto* search = qobject_cast<KitSearchController*>(kitPage->contentPageController()->currentPage());
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->searchItem()->textField()->text(), QStringLiteral("logo"));
+    // The matches group under their section once the kit's content is here.
+    EXPECT_TRUE(waitFor([&] { return search->results()->groupTitles() == QStringList{QStringLiteral("Glyphs")}; }));
+    search->searchItem()->textField()->selectAll();
+    QTest::keyClicks(search->searchItem()->textField(), QStringLiteral("type:color"));
+    EXPECT_EQ(search->results()->groupTitles(), QStringList{QStringLiteral("Glyphs")});
+}
+
+TEST_F(SearchFlow, DeletingTheShownKitPushesAndShowsTheKitList) {
+    ASSERT_NE(openKit(brand_, space_), nullptr);
+    const std::shared_ptr<ScopeKit> kit = ScopeKit::fetch(brand_, space_);
+    dashboard()->confirmDeleteKit(kit);
+    AlertController* alert = alertNamed("deleteKitAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->titleLabel()->text(), QStringLiteral("Are you sure you want to delete this Kit?"));
+    choose(*alert, QStringLiteral("Cancel"));
+    EXPECT_EQ(kit->status(), "active") << "cancel changes nothing";
+    // The kit menu's entry asks the same.
+    const std::unique_ptr<QMenu> menu = kitContextMenu(kit);
+    QAction* entry = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == QStringLiteral("Delete Kit")) {
+            entry = action;
+        }
+    }
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    alert = alertNamed("deleteKitAlert");
+    ASSERT_NE(alert, nullptr);
+    choose(*alert, QStringLiteral("Delete Kit"));
+    EXPECT_NE(homePage<KitsController>(), nullptr) << "the space's kit list replaces the kit's page";
+    EXPECT_TRUE(waitFor([&] { return cloud_.data().kitAsSeenBy(brand_, adaID()).value("status", "") == "deleted"; }))
+        << "the push reaches the service";
+}
+
+TEST_F(SearchFlow, DeletingAnotherKitLeavesTheShownPage) {
+    KitController* shown = openKit(brand_, space_);
+    ASSERT_NE(shown, nullptr);
+    dashboard()->confirmDeleteKit(ScopeKit::fetch(icons_, space_));
+    AlertController* alert = alertNamed("deleteKitAlert");
+    ASSERT_NE(alert, nullptr);
+    choose(*alert, QStringLiteral("Delete Kit"));
+    EXPECT_EQ(dashboard()->pageController()->currentPage(), shown);
+    EXPECT_TRUE(waitFor([&] { return cloud_.data().kitAsSeenBy(icons_, adaID()).value("status", "") == "deleted"; }));
+}
+
+TEST_F(SearchFlow, AFailedRemovalShowsTheServicesMessageAndTheOverlayGoes) {
+    const std::shared_ptr<ScopeKit> kit = ScopeKit::fetch(icons_, space_);
+    ASSERT_NE(kit, nullptr);
+    cloud_.injectFault("DELETE", "/v4/kits/" + space_ + "/" + icons_, StandIn::errorEnvelope(2, "Not yours"));
+    // The kit menu offers the entry for store kits; its action reaches the dashboard.
+    PMMenuItem entry(QStringLiteral("Remove Kit From Space"), dashboard(),
+                     QByteArrayLiteral("menuAction_removePurchase"), kit);
+    ASSERT_TRUE(entry.send());
+    AlertController* confirm = alertNamed("removePurchaseAlert");
+    ASSERT_NE(confirm, nullptr);
+    choose(*confirm, QStringLiteral("Remove Kit"));
+    EXPECT_NE(dashboard()->findChild<LoadingOverlay*>(QStringLiteral("removePurchaseOverlay")), nullptr);
+    AlertController* failed = alertNamed("removePurchaseFailedAlert");
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->titleLabel()->text(), QStringLiteral("Unable to remove purchase"));
+    EXPECT_TRUE(failed->messageLabel()->text().contains(QStringLiteral("Not yours")));
+    testing::testClock().advance(LoadingOverlay::kFadeDuration + 0.1);
+    EXPECT_TRUE(waitFor(
+        [&] { return dashboard()->findChild<LoadingOverlay*>(QStringLiteral("removePurchaseOverlay")) == nullptr; }));
+}
+
+TEST_F(SearchFlow, TheSharingPanelRevokesEnablesAndCopiesThePublicLink) {
+    KitController* kitPage = openKit(brand_, space_);
+    ASSERT_NE(kitPage, nullptr);
+    const std::shared_ptr<ScopeKit> kit = ScopeKit::fetch(brand_, space_);
+    VQButton* share = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        share = kitPage->findChild<VQButton*>(QStringLiteral("shareKit"));
+        return share != nullptr && share->isVisible();
+    }));
+    QTest::mouseClick(share, Qt::LeftButton);
+    QPointer<KitAccessController> panel;
+    ASSERT_TRUE(waitFor([&] {
+        panel = dashboard()->window()->findChild<KitAccessController*>();
+        return panel != nullptr;
+    }));
+    // The stand-in's kits start public: revoking asks first.
+    ASSERT_TRUE(waitFor([&] { return panel->settingsButton()->text() == "Disable public access"; }));
+    QTest::mouseClick(panel->settingsButton(), Qt::LeftButton);
+    AlertController* revoke = alertNamed("revokeAccessAlert");
+    ASSERT_NE(revoke, nullptr);
+    choose(*revoke, QStringLiteral("Continue"));
+    ASSERT_TRUE(waitFor([&] { return !kit->accessToken().has_value(); }));
+    EXPECT_TRUE(cloud_.data().kitAsSeenBy(brand_, adaID())["token"].is_null());
+    // The panel again (its menu closed under the alert): now it enables.
+    ASSERT_TRUE(waitFor([&] { return dashboard()->window()->findChild<KitAccessController*>() == nullptr; }));
+    QTest::mouseClick(share, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] {
+        panel = dashboard()->window()->findChild<KitAccessController*>();
+        return panel != nullptr;
+    })) << "share visible "
+        << share->isVisible() << " enabled " << share->isEnabled();
+    ASSERT_TRUE(waitFor([&] {
+        return panel != nullptr && panel->settingsButton()->isEnabled() &&
+               panel->settingsButton()->text() == "Enable public access";
+    }));
+    QTest::mouseClick(panel->settingsButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return kit->accessToken().has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return panel->settingsButton()->text() == "Disable public access"; }));
+    EXPECT_TRUE(cloud_.data().kitAsSeenBy(brand_, adaID())["token"].is_string());
+    QTest::mouseClick(panel->copyLinkButton(), Qt::LeftButton);
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(QString::fromStdString(*kit->accessToken())));
+}
+
+}  // namespace
+}  // namespace plimo::app
