@@ -5,6 +5,7 @@
 #include "Platform/Store/ObjectContext.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
+#include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/ModelDefinition.hpp"
 #include "PlimoCore/Session/ManagedObjectContext.hpp"
 #include "PlimoCore/Session/Session.hpp"
@@ -49,6 +50,18 @@ std::shared_ptr<Scope> makeScreensSpace(ObjectContext& context, const std::strin
     space->setAccessStatus("active");
     space->setAccessRole("admin");
     return space;
+}
+
+std::shared_ptr<ScopeKit> makeScreensKit(ObjectContext& context, const std::shared_ptr<Scope>& space,
+                                         const std::string& id, const std::string& name) {
+    auto kit = context.insertNewObject<ScopeKit>(std::string(ScopeKit::entityName));
+    kit->setKitID(id);
+    kit->setName(name);
+    kit->setScope(space);
+    kit->setStatus("active");
+    kit->setAccessStatus("active");
+    kit->setAccessRole("admin");
+    return kit;
 }
 
 }  // namespace plimo::app::screens

@@ -13,6 +13,7 @@
 namespace plimo {
 class ObjectContext;
 class Scope;
+class ScopeKit;
 class Session;
 }  // namespace plimo
 
@@ -40,5 +41,9 @@ std::shared_ptr<Session> makeScreensSession();
 
 // An active space in `context` that the user administers, its id also its uuid.
 std::shared_ptr<Scope> makeScreensSpace(ObjectContext& context, const std::string& id, const std::string& name);
+
+// An active kit of `space` in `context` that the user administers.
+std::shared_ptr<ScopeKit> makeScreensKit(ObjectContext& context, const std::shared_ptr<Scope>& space,
+                                         const std::string& id, const std::string& name);
 
 }  // namespace plimo::app::screens

@@ -145,7 +145,7 @@ public:
                 plain.append(text.substr(i, end - i));
                 i = end;
             } else if ((c == '*' || c == '_') && runLength(text, i) == 1) {
-                if (const auto close = closingEmphasisMarker(text, i)) {
+                if (const auto close = closingMarkers(text, i, 1)) {
                     flush();
                     append(text.substr(i + 1, *close - i - 1), emphasis(attributes));
                     i = *close + 1;
@@ -154,7 +154,7 @@ public:
                     ++i;
                 }
             } else if ((c == '*' || c == '_') && runLength(text, i) >= 2) {
-                if (const auto close = closingStrongMarkers(text, i)) {
+                if (const auto close = closingMarkers(text, i, 2)) {
                     flush();
                     append(text.substr(i + 2, *close - i - 2), strong(attributes));
                     i = *close + 2;
@@ -223,13 +223,15 @@ private:
         return at + run;
     }
 
-    // Where the two markers that close the strong span opened at `at` start, if any.
-    // A span holds text, starts and ends with a non-space, and "__" stands outside
-    // words (snake__case stays text). A longer closing run closes with its last two
-    // markers, so the others stay inside ("**a***" is a bold "a*").
-    static std::optional<std::size_t> closingStrongMarkers(std::string_view text, std::size_t at) {
+    // Where the closing markers of the span opened at `at` start, if any: `width` 2
+    // for strong text, 1 for emphasis. A span holds text, starts and ends with a
+    // non-space, and "_" stands outside words (snake__case, snake_case stay text). A
+    // longer closing run closes strong text with its last two markers, so the others
+    // stay inside ("**a***" is a bold "a*"); emphasis passes over runs of two or more,
+    // which belong to strong text.
+    static std::optional<std::size_t> closingMarkers(std::string_view text, std::size_t at, std::size_t width) {
         const char marker = text[at];
-        const std::size_t start = at + 2;
+        const std::size_t start = at + width;
         if (start >= text.size() || isSpace(text[start])) {
             return std::nullopt;
         }
@@ -251,48 +253,11 @@ private:
                 continue;
             }
             const std::size_t run = runLength(text, j);
+            const bool closes = width == 2 ? run >= 2 : run == 1;
             const bool afterText = !isSpace(text[j - 1]);
             const bool wordEnds = marker != '_' || j + run >= text.size() || !isWordCharacter(text[j + run]);
-            if (run >= 2 && afterText && wordEnds) {
-                return j + run - 2;
-            }
-            j += run;
-        }
-        return std::nullopt;
-    }
-
-    // Where the marker that closes the emphasis opened by the single marker at `at`
-    // is, if any. Like strong text, a span holds text, starts and ends with a
-    // non-space, and "_" stands outside words ("snake_case" stays text); runs of two
-    // or more markers inside belong to strong text and are passed over.
-    static std::optional<std::size_t> closingEmphasisMarker(std::string_view text, std::size_t at) {
-        const char marker = text[at];
-        const std::size_t start = at + 1;
-        if (start >= text.size() || isSpace(text[start])) {
-            return std::nullopt;
-        }
-        if (marker == '_' && at > 0 && isWordCharacter(text[at - 1])) {
-            return std::nullopt;
-        }
-        std::size_t j = start + 1;
-        while (j < text.size()) {
-            if (text[j] == '`') {
-                j = codeSpanEnd(text, j);
-                continue;
-            }
-            if (text[j] == '\\' && j + 1 < text.size()) {
-                j += 2;
-                continue;
-            }
-            if (text[j] != marker) {
-                ++j;
-                continue;
-            }
-            const std::size_t run = runLength(text, j);
-            const bool afterText = !isSpace(text[j - 1]);
-            const bool wordEnds = marker != '_' || j + 1 >= text.size() || !isWordCharacter(text[j + 1]);
-            if (run == 1 && afterText && wordEnds) {
-                return j;
+            if (closes && afterText && wordEnds) {
+                return j + run - width;
             }
             j += run;
         }

@@ -73,13 +73,7 @@ std::unique_ptr<QWidget> dashboardCase(DashboardScene scene) {
     auto studio = makeScreensSpace(context, "1", "Studio");
     makeScreensSpace(context, "2", "Marketing");
     for (const char* name : {"Brand Basics", "Icons", "Illustrations"}) {
-        auto kit = context.insertNewObject<ScopeKit>(std::string(ScopeKit::entityName));
-        kit->setKitID(name);
-        kit->setName(name);
-        kit->setScope(studio);
-        kit->setStatus("active");
-        kit->setAccessStatus("active");
-        kit->setAccessRole("admin");
+        auto kit = makeScreensKit(context, studio, name, name);
     }
     studio->setLastUsed(Date(std::chrono::seconds(1'000'000'000)));
     context.save();

@@ -72,13 +72,7 @@ DropsLibrary dropsLibrary(const std::string& permissions, int trashed) {
     made.session = makeScreensSession();
     ObjectContext& context = *made.session->mainMOC();
     auto space = makeScreensSpace(context, "S1", "Studio");
-    made.kit = context.insertNewObject<ScopeKit>(std::string(ScopeKit::entityName));
-    made.kit->setKitID("K1");
-    made.kit->setName("Brand Basics");
-    made.kit->setScope(space);
-    made.kit->setStatus("active");
-    made.kit->setAccessStatus("active");
-    made.kit->setAccessRole("admin");
+    made.kit = makeScreensKit(context, space, "K1", "Brand Basics");
     made.kit->setPermissions(permissions);
     made.draft = context.insertNewObject<KitVersion>(KitVersion::entityName);
     made.draft->setKitID("K1");

@@ -75,13 +75,7 @@ KitPageLibrary kitPageLibrary(const std::string& permissions, int releases, std:
     ObjectContext& context = *made.session->mainMOC();
     auto space = makeScreensSpace(context, "S1", "Studio");
     const auto addKit = [&](const std::string& id, const std::string& name) {
-        auto kit = context.insertNewObject<ScopeKit>(std::string(ScopeKit::entityName));
-        kit->setKitID(id);
-        kit->setName(name);
-        kit->setScope(space);
-        kit->setStatus("active");
-        kit->setAccessStatus("active");
-        kit->setAccessRole("admin");
+        auto kit = makeScreensKit(context, space, id, name);
         kit->setPermissions(permissions);
         kit->setUseVersion(useVersion);
         return kit;

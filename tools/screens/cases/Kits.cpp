@@ -38,13 +38,7 @@ std::shared_ptr<Scope> kitsLibrary(const std::vector<const char*>& kits, int fav
     studio->setPermissions(permissions);
     int index = 0;
     for (const char* name : kits) {
-        auto kit = context.insertNewObject<ScopeKit>(std::string(ScopeKit::entityName));
-        kit->setKitID(name);
-        kit->setName(name);
-        kit->setScope(studio);
-        kit->setStatus("active");
-        kit->setAccessStatus("active");
-        kit->setAccessRole("admin");
+        auto kit = makeScreensKit(context, studio, name, name);
         kit->setCount_members(index + 1);
         kit->setAccessIsFavorite(index < favorites);
         if (index == 2) {

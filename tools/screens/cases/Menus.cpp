@@ -36,13 +36,7 @@ MenusLibrary& menusLibrary() {
         library.session = makeScreensSession();
         ObjectContext& context = *library.session->mainMOC();
         auto space = makeScreensSpace(context, "S1", "Studio");
-        library.kit = context.insertNewObject<ScopeKit>(std::string(ScopeKit::entityName));
-        library.kit->setKitID("K1");
-        library.kit->setName("Brand Basics");
-        library.kit->setScope(space);
-        library.kit->setStatus("active");
-        library.kit->setAccessStatus("active");
-        library.kit->setAccessRole("admin");
+        library.kit = makeScreensKit(context, space, "K1", "Brand Basics");
         library.kit->setPermissions("view,edit,delete,edit_content");
         library.draft = context.insertNewObject<KitVersion>(KitVersion::entityName);
         library.draft->setKitID("K1");

@@ -48,13 +48,7 @@ PanelsLibrary panelsLibrary(const std::vector<const char*>& kits, const std::str
         library.scopes.push_back(scope);
     }
     for (const char* name : kits) {
-        auto kit = context.insertNewObject<ScopeKit>(std::string(ScopeKit::entityName));
-        kit->setKitID(name);
-        kit->setName(name);
-        kit->setScope(library.scopes.front());
-        kit->setStatus("active");
-        kit->setAccessStatus("active");
-        kit->setAccessRole("admin");
+        auto kit = makeScreensKit(context, library.scopes.front(), name, name);
         kit->setPermissions("view,edit_content");
         kit->setUseVersion(0);
         auto draft = context.insertNewObject<KitVersion>(std::string(KitVersion::entityName));
