@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QUrl>
 #include <algorithm>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "PlimoCore/Errors/SyncError.hpp"
@@ -170,8 +172,8 @@ TEST_F(ContextMenus, CopyAsListsTheCutsSVGCodeAndExportAndCopiesACut) {
     ASSERT_EQ(files.size(), 1) << loggedMessages().back();
     EXPECT_TRUE(files.front().toLocalFile().endsWith(QStringLiteral(".png")));
     EXPECT_EQ(metrics.events(), (std::vector<test::RecordingMetrics::Event>{{"Copied Assets", {{"type", "PNG"}}}}));
-    EXPECT_TRUE(std::any_of(loggedMessages().begin(), loggedMessages().end(),
-                            [](const std::string& line) { return line == "Copied asset as PNG"; }));
+    const std::vector<std::string> logged = loggedMessages();
+    EXPECT_NE(std::find(logged.begin(), logged.end(), "Copied asset as PNG"), logged.end());
 
     EXPECT_EQ(copyAsMenu(placeAsset(*draft, "f", "Logo")), nullptr) << "not downloaded";
     EXPECT_EQ(copyAsMenu(makeItem(*draft, "n", ItemType::inlineNote)), nullptr) << "no asset";
