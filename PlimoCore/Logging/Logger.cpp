@@ -312,7 +312,12 @@ void Logger::replaceDestinations(std::shared_ptr<const DestinationList> next) {
         state.destinations = std::move(next);
         lowestLevel_.store(lowestLevelOf(*state.destinations), std::memory_order_relaxed);
     }
+    // What the previous destinations still hold is written before anyone reads the
+    // log or the next list writes to the same file (their lines would interleave).
     // `previous` may hold the last references; destinations go away outside the lock.
+    if (previous) {
+        (void)drain(*previous, kReplacedDrainSeconds);
+    }
 }
 
 void Logger::setupLogs(const LogSetup& setup) {
@@ -370,16 +375,17 @@ void Logger::applyDebugMode(bool debugMode) {
     lowestLevel_.store(lowestLevelOf(*state.destinations), std::memory_order_relaxed);
 }
 
-bool Logger::flush(std::int64_t seconds) {
-    const auto list = destinations();
-    if (list->empty()) {
+bool Logger::flush(std::int64_t seconds) { return drain(*destinations(), seconds); }
+
+bool Logger::drain(const DestinationList& list, std::int64_t seconds) {
+    if (list.empty()) {
         return true;
     }
     // The longest wait that still fits the clock's nanoseconds.
     constexpr std::int64_t kMaxSeconds = 9'223'372'036;
     const auto timeout = std::chrono::seconds(std::clamp<std::int64_t>(seconds, 0, kMaxSeconds));
     DispatchGroup group;
-    for (const auto& destination : *list) {
+    for (const auto& destination : list) {
         group.async(destination->queue(), [] {});
     }
     return group.waitFor(std::chrono::duration_cast<std::chrono::steady_clock::duration>(timeout));

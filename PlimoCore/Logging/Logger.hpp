@@ -147,8 +147,14 @@ public:
 private:
     static bool passes(Level level) { return static_cast<int>(level) >= lowestLevel(); }
     static void deliver(Level level, std::string message, const Extra& extra, const Location& location);
-    // Swaps in `next` and recomputes the lowest level from it.
+    // Swaps in `next`, recomputes the lowest level from it, and waits (bounded) for
+    // what the previous destinations still had queued.
     static void replaceDestinations(std::shared_ptr<const DestinationList> next);
+    // Waits until each of `list`'s queues has run what was queued before the call, for
+    // at most `seconds`; false when the time ran out.
+    static bool drain(const DestinationList& list, std::int64_t seconds);
+    // A replaced destination that is still writing after this long is left to finish alone.
+    static constexpr std::int64_t kReplacedDrainSeconds = 10;
 
     static inline std::atomic<int> lowestLevel_{kNoDestinationLevel};
 };

@@ -1,7 +1,10 @@
 #include <any>
 #include <atomic>
+#include <chrono>
 #include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -320,6 +323,27 @@ TEST(Logger, ErrorReportDestinationNeedsAValidAddress) {
             EXPECT_EQ(log.find(key), std::string::npos) << "the key never reaches the log";
         }
     }
+}
+
+// A destination taken out of the list still writes what it was given before, and
+// does so before the call that replaced it returns: a log read (or a new file
+// destination on the same file) after a setup never meets a late line.
+TEST(Logger, AReplacedDestinationFinishesWhatItHoldsBeforeTheReplacementReturns) {
+    class SlowRecorder : public RecordingDestination {
+    protected:
+        void write(const LogRecord& record) override {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a slow disk
+            RecordingDestination::write(record);
+        }
+    };
+    const LoggerReset reset;
+    Logger::setSynchronous(false);
+    const auto slow = std::make_shared<SlowRecorder>();
+    Logger::addDestination(slow);
+    log::info("first");
+    log::info("second");
+    Logger::removeAllDestinations();
+    EXPECT_EQ(slow->messages(), (std::vector<std::string>{"first", "second"}));
 }
 
 TEST(Logger, DebugModeRetunesFileAndConsoleDestinations) {
