@@ -31,6 +31,7 @@
 #include "PlimoApp/MainQueueBinding.hpp"
 #include "PlimoApp/Misc/ItemSelection.hpp"
 #include "PlimoApp/UI/Dashboard/Inspectors/MultiItemInspector.hpp"
+#include "bench/support/InMemoryCatalog.hpp"
 
 namespace {
 
@@ -55,15 +56,9 @@ struct MultiLibrary {
 
 MultiLibrary& multiLibrary() {
     static MultiLibrary made = [] {
-        if (!Config::currentIfInstalled()) {
-            Config::setup(
-                Config(Config::Service::production(),
-                       {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 1},
-                       "com.plimoapp.Plimo"));
-        }
+        bench::setUpBenchConfig();
         MultiLibrary library;
-        auto stack = ManagedObjectContext::make({}, ManagedObjectContext::StoreType::inMemory, currentModel());
-        library.session = std::make_shared<Session>("42", std::nullopt, stack);
+        library.session = std::make_shared<Session>("42", std::nullopt, bench::inMemoryCatalog());
         Session::setCurrent(library.session);
         library.session->setSyncEnabled(false);
         ObjectContext& main = library.main();

@@ -64,6 +64,7 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/GallerySource.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitPageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
+#include "bench/support/InMemoryCatalog.hpp"
 
 namespace {
 
@@ -123,15 +124,9 @@ struct SectionLibrary {
 
 SectionLibrary& sectionLibrary() {
     static SectionLibrary made = [] {
-        if (!Config::currentIfInstalled()) {
-            Config::setup(
-                Config(Config::Service::production(),
-                       {.name = "Plimo", .bundleID = "com.plimoapp.Plimo", .version = "1.0", .buildNumber = 1},
-                       "com.plimoapp.Plimo"));
-        }
+        bench::setUpBenchConfig();
         SectionLibrary library;
-        auto stack = ManagedObjectContext::make({}, ManagedObjectContext::StoreType::inMemory, currentModel());
-        library.session = std::make_shared<Session>("42", std::nullopt, stack);
+        library.session = std::make_shared<Session>("42", std::nullopt, bench::inMemoryCatalog());
         Session::setCurrent(library.session);
         library.session->setSyncEnabled(false);
         ObjectContext& main = library.main();
