@@ -66,11 +66,11 @@ std::string Digest::ofFile(Algorithm algorithm, const std::filesystem::path& pat
 
 std::string hexString(std::string_view bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(bytes.size() * 2);
+    std::string text(bytes.size() * 2, '\0');
+    char* out = text.data();
     for (const unsigned char byte : bytes) {
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 0x0f];
+        *out++ = kDigits[byte >> 4];
+        *out++ = kDigits[byte & 0x0f];
     }
     return text;
 }

@@ -77,7 +77,11 @@ struct Transfer {
     HttpClient::ProgressHandler progress;
 
     CURL* easy = nullptr;
-    curl_slist* headerList = nullptr;
+    // The header lines, each ended by a NUL, and the list nodes curl reads them
+    // through: two allocations per transfer rather than two per line, as
+    // curl_slist_append would make. Rebuilt only when the transfer starts again.
+    std::string headerLines;
+    std::vector<curl_slist> headerNodes;
     char errorText[CURL_ERROR_SIZE] = {};
     std::FILE* upload = nullptr;
     int downloadDescriptor = -1;
@@ -103,7 +107,6 @@ struct Transfer {
         if (easy != nullptr) {
             curl_easy_cleanup(easy);
         }
-        curl_slist_free_all(headerList);
         if (upload != nullptr) {
             std::fclose(upload);
         }
@@ -150,11 +153,15 @@ std::size_t readBody(char* buffer, std::size_t size, std::size_t count, void* co
     return read;
 }
 
+constexpr std::size_t kUsualHeaderCount = 12;
+
 std::size_t readHeader(char* data, std::size_t size, std::size_t count, void* context) {
     auto* transfer = static_cast<Transfer*>(context);
     const std::string_view line(data, size * count);
     if (line.starts_with("HTTP/")) {
         transfer->response.headers.clear();  // a new answer, e.g. after "100 Continue"
+        // Room for a usual answer's headers at once, rather than growing by doubling.
+        transfer->response.headers.reserve(kUsualHeaderCount);
     } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
         transfer->response.headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
     }
@@ -183,6 +190,35 @@ int reportProgress(void* context, curl_off_t downloadTotal, curl_off_t downloade
     transfer->reportedAt = now;
     transfer->delivery->async([handler = transfer->progress, progress] { handler(progress); });
     return 0;
+}
+
+// Lays the request's header lines out in `transfer` and links its list nodes to
+// them; the list stays valid while the transfer owns it.
+void layOutCurlHeaderList(Transfer& transfer) {
+    // No "Expect: 100-continue" round trip before bodies.
+    constexpr std::string_view kNoExpect = "Expect:";
+    const HttpHeaders& headers = transfer.request.headers;
+    std::size_t bytes = kNoExpect.size() + 1;
+    for (const auto& [name, value] : headers) {
+        bytes += name.size() + 2 + value.size() + 1;
+    }
+    std::string& lines = transfer.headerLines;
+    std::vector<curl_slist>& nodes = transfer.headerNodes;
+    lines.clear();
+    lines.reserve(bytes);  // the nodes point into it, so it must not move once filled
+    nodes.assign(headers.size() + 1, curl_slist{});
+    for (std::size_t i = 0; i <= headers.size(); ++i) {
+        nodes[i].data = lines.data() + lines.size();
+        nodes[i].next = i < headers.size() ? &nodes[i + 1] : nullptr;
+        if (i == headers.size()) {
+            lines.append(kNoExpect);
+        } else {
+            // curl drops a header written "Name:" with nothing after it; "Name;" sends it empty.
+            const auto& [name, value] = headers[i];
+            lines.append(name).append(value.empty() ? ";" : ": ").append(value);
+        }
+        lines.push_back('\0');
+    }
 }
 
 }  // namespace
@@ -391,15 +427,8 @@ bool HttpClient::Impl::configure(Transfer& transfer) {
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
     }
 
-    std::string line;
-    for (const auto& [name, value] : request.headers) {
-        // curl drops a header written "Name:" with nothing after it; "Name;" sends it empty.
-        line.assign(name).append(value.empty() ? ";" : ": ").append(value);
-        transfer.headerList = curl_slist_append(transfer.headerList, line.c_str());
-    }
-    // No "Expect: 100-continue" round trip before bodies.
-    transfer.headerList = curl_slist_append(transfer.headerList, "Expect:");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headerList);
+    layOutCurlHeaderList(transfer);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headerNodes.data());
 
     const std::string& method = request.method;
     if (request.bodyFile) {
@@ -516,7 +545,6 @@ bool HttpClient::Impl::followRedirect(std::unique_ptr<Transfer>& transfer) {
     transfer->lastProgress = {};
     transfer->reportedProgress = {};
     transfer->errorText[0] = '\0';
-    curl_slist_free_all(std::exchange(transfer->headerList, nullptr));
     start(std::move(transfer));
     return true;
 }
@@ -551,9 +579,13 @@ void HttpClient::Impl::finish(std::unique_ptr<Transfer> transfer, std::optional<
     if (transfer->progress && !response.error && transfer->lastProgress != transfer->reportedProgress) {
         last = transfer->lastProgress;
     }
+    // The request's headers were made on the sender's thread, usually the one the
+    // answer goes to: freed there, their memory returns to that thread's allocator
+    // cache, where the next request takes it again.
     transfer->delivery->async([completion = std::move(transfer->completion),
                                progress = last ? std::move(transfer->progress) : HttpClient::ProgressHandler(), last,
-                               response = std::move(response)]() mutable {
+                               response = std::move(response),
+                               requestHeaders = std::move(transfer->request.headers)]() mutable {
         if (last) {
             progress(*last);
         }

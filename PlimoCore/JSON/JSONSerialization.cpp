@@ -1,50 +1,15 @@
 #include "PlimoCore/JSON/JSONSerialization.hpp"
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "Platform/Text/DepthLimitedJSON.hpp"
 #include "PlimoCore/JSON/JSONError.hpp"
 
 namespace plimo {
 namespace {
-
-// Refuses text whose arrays and objects nest deeper than kMaxJSONDepth, before
-// the parser builds a tree that our recursive readers would walk. Brackets inside
-// strings do not count; the parser judges everything else.
-void checkDepth(std::string_view text) {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-            continue;
-        }
-        switch (c) {
-        case '"': inString = true; break;
-        case '[':
-        case '{':
-            if (++depth > kMaxJSONDepth) {
-                throw JSONError("JSON text nests deeper than " + std::to_string(kMaxJSONDepth) + " levels");
-            }
-            break;
-        case ']':
-        case '}':
-            if (depth > 0) {
-                --depth;
-            }
-            break;
-        default: break;
-        }
-    }
-}
 
 void checkWritable(const nlohmann::json& value, std::vector<std::string>& path) {
     switch (value.type()) {
@@ -80,11 +45,18 @@ void checkWritable(const nlohmann::json& value, std::vector<std::string>& path) 
 }  // namespace
 
 nlohmann::json readJSON(std::string_view text) {
-    checkDepth(text);
+    nlohmann::json root;
+    DepthLimitedJSONBuilder<nlohmann::json> builder(root, kMaxJSONDepth);
     try {
-        return nlohmann::json::parse(text.begin(), text.end());
+        // Strict: the whole text is one value, as nlohmann::json::parse reads it.
+        if (!nlohmann::json::sax_parse(text.begin(), text.end(), &builder)) {
+            throw JSONError("Malformed JSON text");
+        }
+        return root;
     } catch (const nlohmann::json::exception& error) {
         throw JSONError(std::string("Malformed JSON text: ") + error.what());
+    } catch (const std::length_error& tooDeep) {
+        throw JSONError(tooDeep.what());
     }
 }
 

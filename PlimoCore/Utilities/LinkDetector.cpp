@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -13,14 +16,6 @@
 
 namespace plimo {
 namespace {
-
-// Group 1: a web link with its scheme or "www."; group 2: a mailto link; group 3: a
-// bare e-mail address. A link must not be glued to a word, an address or a path in
-// front of it, so "xhttp://" or ".../http://" start none.
-constexpr std::string_view kPattern = R"((?<![\w@.+\-/]))"
-                                      R"((?:((?:https?://|www\.)[^\s<>"]+))"
-                                      R"(|(mailto:[^\s<>"]+))"
-                                      R"(|([\w.%+\-]+@(?:[\w\-]+\.)+\p{L}{2,}(?![\w\-]))))";
 
 struct CodeFree {
     void operator()(pcre2_code* code) const { pcre2_code_free(code); }
@@ -35,7 +30,7 @@ const pcre2_code* linkPattern() {
     static const std::unique_ptr<pcre2_code, CodeFree> code = [] {
         int errorCode = 0;
         PCRE2_SIZE errorOffset = 0;
-        pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kPattern.data()), kPattern.size(),
+        pcre2_code* compiled = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kLinkPattern.data()), kLinkPattern.size(),
                                              PCRE2_UTF | PCRE2_UCP | PCRE2_CASELESS, &errorCode, &errorOffset, nullptr);
         if (!compiled) {
             fatal("link pattern does not compile");
@@ -107,9 +102,14 @@ std::vector<DetectedLink> detectLinks(std::string_view text) {
         return links;
     }
     const pcre2_code* code = linkPattern();
-    const std::unique_ptr<pcre2_match_data, MatchDataFree> data(pcre2_match_data_create_from_pattern(code, nullptr));
+    // One per thread, reused by every call on it: a note list finds links in
+    // thousands of texts one after another.
+    thread_local std::unique_ptr<pcre2_match_data, MatchDataFree> data;
     if (!data) {
-        throw std::bad_alloc();
+        data.reset(pcre2_match_data_create_from_pattern(code, nullptr));
+        if (!data) {
+            throw std::bad_alloc();
+        }
     }
     const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.data());
     PCRE2_SIZE offset = 0;

@@ -22,6 +22,15 @@ struct DetectedLink {
     bool operator==(const DetectedLink&) const = default;
 };
 
+// The pattern detectLinks() searches with (UTF, Unicode properties, caseless).
+// Group 1: a web link with its scheme or "www."; group 2: a mailto link; group 3: a
+// bare e-mail address. A link must not be glued to a word, an address or a path in
+// front of it, so "xhttp://" or ".../http://" start none.
+inline constexpr std::string_view kLinkPattern = R"((?<![\w@.+\-/]))"
+                                                 R"((?:((?:https?://|www\.)[^\s<>"]+))"
+                                                 R"(|(mailto:[^\s<>"]+))"
+                                                 R"(|([\w.%+\-]+@(?:[\w\-]+\.)+\p{L}{2,}(?![\w\-]))))";
+
 // The links of `text` in text order. A link ends before white space, "<", ">" or a
 // double quote; trailing sentence punctuation (".", ",", ":", ";", "!", "?", "'")
 // and closing brackets without an opening one inside the link are not part of it.

@@ -14,6 +14,7 @@
 #include "Platform/Archive/ZipReader.hpp"
 #include "Platform/Archive/ZipSplicer.hpp"
 #include "Platform/Archive/ZipWriter.hpp"
+#include "Platform/Text/DepthLimitedJSON.hpp"
 
 namespace sk {
 namespace {
@@ -23,40 +24,9 @@ const std::string kMetaEntry = "meta.json";
 const std::string kUserEntry = "user.json";
 constexpr int kSaveCompressionLevel = 1;
 
-// Builds the tree as the DOM parser does, refusing nesting past the limit; the
-// parser itself keeps its own stack, so depth costs no recursion here.
-class DepthLimitedSax : public nlohmann::detail::json_sax_dom_parser<OrderedJSON> {
-public:
-    explicit DepthLimitedSax(OrderedJSON& root) : json_sax_dom_parser(root, true) {}
-    bool start_object(std::size_t elements) {
-        enter();
-        return json_sax_dom_parser::start_object(elements);
-    }
-    bool end_object() {
-        --depth_;
-        return json_sax_dom_parser::end_object();
-    }
-    bool start_array(std::size_t elements) {
-        enter();
-        return json_sax_dom_parser::start_array(elements);
-    }
-    bool end_array() {
-        --depth_;
-        return json_sax_dom_parser::end_array();
-    }
-
-private:
-    void enter() {
-        if (++depth_ > kMaxJSONDepth) {
-            throw std::length_error("JSON nested deeper than " + std::to_string(kMaxJSONDepth) + " levels");
-        }
-    }
-    int depth_ = 0;
-};
-
 OrderedJSON parseDocumentEntry(const std::string& entry, const std::vector<std::uint8_t>& bytes) {
     OrderedJSON root;
-    DepthLimitedSax sax(root);
+    plimo::DepthLimitedJSONBuilder<OrderedJSON> sax(root, kMaxJSONDepth);
     try {
         if (!OrderedJSON::sax_parse(bytes.begin(), bytes.end(), &sax)) {
             throw DocumentRefused(entry, "broken JSON");

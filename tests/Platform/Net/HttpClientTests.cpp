@@ -83,16 +83,17 @@ TEST_F(HttpClientTest, AnswerCarriesStatusHeadersAndBody) {
     EXPECT_EQ(nlohmann::json::parse(*response.body)["success"], true);
 }
 
-// The stand-in's server library drops empty header lines as it reads them, so this
-// test reads the request's head from a bare socket.
-TEST_F(HttpClientTest, AHeaderWithAnEmptyValueIsSentEmpty) {
+// The head of `request` as it reaches a bare socket on this machine (the request's
+// address is set to it). The stand-in's server library drops empty header lines as
+// it reads them, so these tests read the head themselves.
+std::string headAsSent(HttpClient& client, HttpRequest request) {
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
+    EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::listen(listener, 1), 0);
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
     std::string head;
     std::thread server([&] {
@@ -109,15 +110,44 @@ TEST_F(HttpClientTest, AHeaderWithAnEmptyValueIsSentEmpty) {
         (void)::send(connection, answer.data(), answer.size(), 0);
         ::close(connection);
     });
-    HttpRequest request;
     request.url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
-    request.setHeader("X-Empty", "");
-    request.setHeader("X-Full", "value");
-    EXPECT_FALSE(sendAndWait(client_, request).error);
+    EXPECT_FALSE(sendAndWait(client, std::move(request)).error);
     server.join();
     ::close(listener);
+    return head;
+}
+
+TEST_F(HttpClientTest, AHeaderWithAnEmptyValueIsSentEmpty) {
+    HttpRequest request;
+    request.setHeader("X-Empty", "");
+    request.setHeader("X-Full", "value");
+    const std::string head = headAsSent(client_, request);
     EXPECT_NE(head.find("\r\nX-Empty:\r\n"), std::string::npos) << head;
     EXPECT_NE(head.find("\r\nX-Full: value\r\n"), std::string::npos) << head;
+}
+
+// Each transfer lays out its own header lines: every one arrives whole and in
+// order, and a later request on the same (reused) connection handle carries none of
+// an earlier one's.
+TEST_F(HttpClientTest, EachRequestSendsExactlyItsOwnHeadersInOrder) {
+    const auto sentWith = [this](const HttpHeaders& headers) {
+        HttpRequest request;
+        request.headers = headers;
+        const std::string head = headAsSent(client_, request);
+        std::size_t at = 0;
+        for (const auto& [name, value] : headers) {
+            const std::string line = "\r\n" + name + (value.empty() ? ":" : ": " + value) + "\r\n";
+            const std::size_t found = head.find(line, at);
+            EXPECT_NE(found, std::string::npos) << line << " in " << head;
+            at = found == std::string::npos ? at : found + 1;
+        }
+        EXPECT_EQ(head.find("Expect:"), std::string::npos) << head;
+        return head;
+    };
+    sentWith({{"X-One", "1"}, {"X-Blank", ""}, {"X-Long", std::string(300, 'a')}, {"X-Last", "z"}});
+    const std::string later = sentWith({{"X-Other", "b"}});
+    EXPECT_EQ(later.find("X-One"), std::string::npos) << later;
+    EXPECT_EQ(later.find("X-Long"), std::string::npos) << later;
 }
 
 // The stand-in service refuses a body nested far too deeply instead of dying on it,
