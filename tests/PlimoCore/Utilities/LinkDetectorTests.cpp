@@ -1,6 +1,7 @@
 #include "PlimoCore/Utilities/LinkDetector.hpp"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -99,6 +100,33 @@ TEST(DetectLinks, EveryURLIsHttpHttpsOrMailto) {
 }
 
 TEST(DetectLinks, IllFormedTextHoldsNoLinks) { EXPECT_EQ(found("https://a.example \xFF"), ""); }
+
+// Each thread reuses match data of its own across calls: threads searching at once,
+// long texts after short ones, all find what one search alone finds.
+TEST(DetectLinksConcurrency, ThreadsSearchingAtOnceFindWhatOneSearchFinds) {
+    const std::string shortText = "mail team@plimo.example";
+    std::string longText;
+    for (int i = 0; i < 200; ++i) {
+        longText += "see https://plimo.example/" + std::to_string(i) + ", ";
+    }
+    const std::string shortLinks = found(shortText);
+    const std::string longLinks = found(longText);
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(4, 0);
+    for (std::size_t t = 0; t < mismatches.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 50; ++round) {
+                mismatches[t] += found(shortText) != shortLinks ? 1 : 0;
+                mismatches[t] += found(longText) != longLinks ? 1 : 0;
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+    EXPECT_EQ(detectLinks(longText).size(), 200U);
+}
 
 }  // namespace
 }  // namespace plimo
