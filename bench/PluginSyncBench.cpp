@@ -310,6 +310,36 @@ struct PullDelegate : skp::SKPPullSessionDelegate {
     std::string failure;
 };
 
+// The bare side of the pull: every asset's design data asked for with
+// "/v1/asset/<id>?type=SKETCH" from five client threads, and each file the
+// replies name read; returns how many files were read.
+int bareDownloads(const std::vector<std::string>& assetIDs) {
+    SyncBenchEnvironment& env = syncEnvironment();
+    std::atomic<std::size_t> next = 0;
+    std::atomic<int> read = 0;
+    std::vector<std::thread> clients;
+    for (int in = 0; in < kDownloadsInFlight; ++in) {
+        clients.emplace_back([&] {
+            httplib::Client client = env.client();
+            for (std::size_t at = next++; at < assetIDs.size(); at = next++) {
+                const auto answer = client.Get("/v1/asset/" + assetIDs[at] + "?type=SKETCH");
+                if (!answer || answer->status != 200) {
+                    continue;
+                }
+                const std::string url =
+                    plimo::readJSON(answer->body).value("result", nlohmann::json::object()).value("url", "");
+                std::ifstream file(url, std::ios::binary);
+                const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+                read += bytes.empty() ? 0 : 1;
+            }
+        });
+    }
+    for (std::thread& client : clients) {
+        client.join();
+    }
+    return read;
+}
+
 void BM_PullSymbols(benchmark::State& state) {
     SyncBenchEnvironment& env = syncEnvironment();
     // The kit draft that both sides pull from.
@@ -321,6 +351,13 @@ void BM_PullSymbols(benchmark::State& state) {
     const auto fetched = env.request("POST", "/sk1/assets/fetch", {{"kit_uuid", "K2"}, {"version", 0}});
     for (const nlohmann::json& asset : fetched.value_or(nlohmann::json::object()).value("assets", nlohmann::json())) {
         assetIDs.push_back(asset.value("uuid", ""));
+    }
+    // The first request for an asset's design data writes the file that the reply
+    // names; later ones find it written. One pass before the measured runs, so that
+    // neither side pays for the writing (the side going first in the first run would).
+    if (bareDownloads(assetIDs) != kSymbols) {
+        state.SkipWithError("the kit's design data could not be written");
+        return;
     }
     Measurement ours;
     Measurement plain;
@@ -361,31 +398,7 @@ void BM_PullSymbols(benchmark::State& state) {
         };
         const auto bareRun = [&] {
             plimo::bench::add(plain, measure([&] {
-                                  std::atomic<std::size_t> next = 0;
-                                  std::atomic<int> read = 0;
-                                  std::vector<std::thread> clients;
-                                  for (int in = 0; in < kDownloadsInFlight; ++in) {
-                                      clients.emplace_back([&] {
-                                          httplib::Client client = env.client();
-                                          for (std::size_t at = next++; at < assetIDs.size(); at = next++) {
-                                              const auto answer =
-                                                  client.Get("/v1/asset/" + assetIDs[at] + "?type=SKETCH");
-                                              if (!answer || answer->status != 200) {
-                                                  continue;
-                                              }
-                                              const std::string url = plimo::readJSON(answer->body)
-                                                                          .value("result", nlohmann::json::object())
-                                                                          .value("url", "");
-                                              std::ifstream file(url, std::ios::binary);
-                                              const std::string bytes{std::istreambuf_iterator<char>(file), {}};
-                                              read += bytes.empty() ? 0 : 1;
-                                          }
-                                      });
-                                  }
-                                  for (std::thread& client : clients) {
-                                      client.join();
-                                  }
-                                  if (read != kSymbols) {
+                                  if (bareDownloads(assetIDs) != kSymbols) {
                                       state.SkipWithError("bare downloads failed");
                                   }
                               }));

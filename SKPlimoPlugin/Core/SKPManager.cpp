@@ -391,6 +391,9 @@ void SKPManager::transmit(std::shared_ptr<Request> request, const PlimoEndpoint&
     message.setTransferTimeout(kRequestTimeoutMs);
     message.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
     message.setRawHeader(kTokenHeader, QByteArray::fromStdString(endpoint.token));
+    // Over loopback, compressing an answer costs both ends far more time than its
+    // bytes take; asked for as is, every download is answered sooner.
+    message.setRawHeader("Accept-Encoding", "identity");
     // A request without a body goes without one: an empty upload made every download
     // several times slower to be answered.
     QNetworkReply* reply = nullptr;
