@@ -4,13 +4,14 @@
 //   their grouping by section and the grid's relayout, then the event loop's
 //   repaint) against Item::query with the same search predicate and order alone
 //   (budget 1.5×);
-// - typing "logo" key by key into the page's field through key events, against the
+// - typing "logo" key by key into the page's field through key events (a press and
+//   a release per letter, as a keyboard sends them), against the
 //   four bare queries of "l", "lo", "log" and "logo" (budget 2×). Emptying the field
 //   between rounds is not timed.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QString>
-#include <QTest>
 #include <array>
 #include <memory>
 #include <optional>
@@ -139,6 +140,14 @@ const std::array<const char*, 2> kKeystrokeTexts = {"logo", "blue"};
 // The field's texts while "logo" is typed.
 const std::array<const char*, 4> kTypedTexts = {"l", "lo", "log", "logo"};
 
+// A press and a release of `key` sent to `field`; nothing modified.
+void typeKey(QWidget* field, Qt::Key key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(field, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(field, &release);
+}
+
 std::size_t bareQuery(const SearchedVersion& library, const char* text) {
     return Item::query(Item::searchPredicate(*library.draft, text), Item::defaultSortDescriptors()).size();
 }
@@ -199,12 +208,13 @@ void BM_TypingLogoIntoKitSearch(benchmark::State& state) {
     app::VQTextField* field = page->searchItem()->textField();
     for (auto _ : state) {
         for (const char* text : kTypedTexts) {
-            QTest::keyClick(field, text[std::char_traits<char>::length(text) - 1]);
+            const char letter = text[std::char_traits<char>::length(text) - 1];
+            typeKey(field, static_cast<Qt::Key>(Qt::Key_A + (letter - 'a')), QString(QChar::fromLatin1(letter)));
             QCoreApplication::processEvents();
         }
         state.PauseTiming();
         field->selectAll();
-        QTest::keyClick(field, Qt::Key_Backspace);
+        typeKey(field, Qt::Key_Backspace, QString());
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
