@@ -37,23 +37,30 @@ void HeaderFooterView::setTitleInset(int inset) {
     layoutContent();
 }
 
+void HeaderFooterView::setSectionInsets(int left, int right) {
+    sectionLeft_ = left;
+    sectionRight_ = right;
+    layoutContent();
+}
+
 void HeaderFooterView::layoutContent() {
     const QWidget* view = cellView();
     const QFontMetrics metrics(titleLabel_->font());
     const int titleHeight = metrics.height() + 2;
-    const int available = std::max(0, view->width() - titleInset_ - 2 * kHeaderContainerMargin - kHeaderToolbarGap -
-                                          HeaderFooterView::kTitleInset);
+    const int width = std::max(0, view->width() - sectionLeft_ - sectionRight_);
+    const int available = std::max(
+        0, width - titleInset_ - 2 * kHeaderContainerMargin - kHeaderToolbarGap - HeaderFooterView::kTitleInset);
     // The title's natural width, with room for the line edit's own text margins.
     const int titleWidth = std::min(available, metrics.horizontalAdvance(titleLabel_->text()) + 8);
     const int containerHeight = titleHeight + 2 * kHeaderContainerMargin;
-    const QRect container(titleInset_, view->height() - kHeaderBottomInset - containerHeight,
+    const QRect container(sectionLeft_ + titleInset_, view->height() - kHeaderBottomInset - containerHeight,
                           titleWidth + 2 * kHeaderContainerMargin, containerHeight);
     titleContainer_->setGeometry(container);
     titleLabel_->setGeometry(container.adjusted(kHeaderContainerMargin, kHeaderContainerMargin, -kHeaderContainerMargin,
                                                 -kHeaderContainerMargin));
     const int toolbarLeft = container.right() + 1 + kHeaderToolbarGap;
     toolbar_->setGeometry(toolbarLeft, view->height() - kHeaderBottomInset - kToolbarHeight,
-                          std::max(0, view->width() - kTitleInset - toolbarLeft), kToolbarHeight);
+                          std::max(0, view->width() - sectionRight_ - kTitleInset - toolbarLeft), kToolbarHeight);
 }
 
 }  // namespace plimo::app

@@ -31,6 +31,10 @@ public:
     // the toolbar's leading edge with it.
     int titleInset() const { return titleInset_; }
     void setTitleInset(int inset);
+    // The header spans the grid's whole width while a page's items sit inside its
+    // section insets: these narrow the room the title and the toolbar lay out in,
+    // so the title lines up with the section's items (0 and 0 unless set).
+    void setSectionInsets(int left, int right);
     // Lays the title and toolbar out again (after a title change).
     void layoutContent();
 
@@ -39,6 +43,8 @@ private:
     Toolbar* toolbar_;
     VQTextField* titleLabel_;
     int titleInset_ = kTitleInset;
+    int sectionLeft_ = 0;
+    int sectionRight_ = 0;
 };
 
 }  // namespace plimo::app

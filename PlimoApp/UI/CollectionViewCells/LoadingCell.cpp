@@ -53,7 +53,9 @@ void LoadingCell::ensureLoader() {
 void LoadingCell::didDisplay() {
     ensureLoader();
     loader_->setIndeterminateTint(ThemeManager::shared().current()->primaryColor());
-    loader_->startAnimating(true);
+    // Started without the unfolding: a ring that does not hide when stopped keeps
+    // its arc's extent on an animated start, which for a new ring is none.
+    loader_->startAnimating(false);
     displayed_ = true;
     setNeedsDisplay();
 }

@@ -106,6 +106,7 @@ TEST(LoadingCellTest, RingIsCentredAndSpinsFromDisplayUntilReuse) {
     EXPECT_EQ(cell->loader().lineWidth(), 8);
     EXPECT_EQ(cell->loader().indeterminateIndicatorSize(), 0.8);
     EXPECT_TRUE(cell->loader().isSpinning());
+    EXPECT_DOUBLE_EQ(cell->loader().strokeEnd() - cell->loader().strokeStart(), 0.8) << "the arc shows at once";
 
     cell->setLoaderSize(QSizeF(24, 24));
     EXPECT_EQ(cell->loaderFrame().center(), QRectF(cell->bounds()).center());

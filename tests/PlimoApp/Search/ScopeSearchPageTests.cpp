@@ -1,9 +1,10 @@
 // The space search page over a local store, without asking the service: what a
-// page keeps when it is shown again for its space or for another one, and the
-// state cell of a blank search.
+// page keeps when it is shown again for its space or for another one, the state
+// cell of a blank search, and a search with no one signed in.
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Search/ScopeSearchPage.hpp"
 #include "PlimoApp/UI/Dashboard/HomePageDescription.hpp"
@@ -56,6 +57,27 @@ TEST_F(ScopeSearchPageLocal, APageKeepsItsQueryForItsOwnSpaceOnly) {
     EXPECT_EQ(page.searchQuery(), std::nullopt) << "another space starts empty";
     EXPECT_EQ(page.searchField()->textField()->text(), QString());
     EXPECT_EQ(page.searchField()->textField()->placeholderText(), QStringLiteral("Search Beta"));
+}
+
+TEST_F(ScopeSearchPageLocal, WithNoOneSignedInTheSearchSaysThereWasAProblem) {
+    ScopeSearchPage page;
+    page.resize(900, 600);
+    page.show();
+    show(page, first);
+    const std::shared_ptr<Session> held = Session::current();
+    Session::setCurrent(nullptr);
+    page.search(QStringLiteral("logo"));
+    const bool answered = testing::waitRunningDueTimers(
+        [&] {
+            drainMainQueue();
+            return page.state() != ScopeSearchPage::State::loading;
+        },
+        10'000);
+    Session::setCurrent(held);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(page.state(), ScopeSearchPage::State::error);
+    EXPECT_EQ(page.stateTexts().first, QStringLiteral("There was a problem searching. Try again"));
+    EXPECT_EQ(page.stateTexts().second, std::nullopt);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// A signed-in user against the stand-in service: the space search and its states,
-// suggestions on the test clock, "View all" into the kit search, deleting and
-// removing kits, and the sharing panel's public link.
+// A signed-in user against the stand-in service: Ctrl+F into the space search and
+// its states, suggestions on the test clock, "View all" into the kit search,
+// deleting and removing kits, and the sharing panel's public link.
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -54,6 +54,11 @@ protected:
         }
         cloud_.data().addAssetItem(brand_, 0, brandSection, {"COLOR", "Arrow"});
         cloud_.data().setSearchGroupLimit(25);
+        // A kit from the kit store, which Ada may remove from the space; and a kit
+        // without sections, whose page has no search field of its own.
+        store_ = cloud_.data().addKit(space_, owner, "Store Icons");
+        cloud_.data().makeStoreKit(store_, "Plimo Store");
+        blank_ = cloud_.data().addKit(space_, owner, "Blank");
     }
 
     void SetUp() override {
@@ -64,10 +69,25 @@ protected:
         logInAndSync(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
     }
 
-    // Ctrl+F's search page.
+    // What a user does: Ctrl+F on a page without a search field of its own (an empty
+    // kit's) opens the space search. The page it shows.
     ScopeSearchPage* openSearch() {
-        dashboard()->startSpaceSearch();
-        auto* navigator = qobject_cast<SearchController*>(dashboard()->pageController()->currentPage());
+        if (openKit(blank_, space_) == nullptr) {
+            return nullptr;
+        }
+        QWidget* window = dashboard()->window();
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window)) {
+            ADD_FAILURE() << "the window did not become active";
+            return nullptr;
+        }
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused != nullptr ? focused : window, Qt::Key_F, Qt::ControlModifier);
+        SearchController* navigator = nullptr;
+        (void)waitFor([&] {
+            navigator = qobject_cast<SearchController*>(dashboard()->pageController()->currentPage());
+            return navigator != nullptr;
+        });
         return navigator != nullptr ? navigator->searchPage() : nullptr;
     }
 
@@ -118,6 +138,8 @@ protected:
     std::string space_;
     std::string brand_;
     std::string icons_;
+    std::string store_;
+    std::string blank_;
 };
 
 TEST_F(SearchFlow, TheStateCellFollowsTheService) {
@@ -371,6 +393,111 @@ TEST_F(SearchFlow, TheSharingPanelRevokesEnablesAndCopiesThePublicLink) {
     EXPECT_TRUE(cloud_.data().kitAsSeenBy(brand_, adaID())["token"].is_string());
     QTest::mouseClick(panel->copyLinkButton(), Qt::LeftButton);
     EXPECT_TRUE(QApplication::clipboard()->text().contains(QString::fromStdString(*kit->accessToken())));
+}
+
+TEST_F(SearchFlow, AKitsHeadingLinesUpWithItsResults) {
+    ScopeSearchPage* page = openSearch();
+    ASSERT_NE(page, nullptr);
+    page->search(QStringLiteral("logo"));
+    ASSERT_TRUE(waitFor([&] { return page->results()->hasResults(); }));
+    const QModelIndex headerIndex = page->results()->index(0);
+    ASSERT_EQ(page->results()->rowKind(0), SearchResultsModel::RowKind::header);
+    const QModelIndex first = page->results()->index(page->results()->firstItemRow());
+    auto* cells = qobject_cast<CellDelegate*>(page->grid()->itemDelegate());
+    ASSERT_NE(cells, nullptr);
+    SearchHeaderView* header = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        header = dynamic_cast<SearchHeaderView*>(cells->cellForIndex(headerIndex));
+        return header != nullptr && header->titleLabel()->isVisible();
+    }));
+    QWidget* viewport = page->grid()->viewport();
+    const int titleLeft = header->titleLabel()->mapTo(viewport, QPoint(0, 0)).x();
+    const int resultsLeft = page->grid()->visualRect(first).left();
+    EXPECT_EQ(resultsLeft, ScopeSearchPage::kSectionInsets.left());
+    EXPECT_NEAR(titleLeft, resultsLeft, 4) << "the kit's name starts where its results do";
+    const int buttonRight =
+        header->viewAllButton()->isVisible()
+            ? header->viewAllButton()->mapTo(viewport, QPoint(header->viewAllButton()->width(), 0)).x()
+            : 0;
+    EXPECT_LE(buttonRight, viewport->width() - ScopeSearchPage::kSectionInsets.right());
+}
+
+TEST_F(SearchFlow, AReplyToAnEarlierSearchIsDropped) {
+    ScopeSearchPage* page = openSearch();
+    ASSERT_NE(page, nullptr);
+    // Whether a reply for "logo" ever reached the grid.
+    bool logoShown = false;
+    QObject::connect(page->results(), &QAbstractItemModel::modelReset, page, [&] {
+        for (int row = 0; row < page->results()->rowCount(); ++row) {
+            if (page->results()->rowKind(row) == SearchResultsModel::RowKind::item &&
+                page->results()->index(row).data().toString().startsWith(QStringLiteral("Logo"))) {
+                logoShown = true;
+            }
+        }
+    });
+    const std::string route = "/v4/spaces/" + space_ + "/search";
+    cloud_.injectFault("GET", route, StandIn::delayed(std::chrono::milliseconds(400)));
+    page->search(QStringLiteral("logo"));
+    ASSERT_TRUE(waitFor([&] { return searches(false).size() == 1u; }));
+    // A newer search, answered at once, while "logo" is still being answered.
+    page->search(QStringLiteral("zebra"));
+    ASSERT_TRUE(waitFor([&] { return page->state() != ScopeSearchPage::State::loading; }));
+    EXPECT_EQ(page->stateTexts().first, QStringLiteral("No results for 'zebra'"));
+    // A third search, slower than the first: by its answer the first one has come.
+    cloud_.injectFault("GET", route, StandIn::delayed(std::chrono::milliseconds(600)));
+    page->search(QStringLiteral("arrow"));
+    ASSERT_TRUE(waitFor([&] { return page->results()->hasResults(); }));
+    EXPECT_EQ(page->results()->groupTitles(), QStringList{QStringLiteral("Brand")});
+    EXPECT_FALSE(logoShown) << "the reply for \"logo\" came after newer searches and was dropped";
+    EXPECT_EQ(page->searchQuery(), std::optional<QString>(QStringLiteral("arrow")));
+}
+
+TEST_F(SearchFlow, ReturnRightAfterTypingSearchesTheTypedText) {
+    ScopeSearchPage* page = openSearch();
+    ASSERT_NE(page, nullptr);
+    VQTextField* field = page->searchField()->textField();
+    ASSERT_TRUE(waitFor([&] { return page->searchField()->isFirstResponder(); }));
+    QTest::keyClicks(field, QStringLiteral("logo "));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return page->results()->hasResults(); }));
+    ASSERT_EQ(searches(false).size(), 1u);
+    EXPECT_EQ(queryOf(searches(false).front()), "logo");
+    EXPECT_FALSE(page->searchField()->isFirstResponder()) << "the results take the keyboard";
+    // The field is no longer edited: the pending suggestion timer asks nothing.
+    testing::testClock().advance(ScopeSearchPage::kSuggestionDelay * 2);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(searches(true).empty());
+}
+
+TEST_F(SearchFlow, RemovingAStoreKitTakesItOffTheKitList) {
+    const std::shared_ptr<ScopeKit> kit = ScopeKit::fetch(store_, space_);
+    ASSERT_NE(kit, nullptr);
+    ASSERT_NE(homePage<KitsController>(), nullptr);
+    ASSERT_TRUE(homePage<KitsController>()->kitNames().contains(QStringLiteral("Store Icons")));
+    // The kit's right-click menu offers removal, not deletion, for a store kit.
+    const std::unique_ptr<QMenu> menu = kitContextMenu(kit);
+    QAction* entry = nullptr;
+    for (QAction* action : menu->actions()) {
+        EXPECT_NE(action->text(), QStringLiteral("Delete Kit"));
+        if (action->text() == QStringLiteral("Remove Kit From Space")) {
+            entry = action;
+        }
+    }
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    AlertController* confirm = alertNamed("removePurchaseAlert");
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->titleLabel()->text(), QStringLiteral("Are you sure you want to remove this Kit?"));
+    choose(*confirm, QStringLiteral("Remove Kit"));
+    EXPECT_TRUE(waitFor([&] { return !cloud_.requests("DELETE", "/v4/kits/" + space_ + "/" + store_).empty(); }));
+    EXPECT_TRUE(waitFor([&] {
+        KitsController* kits = homePage<KitsController>();
+        return kits != nullptr && !kits->kitNames().contains(QStringLiteral("Store Icons"));
+    })) << "the sync after the removal takes the kit away";
+    EXPECT_EQ(dashboard()->findChild<AlertController*>(QStringLiteral("removePurchaseFailedAlert")), nullptr);
+    testing::testClock().advance(LoadingOverlay::kFadeDuration + 0.1);
+    EXPECT_TRUE(waitFor(
+        [&] { return dashboard()->findChild<LoadingOverlay*>(QStringLiteral("removePurchaseOverlay")) == nullptr; }));
 }
 
 }  // namespace

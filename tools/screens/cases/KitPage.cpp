@@ -24,6 +24,7 @@
 #include <fstream>
 #include <functional>
 
+#include "Platform/Store/Predicate.hpp"
 #include "PlimoCore/Models/Accounts/Account.hpp"
 #include "PlimoCore/Models/Accounts/KitMember.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
@@ -33,12 +34,16 @@
 #include "PlimoCore/Models/Catalog/Color.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/ItemType.hpp"
+#include "PlimoCore/Models/Catalog/Search.hpp"
+#include "PlimoCore/Models/Catalog/SearchResultContainer.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Models/General/AssetType.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/PUIKit/AppCustomizations/LoadingBar.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
+#include "PlimoApp/PUIKit/VQSuggestionField.hpp"
+#include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitAccessController.hpp"
@@ -639,15 +644,73 @@ std::unique_ptr<QWidget> sharingPanel(const std::string& permissions, bool isPub
     return panel;
 }
 
-// The space search of "Studio" before anything was searched.
-std::unique_ptr<QWidget> spaceSearchPage() {
+// How the space search is answered in a screen: not yet, with prepared matches,
+// or with a failure.
+enum class SpaceSearchReply { none, pending, matches, nothing, offline };
+
+// The space search of "Studio": before anything was searched, or searched for
+// "logo" and answered as `reply` says. The matches: eight in "Brand Basics" and,
+// of 26 counted, the seven sent from "Icons".
+std::unique_ptr<ScopeSearchPage> spaceSearchPage(SpaceSearchReply reply = SpaceSearchReply::none) {
     KitPageLibrary library = kitPageLibrary("view", 0);
+    std::vector<SearchResultContainer<KitVersion>> matches;
+    if (reply == SpaceSearchReply::matches) {
+        addAssetItems(library, library.logos, 10);
+        KitPageLibrary icons = library;
+        icons.draft = library.session->mainMOC()->insertNewObject<KitVersion>(KitVersion::entityName);
+        icons.draft->setKitID("K2");
+        icons.draft->setVersionNumber(0);
+        icons.draft->setVersionIdentifier("0.0");
+        icons.draft->setScopeID("S1");
+        icons.draft->setStatus("active");
+        addAssetItems(icons, nullptr, 0);
+        for (const KitPageLibrary* kit : {&library, &icons}) {
+            std::vector<std::shared_ptr<Item>> found =
+                Item::query(equal("version", kit->draft->objectID()), Item::defaultSortDescriptors());
+            std::erase_if(found, [](const std::shared_ptr<Item>& item) { return !item->asset(); });
+            const auto count = kit == &icons ? std::int64_t{26} : static_cast<std::int64_t>(found.size());
+            matches.push_back({kit->draft, std::move(found), count});
+        }
+    }
     auto page = std::make_unique<ScopeSearchPage>();
     page->resize(kKitPageScreenSize);
     page->setPageDescription(HomePageDescription::make(library.kit->scope(), ScopeSearchPage::kReuseIdentifier));
+    page->setItemSearch([reply, matches](const std::string&, const Scope&, Search::SpaceItemsCompletion completion) {
+        switch (reply) {
+        case SpaceSearchReply::none:
+        case SpaceSearchReply::pending: return;
+        case SpaceSearchReply::matches: completion(matches); return;
+        case SpaceSearchReply::nothing: completion(std::vector<SearchResultContainer<KitVersion>>{}); return;
+        case SpaceSearchReply::offline:
+            completion(SyncError(SyncError::Code::connectionFailed, "Could not connect to the server."));
+            return;
+        }
+    });
     page->setAttribute(Qt::WA_DontShowOnScreen);
     page->show();
     page->restoreState();
+    if (reply != SpaceSearchReply::none) {
+        page->searchField()->textField()->setText(QStringLiteral("logo"));
+        page->search(QStringLiteral("logo"));
+    }
+    QCoreApplication::processEvents();
+    if (reply == SpaceSearchReply::matches) {
+        waitForThumbnails(*page);
+    }
+    return page;
+}
+
+// The space search while "lo" is typed, its suggestions open: the typed text, two
+// terms and a filter.
+std::unique_ptr<QWidget> spaceSearchSuggestions() {
+    std::unique_ptr<ScopeSearchPage> page = spaceSearchPage();
+    VQSuggestionField* field = page->searchField();
+    field->textField()->setText(QStringLiteral("lo"));
+    field->setOwnerSuggestions(
+        {{{QStringLiteral("Logo"), QStringLiteral("logo")}, {QStringLiteral("Lockup"), QStringLiteral("lockup")}},
+         {{QStringLiteral("type: SVG"), QStringLiteral("type:svg")}}});
+    field->reloadSuggestions();
+    field->setSuggestionsHidden(false);
     QCoreApplication::processEvents();
     return page;
 }
@@ -655,6 +718,15 @@ std::unique_ptr<QWidget> spaceSearchPage() {
 const ScreenCaseRegistrar kSearchAndSharingCases({
     {QStringLiteral("search"), QStringLiteral("space-search-all-kits"), kKitPageScreenSize,
      [] { return spaceSearchPage(); }},
+    {QStringLiteral("search"), QStringLiteral("space-search-loading"), kKitPageScreenSize,
+     [] { return spaceSearchPage(SpaceSearchReply::pending); }},
+    {QStringLiteral("search"), QStringLiteral("space-search-results"), kKitPageScreenSize,
+     [] { return spaceSearchPage(SpaceSearchReply::matches); }},
+    {QStringLiteral("search"), QStringLiteral("space-search-no-results"), kKitPageScreenSize,
+     [] { return spaceSearchPage(SpaceSearchReply::nothing); }},
+    {QStringLiteral("search"), QStringLiteral("space-search-unavailable"), kKitPageScreenSize,
+     [] { return spaceSearchPage(SpaceSearchReply::offline); }},
+    {QStringLiteral("search"), QStringLiteral("space-search-suggestions"), kKitPageScreenSize, spaceSearchSuggestions},
     {QStringLiteral("search"), QStringLiteral("kit-search-results"), kKitPageScreenSize,
      [] { return kitSearchPage("o"); }},
     {QStringLiteral("search"), QStringLiteral("kit-search-empty-field"), kKitPageScreenSize,

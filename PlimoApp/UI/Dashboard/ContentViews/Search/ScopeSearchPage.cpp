@@ -203,35 +203,42 @@ void ScopeSearchPage::search(const std::optional<QString>& query) {
     reloadGrid();
     setTitle(spaceSearchTitle(trimmed));
     QPointer<ScopeSearchPage> self(this);
-    Search::items(
-        toStdString(trimmed), *space, [self, generation](Result<std::vector<SearchResultContainer<KitVersion>>> reply) {
-            // A page gone, or a later search or clearing, voids this reply.
-            if (!self || generation != self->generation_) {
-                return;
-            }
-            if (const SyncError* failure = reply.error()) {
-                self->state_ = State::error;
-                self->error_ = *failure;
-                self->reloadGrid();
-                return;
-            }
-            std::vector<SearchResultsModel::Group> groups;
-            const std::shared_ptr<Scope> shown = self->scope();
-            for (SearchResultContainer<KitVersion>& container : *reply.value()) {
-                if (!container.container) {
-                    continue;
-                }
-                self->counts_[container.container->kitID()] = container.count;
-                const std::shared_ptr<ScopeKit> kit = shown ? ScopeKit::fetch(*container.container, *shown) : nullptr;
-                groups.push_back({kit ? toQString(kit->name()) : QString(), std::move(container.results),
-                                  container.container, container.count});
-            }
-            self->state_ = State::idle;
-            self->error_.reset();
-            self->results_->setGroups(std::move(groups));
-            self->reloadGrid();
-            self->selectFirstResult();
-        });
+    auto completion = [self, generation](Result<std::vector<SearchResultContainer<KitVersion>>> reply) {
+        // A page gone, or a later search or clearing, voids this reply.
+        if (self && generation == self->generation_) {
+            self->applyReply(std::move(reply));
+        }
+    };
+    if (itemSearch_) {
+        itemSearch_(toStdString(trimmed), *space, std::move(completion));
+    } else {
+        Search::items(toStdString(trimmed), *space, std::move(completion));
+    }
+}
+
+void ScopeSearchPage::applyReply(Result<std::vector<SearchResultContainer<KitVersion>>> reply) {
+    if (const SyncError* failure = reply.error()) {
+        state_ = State::error;
+        error_ = *failure;
+        reloadGrid();
+        return;
+    }
+    std::vector<SearchResultsModel::Group> groups;
+    const std::shared_ptr<Scope> shown = scope();
+    for (SearchResultContainer<KitVersion>& container : *reply.value()) {
+        if (!container.container) {
+            continue;
+        }
+        counts_[container.container->kitID()] = container.count;
+        const std::shared_ptr<ScopeKit> kit = shown ? ScopeKit::fetch(*container.container, *shown) : nullptr;
+        groups.push_back({kit ? toQString(kit->name()) : QString(), std::move(container.results), container.container,
+                          container.count});
+    }
+    state_ = State::idle;
+    error_.reset();
+    results_->setGroups(std::move(groups));
+    reloadGrid();
+    selectFirstResult();
 }
 
 void ScopeSearchPage::clearResults() {
@@ -320,6 +327,8 @@ void ScopeSearchPage::configureCell(CollectionCell& cell) {
     if (auto* header = dynamic_cast<SearchHeaderView*>(&cell)) {
         const int group = results_->groupOf(cell.index().row());
         header->setDelegate(this);
+        // The header spans the grid; its title starts where the kit's results do.
+        header->setSectionInsets(kSectionInsets.left(), kSectionInsets.right());
         header->titleLabel()->setText(results_->data(cell.index(), Qt::DisplayRole).toString());
         const std::vector<SearchResultsModel::Group>& groups = results_->groups();
         const std::int64_t count =

@@ -20,12 +20,14 @@
 
 #include <QPointer>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "PlimoCore/Errors/SyncError.hpp"
+#include "PlimoCore/Models/Catalog/Search.hpp"
 #include "PlimoApp/PUIKit/UIClock.hpp"
 #include "PlimoApp/PUIKit/VQSuggestionField.hpp"
 #include "PlimoApp/UI/Dashboard/ContentPage.hpp"
@@ -59,6 +61,10 @@ public:
 
     // What the grid shows while it has no results.
     enum class State { error, loading, idle };
+    // How the page asks for a space's matches: Search::items unless replaced (the
+    // screens program answers with prepared replies, or not at all).
+    using ItemSearch =
+        std::function<void(const std::string& text, const Scope& space, Search::SpaceItemsCompletion completion)>;
 
     explicit ScopeSearchPage(QWidget* parent = nullptr);
     ~ScopeSearchPage() override;
@@ -76,6 +82,7 @@ public:
     // Searches the space for `query` trimmed; none, or a blank text, shows the
     // empty state instead.
     void search(const std::optional<QString>& query);
+    void setItemSearch(ItemSearch itemSearch) { itemSearch_ = std::move(itemSearch); }
     // Puts the keyboard into the search field; searches nothing.
     void startSpaceSearch();
     // The kit row and version of a group; none past the groups or without the kit here.
@@ -117,6 +124,7 @@ private:
     void reloadGrid();
     void selectFirstResult();
     void configureCell(CollectionCell& cell);
+    void applyReply(Result<std::vector<SearchResultContainer<KitVersion>>> reply);
 
     QWidget* headerView_;
     VQSuggestionField* searchField_;
@@ -131,6 +139,7 @@ private:
     UIClock::TimerId suggestionTimer_ = 0;
     // Numbers the searches: a reply applies only while its search is the last one.
     std::uint64_t generation_ = 0;
+    ItemSearch itemSearch_;
 };
 
 }  // namespace plimo::app
