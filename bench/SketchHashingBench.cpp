@@ -133,6 +133,10 @@ void BM_GatherDocumentForSync(benchmark::State& state) {
     }
     plimo::bench::reportRatios(state, ours, bare, runs);
     state.counters["objects"] = static_cast<double>(objects);
+    // Ours builds every archive in memory the process may first have to map; the
+    // bare side's were built beforehand. Page faults weigh most on a loaded machine.
+    state.counters["ours_page_faults"] = ours.pageFaults / runs;
+    state.counters["bare_page_faults"] = bare.pageFaults / runs;
 }
 BENCHMARK(BM_GatherDocumentForSync)->Unit(benchmark::kMillisecond)->Iterations(6);
 

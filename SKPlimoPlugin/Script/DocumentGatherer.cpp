@@ -2,8 +2,12 @@
 
 #include <QColor>
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <iterator>
 #include <map>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "SKPlimoPlugin/Core/SKPAction.hpp"
@@ -19,6 +23,13 @@ namespace {
 std::string gatheredText(const nlohmann::json& object, const char* key) {
     const auto found = object.find(key);
     return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+// The text under `key` of a document layer, read in place (empty when there is none).
+std::string_view layerText(const nlohmann::ordered_json& layer, const char* key) {
+    const auto found = layer.find(key);
+    return found != layer.end() && found->is_string() ? std::string_view(found->get_ref<const std::string&>())
+                                                      : std::string_view();
 }
 
 // The "symbolID"s of the symbol instances and the shared style ids inside `layer`.
@@ -46,21 +57,37 @@ void collectReferences(const nlohmann::json& layer, std::set<std::string>& symbo
 // A copy of a document object with its keys in byte order, as nlohmann::json
 // keeps them. The document's objects are in their file's order: each is sorted
 // once here, so the map takes every key at its end instead of searching for its
-// place (the copy is most of what a snapshot costs).
+// place (the copy is most of what a snapshot costs). Objects of up to
+// kSortedCopyInlineKeys keys sort their entries on the stack: the copy then
+// allocates only what it keeps.
+constexpr std::size_t kSortedCopyInlineKeys = 32;
+
 nlohmann::json sortedDocumentCopy(const nlohmann::ordered_json& value) {
     switch (value.type()) {
     case nlohmann::ordered_json::value_t::object: {
-        std::vector<const nlohmann::ordered_json::object_t::value_type*> entries;
-        entries.reserve(value.size());
-        for (const auto& entry : value.get_ref<const nlohmann::ordered_json::object_t&>()) {
-            entries.push_back(&entry);
+        using Entry = nlohmann::ordered_json::object_t::value_type;
+        const auto& source = value.get_ref<const nlohmann::ordered_json::object_t&>();
+        std::array<const Entry*, kSortedCopyInlineKeys> inlineEntries{};
+        std::vector<const Entry*> manyEntries;
+        const Entry** entries = inlineEntries.data();
+        if (source.size() > inlineEntries.size()) {
+            manyEntries.resize(source.size());
+            entries = manyEntries.data();
+        }
+        std::size_t count = 0;
+        bool inOrder = true;
+        for (const Entry& entry : source) {
+            inOrder = inOrder && (count == 0 || entries[count - 1]->first < entry.first);
+            entries[count++] = &entry;
         }
         // Keys are unique within an object (the ordered map refuses a second one).
-        std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+        if (!inOrder) {
+            std::sort(entries, entries + count, [](const Entry* a, const Entry* b) { return a->first < b->first; });
+        }
         nlohmann::json copy = nlohmann::json::object();
         auto& map = copy.get_ref<nlohmann::json::object_t&>();
-        for (const auto* entry : entries) {
-            map.emplace_hint(map.end(), entry->first, sortedDocumentCopy(entry->second));
+        for (std::size_t index = 0; index < count; ++index) {
+            map.emplace_hint(map.end(), entries[index]->first, sortedDocumentCopy(entries[index]->second));
         }
         return copy;
     }
@@ -116,8 +143,8 @@ private:
         if (!masters_) {
             masters_.emplace();
             document_.forEachLayerJSON([&](const nlohmann::ordered_json& layer) {
-                if (layer.is_object() && layer.value("_class", std::string()) == "symbolMaster") {
-                    (*masters_)[layer.value("symbolID", std::string())] = sortedDocumentCopy(layer);
+                if (layer.is_object() && layerText(layer, "_class") == "symbolMaster") {
+                    (*masters_)[std::string(layerText(layer, "symbolID"))] = sortedDocumentCopy(layer);
                 }
             });
         }
@@ -213,49 +240,46 @@ DocumentSnapshot snapshotForPush(sk::Document& document, SKPStorage& storage, co
     DocumentSnapshot snapshot;
     snapshot.formatVersion = document.formatVersion();
     ReferenceIndex references(document);
-    const auto addLayer = [&](const nlohmann::ordered_json& layer) {
-        const std::string id = layer.value("do_objectID", std::string());
-        const bool isMaster = layer.value("_class", std::string()) == "symbolMaster";
-        GatheredObject object =
-            gathered(storage, id, isMaster ? "SKETCH_SYMBOL" : "SKETCH_LAYER", sortedDocumentCopy(layer));
+    const auto gatheredLayer = [&](const nlohmann::ordered_json& layer) {
+        const bool isMaster = layerText(layer, "_class") == "symbolMaster";
+        GatheredObject object = gathered(storage, std::string(layerText(layer, "do_objectID")),
+                                         isMaster ? "SKETCH_SYMBOL" : "SKETCH_LAYER", sortedDocumentCopy(layer));
         references.fill(object);
-        snapshot.objects.push_back(std::move(object));
+        return object;
     };
     // One walk over the layers: asking for each layer alone would walk the pages
     // once per layer.
     if (method == "push") {
         const std::vector<std::string> selected = document.selection();
-        const std::set<std::string> chosen(selected.begin(), selected.end());
+        const std::set<std::string, std::less<>> chosen(selected.begin(), selected.end());
         document.forEachLayerJSON([&](const nlohmann::ordered_json& layer) {
-            if (layer.is_object() && chosen.contains(layer.value("do_objectID", std::string()))) {
-                addLayer(layer);
+            if (layer.is_object() && chosen.contains(layerText(layer, "do_objectID"))) {
+                snapshot.objects.push_back(gatheredLayer(layer));
             }
         });
         return snapshot;
     }
     const std::vector<std::string> shared = storage.layerIDs();
-    const std::set<std::string> sharedLayers(shared.begin(), shared.end());
-    std::vector<nlohmann::ordered_json> sharedCopies;
+    const std::set<std::string, std::less<>> sharedLayers(shared.begin(), shared.end());
+    // Copied as they are met (a host may hand each layer over as a temporary).
+    std::vector<GatheredObject> sharedObjects;
     document.forEachLayerJSON([&](const nlohmann::ordered_json& layer) {
         if (!layer.is_object()) {
             return;
         }
-        if (layer.value("_class", std::string()) == "symbolMaster") {
-            addLayer(layer);
-        } else if (sharedLayers.contains(layer.value("do_objectID", std::string()))) {
-            sharedCopies.push_back(layer);
+        if (layerText(layer, "_class") == "symbolMaster") {
+            snapshot.objects.push_back(gatheredLayer(layer));
+        } else if (sharedLayers.contains(layerText(layer, "do_objectID"))) {
+            sharedObjects.push_back(gatheredLayer(layer));
         }
     });
     // Masters first, then the shared layers.
-    for (const nlohmann::ordered_json& layer : sharedCopies) {
-        addLayer(layer);
-    }
+    std::move(sharedObjects.begin(), sharedObjects.end(), std::back_inserter(snapshot.objects));
     for (const auto& [list, type] :
          {std::pair{"layerStyles", "SKETCH_LAYER_STYLE"}, std::pair{"layerTextStyles", "SKETCH_TEXT_STYLE"}}) {
         for (const auto& style : document.documentList(list)) {
-            const std::string id = style.value("do_objectID", std::string());
-            if (!id.empty()) {
-                snapshot.objects.push_back(gathered(storage, id, type, sortedDocumentCopy(style)));
+            if (const std::string_view id = layerText(style, "do_objectID"); !id.empty()) {
+                snapshot.objects.push_back(gathered(storage, std::string(id), type, sortedDocumentCopy(style)));
             }
         }
     }
