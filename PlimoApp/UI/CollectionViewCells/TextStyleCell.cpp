@@ -194,6 +194,7 @@ std::unique_ptr<QTextDocument> TextStyleCell::sampleDocument(const std::shared_p
 
 void TextStyleCell::updateSampleText() {
     sample_ = sampleDocument(asset_);
+    samplePicture_.clear();
     cellView()->update();
 }
 
@@ -334,7 +335,7 @@ double TextStyleCell::sampleHeight(double width) const {
     if (!sample_) {
         return 30;
     }
-    sample_->setTextWidth(std::max(0.0, width));
+    setSampleWidth(std::max(0.0, width));
     return sample_->documentLayout()->documentSize().height();
 }
 
@@ -366,8 +367,16 @@ void TextStyleCell::drawCard(QPainter& painter) {
     const double top = content.top() + kCardInset + (titleLabel_->isVisible() ? kTitleHeight + kCardInset : 0);
     const QRectF sampleRect(content.left() + kSampleInset, top, std::max(0.0, content.width() - 2 * kSampleInset),
                             std::max(0.0, content.bottom() - kInfoBarHeight - top));
-    sample_->setTextWidth(sampleRect.width());
-    paintCellText(painter, *sample_, sampleRect, kStyleCardText);
+    setSampleWidth(sampleRect.width());
+    samplePicture_.paint(painter, *sample_, sampleRect, kStyleCardText);
+}
+
+void TextStyleCell::setSampleWidth(double width) const {
+    // Setting a width lays the whole sample out again, even the same width.
+    if (sample_->textWidth() != width) {
+        sample_->setTextWidth(width);
+        samplePicture_.clear();
+    }
 }
 
 void TextStyleCell::prepareForReuse() {

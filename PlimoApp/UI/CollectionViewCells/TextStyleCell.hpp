@@ -20,6 +20,7 @@
 #include "PlimoCore/Models/Content/TextStyle.hpp"
 #include "PlimoApp/PUIKit/Collection/CollectionWidgetCell.hpp"
 #include "PlimoApp/PUIKit/Toolbar.hpp"
+#include "PlimoApp/UI/CollectionViewCells/CellText.hpp"
 #include "PlimoApp/UI/CollectionViewCells/TextStyleStatus.hpp"
 
 class QLabel;
@@ -104,6 +105,7 @@ private:
     void updateToolbar();
     void layoutCard();
     void drawCard(QPainter& painter);
+    void setSampleWidth(double width) const;
     // Runs an install or uninstall, then reads the state again; a failure shows its
     // message in a toast over the grid.
     void changeInstallation(bool install);
@@ -116,6 +118,7 @@ private:
     TextStyleStatus installStatus_ = TextStyleStatus::downloading;
     std::optional<QString> styleString_;
     std::unique_ptr<QTextDocument> sample_;
+    mutable CellTextPicture samplePicture_;  // the sample as drawn, until its document or width changes
 
     QLabel* titleLabel_;
     Toolbar* toolbar_;
