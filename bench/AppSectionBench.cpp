@@ -621,7 +621,16 @@ void BM_TextItemsScrollingAgainstViewport(benchmark::State& state) {
     QImage oursFrame(QSize(1120, 720) * ratio, QImage::Format_ARGB32_Premultiplied);
     oursFrame.setDevicePixelRatio(ratio);
     QImage bareFrame = oursFrame;
-    ScrollingSide ours{page->grid()->verticalScrollBar(), page->grid()->viewport()};
+    // The bare side measured every document when it was made: the grid measures its
+    // rows as they first come into view, so it is scrolled to its end once first.
+    QScrollBar* oursBar = page->grid()->verticalScrollBar();
+    for (int last = -1; oursBar->maximum() != last;) {
+        last = oursBar->maximum();
+        oursBar->setValue(last);
+        QCoreApplication::processEvents();
+    }
+    oursBar->setValue(0);
+    ScrollingSide ours{oursBar, page->grid()->viewport()};
     ScrollingSide bare{area.verticalScrollBar(), area.viewport()};
     plimo::bench::Measurement oursTotal;
     plimo::bench::Measurement bareTotal;

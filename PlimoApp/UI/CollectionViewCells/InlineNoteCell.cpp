@@ -240,7 +240,6 @@ void InlineNoteCell::updateText() {
     }
     document_->setDocumentMargin(0);
     document_->setTextWidth(std::max(0, bounds().width()));
-    textPicture_.clear();
 }
 
 bool InlineNoteCell::beginEditing(bool selectAll, std::optional<QPoint> clickAt) {
@@ -447,7 +446,6 @@ void InlineNoteCell::applyLayoutAttributes(const QRect& frame, bool animated) {
     CollectionCell::applyLayoutAttributes(frame, animated);
     if (document_ && frame.width() != oldWidth) {
         document_->setTextWidth(std::max(0, frame.width()));
-        textPicture_.clear();
     }
 }
 
@@ -464,7 +462,7 @@ void InlineNoteCell::paint(QPainter& painter) {
     shape.addRoundedRect(QRectF(content), kNoteCornerRadius, kNoteCornerRadius);
     painter.fillPath(shape, cellWhite(editMode_ ? kEditBackgroundWhite : 1));
     if (!editing_ && document_) {
-        textPicture_.paint(painter, *document_, QRectF(textRect()), kNoteTextWhite);
+        paintCellText(painter, *document_, QRectF(textRect()), kNoteTextWhite);
     }
     // The border marks the selection only where the page may edit.
     if (isSelected() && canEdit_) {

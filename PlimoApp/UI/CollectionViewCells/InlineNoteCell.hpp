@@ -19,7 +19,6 @@
 
 #include "PlimoApp/PUIKit/Collection/CollectionCell.hpp"
 #include "PlimoApp/PUIKit/WeakDelegate.hpp"
-#include "PlimoApp/UI/CollectionViewCells/CellText.hpp"
 #include "PlimoApp/UI/CollectionViewCells/NoteMarkup.hpp"
 
 class QMenu;
@@ -150,7 +149,6 @@ private:
     std::shared_ptr<CellObjectWatch> observer_;
     WeakDelegate<InlineNoteCellDelegate> delegate_;
     std::unique_ptr<QTextDocument> document_;
-    CellTextPicture textPicture_;  // the text at rest, drawn once per document and size
     QPointer<InlineNoteEditor> editor_;
     bool editMode_ = false;
     bool canEdit_ = false;

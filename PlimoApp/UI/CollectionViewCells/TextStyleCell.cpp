@@ -194,7 +194,6 @@ std::unique_ptr<QTextDocument> TextStyleCell::sampleDocument(const std::shared_p
 
 void TextStyleCell::updateSampleText() {
     sample_ = sampleDocument(asset_);
-    samplePicture_.clear();
     cellView()->update();
 }
 
@@ -368,14 +367,13 @@ void TextStyleCell::drawCard(QPainter& painter) {
     const QRectF sampleRect(content.left() + kSampleInset, top, std::max(0.0, content.width() - 2 * kSampleInset),
                             std::max(0.0, content.bottom() - kInfoBarHeight - top));
     setSampleWidth(sampleRect.width());
-    samplePicture_.paint(painter, *sample_, sampleRect, kStyleCardText);
+    paintCellText(painter, *sample_, sampleRect, kStyleCardText);
 }
 
 void TextStyleCell::setSampleWidth(double width) const {
     // Setting a width lays the whole sample out again, even the same width.
     if (sample_->textWidth() != width) {
         sample_->setTextWidth(width);
-        samplePicture_.clear();
     }
 }
 

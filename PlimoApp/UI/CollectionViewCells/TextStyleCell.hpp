@@ -20,7 +20,6 @@
 #include "PlimoCore/Models/Content/TextStyle.hpp"
 #include "PlimoApp/PUIKit/Collection/CollectionWidgetCell.hpp"
 #include "PlimoApp/PUIKit/Toolbar.hpp"
-#include "PlimoApp/UI/CollectionViewCells/CellText.hpp"
 #include "PlimoApp/UI/CollectionViewCells/TextStyleStatus.hpp"
 
 class QLabel;
@@ -118,7 +117,6 @@ private:
     TextStyleStatus installStatus_ = TextStyleStatus::downloading;
     std::optional<QString> styleString_;
     std::unique_ptr<QTextDocument> sample_;
-    mutable CellTextPicture samplePicture_;  // the sample as drawn, until its document or width changes
 
     QLabel* titleLabel_;
     Toolbar* toolbar_;

@@ -1,22 +1,16 @@
-#include <QImage>
 #include <QMenu>
-#include <QPainter>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
-#include <functional>
-#include <memory>
 #include <gtest/gtest.h>
 
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Utilities/Browser.hpp"
-#include "PlimoApp/Extensions/StyledTextConversion.hpp"
 #include "PlimoApp/Extensions/SyncedLinks.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
-#include "PlimoApp/UI/CollectionViewCells/CellText.hpp"
 #include "PlimoApp/UI/CollectionViewCells/InlineNoteCell.hpp"
 #include "tests/PlimoApp/Cells/CellGridFixture.hpp"
 #include "tests/support/KitFixture.hpp"
@@ -216,53 +210,6 @@ TEST_F(NoteGrid, ANoteAtRestShowsItsEmphasisInItalics) {
     EXPECT_FALSE(formatOf(QStringLiteral("never")).fontItalic());
     EXPECT_EQ(formatOf(QStringLiteral("never")).fontWeight(), QFont::Bold);
     EXPECT_FALSE(formatOf(QStringLiteral("strokes")).fontItalic());
-}
-
-// What the cell paints, at `ratio`, on white.
-QImage paintedNote(InlineNoteCell& note, double ratio) {
-    QImage image(note.bounds().size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    note.paint(painter);
-    return image;
-}
-
-TEST(CellTextPicture, DrawsTheSamePixelsAsDrawingTheTextDirectly) {
-    const std::unique_ptr<QTextDocument> document = toTextDocument(StyledText("Keep the **mark** clear"));
-    document->setDocumentMargin(0);
-    document->setTextWidth(200);
-    CellTextPicture picture;
-    for (const double ratio : {1.0, 2.0, 1.0}) {
-        SCOPED_TRACE(ratio);
-        const auto drawn = [&](const std::function<void(QPainter&)>& draw) {
-            QImage image(QSize(240, 60) * ratio, QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(ratio);
-            image.fill(Qt::white);
-            QPainter painter(&image);
-            painter.translate(7, 5);
-            draw(painter);
-            return image;
-        };
-        const QRectF rect(3, 4, 200, 40);
-        const QImage direct = drawn([&](QPainter& painter) { paintCellText(painter, *document, rect, 0.16); });
-        const QImage first = drawn([&](QPainter& painter) { picture.paint(painter, *document, rect, 0.16); });
-        const QImage kept = drawn([&](QPainter& painter) { picture.paint(painter, *document, rect, 0.16); });
-        EXPECT_EQ(first, direct);
-        EXPECT_EQ(kept, direct);
-    }
-}
-
-TEST_F(NoteGrid, ANoteWhoseTextChangesPaintsTheNewText) {
-    std::shared_ptr<Item> note = textItem("note", ItemType::inlineNote, "Use the **badge** on light backgrounds");
-    show({note, textItem("twin", ItemType::inlineNote, "Never stretch the *mark*")});
-    InlineNoteCell& shown = cell(0);
-    const QImage before = paintedNote(shown, 2);
-    EXPECT_EQ(paintedNote(shown, 2), before) << "painted again from what it kept";
-    note->setEditingContent("Never stretch the *mark*");
-    shown.updateText();  // as when the item tells the cell of a change
-    EXPECT_NE(paintedNote(shown, 2), before);
-    EXPECT_EQ(paintedNote(shown, 2), paintedNote(cell(1), 2)) << "as a note that always had the text";
 }
 
 TEST_F(NoteGrid, LaterHeadingsKeepABandThatOnlyClearsTheSelection) {
