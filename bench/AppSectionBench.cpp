@@ -12,12 +12,14 @@
 // - one step of a drag of files over the open section (the rows in the band at
 //   the pointer, the drop position and the insertion bar moved) against the grid's
 //   bare hit test at the same pointer;
-// - scrolling a section of 1,000 headings and Markdown notes, each frame scrolling
-//   the grid, letting the event loop repaint it and rendering its viewport at ratios
-//   1 and 2, against a bare scroll area whose viewport draws the same QTextDocuments
-//   straight at its scroll position, framed the same way (and, for reference, the
-//   documents drawn into an image alone); and starting to edit a 2,000-character
-//   note against setting its text into a bare QTextEdit.
+// - the headline of the text cells: scrolling a section of 1,000 headings,
+//   Markdown notes and text-style cards, each frame scrolling the grid, letting the event loop repaint it
+//   and rendering its viewport at ratios 1 and 2, against a bare scroll area whose
+//   viewport draws the same QTextDocuments (a card's: its sample) straight at its
+//   scroll position, framed
+//   the same way, both in one run with their wall and CPU ratios (and, for
+//   reference, the documents drawn into an image alone); and starting to edit a
+//   2,000-character note against setting its text into a bare QTextEdit.
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDragMoveEvent>
@@ -48,9 +50,11 @@
 #include "PlimoCore/Models/Accounts/Scope.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Models/Catalog/AssetMeta.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/ItemType.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
+#include "PlimoCore/Models/General/AssetType.hpp"
 #include "PlimoCore/Models/ModelDefinition.hpp"
 #include "PlimoCore/Session/ManagedObjectContext.hpp"
 #include "PlimoCore/Session/Session.hpp"
@@ -61,10 +65,12 @@
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
 #include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
 #include "PlimoApp/UI/CollectionViewCells/InlineNoteCell.hpp"
+#include "PlimoApp/UI/CollectionViewCells/TextStyleCell.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/GallerySource.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitPageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 #include "bench/support/InMemoryCatalog.hpp"
+#include "bench/support/Measure.hpp"
 
 namespace {
 
@@ -77,6 +83,7 @@ constexpr int kInserted = 100;
 constexpr int kGalleryNoteEvery = 10;  // 200 notes among 2,000 items
 constexpr int kTextItems = 1'000;
 constexpr int kHeadingEvery = 5;     // the others are notes
+constexpr int kTextStyleEvery = 10;  // text-style cards among them
 constexpr int kTextScrollStep = 53;  // points per frame
 constexpr int kLongNoteLength = 2'000;
 
@@ -111,6 +118,24 @@ struct SectionLibrary {
         auto asset = main().insertNewObject<Asset>(Asset::entityName);
         asset->setName("Asset " + id);
         item->setAsset(asset);
+        return item;
+    }
+
+    // A text style placed as a card: a size, an installed font and its file here.
+    std::shared_ptr<Item> addTextStyleCard(const std::string& id, double order,
+                                           const std::shared_ptr<Section>& in) const {
+        std::shared_ptr<Item> item = addItem(id, order, in);
+        const std::shared_ptr<Asset> asset = item->asset();
+        asset->setID("A" + id);
+        asset->setType(rawValue(AssetType::textStyle));
+        asset->setName("Body " + id);
+        asset->setMetaValue({{"family", "DejaVu Sans"},
+                             {"font_name", "DejaVuSans"},
+                             {"display_name", "DejaVu Sans"},
+                             {"extension", "ttf"}},
+                            AssetMeta::Key::font);
+        asset->setMetaValue({{"size", "24px"}, {"line_height", "32px"}}, AssetMeta::Key::textStyle);
+        asset->setIsDownloaded(true);
         return item;
     }
 
@@ -200,6 +225,10 @@ SectionLibrary& sectionLibrary() {
         library.noteItems.push_back(Item::inlineNote(library.longNote, *library.notes));
         for (int i = 1; i < kTextItems; ++i) {
             const std::string number = std::to_string(i);
+            if (i % kTextStyleEvery == kTextStyleEvery / 2) {
+                library.noteItems.push_back(library.addTextStyleCard("T" + number, i, library.notes));
+                continue;
+            }
             library.noteItems.push_back(
                 i % kHeadingEvery == 0
                     ? Item::heading("Part " + number, *library.notes)
@@ -497,51 +526,32 @@ void BM_SectionDragMoveStep(benchmark::State& state) {
 }
 BENCHMARK(BM_SectionDragMoveStep)->Unit(benchmark::kMicrosecond);
 
-// Each iteration is one frame, so the time per iteration is the frame time.
-void labelFrames(benchmark::State& state, double ratio) { state.SetLabel(ratio > 1 ? "2x" : "1x"); }
-
-void BM_TextItemsScrolling(benchmark::State& state) {
-    const SectionLibrary& library = sectionLibrary();
-    const double ratio = static_cast<double>(state.range(0));
-    QImage canvas(1120, 720, QImage::Format_ARGB32_Premultiplied);
-    std::unique_ptr<KitSectionPage> page = openSectionPage(library, canvas, library.notes);
-    QImage frame(QSize(1120, 720) * ratio, QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(ratio);
-    QScrollBar* bar = page->grid()->verticalScrollBar();
-    int step = 0;
-    for (auto _ : state) {
-        bar->setValue((++step * kTextScrollStep) % std::max(1, bar->maximum()));
-        QCoreApplication::processEvents();
-        QPainter painter(&frame);
-        page->grid()->viewport()->render(&painter);
-    }
-    labelFrames(state, ratio);
-    page.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-BENCHMARK(BM_TextItemsScrolling)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-
-// The same 1,000 texts as laid-out documents one under the other, 800 wide.
+// The same 1,000 texts as laid-out documents one under the other, 800 wide: a
+// note's or heading's text, a card's sample.
 struct StraightDocuments {
     static constexpr double kWidth = 800;
     std::vector<std::unique_ptr<QTextDocument>> documents;
     std::vector<double> tops;
+    std::vector<double> heights;
     double bottom = 0;
 
     explicit StraightDocuments(const SectionLibrary& library) {
         for (const std::shared_ptr<Item>& item : library.noteItems) {
-            documents.push_back(plimo::app::toTextDocument(item->attributedString()));
+            documents.push_back(item->itemType() == ItemType::asset
+                                    ? plimo::app::TextStyleCell::sampleDocument(item->asset())
+                                    : plimo::app::toTextDocument(item->attributedString()));
             documents.back()->setDocumentMargin(0);
             documents.back()->setTextWidth(kWidth);
             tops.push_back(bottom);
-            bottom += documents.back()->size().height() + 4;
+            heights.push_back(documents.back()->size().height());
+            bottom += heights.back() + 4;
         }
     }
     double topOfFrame(int step) const { return (step * kTextScrollStep) % std::max(1, static_cast<int>(bottom) - 720); }
     // Draws the documents that cross the 720 points from `top`.
     void draw(QPainter& painter, double top) const {
         for (std::size_t i = 0; i < documents.size(); ++i) {
-            const double height = documents[i]->size().height();
+            const double height = heights[i];
             if (tops[i] + height < top || tops[i] > top + 720) {
                 continue;
             }
@@ -576,28 +586,83 @@ private:
     const StraightDocuments& documents_;
 };
 
-// Each frame as the grid's: the scroll bar moves, the event loop repaints, and the
-// viewport is rendered into the frame.
-void BM_TextDocumentsDrawnStraight(benchmark::State& state) {
+// One side of the scrolling comparison: a scroll bar moved `kTextScrollStep` points
+// per frame and the viewport that shows it. A frame moves the bar, lets the event
+// loop repaint, and renders the viewport at the benchmark's pixel ratio, as a
+// screen of that ratio would be painted.
+struct ScrollingSide {
+    QScrollBar* bar = nullptr;
+    QWidget* viewport = nullptr;
+    int step = 0;
+
+    void frame(QImage& into) {
+        bar->setValue((++step * kTextScrollStep) % std::max(1, bar->maximum()));
+        QCoreApplication::processEvents();
+        QPainter painter(&into);
+        viewport->render(&painter);
+    }
+};
+
+constexpr int kFramesPerRun = 40;
+
+// Scrolling the section of 1,000 headings and notes, each frame painted, against
+// the bare scroll area drawing the same documents straight into its viewport, in
+// one run: the sides take turns, `kFramesPerRun` frames each, and the counters give
+// each side's time per frame and the ratios of ours to the bare side's.
+void BM_TextItemsScrollingAgainstViewport(benchmark::State& state) {
+    const SectionLibrary& library = sectionLibrary();
     const double ratio = static_cast<double>(state.range(0));
-    const StraightDocuments documents(sectionLibrary());
+    QImage canvas(1120, 720, QImage::Format_ARGB32_Premultiplied);
+    std::unique_ptr<KitSectionPage> page = openSectionPage(library, canvas, library.notes);
+    const StraightDocuments documents(library);
     StraightScrollArea area(documents);
     area.resize(1120, 720);
     area.show();
-    QImage frame(QSize(1120, 720) * ratio, QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(ratio);
-    int step = 0;
-    for (auto _ : state) {
-        area.verticalScrollBar()->setValue(static_cast<int>(documents.topOfFrame(++step)));
+    QImage oursFrame(QSize(1120, 720) * ratio, QImage::Format_ARGB32_Premultiplied);
+    oursFrame.setDevicePixelRatio(ratio);
+    QImage bareFrame = oursFrame;
+    // The bare side measured every document when it was made: the grid measures its
+    // rows as they first come into view, so it is scrolled to its end once first.
+    QScrollBar* oursBar = page->grid()->verticalScrollBar();
+    for (int last = -1; oursBar->maximum() != last;) {
+        last = oursBar->maximum();
+        oursBar->setValue(last);
         QCoreApplication::processEvents();
-        QPainter painter(&frame);
-        area.viewport()->render(&painter);
     }
-    labelFrames(state, ratio);
+    oursBar->setValue(0);
+    ScrollingSide ours{oursBar, page->grid()->viewport()};
+    ScrollingSide bare{area.verticalScrollBar(), area.viewport()};
+    plimo::bench::Measurement oursTotal;
+    plimo::bench::Measurement bareTotal;
+    int runs = 0;
+    for (auto _ : state) {
+        plimo::bench::inTurns(
+            runs,
+            [&] {
+                plimo::bench::add(oursTotal, plimo::bench::measure([&] {
+                                      for (int i = 0; i < kFramesPerRun; ++i) {
+                                          ours.frame(oursFrame);
+                                      }
+                                  }));
+            },
+            [&] {
+                plimo::bench::add(bareTotal, plimo::bench::measure([&] {
+                                      for (int i = 0; i < kFramesPerRun; ++i) {
+                                          bare.frame(bareFrame);
+                                      }
+                                  }));
+            });
+        ++runs;
+    }
+    plimo::bench::reportRatios(state, oursTotal, bareTotal, static_cast<double>(runs) * kFramesPerRun);
+    state.SetLabel(ratio > 1 ? "2x, per frame" : "1x, per frame");
+    page.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
-BENCHMARK(BM_TextDocumentsDrawnStraight)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextItemsScrollingAgainstViewport)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The documents alone, drawn into an image with no widget and no event loop.
+// For reference: the documents alone, drawn into an image with no widget and no
+// event loop. Each iteration is one frame.
 void BM_TextDocumentsDrawnIntoImage(benchmark::State& state) {
     const double ratio = static_cast<double>(state.range(0));
     const StraightDocuments documents(sectionLibrary());
@@ -609,7 +674,7 @@ void BM_TextDocumentsDrawnIntoImage(benchmark::State& state) {
         QPainter painter(&frame);
         documents.draw(painter, documents.topOfFrame(++step));
     }
-    labelFrames(state, ratio);
+    state.SetLabel(ratio > 1 ? "2x" : "1x");
 }
 BENCHMARK(BM_TextDocumentsDrawnIntoImage)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

@@ -334,7 +334,7 @@ double TextStyleCell::sampleHeight(double width) const {
     if (!sample_) {
         return 30;
     }
-    sample_->setTextWidth(std::max(0.0, width));
+    setSampleWidth(std::max(0.0, width));
     return sample_->documentLayout()->documentSize().height();
 }
 
@@ -366,8 +366,15 @@ void TextStyleCell::drawCard(QPainter& painter) {
     const double top = content.top() + kCardInset + (titleLabel_->isVisible() ? kTitleHeight + kCardInset : 0);
     const QRectF sampleRect(content.left() + kSampleInset, top, std::max(0.0, content.width() - 2 * kSampleInset),
                             std::max(0.0, content.bottom() - kInfoBarHeight - top));
-    sample_->setTextWidth(sampleRect.width());
+    setSampleWidth(sampleRect.width());
     paintCellText(painter, *sample_, sampleRect, kStyleCardText);
+}
+
+void TextStyleCell::setSampleWidth(double width) const {
+    // Setting a width lays the whole sample out again, even the same width.
+    if (sample_->textWidth() != width) {
+        sample_->setTextWidth(width);
+    }
 }
 
 void TextStyleCell::prepareForReuse() {

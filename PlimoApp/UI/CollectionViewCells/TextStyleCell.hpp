@@ -104,6 +104,7 @@ private:
     void updateToolbar();
     void layoutCard();
     void drawCard(QPainter& painter);
+    void setSampleWidth(double width) const;
     // Runs an install or uninstall, then reads the state again; a failure shows its
     // message in a toast over the grid.
     void changeInstallation(bool install);

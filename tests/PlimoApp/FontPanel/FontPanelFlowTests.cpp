@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Fonts/FontListing.hpp"
 #include "Platform/Store/Predicate.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Import/InsertMark.hpp"
@@ -31,6 +32,7 @@
 #include "tests/support/FontFiles.hpp"
 #include "tests/support/SyncFixture.hpp"
 #include "tests/support/TestFonts.hpp"
+#include "tests/support/cloud/DemoSeed.hpp"
 
 namespace plimo::app {
 namespace {
@@ -182,13 +184,18 @@ TEST_F(FontPanelFlow, TheDemoTextStyleOpensOnItsFaceAndTakesACatalogueFont) {
     const std::shared_ptr<Asset> style = demoTextStyle();
     ASSERT_NE(style, nullptr);
     ASSERT_TRUE(style->fontDescription().has_value());
+    // The panel opens on a face the system lists: the demo's font, added to the
+    // fonts this system has.
+    const std::filesystem::path demoFont = test::TestFonts::use().folder() / "PlimoBrand.ttf";
+    test::writeBytes(demoFont, test::demoFontBytes().value_or(std::string()));
+    refreshInstalledFonts();
     present(FontPanel::Update{style});
 
     EXPECT_EQ(panel->titleLabel()->text(), "Replace Font");
     EXPECT_EQ(panel->createButton()->title(), "Update");
     ASSERT_TRUE(panel->selectedFamily().has_value());
-    EXPECT_EQ(panel->selectedFamily()->first.name, "DejaVu Sans");
-    EXPECT_EQ(panel->searchBar().textField()->text(), "DejaVu Sans");
+    EXPECT_EQ(panel->selectedFamily()->first.name, test::kDemoFontFamily);
+    EXPECT_EQ(panel->searchBar().textField()->text(), test::kDemoFontFamily);
     ASSERT_EQ(shownChecks().size(), 1U);
     EXPECT_EQ(rowTitles().at(shownChecks().front()), "Book");
 
@@ -201,6 +208,8 @@ TEST_F(FontPanelFlow, TheDemoTextStyleOpensOnItsFaceAndTakesACatalogueFont) {
     ASSERT_TRUE(waitFor([&] { return closing(); }));
     EXPECT_EQ(style->metaValue("font")["font_name"], "Nova-Bold");
     EXPECT_EQ(cloud().requests("PUT", "/v4/assets/" + style->id()).size(), 1U);
+    std::filesystem::remove(demoFont);
+    refreshInstalledFonts();
 }
 
 TEST_F(FontPanelFlow, AFileAboveTheSizeLimitChangesNothing) {

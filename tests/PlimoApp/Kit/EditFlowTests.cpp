@@ -2,8 +2,10 @@
 // dropped between two items land there and reach the service; in edit mode a
 // dragged item moves and its new place is pushed; Insert… ▸ Heading from the
 // right-click menu adds a heading that is typed and pushed; the replace overlay's
-// chooser gives an asset a new file; "Set as Kit Cover" reaches the service. Also
-// the menu's entries, the command titles, the paste anchor and the reorder hint.
+// chooser gives an asset a new file; "Set as Kit Cover" reaches the service; a new
+// user rewrites the brand kit's note and heading and installs its text style's
+// font. Also the menu's entries, the command titles, the paste anchor and the
+// reorder hint.
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -13,6 +15,7 @@
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextCursor>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
@@ -28,6 +31,7 @@
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/ItemType.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
+#include "PlimoCore/Models/Content/FontDescription.hpp"
 #include "PlimoCore/Models/General/AssetType.hpp"
 #include "PlimoCore/Models/General/PasteboardType.hpp"
 #include "PlimoCore/Session/Session.hpp"
@@ -44,6 +48,8 @@
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/UI/CollectionViewCells/InlineNoteCell.hpp"
+#include "PlimoApp/UI/CollectionViewCells/TextStyleCell.hpp"
+#include "PlimoApp/UI/CollectionViewCells/TextStyleStatus.hpp"
 #include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
 #include "PlimoApp/UI/Dashboard/ContentPageTransfer.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/DropOverlay.hpp"
@@ -55,6 +61,7 @@
 #include "tests/support/ImageFixtures.hpp"
 #include "tests/support/RecordingMetrics.hpp"
 #include "tests/support/TempDir.hpp"
+#include "tests/support/TestFonts.hpp"
 #include "tests/support/app/AppCloudFlow.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
 #include "tests/support/cloud/CloudStandIn.hpp"
@@ -623,6 +630,91 @@ TEST_F(BrandEditFlow, ReplaceOnATextStyleOpensTheFontPanelToUpdateIt) {
     ASSERT_TRUE(std::holds_alternative<FontPanel::Update>(panel->action()));
     EXPECT_EQ(std::get<FontPanel::Update>(panel->action()).asset,
               page()->items()[static_cast<std::size_t>(row)]->asset());
+}
+
+// What a new user does first with the demo's brand kit: rewrites its note and its
+// first heading in place, and installs the font of its text style from the card.
+TEST_F(BrandEditFlow, ANewUserEditsTheNoteAndHeadingAndInstallsTheTextStylesFont) {
+    if (!test::TestFonts::use().available()) {
+        GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    }
+    ASSERT_NE(openSection("Logos"), nullptr);
+    FlowGridView* grid = page()->grid();
+    auto* cells = qobject_cast<CellDelegate*>(grid->itemDelegate());
+    ASSERT_NE(cells, nullptr);
+    const auto shownCell = [&](int row) -> CollectionCell* {
+        const QModelIndex index = grid->model()->index(row, 0);
+        grid->scrollTo(index);
+        CollectionCell* cell = nullptr;
+        EXPECT_TRUE(waitFor([&] { return (cell = cells->cellForIndex(index)) != nullptr; })) << row;
+        return cell;
+    };
+    const auto serviceContent = [&](const std::string& id) {
+        const nlohmann::json data = cloud_.data().itemBody(demo_.brandKitID, 0, id).value("data", nlohmann::json());
+        return data.is_object() ? data.value("content", std::string()) : std::string();
+    };
+
+    // The note: a click selects it, Return opens its Markdown, the typed words go to
+    // its end and Escape keeps them.
+    const int noteRow = rowOf([](const Item& item) { return item.itemType() == ItemType::inlineNote; });
+    ASSERT_GE(noteRow, 0);
+    const std::shared_ptr<Item> note = page()->items()[static_cast<std::size_t>(noteRow)];
+    auto* noteCell = dynamic_cast<InlineNoteCell*>(shownCell(noteRow));
+    ASSERT_NE(noteCell, nullptr);
+    grid->setFocus();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      grid->visualRect(noteCell->index()).topLeft() + noteCell->contentRect().center());
+    QTest::keyClick(grid, Qt::Key_Return);
+    ASSERT_TRUE(noteCell->isEditingText());
+    InlineNoteEditor* noteEditor = noteCell->editor();
+    ASSERT_NE(noteEditor, nullptr);
+    noteEditor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(noteEditor, QStringLiteral(" Ask the team first."));
+    QTest::keyClick(noteEditor, Qt::Key_Escape);
+    const std::string noteText = "Use the **badge** on light backgrounds only. Ask the team first.";
+    EXPECT_EQ(note->content(), std::optional<std::string>(noteText));
+    EXPECT_TRUE(waitFor([&] { return serviceContent(note->id()) == noteText; })) << serviceContent(note->id());
+
+    // The first heading: a double click opens it, Return ends it.
+    const int headingRow = rowOf(
+        [](const Item& item) { return item.itemType() == ItemType::heading && item.content() == "Primary marks"; });
+    ASSERT_GE(headingRow, 0);
+    const std::shared_ptr<Item> heading = page()->items()[static_cast<std::size_t>(headingRow)];
+    auto* headingCell = dynamic_cast<InlineNoteCell*>(shownCell(headingRow));
+    ASSERT_NE(headingCell, nullptr);
+    const QPoint headingAt = grid->visualRect(headingCell->index()).topLeft() + headingCell->contentRect().center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, headingAt);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, headingAt);
+    ASSERT_TRUE(headingCell->isEditingText());
+    ASSERT_NE(headingCell->editor(), nullptr);
+    headingCell->editor()->selectAll();
+    QTest::keyClicks(headingCell->editor(), QStringLiteral("Logo marks"));
+    QTest::keyClick(headingCell->editor(), Qt::Key_Return);
+    EXPECT_FALSE(headingCell->isEditingText());
+    EXPECT_EQ(heading->content(), std::optional<std::string>("Logo marks"));
+    EXPECT_TRUE(waitFor([&] { return serviceContent(heading->id()) == "Logo marks"; }))
+        << serviceContent(heading->id());
+
+    // The text style: its card fetches the font, which this system does not have;
+    // "Install" installs it.
+    ASSERT_NE(openSection("Colour & Type"), nullptr);
+    grid = page()->grid();
+    cells = qobject_cast<CellDelegate*>(grid->itemDelegate());
+    ASSERT_NE(cells, nullptr);
+    const int styleRow = rowOf([](const Item& item) { return isAssetOfType(item, AssetType::textStyle); });
+    ASSERT_GE(styleRow, 0);
+    const std::shared_ptr<Asset> style = page()->items()[static_cast<std::size_t>(styleRow)]->asset();
+    auto* card = dynamic_cast<TextStyleCell*>(shownCell(styleRow));
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(waitFor([&] { return card->installStatus() == TextStyleStatus::ready; }))
+        << "the font arrives and is not installed yet";
+    EXPECT_EQ(card->toolbarTexts().mid(0, 2), (QStringList{QStringLiteral("Not installed \u2022"), "Install"}));
+    QTest::mouseClick(card->installButton(), Qt::LeftButton);
+    EXPECT_EQ(card->installStatus(), TextStyleStatus::installed);
+    EXPECT_EQ(card->toolbarTexts().front(), QStringLiteral("Installed"));
+    ASSERT_TRUE(style->fontDescription().has_value());
+    EXPECT_TRUE(style->fontDescription()->isInstalled()) << "fontconfig lists it";
+    EXPECT_TRUE(style->uninstallFont().ok());
 }
 
 TEST_F(BrandEditFlow, ReplaceOnAColourPicksTheNewColourAndPushesIt) {

@@ -36,21 +36,30 @@ AssetSpec colour(const std::string& name, double hue, double saturation, double 
 }
 
 // The text style's font travels with it, as one imported from a file does, so a
-// first sync downloads it like any other asset file. Without fonts-dejavu-core the
-// style names no font and has nothing to download.
+// first sync downloads it like any other asset file. It is DejaVu Sans under a name
+// of its own ("Plimo Brand"), which no system has, so a new user can install it.
+// Without fonts-dejavu-core the style names no font and has nothing to download.
 AssetSpec textStyle() {
     AssetSpec style{.type = "TEXT_STYLE",
                     .name = "Body",
                     .meta = {{"text_style", {{"size", "16px"}, {"line_height", "24px"}, {"color", "#1A1A1A"}}}}};
-    if (std::optional<std::string> font = fontBytes(kDejaVuFolder / "DejaVuSans.ttf")) {
+    if (std::optional<std::string> font = demoFontBytes()) {
         style.file = std::move(*font);
-        style.meta["font"] = {{"family", "DejaVu Sans"},   {"variant", "Book"},  {"display_name", "DejaVu Sans"},
-                              {"font_name", "DejaVuSans"}, {"extension", "ttf"}, {"source", "file"}};
+        style.meta["font"] = {{"family", kDemoFontFamily},  {"variant", "Book"},  {"display_name", kDemoFontFamily},
+                              {"font_name", kDemoFontName}, {"extension", "ttf"}, {"source", "file"}};
     }
     return style;
 }
 
 }  // namespace
+
+std::optional<std::string> demoFontBytes() {
+    const std::optional<std::string> font = fontBytes(kDejaVuFolder / "DejaVuSans.ttf");
+    if (!font) {
+        return std::nullopt;
+    }
+    return renamedInFont(renamedInFont(*font, "DejaVu Sans", kDemoFontFamily), "DejaVuSans", kDemoFontName);
+}
 
 DemoContent seedDemo(CloudSyncData& data, const CloudPerson& user) {
     DemoContent demo;

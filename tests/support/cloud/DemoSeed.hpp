@@ -5,6 +5,7 @@
 // each file small and valid for its type.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "tests/support/cloud/CloudSyncData.hpp"
@@ -17,6 +18,12 @@ struct DemoContent {
     std::string brandKitID;  // versions 0 and 1
     std::string iconsKitID;  // version 0
 };
+
+// The family and PostScript name of the font of the demo's text style "Body".
+inline constexpr const char* kDemoFontFamily = "Plimo Brand";
+inline constexpr const char* kDemoFontName = "PlimoBrand";
+// That font's file: DejaVu Sans renamed; none without fonts-dejavu-core.
+std::optional<std::string> demoFontBytes();
 
 // Seeds the demo for `user` into `data`.
 DemoContent seedDemo(CloudSyncData& data, const CloudPerson& user);
