@@ -335,6 +335,9 @@ protected:
 TEST_F(KitOptionsFlow, DeleteKitFromTheOptionsButtonDeletesTheKitAfterAsking) {
     openOnDraft(demo_.brandKitID);
     ASSERT_FALSE(HasFatalFailure());
+    // Once the draft's own pull is over: a deletion made while it runs may be undone by
+    // what it brings (a matter of the store's merge rules, not of this menu).
+    ASSERT_TRUE(waitForIdleSync());
     chooseKitOption(QStringLiteral("Delete Kit"));
     AlertController* alert = nullptr;
     ASSERT_TRUE(waitFor([&] { return (alert = shownAlert(QStringLiteral("deleteKitAlert"))) != nullptr; }));
