@@ -21,6 +21,7 @@
 #include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/PUIKit/BasicAnimation.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
+#include "PlimoApp/PUIKit/ModalsAndMenus/ActionMenuItem.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/Toast.hpp"
 #include "PlimoApp/PUIKit/Toolbar.hpp"
@@ -29,6 +30,7 @@
 #include "PlimoApp/UI/Dashboard/ContentPageTransfer.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/DropOverlay.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
+#include "PlimoApp/UI/Dashboard/DashboardPageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/Inspectors/ItemInspector.hpp"
 #include "PlimoApp/UI/Dashboard/PreviewView.hpp"
 #include "PlimoApp/UI/Dashboard/TitleBar.hpp"
@@ -467,21 +469,31 @@ QMenu* ContentPage::contextMenu() {
     QMenu* menu = built.menu.release();
     menu->setParent(this, menu->windowFlags());
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const std::vector<std::shared_ptr<ScopeKit>> kits = itemSelection_.kits();
-    if (kits.size() == 1) {
-        const std::weak_ptr<ScopeKit> kit = kits.front();
-        auto* show = new QAction(QStringLiteral("Show in Kit"), menu);
-        connect(show, &QAction::triggered, this, [this, kit] {
-            if (const std::shared_ptr<ScopeKit> shown = kit.lock()) {
-                emit showInKitRequested(shown);
-            }
-        });
-        insertMenuAction(*menu, built.insertionIndex, show);
+    if (const std::optional<NavPoint> point = itemSelection_.navPoint();
+        point && built.insertionIndex > 0 && !isInsideKitPageOf(point->scopeKit())) {
+        insertMenuAction(
+            *menu, built.insertionIndex,
+            new ActionMenuItem(
+                QStringLiteral("Show in Kit"), [point = *point](ActionMenuItem&) { navigateDashboard(point); }, menu));
     }
     if (DashboardController* dashboard = DashboardController::current()) {
         dashboard->commandRouter().validateMenu(*menu);
     }
     return menu;
+}
+
+bool ContentPage::isInsideKitPageOf(const std::shared_ptr<ScopeKit>& kit) const {
+    if (!kit) {
+        return false;
+    }
+    for (const QWidget* up = parentWidget(); up != nullptr; up = up->parentWidget()) {
+        if (const auto* navigator = qobject_cast<const ContentNavigator*>(up)) {
+            const auto* place = dynamic_cast<const DashboardPageDescription*>(navigator->pageDescription().get());
+            const std::shared_ptr<ScopeKit>& shown = place != nullptr ? place->navPoint().scopeKit() : nullptr;
+            return shown && shown->kitID() == kit->kitID();
+        }
+    }
+    return false;
 }
 
 void ContentPage::openContextMenu(const QPoint& viewportPoint) {

@@ -132,7 +132,8 @@ public:
 
     // The right-click menu for the current selection; none without one. The base
     // gives the selection menu, with "Show in Kit" in its page entries' place when
-    // every selected item is in one kit.
+    // the selection names a place (one item) in a kit other than the one whose page
+    // holds this one: there it would only show the same page again.
     virtual QMenu* contextMenu();
     // The menu of a right click on no item; the base offers none.
     virtual QMenu* backgroundContextMenu() { return nullptr; }
@@ -202,8 +203,6 @@ public:
 signals:
     // The item selection changed; once for all changes of one turn.
     void itemSelectionChanged();
-    // "Show in Kit" was chosen: the dashboard shows the selection's kit.
-    void showInKitRequested(std::shared_ptr<ScopeKit> kit);
 
 protected:
     // Return on one selected, editable item: the page starts editing its text or its name.
@@ -226,6 +225,8 @@ private:
     bool handleKeyPress(QKeyEvent* event);
     bool handleKeyRelease(QKeyEvent* event);
     void openContextMenu(const QPoint& viewportPoint);
+    // Whether this page is shown inside the kit page of `kit`.
+    bool isInsideKitPageOf(const std::shared_ptr<ScopeKit>& kit) const;
     void popUp(QMenu* menu, const QPoint& viewportPoint);
     void placeInspector(double offset);
     double inspectorOffset() const;

@@ -772,20 +772,6 @@ void KitController::FlowLayout::apply(FlowGridView& grid) const {
     grid.setSpacing(itemSpacing, lineSpacing);
 }
 
-std::unique_ptr<QMenu> KitController::makeKitMenu() {
-    auto menu = std::make_unique<QMenu>();
-    menu->setObjectName(QStringLiteral("kitMenu"));
-    QAction* edit = menu->addAction(QStringLiteral("Edit Kit…"), this, [this] { showKitSettings(); });
-    edit->setEnabled(kit_ && kit_->can(KitPermission::edit));
-    const bool hasDraft = kit_ && kit_->draft() != nullptr;
-    QAction* recovered = menu->addAction(recoveredAssetsTitle(), this, [this] { showRecoveredAssets(); });
-    recovered->setEnabled(hasDraft);
-    QAction* trash = menu->addAction(QStringLiteral("Recently Deleted"), this,
-                                     [this] { goTo(SubNavPoint(KitNavPoint::recentlyDeleted()), false); });
-    trash->setEnabled(hasDraft);
-    return menu;
-}
-
 QString KitController::recoveredAssetsTitle() const {
     const std::shared_ptr<KitVersion> draft = kit_ ? kit_->draft() : nullptr;
     const std::int64_t orphans = draft ? draft->orphanCount() : 0;

@@ -22,8 +22,8 @@
 //
 // A right click on a section opens the section menu (open in the browser, copy
 // its link and, on an editable draft, rename, move to another kit, delete). The
-// options button of the content pages opens the kit menu ("Edit Kit…",
-// "Recovered Assets"), which the menu bar's Kit menu offers too. GUI thread only.
+// menu bar's Kit menu offers "Edit Kit…" and "Recovered Assets"; the content pages'
+// options button opens the kit's context menu. GUI thread only.
 #pragma once
 
 #include <QMargins>
@@ -171,8 +171,6 @@ public:
     // number when there are any, is the command's title.
     void showRecoveredAssets();
     QString recoveredAssetsTitle() const;
-    // The kit menu behind the options button, owned by the caller.
-    std::unique_ptr<QMenu> makeKitMenu();
 
     void leaveEditMode() override;
     bool validateMenuAction(MenuAction action, MenuItem& item) override;

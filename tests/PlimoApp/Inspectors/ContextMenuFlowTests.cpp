@@ -1,6 +1,7 @@
 // A user of the demo space takes a picture out of "Brand Basics": right-click, Copy
 // as... PNG puts the picture and a file on the clipboard; in the inspector a double
-// click on the PNG tile copies it too and says "Copied".
+// click on the PNG tile copies it too and says "Copied". A colour's "Copy as..."
+// lists its notations; choosing one copies it and says so over the dashboard.
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -11,6 +12,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "PlimoCore/Colors/ColorFormat.hpp"
+#include "PlimoCore/Models/Catalog/Color.hpp"
+#include "PlimoApp/PUIKit/Toast.hpp"
 #include "PlimoApp/UI/CollectionViewCells/FileCutCell.hpp"
 #include "PlimoApp/UI/Dashboard/Inspectors/InspectorListView.hpp"
 #include "tests/PlimoApp/Inspectors/BrandBasicsFlow.hpp"
@@ -90,6 +94,36 @@ TEST_F(ContextMenuFlow, CopyAsPNGFromTheMenuAndFromTheInspectorTile) {
     EXPECT_EQ(
         metrics.events(),
         (std::vector<test::RecordingMetrics::Event>{{"File Cut Used", {{"method", "Double Click"}, {"type", "PNG"}}}}));
+}
+
+TEST_F(ContextMenuFlow, ACopiedColourNotationSaysSoOverTheDashboardForThreeSeconds) {
+    openSection("Colour & Type", "Plimo Orange", false);
+    ASSERT_FALSE(HasFatalFailure());
+    const int orange = rowOf("Plimo Orange");
+    const std::shared_ptr<Color> color = itemAt(orange)->asset()->primaryColor();
+    ASSERT_NE(color, nullptr);
+    QMenu* menu = rightClick(orange);
+    ASSERT_NE(menu, nullptr);
+    QAction* copyAs = entry(*menu, QStringLiteral("Copy as..."));
+    ASSERT_NE(copyAs, nullptr);
+    ASSERT_NE(copyAs->menu(), nullptr);
+    const QString hex = QString::fromStdString(color->string(ColorFormat::Hex));
+    QAction* first = entry(*copyAs->menu(), hex);
+    ASSERT_NE(first, nullptr) << hex.toStdString();
+    first->trigger();
+    menu->close();
+    EXPECT_EQ(QApplication::clipboard()->text(), hex);
+
+    auto* toast = dashboard()->findChild<Toast*>(QStringLiteral("copiedFormatToast"));
+    ASSERT_NE(toast, nullptr);
+    EXPECT_TRUE(toast->isDisplayed());
+    EXPECT_TRUE(toast->isVisible());
+    EXPECT_EQ(toast->titleLabel()->text(), QStringLiteral("Copied HEX"));
+    testing::testClock().advanceInSteps(2.9, AnimationEngine::kFrameInterval);
+    EXPECT_TRUE(toast->isDisplayed()) << "it stays three seconds";
+    testing::testClock().advanceInSteps(0.1 + Toast::kAnimationDuration + 0.05, AnimationEngine::kFrameInterval);
+    EXPECT_FALSE(toast->isDisplayed());
+    EXPECT_FALSE(toast->isVisible());
 }
 
 }  // namespace

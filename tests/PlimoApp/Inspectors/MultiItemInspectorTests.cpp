@@ -203,6 +203,20 @@ TEST_F(MultiInspectorTest, SwatchColumnsFollowTheWidth) {
     }
 }
 
+TEST_F(MultiInspectorTest, TheListKeepsEightPointsAboveAndTwelveBelow) {
+    select({colorItem("r", "Red", ColorValue(1, 0, 0, 1)), colorItem("b", "Blue", ColorValue(0, 0, 1, 1))});
+    InspectorListView& list = *multi().listView();
+    EXPECT_EQ(list.contentInsets(), QMargins(0, 8, 0, 12));
+    list.relayout();
+    const IndexPath swatch{*multi().sectionIndex(Identifier::colors), 0};
+    const int top = list.rowFrame(swatch).top();
+    const int height = list.widget()->height();
+    ASSERT_GT(top, 8);
+    list.setContentInsets({});
+    EXPECT_EQ(list.rowFrame(swatch).top(), top - 8);
+    EXPECT_EQ(list.widget()->height(), height - 20);
+}
+
 TEST_F(MultiInspectorTest, TypedTagsReachEveryEditableAssetAndUndoAsOne) {
     const std::shared_ptr<KitVersion> released = makeVersion("K1", 4);
     const auto a = tagged(*draft, "a", {});

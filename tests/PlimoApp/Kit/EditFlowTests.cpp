@@ -303,12 +303,19 @@ TEST_F(EditFlow, TheItemMenuOffersTheEditorsEntries) {
     const QStringList shown = titles(*menu);
     EXPECT_EQ(shown.front(), QStringLiteral("2 assets selected"));
     EXPECT_EQ(shown.mid(shown.indexOf(QStringLiteral("-"))),
-              (QStringList{"-", "Show in Kit", "Copy Share Link", "Open in Browser", "-", "Background Color",
-                           "Replace...", "-", "Group 2 items", "-", "Delete", "-"}))
+              (QStringList{"-", "Copy Share Link", "Open in Browser", "-", "Background Color", "Replace...", "-",
+                           "Group 2 items", "-", "Delete", "-"}))
         << shown.join(", ").toStdString();
     EXPECT_FALSE(actionTitled(*menu, QStringLiteral("Replace..."))->isEnabled());
     EXPECT_TRUE(actionTitled(*menu, QStringLiteral("Delete"))->isEnabled());
     menu->close();
+    // One item names its place, but on its own kit's page "Show in Kit" would only
+    // show this page again.
+    select(rows[0]);
+    QMenu* one = rightClick(rows[0]);
+    ASSERT_NE(one, nullptr);
+    EXPECT_FALSE(titles(*one).contains(QStringLiteral("Show in Kit"))) << titles(*one).join(", ").toStdString();
+    one->close();
 
     // One colour asset: the replace command is a colour change.
     const std::vector<std::shared_ptr<Item>> items = page()->items();

@@ -3,7 +3,8 @@
 // kit's "Recently deleted" page: the items the stand-in trashed are listed, one is restored and
 // the stand-in holds it active again, the other is deleted for good after the
 // confirmation, and the page ends on its empty state. A restore that lands while
-// the confirmation is open keeps that item out of the deletion.
+// the confirmation is open keeps that item out of the deletion. The kit pages'
+// options button deletes a kit, or removes one from the kit store, after asking.
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -33,6 +34,8 @@
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitMessageView.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitTrashController.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitsController.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitVersionMenu.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorColumn.hpp"
 #include "tests/support/RecordingMetrics.hpp"
@@ -65,30 +68,64 @@ protected:
                               : nullptr;
     }
 
-    // Opens the kit, waits for its draft's content, then "Recently Deleted" from its menu.
-    void openTrash() {
+    // Opens the kit of `kitID` on its draft, chosen in the version menu when the kit
+    // opens at a release.
+    void openOnDraft(const std::string& kitID) {
         std::shared_ptr<ScopeKit> found;
         ASSERT_TRUE(waitFor([&] {
             const std::shared_ptr<Scope> space = dashboard()->scope();
             for (const std::shared_ptr<ScopeKit>& kit : space ? space->activeKits() : decltype(space->activeKits()){}) {
-                if (kit->kitID() == demo_.brandKitID) {
+                if (kit->kitID() == kitID) {
                     found = kit;
                 }
             }
             return found != nullptr;
         }));
         dashboard()->navigate(NavPoint::kit(found));
-        ASSERT_TRUE(waitFor([&] { return kitPage() != nullptr && kitPage()->kit() != nullptr; }));
-        const std::unique_ptr<QMenu> menu = kitPage()->makeKitMenu();
-        QAction* recentlyDeleted = nullptr;
+        ASSERT_TRUE(waitFor([&] { return kitPage() != nullptr && kitPage()->version() != nullptr; }));
+        if (kitPage()->version()->versionNumber() != 0) {
+            KitVersionMenu* versions = kitPage()->showVersionMenu();
+            ASSERT_NE(versions, nullptr);
+            ASSERT_NE(versions->draftCell(), nullptr);
+            QTest::mouseClick(versions->draftCell(), Qt::LeftButton, {}, QPoint(40, 10));
+            ASSERT_TRUE(waitFor([&] { return kitPage()->version()->versionNumber() == 0; }));
+            // The version menu slides out on the UI clock; the dashboard's commands wait for it.
+            ASSERT_TRUE(waitAnimating([&] { return dashboard()->isFree(); }));
+        }
+    }
+
+    // Opens the demo kit on its draft, then "Recently Deleted" from the options button's menu.
+    void openTrash() {
+        openOnDraft(demo_.brandKitID);
+        ASSERT_FALSE(HasFatalFailure());
+        // The entry shows once the draft's trashed items are here.
+        ASSERT_TRUE(waitFor([&] { return kitPage()->version()->trashCount() > 0; }));
+        chooseKitOption(QStringLiteral("Recently Deleted"));
+        ASSERT_TRUE(waitFor([&] { return trashPage() != nullptr; }));
+    }
+
+    // Clicks the shown kit page's options button, then `title` in the menu it opens.
+    void chooseKitOption(const QString& title) {
+        VQButton* options = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            Page* content = kitPage() != nullptr ? kitPage()->contentPageController()->currentPage() : nullptr;
+            options = content != nullptr ? content->findChild<VQButton*>(QStringLiteral("kitOptions")) : nullptr;
+            return options != nullptr && options->isVisible();
+        }));
+        QTest::mouseClick(options, Qt::LeftButton);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            menu = options->findChild<QMenu*>();
+            return menu != nullptr && menu->isVisible();
+        }));
+        QAction* entry = nullptr;
         for (QAction* action : menu->actions()) {
-            if (action->text() == QStringLiteral("Recently Deleted")) {
-                recentlyDeleted = action;
+            if (action->text() == title) {
+                entry = action;
             }
         }
-        ASSERT_NE(recentlyDeleted, nullptr);
-        recentlyDeleted->trigger();
-        ASSERT_TRUE(waitFor([&] { return trashPage() != nullptr; }));
+        ASSERT_NE(entry, nullptr) << title.toStdString();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
     }
 
     std::vector<std::string> shownIDs() {
@@ -112,10 +149,10 @@ protected:
         }
     }
 
-    AlertController* shownAlert() {
+    static AlertController* shownAlert(const QString& name = QStringLiteral("trashDeleteAlert")) {
         for (QWidget* widget : QApplication::allWidgets()) {
             if (auto* alert = qobject_cast<AlertController*>(widget);
-                alert != nullptr && alert->objectName() == QStringLiteral("trashDeleteAlert") && alert->isVisible()) {
+                alert != nullptr && alert->objectName() == name && alert->isVisible()) {
                 return alert;
             }
         }
@@ -227,17 +264,27 @@ TEST_F(NavigatorDropFlow, AFileDroppedOntoANavigatorSectionIsImportedThere) {
     KitController* kit = kitPage();
     kit->goTo(SubNavPoint(KitNavPoint::version(kit->kit()->draft())), false);
     KitNavigatorColumn* column = kit->column();
+    // The draft's content may still be landing: its headings rebuild the column's rows,
+    // whose new widgets show and take their place only on a later turn of the event
+    // loop. Aim once the pull is over and the Photography header is shown where the
+    // drop will go.
+    ASSERT_TRUE(waitForIdleSync());
     int photography = -1;
+    QPoint at;
     ASSERT_TRUE(waitFor([&] {
+        photography = -1;
         for (std::size_t index = 0; index < column->sectionHeaders().size(); ++index) {
             if (column->sectionHeaders()[index]->textField()->text() == QStringLiteral("Photography")) {
                 photography = static_cast<int>(index);
             }
         }
-        return photography >= 0 && column->insertHeader() != nullptr;
+        if (photography < 0 || column->insertHeader() == nullptr || !column->headerAt(photography)->isVisible()) {
+            return false;
+        }
+        column->content()->layout()->activate();
+        at = column->sectionFrame(photography).center();
+        return column->sectionIndexAt(at) == photography;
     }));
-    QCoreApplication::processEvents();
-    column->content()->layout()->activate();
 
     QImage picture(30, 20, QImage::Format_ARGB32);
     picture.fill(QColor(12, 200, 90));
@@ -246,7 +293,6 @@ TEST_F(NavigatorDropFlow, AFileDroppedOntoANavigatorSectionIsImportedThere) {
     QMimeData files;
     files.setUrls({QUrl::fromLocalFile(path)});
     test::RecordingMetrics metrics;
-    const QPoint at = column->sectionFrame(photography).center();
     QDragEnterEvent enter(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(column->content(), &enter);
     EXPECT_TRUE(column->headerAt(photography)->isDropTarget());
@@ -272,6 +318,48 @@ TEST_F(NavigatorDropFlow, AFileDroppedOntoANavigatorSectionIsImportedThere) {
         return false;
     })) << "the dropped file reaches the section at the service";
     QFile::remove(path);
+}
+
+// The same user and demo, with a kit from the kit store, at the options button of
+// the kits' pages: the kit menu's removal entries reach the dashboard's questions.
+class KitOptionsFlow : public TrashFlow {
+protected:
+    void seedCloud() override {
+        TrashFlow::seedCloud();
+        storeKitID_ = test::addDemoStoreKit(cloud_.data(), demo_, {demoUserID_, kDemoEmail, "Ada"});
+    }
+
+    std::string storeKitID_;
+};
+
+TEST_F(KitOptionsFlow, DeleteKitFromTheOptionsButtonDeletesTheKitAfterAsking) {
+    openOnDraft(demo_.brandKitID);
+    ASSERT_FALSE(HasFatalFailure());
+    // Once the draft's own pull is over: a deletion made while it runs may be undone by
+    // what it brings (a matter of the store's merge rules, not of this menu).
+    ASSERT_TRUE(waitForIdleSync());
+    chooseKitOption(QStringLiteral("Delete Kit"));
+    AlertController* alert = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (alert = shownAlert(QStringLiteral("deleteKitAlert"))) != nullptr; }));
+    EXPECT_EQ(alert->titleLabel()->text(), QStringLiteral("Are you sure you want to delete this Kit?"));
+    choose(*alert, QStringLiteral("Delete Kit"));
+    EXPECT_TRUE(waitFor([&] { return homePage<KitsController>() != nullptr; }))
+        << "the space's kit list replaces the deleted kit's page";
+    EXPECT_TRUE(waitFor([&] {
+        return cloud_.data().kitAsSeenBy(demo_.brandKitID, demoUserID_).value("status", "") == "deleted";
+    })) << "the deletion reaches the service";
+}
+
+TEST_F(KitOptionsFlow, RemoveKitFromSpaceFromTheOptionsButtonAsksTheService) {
+    openOnDraft(storeKitID_);
+    ASSERT_FALSE(HasFatalFailure());
+    chooseKitOption(QStringLiteral("Remove Kit From Space"));
+    AlertController* alert = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (alert = shownAlert(QStringLiteral("removePurchaseAlert"))) != nullptr; }));
+    choose(*alert, QStringLiteral("Remove Kit"));
+    EXPECT_TRUE(waitFor([&] {
+        return !cloud_.requests("DELETE", "/v4/kits/" + demo_.spaceID + "/" + storeKitID_).empty();
+    })) << "the removal reaches the service";
 }
 
 }  // namespace

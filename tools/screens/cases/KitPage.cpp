@@ -574,6 +574,9 @@ const ScreenCaseRegistrar registrar({
      [] { return sectionMenuCase("view,edit,edit_content"); }},
     {QStringLiteral("kit"), QStringLiteral("section-menu-reader"), QSize(200, 70),
      [] { return sectionMenuCase("view"); }},
+    // The navigator's right-click menu, among the other menus.
+    {QStringLiteral("menus"), QStringLiteral("navigator-section"), QSize(200, 170),
+     [] { return sectionMenuCase("view,edit,edit_content"); }},
     {QStringLiteral("kit"), QStringLiteral("item-menu-empty-section"), QSize(160, 40),
      [] { return sectionEditingCase(SectionScene::emptyMenu); }},
     {QStringLiteral("kit"), QStringLiteral("item-menu-heading"), QSize(220, 200),

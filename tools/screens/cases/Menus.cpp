@@ -128,6 +128,9 @@ const ScreenCaseRegistrar menusRegistrar({
     {QStringLiteral("menus"), QStringLiteral("error-file-removed"), kMenuScreenSize,
      [] { return errorCase("asset", SyncError::Code::none, SyncError::Code::localAssetFileRemoved); }},
     {QStringLiteral("menus"), QStringLiteral("kit-draft"), kMenuScreenSize, draftKitCase},
+    // The options button of the list of a kit's versions: the kit's links.
+    {QStringLiteral("menus"), QStringLiteral("kit-options-versions"), kMenuScreenSize,
+     [] { return shownMenu(kitContextMenu(menusLibrary().kit)); }},
 });
 
 }  // namespace

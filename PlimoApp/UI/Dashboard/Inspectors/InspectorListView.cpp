@@ -258,7 +258,16 @@ void InspectorListView::reloadData() {
 
 void InspectorListView::relayout() { layoutRows(false); }
 
-int InspectorListView::visibleWidth() const { return viewport()->width(); }
+int InspectorListView::visibleWidth() const {
+    return std::max(0, viewport()->width() - contentInsets_.left() - contentInsets_.right());
+}
+
+void InspectorListView::setContentInsets(const QMargins& insets) {
+    if (insets != contentInsets_) {
+        contentInsets_ = insets;
+        layoutRows(false);
+    }
+}
 
 int InspectorListView::columnWidth(int section) const {
     if (dataSource_ == nullptr) {
@@ -275,7 +284,8 @@ int InspectorListView::columnWidth(int section) const {
 void InspectorListView::layoutRows(bool animated, std::function<void()> completion) {
     using Kind = InspectorListDataSource::Supplementary;
     const int width = visibleWidth();
-    int y = 0;
+    const int left = contentInsets_.left();
+    int y = contentInsets_.top();
     std::vector<std::pair<QWidget*, QRect>> moves;
     const auto place = [&](CollectionCell* cell, const QRect& frame) {
         QWidget* widget = widgetOf(cell);
@@ -295,7 +305,7 @@ void InspectorListView::layoutRows(bool animated, std::function<void()> completi
     for (int s = 0; s < int(sections_.size()); ++s) {
         Section& section = sections_[std::size_t(s)];
         const int headerHeight = section.header ? dataSource_->supplementaryHeight(*this, Kind::header, s) : 0;
-        section.headerFrame = QRect(0, y, width, headerHeight);
+        section.headerFrame = QRect(left, y, width, headerHeight);
         if (section.header) {
             place(section.header, section.headerFrame);
         }
@@ -314,19 +324,19 @@ void InspectorListView::layoutRows(bool animated, std::function<void()> completi
             }
             const int height = std::max(0, dataSource_->rowHeight(*this, IndexPath{s, r}, cellWidth));
             lineHeight = std::max(lineHeight, height);
-            const QRect frame(insets.left() + column * (cellWidth + columnSpacing_), y, cellWidth, height);
+            const QRect frame(left + insets.left() + column * (cellWidth + columnSpacing_), y, cellWidth, height);
             section.frames[std::size_t(r)] = frame;
             place(section.rows[std::size_t(r)], frame);
         }
         y += lineHeight + insets.bottom();
         const int footerHeight = section.footer ? dataSource_->supplementaryHeight(*this, Kind::footer, s) : 0;
-        section.footerFrame = QRect(0, y, width, footerHeight);
+        section.footerFrame = QRect(left, y, width, footerHeight);
         if (section.footer) {
             place(section.footer, section.footerFrame);
         }
         y += footerHeight;
     }
-    content_->resize(width, y);
+    content_->resize(left + width + contentInsets_.right(), y + contentInsets_.bottom());
     if (moves.empty()) {
         if (completion) {
             completion();

@@ -150,8 +150,11 @@ public:
     QRect rowFrame(IndexPath path) const;
     // The width of a row of `section` (one column).
     int columnWidth(int section) const;
-    // The content's visible width (the viewport's).
+    // The content's visible width: the viewport's within the content insets.
     int visibleWidth() const;
+    // Space kept around all sections; none unless set.
+    QMargins contentInsets() const { return contentInsets_; }
+    void setContentInsets(const QMargins& insets);
     // The space between the columns of a section; 1 unless set.
     int columnSpacing() const { return columnSpacing_; }
     void setColumnSpacing(int spacing);
@@ -208,6 +211,7 @@ private:
     std::vector<Section> sections_;
     std::optional<IndexPath> selected_;
     int columnSpacing_ = 1;
+    QMargins contentInsets_;
     // The row under a left press, and where, until the button is released or a drag starts.
     QPointer<QWidget> pressedWidget_;
     QPoint pressPosition_;

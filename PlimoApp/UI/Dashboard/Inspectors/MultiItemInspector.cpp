@@ -57,6 +57,7 @@ MultiItemInspector::MultiItemInspector(QWidget* parent) : InspectorPanel(parent)
     setObjectName(QStringLiteral("MultiAssetInspectorCV"));
     InspectorListView& list = *listView();
     list.setColumnSpacing(kColumnSpacing);
+    list.setContentInsets(QMargins(0, 8, 0, 12));
     list.registerClass<InspectorSectionHeader>(InspectorSectionHeader::kReuseIdentifier);
     list.registerClass<TagCell>(TagCell::kReuseIdentifier);
     list.registerClass<ImageGridCell>(kSwatchReuseIdentifier);

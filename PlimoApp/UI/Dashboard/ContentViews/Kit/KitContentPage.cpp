@@ -12,6 +12,7 @@
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
+#include "PlimoApp/Misc/ContextMenus.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/MenuController.hpp"
@@ -108,27 +109,27 @@ void setKitCover(const std::shared_ptr<ScopeKit>& kit, const std::shared_ptr<Ass
     });
 }
 
-std::shared_ptr<Toolbar::Item> makeKitOptionsItem(std::function<std::shared_ptr<ScopeKit>()> kit, QWidget* page,
-                                                  std::function<std::unique_ptr<QMenu>()> menu) {
+std::shared_ptr<Toolbar::Item> makeKitOptionsItem(std::function<std::shared_ptr<ScopeKit>()> kit,
+                                                  std::function<std::shared_ptr<KitVersion>()> version) {
     auto* button = new VQButton;
     button->setObjectName(QStringLiteral("kitOptions"));
     button->apply(PMButtonStyle::secondary);
     button->setTitle(QString());
     button->setImage(iconImage(QStringLiteral("overflow_vertical"), QSize(24, 24), 2));
     button->setFixedSize(24, 24);
-    QPointer<QWidget> host(page);
     QPointer<VQButton> pressed(button);
     return std::make_shared<Toolbar::Item>(
         button, QStringLiteral("options"),
-        [kit = std::move(kit), menu = std::move(menu), host, pressed](Toolbar::Item&) {
-            KitController* controller = host ? hostingKitController(*host) : nullptr;
-            if ((!menu && controller == nullptr) || !kit() || !pressed) {
+        [kit = std::move(kit), version = std::move(version), pressed](Toolbar::Item&) {
+            const std::shared_ptr<ScopeKit> shown = kit();
+            if (!shown || !pressed) {
                 return;
             }
-            const std::unique_ptr<QMenu> shown = menu ? menu() : controller->makeKitMenu();
-            if (shown) {
-                shown->exec(pressed->mapToGlobal(QPoint(0, pressed->height())));
-            }
+            // The button owns the shown menu: a page that goes takes it along.
+            QMenu* menu = kitContextMenu(shown, version ? version() : nullptr).release();
+            menu->setParent(pressed, menu->windowFlags());
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(pressed->mapToGlobal(QPoint(0, pressed->height())));
         });
 }
 

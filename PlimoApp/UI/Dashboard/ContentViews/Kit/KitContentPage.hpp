@@ -52,10 +52,10 @@ void setKitCover(const std::shared_ptr<ScopeKit>& kit, const std::shared_ptr<Ass
 KitController* hostingKitController(const QWidget& page);
 
 // The options button of a kit page ("overflow_vertical", 24 by 24): it pops the
-// kit's menu up at its bottom-left corner. `kit` is read when pressed. The menu is
-// `menu`'s when given, else the hosting kit page's.
-std::shared_ptr<Toolbar::Item> makeKitOptionsItem(std::function<std::shared_ptr<ScopeKit>()> kit, QWidget* page,
-                                                  std::function<std::unique_ptr<QMenu>()> menu = nullptr);
+// kit's menu (kitContextMenu) up at its bottom-left corner, for the kit and the
+// version (none without `version`) read when pressed.
+std::shared_ptr<Toolbar::Item> makeKitOptionsItem(std::function<std::shared_ptr<ScopeKit>()> kit,
+                                                  std::function<std::shared_ptr<KitVersion>()> version = nullptr);
 // The "Share Kit" button (96 by 24): opens the kit's sharing panel under it.
 std::shared_ptr<Toolbar::Item> makeShareKitItem(std::function<std::shared_ptr<ScopeKit>()> kit);
 // The sharing panel of `kit` in a pop-up menu below `source`, right-aligned, over

@@ -107,7 +107,7 @@ void KitOverviewPage::restoreState() {
     toolbar()->items.clear();
     const auto currentKit = [this] { return kit(); };
     if (!optionsItem_) {
-        optionsItem_ = makeKitOptionsItem(currentKit, this);
+        optionsItem_ = makeKitOptionsItem(currentKit);
         shareItem_ = makeShareKitItem(currentKit);
     }
     toolbar()->items = {Toolbar::makeFlexibleSpace(), optionsItem_, shareItem_};

@@ -100,8 +100,7 @@ void KitSearchController::restoreState() {
     }
     const auto currentKit = [this] { return kit_; };
     if (!optionsItem_) {
-        // The kit's own menu (edit, delete or remove, links), as on the space's pages.
-        optionsItem_ = makeKitOptionsItem(currentKit, this, [this] { return kitContextMenu(kit_); });
+        optionsItem_ = makeKitOptionsItem(currentKit);
         shareItem_ = makeShareKitItem(currentKit);
     }
     toolbar()->items = {Toolbar::makeFlexibleSpace(), searchItem_, optionsItem_, shareItem_};

@@ -235,7 +235,7 @@ void KitSectionPage::reloadData() {
     updateInsertPanel(!canEdit_);
     const auto currentKit = [this] { return kit_; };
     if (!optionsItem_) {
-        optionsItem_ = makeKitOptionsItem(currentKit, this);
+        optionsItem_ = makeKitOptionsItem(currentKit, [this] { return section_ ? section_->version() : nullptr; });
         shareItem_ = makeShareKitItem(currentKit);
     }
     searchItem_->identifier = QStringLiteral("search");

@@ -88,7 +88,7 @@ std::shared_ptr<KitVersion> KitVersionOverview::version() const {
 void KitVersionOverview::restoreState() {
     const auto currentKit = [this] { return kit(); };
     if (!optionsItem_) {
-        optionsItem_ = makeKitOptionsItem(currentKit, this);
+        optionsItem_ = makeKitOptionsItem(currentKit, [this] { return version(); });
         shareItem_ = makeShareKitItem(currentKit);
     }
     toolbar()->items = {Toolbar::makeFlexibleSpace(), optionsItem_, shareItem_};
