@@ -1,7 +1,9 @@
 #include "SKPlimoPlugin/Sync/SKPStorage.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <stdexcept>
+#include <utility>
 
 #include "SKPlimoPlugin/Core/SKPLog.hpp"
 #include "SKPlimoPlugin/Core/SKPManager.hpp"
@@ -33,7 +35,50 @@ bool isStorageTypeKey(const std::string& type) {
                         [&](const char* key) { return type == key; }) != kStorageTypeKeys.end();
 }
 
+// The entries of a stored object, in order; appending to them directly skips the
+// scan for an existing key that the object's own insertions make.
+nlohmann::ordered_json::object_t& storedRecordEntries(nlohmann::ordered_json& object) {
+    return object.get_ref<nlohmann::ordered_json::object_t&>();
+}
+
+const nlohmann::ordered_json::object_t& storedRecordEntries(const nlohmann::ordered_json& object) {
+    return object.get_ref<const nlohmann::ordered_json::object_t&>();
+}
+
 }  // namespace
+
+SKPStorage::StoredRecords::StoredRecords(nlohmann::ordered_json records) {
+    if (records.is_object()) {
+        records_ = std::move(records);
+    }
+    const auto& entries = storedRecordEntries(records_);
+    positions_.reserve(entries.size());
+    for (std::size_t position = 0; position < entries.size(); ++position) {
+        positions_.emplace(entries.begin()[static_cast<std::ptrdiff_t>(position)].first, position);
+    }
+}
+
+const nlohmann::ordered_json* SKPStorage::StoredRecords::find(const std::string& documentID) const {
+    const auto position = positions_.find(documentID);
+    if (position == positions_.end()) {
+        return nullptr;
+    }
+    return &storedRecordEntries(records_).begin()[static_cast<std::ptrdiff_t>(position->second)].second;
+}
+
+nlohmann::ordered_json& SKPStorage::StoredRecords::operator[](const std::string& documentID) {
+    auto& entries = storedRecordEntries(records_);
+    const auto [position, added] = positions_.try_emplace(documentID, entries.size());
+    if (added) {
+        try {
+            entries.emplace_back(documentID, nullptr);
+        } catch (...) {
+            positions_.erase(position);
+            throw;
+        }
+    }
+    return entries.begin()[static_cast<std::ptrdiff_t>(position->second)].second;
+}
 
 SKPStorage::SKPStorage(sk::Document& document, sk::PluginCommand& command, std::int64_t pluginVersion)
     : document_(&document), command_(&command), pluginVersion_(pluginVersion) {
@@ -87,7 +132,7 @@ SKPStorage::SKPStorage(sk::Document& document, sk::PluginCommand& command, std::
     }
     for (const char* type : kStorageTypeKeys) {
         storage_[type] = IndexedSet::withDictionary(objectOrEmpty(syncMaps, type));
-        hashStorage_[type] = objectOrEmpty(hashes, type);
+        hashStorage_[type] = StoredRecords(objectOrEmpty(hashes, type));
     }
     modified_.clear();
     SKPLog("Initialized storage");
@@ -116,20 +161,22 @@ void SKPStorage::updateKit(std::optional<SKPKit> kit) {
 void SKPStorage::performMigrationsToVersion(std::int64_t target) {
     if (lastVersion_ <= 83) {
         for (const char* type : kStorageTypeKeys) {
-            nlohmann::ordered_json& hashes = hashStorage_[type];
-            SKPLog(std::string("Before ") + type + " - " + hashes.dump());
-            if (hashes.empty()) {
+            StoredRecords& hashes = hashStorage_[type];
+            SKPLog(std::string("Before ") + type + " - " + hashes.records().dump());
+            if (hashes.records().empty()) {
                 continue;
             }
+            // The stored ids are distinct, so each is appended without a search.
             nlohmann::ordered_json migrated = nlohmann::ordered_json::object();
-            for (auto& [documentID, value] : hashes.items()) {
+            auto& entries = storedRecordEntries(migrated);
+            for (const auto& [documentID, value] : hashes.records().items()) {
                 if (value.is_string()) {
-                    migrated[documentID] = {{"hash", value}};
+                    entries.emplace_back(documentID, nlohmann::ordered_json{{"hash", value}});
                 } else if (value.is_object()) {
-                    migrated[documentID] = value;
+                    entries.emplace_back(documentID, value);
                 }
             }
-            hashes = std::move(migrated);
+            hashes = StoredRecords(std::move(migrated));
             modified_.insert(type);
         }
     }
@@ -154,7 +201,7 @@ const IndexedSet& SKPStorage::setFor(const std::string& type) const {
     return found->second;
 }
 
-nlohmann::ordered_json& SKPStorage::hashesFor(const std::string& type) {
+SKPStorage::StoredRecords& SKPStorage::hashesFor(const std::string& type) {
     if (!isStorageTypeKey(type)) {
         throw std::invalid_argument("no storage type " + type);
     }
@@ -166,8 +213,8 @@ const nlohmann::ordered_json* SKPStorage::recordFor(const std::string& documentI
     if (hashes == hashStorage_.end()) {
         throw std::invalid_argument("no storage type " + type);
     }
-    const auto record = hashes->second.find(documentID);
-    return record != hashes->second.end() && record->is_object() ? &*record : nullptr;
+    const nlohmann::ordered_json* record = hashes->second.find(documentID);
+    return record != nullptr && record->is_object() ? record : nullptr;
 }
 
 std::string SKPStorage::syncIDForDocumentID(const std::string& documentID, const std::string& type) {
@@ -265,7 +312,7 @@ void SKPStorage::commitChanges() {
     nlohmann::ordered_json hashes = nlohmann::ordered_json::object();
     for (const char* type : kStorageTypeKeys) {
         sync[type] = storage_.at(type).dictionary();
-        hashes[type] = hashStorage_.at(type);
+        hashes[type] = hashStorage_.at(type).records();
     }
     nlohmann::ordered_json skipped = nlohmann::ordered_json::array();
     for (const std::string& id : unsyncedPool_) {

@@ -12,11 +12,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -96,9 +98,27 @@ public:
     void storeValue(const nlohmann::ordered_json& value, const std::string& key);
 
 private:
+    // One type's records, {document id: record} in the order the document holds
+    // them, with each id's position so that a lookup does not scan the object.
+    // Records are only ever replaced or appended, so positions stay valid.
+    class StoredRecords {
+    public:
+        StoredRecords() = default;
+        explicit StoredRecords(nlohmann::ordered_json records);
+        const nlohmann::ordered_json& records() const { return records_; }
+        // The stored value of `documentID`, if any (it may be a record or not).
+        const nlohmann::ordered_json* find(const std::string& documentID) const;
+        // The stored value of `documentID`, appended as null when missing.
+        nlohmann::ordered_json& operator[](const std::string& documentID);
+
+    private:
+        nlohmann::ordered_json records_ = nlohmann::ordered_json::object();
+        std::unordered_map<std::string, std::size_t> positions_;
+    };
+
     IndexedSet& setFor(const std::string& type);
     const IndexedSet& setFor(const std::string& type) const;
-    nlohmann::ordered_json& hashesFor(const std::string& type);
+    StoredRecords& hashesFor(const std::string& type);
     const nlohmann::ordered_json* recordFor(const std::string& documentID, const std::string& type) const;
 
     sk::Document* document_;
@@ -108,8 +128,8 @@ private:
     std::int64_t lastVersion_ = 0;
     std::int64_t firstVersion_ = 0;
     std::int64_t minVersion_ = 0;
-    std::map<std::string, IndexedSet> storage_;                  // type key -> pairing
-    std::map<std::string, nlohmann::ordered_json> hashStorage_;  // type key -> {document id: record}
+    std::map<std::string, IndexedSet> storage_;         // type key -> pairing
+    std::map<std::string, StoredRecords> hashStorage_;  // type key -> {document id: record}
     std::set<std::string> unsyncedPool_;
     std::set<std::string> modified_;  // type keys and "skipped" changed since "storage" was written
 };

@@ -1,4 +1,7 @@
 #include <QTemporaryDir>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +165,90 @@ TEST(SKPStorage, ClearedKitReturnsOnReopen) {
     ASSERT_TRUE(storage->kit());
     EXPECT_EQ(storage->kit()->kitID(), "K1");
     EXPECT_EQ(storage->kit()->activeVersionNumber(), 3);
+}
+
+// The stored hash and name each id answers, in one line ("-" for none).
+std::string storedRecordText(const SKPStorage& storage, const std::string& documentID, const std::string& type) {
+    return storage.storedHashForObject(documentID, type).value_or("-") + " " +
+           storage.storedNameForObject(documentID, type).value_or("-");
+}
+
+TEST(SKPStorage, RecordsAreFoundAndWrittenInTheirStoredOrder) {
+    test::MemoryDocument document;
+    // Ids out of byte order, a record that is not a dictionary, and another type
+    // holding an id of this one.
+    const std::string stored =
+        R"({"sync":{"symbols":{},"layerStyles":{},"textStyles":{},"layers":{},"colors":{}},)"
+        R"("hashes":{"symbols":{"S3":{"hash":"h3","name":"Three"},"S1":{"name":"One","hash":"h1"},"S9":"bare",)"
+        R"("S2":{"hash":"h2"}},"layerStyles":{},"textStyles":{},"layers":{"S1":{"hash":"layer"}},"colors":{}},)"
+        R"("skipped":[]})";
+    document.values = {{"version", 90},
+                       {"first_version", 1},
+                       {"min_version", LastMigration},
+                       {"storage", nlohmann::ordered_json::parse(stored)}};
+    auto storage = document.storage();
+    const std::vector<std::pair<std::string, std::string>> loaded = {
+        {"S3", "h3 Three"}, {"S1", "h1 One"}, {"S9", "- -"}, {"S2", "h2 -"}, {"S4", "- -"}};
+    for (const auto& [id, expected] : loaded) {
+        EXPECT_EQ(storedRecordText(*storage, id, "symbols"), expected) << id;
+    }
+    EXPECT_EQ(storedRecordText(*storage, "S1", "layers"), "layer -");
+
+    // Existing ids change in place; new ones go last, in the order they came.
+    storage->storeHash("h1b", "S1", "symbols");
+    storage->storeName("Nine", "h9", "S9", "symbols");
+    for (int index = 0; index < 100; ++index) {
+        storage->storeName("New " + std::to_string(index), "n" + std::to_string(index), "N" + std::to_string(index),
+                           "symbols");
+    }
+    storage->storeName("Two", "S2", "symbols");
+    const std::vector<std::pair<std::string, std::string>> stores = {
+        {"S3", "h3 Three"}, {"S1", "h1b One"},     {"S9", "h9 Nine"},     {"S2", "h2 Two"},
+        {"N0", "n0 New 0"}, {"N57", "n57 New 57"}, {"N99", "n99 New 99"}, {"N100", "- -"}};
+    for (const auto& [id, expected] : stores) {
+        EXPECT_EQ(storedRecordText(*storage, id, "symbols"), expected) << id;
+    }
+    EXPECT_EQ(storedRecordText(*storage, "S1", "layers"), "layer -");
+
+    storage->commitChanges();
+    std::string symbols = R"({"S3":{"hash":"h3","name":"Three"},"S1":{"name":"One","hash":"h1b"},)"
+                          R"("S9":{"name":"Nine","hash":"h9"},"S2":{"hash":"h2","name":"Two"})";
+    for (int index = 0; index < 100; ++index) {
+        const std::string number = std::to_string(index);
+        symbols += R"(,"N)" + number + R"(":{"name":"New )" + number + R"(","hash":"n)" + number + R"("})";
+    }
+    symbols += "}";
+    std::string expected = stored;
+    const std::string before = R"({"S3":{"hash":"h3","name":"Three"},"S1":{"name":"One","hash":"h1"},"S9":"bare",)"
+                               R"("S2":{"hash":"h2"}})";
+    expected.replace(expected.find(before), before.size(), symbols);
+    EXPECT_EQ(document.values["storage"].dump(), expected);
+}
+
+TEST(SKPStorage, MigratedRecordsAreFoundInTheirStoredOrder) {
+    test::MemoryDocument document;
+    document.values = nlohmann::ordered_json::parse(R"({
+        "version": 83, "first_version": 70, "min_version": 70,
+        "storage": {"hashes": {"layers": {"L3": "h3", "L1": {"name": "One", "hash": "h1"}, "L2": 5, "L0": "h0"}}}})");
+    auto storage = document.storage();
+    storage->performMigrationsToVersion(90);
+    const std::vector<std::pair<std::string, std::string>> migrated = {
+        {"L3", "h3 -"}, {"L1", "h1 One"}, {"L2", "- -"}, {"L0", "h0 -"}};
+    for (const auto& [id, expected] : migrated) {
+        EXPECT_EQ(storedRecordText(*storage, id, "layers"), expected) << id;
+    }
+    EXPECT_EQ(document.values["storage"]["hashes"]["layers"].dump(),
+              R"({"L3":{"hash":"h3"},"L1":{"name":"One","hash":"h1"},"L0":{"hash":"h0"}})");
+
+    // The dropped id comes back last; the others keep their places.
+    storage->storeHash("h2", "L2", "layers");
+    storage->storeName("Zero", "L0", "layers");
+    EXPECT_EQ(storedRecordText(*storage, "L2", "layers"), "h2 -");
+    EXPECT_EQ(storedRecordText(*storage, "L0", "layers"), "h0 Zero");
+    storage->commitChanges();
+    EXPECT_EQ(document.values["storage"]["hashes"]["layers"].dump(),
+              R"({"L3":{"hash":"h3"},"L1":{"name":"One","hash":"h1"},"L0":{"hash":"h0","name":"Zero"},)"
+              R"("L2":{"hash":"h2"}})");
 }
 
 TEST(SKPStorage, LegacyMetadata) {
