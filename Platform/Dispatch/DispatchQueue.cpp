@@ -31,6 +31,8 @@ public:
     virtual bool submit(DispatchQueue::Block block, bool barrier) = 0;
     // True when no block is queued or running (false when the sink cannot tell).
     virtual bool isIdle() { return false; }
+    // False while no block was ever taken (true when the sink cannot tell).
+    virtual bool hasTakenBlocks() const { return true; }
 };
 
 namespace {
@@ -120,6 +122,7 @@ public:
 
     bool submit(Block block, bool barrier) override;
     bool isIdle() override;
+    bool hasTakenBlocks() const override { return tookBlocks_.load(std::memory_order_acquire); }
 
     // A barrier submitted by a block of this concurrent queue and waited for: it
     // waits for the other running blocks, runs before the queued ones, and the
@@ -163,6 +166,7 @@ private:
     std::size_t idle_ PLIMO_GUARDED_BY(mutex_) = 0;  // threads asleep on wake_
     bool closed_ PLIMO_GUARDED_BY(mutex_) = false;
     std::vector<std::thread> threads_ PLIMO_GUARDED_BY(mutex_);
+    std::atomic<bool> tookBlocks_{false};  // set on the first block taken, never cleared
 };
 
 // The queue state whose thread this is; the thread co-owns it, so it stays valid.
@@ -192,6 +196,7 @@ bool WorkState::submit(Block block, bool barrier) {
             return false;
         }
         items_.push_back(Item{std::move(block), barrier});
+        tookBlocks_.store(true, std::memory_order_release);
         wakeOne = idle_ > 0;
         addThreadIfUseful();
     }
@@ -586,6 +591,8 @@ void DispatchQueue::sync(const Block& block) {
     }
     submitAndWait(block, false);
 }
+
+bool DispatchQueue::hasTakenBlocks() const { return sink_->hasTakenBlocks(); }
 
 void DispatchQueue::waitForQueuedBlocks() {
     if (isCurrent() || sink_->isIdle()) {

@@ -98,6 +98,11 @@ public:
     // or running answers on the spot, so that it starts no thread for the asking.
     void waitForQueuedBlocks();
 
+    // Whether a block was ever handed to the queue. One that never took a block holds
+    // nothing its blocks would have made, so an owner tidying up there may skip it
+    // and spare the queue a thread. The main queue always answers true.
+    bool hasTakenBlocks() const;
+
     // sync() that hands back the block's result.
     template <typename F>
     auto syncResult(F&& function) -> decltype(function()) {

@@ -36,7 +36,8 @@ struct SaveNotification {
 
 // Objects of one context that changed since it last told its observers: made,
 // changed, or deleted in this context, or refreshed from another context's save.
-// Only valid on the context's queue, during the call.
+// `updated` also holds unsaved objects changed after their insertion was told; an
+// object is in one list at most. Only valid on the context's queue, during the call.
 struct ObjectsChangedNotification {
     ObjectContext* context = nullptr;
     std::vector<std::shared_ptr<ManagedObject>> inserted;

@@ -122,6 +122,9 @@ void ManagedObject::assign(std::size_t slot, Value value, bool tracked) {
             if (context_ != nullptr) {
                 context_->state().objectBecameDirty(*this);
             }
+        } else if (context_ != nullptr) {
+            // A slot changed again: observers hear of it too.
+            context_->state().objectChanged(*this);
         }
     }
     values_[slot] = std::move(value);

@@ -161,6 +161,7 @@ private:
     std::int64_t rowVersion_ = 0;  // the version of the row this object last read or wrote
     bool inserted_ = false;
     bool deleted_ = false;
+    bool untold_ = false;                            // listed among its context's changes not yet told to observers
     mutable std::vector<ToManyCache> toManyCaches_;  // by to-many position
     std::vector<IndexPlace> indexPlaces_;            // by key list; empty while not in the unsaved index
 };

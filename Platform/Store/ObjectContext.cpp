@@ -153,8 +153,7 @@ std::shared_ptr<ManagedObject> ObjectContext::insertNewObject(std::string_view e
     state_->registerObject(object);
     state_->pending[entity.index()].inserted.insert(object.get());
     state_->unsaved[entity.index()].add(*object);
-    state_->unprocessedInserted.push_back(object);
-    state_->scheduleProcessing();
+    state_->addUntold(&ObjectContextState::Untold::inserted, *object);
     object->awakeFromInsert();
     return object;
 }
@@ -199,8 +198,7 @@ void ObjectContext::deleteObject(ManagedObject& object) {
     }
     state_->objectBecameClean(object);
     pending.deleted.insert(&object);
-    state_->unprocessedDeleted.push_back(object.shared_from_this());
-    state_->scheduleProcessing();
+    state_->addUntold(&ObjectContextState::Untold::deleted, object);
 }
 
 std::shared_ptr<ManagedObject> ObjectContext::existingObject(const ObjectID& id) {
@@ -303,10 +301,7 @@ void ObjectContext::save() {
         notification = SaveTransaction(*state_).run();
     }
     // Whatever the will-save observers and hooks changed went into this save.
-    state_->unprocessedInserted.clear();
-    state_->unprocessedUpdated.clear();
-    state_->unprocessedDeleted.clear();
-    state_->unprocessedMarks.clear();
+    state_->takeUntold();
     state_->didSaveObservers.notify(notification);
 }
 
@@ -472,31 +467,28 @@ void ObjectContext::reset() {
 void ObjectContext::processPendingChanges() {
     state_->assertOnQueue();
     state_->processingScheduled = false;
-    if (state_->unprocessedInserted.empty() && state_->unprocessedUpdated.empty() &&
-        state_->unprocessedDeleted.empty()) {
+    if (state_->untold.empty()) {
         return;
     }
+    ObjectContextState::Untold untold = state_->takeUntold();
     ObjectsChangedNotification changed;
     changed.context = this;
-    for (auto& object : state_->unprocessedInserted) {
+    for (auto& object : untold.inserted) {
         if (object->context_ == this && object->isInserted()) {
             changed.inserted.push_back(std::move(object));
         }
     }
-    for (auto& object : state_->unprocessedUpdated) {
-        if (object->context_ == this && object->isUpdated()) {
+    // Also inserted objects changed after their insertion was told.
+    for (auto& object : untold.updated) {
+        if (object->context_ == this && (object->isUpdated() || object->isInserted())) {
             changed.updated.push_back(std::move(object));
         }
     }
-    for (auto& object : state_->unprocessedDeleted) {
+    for (auto& object : untold.deleted) {
         if (object->context_ == this && object->isDeleted()) {
             changed.deleted.push_back(std::move(object));
         }
     }
-    state_->unprocessedInserted.clear();
-    state_->unprocessedUpdated.clear();
-    state_->unprocessedDeleted.clear();
-    state_->unprocessedMarks.clear();
     if (!changed.inserted.empty() || !changed.updated.empty() || !changed.deleted.empty()) {
         state_->objectsDidChangeObservers.notify(changed);
     }

@@ -1,6 +1,7 @@
 #include "Platform/Store/ObjectContextState.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "Platform/Diagnostics/Fatal.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
@@ -143,10 +144,7 @@ void ObjectContextState::detachAll() {
     for (auto& generation : generations) {
         ++generation;
     }
-    unprocessedInserted.clear();
-    unprocessedUpdated.clear();
-    unprocessedDeleted.clear();
-    unprocessedMarks.clear();
+    takeUntold();
 }
 
 ObjectID ObjectContextState::resolve(const ObjectID& id) const {
@@ -238,17 +236,36 @@ bool ObjectContextState::readRow(const ManagedObject& object, std::vector<Value>
 }
 
 void ObjectContextState::objectBecameDirty(ManagedObject& object) {
-    if (object.inserted_ || object.deleted_) {
-        return;  // already pending as an insert or a delete
+    if (object.deleted_) {
+        return;  // pending as a delete: its values are no longer told
     }
-    if (!pending[object.id_.entityIndex()].updated.insert(&object).second) {
-        return;
+    // An inserted object is pending as an insert already, but its changes are still told.
+    if (!object.inserted_ && pending[object.id_.entityIndex()].updated.insert(&object).second) {
+        unsaved[object.id_.entityIndex()].add(object);
     }
-    unsaved[object.id_.entityIndex()].add(object);
-    if (unprocessedMarks.insert(&object).second) {
-        unprocessedUpdated.push_back(object.shared_from_this());
-        scheduleProcessing();
+    objectChanged(object);
+}
+
+void ObjectContextState::objectChanged(ManagedObject& object) {
+    if (!object.untold_ && !object.deleted_) {
+        addUntold(&Untold::updated, object);
     }
+}
+
+void ObjectContextState::addUntold(std::vector<std::shared_ptr<ManagedObject>> Untold::*list, ManagedObject& object) {
+    object.untold_ = true;
+    (untold.*list).push_back(object.shared_from_this());
+    scheduleProcessing();
+}
+
+ObjectContextState::Untold ObjectContextState::takeUntold() {
+    Untold taken = std::exchange(untold, {});
+    for (const auto* list : {&taken.inserted, &taken.updated, &taken.deleted}) {
+        for (const auto& object : *list) {
+            object->untold_ = false;
+        }
+    }
+    return taken;
 }
 
 void ObjectContextState::objectBecameClean(ManagedObject& object) {

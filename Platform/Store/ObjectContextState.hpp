@@ -74,6 +74,8 @@ public:
 
     // Change tracking, called by the objects.
     void objectBecameDirty(ManagedObject& object);
+    // A change to `object` that its observers have yet to hear of, at the next processing.
+    void objectChanged(ManagedObject& object);
     // After a saved object stopped being changed here (its values are the store's again).
     void objectBecameClean(ManagedObject& object);
     // Empties `pending` and the unsaved index (after a save).
@@ -104,11 +106,20 @@ public:
     std::vector<UnsavedIndex> unsaved;
     std::vector<std::uint64_t> generations;  // by entity: bumped when cached to-manys onto it may be stale
 
-    // Changes not yet told to objects-did-change observers.
-    std::vector<std::shared_ptr<ManagedObject>> unprocessedInserted;
-    std::vector<std::shared_ptr<ManagedObject>> unprocessedUpdated;
-    std::vector<std::shared_ptr<ManagedObject>> unprocessedDeleted;
-    std::unordered_set<const ManagedObject*> unprocessedMarks;
+    // Changes not yet told to objects-did-change observers. An object is listed once
+    // (ManagedObject::untold_) until they are told: one whose insertion waits there is
+    // told as inserted only, with the values it has by then.
+    struct Untold {
+        std::vector<std::shared_ptr<ManagedObject>> inserted;
+        std::vector<std::shared_ptr<ManagedObject>> updated;
+        std::vector<std::shared_ptr<ManagedObject>> deleted;
+        bool empty() const { return inserted.empty() && updated.empty() && deleted.empty(); }
+    };
+    Untold untold;
+    // Lists `object` under `list` of `untold` and schedules the telling.
+    void addUntold(std::vector<std::shared_ptr<ManagedObject>> Untold::*list, ManagedObject& object);
+    // Hands over the untold changes and empties their lists.
+    Untold takeUntold();
     bool processingScheduled = false;
 
     ObserverList<const ObjectsChangedNotification&> objectsDidChangeObservers;

@@ -512,7 +512,11 @@ void Session::stopTransfers() {
         downloadOps_.clear();
         landedDownloads_.clear();
     }
-    processQueue_->sync([this] { uploadOps_.clear(); });
+    // Only that queue's blocks add uploads: one that never ran any has none to drop,
+    // and waking it would start a thread for nothing.
+    if (processQueue_->hasTakenBlocks()) {
+        processQueue_->sync([this] { uploadOps_.clear(); });
+    }
     // An event handed on before the maps emptied ends before the store closes.
     transferQueue_->waitForQueuedBlocks();
 }

@@ -402,6 +402,7 @@ TEST(DispatchQueueConcurrency, WaitForQueuedBlocksWaitsForEarlierOnesAndAnIdleQu
         auto queue = DispatchQueue::make(label, kind, 4);
         queue->waitForQueuedBlocks();
         EXPECT_EQ(threadsNamed(label), 0);
+        EXPECT_FALSE(queue->hasTakenBlocks()) << "waiting hands the queue no block";
 
         std::latch gate(1);
         std::atomic<int> ran{0};
@@ -409,6 +410,7 @@ TEST(DispatchQueueConcurrency, WaitForQueuedBlocksWaitsForEarlierOnesAndAnIdleQu
             gate.wait();
             ++ran;
         });
+        EXPECT_TRUE(queue->hasTakenBlocks());
         for (int i = 0; i < 20; ++i) {
             queue->async([&] { ++ran; });
         }

@@ -1,6 +1,9 @@
 #include "Platform/Store/ObjectContext.hpp"
 
 #include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -342,6 +345,50 @@ TEST_F(ObjectContextTest, ObjectsDidChangeReportsWhatChangedSinceLastTime) {
     context->deleteObject(*object);
     context->processPendingChanges();
     EXPECT_EQ(reports.size(), 2U);  // a cancelled observer hears nothing
+}
+
+// Every change is told at the next processing, each object once: an unsaved one as
+// inserted until that is told, then as updated at each later change (also of a
+// slot it changed before); a deleted one only as deleted.
+TEST_F(ObjectContextTest, ObjectsDidChangeTellsEveryChangeOfAnObjectOnce) {
+    std::vector<std::string> told;
+    auto token = context->onObjectsDidChange([&](const ObjectsChangedNotification& changed) {
+        told.push_back(names(changed.inserted) + "/" + names(changed.updated) + "/" + names(changed.deleted));
+    });
+    std::shared_ptr<ManagedObject> saved = item("saved");
+    context->save();
+    std::shared_ptr<ManagedObject> fresh;
+    struct Round {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> told;
+    };
+    const Round rounds[] = {
+        {"an insert changed before it is told", [&] { (fresh = item("new"))->setValue("count", 1); }, {"new//"}},
+        {"the unsaved object changed", [&] { fresh->setValue("name", "fresh"); }, {"/fresh/"}},
+        {"a slot it changed before, twice",
+         [&] {
+             fresh->setValue("count", 2);
+             fresh->setValue("count", 3);
+         },
+         {"/fresh/"}},
+        {"the same value", [&] { fresh->setValue("count", 3); }, {}},
+        {"a saved object changed", [&] { saved->setValue("count", 1); }, {"/saved/"}},
+        {"the same slot of it again", [&] { saved->setValue("count", 2); }, {"/saved/"}},
+        {"a change then its delete",
+         [&] {
+             saved->setValue("count", 3);
+             context->deleteObject(*saved);
+         },
+         {"//saved"}},
+    };
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(round.what);
+        told.clear();
+        round.change();
+        context->processPendingChanges();
+        EXPECT_EQ(told, round.told);
+    }
 }
 
 TEST(ObjectContextCurrent, IsTheContextWhoseQueueRuns) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "tests/support/SessionFixture.hpp"
 
 namespace plimo::test {
@@ -62,6 +63,19 @@ TEST_F(ObservableManagedObjectTest, RemovingIsHarmlessAndAGoneObserverIsNeverTol
     object->notifyObservers({{"name", Value("a")}});
     EXPECT_TRUE(second->events.empty());
     EXPECT_EQ(object->observerCount(), 0U);
+}
+
+// The app's views watch objects it has just made, before their first save.
+TEST_F(ObservableManagedObjectTest, AnUnsavedObjectsObserversHearOfEachChange) {
+    ASSERT_TRUE(object);
+    drainMainQueue();  // its insertion is told
+    object->addObserver(first, {"name"});
+    object->setValue("name", "Heading");
+    drainMainQueue();
+    object->setValue("name", "Hello team");
+    drainMainQueue();
+    EXPECT_EQ(first->events, (std::vector<std::string>{"id+name", "id+name"}));
+    EXPECT_EQ(object->value("name"), Value("Hello team"));
 }
 
 }  // namespace

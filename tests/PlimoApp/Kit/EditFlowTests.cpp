@@ -56,6 +56,7 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/ReplaceDropController.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
+#include "PlimoApp/UI/Dashboard/KitNavigator/PageNavigatorCell.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
 #include "PlimoApp/UI/Panels/FontPanel/FontPanel.hpp"
 #include "tests/support/ImageFixtures.hpp"
@@ -281,6 +282,13 @@ TEST_F(EditFlow, InsertHeadingFromTheMenuIsTypedAndPushed) {
     const auto at = std::find(items.begin(), items.end(), created);
     ASSERT_NE(at, items.end());
     EXPECT_EQ(*(at + 1), clicked) << "inserted before the clicked item";
+    // The kit navigator lists the new heading under its section and follows its text.
+    const auto navigatorShows = [&](const QString& text) {
+        const std::vector<KitHeaderCell*>& headings = kit_->column()->headingCells();
+        return std::any_of(headings.begin(), headings.end(),
+                           [&](const KitHeaderCell* heading) { return heading->text() == text; });
+    };
+    EXPECT_TRUE(waitFor([&] { return navigatorShows(QStringLiteral("Heading")); }));
     QTest::keyClicks(cell->editor(), QStringLiteral("Outlines"));
     QTest::keyClick(cell->editor(), Qt::Key_Return);
     EXPECT_TRUE(waitFor([&] {
@@ -288,6 +296,9 @@ TEST_F(EditFlow, InsertHeadingFromTheMenuIsTypedAndPushed) {
         return body.is_object() &&
                body.value("data", nlohmann::json::object()).value("content", std::string()) == "Outlines";
     }));
+    EXPECT_TRUE(waitFor([&] { return navigatorShows(QStringLiteral("Outlines")); }))
+        << "the navigator shows the typed heading";
+    EXPECT_FALSE(navigatorShows(QStringLiteral("Heading")));
 }
 
 TEST_F(EditFlow, TheItemMenuOffersTheEditorsEntries) {
