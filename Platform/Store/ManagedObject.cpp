@@ -117,7 +117,7 @@ void ManagedObject::assign(std::size_t slot, Value value, bool tracked) {
             snapshot_ = std::make_unique<std::vector<Value>>(values_);
         }
         if (!dirty_[slot]) {
-            dirty_[slot] = true;
+            dirty_.set(slot);
             ++dirtyCount_;
             if (context_ != nullptr) {
                 context_->state().objectBecameDirty(*this);

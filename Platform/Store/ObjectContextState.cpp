@@ -193,7 +193,7 @@ std::shared_ptr<ManagedObject> ObjectContextState::materialize(const EntityDescr
     object->rowVersion_ = row.int64(1);
     const std::size_t slots = entity.slotCount();
     object->values_.resize(slots);
-    object->dirty_.assign(slots, false);
+    object->dirty_.assign(slots);
     object->toManyCaches_.resize(entity.toManys().size());
     const std::size_t attributes = entity.attributes().size();
     for (std::size_t slot = 0; slot < attributes; ++slot) {
