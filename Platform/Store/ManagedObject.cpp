@@ -102,6 +102,9 @@ void ManagedObject::setValueAt(std::size_t slot, Value value) {
     if (sameValue(values_[slot], coerced)) {
         return;
     }
+    if (context_ != nullptr) {
+        context_->state().shareRepeated(entity_->index(), slot, coerced);
+    }
     if (entity_->isToOneSlot(slot) && context_ != nullptr) {
         const Value old = values_[slot];
         assign(slot, std::move(coerced), true);
