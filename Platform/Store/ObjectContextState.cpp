@@ -201,15 +201,28 @@ std::shared_ptr<ManagedObject> ObjectContextState::materialize(const EntityDescr
     object->toManyCaches_.resize(entity.toManys().size());
     const std::size_t attributes = entity.attributes().size();
     for (std::size_t slot = 0; slot < attributes; ++slot) {
-        object->values_[slot] = row.value(static_cast<int>(slot + 2), entity.attributes()[slot].type);
+        const int column = static_cast<int>(slot + 2);
+        const Value& last = lastShared[entity.index()][slot];
+        if (const std::string* text = last.text(); text != nullptr &&
+                                                   entity.attributes()[slot].type == AttributeType::text &&
+                                                   !row.isNull(column) && row.text(column) == *text) {
+            object->values_[slot] = last;  // read without making the text again
+            continue;
+        }
+        object->values_[slot] = row.value(column, entity.attributes()[slot].type);
         shareRepeated(entity.index(), slot, object->values_[slot]);
     }
     for (std::size_t slot = attributes; slot < slots; ++slot) {
         const int column = static_cast<int>(slot + 2);
         if (!row.isNull(column)) {
-            object->values_[slot] =
-                ObjectID(store->identifier(), entity.toOneAt(slot).destinationIndex, row.int64(column));
-            shareRepeated(entity.index(), slot, object->values_[slot]);
+            const ObjectID target(store->identifier(), entity.toOneAt(slot).destinationIndex, row.int64(column));
+            const Value& last = lastShared[entity.index()][slot];
+            if (const ObjectID* lastTarget = last.objectID(); lastTarget != nullptr && *lastTarget == target) {
+                object->values_[slot] = last;
+            } else {
+                object->values_[slot] = target;
+                shareRepeated(entity.index(), slot, object->values_[slot]);
+            }
         }
     }
     objects.emplace(key, object);
