@@ -14,13 +14,15 @@
 //   Insert100kLoadedSection/L  100,000 items inserted into a section, in one save,
 //                      with its items not loaded (L=0) and loaded (L=1): the two stay
 //                      close. Reports the peak memory per item beside its raw twin's,
-//                      and what an item holds before the save begins (run each case
+//                      and what an item holds before the save begins, as resident
+//                      memory and as heap handed out (run each case
 //                      in a process of its own, as each reuses the heap the previous
 //                      one freed: --benchmark_filter='StoreInsert100kLoadedSection/0')
 //   OpenChecked/MiB    a closed store of about 4, 15 and 64 MiB opened as a session
 //                      opens it: its header and contents checked (every page up to
 //                      16 MiB), then opened; StoreOpen/MiB the same open unchecked,
 //                      RawOpen/MiB bare sqlite3 opening the file and reading its schema
+#include <malloc.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -445,6 +447,10 @@ std::int64_t residentBytes() { return statusBytes("VmRSS:"); }
 // The peak resident size since the last resetPeak().
 std::int64_t peakBytes() { return statusBytes("VmHWM:"); }
 
+// The bytes the C heap has handed out and not taken back: what the objects hold
+// themselves, without the pages the allocator keeps around them.
+std::int64_t heapBytes() { return static_cast<std::int64_t>(mallinfo2().uordblks); }
+
 // Starts the peak afresh at the current resident size.
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
@@ -486,6 +492,7 @@ void RawInsert100k(benchmark::State& state) {
 void StoreInsert100kLoadedSection(benchmark::State& state) {
     std::int64_t grown = 0;
     std::int64_t unsaved = 0;  // what the unsaved items hold before the save begins
+    std::int64_t unsavedHeap = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto store = PersistentStore::open(plimo::currentModel(), freshStore("store-many.sqlite"));
@@ -498,10 +505,12 @@ void StoreInsert100kLoadedSection(benchmark::State& state) {
         (void)manyIDs();
         resetPeak();
         const std::int64_t before = residentBytes();
+        const std::int64_t heapBefore = heapBytes();
         state.ResumeTiming();
         insertItems(*context, manyIDs(), kManyInserts, version, section);
         state.PauseTiming();
         unsaved = residentBytes() - before;
+        unsavedHeap = heapBytes() - heapBefore;
         state.ResumeTiming();
         context->save();
         state.PauseTiming();
@@ -512,6 +521,7 @@ void StoreInsert100kLoadedSection(benchmark::State& state) {
     }
     state.counters["peakBytesPerItem"] = static_cast<double>(grown) / kManyInserts;
     state.counters["unsavedBytesPerItem"] = static_cast<double>(unsaved) / kManyInserts;
+    state.counters["unsavedHeapBytesPerItem"] = static_cast<double>(unsavedHeap) / kManyInserts;
     state.SetItemsProcessed(state.iterations() * kManyInserts);
 }
 

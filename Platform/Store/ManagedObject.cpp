@@ -102,6 +102,9 @@ void ManagedObject::setValueAt(std::size_t slot, Value value) {
     if (sameValue(values_[slot], coerced)) {
         return;
     }
+    if (context_ != nullptr) {
+        context_->state().shareRepeated(entity_->index(), slot, coerced);
+    }
     if (entity_->isToOneSlot(slot) && context_ != nullptr) {
         const Value old = values_[slot];
         assign(slot, std::move(coerced), true);
@@ -117,7 +120,7 @@ void ManagedObject::assign(std::size_t slot, Value value, bool tracked) {
             snapshot_ = std::make_unique<std::vector<Value>>(values_);
         }
         if (!dirty_[slot]) {
-            dirty_[slot] = true;
+            dirty_.set(slot);
             ++dirtyCount_;
             if (context_ != nullptr) {
                 context_->state().objectBecameDirty(*this);

@@ -21,6 +21,7 @@
 #include "Platform/Store/ContextNotification.hpp"
 #include "Platform/Store/Model.hpp"
 #include "Platform/Store/ObjectID.hpp"
+#include "Platform/Store/SlotFlags.hpp"
 #include "Platform/Store/Value.hpp"
 
 namespace plimo {
@@ -156,7 +157,7 @@ private:
     ObjectID id_;
     std::vector<Value> values_;                     // by slot
     std::unique_ptr<std::vector<Value>> snapshot_;  // the saved values, kept from the first change on
-    std::vector<bool> dirty_;                       // by slot: changed since the last save
+    SlotFlags dirty_;                               // by slot: changed since the last save
     std::size_t dirtyCount_ = 0;
     std::int64_t rowVersion_ = 0;  // the version of the row this object last read or wrote
     bool inserted_ = false;

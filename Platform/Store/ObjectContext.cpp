@@ -140,7 +140,7 @@ std::shared_ptr<ManagedObject> ObjectContext::insertNewObject(std::string_view e
         object->values_.push_back(attribute.defaultValue);
     }
     object->values_.resize(entity.slotCount());
-    object->dirty_.assign(entity.slotCount(), false);
+    object->dirty_.assign(entity.slotCount());
     object->toManyCaches_.resize(entity.toManys().size());
     // A new object has no members yet, and every later change of membership in this
     // context keeps a loaded cache in step; a save or merge (new generation) reloads
@@ -447,7 +447,7 @@ void ObjectContext::refresh(ManagedObject& object, bool mergeChanges) {
         }
         state_->unsaved[entity.index()].refile(object);
     } else {
-        object.dirty_.assign(object.dirty_.size(), false);
+        object.dirty_.assign(object.dirty_.size());
         object.dirtyCount_ = 0;
         object.snapshot_.reset();
         state_->objectBecameClean(object);

@@ -75,6 +75,10 @@ ObjectContextState::ObjectContextState(ObjectContext& owner, std::shared_ptr<Per
         unsaved.emplace_back(*entity);
     }
     generations.assign(entities, 1);
+    lastShared.reserve(entities);
+    for (const auto& entity : model.entities()) {
+        lastShared.emplace_back(entity->slotCount());
+    }
 }
 
 ObjectContextState::~ObjectContextState() = default;
@@ -191,17 +195,32 @@ std::shared_ptr<ManagedObject> ObjectContextState::materialize(const EntityDescr
     object->rowVersion_ = row.int64(1);
     const std::size_t slots = entity.slotCount();
     object->values_.resize(slots);
-    object->dirty_.assign(slots, false);
+    object->dirty_.assign(slots);
     object->toManyCaches_.resize(entity.toManys().size());
     const std::size_t attributes = entity.attributes().size();
     for (std::size_t slot = 0; slot < attributes; ++slot) {
-        object->values_[slot] = row.value(static_cast<int>(slot + 2), entity.attributes()[slot].type);
+        const int column = static_cast<int>(slot + 2);
+        const Value& last = lastShared[entity.index()][slot];
+        if (const std::string* text = last.text(); text != nullptr &&
+                                                   entity.attributes()[slot].type == AttributeType::text &&
+                                                   !row.isNull(column) && row.text(column) == *text) {
+            object->values_[slot] = last;  // read without making the text again
+            continue;
+        }
+        object->values_[slot] = row.value(column, entity.attributes()[slot].type);
+        shareRepeated(entity.index(), slot, object->values_[slot]);
     }
     for (std::size_t slot = attributes; slot < slots; ++slot) {
         const int column = static_cast<int>(slot + 2);
         if (!row.isNull(column)) {
-            object->values_[slot] =
-                ObjectID(store->identifier(), entity.toOneAt(slot).destinationIndex, row.int64(column));
+            const ObjectID target(store->identifier(), entity.toOneAt(slot).destinationIndex, row.int64(column));
+            const Value& last = lastShared[entity.index()][slot];
+            if (const ObjectID* lastTarget = last.objectID(); lastTarget != nullptr && *lastTarget == target) {
+                object->values_[slot] = last;
+            } else {
+                object->values_[slot] = target;
+                shareRepeated(entity.index(), slot, object->values_[slot]);
+            }
         }
     }
     objects.emplace(key, object);
@@ -279,6 +298,21 @@ void ObjectContextState::clearPending() {
     }
     for (auto& entityPending : pending) {
         entityPending = {};
+    }
+}
+
+void ObjectContextState::shareRepeated(std::uint32_t entityIndex, std::size_t slot, Value& value) {
+    // Longer texts (notes, contents) seldom repeat, and the last one is kept alive here.
+    constexpr std::size_t kLongestShared = 64;
+    const std::string* text = value.text();
+    if ((text == nullptr || text->size() > kLongestShared) && value.objectID() == nullptr) {
+        return;
+    }
+    Value& last = lastShared[entityIndex][slot];
+    if (last.kind() == value.kind() && last == value) {
+        value = last;
+    } else {
+        last = value;
     }
 }
 

@@ -80,6 +80,10 @@ public:
     void objectBecameClean(ManagedObject& object);
     // Empties `pending` and the unsaved index (after a save).
     void clearPending();
+    // Texts and to-one IDs repeat from one object to the next (the items of one kit or
+    // section, set or read one after another): a short text or an ID equal to the last
+    // one that went into the same slot of the entity takes that one's shared storage.
+    void shareRepeated(std::uint32_t entityIndex, std::size_t slot, Value& value);
     void toOneChanged(ManagedObject& object, const RelationshipDescription& relationship, const Value& oldTarget,
                       const Value& newTarget);
     std::size_t pendingCount(std::uint32_t entityIndex) const;
@@ -104,7 +108,8 @@ public:
     std::vector<Pending> pending;                                                            // by entity
     // By entity: the inserted and changed objects of `pending` by their key values.
     std::vector<UnsavedIndex> unsaved;
-    std::vector<std::uint64_t> generations;  // by entity: bumped when cached to-manys onto it may be stale
+    std::vector<std::uint64_t> generations;      // by entity: bumped when cached to-manys onto it may be stale
+    std::vector<std::vector<Value>> lastShared;  // by entity and slot: see shareRepeated()
 
     // Changes not yet told to objects-did-change observers. An object is listed once
     // (ManagedObject::untold_) until they are told: one whose insertion waits there is

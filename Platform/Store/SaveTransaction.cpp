@@ -7,15 +7,16 @@
 #include "Platform/Store/ManagedObject.hpp"
 #include "Platform/Store/ObjectContextState.hpp"
 #include "Platform/Store/PersistentStore.hpp"
+#include "Platform/Store/SlotFlags.hpp"
 
 namespace plimo {
 namespace {
 
-std::string dirtyKey(const std::vector<bool>& dirty) {
+std::string dirtyKey(const SlotFlags& dirty) {
     std::string key;
     key.reserve(dirty.size());
-    for (const bool bit : dirty) {
-        key += bit ? '1' : '0';
+    for (std::size_t slot = 0; slot < dirty.size(); ++slot) {
+        key += dirty[slot] ? '1' : '0';
     }
     return key;
 }
@@ -149,7 +150,7 @@ void SaveTransaction::writeUpdates() {
     std::unordered_map<std::string, std::string> updateSql;
     for (ManagedObject* object : updated_) {
         const EntityDescription& entity = object->entity();
-        const std::vector<bool>& dirty = object->dirty_;
+        const SlotFlags& dirty = object->dirty_;
         const std::string key = std::to_string(entity.index()) + ":" + dirtyKey(dirty);
         auto found = updateSql.find(key);
         if (found == updateSql.end()) {
@@ -301,7 +302,7 @@ void SaveTransaction::rewriteTemporaryReferences() {
 
 void SaveTransaction::clearChanges() {
     for (const auto& object : saved_) {
-        object->dirty_.assign(object->dirty_.size(), false);
+        object->dirty_.assign(object->dirty_.size());
         object->dirtyCount_ = 0;
         object->snapshot_.reset();
     }

@@ -5,9 +5,11 @@
 // that is absent differs from 0. Intentionally copyable; a value moved from is null.
 //
 // A context holds one value per property of every object it keeps, so a value is
-// kept small (24 bytes): texts, bytes and maps live behind one pointer.
+// kept small (16 bytes): texts, bytes, maps and object IDs live behind one shared
+// pointer.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <compare>
 #include <concepts>
@@ -16,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -27,29 +30,58 @@ using Date = std::chrono::sys_time<std::chrono::microseconds>;
 using Binary = std::vector<std::uint8_t>;
 using StringMap = std::map<std::string, std::string>;
 
-// One heap-held T that copies deeply and compares by contents: it keeps the rarer,
-// larger kinds out of Value's inline storage. Never empty except when moved from,
-// and Value never keeps a moved-from one.
+// One heap-held, immutable T shared by every copy (an atomic count, so copies may
+// live on several threads): it keeps the rarer, larger kinds out of Value's inline
+// storage, and copying a value, as reads and defaults do, allocates nothing. Equal
+// when the contents are. Never empty except when moved from, and Value never keeps
+// a moved-from one.
 template <typename T>
 class ValueBox {
 public:
-    explicit ValueBox(T value) : held_(std::make_unique<T>(std::move(value))) {}
-    ValueBox(const ValueBox& other) : held_(std::make_unique<T>(*other.held_)) {}
-    ValueBox(ValueBox&&) noexcept = default;
-    ValueBox& operator=(const ValueBox& other) {
-        if (this != &other) {
-            held_ = std::make_unique<T>(*other.held_);
+    explicit ValueBox(T value) : held_(new Held{std::move(value)}) {}
+    ValueBox(const ValueBox& other) noexcept : held_(other.held_) { retain(); }
+    ValueBox(ValueBox&& other) noexcept : held_(std::exchange(other.held_, nullptr)) {}
+    ValueBox& operator=(const ValueBox& other) noexcept {
+        if (held_ != other.held_) {
+            release();
+            held_ = other.held_;
+            retain();
         }
         return *this;
     }
-    ValueBox& operator=(ValueBox&&) noexcept = default;
-    ~ValueBox() = default;
+    ValueBox& operator=(ValueBox&& other) noexcept {
+        if (this != &other) {
+            release();
+            held_ = std::exchange(other.held_, nullptr);
+        }
+        return *this;
+    }
+    ~ValueBox() { release(); }
 
-    const T& get() const { return *held_; }
-    friend bool operator==(const ValueBox& a, const ValueBox& b) { return *a.held_ == *b.held_; }
+    const T& get() const { return held_->value; }
+    friend bool operator==(const ValueBox& a, const ValueBox& b) {
+        return a.held_ == b.held_ || a.held_->value == b.held_->value;
+    }
 
 private:
-    std::unique_ptr<T> held_;
+    struct Held {
+        T value;
+        std::atomic<std::uint32_t> references{1};
+    };
+
+    void retain() const {
+        if (held_ != nullptr) {
+            held_->references.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+    void release() {
+        if (held_ != nullptr && held_->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            delete held_;
+        }
+        held_ = nullptr;
+    }
+
+    Held* held_;
 };
 
 class Value {
@@ -69,7 +101,7 @@ public:
     Value(Date value) : storage_(value) {}
     Value(Binary value) : storage_(ValueBox<Binary>(std::move(value))) {}
     Value(StringMap value) : storage_(ValueBox<StringMap>(std::move(value))) {}
-    Value(ObjectID value) : storage_(value) {}
+    Value(ObjectID value) : storage_(ValueBox<ObjectID>(value)) {}
 
     Value(const Value&) = default;
     Value& operator=(const Value&) = default;
@@ -100,7 +132,7 @@ public:
     const Date* date() const { return std::get_if<Date>(&storage_); }
     const Binary* binary() const { return boxed<Binary>(); }
     const StringMap* stringMap() const { return boxed<StringMap>(); }
-    const ObjectID* objectID() const { return std::get_if<ObjectID>(&storage_); }
+    const ObjectID* objectID() const { return boxed<ObjectID>(); }
 
     // A number as a 64-bit integer (a double is truncated toward zero, saturating;
     // NaN gives 0) or as a double; 0 for every other kind.
@@ -127,9 +159,10 @@ private:
 
     // In the order of Kind.
     std::variant<std::monostate, bool, std::int64_t, double, ValueBox<std::string>, Date, ValueBox<Binary>,
-                 ValueBox<StringMap>, ObjectID>
+                 ValueBox<StringMap>, ValueBox<ObjectID>>
         storage_;
 };
+static_assert(sizeof(Value) == 16);
 
 // Microseconds since 1970 and back, the form dates take in the store file.
 inline std::int64_t toMicroseconds(Date date) { return date.time_since_epoch().count(); }

@@ -96,6 +96,37 @@ TEST_F(ObjectContextTest, OneInstancePerRowPerContext) {
     EXPECT_EQ(other->existingObject(object->objectID()), first);
 }
 
+// Objects set or read one after another with the same short texts and targets (the
+// items of one section) hold one copy of each, and each still keeps its own value
+// when another one's changes.
+TEST_F(ObjectContextTest, RepeatedTextsAndTargetsAreHeldOnceAndStayEachObjectsOwn) {
+    auto shelf = section("Shelf");
+    auto first = insert(*context, "Item", {{"id", "A"}, {"status", "draft"}});
+    auto second = insert(*context, "Item", {{"id", "B"}, {"status", "draft"}});
+    first->setObject("section", shelf);
+    second->setObject("section", shelf);
+    const Value firstStatus = first->value("status");
+    const Value firstSection = first->value("section");
+    EXPECT_EQ(firstStatus.text(), second->valueAt(first->entity().slot("status")).text());
+    EXPECT_EQ(firstSection.objectID(), second->valueAt(first->entity().slot("section")).objectID());
+
+    second->setValue("status", "archived");
+    EXPECT_EQ(first->string("status"), "draft");
+    EXPECT_EQ(second->string("status"), "archived");
+    context->save();
+
+    auto reader = makeContext();
+    FetchRequest request("Item", equal("section", shelf->objectID()));
+    request.sortDescriptors = {{"id", true}};
+    const auto read = reader->fetch(request);
+    ASSERT_EQ(read.size(), 2U);
+    EXPECT_EQ(read[0]->string("status"), "draft");
+    EXPECT_EQ(read[1]->string("status"), "archived");
+    EXPECT_EQ(read[0]->valueAt(read[0]->entity().slot("section")).objectID(),
+              read[1]->valueAt(read[1]->entity().slot("section")).objectID());
+    EXPECT_EQ(read[0]->object("section")->string("name"), "Shelf");
+}
+
 TEST_F(ObjectContextTest, IDsOfAnotherStoreAreRefused) {
     auto object = item("one");
     context->save();

@@ -1,7 +1,9 @@
 #include <atomic>
 #include <filesystem>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include "Platform/Store/ObjectContext.hpp"
 #include "Platform/Store/PersistentStore.hpp"
 #include "Platform/Store/StoreError.hpp"
+#include "Platform/Store/Value.hpp"
 #include "tests/Platform/Store/StoreTestModel.hpp"
 
 namespace plimo::test {
@@ -105,6 +108,29 @@ TEST(StoreConcurrency, APrivateContextThatCannotOpenItsStoreYetSavesOnceItCan) {
         background->save();
     });
     EXPECT_EQ(main->count(FetchRequest("Item", equal("count", 1))), 1U);
+}
+
+// A value's texts, maps and IDs are shared by its copies: copies made, compared and
+// dropped on several threads at once let go of them exactly once (the sanitizers
+// see a double free, a leak or a race on the count).
+TEST(StoreConcurrency, CopiesOfOneValueOnManyThreadsShareItSafely) {
+    const std::vector<Value> originals = {Value(std::string(40, 't')), Value(ObjectID(1, 2, 3)),
+                                          Value(StringMap{{"a", "b"}})};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&originals] {
+            for (std::size_t i = 0; i < 2'000; ++i) {
+                std::vector<Value> copies = originals;
+                const Value taken = std::move(copies[i % copies.size()]);
+                EXPECT_EQ(taken, originals[i % originals.size()]);
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(*originals[0].text(), std::string(40, 't'));
+    EXPECT_EQ(*originals[1].objectID(), ObjectID(1, 2, 3));
 }
 
 TEST(StoreConcurrencyDeathTest, AnObjectUsedOffItsQueueStopsTheProgram) {
