@@ -87,9 +87,37 @@ std::optional<AppLink> routerPasteboardAppLink() {
     return text.isEmpty() ? std::nullopt : AppLink::fromURL(toStdString(text));
 }
 
+// What the File and Insert menus' own actions work on, which decides when they are offered.
+enum class RouterFileActionNeed { shownSection, selectedAsset, space, nothing };
+
+std::optional<RouterFileActionNeed> routerFileActionNeed(const QAction* action) {
+    static const std::map<QString, RouterFileActionNeed> needs{
+        {QStringLiteral("command_importFiles"), RouterFileActionNeed::shownSection},
+        {QStringLiteral("command_insertColor"), RouterFileActionNeed::shownSection},
+        {QStringLiteral("command_exportAsset"), RouterFileActionNeed::selectedAsset},
+        {QStringLiteral("command_printAsset"), RouterFileActionNeed::selectedAsset},
+        {QStringLiteral("command_removeSelectedDownloads"), RouterFileActionNeed::selectedAsset},
+        {QStringLiteral("command_clearSelectedCaches"), RouterFileActionNeed::selectedAsset},
+        {QStringLiteral("command_removeSpaceDownloads"), RouterFileActionNeed::space},
+        {QStringLiteral("command_removeAllDownloads"), RouterFileActionNeed::nothing},
+    };
+    const auto found = needs.find(action->objectName());
+    return found != needs.end() ? std::optional(found->second) : std::nullopt;
+}
+
+bool routerFileActionAvailable(DashboardController& dashboard, RouterFileActionNeed need) {
+    switch (need) {
+    case RouterFileActionNeed::shownSection: return dashboard.imports().canAddToShownSection();
+    case RouterFileActionNeed::selectedAsset: return dashboard.imports().hasSelectedAssets();
+    case RouterFileActionNeed::space: return dashboard.scope() != nullptr;
+    case RouterFileActionNeed::nothing: return true;
+    }
+    return false;
+}
+
 bool routerIsCommandItem(const QAction* action) {
     return qobject_cast<const MenuItem*>(action) != nullptr || action->objectName() == CommandRouter::kUndoActionName ||
-           action->objectName() == CommandRouter::kRedoActionName;
+           action->objectName() == CommandRouter::kRedoActionName || routerFileActionNeed(action).has_value();
 }
 
 void routerSetCommandItemsEnabled(QMenu& menu, bool enabled) {
@@ -147,6 +175,8 @@ void CommandRouter::validateMenu(QMenu& menu) {
             action->setEnabled(validateUndo(*action));
         } else if (action->objectName() == kRedoActionName) {
             action->setEnabled(validateRedo(*action));
+        } else if (const std::optional<RouterFileActionNeed> need = routerFileActionNeed(action)) {
+            action->setEnabled(routerFileActionAvailable(dashboard_, *need));
         }
     }
 }
@@ -362,7 +392,7 @@ void CommandRouter::installCommandItems(QMenuBar& bar) {
     if (first != nullptr) {
         application->insertSeparator(first);
     }
-    // The file actions of the dashboard's imports, enabled while a dashboard shows.
+    // The file actions of the dashboard's imports, offered where they have something to work on.
     QMenu* file = menuNamed(QStringLiteral("File"));
     QAction* importItem = file->addAction(QStringLiteral("Import…"));
     importItem->setObjectName(QStringLiteral("command_importFiles"));

@@ -382,6 +382,8 @@ void DashboardImports::clearCachesForSelectedItems() {
     }
 }
 
+bool DashboardImports::hasSelectedAssets() const { return !importsSelectedAssets(dashboard_).empty(); }
+
 AssetExportPanel* DashboardImports::exportFirstSelectedAsset() {
     const std::vector<std::shared_ptr<Asset>> assets = importsSelectedAssets(dashboard_);
     AssetExportPanel* panel =

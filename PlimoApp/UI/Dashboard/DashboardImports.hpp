@@ -104,6 +104,11 @@ public:
     void removeAllDownloads();
     void clearCachesForSelectedItems();
 
+    // Whether File ▸ Import… and Insert ▸ Color… have a section to add to, and
+    // whether the selection holds an asset for the File menu's selection actions.
+    bool canAddToShownSection() const { return shownSection() != nullptr; }
+    bool hasSelectedAssets() const;
+
     // File ▸ Export…: the export panel of the first selected asset; none without a
     // downloaded one.
     AssetExportPanel* exportFirstSelectedAsset();

@@ -1,5 +1,6 @@
 #include "PlimoApp/UI/Dashboard/TitleBar.hpp"
 
+#include <QEvent>
 #include <QLabel>
 #include <QResizeEvent>
 #include <algorithm>
@@ -32,6 +33,9 @@ TitleBar::TitleBar(QWidget* parent) : VQBorderView(parent) {
 
     toolbar_ = new Toolbar(this);
     toolbar_->setObjectName(QStringLiteral("titleBarToolbar"));
+    // Pages reload the toolbar's items through the toolbar itself; its new layout
+    // asks for room, which the bar then gives it.
+    toolbar_->installEventFilter(this);
 }
 
 void TitleBar::setTitle(const QString& title) {
@@ -42,6 +46,13 @@ void TitleBar::setTitle(const QString& title) {
 void TitleBar::reloadItems() {
     toolbar_->reloadItems();
     layoutBar();
+}
+
+bool TitleBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == toolbar_ && event->type() == QEvent::LayoutRequest) {
+        layoutBar();
+    }
+    return VQBorderView::eventFilter(watched, event);
 }
 
 void TitleBar::resizeEvent(QResizeEvent* event) {

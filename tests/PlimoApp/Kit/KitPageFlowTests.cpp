@@ -29,11 +29,13 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitMessageView.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitOverviewPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitSettingsController.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitVersionMenu.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/OverlayView.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorColumn.hpp"
 #include "PlimoApp/UI/Dashboard/KitNavigator/PageNavigatorCell.hpp"
+#include "PlimoApp/UI/Dashboard/TitleBar.hpp"
 #include "tests/support/app/AppCloudFlow.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
 #include "tests/support/cloud/DemoSeed.hpp"
@@ -264,6 +266,51 @@ TEST_F(KitPageFlow, AKitWhoseAccessIsRevokedShowsWhyAfterTheNextSync) {
     EXPECT_TRUE(sectionNames().isEmpty()) << sectionNames().join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(kitPage()->column()->insertHeader(), nullptr);
     EXPECT_TRUE(overview()->messageView()->primaryButton()->isVisible()) << "\"View all Kits\"";
+}
+
+TEST_F(KitPageFlow, EditKitFromTheKitMenuShowsTheWholePanelOnItsCard) {
+    openKit("Brand Basics");
+    auto* editKit = dashboard()->window()->findChild<QAction*>(QStringLiteral("command_edit_kit"));
+    ASSERT_NE(editKit, nullptr);
+    editKit->trigger();
+    KitSettingsController* panel = nullptr;
+    ASSERT_TRUE(waitAnimating([&] {
+        panel = shownWidget<KitSettingsController>(QStringLiteral("kitSettings"));
+        return panel != nullptr && panel->isVisible();
+    }));
+    // The card is as tall as the panel's parts: the name, the cover and "Update" all show.
+    EXPECT_GE(panel->height(), panel->sizeHint().height());
+    EXPECT_TRUE(panel->rect().contains(panel->doneButton()->geometry())) << panel->height();
+    EXPECT_TRUE(panel->rect().contains(panel->coverImageContainer()->geometry()));
+    EXPECT_EQ(panel->nameField()->text(), QStringLiteral("Brand Basics"));
+}
+
+// The title bar's items (search, options, "Share Kit") show left of the inspector
+// as soon as a section opens, without the inspector being hidden and shown again.
+TEST_F(KitPageFlow, TheTitleBarShowsItsItemsBesideTheInspectorWhenASectionOpens) {
+    openKit("Brand Basics");
+    KitController* page = kitPage();
+    ASSERT_TRUE(waitFor([&] { return shownSectionTitle() == QStringLiteral("Logos"); }));
+    auto* section = dynamic_cast<KitSectionPage*>(page->contentPageController()->currentPage());
+    ASSERT_NE(section, nullptr);
+    section->setInspectorHidden(false, false);
+    // Another section of the same page: its items are set on a title bar already in place.
+    KitNavigatorSectionHeader* photography = header(QStringLiteral("Photography"));
+    ASSERT_NE(photography, nullptr);
+    page->goTo(SubNavPoint(KitNavPoint::section(photography->section())), false);
+    ASSERT_TRUE(waitFor([&] { return shownSectionTitle() == QStringLiteral("Photography"); }));
+    section = dynamic_cast<KitSectionPage*>(page->contentPageController()->currentPage());
+    ASSERT_NE(section, nullptr);
+    auto* share = section->titleBar()->findChild<QWidget*>(QStringLiteral("shareKit"));
+    ASSERT_NE(share, nullptr);
+    TitleBar* bar = section->titleBar();
+    EXPECT_TRUE(waitFor([&] {
+        const QRect shown(share->mapTo(bar, QPoint(0, 0)), share->size());
+        return share->isVisible() && bar->rect().contains(shown);
+    })) << "share button at "
+        << share->mapTo(bar, QPoint(0, 0)).x() << " in a bar " << bar->width() << " wide";
+    const QRect inspector = section->inspector()->geometry();
+    EXPECT_LE(bar->geometry().right(), inspector.left()) << "the bar ends where the inspector begins";
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "PlimoApp/PUIKit/VQLabel.hpp"
 #include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
 #include "PlimoApp/UI/Dashboard/ContentNavigationView.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/InsertPanel.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitMessageView.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitOrphansController.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitOverviewPage.hpp"
@@ -172,6 +173,18 @@ TEST_F(KitPages, RightsDecideToolbarPanelAndEmptyState) {
         EXPECT_EQ(page->emptyView()->titleLabel()->text(), c.emptyTitle);
         EXPECT_EQ(page->grid()->sectionInsets().left(), 38 + (c.canEdit ? 44 : 0));
     }
+}
+
+// An empty section's message sits in the middle of what the grid shows, beside the
+// inspector rather than under it.
+TEST_F(KitPages, AnEmptySectionCentresItsMessageBesideTheInspector) {
+    const std::unique_ptr<KitSectionPage> page = sectionPage(editable, logos);
+    ASSERT_TRUE(page->emptyView()->isVisible());
+    page->setInspectorHidden(false, false);
+    EXPECT_EQ(page->emptyView()->geometry().right() + 1, page->inspector()->x());
+    EXPECT_EQ(page->emptyView()->x(), InsertPanel::kWidth);
+    page->setInspectorHidden(true, false);
+    EXPECT_EQ(page->emptyView()->geometry().right() + 1, page->width()) << "the whole width once it is hidden";
 }
 
 TEST_F(KitPages, ABlankSectionNameShowsThePlaceholder) {

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QTest>
 #include <filesystem>
@@ -175,6 +177,73 @@ TEST_F(TransferFlow, TheColourPanelAddsAColourToTheSectionShown) {
     })) << "the colour comes last in the section";
     EXPECT_EQ(made->asset()->assetType(), AssetType::color);
     EXPECT_TRUE(waitFor([&] { return made->lastSync().has_value(); })) << "and is pushed";
+}
+
+// The File and Insert menus offer their actions only where they have something to
+// work on: nothing to import into on the kits page, nothing to export without a
+// selected asset.
+TEST_F(TransferFlow, TheFileMenuOffersWhatTheShownPageAndSelectionAllow) {
+    logInAndSync(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
+    QMenu* file = nullptr;
+    QMenu* insert = nullptr;
+    for (QAction* entry : dashboard()->window()->findChild<QMenuBar*>()->actions()) {
+        if (entry->menu() != nullptr && entry->text() == QStringLiteral("File")) {
+            file = entry->menu();
+        } else if (entry->menu() != nullptr && entry->text() == QStringLiteral("Insert")) {
+            insert = entry->menu();
+        }
+    }
+    ASSERT_NE(file, nullptr);
+    ASSERT_NE(insert, nullptr);
+    // What the menu offers as it opens.
+    const auto offered = [&](QMenu* menu, const char* name) {
+        emit menu->aboutToShow();
+        auto* action = menu->findChild<QAction*>(QString::fromLatin1(name));
+        const bool enabled = action != nullptr && action->isEnabled();
+        emit menu->aboutToHide();
+        return enabled;
+    };
+    struct Expected {
+        QMenu* menu;
+        const char* action;
+        bool onKitsPage;
+        bool inASection;
+        bool withAnAssetSelected;
+    };
+    const Expected table[] = {
+        {file, "command_importFiles", false, true, true},
+        {insert, "command_insertColor", false, true, true},
+        {file, "command_exportAsset", false, false, true},
+        {file, "command_printAsset", false, false, true},
+        {file, "command_removeSelectedDownloads", false, false, true},
+        {file, "command_clearSelectedCaches", false, false, true},
+        {file, "command_removeSpaceDownloads", true, true, true},
+        {file, "command_removeAllDownloads", true, true, true},
+    };
+    for (const Expected& row : table) {
+        EXPECT_EQ(offered(row.menu, row.action), row.onKitsPage) << row.action << " on the kits page";
+    }
+
+    KitSectionPage* page = openIcons();
+    ASSERT_NE(page, nullptr);
+    page->grid()->clearSelection();
+    ASSERT_TRUE(waitFor([&] { return !offered(file, "command_exportAsset"); }));
+    for (const Expected& row : table) {
+        EXPECT_EQ(offered(row.menu, row.action), row.inASection) << row.action << " in a section";
+    }
+
+    std::shared_ptr<Item> asset;
+    for (const std::shared_ptr<Item>& item : page->items()) {
+        if (!asset && item->asset()) {
+            asset = item;
+        }
+    }
+    ASSERT_NE(asset, nullptr);
+    page->grid()->selectionModel()->select(page->indexOf(*asset), QItemSelectionModel::ClearAndSelect);
+    ASSERT_TRUE(waitFor([&] { return offered(file, "command_exportAsset"); }));
+    for (const Expected& row : table) {
+        EXPECT_EQ(offered(row.menu, row.action), row.withAnAssetSelected) << row.action << " with an asset selected";
+    }
 }
 
 TEST_F(TransferFlow, DoubleClickCopiesAnAssetAndLinksOpenItsItem) {

@@ -289,14 +289,22 @@ void KitSectionPage::applyGridInsets() {
     grid()->setContentInsets(kTitleBarHeight, isInspectorHidden() ? 0 : kInspectorWidth);
 }
 
-void KitSectionPage::inspectorVisibilityChanged() { applyGridInsets(); }
+void KitSectionPage::inspectorVisibilityChanged() {
+    applyGridInsets();
+    placeEmptyView();
+}
 
 void KitSectionPage::resizeEvent(QResizeEvent* event) {
     grid()->setLayoutAnchor(QPersistentModelIndex(layoutAnchor()));
     ContentPage::resizeEvent(event);
+    placeEmptyView();
+}
+
+void KitSectionPage::placeEmptyView() {
+    // Centred on what the grid shows: between the insert panel and the inspector.
     const int left = insertPanel_->isAttached() ? InsertPanel::kWidth : 0;
-    emptyView_->setGeometry(left, kTitleBarHeight, std::max(0, width() - left),
-                            std::max(0, height() - kTitleBarHeight));
+    const int right = isInspectorHidden() ? width() : width() - kInspectorWidth;
+    emptyView_->setGeometry(left, kTitleBarHeight, std::max(0, right - left), std::max(0, height() - kTitleBarHeight));
 }
 
 // Edit mode

@@ -243,6 +243,7 @@ private:
 
     void updateInsertPanel(bool hidden);
     void applyGridInsets();
+    void placeEmptyView();
     void showEmptyStateIfNeeded();
     void rebuildContent();
     void sectionChanged();

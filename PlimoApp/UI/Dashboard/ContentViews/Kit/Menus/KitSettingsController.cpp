@@ -40,6 +40,7 @@ namespace {
 constexpr int kSettingsWidth = 460;
 constexpr int kSettingsMargin = 24;
 constexpr int kSettingsCoverHeight = 200;
+constexpr int kSettingsHeight = 24 + 24 + 24 + 52 + 24 + kSettingsCoverHeight + 16 + 28 + 24 + 32 + kSettingsMargin;
 
 QLabel* settingsLabel(const QString& text, int pixelSize, bool bold, const QColor& color, QWidget* parent) {
     QLabel* label = makeTextLabel(parent, pixelSize, bold, color);
@@ -117,11 +118,15 @@ KitSettingsController::KitSettingsController(std::shared_ptr<ScopeKit> kit, QWid
     closeButton_->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(closeButton_, &QAbstractButton::clicked, this, &KitSettingsController::closeSelected);
 
-    resize(kSettingsWidth, 24 + 24 + 24 + 52 + 24 + kSettingsCoverHeight + 16 + 28 + 24 + 32 + kSettingsMargin);
+    resize(sizeHint());
     showCurrentCover();
 }
 
 KitSettingsController::~KitSettingsController() = default;
+
+// The panel places its parts by hand, so without this the modal's card, which sizes
+// itself by its content's hint, would be no taller than nothing.
+QSize KitSettingsController::sizeHint() const { return {kSettingsWidth, kSettingsHeight}; }
 
 void KitSettingsController::resizeEvent(QResizeEvent*) {
     const int inner = width() - 2 * kSettingsMargin;

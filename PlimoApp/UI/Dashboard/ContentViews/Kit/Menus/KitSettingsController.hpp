@@ -77,6 +77,7 @@ public:
     void confirmSelected();
     void closeSelected();
 
+    QSize sizeHint() const override;
     void modalDidPresent() override;
     bool draggingEntered(QDragEnterEvent& event) override;
     bool draggingUpdated(QDragMoveEvent& event) override;
