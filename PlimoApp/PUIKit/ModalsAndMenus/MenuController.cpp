@@ -56,6 +56,16 @@ int menuLeft(MenuController::Options options, const QRect& s, int width) {
 // Pushes `position` back inside [low, high − size]; the low edge wins when both cannot hold.
 int keptInside(int position, int size, int low, int high) { return std::max(low, std::min(position, high - size)); }
 
+// Marks `root` and every widget inside it for repaint. A change of an ancestor's graphics effect
+// repaints only that ancestor: widgets that fill their whole area (a filled background, a list's
+// viewport) keep their old pixels, so in a real window the page would show through them.
+void repaintMenuTree(QWidget* root) {
+    root->update();
+    for (QWidget* child : root->findChildren<QWidget*>()) {
+        child->update();
+    }
+}
+
 }  // namespace
 
 void MenuContentController::menuClickedOutside(QMouseEvent& /*event*/) {
@@ -81,6 +91,7 @@ MenuController::MenuController(QWidget* content)
       fade_(new QGraphicsOpacityEffect(this)),
       content_(content) {
     setGraphicsEffect(fade_);
+    connect(fade_, &QGraphicsOpacityEffect::opacityChanged, this, [this] { repaintMenuTree(container_); });
     if (content) {
         contentView_->layout()->addWidget(content);
     }

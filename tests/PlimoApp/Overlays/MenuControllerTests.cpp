@@ -1,5 +1,6 @@
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 #include <string>
@@ -137,6 +138,45 @@ TEST_F(MenuControllerTest, SourceLeavingTheWindowTearsDownAtOnce) {
     source->setParent(nullptr);
     EXPECT_TRUE(menu->isTornDown());
     delete source;
+}
+
+// What the window shows (its backing store), not a fresh rendering of the widgets.
+QColor menuFadeShownPixel(QWidget& window, const QPoint& point) {
+    return window.screen()->grabWindow(window.winId()).toImage().pixelColor(point);
+}
+
+// Content that paints its whole area (a filled background, a list's viewport) is left alone by
+// a repaint of its ancestors: each fade step must still reach it, or the window beneath shows
+// through the card once it has faded in.
+TEST(MenuFade, ContentThatFillsItsBackgroundShowsOnceFadedIn) {
+    const QColor pageColor(Qt::white);
+    const QColor contentColor(0, 128, 255);
+    QWidget window;
+    window.setAutoFillBackground(true);
+    window.setPalette(QPalette(pageColor));
+    window.resize(400, 300);
+    auto* source = new QWidget(&window);
+    source->setGeometry(100, 50, 40, 20);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menuFadeShownPixel(window, QPoint(160, 110)) == pageColor; }, 5000));
+
+    auto* content = new QWidget();
+    content->setFixedSize(120, 80);
+    content->setAutoFillBackground(true);
+    QPalette palette = content->palette();
+    palette.setColor(QPalette::Window, contentColor);
+    content->setPalette(palette);
+    QPointer<MenuController> menu = new MenuController(content);
+    menu->present(source, &window);
+    // The window paints between the frames of the fade, as it does on screen.
+    for (double elapsed = 0; elapsed < MenuController::kFadeDuration + 0.05;
+         elapsed += AnimationEngine::kFrameInterval) {
+        QCoreApplication::processEvents();
+        testClock().advanceInSteps(AnimationEngine::kFrameInterval, AnimationEngine::kFrameInterval);
+    }
+    ASSERT_DOUBLE_EQ(menu->opacity(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menuFadeShownPixel(window, QPoint(160, 110)) == contentColor; }, 5000))
+        << "shown: " << menuFadeShownPixel(window, QPoint(160, 110)).name().toStdString();
 }
 
 TEST(MenuItems, ActionItemRunsItsClosureWithItself) {
