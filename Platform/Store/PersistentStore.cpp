@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "Platform/Crypto/Random.hpp"
 #include "Platform/Diagnostics/Fatal.hpp"
 #include "Platform/Files/FileSystem.hpp"
+#include "Platform/Store/OpenStoreFiles.hpp"
 #include "Platform/Store/SqliteConnection.hpp"
 #include "Platform/Store/StoreError.hpp"
 
@@ -29,6 +31,23 @@ namespace {
 constexpr int kBusyTimeoutMilliseconds = 10000;
 
 std::atomic<std::uint64_t> nextStoreIdentifier{1};
+
+// The store files this process has open, each with the number of its stores.
+struct OpenFiles {
+    Mutex mutex;
+    std::map<std::string, int> stores PLIMO_GUARDED_BY(mutex);
+};
+
+// Never destroyed: a store held by a static may close after the namespace statics.
+OpenFiles& openFiles() {
+    static auto* const files = new OpenFiles();
+    return *files;
+}
+
+std::string openFileKey(const std::filesystem::path& path) {
+    std::error_code ignored;
+    return std::filesystem::absolute(path, ignored).lexically_normal().string();
+}
 
 std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
     std::string text;
@@ -225,9 +244,32 @@ PersistentStore::PersistentStore(std::shared_ptr<const Model> model, std::filesy
         sql.selectRow = "SELECT " + sql.selectColumns + " FROM " + sql.table + " t0 WHERE t0.\"pk\" = ?";
         sql_.push_back(std::move(sql));
     }
+    // Counted last: the destructor, which uncounts it, runs only for a whole store.
+    if (!inMemory_) {
+        OpenFiles& files = openFiles();
+        const MutexLock lock(files.mutex);
+        ++files.stores[openFileKey(path_)];
+    }
 }
 
-PersistentStore::~PersistentStore() = default;
+PersistentStore::~PersistentStore() {
+    if (inMemory_) {
+        return;
+    }
+    anchor_.reset();  // the contexts' connections closed before: each holds the store
+    OpenFiles& files = openFiles();
+    const MutexLock lock(files.mutex);
+    const auto found = files.stores.find(openFileKey(path_));
+    if (found != files.stores.end() && --found->second == 0) {
+        files.stores.erase(found);
+    }
+}
+
+bool isStoreFileOpen(const std::filesystem::path& path) {
+    OpenFiles& files = openFiles();
+    const MutexLock lock(files.mutex);
+    return files.stores.contains(openFileKey(path));
+}
 
 std::string PersistentStore::uri() const {
     if (inMemory_) {

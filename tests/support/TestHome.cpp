@@ -1,6 +1,7 @@
 #include "tests/support/TestHome.hpp"
 
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <utility>
 
@@ -21,6 +22,15 @@ TestHome::TestHome() {
 }
 
 TestHome::~TestHome() {
+    if (plimo::test::keepsTestHome()) {
+        std::cerr << "PLIMO_KEEP_TEST_HOME: the test home stays in " << root_ << "\n";
+        return;
+    }
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
+}
+
+bool plimo::test::keepsTestHome() {
+    const char* keep = std::getenv("PLIMO_KEEP_TEST_HOME");
+    return keep != nullptr && *keep != '\0' && std::string(keep) != "0";
 }

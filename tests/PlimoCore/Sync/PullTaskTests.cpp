@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/General/Meta.hpp"
 #include "PlimoCore/Models/ModelDefinition.hpp"
+#include "PlimoCore/Sync/PushTask.hpp"
 #include "tests/support/SyncFixture.hpp"
 
 namespace plimo {
@@ -172,6 +175,37 @@ TEST_F(PullTaskTest, AnAnswerWithoutTheListFailsWithTheMissingKey) {
     Task::Status status = run(PullTask::make(session));
     ASSERT_TRUE(status.isFailed());
     EXPECT_EQ(status.error()->code, SyncError::Code::serverError);
+}
+
+// The user deletes a kit while a pull that carries it (a teammate renamed it) is on
+// its way: the older copy the pull brings leaves the deletion alone, and the next
+// push tells the service.
+TEST_F(PullTaskTest, AKitDeletedWhileAPullCarryingItIsOnItsWayStaysDeletedAndIsPushed) {
+    ASSERT_TRUE(run(PullTask::make(session)).isCompleted());
+    data().renameKit(demo.brandKitID, "Brand Renamed");
+    cloud().clearRecord();
+    cloud().injectFault("GET", "/v4/sync/kits", CloudStandIn::lateAnswer(std::chrono::minutes(10)));
+    session->syncQueue()->addOperation(PullTask::make(session));
+    // The service has answered from the kit as it stood; the answer waits.
+    ASSERT_TRUE(drainMainQueueUntil([&] { return !cloud().requests("GET", "/v4/sync/kits").empty(); },
+                                    std::chrono::seconds(60)));
+    ObjectContext& main = *session->mainMOC();
+    ScopeKit::fetch(demo.brandKitID, demo.spaceID, &main)->deleteKit();
+    session->saveMainMOC();
+    cloud().releaseLateAnswers();
+    ASSERT_TRUE(session->syncQueue()->waitUntilAllOperationsAreFinished(std::chrono::seconds(60)));
+    background().performAndWait([&] {
+        const std::shared_ptr<ScopeKit> kit = ScopeKit::fetch(demo.brandKitID, demo.spaceID, &background());
+        const std::shared_ptr<KitVersion> draft = KitVersion::fetch(demo.brandKitID, 0, &background());
+        ASSERT_TRUE(kit && draft);
+        EXPECT_EQ(kit->name(), "Brand Renamed") << "the rest of the teammate's change arrives";
+        EXPECT_EQ(kit->status(), "deleted");
+        EXPECT_EQ(draft->status(), "deleted");
+        EXPECT_TRUE(draft->hasUpdates());
+    });
+
+    ASSERT_TRUE(run(PushTask::make(session)).isCompleted());
+    EXPECT_EQ(data().kitAsSeenBy(demo.brandKitID, userID).value("status", ""), "deleted");
 }
 
 TEST_F(PullTaskTest, TokensGoIntoThePullsOwnSessionEvenWhenAnotherIsCurrent) {

@@ -6,12 +6,15 @@
 // what a kill at that moment would leave on disk, so one child gives many kill points
 // without a process start each; the last point of every child is a real SIGKILL, and
 // the next child goes on over what it left.
+#include <functional>
 #include <map>
 #include <thread>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Store/OpenStoreFiles.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/General/Meta.hpp"
 #include "PlimoCore/Models/ModelDefinition.hpp"
@@ -70,26 +73,37 @@ TEST(SyncCrashChild, SyncsUntilKilled) {
     }
 }
 
-// One SQL answer of a read-only connection, as an integer (-1 on failure).
-std::int64_t queryNumber(sqlite3* db, const std::string& sql) {
+// Steps the one-row query `sql` and hands its row, when there is one, to `read`; a
+// query that fails is reported with SQLite's code and message (a busy store reads
+// differently from a damaged one).
+void queryRow(sqlite3* db, const std::string& sql, const std::function<void(sqlite3_stmt*)>& read) {
     sqlite3_stmt* statement = nullptr;
-    std::int64_t value = -1;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW) {
-        value = sqlite3_column_int64(statement, 0);
+    int result = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
+    if (result == SQLITE_OK) {
+        result = sqlite3_step(statement);
+    }
+    if (result == SQLITE_ROW) {
+        read(statement);
+    } else if (result != SQLITE_DONE) {
+        ADD_FAILURE() << sql << ": SQLite " << sqlite3_extended_errcode(db) << " (" << sqlite3_errmsg(db) << ")";
     }
     sqlite3_finalize(statement);
+}
+
+// One SQL answer as an integer (-1 on failure or without a row).
+std::int64_t queryNumber(sqlite3* db, const std::string& sql) {
+    std::int64_t value = -1;
+    queryRow(db, sql, [&](sqlite3_stmt* row) { value = sqlite3_column_int64(row, 0); });
     return value;
 }
 
 std::string queryText(sqlite3* db, const std::string& sql) {
-    sqlite3_stmt* statement = nullptr;
     std::string value;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0) != nullptr) {
-        value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-    }
-    sqlite3_finalize(statement);
+    queryRow(db, sql, [&](sqlite3_stmt* row) {
+        if (sqlite3_column_text(row, 0) != nullptr) {
+            value = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
+        }
+    });
     return value;
 }
 
@@ -111,6 +125,11 @@ protected:
             reopened->backgroundContext()->performAndWait([] {});
             Session::setCurrent(session);
         }
+        // Read once the survivor's store has closed: its last holders (the merges it
+        // queued on the main queue, a task thread ending) let it go after this scope,
+        // and its close checkpoints the log under an exclusive lock.
+        ASSERT_TRUE(drainMainQueueUntil([&] { return !isStoreFileOpen(path); }, 60s))
+            << "the survivor's store stayed open";
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
         for (const auto& ref : demoVersions(demo.brandKitID, demo.iconsKitID)) {

@@ -47,7 +47,11 @@ protected:
     void SetUp() override;
     // Signs out, closes the application, stops the stand-in and removes the stores
     // its users left: each stand-in numbers its users from 1, so a store left behind
-    // would hand the next test's user the last one's account.
+    // would hand the next test's user the last one's account. A store goes only once
+    // its session let it go: a store closed after its files were replaced would
+    // remove the next test's "-wal" and "-shm". With PLIMO_KEEP_TEST_HOME set in the
+    // environment they move to "kept-<suite>.<test>" in the content folder instead,
+    // and the test program leaves its home folder in place.
     void TearDown() override;
 
     // Before the stand-in starts: its options.
@@ -60,9 +64,15 @@ protected:
     // Logs in and waits until the dashboard shows a space and its first sync ended.
     void logInAndSync(const QString& email, const QString& password);
 
-    // Waits until the kit is stored here, then shows it in the dashboard; null when
-    // it never arrives.
+    // Waits until the kit is stored here, then shows it in the dashboard; null, with
+    // a failure saying what the flow saw (syncReport()), when it never arrives.
     KitController* openKit(const std::string& kitID, const std::string& spaceID);
+
+    // What a flow that waited in vain saw: the session's sync (running, its error,
+    // the last pull), the space the dashboard shows, the kits the store holds as the
+    // main context and a new connection read them (two readers of one store that
+    // disagree point at its files), and the requests the stand-in received.
+    std::string syncReport();
 
     // Waits for `condition` up to kFlowDeadlineMilliseconds, letting the UI clock's
     // due timers run as the program's event loop would. The clock itself stays put:

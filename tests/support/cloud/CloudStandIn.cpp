@@ -195,6 +195,7 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
     mutable std::mutex mutex;
     std::condition_variable stopped;
     bool stopping = false;
+    std::uint64_t releases = 0;  // how many times releaseLateAnswers() ran
 
     std::vector<Listener> listeners;
 
@@ -377,7 +378,8 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
 
     void waitOrStop(std::chrono::milliseconds delay) {
         std::unique_lock lock(mutex);
-        stopped.wait_for(lock, delay, [&] { return stopping; });
+        const std::uint64_t released = releases;
+        stopped.wait_for(lock, delay, [&] { return stopping || releases != released; });
     }
 
     void writeEnvelope(httplib::Response& response, const Outcome& outcome, bool chunked) {
@@ -1189,6 +1191,14 @@ void CloudStandIn::injectFault(const std::string& method, const std::string& pat
     for (int i = 0; i < times; ++i) {
         queued.push_back(fault);
     }
+}
+
+void CloudStandIn::releaseLateAnswers() {
+    {
+        const std::lock_guard lock(impl_->mutex);
+        ++impl_->releases;
+    }
+    impl_->stopped.notify_all();
 }
 
 void CloudStandIn::clearFaults() {

@@ -104,8 +104,9 @@ public:
     // Waits `delay` (bounded by stop()) before answering normally.
     static Fault delayed(std::chrono::milliseconds delay);
     // Does the route's work at once (it is recorded then) but waits `delay` (bounded
-    // by stop()) before answering: a client that gives up or dies meanwhile never
-    // hears what the service did.
+    // by stop() and releaseLateAnswers()) before answering: a client that gives up
+    // or dies meanwhile never hears what the service did, and a test can act while
+    // the answer is on its way.
     static Fault lateAnswer(std::chrono::milliseconds delay);
     // Answers normally, in several chunks of a chunked transfer.
     static Fault chunked();
@@ -183,6 +184,8 @@ public:
     // after `fault.after` normal answers).
     void injectFault(const std::string& method, const std::string& path, Fault fault, int times = 1);
     void clearFaults();
+    // Sends the answers that wait now (delayed or late), whatever is left of their delay.
+    void releaseLateAnswers();
 
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requests(const std::string& method, const std::string& path) const;
