@@ -66,6 +66,10 @@ void KitVersion::update(const nlohmann::json& json, bool force) {
 
 void KitVersion::apply(const KitVersionRecord& record, bool force, bool madeNow) {
     setLastSync(localNow());
+    const Date serverDate = record.updatedAt.value_or(localNow());
+    const std::optional<Date> localDate = updatedAt();
+    const bool keepsLocalChanges =
+        !force && !hasTemporaryID() && hasUpdates() && localDate && !serverDateWins(serverDate, *localDate);
     // A record without a creation date (search results, upload answers) leaves the
     // one already known.
     if (record.addedAt) {
@@ -74,7 +78,9 @@ void KitVersion::apply(const KitVersionRecord& record, bool force, bool madeNow)
     if (record.scopeID && *record.scopeID != scopeID()) {
         setScopeID(*record.scopeID);
     }
-    if (record.status && *record.status != status()) {
+    // A local status newer than the service's copy (a kit deleted here while a pull
+    // was on its way) stays for the push to send, as the other local changes do.
+    if (record.status && *record.status != status() && !keepsLocalChanges) {
         setStatus(*record.status);
         if (versionNumber() == 0) {
             // The draft's status is the kit's own.
@@ -99,9 +105,7 @@ void KitVersion::apply(const KitVersionRecord& record, bool force, bool madeNow)
         setStoreStatus(*record.storeStatus);
     }
 
-    const Date serverDate = record.updatedAt.value_or(localNow());
-    const std::optional<Date> localDate = updatedAt();
-    if (!force && !hasTemporaryID() && hasUpdates() && localDate && !serverDateWins(serverDate, *localDate)) {
+    if (keepsLocalChanges) {
         log::debug("Skipping kit version update");
         return;
     }

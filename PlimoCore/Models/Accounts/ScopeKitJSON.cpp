@@ -105,8 +105,14 @@ void ScopeKit::applyRecord(const KitRecord& record) {
     setSyncError(0);
     setName(record.name);
     setAccessToken(record.accessToken);
-    if (record.status) {
-        setStatus(*record.status);
+    // The kit's status is its draft's: while the draft waits to push a change of its
+    // own (a deletion made here), the kit keeps its status; the draft's copy, when
+    // the record carries it, settles it by date, else the push's answer does.
+    if (record.status && *record.status != status()) {
+        const std::shared_ptr<KitVersion> pending = draft();
+        if (!pending || !pending->hasUpdates()) {
+            setStatus(*record.status);
+        }
     }
     if (record.useVersion) {
         setUseVersion(*record.useVersion);

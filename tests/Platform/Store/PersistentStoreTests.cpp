@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include "Platform/Store/ObjectContext.hpp"
+#include "Platform/Store/OpenStoreFiles.hpp"
 #include "Platform/Store/SqliteConnection.hpp"
 #include "Platform/Store/StoreError.hpp"
 #include "tests/Platform/Store/StoreTestModel.hpp"
@@ -150,6 +151,35 @@ TEST(PersistentStore, ABackupIsACompleteStoreOfItsOwn) {
     EXPECT_EQ(second->count(FetchRequest("Item")), 51U);
     EXPECT_THROW(PersistentStore::copyStoreFile(folder / "none.sqlite", folder / "third.sqlite"), StoreError);
     EXPECT_FALSE(std::filesystem::exists(folder / "third.sqlite"));
+}
+
+// A file counts as open until the last connection of every store over it has
+// closed: a context outlives its store's other owners, and its close is the last
+// one, which folds the log into the file.
+TEST(PersistentStore, AFileCountsAsOpenUntilItsLastConnectionClosed) {
+    TempDir folder;
+    const auto path = folder / "user_1.sqlite";
+    EXPECT_FALSE(isStoreFileOpen(path));
+    auto store = PersistentStore::open(storeTestModel(), path);
+    auto context = ObjectContext::make(store, ObjectContext::ConcurrencyType::privateQueue);
+    context->performAndWait([&] {
+        context->insertNewObject("Item")->setValue("name", "kept");
+        context->save();
+    });
+    auto second = PersistentStore::open(storeTestModel(), path);
+    auto memory = PersistentStore::openInMemory(storeTestModel());
+    EXPECT_TRUE(isStoreFileOpen(path));
+    EXPECT_TRUE(isStoreFileOpen(folder / "." / "user_1.sqlite")) << "the same file, spelt otherwise";
+    EXPECT_FALSE(isStoreFileOpen(folder / "user_2.sqlite"));
+
+    store.reset();
+    EXPECT_TRUE(isStoreFileOpen(path)) << "its context holds it";
+    context.reset();
+    EXPECT_TRUE(isStoreFileOpen(path)) << "the second store";
+    EXPECT_TRUE(std::filesystem::exists(path.string() + "-wal"));
+    second.reset();
+    EXPECT_FALSE(isStoreFileOpen(path));
+    EXPECT_FALSE(std::filesystem::exists(path.string() + "-wal")) << "the last close folded the log in";
 }
 
 TEST(PersistentStore, AnInMemoryStoreIsSharedByItsContextsOnly) {

@@ -75,7 +75,7 @@ TEST_F(KitVersionJSONTest, KeysReadLeniently) {
     EXPECT_EQ(KitVersion::insertOrUpdate(object(), nullptr, false), nullptr);
 }
 
-TEST_F(KitVersionJSONTest, NewerLocalChangesKeepNotesCreatorAndDates) {
+TEST_F(KitVersionJSONTest, NewerLocalChangesKeepStatusNotesCreatorAndDates) {
     struct Case {
         std::string kitID;
         std::string serverDate;
@@ -96,6 +96,7 @@ TEST_F(KitVersionJSONTest, NewerLocalChangesKeepNotesCreatorAndDates) {
             kitID += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '-';
         }
         auto saved = savedWithChanges(kitID);
+        saved->setStatus("deleted");  // deleted here, not yet pushed
         const std::size_t linesBefore = logMessages().size();
         KitVersion::insertOrUpdate(object({{"kit_uuid", kitID},
                                            {"date_updated", c.serverDate},
@@ -106,8 +107,8 @@ TEST_F(KitVersionJSONTest, NewerLocalChangesKeepNotesCreatorAndDates) {
                                            {"notes", "server"},
                                            {"creator_id", "them"}}),
                                    &main(), c.force);
-        // The service's own fields always apply.
-        EXPECT_EQ(saved->status(), "trashed");
+        // The service's own fields always apply; the status is the user's too.
+        EXPECT_EQ(saved->status(), c.applied ? "trashed" : "deleted");
         EXPECT_EQ(saved->versionIdentifier(), "1.1");
         EXPECT_EQ(saved->storeStatus(), "active");
         EXPECT_EQ(saved->count_size(), 1000);
