@@ -21,83 +21,30 @@
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
-#include "PlimoApp/UI/Login/LoginController.hpp"
 #include "PlimoApp/UI/Shell/AppDelegate.hpp"
 #include "PlimoApp/UI/Shell/PlimoWindowController.hpp"
-#include "tests/support/ClosedPort.hpp"
 #include "tests/support/ImageFixtures.hpp"
-#include "tests/support/StandInSettings.hpp"
-#include "tests/support/TempDir.hpp"
-#include "tests/support/app/AppTestSupport.hpp"
-#include "tests/support/cloud/CloudStandIn.hpp"
+#include "tests/support/app/AppCloudFlow.hpp"
 
 namespace plimo::app {
 namespace {
 
-constexpr int kSectionFlowDeadline = 60'000;  // a loaded two-core machine runs the sanitizer build
-
-class SectionFlow : public ::testing::Test {
+// The demo user beside a kit of the demo space that has no sections yet.
+class SectionFlow : public testing::AppCloudFlow {
 protected:
-    void SetUp() override {
-        // Each test's user gets a library of its own: the stand-in numbers its users
-        // the same way every time, and a library is named after the user.
-        savedDataHome_ = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dataHome_.path().string()));
-        cloud_.start();
-        test::pointSettingsAtStandIn(cloud_);
-        Config::settings()->set("localapi-port", test::closedPort());
-        const std::int64_t ada = cloud_.addUser("ada@example.com", "secret1", "Ada");
-        demo_ = cloud_.seedDemo("ada@example.com");
-        emptyKit_ = cloud_.data().addKit(demo_.spaceID, {ada, "ada@example.com", "Ada"}, "Empty");
+    SectionFlow() : AppCloudFlow({.signedInDemoUser = true}) {}
 
-        delegate_ = std::make_unique<AppDelegate>(AppDelegate::Options{.useInstanceBus = false});
-        ASSERT_FALSE(delegate_->launch({QStringLiteral("Plimo")}).has_value());
-        auto* login = qobject_cast<LoginController*>(delegate_->windowController()->rootController());
-        ASSERT_NE(login, nullptr);
-        QTest::keyClicks(login->emailField(), QStringLiteral("ada@example.com"));
-        QTest::keyClicks(login->passwordField(), QStringLiteral("secret1"));
-        QTest::mouseClick(login->submitButton(), Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return dashboard() != nullptr && dashboard()->scope() != nullptr; }));
-        ASSERT_TRUE(waitFor([&] { return !dashboard()->session()->isSyncing(); }));
+    void seedCloud() override {
+        emptyKit_ = cloud_.data().addKit(demo_.spaceID, {demoUserID_, kDemoEmail, "Ada"}, "Empty");
     }
 
-    void TearDown() override {
-        Session::logOut();
-        delegate_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        cloud_.stop();
-        qputenv("XDG_DATA_HOME", savedDataHome_);
-    }
-
-    DashboardController* dashboard() {
-        return qobject_cast<DashboardController*>(delegate_->windowController()->rootController());
-    }
-    // The grid lays out rows that arrive after it is shown on the UI clock's next
-    // turn: the wait lets that run.
-    static bool waitFor(const std::function<bool()>& condition) {
-        return testing::waitRunningDueTimers(condition, kSectionFlowDeadline);
-    }
-    KitController* openKit(const std::string& kitID) {
-        std::shared_ptr<ScopeKit> kit;
-        if (!waitFor([&] {
-                kit = ScopeKit::fetch(kitID, demo_.spaceID);
-                return kit != nullptr;
-            })) {
-            return nullptr;
-        }
-        return qobject_cast<KitController*>(dashboard()->navigate(NavPoint::kit(kit)));
-    }
+    KitController* openKit(const std::string& kitID) { return AppCloudFlow::openKit(kitID, demo_.spaceID); }
     template <typename T>
     static T* shown(KitController& kit) {
         return dynamic_cast<T*>(kit.contentPageController()->currentPage());
     }
 
-    test::TempDir dataHome_;
-    QByteArray savedDataHome_;
-    test::CloudStandIn cloud_;
-    test::DemoContent demo_;
     std::string emptyKit_;
-    std::unique_ptr<AppDelegate> delegate_;
 };
 
 TEST_F(SectionFlow, AKitOpensOnItsSectionAndEditModePausesTheSync) {
@@ -190,7 +137,8 @@ TEST_F(SectionFlow, AKitWithoutSectionsOffersToAddOneAndOpensIt) {
             }
         }
         return false;
-    })) << "the new section is pushed";
+    })) << "the new section is pushed\n"
+        << syncReport();
 }
 
 }  // namespace
