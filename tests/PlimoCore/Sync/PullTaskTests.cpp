@@ -181,6 +181,10 @@ TEST_F(PullTaskTest, AnAnswerWithoutTheListFailsWithTheMissingKey) {
 // its way: the older copy the pull brings leaves the deletion alone, and the next
 // push tells the service.
 TEST_F(PullTaskTest, AKitDeletedWhileAPullCarryingItIsOnItsWayStaysDeletedAndIsPushed) {
+    // The service's clock, which the deletion is dated on (learnt from its answers to
+    // the second), runs a minute ahead of the one that dates the teammate's change:
+    // the deletion is the newer however fast the test runs.
+    cloud().setClockSkew(std::chrono::minutes(1));
     ASSERT_TRUE(run(PullTask::make(session)).isCompleted());
     data().renameKit(demo.brandKitID, "Brand Renamed");
     cloud().clearRecord();
