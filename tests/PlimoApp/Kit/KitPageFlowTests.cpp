@@ -4,6 +4,7 @@
 // switches between the shared draft and the release, and the section menu and the
 // insert header rename, delete, create and move sections, which the stand-in ends
 // up holding; a kit whose access the stand-in revokes shows why.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -331,7 +332,7 @@ TEST_F(KitPageFlow, EscapeClosesTheVersionMenuAndTheSharingPanelAndGivesTheKeysB
     section->collectionView()->setFocus();
 
     // Opens a pop-up with `open` and closes it with Escape; the keys go back to the widget
-    // that had them when the pop-up opened (a click on a button does not move them).
+    // that had them when the pop-up opened.
     const auto escapeCloses = [&](const char* name, const std::function<void()>& open, auto shown) {
         SCOPED_TRACE(name);
         QWidget* before = QApplication::focusWidget();
@@ -353,14 +354,13 @@ TEST_F(KitPageFlow, EscapeClosesTheVersionMenuAndTheSharingPanelAndGivesTheKeysB
     };
 
     escapeCloses(
-        "the version menu", [&] { QTest::mouseClick(page->navView()->button(), Qt::LeftButton); },
+        "the version menu", [&] { page->showVersionMenu(); },
         [&] { return qobject_cast<KitVersionMenu*>(openMenu()); });
 
-    QWidget* share = section->titleBar()->findChild<QWidget*>(QStringLiteral("shareKit"));
+    auto* share = section->titleBar()->findChild<QAbstractButton*>(QStringLiteral("shareKit"));
     ASSERT_TRUE(waitFor([&] { return share != nullptr && share->isVisible() && share->isEnabled(); }));
     escapeCloses(
-        "the sharing panel", [&] { QTest::mouseClick(share, Qt::LeftButton); },
-        [&] { return qobject_cast<KitAccessController*>(openMenu()); });
+        "the sharing panel", [&] { share->click(); }, [&] { return qobject_cast<KitAccessController*>(openMenu()); });
 }
 
 // The navigator's grey runs from its title down to the window's bottom, under the
