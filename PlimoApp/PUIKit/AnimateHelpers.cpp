@@ -43,11 +43,22 @@ void animateOpacity(QWidget* view, double opacity, double duration) {
     }
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect());
     if (effect == nullptr) {
-        effect = new QGraphicsOpacityEffect(view);
-        effect->setOpacity(1);
-        view->setGraphicsEffect(effect);
+        effect = installFadeEffect(view);
     }
     animate(effect, "opacity", std::nullopt, opacity, duration);
+}
+
+QGraphicsOpacityEffect* installFadeEffect(QWidget* view, double opacity) {
+    auto* effect = new QGraphicsOpacityEffect(view);
+    effect->setOpacity(opacity);
+    view->setGraphicsEffect(effect);
+    QObject::connect(effect, &QGraphicsOpacityEffect::opacityChanged, view, [view] {
+        view->update();
+        for (QWidget* child : view->findChildren<QWidget*>()) {
+            child->update();
+        }
+    });
+    return effect;
 }
 
 }  // namespace plimo::app

@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <optional>
 
+class QGraphicsOpacityEffect;
 class QObject;
 class QWidget;
 
@@ -26,7 +27,14 @@ void animate(QObject* object, const QByteArray& keyPath, const std::optional<QVa
 // The "backgroundColor" property (an invalid colour for none, which fades out).
 void animateBackgroundColor(QObject* object, const QColor& color, double duration);
 // The "opacity" property when the view has one (VQView); any other widget fades
-// through an opacity effect installed on first use.
+// through an opacity effect installed on first use (as installFadeEffect makes it).
 void animateOpacity(QWidget* view, double opacity, double duration);
+
+// Installs on `view` a new opacity effect at `opacity` whose every change repaints
+// `view` and all the widgets inside it, and returns it (owned by `view`). A change of
+// an effect repaints only its own widget: widgets inside it that fill their whole
+// area (a filled background, a list's viewport) would keep their old pixels, and in a
+// real window what lies beneath would show through them during and after a fade.
+QGraphicsOpacityEffect* installFadeEffect(QWidget* view, double opacity = 1);
 
 }  // namespace plimo::app

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "PlimoApp/PUIKit/AnimateHelpers.hpp"
 #include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/PUIKit/BasicAnimation.hpp"
 #include "PlimoApp/PUIKit/LabelStyle.hpp"
@@ -37,9 +38,8 @@ LoadingOverlay::LoadingOverlay(const QString& title, const QString& detail)
       // Dark text: the sheet is white.
       titleLabel_(makeOverlayLabel(this, title, style::darkTextColor())),
       detailLabel_(makeOverlayLabel(this, detail, style::mediumTextColor())),
-      fade_(new QGraphicsOpacityEffect(this)) {
+      fade_(installFadeEffect(this)) {
     setMouseTracking(true);
-    setGraphicsEffect(fade_);
     progressView_->setIndeterminateTint(style::accentColor());
     progressView_->setProgressTint(style::accentColor());
     progressView_->setLineWidth(2);

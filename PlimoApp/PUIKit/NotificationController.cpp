@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "PlimoApp/Extensions/ColorConversion.hpp"
+#include "PlimoApp/PUIKit/AnimateHelpers.hpp"
 #include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/PUIKit/BannerHost.hpp"
 #include "PlimoApp/PUIKit/BasicAnimation.hpp"
@@ -57,13 +58,12 @@ NotificationController::NotificationController(const QString& title, const std::
       titleLabel_(makeBannerLabel(view_, 13, true)),
       messageLabel_(makeBannerLabel(view_, 11, false)),
       closeButton_(new VQIconButton(view_)),
-      fade_(new QGraphicsOpacityEffect(view_)) {
+      fade_(installFadeEffect(view_)) {
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(10);
     shadow->setOffset(0, 3);
     shadow->setColor(QColor(0, 0, 0, 64));
     setGraphicsEffect(shadow);
-    view_->setGraphicsEffect(fade_);
     view_->setBackgroundColor(style::bannerColor());
     view_->setCornerRadius(2);
     view_->onClick = [this](QMouseEvent& event) { contentClicked(event); };

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "PlimoApp/PUIKit/AnimateHelpers.hpp"
 #include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/PUIKit/BasicAnimation.hpp"
 #include "PlimoApp/PUIKit/LabelStyle.hpp"
@@ -16,12 +17,11 @@
 namespace plimo::app {
 
 Toast::Toast(const QString& message, Options options)
-    : body_(new VQView(this)), titleLabel_(new QLabel(message, body_)), fade_(new QGraphicsOpacityEffect(body_)) {
+    : body_(new VQView(this)), titleLabel_(new QLabel(message, body_)), fade_(installFadeEffect(body_)) {
     const bool error = options.testFlag(Option::error);
     const QColor background = error ? style::accentColor() : QColor(Qt::white);
     body_->setBackgroundColor(background);
     body_->setCornerRadius(style::defaultCornerRadius);
-    body_->setGraphicsEffect(fade_);
     const bool bold = options.testFlag(Option::bold);
     styleText(*titleLabel_, bold ? 13 : 11, bold, error ? QColor(Qt::white) : style::mediumTextColor());
     titleLabel_->setTextFormat(Qt::PlainText);

@@ -1,12 +1,14 @@
 #include "PlimoApp/PUIKit/ModalsAndMenus/MenuController.hpp"
 
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "PlimoApp/PUIKit/AnimateHelpers.hpp"
 #include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/PUIKit/BasicAnimation.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/FloatingCard.hpp"
@@ -56,16 +58,6 @@ int menuLeft(MenuController::Options options, const QRect& s, int width) {
 // Pushes `position` back inside [low, high − size]; the low edge wins when both cannot hold.
 int keptInside(int position, int size, int low, int high) { return std::max(low, std::min(position, high - size)); }
 
-// Marks `root` and every widget inside it for repaint. A change of an ancestor's graphics effect
-// repaints only that ancestor: widgets that fill their whole area (a filled background, a list's
-// viewport) keep their old pixels, so in a real window the page would show through them.
-void repaintMenuTree(QWidget* root) {
-    root->update();
-    for (QWidget* child : root->findChildren<QWidget*>()) {
-        child->update();
-    }
-}
-
 }  // namespace
 
 void MenuContentController::menuClickedOutside(QMouseEvent& /*event*/) {
@@ -88,10 +80,8 @@ MenuController::MenuController(QWidget* content)
       card_(makeFloatingCard(this)),
       container_(card_.container),
       contentView_(card_.content),
-      fade_(new QGraphicsOpacityEffect(this)),
+      fade_(installFadeEffect(this)),
       content_(content) {
-    setGraphicsEffect(fade_);
-    connect(fade_, &QGraphicsOpacityEffect::opacityChanged, this, [this] { repaintMenuTree(container_); });
     if (content) {
         contentView_->layout()->addWidget(content);
     }
@@ -116,6 +106,7 @@ void MenuController::present(QWidget* source, QWidget* in, Options options) {
         return;
     }
     QWidget* window = in->window();
+    focusBefore_ = window->focusWidget();
     auto* mainWindow = qobject_cast<QMainWindow*>(window);
     parentView_ = mainWindow && mainWindow->centralWidget() ? mainWindow->centralWidget() : window;
     options_ = options;
@@ -135,6 +126,11 @@ void MenuController::present(QWidget* source, QWidget* in, Options options) {
     updatePosition();
     if (MenuContentController* content = menuContent()) {
         content->didMoveToMenu();
+    }
+    if (!holdsFocus()) {
+        // No focus policy of its own: a press on the card must not take the focus
+        // from a field in it.
+        setFocus(Qt::PopupFocusReason);
     }
     fade_->setOpacity(0);
     AnimationEngine::shared().add(fade_, kMenuFadeKey, "opacity",
@@ -169,6 +165,8 @@ void MenuController::dismiss(bool animated, std::function<void()> completion) {
         tearDown(std::move(completion));
         return;
     }
+    // At once, not after the fade: a second Escape goes to the menu or page beneath.
+    handFocusBack();
     pendingCompletion_ = std::move(completion);
     auto fadeOut = std::make_unique<BasicAnimation>(std::nullopt, 0.0, kFadeDuration);
     fadeOut->completion = [self = QPointer<MenuController>(this)](bool) {
@@ -193,6 +191,9 @@ void MenuController::tearDown(std::function<void()> completion) {
     if (parentView_) {
         parentView_->removeEventFilter(this);
     }
+    // Before hiding: a hidden widget that holds the focus passes it on to the next in
+    // the tab chain, while the widget the user left for the menu is where it belongs.
+    handFocusBack();
     hide();
     deleteLater();
     if (completion) {
@@ -217,6 +218,44 @@ void MenuController::backgroundClicked(QMouseEvent& event) {
     } else {
         dismiss(true);
     }
+}
+
+bool MenuController::holdsFocus() const {
+    const QWidget* focused = window()->focusWidget();
+    return focused != nullptr && (focused == this || isAncestorOf(focused));
+}
+
+void MenuController::handFocusBack() {
+    if (!holdsFocus()) {
+        return;
+    }
+    if (focusBefore_ && focusBefore_->isVisible()) {
+        focusBefore_->setFocus(Qt::PopupFocusReason);
+    } else {
+        window()->focusWidget()->clearFocus();
+    }
+}
+
+bool MenuController::event(QEvent* event) {
+    // Escape belongs to the topmost menu: it is not left to a window shortcut (a panel's
+    // close button) that would close what lies under the menu.
+    if (event->type() == QEvent::ShortcutOverride && !dismissing_) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+    }
+    return Controller::event(event);
+}
+
+void MenuController::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        dismiss(true);
+        event->accept();
+        return;
+    }
+    Controller::keyPressEvent(event);
 }
 
 bool MenuController::eventFilter(QObject* watched, QEvent* event) {

@@ -5,10 +5,14 @@
 // after the source moves or resizes, and fades in and out over 0.25 s.
 //
 // It closes when the content (or a caller) dismisses it, on a press beside the
-// card (through the content's menuClickedOutside), and at once, without a fade,
-// when the source is hidden, leaves its parent or is destroyed. Dismissal happens
-// once: a later dismiss() is ignored, and the completion given runs exactly once.
-// A torn-down menu deletes itself (later, from the event loop) with its content.
+// card (through the content's menuClickedOutside), on Escape, and at once, without
+// a fade, when the source is hidden, leaves its parent or is destroyed. Dismissal
+// happens once: a later dismiss() is ignored, and the completion given runs exactly
+// once. A torn-down menu deletes itself (later, from the event loop) with its content.
+//
+// The menu takes the keyboard focus when shown (unless its content took it), so the
+// topmost menu hears Escape before the page and before window shortcuts; a menu that
+// goes while it holds the focus hands it back to the widget that had it before.
 //
 // GUI thread only. One presentation per menu.
 #pragma once
@@ -86,7 +90,9 @@ public:
     void updatePosition();
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -94,6 +100,8 @@ protected:
 private:
     void backgroundClicked(QMouseEvent& event);
     MenuContentController* menuContent() const;
+    bool holdsFocus() const;
+    void handFocusBack();
 
     BlockView* backdrop_;
     FloatingCard card_;
@@ -104,6 +112,7 @@ private:
     QPointer<QWidget> content_;
     QPointer<QWidget> source_;
     QPointer<QWidget> parentView_;
+    QPointer<QWidget> focusBefore_;  // had the focus when the menu was presented
     QMargins windowInsets_{8, 8, 8, 8};
     Options options_;
     UIClock::TimerId replaceTimer_ = 0;

@@ -12,6 +12,7 @@
 
 #include "PlimoCore/Utilities/Browser.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
+#include "PlimoApp/PUIKit/FlowGridView.hpp"
 #include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/ImageTint.hpp"
 #include "PlimoApp/PUIKit/LabelStyle.hpp"
@@ -74,7 +75,16 @@ bool MemberListCell::openEmail(const QString& email) {
 void MemberListCell::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     painter->save();
     switch (static_cast<RowKind>(index.data(kindRole).toInt())) {
-    case RowKind::header: MemberListHeader::paint(*painter, option.rect); break;
+    case RowKind::header: {
+        // The grid lays a header row across its whole width; the column header lines up with
+        // the rows, which sit inside the section's side insets.
+        QRect rect = option.rect;
+        if (const auto* grid = qobject_cast<const FlowGridView*>(option.widget)) {
+            rect.adjust(grid->sectionInsets().left(), 0, -grid->sectionInsets().right(), 0);
+        }
+        MemberListHeader::paint(*painter, rect);
+        break;
+    }
     case RowKind::member: paintMember(*painter, option, index); break;
     case RowKind::empty: paintEmpty(*painter, option.rect, index.data().toString()); break;
     }

@@ -12,6 +12,7 @@
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/General/AssetType.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
+#include "PlimoApp/PUIKit/AnimateHelpers.hpp"
 #include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/PUIKit/BasicAnimation.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
@@ -147,8 +148,7 @@ void PreviewView::runTransition(const QRect& from, const QRect& to, std::functio
         }
         auto fade = std::make_unique<BasicAnimation>(in ? 0.0 : 1.0, in ? 1.0 : 0.0, kTransitionDuration);
         fade->completion = std::move(finish);
-        auto* effect = new QGraphicsOpacityEffect(cell);
-        cell->setGraphicsEffect(effect);
+        auto* effect = installFadeEffect(cell);
         QPointer<QGraphicsOpacityEffect> shown(effect);
         AnimationEngine::shared().add(
             cell, QStringLiteral("previewFade"), [shown] { return QVariant(shown ? shown->opacity() : 1.0); },

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <memory>
 
+#include "PlimoApp/PUIKit/AnimateHelpers.hpp"
 #include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/PUIKit/BasicAnimation.hpp"
 #include "PlimoApp/PUIKit/Icons.hpp"
@@ -72,11 +73,9 @@ PreferencesController::PreferencesController(std::optional<Pane> goToView) : goT
     connect(closeButton_, &QAbstractButton::clicked, this, [this] { closeModal(); });
     contentContainer_ = new QWidget(this);
     contentContainer_->setObjectName(QStringLiteral("prefsContent"));
-    contentFade_ = new QGraphicsOpacityEffect(contentContainer_);
-    contentFade_->setOpacity(1);
+    contentFade_ = installFadeEffect(contentContainer_);
     // Only while fading: a drawing effect at rest would draw the panes through an offscreen copy.
     contentFade_->setEnabled(false);
-    contentContainer_->setGraphicsEffect(contentFade_);
 }
 
 QSize PreferencesController::sizeHint() const {

@@ -102,6 +102,23 @@ TEST_F(MembersPage, FilterIgnoresBlanksCaseAndAccents) {
     EXPECT_FALSE(page.isInspectorHidden());
 }
 
+// The column header sits inside the rows' side insets: its line under "Name" and "Role"
+// starts and ends where the rows do.
+TEST_F(MembersPage, TheColumnHeaderLinesUpWithTheRows) {
+    page.setScope(scope);
+    QAbstractItemView* grid = page.collectionView();
+    const QRect header = grid->visualRect(grid->model()->index(0, 0));
+    const QRect firstRow = grid->visualRect(grid->model()->index(1, 0));
+    ASSERT_FALSE(header.isEmpty());
+    ASSERT_GT(firstRow.left(), header.left()) << "the rows are inset";
+    const QImage shown = grid->viewport()->grab().toImage();
+    const int line = header.bottom();
+    const QColor outside = shown.pixelColor(firstRow.left() - 4, line);
+    const QColor inside = shown.pixelColor(firstRow.left() + 4, line);
+    EXPECT_NE(outside, inside) << "the header's line stops at the rows' inset";
+    EXPECT_EQ(outside, shown.pixelColor(firstRow.left() - 4, line + 2)) << "left of the inset: the page";
+}
+
 TEST_F(MembersPage, ASpaceWithoutMembersSaysSo) {
     page.setScope(space("S3"));
     EXPECT_TRUE(page.memberNames().isEmpty());

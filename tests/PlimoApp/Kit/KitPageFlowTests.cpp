@@ -4,6 +4,7 @@
 // switches between the shared draft and the release, and the section menu and the
 // insert header rename, delete, create and move sections, which the stand-in ends
 // up holding; a kit whose access the stand-in revokes shows why.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -22,6 +24,7 @@
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
 #include "PlimoApp/PUIKit/AppCustomizations/LoadingBar.hpp"
+#include "PlimoApp/PUIKit/ModalsAndMenus/MenuController.hpp"
 #include "PlimoApp/PUIKit/NotificationController.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQLabel.hpp"
@@ -29,6 +32,7 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitMessageView.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitOverviewPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitAccessController.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitSettingsController.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitVersionMenu.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/OverlayView.hpp"
@@ -311,6 +315,78 @@ TEST_F(KitPageFlow, TheTitleBarShowsItsItemsBesideTheInspectorWhenASectionOpens)
         << share->mapTo(bar, QPoint(0, 0)).x() << " in a bar " << bar->width() << " wide";
     const QRect inspector = section->inspector()->geometry();
     EXPECT_LE(bar->geometry().right(), inspector.left()) << "the bar ends where the inspector begins";
+}
+
+// Escape closes the pop-up a designer opened, the version menu from the navigator's
+// version button and the sharing panel from "Share Kit", and the keys go back to the
+// grid the designer left for it.
+TEST_F(KitPageFlow, EscapeClosesTheVersionMenuAndTheSharingPanelAndGivesTheKeysBack) {
+    openKit("Brand Basics");
+    KitController* page = kitPage();
+    ASSERT_TRUE(waitFor([&] { return shownSectionTitle() == QStringLiteral("Logos"); }));
+    auto* section = dynamic_cast<KitSectionPage*>(page->contentPageController()->currentPage());
+    ASSERT_NE(section, nullptr);
+    QWidget* window = dashboard()->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    section->collectionView()->setFocus();
+
+    // Opens a pop-up with `open` and closes it with Escape; the keys go back to the widget
+    // that had them when the pop-up opened.
+    const auto escapeCloses = [&](const char* name, const std::function<void()>& open, auto shown) {
+        SCOPED_TRACE(name);
+        QWidget* before = QApplication::focusWidget();
+        ASSERT_NE(before, nullptr);
+        open();
+        ASSERT_TRUE(waitFor([&] { return shown() != nullptr; }));
+        ASSERT_NE(QApplication::focusWidget(), before) << "the pop-up has the keys";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_TRUE(waitAnimating([&] { return shown() == nullptr; }));
+        EXPECT_EQ(QApplication::focusWidget(), before);
+    };
+    const auto openMenu = [&]() -> QWidget* {
+        for (auto* menu : window->findChildren<MenuController*>()) {
+            if (menu->isVisible() && !menu->isTornDown()) {
+                return menu->contentController();
+            }
+        }
+        return nullptr;
+    };
+
+    escapeCloses(
+        "the version menu", [&] { page->showVersionMenu(); },
+        [&] { return qobject_cast<KitVersionMenu*>(openMenu()); });
+
+    auto* share = section->titleBar()->findChild<QAbstractButton*>(QStringLiteral("shareKit"));
+    ASSERT_TRUE(waitFor([&] { return share != nullptr && share->isVisible() && share->isEnabled(); }));
+    escapeCloses(
+        "the sharing panel", [&] { share->click(); }, [&] { return qobject_cast<KitAccessController*>(openMenu()); });
+}
+
+// The navigator's grey runs from its title down to the window's bottom, under the
+// section rows and below the last of them.
+TEST_F(KitPageFlow, TheNavigatorIsGreyDownItsWholeHeight) {
+    openKit("Brand Basics");
+    KitController* page = kitPage();
+    ASSERT_TRUE(waitFor([&] { return sectionNames().size() == 4; }));
+    ContentNavigationView* navigator = page->navView();
+    const QImage shown = navigator->grab().toImage();
+    const QColor grey = shown.pixelColor(4, 4);  // the title's background
+    ASSERT_NE(grey, QColor(Qt::white));
+    const KitNavigatorColumn* column = page->column();
+    const QPoint columnTop = column->mapTo(navigator, QPoint(0, 0));
+    struct Spot {
+        const char* name;
+        QPoint at;
+    };
+    const Spot spots[] = {
+        {"above the first section", columnTop + QPoint(4, 2)},
+        {"below the last row", QPoint(4, navigator->height() - 4)},
+    };
+    for (const Spot& spot : spots) {
+        SCOPED_TRACE(spot.name);
+        EXPECT_EQ(shown.pixelColor(spot.at), grey) << shown.pixelColor(spot.at).name().toStdString();
+    }
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
@@ -138,6 +139,48 @@ TEST_F(MenuControllerTest, SourceLeavingTheWindowTearsDownAtOnce) {
     source->setParent(nullptr);
     EXPECT_TRUE(menu->isTornDown());
     delete source;
+}
+
+// Escape closes the topmost menu only, and each closing menu hands the focus back to
+// where it was.
+TEST(MenuEscape, ClosesTheTopmostMenuAndGivesTheFocusBack) {
+    QWidget window;
+    window.resize(800, 600);
+    auto* field = new QLineEdit(&window);
+    field->setGeometry(10, 10, 200, 24);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    const auto escape = [] {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, Qt::Key_Escape);
+    };
+
+    QPointer<MenuController> first = new MenuController(new QWidget());
+    first->present(field, &window);
+    ASSERT_TRUE(first->isAncestorOf(QApplication::focusWidget()) || first->hasFocus());
+    // A second menu from a field on the first card, which has the focus.
+    auto* cardField = new QLineEdit(first->contentController());
+    cardField->show();
+    cardField->setFocus();
+    ASSERT_TRUE(cardField->hasFocus());
+    QPointer<MenuController> second = new MenuController(new QWidget());
+    second->present(cardField, &window);
+    ASSERT_TRUE(second->hasFocus());
+
+    escape();
+    EXPECT_EQ(QApplication::focusWidget(), cardField) << "at once, so a second Escape reaches the menu beneath";
+    testClock().advanceInSteps(MenuController::kFadeDuration + 0.05, AnimationEngine::kFrameInterval);
+    EXPECT_TRUE(!second || second->isTornDown());
+    ASSERT_TRUE(first && !first->isTornDown());
+
+    escape();
+    testClock().advanceInSteps(MenuController::kFadeDuration + 0.05, AnimationEngine::kFrameInterval);
+    EXPECT_TRUE(!first || first->isTornDown());
+    EXPECT_EQ(QApplication::focusWidget(), field);
 }
 
 // What the window shows (its backing store), not a fresh rendering of the widgets.

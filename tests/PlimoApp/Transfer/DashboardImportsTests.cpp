@@ -202,10 +202,15 @@ TEST_F(ImportWarnings, RemovingDownloadsKeepsFilesTheServerHasNot) {
 }  // namespace plimo::app
 
 #include <QLineEdit>
+#include <QPointer>
+#include <QTest>
 
+#include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/PUIKit/ColorPicker/VQColorPicker.hpp"
+#include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/UI/Dashboard/AssetExportPanel.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/ColorPanel.hpp"
+#include "tests/support/app/AppTestSupport.hpp"
 
 namespace plimo::app {
 namespace {
@@ -260,6 +265,40 @@ TEST(ColorPanelFlow, CreateHandsOverThePickedColourAndCancelNothing) {
     EXPECT_EQ(calls, 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_NE(VQColorPicker::sharedIfMade(), nullptr) << "the shared picker outlives the panels";
+}
+
+// The name field's placeholder suggests the name of the colour shown, whichever way it
+// was picked: a hex typed digit by digit as well as a channel moved.
+TEST(ColorPanelFlow, TheSuggestedNameFollowsATypedHex) {
+    QWidget host;
+    host.resize(800, 600);
+    host.show();
+    VQColorPicker* picker = VQColorPicker::shared();
+    picker->setColor(QColor(255, 0, 0));
+    QPointer<ColorPanel> panel = new ColorPanel();
+    auto* modal = new ModalController();
+    modal->present(panel, &host);
+    const auto suggested = [](int red, int green, int blue) {
+        return QString::fromStdString(colorName(ColorValue(red / 255.0, green / 255.0, blue / 255.0, 1)));
+    };
+    ASSERT_EQ(panel->nameField()->placeholderText(), suggested(255, 0, 0));
+    ASSERT_NE(suggested(255, 0, 0), suggested(0x1E, 0x90, 0xFF));
+
+    picker->hexField()->selectAll();
+    QTest::keyClicks(picker->hexField(), QStringLiteral("1e90ff"));
+    EXPECT_EQ(picker->color(), QColor(0x1E, 0x90, 0xFF));
+    EXPECT_EQ(panel->nameField()->placeholderText(), suggested(0x1E, 0x90, 0xFF));
+    QTest::keyClick(picker->hexField(), Qt::Key_Return);
+    EXPECT_EQ(panel->nameField()->placeholderText(), suggested(0x1E, 0x90, 0xFF)) << "ending the edit keeps it";
+
+    // Once the panel has handed the picker on, a hex typed elsewhere is not its business.
+    panel->cancelSelected();
+    testing::testClock().advanceInSteps(1, AnimationEngine::kFrameInterval);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    picker->hexField()->setText(QStringLiteral("00FF00"));
+    if (panel != nullptr) {
+        EXPECT_EQ(panel->nameField()->placeholderText(), suggested(0x1E, 0x90, 0xFF));
+    }
 }
 
 TEST(AssetExportNames, SwapOnlyTheExtensionOfThePreviousCut) {

@@ -48,6 +48,10 @@ KitNavigatorColumn::KitNavigatorColumn(QWidget* parent) : QScrollArea(parent), c
     rows_->setContentsMargins(0, 6, 0, 12);
     rows_->setSpacing(0);
     setWidget(content_);
+    // The column lies on the navigator's grey: a scroll area fills its viewport and its
+    // widget with the palette's white, which would stop the grey below the title.
+    viewport()->setAutoFillBackground(false);
+    content_->setAutoFillBackground(false);
     content_->setAcceptDrops(true);
     content_->installEventFilter(this);
     connect(&model_, &KitNavigatorModel::contentChanged, this, &KitNavigatorColumn::reloadIfRowsChanged);

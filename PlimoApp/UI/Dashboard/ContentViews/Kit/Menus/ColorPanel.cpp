@@ -52,6 +52,9 @@ ColorPanel::~ColorPanel() { releasePicker(); }
 
 void ColorPanel::releasePicker() {
     VQColorPicker* picker = VQColorPicker::sharedIfMade();
+    if (picker != nullptr) {
+        disconnect(picker->hexField(), nullptr, this, nullptr);
+    }
     if (picker != nullptr && picker->parentWidget() == pickerContainer_) {
         picker->hide();
         picker->setParent(nullptr);
@@ -81,7 +84,15 @@ void ColorPanel::modalWillPresent() {
     picker->setParent(pickerContainer_);
     pickerContainer_->layout()->addWidget(picker);
     picker->show();
-    nameField_->setPlaceholderText(toQString(colorName(toColorValue(picker->color()))));
+    showSuggestedName(picker->color());
+    // The picker applies a typed hex without telling its delegate; the field's text
+    // follows every change of the colour, so the suggestion follows the field.
+    disconnect(picker->hexField(), nullptr, this, nullptr);
+    connect(picker->hexField(), &QLineEdit::textChanged, this, [this] {
+        if (const VQColorPicker* shown = VQColorPicker::sharedIfMade()) {
+            showSuggestedName(shown->color());
+        }
+    });
     setTabOrder(nameField_, picker->hexField());
     nameField_->clear();
 }
@@ -108,7 +119,9 @@ void ColorPanel::cancelSelected() {
     }
 }
 
-void ColorPanel::colorPickerDidChange(VQColorPicker*, const QColor& color) {
+void ColorPanel::colorPickerDidChange(VQColorPicker*, const QColor& color) { showSuggestedName(color); }
+
+void ColorPanel::showSuggestedName(const QColor& color) {
     nameField_->setPlaceholderText(toQString(colorName(toColorValue(color))));
 }
 

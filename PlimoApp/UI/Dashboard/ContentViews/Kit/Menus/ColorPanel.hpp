@@ -1,10 +1,10 @@
 // The small modal panel in which a user picks a colour and, optionally, names it,
 // to add a colour asset to a section. It hosts the application's one colour
 // picker, proposes the picked colour's thesaurus name as the name field's
-// placeholder, and on "Create" hands the colour and the trimmed name (none when
-// blank; at most 100 user-perceived characters) to its completion; "Cancel" closes
-// without calling it. While the picker's loupe samples the screen with Alt held,
-// the panel's modal turns transparent so colours under it can be sampled.
+// placeholder (following every change, a typed hex too), and on "Create" hands the colour and the trimmed name (none
+// when blank; at most 100 user-perceived characters) to its completion; "Cancel" closes without calling it. While the
+// picker's loupe samples the screen with Alt held, the panel's modal turns transparent so colours under it can be
+// sampled.
 //
 // GUI thread only; shown by DashboardController::presentModal, at most 360 wide.
 #pragma once
@@ -57,6 +57,7 @@ public:
 
 private:
     void setModalOpacity(double opacity);
+    void showSuggestedName(const QColor& color);
     void releasePicker();
 
     QLineEdit* nameField_;
