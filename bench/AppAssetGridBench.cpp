@@ -19,12 +19,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include "PlimoApp/MainQueueBinding.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/Collection/CollectionCell.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
 #include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
 #include "PlimoApp/UI/CollectionViewCells/AssetCellContentView.hpp"
+#include "bench/support/AppBenchMain.hpp"
 
 namespace {
 
@@ -178,12 +178,4 @@ BENCHMARK(BM_GridOfAssetCells)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::k
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    bindMainQueueToEventLoop();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return plimo::bench::runAppBenchmarks(argc, argv); }

@@ -5,7 +5,6 @@
 // - the edit script between two lists of 2,000 tags (10 % moved, 5 % new) by
 //   heckelDiff against building one std::unordered_map of the old list.
 // The items live in an in-memory store made once, outside the timing.
-#include <QCoreApplication>
 #include <algorithm>
 #include <memory>
 #include <random>
@@ -26,6 +25,7 @@
 #include "PlimoApp/Extensions/HeckelDiff.hpp"
 #include "PlimoApp/Misc/ItemSelection.hpp"
 #include "PlimoApp/PUIKit/UIClock.hpp"
+#include "bench/support/AppBenchMain.hpp"
 #include "bench/support/InMemoryCatalog.hpp"
 
 namespace {
@@ -46,11 +46,8 @@ struct SelectionLibrary {
 
 const SelectionLibrary& selectionLibrary() {
     static const SelectionLibrary made = [] {
-        bench::setUpBenchConfig();
         SelectionLibrary library;
-        library.session = std::make_shared<Session>("42", std::nullopt, bench::inMemoryCatalog());
-        Session::setCurrent(library.session);
-        library.session->setSyncEnabled(false);
+        library.session = bench::inMemorySession();
         ObjectContext& main = *library.session->mainMOC();
         auto scope = main.insertNewObject<Scope>(Scope::entityName);
         scope->setId("S1");
@@ -170,11 +167,4 @@ BENCHMARK(BM_BareMapOfOldTags)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // The selection's notice timer is tied to a QObject; no event loop runs.
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return plimo::bench::runAppBenchmarks(argc, argv); }

@@ -30,12 +30,12 @@
 #include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Session/ManagedObjectContext.hpp"
 #include "PlimoCore/Session/Session.hpp"
-#include "PlimoApp/MainQueueBinding.hpp"
 #include "PlimoApp/PUIKit/AppCustomizations/SearchItem.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitPageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSearchController.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Search/SearchResultsModel.hpp"
+#include "bench/support/AppBenchMain.hpp"
 #include "bench/support/InMemoryCatalog.hpp"
 
 namespace {
@@ -62,11 +62,8 @@ struct SearchedVersion {
 
 const SearchedVersion& searchedVersion() {
     static const SearchedVersion made = [] {
-        bench::setUpBenchConfig();
         SearchedVersion library;
-        library.session = std::make_shared<Session>("42", std::nullopt, bench::inMemoryCatalog());
-        Session::setCurrent(library.session);
-        library.session->setSyncEnabled(false);
+        library.session = bench::inMemorySession();
         ObjectContext& main = *library.session->mainMOC();
 
         auto scope = main.insertNewObject<Scope>(Scope::entityName);
@@ -227,14 +224,4 @@ BENCHMARK(BM_TypingLogoIntoKitSearch)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Made before any benchmark runs, it outlives every widget they make.
-    QApplication application(argc, argv);
-    // The live model hears of changes through the main queue.
-    plimo::app::bindMainQueueToEventLoop();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return plimo::bench::runAppBenchmarks(argc, argv); }

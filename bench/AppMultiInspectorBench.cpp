@@ -28,9 +28,9 @@
 #include "PlimoCore/Models/ModelDefinition.hpp"
 #include "PlimoCore/Session/ManagedObjectContext.hpp"
 #include "PlimoCore/Session/Session.hpp"
-#include "PlimoApp/MainQueueBinding.hpp"
 #include "PlimoApp/Misc/ItemSelection.hpp"
 #include "PlimoApp/UI/Dashboard/Inspectors/MultiItemInspector.hpp"
+#include "bench/support/AppBenchMain.hpp"
 #include "bench/support/InMemoryCatalog.hpp"
 
 namespace {
@@ -56,11 +56,8 @@ struct MultiLibrary {
 
 MultiLibrary& multiLibrary() {
     static MultiLibrary made = [] {
-        bench::setUpBenchConfig();
         MultiLibrary library;
-        library.session = std::make_shared<Session>("42", std::nullopt, bench::inMemoryCatalog());
-        Session::setCurrent(library.session);
-        library.session->setSyncEnabled(false);
+        library.session = bench::inMemorySession();
         ObjectContext& main = library.main();
         auto scope = main.insertNewObject<Scope>(Scope::entityName);
         scope->setId("S1");
@@ -189,13 +186,4 @@ BENCHMARK(BM_AddToAllWithPanel)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    // The panel's observer reports through the main queue.
-    plimo::app::bindMainQueueToEventLoop();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return plimo::bench::runAppBenchmarks(argc, argv); }

@@ -59,7 +59,6 @@
 #include "PlimoCore/Session/ManagedObjectContext.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/Extensions/StyledTextConversion.hpp"
-#include "PlimoApp/MainQueueBinding.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/FetchedResultsModel.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
@@ -69,6 +68,7 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/GallerySource.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitPageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
+#include "bench/support/AppBenchMain.hpp"
 #include "bench/support/InMemoryCatalog.hpp"
 #include "bench/support/Measure.hpp"
 
@@ -149,11 +149,8 @@ struct SectionLibrary {
 
 SectionLibrary& sectionLibrary() {
     static SectionLibrary made = [] {
-        bench::setUpBenchConfig();
         SectionLibrary library;
-        library.session = std::make_shared<Session>("42", std::nullopt, bench::inMemoryCatalog());
-        Session::setCurrent(library.session);
-        library.session->setSyncEnabled(false);
+        library.session = bench::inMemorySession();
         ObjectContext& main = library.main();
 
         auto scope = main.insertNewObject<Scope>(Scope::entityName);
@@ -721,15 +718,4 @@ BENCHMARK(BM_BareTextEditSetText)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Made before any benchmark runs, it outlives every widget they make and the
-    // input devices Qt registers while those show.
-    QApplication application(argc, argv);
-    // The live model hears of changes through the main queue.
-    plimo::app::bindMainQueueToEventLoop();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return plimo::bench::runAppBenchmarks(argc, argv); }

@@ -92,10 +92,14 @@ std::shared_ptr<Toolbar::Item> Toolbar::makeButtonItem(const QString& title, std
 
 namespace {
 
-// Room that grows: hugs nothing and gives way first, in both directions.
+// Room that grows: hugs nothing and gives way first, in both directions. Its widget
+// is its own, which nothing else refers to, so it goes with the item even while a
+// toolbar shows it: pages make a new space at each reload of their items, and the
+// toolbar lets go of the old one's widget.
 class ToolbarFlexibleSpace : public Toolbar::Item {
 public:
     ToolbarFlexibleSpace() : Item(makeSpace()) {}
+    ~ToolbarFlexibleSpace() override { delete view(); }
 
 private:
     static QWidget* makeSpace() {

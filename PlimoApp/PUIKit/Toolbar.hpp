@@ -76,7 +76,8 @@ public:
     // colour while hovered, 24 high and as wide as its title.
     static std::shared_ptr<Item> makeButtonItem(const QString& title, std::optional<QString> identifier = {},
                                                 Item::Handler handler = {});
-    // An empty item that takes all the room the other items leave.
+    // An empty item that takes all the room the other items leave; its widget goes
+    // with the item, even from a toolbar that shows it.
     static std::shared_ptr<Item> makeFlexibleSpace();
     // An item showing `view` (a label, an image), with no handler; it owns the view.
     static std::shared_ptr<Item> makeViewItem(QWidget* view);

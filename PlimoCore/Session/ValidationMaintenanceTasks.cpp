@@ -87,7 +87,7 @@ void ValidateAccounts::perform(Session& session, const DebugAction::Params&, con
         const std::map<std::string, std::int64_t> duplicated = duplicatedAccountIDs(*context);
         log::info(describe(duplicated));
         if (duplicated.empty()) {
-            log::info("No duplcate accounts found");
+            log::info("No duplicate accounts found");
             logger("No issues found");
         }
         for (const auto& [id, count] : duplicated) {

@@ -1,12 +1,15 @@
 // The configuration of a benchmark program, pointed at its temporary folder, and a
-// store stack of the current model in memory, for benchmarks of catalog objects.
+// store stack of the current model in memory, for benchmarks of catalog objects; or
+// a whole session over one, for benchmarks of what the application shows.
 #pragma once
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Session/ManagedObjectContext.hpp"
+#include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Session/SessionConfig.hpp"
 #include "PlimoCore/Session/SessionManager.hpp"
 #include "bench/support/BenchFolder.hpp"
@@ -28,6 +31,16 @@ inline std::shared_ptr<ManagedObjectContext> inMemoryCatalog() {
         SessionConfig::forAccount("42", {"t", "s"}, SessionManager::sharedManager().persistentStoreCoordinator());
     return ManagedObjectContext::make(config->dbURL(), ManagedObjectContext::StoreType::inMemory,
                                       config->coordinator().model);
+}
+
+// Sets up the configuration and makes the current session, signed in as account
+// "42" over an in-memory catalog, with sync off: nothing leaves the process.
+inline std::shared_ptr<Session> inMemorySession() {
+    setUpBenchConfig();
+    auto session = std::make_shared<Session>("42", std::nullopt, inMemoryCatalog());
+    Session::setCurrent(session);
+    session->setSyncEnabled(false);
+    return session;
 }
 
 }  // namespace plimo::bench

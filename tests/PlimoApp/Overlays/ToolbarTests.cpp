@@ -79,6 +79,27 @@ TEST(ToolbarLayout, ChainsItemsWithInsetsAndSpacing) {
     EXPECT_EQ(frames[1], QRect(10, 4 + 20 + 8, 40, 24));
 }
 
+// A page sets its items again with a new flexible space each time; the space shown
+// before has no owner but its item and must go with it, not stay behind unparented.
+TEST(ToolbarLayout, AFlexibleSpaceShownBeforeGoesWithItsItem) {
+    Toolbar toolbar;
+    toolbar.resize(300, 40);
+    const std::shared_ptr<Toolbar::Item> kept = boxItem(30, 20);
+    toolbar.items = {Toolbar::makeFlexibleSpace(), kept};
+    toolbar.reloadItems();
+    const QPointer<QWidget> shownSpace(toolbar.items[0]->view());
+    ASSERT_EQ(shownSpace->parent(), &toolbar);
+
+    toolbar.items.clear();
+    toolbar.items = {Toolbar::makeFlexibleSpace(), kept};
+    toolbar.reloadItems();
+    EXPECT_TRUE(shownSpace.isNull());
+    const std::vector<QRect> frames = itemFrames(toolbar);
+    EXPECT_EQ(frames[1], QRect(300 - 30, 10, 30, 20)) << "the new space takes the room";
+    ASSERT_NE(kept->view(), nullptr);
+    EXPECT_EQ(kept->view()->parent(), &toolbar);
+}
+
 TEST(ToolbarLayout, ButtonItemsAnswerOnlyWithAHandler) {
     Toolbar toolbar;
     toolbar.resize(400, 40);
