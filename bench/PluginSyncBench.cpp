@@ -342,15 +342,6 @@ int bareDownloads(const std::vector<std::string>& assetIDs) {
     return read;
 }
 
-double median(std::vector<double> values) {
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 void BM_PullSymbols(benchmark::State& state) {
     SyncBenchEnvironment& env = syncEnvironment();
     // The kit draft that both sides pull from.
@@ -436,6 +427,7 @@ void BM_PullSymbols(benchmark::State& state) {
         ++runs;
     }
     plimo::bench::reportRatios(state, ours, plain, runs);
+    using plimo::bench::median;
     state.counters["median_ratio"] = median(ratios);
     state.counters["median_cpu_ratio"] = median(cpuRatios);
     state.counters["ours_median_ms"] = median(oursSeconds) * 1000;

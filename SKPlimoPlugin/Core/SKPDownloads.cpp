@@ -9,7 +9,6 @@
 namespace skp {
 namespace {
 
-constexpr const char* kTokenHeader = "x-plimo-local-token";
 constexpr time_t kConnectTimeoutSeconds = 3;
 constexpr time_t kTransferTimeoutSeconds = 250;
 
@@ -29,7 +28,7 @@ SKPDownloads::Reply send(httplib::Client& client, const std::string& path, const
     SKPLog("Making request http://127.0.0.1:" + std::to_string(endpoint.port) + path);
     // Over loopback, compressing an answer costs both ends more than its bytes take.
     const httplib::Headers headers = {
-        {kTokenHeader, endpoint.token}, {"Content-Type", "application/json"}, {"Accept-Encoding", "identity"}};
+        {kLocalTokenHeader, endpoint.token}, {"Content-Type", "application/json"}, {"Accept-Encoding", "identity"}};
     const httplib::Result result = client.Get(path, headers);
     SKPDownloads::Reply reply;
     if (result) {

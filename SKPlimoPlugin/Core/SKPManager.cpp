@@ -39,7 +39,6 @@ constexpr const char* kServerDidStop = "PlimoLocalServerDidStop";
 constexpr const char* kDragDidEndOutside = "DragDidEndOutside";
 constexpr const char* kDidPasteSketchData = "DidPasteSketchData";
 constexpr const char* kDidInstallPlugin = "DidInstallPlugin";
-constexpr const char* kTokenHeader = "x-plimo-local-token";
 constexpr int kRequestTimeoutMs = 250 * 1000;
 constexpr int kChallengeTimeoutMs = 3000;
 
@@ -426,7 +425,7 @@ void SKPManager::transmit(std::shared_ptr<Request> request, const PlimoEndpoint&
     QNetworkRequest message(url);
     message.setTransferTimeout(kRequestTimeoutMs);
     message.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    message.setRawHeader(kTokenHeader, QByteArray::fromStdString(endpoint.token));
+    message.setRawHeader(kLocalTokenHeader, QByteArray::fromStdString(endpoint.token));
     // Over loopback, compressing an answer costs both ends far more time than its
     // bytes take; asked for as is, every download is answered sooner.
     message.setRawHeader("Accept-Encoding", "identity");
