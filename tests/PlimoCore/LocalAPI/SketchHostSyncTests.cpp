@@ -215,6 +215,16 @@ protected:
     std::filesystem::path emptyDocument(const std::string& name) {
         return writeDocument(name, nlohmann::json::object(), nlohmann::json::array());
     }
+    // Pushes the host's document into the kit, then opens the pull's sheet in a new
+    // empty document connected to the kit.
+    void pushThenOpenThePullSheetInANewDocument(SketchHostChild& host) {
+        connectToolbar(host);
+        ASSERT_EQ(host.answer("push")["result"].value("event", ""), "sheet");
+        ASSERT_EQ(host.answer("confirm")["result"].value("event", ""), "ended");
+        ASSERT_TRUE(host.answer("open " + emptyDocument("Pulled.sketch").string()).value("ok", false));
+        connectToolbar(host);
+        ASSERT_EQ(host.answer("pull")["result"].value("event", ""), "sheet");
+    }
     std::shared_ptr<ScopeKit> teamKit;
     std::shared_ptr<KitVersion> teamDraft;
 
@@ -475,12 +485,7 @@ TEST_F(SketchHostFlowTest, APullOfTwelveSymbolsRunsAtMostFiveDownloadsAtOnce) {
 
 TEST_F(SketchHostFlowTest, APullConfirmedAfterPlimoRestartedDownloadsWithItsNewToken) {
     SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
-    connectToolbar(host);
-    ASSERT_EQ(host.answer("push")["result"].value("event", ""), "sheet");
-    ASSERT_EQ(host.answer("confirm")["result"].value("event", ""), "ended");
-    ASSERT_TRUE(host.answer("open " + emptyDocument("Pulled.sketch").string()).value("ok", false));
-    connectToolbar(host);
-    ASSERT_EQ(host.answer("pull")["result"].value("event", ""), "sheet");
+    ASSERT_NO_FATAL_FAILURE(pushThenOpenThePullSheetInANewDocument(host));
     // While the sheet is open Plimo quits and starts again: the token the plug-in
     // checked is gone, and the downloads go out with the new one.
     const std::string earlier = token;
@@ -497,12 +502,7 @@ TEST_F(SketchHostFlowTest, APullConfirmedAfterPlimoRestartedDownloadsWithItsNewT
 
 TEST_F(SketchHostFlowTest, APullConfirmedAfterPlimoQuitAddsTheColourAndListsWhatCouldNotBeLoaded) {
     SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
-    connectToolbar(host);
-    ASSERT_EQ(host.answer("push")["result"].value("event", ""), "sheet");
-    ASSERT_EQ(host.answer("confirm")["result"].value("event", ""), "ended");
-    ASSERT_TRUE(host.answer("open " + emptyDocument("Pulled.sketch").string()).value("ok", false));
-    connectToolbar(host);
-    ASSERT_EQ(host.answer("pull")["result"].value("event", ""), "sheet");
+    ASSERT_NO_FATAL_FAILURE(pushThenOpenThePullSheetInANewDocument(host));
     LocalAPI::shared().stop();
 
     // The colour travels in its asset record; the three others needed a download.
