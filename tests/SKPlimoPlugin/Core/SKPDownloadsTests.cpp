@@ -19,7 +19,7 @@ using test::FakePlimo;
 using test::PluginTestHost;
 using test::waitForPlugin;
 
-const char* const kLatestVersionMessage = "Make sure you have the latest version of Plimo.";
+const char* const kUnansweredMessage = "Make sure you have the latest version of Plimo.";
 
 // What a batch delivered: per job its data, error and number of completions.
 struct BatchOutcome {
@@ -116,7 +116,7 @@ TEST_F(SKPDownloadsConcurrency, ATokenStillRefusedAfterTheRetryEndsTheJobWithAnE
     for (std::size_t n = 0; n < 3; ++n) {
         EXPECT_FALSE(outcome.data[n]) << n;
         ASSERT_TRUE(outcome.errors[n]) << n;
-        EXPECT_EQ(outcome.errors[n]->message, kLatestVersionMessage);
+        EXPECT_EQ(outcome.errors[n]->message, kUnansweredMessage);
         EXPECT_EQ(plimo.hits("/v1/asset/a" + std::to_string(n)), 1) << n;
     }
     EXPECT_EQ(manager->pluginStatus(), plimoUnreachable);
@@ -173,7 +173,7 @@ TEST_F(SKPDownloadsConcurrency, PlimoGoneMidDownloadEndsEveryJobWithAnErrorAndMa
         EXPECT_EQ(outcome.calls[n], 1) << n;
         EXPECT_FALSE(outcome.data[n]) << n;
         ASSERT_TRUE(outcome.errors[n]) << n;
-        EXPECT_EQ(outcome.errors[n]->message, kLatestVersionMessage) << n;
+        EXPECT_EQ(outcome.errors[n]->message, kUnansweredMessage) << n;
     }
     EXPECT_EQ(outcome.read, 0);
     EXPECT_EQ(manager->pluginStatus(), plimoUnreachable);
