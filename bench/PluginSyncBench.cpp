@@ -14,11 +14,13 @@
 // assets ("/sk1/assets/fetch"), the diff, and every symbol's design data, five
 // downloads at a time, read from the files the replies name. Bare sends the 500
 // GET "/v1/asset/<id>?type=SKETCH" from five client threads and reads each file.
-// Target: within 1.5x. Ours is split into the fetch with the diff and the
-// downloads; adding the pulled symbols to the document is reported apart (bare
-// has no counterpart).
+// Target: within 1.5x. Eleven runs, each side's median time and the median of the
+// runs' ratios besides the totals' ratio. Ours is split into the fetch with the
+// diff and the downloads; adding the pulled symbols to the document is reported
+// apart, from the first run (bare has no counterpart).
 #include <QApplication>
 #include <QEventLoop>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -361,6 +363,12 @@ void BM_PullSymbols(benchmark::State& state) {
     }
     Measurement ours;
     Measurement plain;
+    // Each run's two sides, one right after the other: their ratio sees the same
+    // load; the median of the runs' ratios is what a busy machine moves least.
+    std::vector<double> oursSeconds;
+    std::vector<double> bareSeconds;
+    std::vector<double> ratios;
+    std::vector<double> cpuRatios;
     double comparing = 0;
     double downloading = 0;
     double adding = 0;
@@ -370,50 +378,67 @@ void BM_PullSymbols(benchmark::State& state) {
     for (auto _ : state) {
         ConnectedDocument connected(env.empty, "K2", "S2");
         std::shared_ptr<skp::SKPPullSession> session;
-        const auto oursRun = [&] {
-            plimo::bench::add(ours, measure([&] {
-                                  session = std::make_shared<skp::SKPPullSession>("sync", connected.storage);
-                                  auto delegate = std::make_shared<PullDelegate>();
-                                  session->setDelegate(delegate);
-                                  auto start = std::chrono::steady_clock::now();
-                                  session->fetchAssetsInKit(*connected.storage->kit(), env.sender());
-                                  runUntil([&] { return delegate->done; });
-                                  skp::populatePullSession(connected.document, *session);
-                                  session->populateDiff();
-                                  session->commitResolutions();
-                                  comparing += secondsSince(start);
-                                  start = std::chrono::steady_clock::now();
-                                  bool finished = false;
-                                  session->fetchDataForObjects(env.sender(), [&] { finished = true; });
-                                  runUntil([&] { return finished; });
-                                  downloading += secondsSince(start);
-                              }));
+        Measurement oursRun;
+        Measurement bareRun;
+        const auto oursSide = [&] {
+            oursRun = measure([&] {
+                session = std::make_shared<skp::SKPPullSession>("sync", connected.storage);
+                auto delegate = std::make_shared<PullDelegate>();
+                session->setDelegate(delegate);
+                auto start = std::chrono::steady_clock::now();
+                session->fetchAssetsInKit(*connected.storage->kit(), env.sender());
+                runUntil([&] { return delegate->done; });
+                skp::populatePullSession(connected.document, *session);
+                session->populateDiff();
+                session->commitResolutions();
+                comparing += secondsSince(start);
+                start = std::chrono::steady_clock::now();
+                bool finished = false;
+                session->fetchDataForObjects(env.manager->downloader(), [&] { finished = true; });
+                runUntil([&] { return finished; });
+                downloading += secondsSince(start);
+            });
             downloaded = 0;
             for (const auto& object : session->objectsToAdd()) {
                 downloaded += object->plimoArchiveData() ? 1 : 0;
             }
-            const auto start = std::chrono::steady_clock::now();
-            inserted = skp::addToDocument(connected.document, *session).inserted;
-            adding += secondsSince(start);
+            // Adding 500 symbols to the document takes seconds and has no bare
+            // counterpart: measured once.
+            if (runs == 0) {
+                const auto start = std::chrono::steady_clock::now();
+                inserted = skp::addToDocument(connected.document, *session).inserted;
+                adding = secondsSince(start);
+            }
         };
-        const auto bareRun = [&] {
-            plimo::bench::add(plain, measure([&] {
-                                  if (bareDownloads(assetIDs) != kSymbols) {
-                                      state.SkipWithError("bare downloads failed");
-                                  }
-                              }));
+        const auto bareSide = [&] {
+            bareRun = measure([&] {
+                if (bareDownloads(assetIDs) != kSymbols) {
+                    state.SkipWithError("bare downloads failed");
+                }
+            });
         };
-        plimo::bench::inTurns(runs, oursRun, bareRun);
+        plimo::bench::inTurns(runs, oursSide, bareSide);
+        plimo::bench::add(ours, oursRun);
+        plimo::bench::add(plain, bareRun);
+        oursSeconds.push_back(oursRun.seconds);
+        bareSeconds.push_back(bareRun.seconds);
+        ratios.push_back(bareRun.seconds > 0 ? oursRun.seconds / bareRun.seconds : 0);
+        cpuRatios.push_back(bareRun.cpuSeconds > 0 ? oursRun.cpuSeconds / bareRun.cpuSeconds : 0);
         ++runs;
     }
     plimo::bench::reportRatios(state, ours, plain, runs);
+    using plimo::bench::median;
+    state.counters["median_ratio"] = median(ratios);
+    state.counters["median_cpu_ratio"] = median(cpuRatios);
+    state.counters["ours_median_ms"] = median(oursSeconds) * 1000;
+    state.counters["bare_median_ms"] = median(bareSeconds) * 1000;
     state.counters["downloaded"] = downloaded;
     state.counters["inserted"] = inserted;
     state.counters["fetch_and_diff_ms"] = comparing / runs * 1000;
     state.counters["downloads_ms"] = downloading / runs * 1000;
-    state.counters["add_to_document_ms"] = adding / runs * 1000;
+    state.counters["add_to_document_ms"] = adding * 1000;
 }
-BENCHMARK(BM_PullSymbols)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PullSymbols)->Unit(benchmark::kMillisecond)->Iterations(11);
 
 }  // namespace
 

@@ -12,6 +12,9 @@
 
 namespace skp {
 
+// The header that carries the endpoint's token with every request.
+inline constexpr const char* kLocalTokenHeader = "x-plimo-local-token";
+
 struct PlimoEndpoint {
     int port = 0;
     std::string token;

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <fstream>
+#include <variant>
 
 #include "SKPlimoPlugin/Core/SKPLog.hpp"
 #include "SKPlimoPlugin/Core/SKPToolbar.hpp"
@@ -38,7 +39,6 @@ constexpr const char* kServerDidStop = "PlimoLocalServerDidStop";
 constexpr const char* kDragDidEndOutside = "DragDidEndOutside";
 constexpr const char* kDidPasteSketchData = "DidPasteSketchData";
 constexpr const char* kDidInstallPlugin = "DidInstallPlugin";
-constexpr const char* kTokenHeader = "x-plimo-local-token";
 constexpr int kRequestTimeoutMs = 250 * 1000;
 constexpr int kChallengeTimeoutMs = 3000;
 
@@ -51,6 +51,32 @@ int manifestVersionIn(const std::filesystem::path& folder) {
         return 0;
     }
     return static_cast<int>(std::clamp<long long>(version, 0, std::numeric_limits<int>::max()));
+}
+
+// A reply's envelope: its "result" (logged), whatever the HTTP status, else the
+// error it holds, with the defaults for what it leaves out. Any thread.
+std::variant<nlohmann::json, SKPError> unwrapReply(const std::string& body) {
+    const nlohmann::json envelope = nlohmann::json::parse(body, nullptr, false);
+    if (!envelope.is_object()) {
+        return latestVersionError();
+    }
+    if (const auto result = envelope.find("result"); result != envelope.end()) {
+        SKPDump(*result);
+        return *result;
+    }
+    const auto error = envelope.find("error");
+    if (error == envelope.end() || !error->is_object()) {
+        return latestVersionError();
+    }
+    const auto code = error->find("code");
+    const auto title = error->find("title");
+    const auto message = error->find("message");
+    return SKPError{code != error->end() && code->is_number() ? code->get<std::uint64_t>() : 0,
+                    title != error->end() && title->is_string() ? title->get<std::string>() : "Error",
+                    message != error->end() && message->is_string()
+                        ? message->get<std::string>()
+                        : "Make sure Plimo is open and you are logged in. If the problem continues, check "
+                          "that you have the latest version of Plimo."};
 }
 
 }  // namespace
@@ -331,22 +357,33 @@ std::uint64_t SKPManager::sendRequest(const std::string& method, const std::stri
 }
 
 void SKPManager::send(std::shared_ptr<Request> request) {
+    withVerifiedEndpoint(
+        request->serial, [this, request](const PlimoEndpoint& endpoint) { transmit(request, endpoint); },
+        [request](const SKPError& error) {
+            SKPLog("Error " + error.description());
+            if (request->completion) {
+                request->completion(std::nullopt, error);
+            }
+        });
+}
+
+void SKPManager::withVerifiedEndpoint(std::uint64_t serial, EndpointUse use, EndpointFailure failed) {
     if (!tokenFile_) {
-        return couldNotConnect(request);  // said once at start
+        return failed(couldNotConnect(serial));  // said once at start
     }
     auto endpoint = PlimoEndpoint::read(*tokenFile_);
     if (const auto* fault = std::get_if<std::string>(&endpoint)) {
         SKPLog("Refusing Plimo's token file: " + *fault);
-        return couldNotConnect(request);
+        return failed(couldNotConnect(serial));
     }
     const PlimoEndpoint& found = std::get<PlimoEndpoint>(endpoint);
     if (verified_ && *verified_ == found) {
-        return transmit(std::move(request), found);
+        return use(found);
     }
-    verifyThenSend(std::move(request), found);
+    verify(found, serial, std::move(use), std::move(failed));
 }
 
-void SKPManager::verifyThenSend(std::shared_ptr<Request> request, const PlimoEndpoint& endpoint) {
+void SKPManager::verify(const PlimoEndpoint& endpoint, std::uint64_t serial, EndpointUse use, EndpointFailure failed) {
     // A fresh nonce each time: only the holder of the file's token can answer it,
     // so the token goes to no other listener on that port.
     const QByteArray nonce = QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0') +
@@ -355,33 +392,31 @@ void SKPManager::verifyThenSend(std::shared_ptr<Request> request, const PlimoEnd
         QUrl(QString("http://127.0.0.1:%1/challenge?nonce=%2").arg(endpoint.port).arg(QString::fromLatin1(nonce))));
     challenge.setTransferTimeout(kChallengeTimeoutMs);
     QNetworkReply* reply = network_->get(challenge);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, request, endpoint, nonce] {
-        reply->deleteLater();
-        const QNetworkReply::NetworkError error = reply->error();
-        if (error == QNetworkReply::ConnectionRefusedError || error == QNetworkReply::RemoteHostClosedError) {
-            SKPLog("Request completed with error: " + reply->errorString().toStdString());
-            return couldNotConnect(request);
-        }
-        const nlohmann::json answer = nlohmann::json::parse(reply->readAll().toStdString(), nullptr, false);
-        const std::string expected = PlimoEndpoint::challengeAnswer(nonce.toStdString(), endpoint.token);
-        if (!answer.is_object() || !answer.contains("hmac") || !answer["hmac"].is_string() ||
-            answer["hmac"].get<std::string>() != expected) {
-            SKPLog("The listener on port " + std::to_string(endpoint.port) +
-                   " did not prove it is Plimo; no token sent");
-            verified_.reset();
-            const int now = pluginStatus_.load();
-            if (now == ready || now == pluginNotSupported) {
-                setStatus(plimoUnreachable);
-                didUpdatePlimoStatus();
-            }
-            if (request->completion) {
-                request->completion(std::nullopt, latestVersionError());
-            }
-            return;
-        }
-        verified_ = endpoint;
-        transmit(request, endpoint);
-    });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, endpoint, nonce, serial, use = std::move(use), failed = std::move(failed)] {
+                reply->deleteLater();
+                const QNetworkReply::NetworkError error = reply->error();
+                if (error == QNetworkReply::ConnectionRefusedError || error == QNetworkReply::RemoteHostClosedError) {
+                    SKPLog("Request completed with error: " + reply->errorString().toStdString());
+                    return failed(couldNotConnect(serial));
+                }
+                const nlohmann::json answer = nlohmann::json::parse(reply->readAll().toStdString(), nullptr, false);
+                const std::string expected = PlimoEndpoint::challengeAnswer(nonce.toStdString(), endpoint.token);
+                if (!answer.is_object() || !answer.contains("hmac") || !answer["hmac"].is_string() ||
+                    answer["hmac"].get<std::string>() != expected) {
+                    SKPLog("The listener on port " + std::to_string(endpoint.port) +
+                           " did not prove it is Plimo; no token sent");
+                    verified_.reset();
+                    const int now = pluginStatus_.load();
+                    if (now == ready || now == pluginNotSupported) {
+                        setStatus(plimoUnreachable);
+                        didUpdatePlimoStatus();
+                    }
+                    return failed(latestVersionError());
+                }
+                verified_ = endpoint;
+                use(endpoint);
+            });
 }
 
 void SKPManager::transmit(std::shared_ptr<Request> request, const PlimoEndpoint& endpoint) {
@@ -390,7 +425,7 @@ void SKPManager::transmit(std::shared_ptr<Request> request, const PlimoEndpoint&
     QNetworkRequest message(url);
     message.setTransferTimeout(kRequestTimeoutMs);
     message.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    message.setRawHeader(kTokenHeader, QByteArray::fromStdString(endpoint.token));
+    message.setRawHeader(kLocalTokenHeader, QByteArray::fromStdString(endpoint.token));
     // Over loopback, compressing an answer costs both ends far more time than its
     // bytes take; asked for as is, every download is answered sooner.
     message.setRawHeader("Accept-Encoding", "identity");
@@ -409,57 +444,124 @@ void SKPManager::transmit(std::shared_ptr<Request> request, const PlimoEndpoint&
 void SKPManager::finish(QNetworkReply* reply, std::shared_ptr<Request> request) {
     reply->deleteLater();
     const QVariant httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    std::optional<SKPError> failure;
     if (!httpStatus.isValid()) {
         SKPLog("Request completed with error: " + reply->errorString().toStdString());
         const QNetworkReply::NetworkError error = reply->error();
-        if (error == QNetworkReply::ConnectionRefusedError || error == QNetworkReply::RemoteHostClosedError) {
-            return couldNotConnect(request);
-        }
-        SKPError failure = latestVersionError();
-        SKPLog("Error " + failure.description());
-        if (request->completion) {
-            request->completion(std::nullopt, failure);
-        }
-        return;
-    }
-    if (httpStatus.toInt() == 403 && !request->retried) {
+        failure = error == QNetworkReply::ConnectionRefusedError || error == QNetworkReply::RemoteHostClosedError
+                      ? couldNotConnect(request->serial)
+                      : latestVersionError();
+    } else if (httpStatus.toInt() == 403 && !request->retried) {
         // The token changed under us (Plimo restarted): read the file again once.
         request->retried = true;
         verified_.reset();
         return send(request);
     }
-    const nlohmann::json envelope = nlohmann::json::parse(reply->readAll().toStdString(), nullptr, false);
-    if (envelope.is_object()) {
-        const auto result = envelope.find("result");
-        if (result != envelope.end()) {
-            SKPDump(*result);
-            if (request->completion) {
-                request->completion(*result, std::nullopt);
-            }
-            return;
+    std::optional<nlohmann::json> result;
+    if (!failure) {
+        auto unwrapped = unwrapReply(reply->readAll().toStdString());
+        if (auto* error = std::get_if<SKPError>(&unwrapped)) {
+            failure = std::move(*error);
+        } else {
+            result = std::move(std::get<nlohmann::json>(unwrapped));
         }
     }
-    SKPError failure = latestVersionError();
-    const auto error = envelope.is_object() ? envelope.find("error") : envelope.end();
-    if (envelope.is_object() && error != envelope.end() && error->is_object()) {
-        const auto code = error->find("code");
-        const auto title = error->find("title");
-        const auto message = error->find("message");
-        failure.code = code != error->end() && code->is_number() ? code->get<std::uint64_t>() : 0;
-        failure.title = title != error->end() && title->is_string() ? title->get<std::string>() : "Error";
-        failure.message = message != error->end() && message->is_string()
-                              ? message->get<std::string>()
-                              : "Make sure Plimo is open and you are logged in. If the problem continues, check "
-                                "that you have the latest version of Plimo.";
+    if (failure) {
+        SKPLog("Error " + failure->description());
     }
-    SKPLog("Error " + failure.description());
     if (request->completion) {
-        request->completion(std::nullopt, failure);
+        request->completion(result, failure);
     }
 }
 
-void SKPManager::couldNotConnect(const std::shared_ptr<Request>& request) {
-    lastRefusedSerial_ = std::max(lastRefusedSerial_, request->serial);
+std::shared_ptr<SKPDownloads> SKPManager::download(std::vector<DownloadJob> jobs, std::size_t atOnce,
+                                                   std::function<void()> finished) {
+    auto downloads = std::make_shared<SKPDownloads>(std::move(jobs), std::move(finished));
+    const std::uint64_t serial = nextSerial_.fetch_add(1);
+    std::weak_ptr<SKPDownloads> weak = downloads;
+    // Runs on the workers: only what ends a job there; refusals and lost
+    // connections touch the status, which lives on the main thread.
+    auto handle = [manager = QPointer<SKPManager>(this), serial](SKPDownloads& batch, std::size_t job,
+                                                                 const SKPDownloads::Reply& reply,
+                                                                 const PlimoEndpoint& used) {
+        if (reply.status == 0) {
+            SKPLog("Request completed with error: " + reply.failure);
+            if (!reply.lost) {
+                const SKPError failure = latestVersionError();
+                SKPLog("Error " + failure.description());
+                return batch.complete(job, std::nullopt, failure);
+            }
+            return run_main([manager, serial, weak = batch.weak_from_this(), job] {
+                const auto downloads = weak.lock();
+                if (downloads && !downloads->isCancelled()) {
+                    const SKPError failure = manager ? manager->couldNotConnect(serial) : latestVersionError();
+                    SKPLog("Error " + failure.description());
+                    downloads->complete(job, std::nullopt, failure);
+                }
+            });
+        }
+        if (reply.status == 403 && !batch.wasRetried(job)) {
+            return run_main([manager, serial, weak = batch.weak_from_this(), job, used] {
+                const auto downloads = weak.lock();
+                if (!downloads || downloads->isCancelled()) {
+                    return;
+                }
+                if (!manager) {
+                    return downloads->complete(job, std::nullopt, latestVersionError());
+                }
+                manager->retryDownload(downloads, job, used, serial);
+            });
+        }
+        auto unwrapped = unwrapReply(reply.body);
+        if (auto* failure = std::get_if<SKPError>(&unwrapped)) {
+            SKPLog("Error " + failure->description());
+            return batch.complete(job, std::nullopt, *failure);
+        }
+        const DownloadJob& download = batch.job(job);
+        batch.complete(job, download.read ? download.read(std::get<nlohmann::json>(unwrapped)) : std::nullopt,
+                       std::nullopt);
+    };
+    withVerifiedEndpoint(
+        serial,
+        [weak, atOnce, handle = std::move(handle)](const PlimoEndpoint& endpoint) {
+            if (const auto downloads = weak.lock()) {
+                downloads->start(endpoint, atOnce, handle);
+            }
+        },
+        [weak](const SKPError& error) {
+            SKPLog("Error " + error.description());
+            if (const auto downloads = weak.lock()) {
+                downloads->fail(error);
+            }
+        });
+    return downloads;
+}
+
+void SKPManager::retryDownload(const std::shared_ptr<SKPDownloads>& downloads, std::size_t job,
+                               const PlimoEndpoint& used, std::uint64_t serial) {
+    downloads->markRetried(job);
+    // Another job's refusal may have found the new token already.
+    if (verified_ && *verified_ == used) {
+        verified_.reset();
+    }
+    std::weak_ptr<SKPDownloads> weak = downloads;
+    withVerifiedEndpoint(
+        serial,
+        [weak, job](const PlimoEndpoint& endpoint) {
+            if (const auto batch = weak.lock()) {
+                batch->retry(job, endpoint);
+            }
+        },
+        [weak, job](const SKPError& error) {
+            if (const auto batch = weak.lock()) {
+                SKPLog("Error " + error.description());
+                batch->complete(job, std::nullopt, error);
+            }
+        });
+}
+
+SKPError SKPManager::couldNotConnect(std::uint64_t serial) {
+    lastRefusedSerial_ = std::max(lastRefusedSerial_, serial);
     const int status = pluginStatus_.load();
     SKPLog("Couldn't connect " + std::to_string(status));
     verified_.reset();
@@ -467,11 +569,7 @@ void SKPManager::couldNotConnect(const std::shared_ptr<Request>& request) {
         setStatus(plimoUnreachable);
         didUpdatePlimoStatus();
     }
-    const SKPError failure = latestVersionError();
-    SKPLog("Error " + failure.description());
-    if (request->completion) {
-        request->completion(std::nullopt, failure);
-    }
+    return latestVersionError();
 }
 
 void SKPManager::updatePossibleDragToolbar(SKPToolbar* toolbar) {

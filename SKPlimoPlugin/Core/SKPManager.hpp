@@ -20,6 +20,7 @@
 
 #include "SKPlimoPlugin/Core/PlimoEndpoint.hpp"
 #include "SKPlimoPlugin/Core/SKPAction.hpp"
+#include "SKPlimoPlugin/Core/SKPDownloads.hpp"
 #include "SKPlimoPlugin/Core/SKPError.hpp"
 
 class QDBusMessage;
@@ -113,6 +114,19 @@ public:
         sendRequest(method, path, std::move(body), std::move(completion));
     }
 
+    // Sends each job's GET to the local API from at most `atOnce` worker threads
+    // that keep their connections open (SKPDownloads), with makeDataRequest's token
+    // check, retry after a refused token and errors; each job's completion, then
+    // `finished`, run on the main thread. Main thread. Cancelling or dropping the
+    // batch ends it.
+    std::shared_ptr<SKPDownloads> download(std::vector<DownloadJob> jobs, std::size_t atOnce,
+                                           std::function<void()> finished);
+    DownloadStarter downloader() {
+        return [this](std::vector<DownloadJob> jobs, std::size_t atOnce, std::function<void()> finished) {
+            return download(std::move(jobs), atOnce, std::move(finished));
+        };
+    }
+
     void updatePossibleDragToolbar(SKPToolbar* toolbar);
     void updateLastCopyToolbar(SKPToolbar* toolbar) { lastCopiedToolbar_ = toolbar; }
 
@@ -138,11 +152,23 @@ private:
     void applyStatus(SKPToolbar& toolbar);
     void refreshPluginMenu();
     void plimoDragDidEnd();
+    using EndpointUse = std::function<void(const PlimoEndpoint& endpoint)>;
+    using EndpointFailure = std::function<void(const SKPError& error)>;
     void send(std::shared_ptr<Request> request);
-    void verifyThenSend(std::shared_ptr<Request> request, const PlimoEndpoint& endpoint);
+    // Calls `use` with the token file's endpoint once it proved it is Plimo
+    // (challenged unless it already answered); else `failed`, after the status took
+    // the failure.
+    void withVerifiedEndpoint(std::uint64_t serial, EndpointUse use, EndpointFailure failed);
+    void verify(const PlimoEndpoint& endpoint, std::uint64_t serial, EndpointUse use, EndpointFailure failed);
     void transmit(std::shared_ptr<Request> request, const PlimoEndpoint& endpoint);
     void finish(QNetworkReply* reply, std::shared_ptr<Request> request);
-    void couldNotConnect(const std::shared_ptr<Request>& request);
+    // A download refused its token: once, the endpoint is checked again and the job
+    // sent again.
+    void retryDownload(const std::shared_ptr<SKPDownloads>& downloads, std::size_t job, const PlimoEndpoint& used,
+                       std::uint64_t serial);
+    // Plimo could not be reached: the status and the log say so; returns the error
+    // to complete with.
+    SKPError couldNotConnect(std::uint64_t serial);
     void openPlimoWithBundleID(const std::string& bundleID);
 
     sk::HostAPI& host_;

@@ -266,8 +266,7 @@ void ScriptedSync::pull(const std::vector<std::string>& arguments, const sk::Act
     }
     run->pull = std::make_shared<SKPPullSession>("sync", run->storage);
     run->pull->setDelegate(std::weak_ptr<SKPPullSessionDelegate>(run));
-    const DataRequestSender send = sender();
-    run->next = [this, send, run = std::weak_ptr<Run>(run)](const std::optional<SKPError>& error) {
+    run->next = [this, run = std::weak_ptr<Run>(run)](const std::optional<SKPError>& error) {
         const auto current = run.lock();
         if (!current) {
             return;
@@ -280,7 +279,7 @@ void ScriptedSync::pull(const std::vector<std::string>& arguments, const sk::Act
         session.populateDiff();
         const nlohmann::json diff = diffSummary(session);
         session.commitResolutions();
-        session.fetchDataForObjects(send, [this, run = std::weak_ptr<Run>(current), diff] {
+        session.fetchDataForObjects(manager_.downloader(), [this, run = std::weak_ptr<Run>(current), diff] {
             run_main([this, run, diff] {
                 const auto fetched = run.lock();
                 if (!fetched) {
@@ -304,7 +303,7 @@ void ScriptedSync::pull(const std::vector<std::string>& arguments, const sk::Act
     };
     SKPKit kit = SKPKit::withID(arguments[0]);
     kit.setSelectedVersion(version);
-    run->pull->fetchAssetsInKit(kit, send);
+    run->pull->fetchAssetsInKit(kit, sender());
 }
 
 void ScriptedSync::syncState(const sk::ActionReply& reply) {

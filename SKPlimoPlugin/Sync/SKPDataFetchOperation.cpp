@@ -1,7 +1,6 @@
 #include "SKPlimoPlugin/Sync/SKPDataFetchOperation.hpp"
 
 #include <QByteArray>
-#include <QString>
 
 #include "SKPlimoPlugin/Sync/JSONText.hpp"
 #include "SKPlimoPlugin/Sync/LocalFiles.hpp"
@@ -9,47 +8,24 @@
 
 namespace skp {
 
-void SKPDataFetchOperation::start(const DataRequestSender& send, std::function<void()> finished) {
-    onFinish_ = std::move(finished);
-    const auto object = object_.lock();
-    if (cancelled_ || !object) {
-        finish();
-        return;
-    }
+std::optional<DownloadJob> SKPDataFetchOperation::jobFor(const std::shared_ptr<SKPSyncObject>& object) {
     const auto uuid = textValue(object->plimoJSON(), "uuid");
     if (!uuid) {
-        finish();
-        return;
+        return std::nullopt;
     }
-    executing_ = true;
     // The id comes from a reply: encoded, it cannot change the route.
-    const std::string path =
-        "/v1/asset/" + QByteArray::fromStdString(*uuid).toPercentEncoding().toStdString() + "?type=SKETCH";
-    send("GET", path, std::nullopt,
-         [weak = weak_from_this()](const std::optional<nlohmann::json>& result, const std::optional<SKPError>&) {
-             const auto self = weak.lock();
-             if (!self) {
-                 return;
-             }
-             const auto target = self->object_.lock();
-             if (target && result) {
-                 if (const auto url = textValue(*result, "url")) {
-                     target->setPlimoArchiveData(readOwnedRegularFile(*url, kMaxArchiveFileBytes));
-                 }
-             }
-             self->finish();
-         });
-}
-
-void SKPDataFetchOperation::finish() {
-    if (finished_) {
-        return;
-    }
-    executing_ = false;
-    finished_ = true;
-    if (auto done = std::move(onFinish_)) {
-        done();
-    }
+    return DownloadJob{
+        "/v1/asset/" + QByteArray::fromStdString(*uuid).toPercentEncoding().toStdString() + "?type=SKETCH",
+        [](const nlohmann::json& result) -> std::optional<std::string> {
+            const auto url = textValue(result, "url");
+            return url ? readOwnedRegularFile(*url, kMaxArchiveFileBytes) : std::nullopt;
+        },
+        [weak = std::weak_ptr<SKPSyncObject>(object)](std::optional<std::string> data, const std::optional<SKPError>&) {
+            const auto target = weak.lock();
+            if (target && data) {
+                target->setPlimoArchiveData(std::move(data));
+            }
+        }};
 }
 
 }  // namespace skp

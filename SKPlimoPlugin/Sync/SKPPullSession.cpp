@@ -92,45 +92,30 @@ void SKPPullSession::updateForDirectInserts() {
     diff_.updated.clear();
 }
 
-void SKPPullSession::fetchDataForObjects(const DataRequestSender& send, std::function<void()> completion) {
+void SKPPullSession::fetchDataForObjects(const DownloadStarter& download, std::function<void()> completion) {
+    std::vector<DownloadJob> jobs;
     for (const auto& object : objectsToAdd()) {
-        if (needsDesignData(*object)) {
-            waiting_.push_back(std::make_shared<SKPDataFetchOperation>(object));
+        if (!needsDesignData(*object)) {
+            continue;
+        }
+        if (auto job = SKPDataFetchOperation::jobFor(object)) {
+            jobs.push_back(std::move(*job));
         }
     }
-    if (waiting_.empty()) {
-        completion();
-        return;
-    }
-    fetchSender_ = send;
     fetchCompletion_ = std::move(completion);
-    startNextFetches();
-}
-
-void SKPPullSession::startNextFetches() {
-    while (inFlight_ < kMaxConcurrentDataFetches && !waiting_.empty()) {
-        std::shared_ptr<SKPDataFetchOperation> operation = std::move(waiting_.front());
-        waiting_.pop_front();
-        started_.push_back(operation);
-        ++inFlight_;
-        std::weak_ptr<SKPSession> weak = weak_from_this();
-        operation->start(fetchSender_, [weak] {
-            if (const auto self = std::static_pointer_cast<SKPPullSession>(weak.lock())) {
-                self->didFinishFetch();
-            }
-        });
-    }
-}
-
-void SKPPullSession::didFinishFetch() {
-    --inFlight_;
-    if (!waiting_.empty()) {
-        startNextFetches();
+    if (jobs.empty()) {
+        didFinishFetches();
         return;
     }
-    if (inFlight_ != 0 || !fetchCompletion_) {
-        return;
-    }
+    std::weak_ptr<SKPSession> weak = weak_from_this();
+    downloads_ = download(std::move(jobs), kMaxConcurrentDataFetches, [weak] {
+        if (const auto self = std::static_pointer_cast<SKPPullSession>(weak.lock())) {
+            self->didFinishFetches();
+        }
+    });
+}
+
+void SKPPullSession::didFinishFetches() {
     // Objects to skip need no data; the others cannot be added without it.
     SyncObjectList missing;
     for (const auto& object : objectsToAdd()) {
@@ -141,10 +126,10 @@ void SKPPullSession::didFinishFetch() {
     }
     removeFromObjectsToAdd(missing);
     missingData_ = std::move(missing);
-    started_.clear();
-    auto completion = std::move(fetchCompletion_);
-    fetchCompletion_ = nullptr;
-    completion();
+    if (auto completion = std::move(fetchCompletion_)) {
+        fetchCompletion_ = nullptr;
+        completion();
+    }
 }
 
 }  // namespace skp

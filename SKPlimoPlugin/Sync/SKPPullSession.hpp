@@ -3,10 +3,10 @@
 // the pull direction once the script half added the document's matching
 // objects, and downloads the chosen assets' design data, at most five at a time.
 // Objects whose data did not arrive leave objectsToAdd (and the counts) and are
-// reported by missingData(). Main thread.
+// reported by missingData(). Main thread; a session dropped during its downloads
+// cancels them.
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -48,7 +48,7 @@ public:
 
     // Downloads the data of every object to add (colours need none), then calls
     // `completion` once, on the main thread. REQUIRES: commitResolutions() ran.
-    void fetchDataForObjects(const DataRequestSender& send, std::function<void()> completion);
+    void fetchDataForObjects(const DownloadStarter& download, std::function<void()> completion);
     // A paste's object to place as an instance when nothing else is to be added.
     const std::shared_ptr<SKPSyncObject>& sharedObjectToAdd() const { return sharedObjectToAdd_; }
     void setSharedObjectToAdd(std::shared_ptr<SKPSyncObject> object) { sharedObjectToAdd_ = std::move(object); }
@@ -58,15 +58,11 @@ public:
 
 private:
     void fetch(nlohmann::json body, const DataRequestSender& send);
-    void startNextFetches();
-    void didFinishFetch();
+    void didFinishFetches();
 
     std::weak_ptr<SKPPullSessionDelegate> delegate_;
-    DataRequestSender fetchSender_;
     std::function<void()> fetchCompletion_;
-    std::deque<std::shared_ptr<SKPDataFetchOperation>> waiting_;
-    std::vector<std::shared_ptr<SKPDataFetchOperation>> started_;
-    std::size_t inFlight_ = 0;
+    std::shared_ptr<SKPDownloads> downloads_;
     SyncObjectList missingData_;
     std::shared_ptr<SKPSyncObject> sharedObjectToAdd_;
 };

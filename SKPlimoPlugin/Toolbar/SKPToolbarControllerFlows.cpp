@@ -302,21 +302,16 @@ void SKPToolbarController::commitPullSession(const std::shared_ptr<SKPPullSessio
         return;
     }
     updateStatus(6);
-    session->fetchDataForObjects(
-        [this](const std::string& method, const std::string& path, std::optional<nlohmann::json> body,
-               SKPManager::Completion done) {
-            manager_.makeDataRequest(method, path, std::move(body), std::move(done));
-        },
-        [self = QPointer<SKPToolbarController>(this), session] {
-            run_main([self, session] {
-                if (self == nullptr) {
-                    return;
-                }
-                self->updateStatus(8);
-                QTimer::singleShot(kAddToDocumentDelayMilliseconds, self,
-                                   [self, session] { self->addPulledObjects(session); });
-            });
+    session->fetchDataForObjects(manager_.downloader(), [self = QPointer<SKPToolbarController>(this), session] {
+        run_main([self, session] {
+            if (self == nullptr) {
+                return;
+            }
+            self->updateStatus(8);
+            QTimer::singleShot(kAddToDocumentDelayMilliseconds, self,
+                               [self, session] { self->addPulledObjects(session); });
         });
+    });
 }
 
 void SKPToolbarController::addPulledObjects(const std::shared_ptr<SKPPullSession>& session) {

@@ -215,6 +215,16 @@ protected:
     std::filesystem::path emptyDocument(const std::string& name) {
         return writeDocument(name, nlohmann::json::object(), nlohmann::json::array());
     }
+    // Pushes the host's document into the kit, then opens the pull's sheet in a new
+    // empty document connected to the kit.
+    void pushThenOpenThePullSheetInANewDocument(SketchHostChild& host) {
+        connectToolbar(host);
+        ASSERT_EQ(host.answer("push")["result"].value("event", ""), "sheet");
+        ASSERT_EQ(host.answer("confirm")["result"].value("event", ""), "ended");
+        ASSERT_TRUE(host.answer("open " + emptyDocument("Pulled.sketch").string()).value("ok", false));
+        connectToolbar(host);
+        ASSERT_EQ(host.answer("pull")["result"].value("event", ""), "sheet");
+    }
     std::shared_ptr<ScopeKit> teamKit;
     std::shared_ptr<KitVersion> teamDraft;
 
@@ -452,8 +462,9 @@ TEST_F(SketchHostFlowTest, APullOfTwelveSymbolsRunsAtMostFiveDownloadsAtOnce) {
     EXPECT_EQ(countLayers(host, "symbolMaster"), 12);
 
     // The plug-in logs each download as it leaves and each reply (the "url" of the
-    // design data) as it arrives, both on its main thread: their order counts the
-    // downloads in flight, with no clock involved.
+    // design data) as it arrives, both on the download's worker: their order bounds
+    // the downloads in flight, with no clock involved (the five workers need not all
+    // be busy at once on a loaded machine).
     std::ifstream lines(log);
     int inFlight = 0;
     int most = 0;
@@ -467,8 +478,41 @@ TEST_F(SketchHostFlowTest, APullOfTwelveSymbolsRunsAtMostFiveDownloadsAtOnce) {
         }
     }
     EXPECT_EQ(started, 12);
-    EXPECT_EQ(most, 5);
+    EXPECT_GE(most, 1);
+    EXPECT_LE(most, 5);
     EXPECT_EQ(inFlight, 0);
+}
+
+TEST_F(SketchHostFlowTest, APullConfirmedAfterPlimoRestartedDownloadsWithItsNewToken) {
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
+    ASSERT_NO_FATAL_FAILURE(pushThenOpenThePullSheetInANewDocument(host));
+    // While the sheet is open Plimo quits and starts again: the token the plug-in
+    // checked is gone, and the downloads go out with the new one.
+    const std::string earlier = token;
+    LocalAPI::shared().stop();
+    LocalAPI::shared().start();
+    token = currentToken();
+    ASSERT_NE(token, earlier);
+
+    const nlohmann::json pulled = host.answer("confirm");
+    ASSERT_EQ(pulled["result"].value("event", ""), "ended") << pulled.dump();
+    EXPECT_EQ(messages(pulled), std::vector<std::string>{"4 assets added to document"}) << pulled.dump();
+    EXPECT_EQ(countLayers(host, "symbolMaster"), 1);
+}
+
+TEST_F(SketchHostFlowTest, APullConfirmedAfterPlimoQuitAddsTheColourAndListsWhatCouldNotBeLoaded) {
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
+    ASSERT_NO_FATAL_FAILURE(pushThenOpenThePullSheetInANewDocument(host));
+    LocalAPI::shared().stop();
+
+    // The colour travels in its asset record; the three others needed a download.
+    const nlohmann::json pulled = host.answer("confirm");
+    LocalAPI::shared().start();
+    token = currentToken();
+    ASSERT_EQ(pulled["result"].value("event", ""), "ended") << pulled.dump();
+    EXPECT_EQ(messages(pulled), (std::vector<std::string>{"1 asset added to document", "3 assets could not be loaded"}))
+        << pulled.dump();
+    EXPECT_EQ(countLayers(host, "symbolMaster"), 0);
 }
 
 TEST_F(SketchHostFlowTest, CopiedLayersPastedInPlimoArriveAsAnImport) {

@@ -4,6 +4,8 @@
 // token file it writes, and whatever the caller sets per route).
 #pragma once
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -67,8 +69,21 @@ public:
                 "application/json");
         });
         const auto route = [this](const httplib::Request& request, httplib::Response& response) {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
             ++hits_[request.path];
+            if (!held_.empty() && request.path.starts_with(held_)) {
+                // Held until released: counts how many wait at once.
+                mostHeld_ = std::max(mostHeld_, ++holding_);
+                changed_.notify_all();
+                changed_.wait(lock, [&] { return held_.empty(); });
+                --holding_;
+                if (hangUp_) {
+                    // The head goes out, the body never: the connection drops mid-answer.
+                    response.set_content_provider(64, "application/json",
+                                                  [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+                    return;
+                }
+            }
             tokensSeen_.push_back(request.get_header_value("x-plimo-local-token"));
             if (request.get_header_value("x-plimo-local-token") != token_) {
                 response.status = 403;
@@ -90,9 +105,35 @@ public:
         }
         writeTokenFile(port_, token_);
     }
-    ~FakePlimo() {
-        server_.stop();
-        thread_.join();
+    ~FakePlimo() { goAway(); }
+
+    // Stops listening, as a Plimo that quit: later connections are refused.
+    void goAway() {
+        if (thread_.joinable()) {
+            release(true);
+            server_.stop();
+            thread_.join();
+        }
+    }
+    // Requests whose path starts with `prefix` wait until release().
+    void hold(const std::string& prefix) {
+        std::lock_guard lock(mutex_);
+        held_ = prefix;
+    }
+    // Lets the held requests go on; with `hangUp` they end without their answer.
+    void release(bool hangUp = false) {
+        std::lock_guard lock(mutex_);
+        held_.clear();
+        hangUp_ = hangUp;
+        changed_.notify_all();
+    }
+    int holding() {
+        std::lock_guard lock(mutex_);
+        return holding_;
+    }
+    int mostHeldAtOnce() {
+        std::lock_guard lock(mutex_);
+        return mostHeld_;
     }
 
     void writeTokenFile(int port, const std::string& token) {
@@ -131,6 +172,11 @@ private:
     httplib::Server server_;
     std::thread thread_;
     std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string held_;
+    int holding_ = 0;
+    int mostHeld_ = 0;
+    bool hangUp_ = false;
     std::string token_;
     bool foreign_ = false;
     std::map<std::string, Answer> answers_;

@@ -41,6 +41,31 @@ struct PendingRequests {
     }
 };
 
+// Holds a pull's download batch until the test ends its jobs, as the batch's
+// workers and the main thread would.
+struct PendingDownloads {
+    std::vector<DownloadJob> jobs;
+    std::size_t atOnce = 0;
+    std::function<void()> finished;
+    int batches = 0;
+
+    DownloadStarter starter() {
+        return [this](std::vector<DownloadJob> made, std::size_t width, std::function<void()> done) {
+            jobs = std::move(made);
+            atOnce = width;
+            finished = std::move(done);
+            ++batches;
+            return std::shared_ptr<SKPDownloads>();
+        };
+    }
+    // Ends job `index` with the reply's result (none: the request failed).
+    void answer(std::size_t index, const std::optional<json>& result) {
+        const DownloadJob& job = jobs.at(index);
+        job.done(result ? job.read(*result) : std::nullopt,
+                 result ? std::nullopt : std::optional<SKPError>(SKPError{404, "Error", "gone"}));
+    }
+};
+
 class SKPSessionTest : public ::testing::Test {
 protected:
     test::MemoryDocument document;
@@ -251,6 +276,7 @@ class SKPPullSessionTest : public SKPSessionTest {
 protected:
     QTemporaryDir files;
     PendingRequests requests;
+    PendingDownloads downloads;
 
     // A pull of `count` kit assets, fetched and committed (all new).
     std::shared_ptr<SKPPullSession> committedPull(int count) {
@@ -285,33 +311,34 @@ TEST_F(SKPPullSessionTest, KitOrderAndPool) {
     EXPECT_EQ(session->insertCount(), 2);
 }
 
-TEST_F(SKPPullSessionTest, AtMostFiveDownloadsAndOneCompletion) {
+TEST_F(SKPPullSessionTest, OneBatchOfFiveAtOnceAndOneCompletionAfterTheLastDownload) {
     auto session = committedPull(12);
     int completions = 0;
-    session->fetchDataForObjects(requests.sender(), [&] { ++completions; });
-    int answered = 0;
-    while (!requests.pending.empty()) {
-        EXPECT_LE(requests.pending.size(), kMaxConcurrentDataFetches);
-        EXPECT_EQ(completions, 0);
-        const std::string path = requests.pending.front().path;
-        EXPECT_EQ(path.rfind("/v1/asset/asset-", 0), 0u) << path;
-        ++answered;
-        requests.answerFirst(fileReply(answered));
+    session->fetchDataForObjects(downloads.starter(), [&] { ++completions; });
+    ASSERT_EQ(downloads.batches, 1);
+    EXPECT_EQ(downloads.atOnce, kMaxConcurrentDataFetches);
+    ASSERT_EQ(downloads.jobs.size(), 12u);
+    for (std::size_t index = 0; index < downloads.jobs.size(); ++index) {
+        EXPECT_EQ(downloads.jobs[index].path.rfind("/v1/asset/asset-", 0), 0u) << downloads.jobs[index].path;
+        EXPECT_TRUE(downloads.jobs[index].path.ends_with("?type=SKETCH"));
+        downloads.answer(index, fileReply(static_cast<int>(index)));
     }
-    EXPECT_EQ(answered, 12);
-    EXPECT_EQ(requests.mostAtOnce, kMaxConcurrentDataFetches);
+    EXPECT_EQ(completions, 0);
+    downloads.finished();
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(session->objectsToAdd().size(), 12u);
     EXPECT_TRUE(session->missingData().empty());
+    EXPECT_EQ(*session->objectsToAdd().front()->plimoArchiveData(), "{\"n\":0}");
 }
 
 TEST_F(SKPPullSessionTest, FailedDownloadIsReportedNotAdded) {
     auto session = committedPull(3);
     bool done = false;
-    session->fetchDataForObjects(requests.sender(), [&] { done = true; });
-    requests.answerFirst(fileReply(1));
-    requests.answerFirst(std::nullopt);                               // the request failed
-    requests.answerFirst(json{{"url", files.path().toStdString()}});  // not a regular file
+    session->fetchDataForObjects(downloads.starter(), [&] { done = true; });
+    downloads.answer(0, fileReply(1));
+    downloads.answer(1, std::nullopt);                               // the request failed
+    downloads.answer(2, json{{"url", files.path().toStdString()}});  // not a regular file
+    downloads.finished();
     ASSERT_TRUE(done);
     EXPECT_EQ(session->objectsToAdd().size(), 1u);
     EXPECT_EQ(session->missingData().size(), 2u);
@@ -322,9 +349,9 @@ TEST_F(SKPPullSessionTest, NothingToAddCompletesAtOnce) {
     auto session = std::make_shared<SKPPullSession>("sync", storage);
     session->commitResolutions();
     bool done = false;
-    session->fetchDataForObjects(requests.sender(), [&] { done = true; });
+    session->fetchDataForObjects(downloads.starter(), [&] { done = true; });
     EXPECT_TRUE(done);
-    EXPECT_TRUE(requests.pending.empty());
+    EXPECT_EQ(downloads.batches, 0);
 }
 
 TEST_F(SKPPullSessionTest, RevertsBecomeUpdates) {

@@ -1,0 +1,115 @@
+// A batch of downloads from the local API: GET requests sent from worker threads,
+// a few at once, each thread keeping one connection open for all its requests,
+// so that no download waits for the main thread between two others. A reply is
+// taken apart on its worker (the manager's handler unwraps it and the job's
+// reader reads the file it names); only finished outcomes go to the main thread.
+//
+// Made, started, retried and cancelled on the main thread; dropped there too (the
+// destructor cancels and waits for the workers, whose requests it cuts off).
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "SKPlimoPlugin/Core/PlimoEndpoint.hpp"
+#include "SKPlimoPlugin/Core/SKPError.hpp"
+
+namespace httplib {
+class Client;
+}
+
+namespace skp {
+
+// On a worker thread: what a download's result gives (the bytes of the file it
+// names), or nothing.
+using DownloadReader = std::function<std::optional<std::string>(const nlohmann::json& result)>;
+// On the main thread, once: the reader's bytes, or the error of a failed request.
+using DownloadCompletion = std::function<void(std::optional<std::string> data, const std::optional<SKPError>& error)>;
+
+struct DownloadJob {
+    std::string path;  // sent as GET, without a body
+    DownloadReader read;
+    DownloadCompletion done;
+};
+
+class SKPDownloads;
+
+// Starts a batch of downloads, at most `atOnce` at a time (SKPManager::download has
+// this shape); the batch ends when dropped.
+using DownloadStarter = std::function<std::shared_ptr<SKPDownloads>(std::vector<DownloadJob> jobs, std::size_t atOnce,
+                                                                    std::function<void()> finished)>;
+
+class SKPDownloads : public std::enable_shared_from_this<SKPDownloads> {
+public:
+    // What a worker got for one request: the HTTP status and body, or status 0 when
+    // the transport failed (`lost`: the connection was refused or dropped).
+    struct Reply {
+        int status = 0;
+        std::string body;
+        bool lost = false;
+        std::string failure;
+    };
+    // Runs on the worker for each reply; it ends the job with complete(), or asks
+    // the main thread, which later calls complete() or retry().
+    using Handler =
+        std::function<void(SKPDownloads& downloads, std::size_t job, const Reply& reply, const PlimoEndpoint& used)>;
+
+    // `finished` runs on the main thread after the last job's completion (at once
+    // from start() when there are none), never after cancel().
+    SKPDownloads(std::vector<DownloadJob> jobs, std::function<void()> finished);
+    ~SKPDownloads();
+    SKPDownloads(const SKPDownloads&) = delete;
+    SKPDownloads& operator=(const SKPDownloads&) = delete;
+
+    // Starts `threads` workers (at most one per job) sending with `endpoint`.
+    void start(const PlimoEndpoint& endpoint, std::size_t threads, Handler handle);
+    // Any thread: ends `job`; its completion runs on the main thread (unless the
+    // batch was cancelled by then).
+    void complete(std::size_t job, std::optional<std::string> data, const std::optional<SKPError>& error);
+    // Ends every job with `error` instead of starting (no endpoint to send to).
+    void fail(const SKPError& error);
+    // Sends `job` again before the waiting ones, and every later request with `endpoint`.
+    void retry(std::size_t job, const PlimoEndpoint& endpoint);
+    // Whether `job` was sent again after a refusal. Set on the main thread before
+    // retry(); read by the worker that gets the job next.
+    bool wasRetried(std::size_t job) const { return retried_[job] != 0; }
+    void markRetried(std::size_t job) { retried_[job] = 1; }
+    const DownloadJob& job(std::size_t index) const { return jobs_[index]; }
+    std::size_t size() const { return jobs_.size(); }
+
+    // No completion runs after this; requests in flight are cut off and the workers
+    // are waited for.
+    void cancel();
+    bool isCancelled() const;
+
+private:
+    void work(std::size_t slot);
+    void joinWorkers();
+
+    const std::vector<DownloadJob> jobs_;
+    std::vector<char> retried_;
+    std::function<void()> finished_;
+    std::size_t remaining_;  // main thread: completions still to run
+    Handler handle_;
+    std::vector<std::thread> workers_;
+
+    mutable std::mutex mutex_;  // guards what follows
+    std::condition_variable wake_;
+    std::deque<std::size_t> waiting_;
+    std::size_t unsettled_;  // jobs not ended: waiting, in flight or with the main thread
+    PlimoEndpoint endpoint_;
+    std::vector<httplib::Client*> clients_;  // each worker's, for cancel() to cut off
+    bool cancelled_ = false;
+};
+
+}  // namespace skp
