@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 namespace skp {
@@ -14,7 +16,83 @@ constexpr auto kReplaceInvalid = nlohmann::json::error_handler_t::replace;
 // Objects of up to this many keys sort their entries on the stack.
 constexpr std::size_t kInlineKeys = 32;
 
-void appendSorted(std::string& out, const nlohmann::ordered_json& value) {
+// Printable ASCII but for the quote and the backslash is written as it is.
+bool isPlainText(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
+    });
+}
+
+// The text of a double as the library's dump writes it (its shortest round-trip
+// form); answers the end of what was written into `buffer`.
+char* writeJSONDouble(std::array<char, 64>& buffer, double value) {
+    if (!std::isfinite(value)) {
+        constexpr std::string_view kNull = "null";
+        return std::copy(kNull.begin(), kNull.end(), buffer.data());
+    }
+    return nlohmann::detail::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+}
+
+// Appends to a string through a cursor, growing it in large steps: a text of many
+// small pieces would otherwise pay an out-of-line call per character.
+class TextSink {
+public:
+    explicit TextSink(std::string& out) : out_(out), used_(out.size()) { grow(4096); }
+    ~TextSink() { out_.resize(static_cast<std::size_t>(cursor_ - out_.data())); }
+    TextSink(const TextSink&) = delete;
+    TextSink& operator=(const TextSink&) = delete;
+
+    void put(char c) {
+        if (cursor_ == end_) {
+            grow(1);
+        }
+        *cursor_++ = c;
+    }
+    void put(const char* text, std::size_t size) {
+        if (static_cast<std::size_t>(end_ - cursor_) < size) {
+            grow(size);
+        }
+        cursor_ = std::copy(text, text + size, cursor_);
+    }
+    void put(std::string_view text) { put(text.data(), text.size()); }
+    void putString(const std::string& text) {
+        if (!isPlainText(text)) {
+            put(nlohmann::json(text).dump(-1, ' ', false, kReplaceInvalid));
+            return;
+        }
+        put('"');
+        put(text);
+        put('"');
+    }
+    template <typename Integer>
+    void putInteger(Integer value) {
+        std::array<char, 24> text{};
+        const auto written = std::to_chars(text.data(), text.data() + text.size(), value);
+        put(text.data(), static_cast<std::size_t>(written.ptr - text.data()));
+    }
+    void putDouble(double value) {
+        std::array<char, 64> text{};
+        put(text.data(), static_cast<std::size_t>(writeJSONDouble(text, value) - text.data()));
+    }
+
+private:
+    void grow(std::size_t size) {
+        if (cursor_ != nullptr) {
+            used_ = static_cast<std::size_t>(cursor_ - out_.data());
+        }
+        out_.resize(std::max(out_.size() * 2, used_ + size + 256));
+        cursor_ = out_.data() + used_;
+        end_ = out_.data() + out_.size();
+    }
+
+    std::string& out_;
+    std::size_t used_;
+    char* cursor_ = nullptr;
+    char* end_ = nullptr;
+};
+
+void appendSorted(TextSink& out, const nlohmann::ordered_json& value) {
     using Json = nlohmann::ordered_json;
     switch (value.type()) {
     case Json::value_t::object: {
@@ -37,50 +115,45 @@ void appendSorted(std::string& out, const nlohmann::ordered_json& value) {
         if (!inOrder) {
             std::sort(entries, entries + count, [](const Entry* a, const Entry* b) { return a->first < b->first; });
         }
-        out += '{';
+        out.put('{');
         for (std::size_t index = 0; index < count; ++index) {
             if (index > 0) {
-                out += ',';
+                out.put(',');
             }
-            appendJSONString(out, entries[index]->first);
-            out += ':';
+            out.putString(entries[index]->first);
+            out.put(':');
             appendSorted(out, entries[index]->second);
         }
-        out += '}';
+        out.put('}');
         return;
     }
     case Json::value_t::array: {
-        out += '[';
+        out.put('[');
         bool first = true;
         for (const Json& element : value) {
             if (!first) {
-                out += ',';
+                out.put(',');
             }
             first = false;
             appendSorted(out, element);
         }
-        out += ']';
+        out.put(']');
         return;
     }
-    case Json::value_t::string: appendJSONString(out, value.get_ref<const std::string&>()); return;
-    case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; return;
-    case Json::value_t::number_integer: appendJSONInteger(out, value.get<std::int64_t>()); return;
-    case Json::value_t::number_unsigned: appendJSONInteger(out, value.get<std::uint64_t>()); return;
-    case Json::value_t::number_float: appendJSONDouble(out, value.get<double>()); return;
-    case Json::value_t::null: out += "null"; return;
-    default: out += value.dump(-1, ' ', false, kReplaceInvalid); return;  // binary: no document holds any
+    case Json::value_t::string: out.putString(value.get_ref<const std::string&>()); return;
+    case Json::value_t::boolean: out.put(value.get<bool>() ? "true" : "false"); return;
+    case Json::value_t::number_integer: out.putInteger(value.get<std::int64_t>()); return;
+    case Json::value_t::number_unsigned: out.putInteger(value.get<std::uint64_t>()); return;
+    case Json::value_t::number_float: out.putDouble(value.get<double>()); return;
+    case Json::value_t::null: out.put("null"); return;
+    default: out.put(value.dump(-1, ' ', false, kReplaceInvalid)); return;  // binary: no document holds any
     }
 }
 
 }  // namespace
 
 void appendJSONString(std::string& out, const std::string& text) {
-    // Printable ASCII needs no escaping; anything else is written by the library.
-    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
-    });
-    if (!plain) {
+    if (!isPlainText(text)) {
         out += nlohmann::json(text).dump(-1, ' ', false, kReplaceInvalid);
         return;
     }
@@ -90,21 +163,18 @@ void appendJSONString(std::string& out, const std::string& text) {
 }
 
 void appendJSONDouble(std::string& out, double value) {
-    if (!std::isfinite(value)) {
-        out += "null";
-        return;
-    }
-    // The library's own shortest round-trip form, as its dump writes doubles.
     std::array<char, 64> text{};
-    char* end = nlohmann::detail::to_chars(text.data(), text.data() + text.size(), value);
-    out.append(text.data(), static_cast<std::size_t>(end - text.data()));
+    out.append(text.data(), static_cast<std::size_t>(writeJSONDouble(text, value) - text.data()));
 }
 
-void appendSortedJSON(std::string& out, const nlohmann::ordered_json& value) { appendSorted(out, value); }
+void appendSortedJSON(std::string& out, const nlohmann::ordered_json& value) {
+    TextSink sink(out);
+    appendSorted(sink, value);
+}
 
 std::string sortedJSONText(const nlohmann::ordered_json& value) {
     std::string text;
-    appendSorted(text, value);
+    appendSortedJSON(text, value);
     return text;
 }
 
