@@ -265,27 +265,22 @@ SessionEntry sessionEntryFor(GatheredObject object, int formatVersion) {
                   {"type", object.type},
                   {"name", object.name},
                   {"hashing_version", hashingVersionText(formatVersion)}};
-    // The archive's text is put together from the parts' texts, keys in byte order
-    // as a tree of it would write them.
-    std::string archive;
+    // The archive's text is put together around the content's text (in its own
+    // buffer, which has room to spare), keys in byte order as a tree of it would
+    // write them.
+    std::string archive = std::move(object.content);
     if (object.type == "COLOR") {
-        const nlohmann::json color = hsbColorOfAsset(nlohmann::json::parse(object.content));
+        const nlohmann::json color = hsbColorOfAsset(nlohmann::json::parse(archive));
         entry.data["color"] = color;
         entry.data["hash"] = hashForHue(color["hue"], color["saturation"], color["brightness"], color["alpha"]);
-        archive = "{\"color\":" + object.content + "}";
+        archive.insert(0, "{\"color\":");
+        archive += '}';
     } else if (object.type == "SKETCH_LAYER_STYLE" || object.type == "SKETCH_TEXT_STYLE") {
-        archive = "{\"style\":" + object.content + "}";
+        archive.insert(0, "{\"style\":");
+        archive += '}';
         entry.data["hash"] = hashForStyleArchiveText(archive);
     } else {
-        std::size_t size = object.content.size() + 40;
-        for (const auto* list : {&object.symbols, &object.styles}) {
-            for (const std::string& part : *list) {
-                size += part.size() + 1;
-            }
-        }
-        archive.reserve(size);
-        archive += "{\"layer\":";
-        archive += object.content;
+        archive.insert(0, "{\"layer\":");
         archive += ",\"styles\":";
         appendTextList(archive, object.styles);
         archive += ",\"symbols\":";

@@ -38,7 +38,7 @@ char* writeJSONDouble(std::array<char, 64>& buffer, double value) {
 // small pieces would otherwise pay an out-of-line call per character.
 class TextSink {
 public:
-    explicit TextSink(std::string& out) : out_(out), used_(out.size()) { grow(4096); }
+    TextSink(std::string& out, std::size_t expectedSize) : out_(out), used_(out.size()) { grow(expectedSize); }
     ~TextSink() { out_.resize(static_cast<std::size_t>(cursor_ - out_.data())); }
     TextSink(const TextSink&) = delete;
     TextSink& operator=(const TextSink&) = delete;
@@ -168,8 +168,16 @@ void appendJSONDouble(std::string& out, double value) {
 }
 
 void appendSortedJSON(std::string& out, const nlohmann::ordered_json& value) {
-    TextSink sink(out);
-    appendSorted(sink, value);
+    // The objects of one document written one after another are alike in size:
+    // room for the last one's text (and a little more for what goes around it)
+    // spares growing and wasting memory.
+    thread_local std::size_t lastSize = 0;
+    const std::size_t start = out.size();
+    {
+        TextSink sink(out, lastSize + lastSize / 16);
+        appendSorted(sink, value);
+    }
+    lastSize = out.size() - start;
 }
 
 std::string sortedJSONText(const nlohmann::ordered_json& value) {
