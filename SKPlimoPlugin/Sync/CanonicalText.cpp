@@ -170,16 +170,14 @@ private:
         if (depth_ == frames_.size()) {
             frames_.emplace_back();
         }
+        // A frame used before keeps its texts' buffers.
         Frame& frame = frames_[depth_++];
-        frame.role = role;
-        frame.object = object;
-        frame.pending = pending;
-        frame.entryValue = entryValue;
-        frame.master = false;
-        frame.keyed = false;
-        frame.wroteX = false;
-        frame.wroteY = false;
-        frame.written = 0;
+        frame = Frame{.role = role,
+                      .object = object,
+                      .pending = pending,
+                      .entryValue = entryValue,
+                      .entryKey = std::move(frame.entryKey),
+                      .lastKey = std::move(frame.lastKey)};
         return frame;
     }
 
