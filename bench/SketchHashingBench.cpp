@@ -7,10 +7,13 @@
 // compactly and takes the SHA-1 of those bytes.
 // Gathering for "sync": a document of 2,000 objects (1,000 symbol masters, 500
 // layer styles, 300 text styles, 200 colours). Ours copies them out of the
-// document with their sync ids, builds each archive and hash and adds it to a push
-// session; bare hashes the same archives, built beforehand.
+// document as text with their sync ids, builds each archive and hash and adds it to
+// a push session; bare hashes the same archives, built beforehand, as the
+// gathering hashes them (from their text); "tree_" hashes the same archives as
+// trees, built beforehand too (hashForLayerArchive), for comparison.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -101,19 +104,34 @@ BENCHMARK(BM_HashSymbolArchives)->Unit(benchmark::kMillisecond)->Iterations(6);
 void BM_GatherDocumentForSync(benchmark::State& state) {
     BenchDocument document(sk::SketchDocument::open(syncDocument()));
     auto storage = std::make_shared<skp::SKPStorage>(document, document, 1);
-    // The archives as the gathering builds them, for the bare side.
-    std::vector<nlohmann::json> archives;
+    // The archives as the gathering builds them, for the bare sides: as text and as trees.
+    std::vector<std::pair<std::string, skp::SketchArchive>> archives;  // with the object's type
+    std::vector<nlohmann::json> trees;
+    std::vector<nlohmann::json> colors;
     const skp::DocumentSnapshot prepared = skp::snapshotForPush(document, *storage, "sync");
     for (const skp::GatheredObject& object : prepared.objects) {
-        archives.push_back(skp::sessionEntryFor(object, prepared.formatVersion).archive);
+        skp::SessionEntry entry = skp::sessionEntryFor(object, prepared.formatVersion);
+        if (object.type == "COLOR") {
+            colors.push_back(entry.data["color"]);
+            continue;
+        }
+        trees.push_back(entry.archive.parsed());
+        archives.emplace_back(object.type, std::move(entry.archive));
     }
     Measurement ours;
     Measurement bare;
+    Measurement tree;
     int runs = 0;
     std::size_t objects = 0;
     // The gathered session is freed outside the timing, as the bare side's archives
     // are: a push keeps its session until Plimo's reply, long after the gathering.
     std::shared_ptr<skp::SKPPushSession> gathered;
+    const auto hashColors = [&] {
+        for (const nlohmann::json& color : colors) {
+            benchmark::DoNotOptimize(
+                skp::hashForHue(color["hue"], color["saturation"], color["brightness"], color["alpha"]));
+        }
+    };
     for (auto _ : state) {
         plimo::bench::add(ours, measure([&] {
                               auto session = std::make_shared<skp::SKPPushSession>("sync", storage);
@@ -123,18 +141,27 @@ void BM_GatherDocumentForSync(benchmark::State& state) {
                           }));
         gathered.reset();
         plimo::bench::add(bare, measure([&] {
-                              for (const nlohmann::json& archive : archives) {
+                              for (const auto& [type, archive] : archives) {
+                                  benchmark::DoNotOptimize(type == "SKETCH_SYMBOL" || type == "SKETCH_LAYER"
+                                                               ? skp::hashForLayerArchiveText(archive.text())
+                                                               : skp::hashForStyleArchiveText(archive.text()));
+                              }
+                              hashColors();
+                          }));
+        plimo::bench::add(tree, measure([&] {
+                              for (const nlohmann::json& archive : trees) {
                                   benchmark::DoNotOptimize(archive.contains("style")
                                                                ? skp::hashForStyleArchive(archive)
                                                                : skp::hashForLayerArchive(archive));
                               }
+                              hashColors();
                           }));
         ++runs;
     }
     plimo::bench::reportRatios(state, ours, bare, runs);
+    plimo::bench::reportRatios(state, ours, tree, runs, "tree_");
     state.counters["objects"] = static_cast<double>(objects);
-    // Ours builds every archive in memory the process may first have to map; the
-    // bare side's were built beforehand. Page faults weigh most on a loaded machine.
+    // Page faults weigh most on a loaded machine: memory the process must first map.
     state.counters["ours_page_faults"] = ours.pageFaults / runs;
     state.counters["bare_page_faults"] = bare.pageFaults / runs;
 }

@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <iterator>
 #include <map>
@@ -20,31 +19,28 @@
 namespace skp {
 namespace {
 
-std::string gatheredText(const nlohmann::json& object, const char* key) {
+// The text under `key` of a document object, read in place (empty when there is none).
+template <typename Json>
+std::string_view objectText(const Json& object, const char* key) {
     const auto found = object.find(key);
-    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
-// The text under `key` of a document layer, read in place (empty when there is none).
-std::string_view layerText(const nlohmann::ordered_json& layer, const char* key) {
-    const auto found = layer.find(key);
-    return found != layer.end() && found->is_string() ? std::string_view(found->get_ref<const std::string&>())
-                                                      : std::string_view();
+    return found != object.end() && found->is_string() ? std::string_view(found->template get_ref<const std::string&>())
+                                                       : std::string_view();
 }
 
 // The "symbolID"s of the symbol instances and the shared style ids inside `layer`.
-void collectReferences(const nlohmann::json& layer, std::set<std::string>& symbolIDs, std::set<std::string>& styleIDs) {
+void collectReferences(const nlohmann::ordered_json& layer, std::set<std::string>& symbolIDs,
+                       std::set<std::string>& styleIDs) {
     if (!layer.is_object()) {
         return;
     }
-    if (gatheredText(layer, "_class") == "symbolInstance") {
-        if (std::string id = gatheredText(layer, "symbolID"); !id.empty()) {
-            symbolIDs.insert(std::move(id));
+    if (objectText(layer, "_class") == "symbolInstance") {
+        if (const std::string_view id = objectText(layer, "symbolID"); !id.empty()) {
+            symbolIDs.emplace(id);
         }
     }
     if (const auto style = layer.find("style"); style != layer.end() && style->is_object()) {
-        if (std::string id = gatheredText(*style, "sharedObjectID"); !id.empty()) {
-            styleIDs.insert(std::move(id));
+        if (const std::string_view id = objectText(*style, "sharedObjectID"); !id.empty()) {
+            styleIDs.emplace(id);
         }
     }
     if (const auto children = layer.find("layers"); children != layer.end() && children->is_array()) {
@@ -54,65 +50,22 @@ void collectReferences(const nlohmann::json& layer, std::set<std::string>& symbo
     }
 }
 
-// A copy of a document object with its keys in byte order, as nlohmann::json
-// keeps them. The document's objects are in their file's order: each is sorted
-// once here, so the map takes every key at its end instead of searching for its
-// place (the copy is most of what a snapshot costs). Objects of up to
-// kSortedCopyInlineKeys keys sort their entries on the stack: the copy then
-// allocates only what it keeps.
-constexpr std::size_t kSortedCopyInlineKeys = 32;
-
-nlohmann::json sortedDocumentCopy(const nlohmann::ordered_json& value) {
-    switch (value.type()) {
-    case nlohmann::ordered_json::value_t::object: {
-        using Entry = nlohmann::ordered_json::object_t::value_type;
-        const auto& source = value.get_ref<const nlohmann::ordered_json::object_t&>();
-        std::array<const Entry*, kSortedCopyInlineKeys> inlineEntries{};
-        std::vector<const Entry*> manyEntries;
-        const Entry** entries = inlineEntries.data();
-        if (source.size() > inlineEntries.size()) {
-            manyEntries.resize(source.size());
-            entries = manyEntries.data();
-        }
-        std::size_t count = 0;
-        bool inOrder = true;
-        for (const Entry& entry : source) {
-            inOrder = inOrder && (count == 0 || entries[count - 1]->first < entry.first);
-            entries[count++] = &entry;
-        }
-        // Keys are unique within an object (the ordered map refuses a second one).
-        if (!inOrder) {
-            std::sort(entries, entries + count, [](const Entry* a, const Entry* b) { return a->first < b->first; });
-        }
-        nlohmann::json copy = nlohmann::json::object();
-        auto& map = copy.get_ref<nlohmann::json::object_t&>();
-        for (std::size_t index = 0; index < count; ++index) {
-            map.emplace_hint(map.end(), entries[index]->first, sortedDocumentCopy(entries[index]->second));
-        }
-        return copy;
-    }
-    case nlohmann::ordered_json::value_t::array: {
-        nlohmann::json copy = nlohmann::json::array();
-        auto& list = copy.get_ref<nlohmann::json::array_t&>();
-        list.reserve(value.size());
-        for (const auto& element : value) {
-            list.push_back(sortedDocumentCopy(element));
-        }
-        return copy;
-    }
-    default: return nlohmann::json(value);  // scalars: nothing to sort
-    }
-}
+// A symbol master as the archives of the layers that use it take it.
+struct IndexedMaster {
+    std::string text;
+    std::set<std::string> symbolIDs;  // masters it uses in turn
+    std::set<std::string> styleIDs;   // shared styles it uses
+};
 
 // Reads what the layers of a push refer to, once per snapshot.
 class ReferenceIndex {
 public:
     explicit ReferenceIndex(sk::Document& document) : document_(document) {}
 
-    void fill(GatheredObject& object) {
+    void fill(GatheredObject& object, const nlohmann::ordered_json& layer) {
         std::set<std::string> symbolIDs;
         std::set<std::string> styleIDs;
-        collectReferences(object.content, symbolIDs, styleIDs);
+        collectReferences(layer, symbolIDs, styleIDs);
         // Masters used by masters are part of the archive too.
         std::set<std::string> done;
         std::vector<std::string> pending(symbolIDs.begin(), symbolIDs.end());
@@ -126,10 +79,9 @@ public:
             if (master == masters().end()) {
                 continue;
             }
-            object.symbols.push_back(master->second);
-            std::set<std::string> inner;
-            collectReferences(master->second, inner, styleIDs);
-            pending.insert(pending.end(), inner.begin(), inner.end());
+            object.symbols.push_back(master->second.text);
+            styleIDs.insert(master->second.styleIDs.begin(), master->second.styleIDs.end());
+            pending.insert(pending.end(), master->second.symbolIDs.begin(), master->second.symbolIDs.end());
         }
         for (const std::string& id : styleIDs) {
             if (const auto style = styles().find(id); style != styles().end()) {
@@ -139,23 +91,25 @@ public:
     }
 
 private:
-    const std::map<std::string, nlohmann::json>& masters() {
+    const std::map<std::string, IndexedMaster>& masters() {
         if (!masters_) {
             masters_.emplace();
             document_.forEachLayerJSON([&](const nlohmann::ordered_json& layer) {
-                if (layer.is_object() && layerText(layer, "_class") == "symbolMaster") {
-                    (*masters_)[std::string(layerText(layer, "symbolID"))] = sortedDocumentCopy(layer);
+                if (layer.is_object() && objectText(layer, "_class") == "symbolMaster") {
+                    IndexedMaster master{sortedJSONText(layer), {}, {}};
+                    collectReferences(layer, master.symbolIDs, master.styleIDs);
+                    (*masters_)[std::string(objectText(layer, "symbolID"))] = std::move(master);
                 }
             });
         }
         return *masters_;
     }
-    const std::map<std::string, nlohmann::json>& styles() {
+    const std::map<std::string, std::string>& styles() {
         if (!styles_) {
             styles_.emplace();
             for (const char* list : {"layerStyles", "layerTextStyles"}) {
                 for (const auto& style : document_.documentList(list)) {
-                    (*styles_)[style.value("do_objectID", std::string())] = sortedDocumentCopy(style);
+                    (*styles_)[std::string(objectText(style, "do_objectID"))] = sortedJSONText(style);
                 }
             }
         }
@@ -163,40 +117,57 @@ private:
     }
 
     sk::Document& document_;
-    std::optional<std::map<std::string, nlohmann::json>> masters_;
-    std::optional<std::map<std::string, nlohmann::json>> styles_;
+    std::optional<std::map<std::string, IndexedMaster>> masters_;
+    std::optional<std::map<std::string, std::string>> styles_;
 };
 
-GatheredObject gathered(SKPStorage& storage, std::string documentID, const char* type, nlohmann::json content) {
+GatheredObject gathered(SKPStorage& storage, std::string documentID, const char* type,
+                        const nlohmann::ordered_json& content) {
     GatheredObject object;
     const std::string key = storageKeyForType(type);
     object.syncID = storage.syncIDForDocumentID(documentID, key);
     object.previousHash = storage.storedHashForObject(documentID, key);
     object.previousName = storage.storedNameForObject(documentID, key);
-    object.name = gatheredText(content, "name");
+    object.name = objectText(content, "name");
     object.type = type;
     object.documentID = std::move(documentID);
-    object.content = std::move(content);
+    object.content = sortedJSONText(content);
     return object;
+}
+
+template <typename Json>
+std::string colorID(const Json& asset) {
+    const std::string_view id = objectText(asset, "do_objectID");
+    return id.empty() ? "color:" + std::string(objectText(asset, "name")) : std::string(id);
+}
+
+// `list` as a JSON list of texts.
+void appendTextList(std::string& out, const std::vector<std::string>& list) {
+    out += '[';
+    for (std::size_t index = 0; index < list.size(); ++index) {
+        if (index > 0) {
+            out += ',';
+        }
+        out += list[index];
+    }
+    out += ']';
 }
 
 }  // namespace
 
-std::string colorAssetID(const nlohmann::json& asset) {
-    const std::string id = gatheredText(asset, "do_objectID");
-    return id.empty() ? "color:" + gatheredText(asset, "name") : id;
-}
+std::string colorAssetID(const nlohmann::json& asset) { return colorID(asset); }
+std::string colorAssetID(const nlohmann::ordered_json& asset) { return colorID(asset); }
 
 std::optional<GatheredObject> snapshotObject(sk::Document& document, SKPStorage& storage, const std::string& documentID,
                                              const std::string& type) {
     if (type == "SKETCH_SYMBOL" || type == "SKETCH_LAYER") {
-        nlohmann::json layer = document.layerJSON(documentID);
+        const nlohmann::ordered_json layer = document.layerJSON(documentID);
         if (!layer.is_object()) {
             return std::nullopt;
         }
-        GatheredObject object = gathered(storage, documentID, type.c_str(), std::move(layer));
+        GatheredObject object = gathered(storage, documentID, type.c_str(), layer);
         ReferenceIndex references(document);
-        references.fill(object);
+        references.fill(object, layer);
         return object;
     }
     const char* list = type == "SKETCH_LAYER_STYLE"  ? "layerStyles"
@@ -207,10 +178,9 @@ std::optional<GatheredObject> snapshotObject(sk::Document& document, SKPStorage&
         return std::nullopt;
     }
     for (const auto& entry : document.documentList(list)) {
-        nlohmann::json content = sortedDocumentCopy(entry);
-        const std::string id = type == "COLOR" ? colorAssetID(content) : gatheredText(content, "do_objectID");
+        const std::string id = type == "COLOR" ? colorAssetID(entry) : std::string(objectText(entry, "do_objectID"));
         if (id == documentID) {
-            return gathered(storage, documentID, type.c_str(), std::move(content));
+            return gathered(storage, documentID, type.c_str(), entry);
         }
     }
     return std::nullopt;
@@ -241,10 +211,10 @@ DocumentSnapshot snapshotForPush(sk::Document& document, SKPStorage& storage, co
     snapshot.formatVersion = document.formatVersion();
     ReferenceIndex references(document);
     const auto gatheredLayer = [&](const nlohmann::ordered_json& layer) {
-        const bool isMaster = layerText(layer, "_class") == "symbolMaster";
-        GatheredObject object = gathered(storage, std::string(layerText(layer, "do_objectID")),
-                                         isMaster ? "SKETCH_SYMBOL" : "SKETCH_LAYER", sortedDocumentCopy(layer));
-        references.fill(object);
+        const bool isMaster = objectText(layer, "_class") == "symbolMaster";
+        GatheredObject object = gathered(storage, std::string(objectText(layer, "do_objectID")),
+                                         isMaster ? "SKETCH_SYMBOL" : "SKETCH_LAYER", layer);
+        references.fill(object, layer);
         return object;
     };
     // One walk over the layers: asking for each layer alone would walk the pages
@@ -253,7 +223,7 @@ DocumentSnapshot snapshotForPush(sk::Document& document, SKPStorage& storage, co
         const std::vector<std::string> selected = document.selection();
         const std::set<std::string, std::less<>> chosen(selected.begin(), selected.end());
         document.forEachLayerJSON([&](const nlohmann::ordered_json& layer) {
-            if (layer.is_object() && chosen.contains(layerText(layer, "do_objectID"))) {
+            if (layer.is_object() && chosen.contains(objectText(layer, "do_objectID"))) {
                 snapshot.objects.push_back(gatheredLayer(layer));
             }
         });
@@ -267,9 +237,9 @@ DocumentSnapshot snapshotForPush(sk::Document& document, SKPStorage& storage, co
         if (!layer.is_object()) {
             return;
         }
-        if (layerText(layer, "_class") == "symbolMaster") {
+        if (objectText(layer, "_class") == "symbolMaster") {
             snapshot.objects.push_back(gatheredLayer(layer));
-        } else if (sharedLayers.contains(layerText(layer, "do_objectID"))) {
+        } else if (sharedLayers.contains(objectText(layer, "do_objectID"))) {
             sharedObjects.push_back(gatheredLayer(layer));
         }
     });
@@ -278,15 +248,13 @@ DocumentSnapshot snapshotForPush(sk::Document& document, SKPStorage& storage, co
     for (const auto& [list, type] :
          {std::pair{"layerStyles", "SKETCH_LAYER_STYLE"}, std::pair{"layerTextStyles", "SKETCH_TEXT_STYLE"}}) {
         for (const auto& style : document.documentList(list)) {
-            if (const std::string_view id = layerText(style, "do_objectID"); !id.empty()) {
-                snapshot.objects.push_back(gathered(storage, std::string(id), type, sortedDocumentCopy(style)));
+            if (const std::string_view id = objectText(style, "do_objectID"); !id.empty()) {
+                snapshot.objects.push_back(gathered(storage, std::string(id), type, style));
             }
         }
     }
     for (const auto& asset : document.documentList("colorAssets")) {
-        nlohmann::json content = sortedDocumentCopy(asset);
-        std::string id = colorAssetID(content);
-        snapshot.objects.push_back(gathered(storage, std::move(id), "COLOR", std::move(content)));
+        snapshot.objects.push_back(gathered(storage, colorAssetID(asset), "COLOR", asset));
     }
     return snapshot;
 }
@@ -297,22 +265,30 @@ SessionEntry sessionEntryFor(GatheredObject object, int formatVersion) {
                   {"type", object.type},
                   {"name", object.name},
                   {"hashing_version", hashingVersionText(formatVersion)}};
+    // The archive's text is put together around the content's text (in its own
+    // buffer, which has room to spare), keys in byte order as a tree of it would
+    // write them.
+    std::string archive = std::move(object.content);
     if (object.type == "COLOR") {
-        const nlohmann::json color = hsbColorOfAsset(object.content);
+        const nlohmann::json color = hsbColorOfAsset(nlohmann::json::parse(archive));
         entry.data["color"] = color;
         entry.data["hash"] = hashForHue(color["hue"], color["saturation"], color["brightness"], color["alpha"]);
-        entry.archive = {{"color", std::move(object.content)}};
+        archive.insert(0, "{\"color\":");
+        archive += '}';
     } else if (object.type == "SKETCH_LAYER_STYLE" || object.type == "SKETCH_TEXT_STYLE") {
-        entry.archive = {{"style", std::move(object.content)}};
-        entry.data["hash"] = hashForStyleArchive(entry.archive);
+        archive.insert(0, "{\"style\":");
+        archive += '}';
+        entry.data["hash"] = hashForStyleArchiveText(archive);
     } else {
-        // Moved, not copied: the content is as large as the archive.
-        entry.archive = nlohmann::json::object();
-        entry.archive["layer"] = std::move(object.content);
-        entry.archive["symbols"] = std::move(object.symbols);
-        entry.archive["styles"] = std::move(object.styles);
-        entry.data["hash"] = hashForLayerArchive(entry.archive);
+        archive.insert(0, "{\"layer\":");
+        archive += ",\"styles\":";
+        appendTextList(archive, object.styles);
+        archive += ",\"symbols\":";
+        appendTextList(archive, object.symbols);
+        archive += '}';
+        entry.data["hash"] = hashForLayerArchiveText(archive);
     }
+    entry.archive = SketchArchive::fromText(std::move(archive));
     if (object.previousHash) {
         entry.data["previous_hash"] = *object.previousHash;
     }

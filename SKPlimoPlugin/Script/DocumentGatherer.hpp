@@ -4,7 +4,9 @@
 // id, its name and hash at the last sync, and a copy of its content. Taking the
 // snapshot touches the document and its storage and runs on the main thread;
 // turning it into session data (archives and hashes) runs on any thread, so the
-// main thread is held only for the copy.
+// main thread is held only for the copy. The copy is the objects' compact JSON
+// text (ArchiveText.hpp), which the archives are made of and hashed from: a tree
+// of the same content would cost several times the text in small heap blocks.
 #pragma once
 
 #include <functional>
@@ -13,6 +15,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "SKPlimoPlugin/Sync/ArchiveText.hpp"
 
 namespace sk {
 class Document;
@@ -31,9 +35,10 @@ struct GatheredObject {
     std::string name;
     std::optional<std::string> previousHash;
     std::optional<std::string> previousName;
-    nlohmann::json content;                            // the layer, the shared style or the colour asset
-    nlohmann::json symbols = nlohmann::json::array();  // symbol masters the layer uses
-    nlohmann::json styles = nlohmann::json::array();   // shared styles the layer uses
+    // Compact JSON text, keys in byte order.
+    std::string content;               // the layer, the shared style or the colour asset
+    std::vector<std::string> symbols;  // symbol masters the layer uses
+    std::vector<std::string> styles;   // shared styles the layer uses
 };
 
 struct DocumentSnapshot {
@@ -50,11 +55,12 @@ std::optional<GatheredObject> snapshotObject(sk::Document& document, SKPStorage&
                                              const std::string& type);
 // The id of a colour asset; assets written without one are known by their name.
 std::string colorAssetID(const nlohmann::json& asset);
+std::string colorAssetID(const nlohmann::ordered_json& asset);
 
 // The session data and archive of one object, which takes over its content. Any thread.
 struct SessionEntry {
     nlohmann::json data;
-    nlohmann::json archive;
+    SketchArchive archive;
 };
 SessionEntry sessionEntryFor(GatheredObject object, int formatVersion);
 

@@ -199,7 +199,8 @@ AddToDocumentOutcome addToDocument(sk::Document& document, SKPSession& session) 
 }
 
 SKPObjectBundle bundleForSyncObject(const SKPSyncObject& object) {
-    const nlohmann::json& archive = object.sketchArchive();
+    // The archive goes out as the text it is kept in; only the pictures read its tree.
+    const nlohmann::json archive = object.sketchArchive().parsed();
     nlohmann::json picture = archive.value("layer", nlohmann::json());
     if (!picture.is_object()) {
         // A style is drawn as a swatch of its own fills.
@@ -208,7 +209,7 @@ SKPObjectBundle bundleForSyncObject(const SKPSyncObject& object) {
                    {"style", style.value("value", nlohmann::json::object())}};
     }
     SKPObjectBundle bundle;
-    bundle.archive = archive.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    bundle.archive = object.sketchArchive().text();
     bundle.png = renderPlaceholderPNG(picture);
     bundle.pdf = renderPlaceholderPDF(picture);
     bundle.svg = renderPlaceholderSVG(picture);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "SKPlimoPlugin/Sync/CanonicalText.hpp"
 #include "SKPlimoPlugin/Sync/JSONText.hpp"
 
 namespace skp {
@@ -211,6 +212,24 @@ nlohmann::json modifiedStyleArchive(nlohmann::json archive) {
 std::string hashForStyleArchive(const nlohmann::json& archive) {
     return sha1(hashedText(modifiedStyleArchive(archive)));
 }
+
+std::string hashedLayerArchiveText(std::string_view archiveText) {
+    if (auto text = canonicalArchiveText(archiveText, ArchiveKind::layer)) {
+        return std::move(*text);
+    }
+    return hashedText(modifiedLayerArchive(nlohmann::json::parse(archiveText)));
+}
+
+std::string hashedStyleArchiveText(std::string_view archiveText) {
+    if (auto text = canonicalArchiveText(archiveText, ArchiveKind::style)) {
+        return std::move(*text);
+    }
+    return hashedText(modifiedStyleArchive(nlohmann::json::parse(archiveText)));
+}
+
+std::string hashForLayerArchiveText(std::string_view archiveText) { return sha1(hashedLayerArchiveText(archiveText)); }
+
+std::string hashForStyleArchiveText(std::string_view archiveText) { return sha1(hashedStyleArchiveText(archiveText)); }
 
 std::string colorHashText(double hue, double saturation, double brightness, double alpha) {
     return colorComponentText(hue * 360.0) + "_" + colorComponentText(saturation * 100.0) + "_" +

@@ -54,6 +54,14 @@ std::string hashForLayerArchive(const nlohmann::json& archive);
 // The canonical form of a style archive {"style"} after cleaning, and its hash.
 nlohmann::json modifiedStyleArchive(nlohmann::json archive);
 std::string hashForStyleArchive(const nlohmann::json& archive);
+// The same hashes of an archive's JSON text. Text written with its keys in byte
+// order (ArchiveText.hpp) is hashed as it is read, without a tree; other text is
+// read into one first. Throws nlohmann::json::parse_error when it is no JSON.
+std::string hashForLayerArchiveText(std::string_view archiveText);
+std::string hashForStyleArchiveText(std::string_view archiveText);
+// The texts those hash.
+std::string hashedLayerArchiveText(std::string_view archiveText);
+std::string hashedStyleArchiveText(std::string_view archiveText);
 // The text that hashForHue() hashes, and the hash itself (fractions 0 to 1).
 std::string colorHashText(double hue, double saturation, double brightness, double alpha);
 std::string hashForHue(double hue, double saturation, double brightness, double alpha);

@@ -25,7 +25,7 @@ bool SKPSession::isInUnsyncedPool(const std::string& syncID) const {
     return storage && storage->unsyncedPool().contains(syncID);
 }
 
-void SKPSession::addSketchObject(const std::string& documentID, nlohmann::json data, nlohmann::json archive) {
+void SKPSession::addSketchObject(const std::string& documentID, nlohmann::json data, SketchArchive archive) {
     const auto syncID = textValue(data, "sync_id");
     if (!syncID || syncID->empty()) {
         SKPLog("Leaving out document object " + documentID + ": it has no sync id");

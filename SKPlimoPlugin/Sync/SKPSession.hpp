@@ -42,7 +42,7 @@ public:
     // of the object Plimo named with the same sync id. An object without a sync id
     // is left out (logged); a sync id that is not an upper-case UUID throws
     // std::invalid_argument naming the object.
-    void addSketchObject(const std::string& documentID, nlohmann::json data, nlohmann::json archive);
+    void addSketchObject(const std::string& documentID, nlohmann::json data, SketchArchive archive);
     // Moves `object` to `syncID` (the script half gave it a new one).
     void didUpdateSyncID(const std::string& syncID, SKPSyncObject& object);
     virtual void addSyncObject(std::shared_ptr<SKPSyncObject> object);

@@ -76,7 +76,7 @@ const char* storageKeyForType(const std::string& type) { return syncTypeRow(type
 const char* typeDisplayName(const std::string& type) { return syncTypeRow(type).displayName; }
 int rankForType(const std::string& type) { return syncTypeRow(type).rank; }
 
-SKPSyncObject SKPSyncObject::withSketchObject(std::string documentID, nlohmann::json data, nlohmann::json archive) {
+SKPSyncObject SKPSyncObject::withSketchObject(std::string documentID, nlohmann::json data, SketchArchive archive) {
     SKPSyncObject object;
     object.populateSketchObject(std::move(documentID), std::move(data), std::move(archive));
     return object;
@@ -89,7 +89,7 @@ SKPSyncObject SKPSyncObject::withPlimoData(nlohmann::json record) {
     return object;
 }
 
-void SKPSyncObject::populateSketchObject(std::string documentID, nlohmann::json data, nlohmann::json archive) {
+void SKPSyncObject::populateSketchObject(std::string documentID, nlohmann::json data, SketchArchive archive) {
     object_ = std::move(documentID);
     syncID_ = textValue(data, "sync_id").value_or("");
     sketchJSON_ = std::move(data);
@@ -103,7 +103,7 @@ void SKPSyncObject::updateSyncID(const std::string& syncID) {
     }
 }
 
-void SKPSyncObject::didRebuildArchive(nlohmann::json archive, nlohmann::json symbols, nlohmann::json styles) {
+void SKPSyncObject::didRebuildArchive(SketchArchive archive, nlohmann::json symbols, nlohmann::json styles) {
     sketchArchive_ = std::move(archive);
     if (sketchJSON_.is_object()) {
         sketchJSON_["symbols"] = std::move(symbols);

@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "SKPlimoPlugin/Sync/ArchiveText.hpp"
+
 namespace skp {
 
 class SKPSession;
@@ -45,20 +47,20 @@ int rankForType(const std::string& type);
 class SKPSyncObject {
 public:
     // The document's side: `documentID` is the object's id in the document.
-    static SKPSyncObject withSketchObject(std::string documentID, nlohmann::json data, nlohmann::json archive);
+    static SKPSyncObject withSketchObject(std::string documentID, nlohmann::json data, SketchArchive archive);
     // Plimo's side.
     static SKPSyncObject withPlimoData(nlohmann::json record);
 
-    void populateSketchObject(std::string documentID, nlohmann::json data, nlohmann::json archive);
+    void populateSketchObject(std::string documentID, nlohmann::json data, SketchArchive archive);
     void updateSyncID(const std::string& syncID);
-    void didRebuildArchive(nlohmann::json archive, nlohmann::json symbols, nlohmann::json styles);
-    void didRebuildStyleArchive(nlohmann::json archive) { sketchArchive_ = std::move(archive); }
+    void didRebuildArchive(SketchArchive archive, nlohmann::json symbols, nlohmann::json styles);
+    void didRebuildStyleArchive(SketchArchive archive) { sketchArchive_ = std::move(archive); }
 
     const std::optional<std::string>& object() const { return object_; }
     const nlohmann::json& sketchJSON() const { return sketchJSON_; }
     const nlohmann::json& plimoJSON() const { return plimoJSON_; }
     void setPlimoJSON(nlohmann::json record) { plimoJSON_ = std::move(record); }
-    const nlohmann::json& sketchArchive() const { return sketchArchive_; }
+    const SketchArchive& sketchArchive() const { return sketchArchive_; }
     const std::optional<std::string>& plimoArchiveData() const { return plimoArchiveData_; }
     void setPlimoArchiveData(std::optional<std::string> data) { plimoArchiveData_ = std::move(data); }
     const std::string& syncID() const { return syncID_; }
@@ -105,7 +107,7 @@ private:
     std::optional<std::string> object_;
     nlohmann::json sketchJSON_;
     nlohmann::json plimoJSON_;
-    nlohmann::json sketchArchive_;
+    SketchArchive sketchArchive_;
     std::optional<std::string> plimoArchiveData_;
     std::string syncID_;
     std::int64_t skOrder_ = -1;

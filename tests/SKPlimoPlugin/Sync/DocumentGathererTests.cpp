@@ -1,6 +1,6 @@
 // What a "sync" push reads out of a real document model: masters, then the shared
 // layers with the masters and styles they use, then styles and colours, each a
-// copy with its keys in byte order; also from a host that hands every layer over
+// copy as text with its keys in byte order; also from a host that hands every layer over
 // as a temporary.
 #include <QTemporaryDir>
 #include <filesystem>
@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "SKPlimoPlugin/Script/DocumentGatherer.hpp"
+#include "SKPlimoPlugin/Sync/SKPHashing.hpp"
 #include "SKPlimoPlugin/Sync/SKPStorage.hpp"
 #include "SKPlimoPlugin/Sync/SKPSyncObject.hpp"
 #include "SKPlimoPlugin/Sync/SyncID.hpp"
@@ -44,7 +45,13 @@ ordered_json gatherMaster() {
             {"symbolID", "SYM-1"},
             {"name", "Buttons/Primary"},
             {"frame", {{"y", 0}, {"x", 0}, {"width", 80}, {"height", 32}}},
-            {"layers", ordered_json::array()}};
+            {"layers",
+             {{{"_class", "text"},
+               {"do_objectID", "T1"},
+               {"name", "\u00c9tiquette \u2713"},
+               {"isLocked", true},
+               {"frame", {{"y", 1.25}, {"x", -3}, {"width", 1e-3}, {"height", 18446744073709551615ULL}}},
+               {"style", {{"opacity", 1.0 / 3}, {"name", "s"}, {"fills", {{{"b", {}}, {"a", "/"}}}}}}}}}};
 }
 
 ordered_json gatherCard() {
@@ -62,8 +69,8 @@ const ordered_json kColor = {{"_class", "MSImmutableColorAsset"},
                              {"do_objectID", "C1"},
                              {"color", {{"red", 0.5}, {"green", 0.25}, {"blue", 1}, {"alpha", 1}}}};
 
-// The document's copy of an object as nlohmann::json keeps it (keys in byte order).
-json sortedForm(const ordered_json& object) { return json::parse(object.dump()); }
+// The text of the document's copy of an object as nlohmann::json writes it (keys in byte order).
+std::string sortedForm(const ordered_json& object) { return json::parse(object.dump()).dump(); }
 
 template <typename Host>
 std::unique_ptr<Host> gatherDocument(const QTemporaryDir& folder) {
@@ -107,9 +114,9 @@ void expectSyncSnapshot() {
     EXPECT_EQ(master.name, "Buttons/Primary");
     const auto& card = snapshot.objects[1];
     EXPECT_EQ(card.content, sortedForm(host->model().layerJSON("G1")));
-    EXPECT_EQ(card.symbols, json::array({master.content}));
+    EXPECT_EQ(card.symbols, std::vector<std::string>{master.content});
     ASSERT_EQ(card.styles.size(), 1u);
-    EXPECT_EQ(card.styles[0].value("name", ""), "Shadow");
+    EXPECT_EQ(json::parse(card.styles[0]).value("name", ""), "Shadow");
     EXPECT_EQ(snapshot.objects[2].content, sortedForm(host->model().layerStyles()[0]));
     EXPECT_EQ(snapshot.objects[4].content, sortedForm(host->model().colorAssets()[0]));
 
@@ -119,6 +126,41 @@ void expectSyncSnapshot() {
     for (std::size_t index = 0; index < again.objects.size(); ++index) {
         EXPECT_EQ(again.objects[index].syncID, snapshot.objects[index].syncID) << index;
     }
+}
+
+// The archives are put together and hashed as text: the same bytes and hashes as
+// the trees they stand for.
+TEST(DocumentGatherer, SessionEntriesAreTheirTreesTextAndHashes) {
+    QTemporaryDir folder;
+    auto host = gatherDocument<sk::HostDocument>(folder);
+    test::MemoryDocument values;
+    SKPStorage storage(*host, values, 1);
+    storage.addSyncID(test::syncIDNumber(7), "G1", "layers");
+
+    const DocumentSnapshot snapshot = snapshotForPush(*host, storage, "sync");
+    ASSERT_EQ(snapshot.objects.size(), 5u);
+    for (const GatheredObject& object : snapshot.objects) {
+        const auto parsedList = [](const std::vector<std::string>& texts) {
+            json list = json::array();
+            for (const std::string& text : texts) {
+                list.push_back(json::parse(text));
+            }
+            return list;
+        };
+        const bool isStyle = object.type == "SKETCH_LAYER_STYLE" || object.type == "SKETCH_TEXT_STYLE";
+        const json archive = object.type == "COLOR" ? json{{"color", json::parse(object.content)}}
+                             : isStyle              ? json{{"style", json::parse(object.content)}}
+                                                    : json{{"layer", json::parse(object.content)},
+                                              {"symbols", parsedList(object.symbols)},
+                                              {"styles", parsedList(object.styles)}};
+        const SessionEntry entry = sessionEntryFor(object, snapshot.formatVersion);
+        EXPECT_EQ(entry.archive.text(), archive.dump()) << object.documentID;
+        if (object.type != "COLOR") {
+            EXPECT_EQ(entry.data["hash"], isStyle ? hashForStyleArchive(archive) : hashForLayerArchive(archive))
+                << object.documentID;
+        }
+    }
+    EXPECT_NE(snapshot.objects[0].content.find("\u00c9tiquette"), std::string::npos);
 }
 
 TEST(DocumentGatherer, SyncSnapshotFromTheModelsWalk) { expectSyncSnapshot<sk::HostDocument>(); }

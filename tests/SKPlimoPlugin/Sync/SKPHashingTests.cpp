@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "SKPlimoPlugin/Sync/ArchiveText.hpp"
+#include "SKPlimoPlugin/Sync/CanonicalText.hpp"
 #include "SKPlimoPlugin/Sync/SKPHashing.hpp"
 
 namespace skp {
@@ -83,6 +85,66 @@ TEST(SKPHashing, CanonicalForm) {
     EXPECT_EQ(hashedText(sortedKeyValuePairs(json::parse(R"({"i": 3, "d": 0.1, "w": 2.0, "s": "a/b é"})"))),
               "[{\"d\":0.1},{\"i\":3},{\"s\":\"a/b \xC3\xA9\"},{\"w\":2.0}]");
     EXPECT_EQ(sortedKeyValuePairs(json::object()), json::array());
+}
+
+// Archives as a document file may hold them (keys out of order), which the
+// gathering keeps as text and hashes without a tree.
+struct ArchiveTextCase {
+    const char* name;
+    ArchiveKind kind;
+    const char* archive;
+};
+
+const ArchiveTextCase kArchiveTexts[] = {
+    {"nested layers, keys out of order", ArchiveKind::layer, R"({
+        "symbols": [{"name": "Icon", "_class": "symbolMaster", "frame": {"y": 4, "xa": 1, "width": 9},
+                     "layers": [{"name": "Dot", "frame": {"y": 1, "x": 2}, "symbolID": "S"}]}],
+        "styles": [{"name": "Shadow", "value": {}}],
+        "layer": {"layers": [{"userInfo": {"k": 1}, "isLocked": true}, 7, [{"b": 1, "a": {}}],
+                             {"_class": "group", "style": {"name": "S", "sharedObjectID": "X", "opacity": 0.5},
+                                 "layers": [{"frame": {"x": 3}, "exportOptions": {}}]}],
+                  "frame": {"width": 80, "x": 12.5}, "name": "Root", "Z": {"e": {}, "l": []}, "a": [{}]}})"},
+    {"unicode and escapes", ArchiveKind::layer, R"({
+        "layer": {"\u540d\u524d": "\u30dc\u30bf\u30f3", "\u00e9": "a/b \u00e9 \ud83d\ude00", "Z\u00e4": "\"q\"\n\t\u0001",
+                  "name": "x", "_class": "text", "\u00c4": [{"\u00fc": 1, "u": 2}]}})"},
+    {"numbers", ArchiveKind::layer, R"({
+        "layer": {"i": -42, "u": 18446744073709551615, "big": 1e300, "tiny": 1.5e-7, "two": 2.0, "neg": -0.0,
+                  "pi": 3.141592653589793, "past53": 9007199254740993, "over": 1e20, "list": [0.1, -1, 2.50]}})"},
+    {"a root cleaned away, masters without frames", ArchiveKind::layer, R"({
+        "symbols": [{"_class": "symbolMaster", "symbolID": "A"}, {"frame": {}}, {}, "text"],
+        "layer": {"isLocked": true, "name": "Gone", "userInfo": {}}})"},
+    {"a style", ArchiveKind::style, R"({
+        "style": {"value": {"sharedObjectID": "V", "name": "x", "fills": [{"b": 2, "a": 1}], "z": {}},
+                  "sharedObjectID": "S", "name": "Heading", "_class": "sharedStyle", "do_objectID": "D"}})"},
+    {"a style that is no dictionary", ArchiveKind::style, R"({"style": [1, {"b": 1, "a": 2}], "other": {"k": null}})"},
+};
+
+TEST(SKPHashing, ArchiveTextHashesAsItsTree) {
+    for (const ArchiveTextCase& row : kArchiveTexts) {
+        const bool layer = row.kind == ArchiveKind::layer;
+        const json tree = json::parse(row.archive);
+        const std::string text = sortedJSONText(nlohmann::ordered_json::parse(row.archive));
+        EXPECT_EQ(text, tree.dump()) << row.name;
+        // Written while read, not through a tree.
+        const auto canonical = canonicalArchiveText(text, row.kind);
+        ASSERT_TRUE(canonical) << row.name;
+        EXPECT_EQ(*canonical, hashedText(layer ? modifiedLayerArchive(tree) : modifiedStyleArchive(tree))) << row.name;
+        EXPECT_EQ(layer ? hashForLayerArchiveText(text) : hashForStyleArchiveText(text),
+                  layer ? hashForLayerArchive(tree) : hashForStyleArchive(tree))
+            << row.name;
+        // Text in another order is read into a tree first.
+        EXPECT_FALSE(canonicalArchiveText(row.archive, row.kind)) << row.name;
+        EXPECT_EQ(layer ? hashedLayerArchiveText(row.archive) : hashedStyleArchiveText(row.archive), *canonical)
+            << row.name;
+    }
+}
+
+TEST(SKPHashing, ArchiveTextWithInvalidUTF8IsHashedAsItsTreeWrites) {
+    const nlohmann::ordered_json archive = {{"layer", {{"text", "caf\xE9"}, {"k\xFF", 1}}}};
+    const std::string text = sortedJSONText(archive);
+    EXPECT_EQ(text, json(archive).dump(-1, ' ', false, json::error_handler_t::replace));
+    EXPECT_EQ(hashForLayerArchiveText(text), hashForLayerArchive(json(archive)));
+    EXPECT_THROW(hashForLayerArchiveText("{\"layer\": "), json::parse_error);
 }
 
 TEST(SKPHashing, StyleArchiveIgnoresNamesAndSharedIDs) {
