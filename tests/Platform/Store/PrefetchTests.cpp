@@ -14,24 +14,24 @@
 namespace plimo::test {
 namespace {
 
-using PrefetchTest = StoreTest;
-
-// `count` saved items, each placing an asset; items i and i + 1 share one when `shared`.
-std::vector<std::shared_ptr<ManagedObject>> savedItemsWithAssets(StoreTest& test, ObjectContext& context, int count,
-                                                                 bool shared) {
-    std::vector<std::shared_ptr<ManagedObject>> items;
-    std::shared_ptr<ManagedObject> asset;
-    for (int at = 0; at < count; ++at) {
-        if (!shared || at % 2 == 0) {
-            asset = test.insert(context, "Asset", {{"name", "asset " + std::to_string(at)}});
+class PrefetchTest : public StoreTest {
+protected:
+    // `count` saved items, each placing an asset; items i and i + 1 share one when `shared`.
+    std::vector<std::shared_ptr<ManagedObject>> savedItemsWithAssets(ObjectContext& in, int count, bool shared) {
+        std::vector<std::shared_ptr<ManagedObject>> items;
+        std::shared_ptr<ManagedObject> asset;
+        for (int at = 0; at < count; ++at) {
+            if (!shared || at % 2 == 0) {
+                asset = insert(in, "Asset", {{"name", "asset " + std::to_string(at)}});
+            }
+            auto item = insert(in, "Item", {{"name", "item " + std::to_string(at)}});
+            item->setObject("asset", asset);
+            items.push_back(std::move(item));
         }
-        auto item = test.insert(context, "Item", {{"name", "item " + std::to_string(at)}});
-        item->setObject("asset", asset);
-        items.push_back(std::move(item));
+        in.save();
+        return items;
     }
-    context.save();
-    return items;
-}
+};
 
 TEST_F(PrefetchTest, EveryTargetLandsInTheContextAsTheObjectTheToOneGives) {
     struct Case {
@@ -50,8 +50,7 @@ TEST_F(PrefetchTest, EveryTargetLandsInTheContextAsTheObjectTheToOneGives) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto writer = makeContext();
-        const std::vector<std::shared_ptr<ManagedObject>> written =
-            savedItemsWithAssets(*this, *writer, c.items, c.shared);
+        const std::vector<std::shared_ptr<ManagedObject>> written = savedItemsWithAssets(*writer, c.items, c.shared);
         std::vector<ObjectID> ids;
         for (const auto& item : written) {
             ids.push_back(item->objectID());
@@ -75,7 +74,7 @@ TEST_F(PrefetchTest, EveryTargetLandsInTheContextAsTheObjectTheToOneGives) {
 
 TEST_F(PrefetchTest, HeldTargetsKeepTheirChangesAndMissingOnesAreSkipped) {
     const auto writer = makeContext();
-    const std::vector<std::shared_ptr<ManagedObject>> written = savedItemsWithAssets(*this, *writer, 3, false);
+    const std::vector<std::shared_ptr<ManagedObject>> written = savedItemsWithAssets(*writer, 3, false);
     const auto reader = makeContext();
     std::vector<std::shared_ptr<ManagedObject>> items;
     for (const auto& item : written) {
