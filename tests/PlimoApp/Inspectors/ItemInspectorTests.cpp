@@ -201,6 +201,15 @@ TEST_F(InspectorTest, TagsAddedAndRemovedThroughTheUndoStack) {
     deliverChanges();
     EXPECT_EQ(panel().tags(), (std::vector<QString>{"brand", "orange"}));
     ASSERT_NE(cell<TagCell>(Identifier::tags, 1), nullptr);
+    // The field follows the last tag; the section's 24-point bottom inset keeps it off
+    // the next heading ("Details").
+    using Supplementary = InspectorListDataSource::Supplementary;
+    const std::optional<int> details = panel().sectionIndex(Identifier::specs);
+    ASSERT_TRUE(details);
+    const InspectorListView& list = *panel().listView();
+    const QRect field = list.supplementaryFrame(Supplementary::footer, *tags);
+    EXPECT_EQ(field.top(), list.rowFrame(IndexPath{*tags, 1}).bottom() + 1);
+    EXPECT_EQ(list.supplementaryFrame(Supplementary::header, *details).top(), field.bottom() + 1 + 24);
 
     // Refused (a known tag): the input empties all the same.
     QTest::keyClicks(footer->textField(), QStringLiteral("brand"));

@@ -151,12 +151,20 @@ TEST_F(KitSearchPage, TheEmptyStatesSayWhatWasSearched) {
     ASSERT_TRUE(testing::waitRunningDueTimers([&] { return emptyCell() != nullptr; }, 10'000));
     EXPECT_EQ(emptyCell()->titleLabel()->text(), QStringLiteral("Search in Brand"));
     EXPECT_TRUE(emptyCell()->primaryButton()->isHidden());
+    // The cell fills the grid, centred, with nothing to scroll.
+    EXPECT_EQ(testing::stateCellMisfit(*page->grid()), "");
     type(*page, QStringLiteral("zebra "));
     ASSERT_TRUE(testing::waitRunningDueTimers(
         [&] { return emptyCell() != nullptr && emptyCell()->titleLabel()->text() == "No results for 'zebra'"; },
         10'000));
     EXPECT_FALSE(emptyCell()->primaryButton()->isHidden());
     EXPECT_EQ(emptyCell()->primaryButton()->text(), QStringLiteral("Search all Kits"));
+    EXPECT_EQ(testing::stateCellMisfit(*page->grid()), "");
+    // Results in between bring the insets around them, and nothing found takes them away again.
+    type(*page, QStringLiteral("logo"));
+    EXPECT_EQ(page->grid()->sectionInsets(), KitSearchController::kSectionInsets);
+    type(*page, QStringLiteral("zebra"));
+    EXPECT_EQ(testing::stateCellMisfit(*page->grid()), "");
 }
 
 TEST_F(KitSearchPage, KitSearchIsCountedOncePerShowing) {

@@ -146,6 +146,8 @@ TEST_F(SearchFlow, TheStateCellFollowsTheService) {
     ScopeSearchPage* page = openSearch();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->stateTexts().first, QStringLiteral("Search all kits"));
+    // Every state fills the grid, centred below the field, with nothing to scroll.
+    EXPECT_EQ(testing::stateCellMisfit(*page->grid()), "");
     struct Case {
         const char* name;
         std::optional<StandIn::Fault> fault;
@@ -164,8 +166,10 @@ TEST_F(SearchFlow, TheStateCellFollowsTheService) {
         }
         page->search(QString::fromLatin1(c.query));
         EXPECT_EQ(page->state(), ScopeSearchPage::State::loading);
+        EXPECT_EQ(testing::stateCellMisfit(*page->grid()), "") << "loading";
         EXPECT_TRUE(waitFor([&] { return page->state() != ScopeSearchPage::State::loading; }));
         EXPECT_EQ(page->stateTexts().first, c.title);
+        EXPECT_EQ(testing::stateCellMisfit(*page->grid()), "");
     }
     cloud_.clearFaults();
 }

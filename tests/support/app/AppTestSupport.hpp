@@ -1,6 +1,7 @@
 // What the application's tests share: the manual UI clock that the test main()
 // installs, a wait that lets its due timers run, rendering a widget into an image at
-// a device pixel ratio, and the configuration that pages read.
+// a device pixel ratio, the configuration that pages read, and the geometry of a
+// grid's state cell.
 #pragma once
 
 #include <QColor>
@@ -8,8 +9,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
 
 #include "PlimoApp/PUIKit/UIClock.hpp"
+
+namespace plimo::app {
+class FlowGridView;
+}
 
 namespace plimo::app::testing {
 
@@ -32,5 +38,11 @@ void setUpProductionConfig();
 
 // The pixel at point (x, y) of an image rendered by render(), scaled by its ratio.
 QColor pixelAt(const QImage& image, double x, double y);
+
+// How the one cell of `grid` (its first row: a loading, empty or error state) misses
+// filling the grid as a page without results shows it: from the left edge to the
+// inspector, from below the title bar to the bottom, with nothing to scroll. Empty
+// when it fills it.
+std::string stateCellMisfit(const FlowGridView& grid);
 
 }  // namespace plimo::app::testing

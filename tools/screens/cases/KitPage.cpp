@@ -257,7 +257,7 @@ void addAssetItems(const KitPageLibrary& library, const std::shared_ptr<Section>
         item->setAssetID(asset->id());
         return asset;
     };
-    const char* const pictures[] = {"Wordmark.png", "Monogram.png", "Lockup-wide.png", "Favicon.png"};
+    const char* const pictures[] = {"Wordmark", "Monogram", "Lockup-wide", "Favicon"};
     int hue = 200;
     for (const char* name : pictures) {
         storePicture(*addItem(name, AssetType::png), hue, std::string(name).find("wide") != std::string::npos);
@@ -506,11 +506,11 @@ std::unique_ptr<QWidget> sectionEditingCase(SectionScene scene) {
     case SectionScene::emptyMenu: return alone(page->backgroundContextMenu());
     case SectionScene::headingMenu: select(rowOf(heading), false); return alone(page->contextMenu());
     case SectionScene::assetsMenu:
-        select(rowOf(named("Wordmark.png")), false);
-        select(rowOf(named("Monogram.png")), true);
+        select(rowOf(named("Wordmark")), false);
+        select(rowOf(named("Monogram")), true);
         return alone(page->contextMenu());
     case SectionScene::barVertical:
-        dragOver(page->grid()->visualRect(rowOf(named("Monogram.png"))).center() + QPoint(20, 0));
+        dragOver(page->grid()->visualRect(rowOf(named("Monogram"))).center() + QPoint(20, 0));
         break;
     case SectionScene::barHorizontal: {
         const QRect rows = page->grid()->visualRect(rowOf([](const Item& item) {
@@ -527,12 +527,12 @@ std::unique_ptr<QWidget> sectionEditingCase(SectionScene scene) {
         break;
     case SectionScene::replaceIdle:
     case SectionScene::replaceFileOver:
-        select(rowOf(named("Wordmark.png")), false);
+        select(rowOf(named("Wordmark")), false);
         // The overlay covers the dashboard: here an empty layer over the page.
         dashboard->setGeometry(QRect(QPoint(), kKitPageScreenSize));
         dashboard->show();
         dashboard->raise();
-        page->replaceAsset(rowOf(named("Wordmark.png")));
+        page->replaceAsset(rowOf(named("Wordmark")));
         for (QWidget* child : dashboard->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             child->setVisible(child == page->replaceController());
         }

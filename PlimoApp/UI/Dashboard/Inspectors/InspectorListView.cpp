@@ -328,13 +328,15 @@ void InspectorListView::layoutRows(bool animated, std::function<void()> completi
             section.frames[std::size_t(r)] = frame;
             place(section.rows[std::size_t(r)], frame);
         }
-        y += lineHeight + insets.bottom();
+        y += lineHeight;
+        // The footer (a section's tag field, its code button) belongs to its rows; the
+        // bottom inset is the room between it and the next section's header.
         const int footerHeight = section.footer ? dataSource_->supplementaryHeight(*this, Kind::footer, s) : 0;
         section.footerFrame = QRect(left, y, width, footerHeight);
         if (section.footer) {
             place(section.footer, section.footerFrame);
         }
-        y += footerHeight;
+        y += footerHeight + insets.bottom();
     }
     content_->resize(left + width + contentInsets_.right(), y + contentInsets_.bottom());
     if (moves.empty()) {
@@ -522,6 +524,14 @@ QRect InspectorListView::rowFrame(IndexPath path) const {
         return {};
     }
     return sections_[std::size_t(path.section)].frames[std::size_t(path.item)];
+}
+
+QRect InspectorListView::supplementaryFrame(InspectorListDataSource::Supplementary kind, int section) const {
+    if (supplementaryView(kind, section) == nullptr) {
+        return {};
+    }
+    const Section& shown = sections_[std::size_t(section)];
+    return kind == InspectorListDataSource::Supplementary::header ? shown.headerFrame : shown.footerFrame;
 }
 
 std::vector<IndexPath> InspectorListView::visibleRows() const {

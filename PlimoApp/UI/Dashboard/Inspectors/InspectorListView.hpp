@@ -1,5 +1,6 @@
-// The list of an inspector panel: per section a header, rows in one or more
-// columns, and a footer, stacked top to bottom in a scroll area.
+// The list of an inspector panel: per section a header, the top inset, rows in one
+// or more columns, a footer and the bottom inset, stacked top to bottom in a
+// scroll area.
 //
 // A panel shows tens of rows that hold live editors, so every row is a real
 // widget kept while its row exists; nothing is virtualised. Rows, headers and
@@ -148,6 +149,8 @@ public:
     std::vector<IndexPath> visibleRows() const;
     // The row's frame in the content widget's coordinates.
     QRect rowFrame(IndexPath path) const;
+    // The header's or footer's frame there; empty for one not shown.
+    QRect supplementaryFrame(InspectorListDataSource::Supplementary kind, int section) const;
     // The width of a row of `section` (one column).
     int columnWidth(int section) const;
     // The content's visible width: the viewport's within the content insets.

@@ -91,7 +91,9 @@ GallerySource::ItemStyle GallerySource::size(Item* item, const QModelIndex& inde
         }
         return {ItemStyle::Kind::spanning, QSizeF(width, height)};
     }
-    if (const std::shared_ptr<Asset> asset = item->asset()) {
+    // Only text styles have a preview to measure; asking any other asset for one
+    // would read its meta entries for nothing.
+    if (const std::shared_ptr<Asset> asset = item->asset(); asset && asset->assetType() == AssetType::textStyle) {
         if (const std::optional<StyledText> preview = asset->fontPreview(Asset::previewText())) {
             double extra = kGalleryBareFontExtra;
             if (asset->textStyle() && !QString::fromStdString(asset->name()).trimmed().isEmpty()) {

@@ -7,6 +7,10 @@
 #include <algorithm>
 
 #include "Platform/Store/FetchRequest.hpp"
+#include "Platform/Store/ObjectContext.hpp"
+#include "Platform/Store/Prefetch.hpp"
+#include "Platform/Store/StoreError.hpp"
+#include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
@@ -67,7 +71,7 @@ KitSearchController::KitSearchController(QWidget* parent)
     cells_->registerClass<HeaderFooterView>(QString::fromLatin1(HeaderFooterView::kReuseIdentifier));
     grid()->setModel(results_);
     grid()->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    grid()->setSectionInsets(kSectionInsets);
+    grid()->setSectionInsets(QMargins());  // none around the state cell; see showResults()
     gallery_->setSectionInsets(QMarginsF(kSectionInsets));
     contentTitleView()->setHorizontalInsets(kSectionInsets.left(), kSectionInsets.right());
 }
@@ -96,7 +100,7 @@ void KitSearchController::restoreState() {
         searchItem_->setText(query->toString());
         performSearch(searchItem_->textField()->text());
     } else {
-        grid()->relayout();
+        showResults(false);
     }
     const auto currentKit = [this] { return kit_; };
     if (!optionsItem_) {
@@ -171,28 +175,51 @@ void KitSearchController::performSearch(const QString& text) {
 void KitSearchController::showResults(bool selectFirst) {
     std::vector<std::shared_ptr<Item>> items;
     if (content_ != nullptr) {
+        prefetchMatches(content_->objects());
         for (const std::shared_ptr<ManagedObject>& object : content_->objects()) {
             if (auto item = std::dynamic_pointer_cast<Item>(object)) {
                 items.push_back(std::move(item));
             }
         }
     }
+    if (selectFirst) {
+        itemSelection().removeAll();
+        grid()->clearSelection();
+    }
+    results_->setGroups(SearchResultsModel::groupedBySection(items));
+    fitSearchSectionInsets(*results_, *grid(), kSectionInsets);
+    // The large title scrolls above results only: the state cell fills the grid.
+    QWidget* leading = results_->hasResults() ? contentTitleView() : nullptr;
+    if (grid()->leadingView() != leading) {
+        grid()->setLeadingView(leading);
+    }
+    grid()->relayout();
     if (!selectFirst) {
-        results_->setGroups(SearchResultsModel::groupedBySection(items));
-        grid()->relayout();
         return;
     }
-    itemSelection().removeAll();
-    grid()->clearSelection();
-    results_->setGroups(SearchResultsModel::groupedBySection(items));
-    grid()->setLeadingView(!results_->hasResults() ? nullptr : contentTitleView());
-    grid()->relayout();
     if (const int first = results_->firstItemRow(); first >= 0) {
         const QModelIndex index = results_->index(first);
         grid()->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
         grid()->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     }
     grid()->verticalScrollBar()->setValue(0);
+}
+
+void KitSearchController::prefetchMatches(const std::vector<std::shared_ptr<ManagedObject>>& matches) {
+    ObjectContext* context = matches.empty() ? nullptr : matches.front()->managedObjectContext();
+    if (context == nullptr) {
+        return;
+    }
+    // Grouping reads each match's section and the grid each shown match's asset:
+    // read those the context lacks in a few queries rather than one per match.
+    try {
+        for (const std::string_view key : {"section", "asset"}) {
+            prefetchToOne(*context, matches, key);
+        }
+    } catch (const StoreError& error) {
+        // Each match then reads its own when asked.
+        log::debug(std::string("Kit search: reading the matches' sections and assets failed: ") + error.what());
+    }
 }
 
 // --- Rows and cells

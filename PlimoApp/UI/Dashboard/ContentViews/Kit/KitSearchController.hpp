@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "PlimoApp/PUIKit/AppCustomizations/SearchItem.hpp"
 #include "PlimoApp/UI/CollectionViewCells/EmptyCell.hpp"
@@ -23,6 +24,7 @@
 
 namespace plimo {
 class KitVersion;
+class ManagedObject;
 class ScopeKit;
 }  // namespace plimo
 
@@ -82,6 +84,7 @@ public:
 
 private:
     void showResults(bool selectFirst);
+    void prefetchMatches(const std::vector<std::shared_ptr<ManagedObject>>& matches);
     void configureCell(CollectionCell& cell);
     PageController* hostPages() const;
 

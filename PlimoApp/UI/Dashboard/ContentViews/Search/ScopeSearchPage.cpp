@@ -84,7 +84,7 @@ ScopeSearchPage::ScopeSearchPage(QWidget* parent)
     cells_->registerClass<SearchHeaderView>(QString::fromLatin1(SearchHeaderView::kReuseIdentifier));
     grid()->setModel(results_);
     grid()->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    grid()->setSectionInsets(kSectionInsets);
+    grid()->setSectionInsets(QMargins());  // none around the state cell; see reloadGrid()
     grid()->setLeadingView(nullptr);
     gallery_->setSectionInsets(QMarginsF(kSectionInsets));
     contentTitleView()->setHorizontalInsets(kFieldInset, kFieldInset);
@@ -252,6 +252,7 @@ void ScopeSearchPage::clearResults() {
 
 void ScopeSearchPage::reloadGrid() {
     grid()->clearSelection();
+    fitSearchSectionInsets(*results_, *grid(), kSectionInsets);
     grid()->relayout();
     if (cells_ != nullptr) {
         cells_->reloadCells();

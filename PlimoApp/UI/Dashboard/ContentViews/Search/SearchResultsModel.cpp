@@ -171,6 +171,13 @@ QSize searchRowSize(const SearchResultsModel& model, GallerySource& gallery, con
     return gallery.size(shown.get(), index, grid).size.toSize();
 }
 
+void fitSearchSectionInsets(const SearchResultsModel& model, FlowGridView& grid, const QMargins& withResults) {
+    const QMargins insets = model.hasResults() ? withResults : QMargins();
+    if (grid.sectionInsets() != insets) {
+        grid.setSectionInsets(insets);
+    }
+}
+
 void selectSearchGroup(const SearchResultsModel& model, FlowGridView& grid) {
     QModelIndexList selected = grid.selectionModel()->selectedIndexes();
     std::sort(selected.begin(), selected.end());

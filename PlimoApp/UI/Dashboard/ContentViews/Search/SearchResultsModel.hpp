@@ -85,6 +85,10 @@ FlowGridLayoutSource::Kind searchRowKind(const SearchResultsModel& model, Galler
                                          const QModelIndex& index, const FlowGridView& grid);
 QSize searchRowSize(const SearchResultsModel& model, GallerySource& gallery, const QModelIndex& index,
                     const FlowGridView& grid, int lineWidth, int headerHeight);
+// Gives `grid` the section insets for what `model` shows: `withResults` around
+// results, none around the state cell, so that it fills the grid (centred, with
+// nothing to scroll).
+void fitSearchSectionInsets(const SearchResultsModel& model, FlowGridView& grid, const QMargins& withResults);
 // Selects every item of one group: the first selected row's, else the first
 // visible row's; nothing without either.
 void selectSearchGroup(const SearchResultsModel& model, FlowGridView& grid);
