@@ -1,6 +1,8 @@
 #include "Platform/Store/ObjectContextState.hpp"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <utility>
 
 #include "Platform/Diagnostics/Fatal.hpp"
@@ -193,18 +195,18 @@ std::shared_ptr<ManagedObject> ObjectContextState::materialize(const EntityDescr
     object->rowVersion_ = row.int64(1);
     const std::size_t slots = entity.slotCount();
     const std::size_t attributes = entity.attributes().size();
+    std::array<Value, kMaxSlots> values;  // gathered first: the object's array is made once, to size
     for (std::size_t slot = 0; slot < attributes; ++slot) {
         const int column = static_cast<int>(slot + 2);
         const Value& last = lastShared[entity.index()][slot];
         if (const std::string* text = last.text(); text != nullptr &&
                                                    entity.attributes()[slot].type == AttributeType::text &&
                                                    !row.isNull(column) && row.text(column) == *text) {
-            object->values_.set(slot, last);  // read without making the text again
+            values[slot] = last;  // read without making the text again
             continue;
         }
-        Value value = row.value(column, entity.attributes()[slot].type);
-        shareRepeated(entity.index(), slot, value);
-        object->values_.set(slot, std::move(value));
+        values[slot] = row.value(column, entity.attributes()[slot].type);
+        shareRepeated(entity.index(), slot, values[slot]);
     }
     for (std::size_t slot = attributes; slot < slots; ++slot) {
         const int column = static_cast<int>(slot + 2);
@@ -212,14 +214,14 @@ std::shared_ptr<ManagedObject> ObjectContextState::materialize(const EntityDescr
             const ObjectID target(store->identifier(), entity.toOneAt(slot).destinationIndex, row.int64(column));
             const Value& last = lastShared[entity.index()][slot];
             if (const ObjectID* lastTarget = last.objectID(); lastTarget != nullptr && *lastTarget == target) {
-                object->values_.set(slot, last);
+                values[slot] = last;
             } else {
-                Value value = target;
-                shareRepeated(entity.index(), slot, value);
-                object->values_.set(slot, std::move(value));
+                values[slot] = target;
+                shareRepeated(entity.index(), slot, values[slot]);
             }
         }
     }
+    object->values_.assign(std::span<Value>(values.data(), slots));
     objects.insert(object);
     object->awakeFromFetch();
     return object;

@@ -69,6 +69,27 @@ void SlotValues::reallocate(std::size_t count, std::size_t capacity, std::size_t
     values_ = moved;
 }
 
+void SlotValues::assign(std::span<Value> all) {
+    clear();
+    std::size_t count = 0;
+    for (std::size_t slot = 0; slot < all.size(); ++slot) {
+        if (!all[slot].isNull()) {
+            present_ |= std::uint64_t{1} << slot;
+            ++count;
+        }
+    }
+    if (count == 0) {
+        return;
+    }
+    values_ = allocate(capacityFor(count));
+    std::size_t at = 0;
+    for (Value& value : all) {
+        if (!value.isNull()) {
+            new (values_ + at++) Value(std::move(value));
+        }
+    }
+}
+
 void SlotValues::clear() {
     const std::size_t count = this->count();
     for (std::size_t i = 0; i < count; ++i) {

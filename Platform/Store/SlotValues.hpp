@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "Platform/Store/SlotFlags.hpp"
@@ -31,6 +32,9 @@ public:
     const Value& operator[](std::size_t slot) const { return has(slot) ? values_[position(slot)] : Value::null(); }
     // Sets `slot` to `value`; a null value empties it.
     void set(std::size_t slot, Value value);
+    // Takes every slot's value from `all` (by slot, nulls included) at once, in one
+    // allocation, as a row read from the store does.
+    void assign(std::span<Value> all);
     // Empties every slot.
     void clear();
     // Every slot up to `slots`, null ones included.

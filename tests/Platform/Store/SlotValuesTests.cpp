@@ -26,8 +26,8 @@ std::string differences(const SlotValues& values, const std::vector<Value>& expe
     return found;
 }
 
-// Slots set, refilled and emptied in every order, across each growth and shrink of
-// the array: each slot keeps its own value and an emptied one reads null, never a
+// Slots set, refilled and emptied in every order, and all assigned at once, across
+// each growth and shrink of the array: each slot keeps its own value and an emptied one reads null, never a
 // neighbour's value.
 TEST(SlotValues, EachSlotKeepsItsOwnValueAsOthersAreSetAndEmptied) {
     constexpr std::size_t kSlots = 23;
@@ -52,7 +52,12 @@ TEST(SlotValues, EachSlotKeepsItsOwnValueAsOthersAreSetAndEmptied) {
             value = Value(std::int64_t{step});  // tells one setting from another
         }
         expected[slot] = value;
-        values.set(slot, std::move(value));
+        if (step % 97 == 0) {
+            std::vector<Value> all = expected;  // now and then all at once, as a row is read
+            values.assign(all);
+        } else {
+            values.set(slot, std::move(value));
+        }
         const std::string found = differences(values, expected);
         ASSERT_TRUE(found.empty()) << "after step " << step << ":" << found;
     }
