@@ -27,8 +27,8 @@ std::string differences(const SlotValues& values, const std::vector<Value>& expe
 }
 
 // Slots set, refilled and emptied in every order, and all assigned at once, across
-// each growth and shrink of the array: each slot keeps its own value and an emptied one reads null, never a
-// neighbour's value.
+// each growth and shrink of the array: each slot keeps its own value and an emptied
+// one reads null, never a neighbour's value.
 TEST(SlotValues, EachSlotKeepsItsOwnValueAsOthersAreSetAndEmptied) {
     constexpr std::size_t kSlots = 23;
     const std::vector<Value> kinds = {Value(),
