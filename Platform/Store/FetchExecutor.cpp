@@ -174,12 +174,11 @@ std::optional<std::vector<ManagedObject*>> FetchExecutor::indexedCandidates(cons
 }
 
 bool FetchExecutor::changedHere(std::uint32_t entityIndex, std::int64_t key) const {
-    const auto& objects = state_.registry[entityIndex];
-    const auto found = objects.find(key);
-    if (found == objects.end()) {
+    const auto* found = state_.registry[entityIndex].find(static_cast<std::uint64_t>(key));
+    if (found == nullptr) {
         return false;
     }
-    ManagedObject* object = found->second.get();
+    ManagedObject* object = found->get();
     const ObjectContextState::Pending& own = state_.pending[entityIndex];
     return own.updated.contains(object) || own.deleted.contains(object) || own.inserted.contains(object);
 }

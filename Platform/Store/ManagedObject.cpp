@@ -73,7 +73,7 @@ ChangedValues ManagedObject::changedValues() const {
     if (dirtyCount_ == 0) {
         return changes;
     }
-    for (std::size_t slot = 0; slot < dirty_.size(); ++slot) {
+    for (std::size_t slot = 0; slot < entity_->slotCount(); ++slot) {
         if (dirty_[slot]) {
             changes.emplace(entity_->slotName(slot), values_[slot]);
         }
@@ -87,12 +87,15 @@ void ManagedObject::setValue(std::string_view key, Value value) { setValueAt(ent
 
 const Value& ManagedObject::valueAt(std::size_t slot) const {
     checkAccess();
-    return values_.at(slot);
+    if (slot >= entity_->slotCount()) {
+        fatal("Slot out of range on " + entity_->name());
+    }
+    return values_[slot];
 }
 
 void ManagedObject::setValueAt(std::size_t slot, Value value) {
     checkAccess();
-    if (slot >= values_.size()) {
+    if (slot >= entity_->slotCount()) {
         fatal("Slot out of range on " + entity_->name());
     }
     if (deleted_ && context_ == nullptr) {
@@ -117,7 +120,7 @@ void ManagedObject::setValueAt(std::size_t slot, Value value) {
 void ManagedObject::assign(std::size_t slot, Value value, bool tracked) {
     if (tracked) {
         if (!inserted_ && !snapshot_) {
-            snapshot_ = std::make_unique<std::vector<Value>>(values_);
+            snapshot_ = std::make_unique<std::vector<Value>>(values_.dense(entity_->slotCount()));
         }
         if (!dirty_[slot]) {
             dirty_.set(slot);
@@ -130,43 +133,62 @@ void ManagedObject::assign(std::size_t slot, Value value, bool tracked) {
             context_->state().objectChanged(*this);
         }
     }
-    values_[slot] = std::move(value);
-    if (!indexPlaces_.empty() && context_ != nullptr) {
+    values_.set(slot, std::move(value));
+    if (indexPlaces_ && context_ != nullptr) {
         context_->state().unsaved[entity_->index()].slotChanged(*this, slot);
     }
 }
 
-void ManagedObject::ToManyCache::assign(std::vector<ObjectID> ids) {
-    members = std::move(ids);
+namespace {
+
+std::unique_ptr<KeySet> lookupOf(const std::vector<std::int64_t>& members) {
+    auto lookup = std::make_unique<KeySet>();
+    for (const std::int64_t key : members) {
+        lookup->insert(key);
+    }
+    return lookup;
+}
+
+}  // namespace
+
+void ManagedObject::ToManyCache::assign(std::vector<std::int64_t> keys) {
+    members = std::move(keys);
     lookup.reset();
     if (members.size() > kToManyLookupThreshold) {
-        lookup = std::make_unique<std::unordered_set<ObjectID>>(members.begin(), members.end());
+        lookup = lookupOf(members);
     }
 }
 
-void ManagedObject::ToManyCache::add(const ObjectID& id) {
+void ManagedObject::ToManyCache::add(std::int64_t key) {
     if (lookup) {
-        if (lookup->insert(id).second) {
-            members.push_back(id);
+        if (lookup->insert(key)) {
+            members.push_back(key);
         }
         return;
     }
-    if (std::find(members.begin(), members.end(), id) != members.end()) {
+    if (std::find(members.begin(), members.end(), key) != members.end()) {
         return;
     }
-    members.push_back(id);
+    members.push_back(key);
     if (members.size() > kToManyLookupThreshold) {
-        lookup = std::make_unique<std::unordered_set<ObjectID>>(members.begin(), members.end());
+        lookup = lookupOf(members);
     }
 }
 
-void ManagedObject::ToManyCache::remove(const ObjectID& id) {
-    if (lookup && lookup->erase(id) == 0) {
+void ManagedObject::ToManyCache::remove(std::int64_t key) {
+    if (lookup && !lookup->erase(key)) {
         return;
     }
-    if (const auto position = std::find(members.begin(), members.end(), id); position != members.end()) {
+    if (const auto position = std::find(members.begin(), members.end(), key); position != members.end()) {
         members.erase(position);
     }
+}
+
+ManagedObject::ToManyCache& ManagedObject::toManyCache(std::size_t position) const {
+    if (!toManyCaches_) {
+        toManyCaches_ = std::make_unique<ToManyCache[]>(entity_->toManys().size());
+    }
+    return toManyCaches_[position];
 }
 
 std::string ManagedObject::string(std::string_view key) const {
@@ -244,25 +266,26 @@ std::vector<std::shared_ptr<ManagedObject>> ManagedObject::objects(std::string_v
     }
     ObjectContextState& state = context_->state();
     const RelationshipDescription& relationship = entity_->toManys()[property->index];
-    ToManyCache& cache = toManyCaches_[property->index];
+    ToManyCache& cache = toManyCache(property->index);
     if (!cache.loaded || cache.generation != state.generation(relationship.destinationIndex)) {
         const EntityDescription& destination = state.model.entity(relationship.destinationIndex);
         FetchRequest request(destination.name(), equal(relationship.inverse, Value(id_)));
         const auto members = context_->fetch(request);
-        std::vector<ObjectID> ids;
-        ids.reserve(members.size());
+        std::vector<std::int64_t> keys;
+        keys.reserve(members.size());
         for (const auto& member : members) {
-            ids.push_back(member->id_);
+            keys.push_back(member->id_.key());
         }
-        cache.assign(std::move(ids));
+        cache.assign(std::move(keys));
         cache.loaded = true;
         cache.generation = state.generation(relationship.destinationIndex);
         return members;
     }
     std::vector<std::shared_ptr<ManagedObject>> members;
     members.reserve(cache.members.size());
-    for (const ObjectID& id : cache.members) {
-        if (auto member = state.load(id)) {
+    const std::uint64_t store = id_.storeIdentifier();
+    for (const std::int64_t key : cache.members) {
+        if (auto member = state.load(ObjectID(store, relationship.destinationIndex, key))) {
             members.push_back(std::move(member));
         }
     }

@@ -15,13 +15,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "Platform/Store/ContextNotification.hpp"
 #include "Platform/Store/Model.hpp"
 #include "Platform/Store/ObjectID.hpp"
+#include "Platform/Store/OpenTable.hpp"
 #include "Platform/Store/SlotFlags.hpp"
+#include "Platform/Store/SlotValues.hpp"
 #include "Platform/Store/Value.hpp"
 
 namespace plimo {
@@ -64,6 +65,8 @@ public:
     // attribute's type (an integer for an integer, an ObjectID of the destination
     // for a to-one, or null).
     void setValue(std::string_view key, Value value);
+    // The value in `slot`, by reference: it lasts only until the object's values next
+    // change (empty slots take no room, so setting one moves the others).
     const Value& valueAt(std::size_t slot) const;
     void setValueAt(std::size_t slot, Value value);
 
@@ -132,16 +135,18 @@ private:
     friend class SaveTransaction;
     friend class UnsavedIndex;
 
+    // The members of one to-many, by row key (the relationship fixes the store and
+    // the destination entity).
     struct ToManyCache {
         bool loaded = false;
         std::uint64_t generation = 0;
-        std::vector<ObjectID> members;
+        std::vector<std::int64_t> members;
         // Beside a long member list, so that adding members one by one stays linear.
-        std::unique_ptr<std::unordered_set<ObjectID>> lookup;
+        std::unique_ptr<KeySet> lookup;
 
-        void assign(std::vector<ObjectID> ids);
-        void add(const ObjectID& id);  // unless it is a member already
-        void remove(const ObjectID& id);
+        void assign(std::vector<std::int64_t> keys);
+        void add(std::int64_t key);  // unless it is a member already
+        void remove(std::int64_t key);
     };
     // Where the object is filed in one key list of its context's unsaved index.
     struct IndexPlace {
@@ -151,20 +156,25 @@ private:
 
     void checkAccess() const;
     void assign(std::size_t slot, Value value, bool tracked);
+    // The to-many caches, made at the first use (an entity without to-manys has none).
+    ToManyCache& toManyCache(std::size_t position) const;
 
+    // Every object a context holds has these, so they are kept small: what only some
+    // objects need (a snapshot, to-many caches, places in the unsaved index) sits
+    // behind a pointer that stays empty until then.
     const EntityDescription* entity_ = nullptr;
     ObjectContext* context_ = nullptr;
     ObjectID id_;
-    std::vector<Value> values_;                     // by slot
+    SlotValues values_;                             // by slot
     std::unique_ptr<std::vector<Value>> snapshot_;  // the saved values, kept from the first change on
     SlotFlags dirty_;                               // by slot: changed since the last save
-    std::size_t dirtyCount_ = 0;
-    std::int64_t rowVersion_ = 0;  // the version of the row this object last read or wrote
+    std::uint32_t dirtyCount_ = 0;
     bool inserted_ = false;
     bool deleted_ = false;
-    bool untold_ = false;                            // listed among its context's changes not yet told to observers
-    mutable std::vector<ToManyCache> toManyCaches_;  // by to-many position
-    std::vector<IndexPlace> indexPlaces_;            // by key list; empty while not in the unsaved index
+    bool untold_ = false;          // listed among its context's changes not yet told to observers
+    std::int64_t rowVersion_ = 0;  // the version of the row this object last read or wrote
+    mutable std::unique_ptr<ToManyCache[]> toManyCaches_;  // by to-many position
+    std::unique_ptr<IndexPlace[]> indexPlaces_;            // by key list; none while not in the unsaved index
 };
 
 }  // namespace plimo

@@ -116,6 +116,10 @@ void Model::finalize() {
         if (isReservedEntityName(entity->name_) || !entityNames.insert(entity->name_).second) {
             fatal("Model entity name is reserved or used twice: " + entity->name_);
         }
+        if (entity->slotCount() > kMaxSlots) {
+            fatal("Entity " + entity->name_ + " has more than " + std::to_string(kMaxSlots) +
+                  " attributes and to-one relationships");
+        }
         entity->properties_.clear();
         auto add = [&](const std::string& name, EntityDescription::PropertyKind kind, std::size_t index) {
             if (isReservedName(name) || name.find('.') != std::string::npos ||

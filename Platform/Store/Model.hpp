@@ -144,7 +144,8 @@ public:
 
     // Resolves destinations and inverses and checks the model. An inconsistent
     // model (unknown destination, missing or mismatched inverse, duplicate names,
-    // reserved names) is a programming error and stops the program.
+    // reserved names, an entity of more than kMaxSlots attributes and to-ones) is a
+    // programming error and stops the program.
     void finalize();
     bool isFinalized() const { return finalized_; }
 

@@ -1,6 +1,8 @@
 #include "Platform/Store/ObjectContext.hpp"
 
 #include <algorithm>
+#include <array>
+#include <span>
 
 #include "Platform/Diagnostics/Fatal.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
@@ -74,8 +76,8 @@ ObjectContext::~ObjectContext() {
         std::erase(all.contexts, this);
     }
     // Possibly off the queue: the objects only lose their context, no hooks run.
-    for (auto& objects : state_->registry) {
-        for (auto& [key, object] : objects) {
+    for (const IdentityTable& objects : state_->registry) {
+        for (const auto& object : objects) {
             object->context_ = nullptr;
         }
     }
@@ -135,19 +137,18 @@ std::shared_ptr<ManagedObject> ObjectContext::insertNewObject(std::string_view e
     object->entity_ = &entity;
     object->context_ = this;
     object->id_ = ObjectID(state_->store->identifier(), entity.index(), state_->store->nextTemporaryKey());
-    object->values_.reserve(entity.slotCount());
-    for (const AttributeDescription& attribute : entity.attributes()) {
-        object->values_.push_back(attribute.defaultValue);
+    std::array<Value, kMaxSlots> defaults;
+    for (std::size_t slot = 0; slot < entity.attributes().size(); ++slot) {
+        defaults[slot] = entity.attributes()[slot].defaultValue;
     }
-    object->values_.resize(entity.slotCount());
-    object->dirty_.assign(entity.slotCount());
-    object->toManyCaches_.resize(entity.toManys().size());
+    object->values_.assign(std::span<Value>(defaults.data(), entity.slotCount()));
     // A new object has no members yet, and every later change of membership in this
     // context keeps a loaded cache in step; a save or merge (new generation) reloads
     // it. So its to-manys need no fetch to start with.
     for (std::size_t i = 0; i < entity.toManys().size(); ++i) {
-        object->toManyCaches_[i].loaded = true;
-        object->toManyCaches_[i].generation = state_->generation(entity.toManys()[i].destinationIndex);
+        ManagedObject::ToManyCache& cache = object->toManyCache(i);
+        cache.loaded = true;
+        cache.generation = state_->generation(entity.toManys()[i].destinationIndex);
     }
     object->inserted_ = true;
     state_->registerObject(object);
@@ -194,7 +195,7 @@ void ObjectContext::deleteObject(ManagedObject& object) {
         return;
     }
     if (!object.snapshot_) {
-        object.snapshot_ = std::make_unique<std::vector<Value>>(object.values_);
+        object.snapshot_ = std::make_unique<std::vector<Value>>(object.values_.dense(entity.slotCount()));
     }
     state_->objectBecameClean(object);
     pending.deleted.insert(&object);
@@ -222,10 +223,8 @@ std::shared_ptr<ManagedObject> ObjectContext::registeredObject(const ObjectID& i
 std::vector<std::shared_ptr<ManagedObject>> ObjectContext::registeredObjects() const {
     state_->assertOnQueue();
     std::vector<std::shared_ptr<ManagedObject>> all;
-    for (const auto& objects : state_->registry) {
-        for (const auto& [key, object] : objects) {
-            all.push_back(object);
-        }
+    for (const IdentityTable& objects : state_->registry) {
+        all.insert(all.end(), objects.begin(), objects.end());
     }
     return all;
 }
@@ -237,8 +236,8 @@ bool ObjectContext::hasChanges() const {
 
 namespace {
 
-std::vector<std::shared_ptr<ManagedObject>> collect(
-    const ObjectContextState& state, std::unordered_set<ManagedObject*> ObjectContextState::Pending::*set) {
+std::vector<std::shared_ptr<ManagedObject>> collect(const ObjectContextState& state,
+                                                    PointerSet<ManagedObject> ObjectContextState::Pending::*set) {
     std::vector<std::shared_ptr<ManagedObject>> objects;
     for (const auto& pending : state.pending) {
         for (ManagedObject* object : pending.*set) {
@@ -285,7 +284,7 @@ void ObjectContext::save() {
     }
     processPendingChanges();
     state_->willSaveObservers.notify(*this);
-    using PendingSet = std::unordered_set<ManagedObject*> ObjectContextState::Pending::*;
+    using PendingSet = PointerSet<ManagedObject> ObjectContextState::Pending::*;
     for (const PendingSet set : {&ObjectContextState::Pending::inserted, &ObjectContextState::Pending::updated,
                                  &ObjectContextState::Pending::deleted}) {
         for (const auto& object : collect(*state_, set)) {
@@ -328,10 +327,10 @@ void ObjectContext::overwriteConflicts(const std::vector<SaveConflict>& conflict
             const Value& stored = (*conflict.storeValues)[slot];
             if (entity.isToOneSlot(slot) && !(object->values_[slot] == stored)) {
                 const Value old = object->values_[slot];
-                object->values_[slot] = stored;
+                object->values_.set(slot, stored);
                 state_->toOneChanged(*object, entity.toOneAt(slot), old, stored);
             } else {
-                object->values_[slot] = stored;
+                object->values_.set(slot, stored);
             }
         }
         object->snapshot_ = std::make_unique<std::vector<Value>>(*conflict.storeValues);
@@ -367,7 +366,7 @@ void ObjectContext::mergeChanges(const SaveNotification& notification) {
                 continue;
             }
             const Value old = object->values_[slot];
-            object->values_[slot] = value;
+            object->values_.set(slot, value);
             if (entity.isToOneSlot(slot)) {
                 state_->toOneChanged(*object, entity.toOneAt(slot), old, value);
             }
@@ -434,10 +433,10 @@ void ObjectContext::refresh(ManagedObject& object, bool mergeChanges) {
         }
         if (entity.isToOneSlot(slot) && !(object.values_[slot] == values[slot])) {
             const Value old = object.values_[slot];
-            object.values_[slot] = values[slot];
+            object.values_.set(slot, values[slot]);
             state_->toOneChanged(object, entity.toOneAt(slot), old, values[slot]);
         } else {
-            object.values_[slot] = values[slot];
+            object.values_.set(slot, values[slot]);
         }
     }
     object.rowVersion_ = version;
@@ -447,7 +446,7 @@ void ObjectContext::refresh(ManagedObject& object, bool mergeChanges) {
         }
         state_->unsaved[entity.index()].refile(object);
     } else {
-        object.dirty_.assign(object.dirty_.size());
+        object.dirty_.clear();
         object.dirtyCount_ = 0;
         object.snapshot_.reset();
         state_->objectBecameClean(object);

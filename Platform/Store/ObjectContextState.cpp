@@ -1,6 +1,8 @@
 #include "Platform/Store/ObjectContextState.hpp"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <utility>
 
 #include "Platform/Diagnostics/Fatal.hpp"
@@ -102,18 +104,18 @@ std::shared_ptr<ManagedObject> ObjectContextState::registered(const ObjectID& id
     if (id.isNull() || id.storeIdentifier() != store->identifier() || id.entityIndex() >= registry.size()) {
         return nullptr;
     }
-    const auto& objects = registry[id.entityIndex()];
-    auto found = objects.find(id.key());
-    if (found == objects.end() && id.isTemporaryID()) {
+    const IdentityTable& objects = registry[id.entityIndex()];
+    const auto* found = objects.find(static_cast<std::uint64_t>(id.key()));
+    if (found == nullptr && id.isTemporaryID()) {
         if (const auto permanent = store->permanentKey(id.key())) {
-            found = objects.find(*permanent);
+            found = objects.find(static_cast<std::uint64_t>(*permanent));
         }
     }
-    return found == objects.end() ? nullptr : found->second;
+    return found == nullptr ? nullptr : *found;
 }
 
 void ObjectContextState::registerObject(const std::shared_ptr<ManagedObject>& object) {
-    registry[object->id_.entityIndex()].emplace(object->id_.key(), object);
+    registry[object->id_.entityIndex()].insert(object);
 }
 
 void ObjectContextState::detach(ManagedObject& object) {
@@ -125,15 +127,13 @@ void ObjectContextState::detach(ManagedObject& object) {
     entityPending.deleted.erase(&object);
     object.context_ = nullptr;
     // Last: the registry may hold the last reference to the object.
-    registry[entity].erase(object.id_.key());
+    registry[entity].erase(static_cast<std::uint64_t>(object.id_.key()));
 }
 
 void ObjectContextState::detachAll() {
     std::vector<std::shared_ptr<ManagedObject>> all;
-    for (auto& objects : registry) {
-        for (auto& [key, object] : objects) {
-            all.push_back(object);
-        }
+    for (const IdentityTable& objects : registry) {
+        all.insert(all.end(), objects.begin(), objects.end());
     }
     for (const auto& object : all) {
         object->willTurnIntoFault();
@@ -184,9 +184,9 @@ std::shared_ptr<ManagedObject> ObjectContextState::load(const ObjectID& id) {
 std::shared_ptr<ManagedObject> ObjectContextState::materialize(const EntityDescription& entity,
                                                                const SqliteConnection::Statement& row) {
     const std::int64_t key = row.int64(0);
-    auto& objects = registry[entity.index()];
-    if (const auto found = objects.find(key); found != objects.end()) {
-        return found->second;
+    IdentityTable& objects = registry[entity.index()];
+    if (const auto* found = objects.find(static_cast<std::uint64_t>(key))) {
+        return *found;
     }
     std::shared_ptr<ManagedObject> object = entity.makeObject();
     object->entity_ = &entity;
@@ -194,21 +194,19 @@ std::shared_ptr<ManagedObject> ObjectContextState::materialize(const EntityDescr
     object->id_ = ObjectID(store->identifier(), entity.index(), key);
     object->rowVersion_ = row.int64(1);
     const std::size_t slots = entity.slotCount();
-    object->values_.resize(slots);
-    object->dirty_.assign(slots);
-    object->toManyCaches_.resize(entity.toManys().size());
     const std::size_t attributes = entity.attributes().size();
+    std::array<Value, kMaxSlots> values;  // gathered first: the object's array is made once, to size
     for (std::size_t slot = 0; slot < attributes; ++slot) {
         const int column = static_cast<int>(slot + 2);
         const Value& last = lastShared[entity.index()][slot];
         if (const std::string* text = last.text(); text != nullptr &&
                                                    entity.attributes()[slot].type == AttributeType::text &&
                                                    !row.isNull(column) && row.text(column) == *text) {
-            object->values_[slot] = last;  // read without making the text again
+            values[slot] = last;  // read without making the text again
             continue;
         }
-        object->values_[slot] = row.value(column, entity.attributes()[slot].type);
-        shareRepeated(entity.index(), slot, object->values_[slot]);
+        values[slot] = row.value(column, entity.attributes()[slot].type);
+        shareRepeated(entity.index(), slot, values[slot]);
     }
     for (std::size_t slot = attributes; slot < slots; ++slot) {
         const int column = static_cast<int>(slot + 2);
@@ -216,14 +214,15 @@ std::shared_ptr<ManagedObject> ObjectContextState::materialize(const EntityDescr
             const ObjectID target(store->identifier(), entity.toOneAt(slot).destinationIndex, row.int64(column));
             const Value& last = lastShared[entity.index()][slot];
             if (const ObjectID* lastTarget = last.objectID(); lastTarget != nullptr && *lastTarget == target) {
-                object->values_[slot] = last;
+                values[slot] = last;
             } else {
-                object->values_[slot] = target;
-                shareRepeated(entity.index(), slot, object->values_[slot]);
+                values[slot] = target;
+                shareRepeated(entity.index(), slot, values[slot]);
             }
         }
     }
-    objects.emplace(key, object);
+    object->values_.assign(std::span<Value>(values.data(), slots));
+    objects.insert(object);
     object->awakeFromFetch();
     return object;
 }
@@ -259,7 +258,7 @@ void ObjectContextState::objectBecameDirty(ManagedObject& object) {
         return;  // pending as a delete: its values are no longer told
     }
     // An inserted object is pending as an insert already, but its changes are still told.
-    if (!object.inserted_ && pending[object.id_.entityIndex()].updated.insert(&object).second) {
+    if (!object.inserted_ && pending[object.id_.entityIndex()].updated.insert(&object)) {
         unsaved[object.id_.entityIndex()].add(object);
     }
     objectChanged(object);
@@ -328,14 +327,17 @@ void ObjectContextState::toOneChanged(ManagedObject& object, const RelationshipD
         if (!owner) {
             return;
         }
+        if (!owner->toManyCaches_) {
+            return;  // none of its to-manys was loaded
+        }
         ManagedObject::ToManyCache& cache = owner->toManyCaches_[relationship.inverseSlot];
         if (!cache.loaded || cache.generation != generations[object.id_.entityIndex()]) {
             return;
         }
         if (add) {
-            cache.add(object.id_);
+            cache.add(object.id_.key());
         } else {
-            cache.remove(object.id_);
+            cache.remove(object.id_.key());
         }
     };
     adjust(oldTarget, false);

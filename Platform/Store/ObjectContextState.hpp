@@ -6,12 +6,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "Platform/Store/ContextNotification.hpp"
 #include "Platform/Store/ObjectContext.hpp"
+#include "Platform/Store/OpenTable.hpp"
 #include "Platform/Store/SqliteConnection.hpp"
 #include "Platform/Store/UnsavedIndex.hpp"
 #include "Platform/Threading/ObserverList.hpp"
@@ -21,14 +20,23 @@ namespace plimo {
 class DispatchQueue;
 class PersistentStore;
 
+// The identity map of one entity: its registered objects by row key (a temporary
+// key until the object's first save).
+struct ObjectRowKey {
+    std::uint64_t operator()(const std::shared_ptr<ManagedObject>& object) const {
+        return static_cast<std::uint64_t>(object->objectID().key());
+    }
+};
+using IdentityTable = OpenTable<std::shared_ptr<ManagedObject>, ObjectRowKey>;
+
 class ObjectContextState {
 public:
     // The objects of one entity with unsaved changes. Every one is registered, so
     // plain pointers stay valid while they are listed here.
     struct Pending {
-        std::unordered_set<ManagedObject*> inserted;
-        std::unordered_set<ManagedObject*> updated;
-        std::unordered_set<ManagedObject*> deleted;
+        PointerSet<ManagedObject> inserted;
+        PointerSet<ManagedObject> updated;
+        PointerSet<ManagedObject> deleted;
         bool empty() const { return inserted.empty() && updated.empty() && deleted.empty(); }
     };
 
@@ -104,8 +112,8 @@ public:
     SqliteConnection& db();
     std::unique_ptr<SqliteConnection> connection;  // through db()
 
-    std::vector<std::unordered_map<std::int64_t, std::shared_ptr<ManagedObject>>> registry;  // by entity
-    std::vector<Pending> pending;                                                            // by entity
+    std::vector<IdentityTable> registry;  // by entity
+    std::vector<Pending> pending;         // by entity
     // By entity: the inserted and changed objects of `pending` by their key values.
     std::vector<UnsavedIndex> unsaved;
     std::vector<std::uint64_t> generations;      // by entity: bumped when cached to-manys onto it may be stale

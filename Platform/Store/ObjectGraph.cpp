@@ -10,11 +10,6 @@ constexpr std::size_t npos = static_cast<std::size_t>(-1);
 // Below this many members a search of the list is cheaper than an index.
 constexpr std::size_t kIndexedLinks = 16;
 
-const Value& nullValue() {
-    static const Value null;
-    return null;
-}
-
 const std::vector<GraphObject*>& noObjects() {
     static const std::vector<GraphObject*> none;
     return none;
@@ -127,7 +122,7 @@ void GraphObject::checkWritable() const {
 
 const Value& GraphObject::value(std::string_view key) const {
     const std::size_t index = attributeIndex(key);
-    return index == npos ? nullValue() : values_[index];
+    return index == npos ? Value::null() : values_[index];
 }
 
 void GraphObject::set(std::string_view key, Value value) {

@@ -10,27 +10,36 @@ void ObservableManagedObject::addObserver(const std::shared_ptr<ManagedObjectObs
         return;
     }
     std::set<std::string> watched(keys.begin(), keys.end());
-    for (Entry& entry : observers_) {
+    if (!observers_) {
+        observers_ = std::make_unique<std::vector<Entry>>();
+    }
+    for (Entry& entry : *observers_) {
         if (entry.identity == observer.get() && !entry.observer.expired()) {
             entry.keys = std::move(watched);
             return;
         }
     }
     // An expired entry may carry the address of a new observer: drop the dead first.
-    std::erase_if(observers_, [](const Entry& entry) { return entry.observer.expired(); });
-    observers_.push_back({observer.get(), observer, std::move(watched)});
+    std::erase_if(*observers_, [](const Entry& entry) { return entry.observer.expired(); });
+    observers_->push_back({observer.get(), observer, std::move(watched)});
 }
 
 void ObservableManagedObject::removeObserver(const ManagedObjectObserver& observer) {
-    std::erase_if(observers_, [&](const Entry& entry) { return entry.identity == &observer; });
+    if (!observers_) {
+        return;
+    }
+    std::erase_if(*observers_, [&](const Entry& entry) { return entry.identity == &observer; });
 }
 
-void ObservableManagedObject::removeObservers() { observers_.clear(); }
+void ObservableManagedObject::removeObservers() { observers_.reset(); }
 
 void ObservableManagedObject::notifyObservers(const ChangedValues& changes) {
     // Collect first: an observer may register or remove observers while it is told.
+    if (!observers_) {
+        return;
+    }
     std::vector<std::shared_ptr<ManagedObjectObserver>> concerned;
-    for (const Entry& entry : observers_) {
+    for (const Entry& entry : *observers_) {
         const auto observer = entry.observer.lock();
         if (!observer) {
             continue;
@@ -41,14 +50,17 @@ void ObservableManagedObject::notifyObservers(const ChangedValues& changes) {
             concerned.push_back(observer);
         }
     }
-    std::erase_if(observers_, [](const Entry& entry) { return entry.observer.expired(); });
+    std::erase_if(*observers_, [](const Entry& entry) { return entry.observer.expired(); });
     for (const auto& observer : concerned) {
         observer->observedObject(*this, changes);
     }
 }
 
 std::size_t ObservableManagedObject::observerCount() const {
-    return static_cast<std::size_t>(std::count_if(observers_.begin(), observers_.end(),
+    if (!observers_) {
+        return 0;
+    }
+    return static_cast<std::size_t>(std::count_if(observers_->begin(), observers_->end(),
                                                   [](const Entry& entry) { return !entry.observer.expired(); }));
 }
 

@@ -48,7 +48,8 @@ private:
         std::weak_ptr<ManagedObjectObserver> observer;
         std::set<std::string> keys;
     };
-    std::vector<Entry> observers_;
+    // Made at the first registration: most objects are never watched.
+    std::unique_ptr<std::vector<Entry>> observers_;
 };
 
 }  // namespace plimo

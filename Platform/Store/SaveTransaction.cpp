@@ -12,10 +12,10 @@
 namespace plimo {
 namespace {
 
-std::string dirtyKey(const SlotFlags& dirty) {
+std::string dirtyKey(const SlotFlags& dirty, std::size_t slots) {
     std::string key;
-    key.reserve(dirty.size());
-    for (std::size_t slot = 0; slot < dirty.size(); ++slot) {
+    key.reserve(slots);
+    for (std::size_t slot = 0; slot < slots; ++slot) {
         key += dirty[slot] ? '1' : '0';
     }
     return key;
@@ -151,11 +151,11 @@ void SaveTransaction::writeUpdates() {
     for (ManagedObject* object : updated_) {
         const EntityDescription& entity = object->entity();
         const SlotFlags& dirty = object->dirty_;
-        const std::string key = std::to_string(entity.index()) + ":" + dirtyKey(dirty);
+        const std::string key = std::to_string(entity.index()) + ":" + dirtyKey(dirty, entity.slotCount());
         auto found = updateSql.find(key);
         if (found == updateSql.end()) {
             std::string sql = "UPDATE " + store_.sql(entity.index()).table + " SET ";
-            for (std::size_t slot = 0; slot < dirty.size(); ++slot) {
+            for (std::size_t slot = 0; slot < entity.slotCount(); ++slot) {
                 if (dirty[slot]) {
                     sql += store_.sql(entity.index()).columns[slot] + " = ?, ";
                 }
@@ -165,7 +165,7 @@ void SaveTransaction::writeUpdates() {
         }
         auto statement = db_.prepare(found->second);
         int index = 1;
-        for (std::size_t slot = 0; slot < dirty.size(); ++slot) {
+        for (std::size_t slot = 0; slot < entity.slotCount(); ++slot) {
             if (dirty[slot]) {
                 bindSlot(statement, index++, *object, slot);
             }
@@ -201,7 +201,7 @@ SaveConflict SaveTransaction::conflictFor(ManagedObject& object) {
     SaveConflict conflict;
     conflict.object = object.shared_from_this();
     conflict.cachedVersion = object.rowVersion_;
-    conflict.cachedSnapshot = object.snapshot_ ? *object.snapshot_ : object.values_;
+    conflict.cachedSnapshot = object.snapshot_ ? *object.snapshot_ : object.values_.dense(object.entity().slotCount());
     std::vector<Value> values;
     std::int64_t version = 0;
     if (state_.readRow(object, values, version)) {
@@ -247,12 +247,12 @@ void SaveTransaction::adoptPermanentIDs(SaveNotification& notification) {
     for (ManagedObject* object : inserted_) {
         const std::uint32_t entity = object->objectID().entityIndex();
         const std::int64_t key = permanentKeys_.at(object->objectID().key());
+        // Out under the temporary key, in under the permanent one: the table reads
+        // an object's key from its ID.
         auto owned = object->shared_from_this();
-        // Re-key the identity map entry in place, without a new allocation per object.
-        auto entry = state_.registry[entity].extract(object->objectID().key());
-        entry.key() = key;
-        state_.registry[entity].insert(std::move(entry));
+        state_.registry[entity].erase(static_cast<std::uint64_t>(object->objectID().key()));
         object->id_ = ObjectID(store_.identifier(), entity, key);
+        state_.registry[entity].insert(owned);
         object->rowVersion_ = 1;
         object->inserted_ = false;
         notification.inserted.push_back(object->id_);
@@ -264,7 +264,7 @@ void SaveTransaction::recordChanges(SaveNotification& notification) {
     for (ManagedObject* object : updated_) {
         SavedChange change;
         change.objectID = object->id_;
-        for (std::size_t slot = 0; slot < object->dirty_.size(); ++slot) {
+        for (std::size_t slot = 0; slot < object->entity().slotCount(); ++slot) {
             if (object->dirty_[slot]) {
                 change.changes.emplace(object->entity().slotName(slot), permanent(object->values_[slot]));
             }
@@ -284,11 +284,13 @@ void SaveTransaction::rewriteTemporaryReferences() {
     if (permanentKeys_.empty()) {
         return;
     }
-    for (auto& objects : state_.registry) {
-        for (auto& [key, object] : objects) {
+    for (const IdentityTable& objects : state_.registry) {
+        for (const auto& object : objects) {
             const EntityDescription& entity = object->entity();
             for (std::size_t slot = entity.attributes().size(); slot < entity.slotCount(); ++slot) {
-                object->values_[slot] = permanent(object->values_[slot]);
+                if (const ObjectID* id = object->values_[slot].objectID(); id != nullptr && id->isTemporaryID()) {
+                    object->values_.set(slot, permanent(object->values_[slot]));
+                }
                 if (object->snapshot_) {
                     (*object->snapshot_)[slot] = permanent((*object->snapshot_)[slot]);
                 }
@@ -302,7 +304,7 @@ void SaveTransaction::rewriteTemporaryReferences() {
 
 void SaveTransaction::clearChanges() {
     for (const auto& object : saved_) {
-        object->dirty_.assign(object->dirty_.size());
+        object->dirty_.clear();
         object->dirtyCount_ = 0;
         object->snapshot_.reset();
     }

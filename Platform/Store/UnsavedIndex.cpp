@@ -115,14 +115,14 @@ void UnsavedIndex::unfile(ManagedObject& object, std::size_t list) {
 }
 
 void UnsavedIndex::fileNew(ManagedObject& object, std::size_t list) {
-    if (object.indexPlaces_.empty()) {
-        object.indexPlaces_.resize(keyLists_.size());
+    if (!object.indexPlaces_) {
+        object.indexPlaces_ = std::make_unique<ManagedObject::IndexPlace[]>(keyLists_.size());
     }
     file(object, list, hashOf(object, list));
 }
 
 void UnsavedIndex::add(ManagedObject& object) {
-    if (activeLists_ == 0 || !object.indexPlaces_.empty()) {
+    if (activeLists_ == 0 || object.indexPlaces_ != nullptr) {
         return;
     }
     for (std::uint32_t lists = activeLists_; lists != 0; lists &= lists - 1) {
@@ -131,17 +131,17 @@ void UnsavedIndex::add(ManagedObject& object) {
 }
 
 void UnsavedIndex::remove(ManagedObject& object) {
-    if (object.indexPlaces_.empty()) {
+    if (!object.indexPlaces_) {
         return;
     }
     for (std::uint32_t lists = activeLists_; lists != 0; lists &= lists - 1) {
         unfile(object, static_cast<std::size_t>(std::countr_zero(lists)));
     }
-    object.indexPlaces_ = {};
+    object.indexPlaces_.reset();
 }
 
 void UnsavedIndex::slotChanged(ManagedObject& object, std::size_t slot) {
-    if (object.indexPlaces_.empty() || slot >= listsOfSlot_.size()) {
+    if (!object.indexPlaces_ || slot >= listsOfSlot_.size()) {
         return;
     }
     for (std::uint32_t lists = listsOfSlot_[slot] & activeLists_; lists != 0; lists &= lists - 1) {
@@ -155,7 +155,7 @@ void UnsavedIndex::slotChanged(ManagedObject& object, std::size_t slot) {
 }
 
 void UnsavedIndex::refile(ManagedObject& object) {
-    if (object.indexPlaces_.empty()) {
+    if (!object.indexPlaces_) {
         return;
     }
     for (std::uint32_t lists = activeLists_; lists != 0; lists &= lists - 1) {
@@ -175,7 +175,7 @@ void UnsavedIndex::clear() {
     // Every filed object is in every kept list.
     for (auto& [hash, bucket] : buckets_[static_cast<std::size_t>(std::countr_zero(activeLists_))]) {
         for (ManagedObject* object : bucket) {
-            object->indexPlaces_ = {};
+            object->indexPlaces_.reset();
         }
     }
     for (auto& lists : buckets_) {

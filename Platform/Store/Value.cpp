@@ -114,6 +114,11 @@ std::weak_ordering compareForSort(const Value& a, const Value& b) {
     return std::weak_ordering::equivalent;
 }
 
+const Value& Value::null() {
+    static const Value none;
+    return none;
+}
+
 std::string Value::description() const {
     switch (kind()) {
     case Kind::null: return "null";

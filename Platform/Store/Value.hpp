@@ -150,6 +150,10 @@ public:
     // A short readable form for logs and test messages ("null", "42", "\"text\"").
     std::string description() const;
 
+    // One null value for the whole program, for readers that hand out a reference to
+    // a value they do not hold.
+    static const Value& null();
+
 private:
     template <typename T>
     const T* boxed() const {

@@ -214,8 +214,16 @@ std::shared_ptr<Item> Item::duplicate(const std::shared_ptr<Section>& section) c
 
 void Item::trackUsage() { setValue("lastUsed", localNow()); }
 
-void Item::willTurnIntoFault() { attributedString_.reset(); }
+void Item::willTurnIntoFault() {
+    if (text_) {
+        text_->attributedString.reset();
+    }
+}
 
-void Item::awakeFromFetch() { editingContent_.reset(); }
+void Item::awakeFromFetch() {
+    if (text_) {
+        text_->editingContent.reset();
+    }
+}
 
 }  // namespace plimo

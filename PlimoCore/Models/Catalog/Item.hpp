@@ -307,8 +307,15 @@ private:
     static std::shared_ptr<Item> placeTextItem(const std::optional<std::string>& text, Section& section,
                                                const std::shared_ptr<Item>& before, ItemType type);
 
-    std::optional<StyledText> attributedString_;
-    std::optional<std::string> editingContent_;
+    // The text being edited and the formatted text shown, which few items ever have:
+    // made at the first use, so that the many others carry one empty pointer.
+    struct TextState {
+        std::optional<StyledText> attributedString;
+        std::optional<std::string> editingContent;
+    };
+    TextState& textState();
+
+    std::unique_ptr<TextState> text_;
 };
 
 }  // namespace plimo

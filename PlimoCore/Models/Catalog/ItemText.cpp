@@ -130,9 +130,16 @@ StyledText::Attributes Item::textAttributes() const {
     return attributes;
 }
 
+Item::TextState& Item::textState() {
+    if (!text_) {
+        text_ = std::make_unique<TextState>();
+    }
+    return *text_;
+}
+
 std::string Item::displayText() const {
-    if (editingContent_) {
-        return *editingContent_;
+    if (text_ && text_->editingContent) {
+        return *text_->editingContent;
     }
     if (const auto text = currentContent()) {
         return *text;
@@ -141,23 +148,24 @@ std::string Item::displayText() const {
 }
 
 const StyledText& Item::attributedString() {
-    if (!attributedString_) {
+    TextState& state = textState();
+    if (!state.attributedString) {
         if (itemType() == ItemType::inlineNote) {
             StyledText text = renderInlineNoteMarkdown(displayText(), textAttributes());
             addLinkAttributes(text);
-            attributedString_ = std::move(text);
+            state.attributedString = std::move(text);
         } else {
-            attributedString_ = StyledText(displayText(), textAttributes());
+            state.attributedString = StyledText(displayText(), textAttributes());
         }
     }
-    return *attributedString_;
+    return *state.attributedString;
 }
 
 StyledText Item::rawAttributedString() const { return StyledText(displayText(), textAttributes()); }
 
 std::optional<std::string> Item::currentContent() const {
-    if (editingContent_) {
-        return editingContent_;
+    if (text_ && text_->editingContent) {
+        return text_->editingContent;
     }
     const std::optional<std::string> stored = content();
     if (!stored) {
@@ -168,16 +176,20 @@ std::optional<std::string> Item::currentContent() const {
 }
 
 void Item::setEditingContent(std::optional<std::string> text) {
-    attributedString_.reset();
-    editingContent_ = std::move(text);
+    if (!text && !text_) {
+        return;  // nothing edited and nothing formatted yet
+    }
+    TextState& state = textState();
+    state.attributedString.reset();
+    state.editingContent = std::move(text);
 }
 
 bool Item::commitEditingContent() {
-    if (!editingContent_) {
+    if (!text_ || !text_->editingContent) {
         return false;
     }
-    const std::string typed = std::move(*editingContent_);
-    editingContent_.reset();
+    const std::string typed = std::move(*text_->editingContent);
+    text_->editingContent.reset();
     const std::string_view trimmed = trimmingWhitespaceAndNewlines(typed);
     if (trimmed.empty()) {
         moveToTrash();
@@ -191,7 +203,7 @@ bool Item::commitEditingContent() {
     if (result == typed) {
         return false;
     }
-    attributedString_.reset();
+    text_->attributedString.reset();
     return true;
 }
 

@@ -127,6 +127,89 @@ TEST_F(ObjectContextTest, RepeatedTextsAndTargetsAreHeldOnceAndStayEachObjectsOw
     EXPECT_EQ(read[0]->object("section")->string("name"), "Shelf");
 }
 
+// Every slot of `object` as "name=value", in slot order, in one line.
+std::string slots(const ManagedObject& object) {
+    std::string all;
+    for (std::size_t slot = 0; slot < object.entity().slotCount(); ++slot) {
+        const Value& value = object.valueAt(slot);
+        all += (all.empty() ? "" : " ") + object.entity().slotName(slot) + "=" +
+               (value.objectID() != nullptr ? std::string("object") : value.description());
+    }
+    return all;
+}
+
+// An object holds only the slots that have a value: emptied, refilled and defaulted
+// slots read, save, refresh and read back exactly as set, a defaulted attribute set
+// to null stays null, and a cleared optional stays absent rather than 0.
+TEST_F(ObjectContextTest, EmptiedAndRefilledSlotsReadAndSaveAsSet) {
+    auto shelf = section("Shelf");
+    auto object = insert(*context, "Item",
+                         {{"media", StringMap{{"k", "v"}}},
+                          {"id", "A"},
+                          {"name", "first"},
+                          {"optionalCount", 3},
+                          {"score", 0.5},
+                          {"flag", true},
+                          {"createdAt", dateFromMicroseconds(5)}});
+    object->setObject("section", shelf);
+    object->setValue("count", Value());   // the default 0 gone
+    object->setValue("name", Value());    // set, then emptied
+    object->setValue("score", Value());   // between two emptied neighbours
+    object->setValue("name", "second");   // refilled
+    object->setValue("status", Value());  // the default "active" gone
+    const std::string expected =
+        "id=\"A\" name=\"second\" status=null displayOrder=0.000000 count=null optionalCount=3 score=null flag=true "
+        "createdAt=date(5us) data=null media=map(1) section=object asset=null";
+    EXPECT_EQ(slots(*object), expected);
+    context->save();
+    EXPECT_EQ(slots(*object), expected);
+
+    object->setValue("optionalCount", Value());
+    object->setValue("score", 1.5);
+    object->setValue("asset", Value());  // already empty: no change
+    EXPECT_EQ(object->changedValues(), (ChangedValues{{"optionalCount", Value()}, {"score", Value(1.5)}}));
+    context->refresh(*object, false);
+    EXPECT_EQ(slots(*object), expected);
+    EXPECT_EQ(slots(*makeContext()->existingObject(object->objectID())), expected);
+}
+
+// Thousands of objects come and go in one context, before and after their save:
+// each is found by its temporary and its permanent ID, and a deleted one by neither.
+TEST_F(ObjectContextTest, ManyInsertedAndDeletedObjectsAreEachFoundByTheirIDs) {
+    constexpr int kCount = 3'000;
+    std::vector<std::shared_ptr<ManagedObject>> objects;
+    std::vector<ObjectID> temporary;
+    for (int i = 0; i < kCount; ++i) {
+        objects.push_back(item(std::to_string(i)));
+        temporary.push_back(objects.back()->objectID());
+    }
+    for (int i = 0; i < kCount; i += 3) {
+        context->deleteObject(*objects[static_cast<std::size_t>(i)]);  // unsaved: gone at once
+    }
+    context->save();
+    for (int i = 1; i < kCount; i += 3) {
+        context->deleteObject(*objects[static_cast<std::size_t>(i)]);  // saved: gone with the next save
+    }
+    context->save();
+    std::size_t kept = 0;
+    for (int i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(i);
+        const auto& object = objects[static_cast<std::size_t>(i)];
+        if (i % 3 != 2) {
+            EXPECT_EQ(context->registeredObject(temporary[static_cast<std::size_t>(i)]), nullptr);
+            EXPECT_EQ(object->managedObjectContext(), nullptr);
+            continue;
+        }
+        ++kept;
+        EXPECT_EQ(context->registeredObject(temporary[static_cast<std::size_t>(i)]), object);
+        EXPECT_EQ(context->existingObject(object->objectID()), object);
+        EXPECT_EQ(object->string("name"), std::to_string(i));
+    }
+    EXPECT_EQ(context->registeredObjects().size(), kept);
+    EXPECT_EQ(context->count(FetchRequest("Item")), kept);
+    EXPECT_EQ(makeContext()->fetch(FetchRequest("Item")).size(), kept);
+}
+
 TEST_F(ObjectContextTest, IDsOfAnotherStoreAreRefused) {
     auto object = item("one");
     context->save();

@@ -87,6 +87,62 @@ TEST(StoreConcurrency, ContextsSavingAtOnceLoseNothing) {
     EXPECT_EQ(keys.size(), 150U);
 }
 
+// Writers insert and delete many objects at once, each in its own context, before
+// and after their saves, while the main context merges every save: each context
+// holds exactly the objects that remain, and all agree on the rows.
+TEST(StoreConcurrency, ContextsInsertingAndDeletingAtOnceAgreeOnWhatRemains) {
+    TempDir folder;
+    auto store = PersistentStore::open(storeTestModel(), folder / "store.sqlite");
+    auto main = ObjectContext::make(store, Concurrency::mainQueue);
+    std::atomic<int> merged{0};
+    std::vector<std::shared_ptr<ObjectContext>> writers;
+    std::vector<ObservationToken> tokens;
+    for (int i = 0; i < 3; ++i) {
+        writers.push_back(ObjectContext::make(store, Concurrency::privateQueue, "StoreConcurrencyWriter"));
+        tokens.push_back(writers.back()->onDidSave(
+            [&merged, weakMain = std::weak_ptr<ObjectContext>(main)](const SaveNotification& saved) {
+                if (auto target = weakMain.lock()) {
+                    target->perform([target, saved, &merged] {
+                        target->mergeChanges(saved);
+                        ++merged;
+                    });
+                }
+            }));
+    }
+    constexpr int kMade = 400;
+    for (auto& writer : writers) {
+        writer->perform([writer] {
+            std::vector<std::shared_ptr<ManagedObject>> made;
+            for (int i = 0; i < kMade; ++i) {
+                made.push_back(writer->insertNewObject("Item"));
+                made.back()->setValue("count", i);
+            }
+            for (int i = 0; i < kMade; i += 2) {
+                writer->deleteObject(*made[static_cast<std::size_t>(i)]);  // unsaved: gone at once
+            }
+            writer->save();
+            for (int i = 1; i < kMade; i += 4) {
+                writer->deleteObject(*made[static_cast<std::size_t>(i)]);  // saved: gone with the next save
+            }
+            writer->save();
+        });
+    }
+    for (auto& writer : writers) {
+        writer->performAndWait([] {});  // its block has run
+    }
+    const std::size_t remaining = kMade / 4;  // per writer
+    for (auto& writer : writers) {
+        writer->performAndWait([&] {
+            EXPECT_EQ(writer->registeredObjects().size(), remaining);
+            EXPECT_EQ(writer->count(FetchRequest("Item")), remaining * writers.size());
+        });
+    }
+    ASSERT_TRUE(
+        drainMainQueueUntil([&] { return merged == 2 * static_cast<int>(writers.size()); }, std::chrono::seconds(30)));
+    EXPECT_EQ(main->fetch(FetchRequest("Item")).size(), remaining * writers.size());
+    EXPECT_EQ(main->registeredObjects().size(), remaining * writers.size());
+}
+
 // A private context opens its connection at its first block. When that fails (the
 // store's folder moved away meanwhile), the read fails with the store's error and the
 // context is left as it was: once the folder is back, it reads and saves.
