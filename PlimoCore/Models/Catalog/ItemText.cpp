@@ -155,6 +155,14 @@ const StyledText& Item::attributedString() {
 
 StyledText Item::rawAttributedString() const { return StyledText(displayText(), textAttributes()); }
 
+void Item::setContent(const std::optional<std::string>& text) {
+    if (content() == text) {
+        return;  // the display text still shows it
+    }
+    attributedString_.reset();
+    setOptional("content", text);
+}
+
 std::optional<std::string> Item::currentContent() const {
     if (editingContent_) {
         return editingContent_;
