@@ -216,6 +216,7 @@ TEST_F(NoteGrid, ANoteAtRestShowsItsEmphasisInItalics) {
 // at rest formatted from the new Markdown, not from the text it replaced.
 TEST_F(NoteGrid, ANoteAtRestShowsContentChangedOutsideEditing) {
     std::shared_ptr<Item> note = textItem("note", ItemType::inlineNote, "Use the *old* mark");
+    main().save();
     show({note});
     ASSERT_NE(cell(0).textDocument(), nullptr);
     EXPECT_EQ(cell(0).textDocument()->toPlainText(), QStringLiteral("Use the old mark"));
