@@ -8,7 +8,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -31,6 +30,7 @@
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
 #include "PlimoApp/PUIKit/KeyCommand.hpp"
+#include "PlimoApp/PUIKit/RoundedFill.hpp"
 #include "PlimoApp/PUIKit/ThemeManager.hpp"
 #include "PlimoApp/UI/CollectionViewCells/CellObjectWatch.hpp"
 #include "PlimoApp/UI/CollectionViewCells/CellText.hpp"
@@ -457,10 +457,8 @@ void InlineNoteCell::setSelected(bool selected, bool animated) {
 void InlineNoteCell::paint(QPainter& painter) {
     const QRect content = contentRect();
     painter.save();
+    fillRoundedRect(painter, QRectF(content), kNoteCornerRadius, cellWhite(editMode_ ? kEditBackgroundWhite : 1));
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(content), kNoteCornerRadius, kNoteCornerRadius);
-    painter.fillPath(shape, cellWhite(editMode_ ? kEditBackgroundWhite : 1));
     if (!editing_ && document_) {
         paintCellText(painter, *document_, QRectF(textRect()), kNoteTextWhite);
     }

@@ -22,6 +22,7 @@
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
 #include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ActionMenuItem.hpp"
+#include "PlimoApp/PUIKit/RoundedFill.hpp"
 #include "PlimoApp/PUIKit/ThemeManager.hpp"
 #include "PlimoApp/PUIKit/Toast.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
@@ -357,9 +358,13 @@ void TextStyleCell::drawCard(QPainter& painter) {
         const double half = kSelectionWidth / 2.0;
         painter.drawRoundedRect(outer.adjusted(half, half, -half, -half), kStyleCardRadius, kStyleCardRadius);
     }
+    // The fill first and the border over it: the pixels of one rounded rectangle
+    // with both, but the fill skips the antialiased path where it can.
+    const QRectF card = content.adjusted(0.5, 0.5, -0.5, -0.5);
+    fillRoundedRect(painter, card, kStyleCardRadius, cellWhite(kStyleCardBackground));
     painter.setPen(QPen(cellWhite(kStyleCardBorder), 1));
-    painter.setBrush(cellWhite(kStyleCardBackground));
-    painter.drawRoundedRect(content.adjusted(0.5, 0.5, -0.5, -0.5), kStyleCardRadius, kStyleCardRadius);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(card, kStyleCardRadius, kStyleCardRadius);
     if (!sample_) {
         return;
     }

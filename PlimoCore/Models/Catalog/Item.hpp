@@ -97,7 +97,9 @@ public:
     void setBackgroundColor(const std::optional<std::string>& color) { setOptional("backgroundColor", color); }
     // The text of a heading or an inline note (Markdown source for a note).
     std::optional<std::string> content() const { return optionalString("content"); }
-    void setContent(const std::optional<std::string>& text) { setOptional("content", text); }
+    // Stores `text`; a different text drops the display text built from the old one,
+    // whoever changes it (the service, a paste, a commit).
+    void setContent(const std::optional<std::string>& text);
     std::optional<Date> lastUsed() const { return dateValue("lastUsed"); }
 
     std::shared_ptr<KitVersion> version() const;
@@ -241,11 +243,12 @@ public:
     StyledText::Attributes textAttributes() const;
     // Word wrapping, everything else default; shared by all items.
     static const StyledText::ParagraphStyle& textParagraphStyle();
-    // The display text, built once and kept until the text being edited changes or
-    // the object turns into a fault: the text being edited, else the trimmed content,
-    // else a placeholder ("Header" for a heading, "Add text here..." otherwise). An
-    // inline note's text is read as Markdown (lists, rules, bold, labelled links) with
-    // its web and mail links marked; other items' text is plain.
+    // The display text, built once and kept until the text being edited or the
+    // content changes, or the object turns into a fault: the text being edited, else
+    // the trimmed content, else a placeholder ("Header" for a heading, "Add text
+    // here..." otherwise). An inline note's text is read as Markdown (lists, rules,
+    // bold, labelled links) with its web and mail links marked; other items' text is
+    // plain.
     const StyledText& attributedString();
     // The same text unformatted (a note's Markdown source), never kept.
     StyledText rawAttributedString() const;

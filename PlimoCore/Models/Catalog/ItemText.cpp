@@ -163,6 +163,14 @@ const StyledText& Item::attributedString() {
 
 StyledText Item::rawAttributedString() const { return StyledText(displayText(), textAttributes()); }
 
+void Item::setContent(const std::optional<std::string>& text) {
+    if (content() == text) {
+        return;  // the display text still shows it
+    }
+    attributedString_.reset();
+    setOptional("content", text);
+}
+
 std::optional<std::string> Item::currentContent() const {
     if (text_ && text_->editingContent) {
         return text_->editingContent;

@@ -212,6 +212,28 @@ TEST_F(NoteGrid, ANoteAtRestShowsItsEmphasisInItalics) {
     EXPECT_FALSE(formatOf(QStringLiteral("strokes")).fontItalic());
 }
 
+// Text changed outside editing (the service's record, a paste) reaches the cell
+// at rest formatted from the new Markdown, not from the text it replaced.
+TEST_F(NoteGrid, ANoteAtRestShowsContentChangedOutsideEditing) {
+    std::shared_ptr<Item> note = textItem("note", ItemType::inlineNote, "Use the *old* mark");
+    main().save();
+    show({note});
+    ASSERT_NE(cell(0).textDocument(), nullptr);
+    EXPECT_EQ(cell(0).textDocument()->toPlainText(), QStringLiteral("Use the old mark"));
+
+    note->setContent("Use the **new** mark");
+    main().processPendingChanges();
+    QCoreApplication::processEvents();
+    const QTextDocument* shown = cell(0).textDocument();
+    ASSERT_NE(shown, nullptr);
+    const QString plain = shown->toPlainText();
+    EXPECT_EQ(plain, QStringLiteral("Use the new mark"));
+    QTextCursor cursor(const_cast<QTextDocument*>(shown));
+    cursor.setPosition(static_cast<int>(plain.indexOf(QStringLiteral("new"))) + 1);
+    EXPECT_EQ(cursor.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_FALSE(cursor.charFormat().fontItalic());
+}
+
 TEST_F(NoteGrid, LaterHeadingsKeepABandThatOnlyClearsTheSelection) {
     show({textItem("first", ItemType::heading, "First"), textItem("second", ItemType::heading, "Second")});
     EXPECT_EQ(cell(0).contentRect().top(), 0);

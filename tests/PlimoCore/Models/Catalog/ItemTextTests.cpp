@@ -148,7 +148,42 @@ TEST_F(ItemTextTest, RawTextShowsTheSourceAndIsNeverKept) {
     EXPECT_EQ(note->attributedString().text(), "1. one\n2. two");
     note->setContent("changed");
     EXPECT_EQ(note->rawAttributedString().text(), "changed");
-    EXPECT_EQ(note->attributedString().text(), "1. one\n2. two");  // the server's change keeps the cache
+}
+
+// Content changed outside editing (the service's record, a paste) shows at once,
+// formatted from the new text.
+TEST_F(ItemTextTest, ChangedContentIsShownWithItsOwnFormatting) {
+    const auto boldRuns = [](const StyledText& text) {
+        std::vector<std::string> bold;
+        for (const auto& run : text.runs()) {
+            if (run.attributes.font && run.attributes.font->weight == StyledText::FontWeight::bold) {
+                bold.push_back(text.text().substr(run.range.location, run.range.length));
+            }
+        }
+        return bold;
+    };
+    auto note = makeItem(*draft, "N", ItemType::inlineNote);
+    note->setContent("Use the **old** mark");
+    EXPECT_EQ(note->attributedString().text(), "Use the old mark");
+    const StyledText* cached = &note->attributedString();
+    note->setContent("Use the **old** mark");
+    EXPECT_EQ(&note->attributedString(), cached) << "the same text keeps what was built";
+
+    note->update(nlohmann::json{{"uuid", "N"},
+                                {"version", 0},
+                                {"kit_uuid", "K1"},
+                                {"type", "inline_note"},
+                                {"status", "active"},
+                                {"date_updated", "2020-09-13 12:26:40.000000"},
+                                {"data", {{"content", "See *new* **marks**"}}}},
+                 true);
+    ASSERT_EQ(note->content(), "See *new* **marks**");
+    EXPECT_EQ(note->attributedString().text(), "See new marks");
+    EXPECT_EQ(boldRuns(note->attributedString()), std::vector<std::string>{"marks"});
+
+    note->setContent(std::nullopt);
+    EXPECT_EQ(note->attributedString().text(), "Add text here...");
+    EXPECT_TRUE(boldRuns(note->attributedString()).empty());
 }
 
 TEST_F(ItemTextTest, NotesLinkOnlyWebAndMailAddresses) {
