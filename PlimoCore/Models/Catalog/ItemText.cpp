@@ -167,7 +167,9 @@ void Item::setContent(const std::optional<std::string>& text) {
     if (content() == text) {
         return;  // the display text still shows it
     }
-    attributedString_.reset();
+    if (text_) {
+        text_->attributedString.reset();
+    }
     setOptional("content", text);
 }
 
