@@ -214,15 +214,12 @@ std::shared_ptr<Item> Item::duplicate(const std::shared_ptr<Section>& section) c
 
 void Item::trackUsage() { setValue("lastUsed", localNow()); }
 
+// The formatted text follows the stored values; the text being typed is the user's and
+// stays through a merge or refresh of them (a sync pull touching the item while a note is
+// typed), for commitEditingContent() to store over whatever was merged.
 void Item::willTurnIntoFault() {
     if (text_) {
         text_->attributedString.reset();
-    }
-}
-
-void Item::awakeFromFetch() {
-    if (text_) {
-        text_->editingContent.reset();
     }
 }
 

@@ -293,7 +293,6 @@ public:
 
 protected:
     void willTurnIntoFault() override;
-    void awakeFromFetch() override;
 
 private:
     void setOptional(std::string_view key, const std::optional<std::string>& value) {

@@ -1,3 +1,5 @@
+#include <chrono>
+
 #include <QMenu>
 #include <QStandardItemModel>
 #include <QTest>
@@ -6,6 +8,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Utilities/Browser.hpp"
 #include "PlimoApp/Extensions/SyncedLinks.hpp"
@@ -262,6 +265,30 @@ TEST_F(NoteGrid, ARowLeavingWhileEditedKeepsWhatWasTyped) {
     ASSERT_TRUE(shown.beginEditing(false));
     QTest::keyClicks(shown.editor(), QStringLiteral(" two"));
     show({textItem("other", ItemType::heading, "Other")});
+    EXPECT_EQ(page.ended, 1);
+    EXPECT_EQ(note->content(), std::optional<std::string>("Draft two"));
+}
+
+TEST_F(NoteGrid, TypingKeepsWhatASyncOfTheNoteLeavesAndCommitsAtEscape) {
+    std::shared_ptr<Item> note = textItem("note", ItemType::inlineNote, "Draft");
+    main().save();
+    show({note});
+    InlineNoteCell& shown = cell(0);
+    ASSERT_TRUE(shown.beginEditing(false));
+    QTest::keyClicks(shown.editor(), QStringLiteral(" two"));
+
+    // A sync pull marks the note synced between the last key and Escape.
+    const ObjectID id = note->objectID();
+    background().performAndWait([&] {
+        auto copy = background().existingObject(id);
+        ASSERT_TRUE(copy);
+        copy->setValue("lastSync", at(60));
+        EXPECT_EQ(stack->saveBackgroundContext(), std::nullopt);
+    });
+    ASSERT_TRUE(drainMainQueueUntil([&] { return note->lastSync().has_value(); }, std::chrono::seconds(30)));
+
+    // No key between the sync and Escape: the commit has only what was kept.
+    QTest::keyClick(shown.editor(), Qt::Key_Escape);
     EXPECT_EQ(page.ended, 1);
     EXPECT_EQ(note->content(), std::optional<std::string>("Draft two"));
 }

@@ -1,5 +1,8 @@
+#include <chrono>
+
 #include <gtest/gtest.h>
 
+#include "Platform/Dispatch/DispatchQueue.hpp"
 #include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Models/Catalog/InlineNoteMarkdown.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
@@ -120,6 +123,48 @@ TEST_F(ItemTextTest, CommittingTheTypedText) {
         EXPECT_EQ(item->hasUpdates(), c.marked);
         // A true result drops the display text built from what was typed.
         EXPECT_EQ(item->attributedString().text(), c.result ? *c.storedAfter : c.typed);
+    }
+}
+
+// A sync pull or another context's save may touch a note while it is being typed: the
+// merge into the main context must not lose what was typed, and the commit stores it
+// (over a content saved meanwhile).
+TEST_F(ItemTextTest, TypingSurvivesABackgroundSaveOfTheItem) {
+    struct Case {
+        const char* name;
+        const char* key;
+        Value value;
+    };
+    const Case cases[] = {
+        {"the last-sync date", "lastSync", Value(at(60))},
+        {"the display order", "displayOrder", Value(5.0)},
+        {"the content itself", "content", Value("Saved elsewhere")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto note = makeItem(*draft, c.name, ItemType::inlineNote);
+        note->setContent("Before");
+        main().save();
+        ASSERT_FALSE(note->hasChanges());
+        note->setEditingContent("Typed so far");
+        EXPECT_EQ(note->attributedString().text(), "Typed so far");
+
+        const ObjectID id = note->objectID();
+        background().performAndWait([&] {
+            auto copy = background().existingObject(id);
+            ASSERT_TRUE(copy);
+            copy->setValue(c.key, c.value);
+            EXPECT_EQ(stack->saveBackgroundContext(), std::nullopt);
+        });
+        ASSERT_TRUE(drainMainQueueUntil([&] { return note->value(c.key) == c.value; }, std::chrono::seconds(30)));
+
+        EXPECT_EQ(note->currentContent(), "Typed so far");
+        EXPECT_EQ(note->attributedString().text(), "Typed so far");
+        EXPECT_FALSE(note->commitEditingContent());
+        EXPECT_EQ(note->content(), "Typed so far");
+        main().save();
+        main().refresh(*note, false);
+        EXPECT_EQ(note->content(), "Typed so far");
     }
 }
 
