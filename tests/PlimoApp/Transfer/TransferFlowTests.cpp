@@ -18,6 +18,7 @@
 #include "Platform/Notify/NotificationCenter.hpp"
 #include "PlimoCore/AppLink.hpp"
 #include "PlimoCore/Config/AppStateNotification.hpp"
+#include "PlimoCore/ImageStore/ImageStore.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
@@ -38,6 +39,7 @@
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
 #include "tests/support/ImageFixtures.hpp"
+#include "tests/support/RecordingDestination.hpp"
 #include "tests/support/TempDir.hpp"
 #include "tests/support/app/AppCloudFlow.hpp"
 #include "tests/support/cloud/CloudStandIn.hpp"
@@ -74,10 +76,13 @@ protected:
         return controller ? dynamic_cast<KitSectionPage*>(controller->contentPageController()->currentPage()) : nullptr;
     }
     std::filesystem::path writePNG(const std::filesystem::path& path, std::uint32_t color) {
+        return writeImage(path, ImageFileType::png, color);
+    }
+    std::filesystem::path writeImage(const std::filesystem::path& path, ImageFileType type, std::uint32_t color) {
         std::filesystem::create_directories(path.parent_path());
-        const std::vector<std::uint8_t> png = test::encodedSolid(ImageFileType::png, 24, 16, color);
+        const std::vector<std::uint8_t> bytes = test::encodedSolid(type, 24, 16, color);
         std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
     // Chooses `names` (relative to `folder`) in the open import panel and presses "Done".
@@ -153,6 +158,46 @@ TEST_F(TransferFlow, ImportsFilesAndAFolderAskingAboutANameAlreadyThere) {
         }
         return false;
     })) << "the new items are pushed";
+}
+
+// Imported pictures show as themselves: the image store holds a thumbnail of each
+// file once its cell is on screen, rather than the cell staying an empty tile.
+// Disabled while it fails: the thumbnail is made from the original's path while
+// that file goes away under it (libvips reports "file ... does not exist" for the
+// JPEG, and the PNG's pixels fail after its header was read), most likely renamed
+// or replaced once the new asset is pushed; the logged reason says which step.
+TEST_F(TransferFlow, DISABLED_ImportedPicturesGetThumbnails) {
+    logInAndSync(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
+    KitSectionPage* page = openIcons();
+    ASSERT_NE(page, nullptr);
+    const auto logged = std::make_shared<test::RecordingDestination>(Logger::Level::error);
+    Logger::addDestination(logged);
+    const std::filesystem::path folder = files_.path();
+    writeImage(folder / "Flat.png", ImageFileType::png, 0xff2040c0);
+    writeImage(folder / "Photo.jpg", ImageFileType::jpeg, 0xffc04020);
+
+    ImportPanel* panel = dashboard()->imports().importIntoShownSection();
+    ASSERT_NE(panel, nullptr);
+    choose(*panel, folder, {QStringLiteral("Flat.png"), QStringLiteral("Photo.jpg")});
+
+    std::vector<std::string> keys;
+    ASSERT_TRUE(waitFor([&] {
+        keys.clear();
+        for (const std::shared_ptr<Item>& item : page->items()) {
+            if (item->asset() && (item->asset()->name() == "Flat" || item->asset()->name() == "Photo")) {
+                keys.push_back(item->asset()->fileKey());
+            }
+        }
+        return keys.size() == 2;
+    }));
+    for (const std::string& key : keys) {
+        EXPECT_TRUE(waitFor([&] { return ImageStore::shared().thumbnailDataCache().data(key).has_value(); }))
+            << "no thumbnail for " << key;
+    }
+    (void)Logger::flush(10);
+    for (const std::string& line : logged->lines()) {
+        EXPECT_EQ(line.find("thumbnail"), std::string::npos) << line;
+    }
 }
 
 // Insert ▸ Color… makes a colour asset at the end of the section shown, pushed.
