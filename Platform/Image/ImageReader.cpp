@@ -10,6 +10,9 @@
 #include <type_traits>
 #include <utility>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "Platform/Files/FileSystem.hpp"
 #include "Platform/Image/ExternalRenderer.hpp"
 #include "Platform/Image/ImageLimits.hpp"
@@ -288,8 +291,42 @@ std::optional<ImageHeader> readImageHeader(const ImageInput& input) {
     return readRasterHeader(input, *type, nullptr);
 }
 
-std::optional<Image> makeThumbnail(const ImageInput& input, int maxPixelSize, bool applyOrientation,
+namespace {
+
+// The file of a path input held open for the call: every step reads it again
+// through the descriptor's /proc name, so a file renamed or replaced meanwhile
+// (a new asset's original gets its new name once it is pushed) is still the one
+// read, from the first byte to the last.
+class PinnedFile {
+public:
+    explicit PinnedFile(const ImageInput& input) : input_(input) {
+        if (const auto* path = std::get_if<std::filesystem::path>(&input.source)) {
+            descriptor_ = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+            if (descriptor_ >= 0) {
+                input_ = ImageInput::file("/proc/self/fd/" + std::to_string(descriptor_));
+            }
+        }
+    }
+    ~PinnedFile() {
+        if (descriptor_ >= 0) {
+            ::close(descriptor_);
+        }
+    }
+    PinnedFile(const PinnedFile&) = delete;
+    PinnedFile& operator=(const PinnedFile&) = delete;
+    const ImageInput& input() const { return input_; }
+
+private:
+    ImageInput input_;
+    int descriptor_ = -1;
+};
+
+}  // namespace
+
+std::optional<Image> makeThumbnail(const ImageInput& original, int maxPixelSize, bool applyOrientation,
                                    std::string* failure) {
+    const PinnedFile pinned(original);
+    const ImageInput& input = pinned.input();
     if (maxPixelSize <= 0) {
         noteFailure(failure, "no size");
         return std::nullopt;

@@ -161,11 +161,12 @@ TEST_F(TransferFlow, ImportsFilesAndAFolderAskingAboutANameAlreadyThere) {
 }
 
 // Imported pictures show as themselves: the image store holds a thumbnail of each
-// file once its cell is on screen, rather than the cell staying an empty tile.
-// Disabled while it fails: the thumbnail is made from the original's path while
-// that file goes away under it (libvips reports "file ... does not exist" for the
-// JPEG, and the PNG's pixels fail after its header was read), most likely renamed
-// or replaced once the new asset is pushed; the logged reason says which step.
+// file once its cell is on screen, rather than the cell staying an empty tile, also
+// when the original gets its new name on being pushed while its thumbnail is made.
+// Disabled while it fails: the PNG gets its thumbnail, but the JPEG's often gets
+// none under either key and nothing is logged: the fetch finds no file under the
+// asset's old key once the push has renamed it, and no cell asks again under the
+// new one.
 TEST_F(TransferFlow, DISABLED_ImportedPicturesGetThumbnails) {
     logInAndSync(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
     KitSectionPage* page = openIcons();
@@ -180,19 +181,26 @@ TEST_F(TransferFlow, DISABLED_ImportedPicturesGetThumbnails) {
     ASSERT_NE(panel, nullptr);
     choose(*panel, folder, {QStringLiteral("Flat.png"), QStringLiteral("Photo.jpg")});
 
-    std::vector<std::string> keys;
+    std::vector<std::shared_ptr<Asset>> assets;
     ASSERT_TRUE(waitFor([&] {
-        keys.clear();
+        assets.clear();
         for (const std::shared_ptr<Item>& item : page->items()) {
             if (item->asset() && (item->asset()->name() == "Flat" || item->asset()->name() == "Photo")) {
-                keys.push_back(item->asset()->fileKey());
+                assets.push_back(item->asset());
             }
         }
-        return keys.size() == 2;
+        return assets.size() == 2;
     }));
-    for (const std::string& key : keys) {
-        EXPECT_TRUE(waitFor([&] { return ImageStore::shared().thumbnailDataCache().data(key).has_value(); }))
-            << "no thumbnail for " << key;
+    // The thumbnail is kept under the key the cell asked with, the asset's own id
+    // until the push names the file.
+    for (const std::shared_ptr<Asset>& asset : assets) {
+        const std::string importedKey = asset->fileKey();
+        EXPECT_TRUE(waitFor([&] {
+            VQCache& thumbnails = ImageStore::shared().thumbnailDataCache();
+            return asset->lastSync().has_value() &&
+                   (thumbnails.data(importedKey).has_value() || thumbnails.data(asset->fileKey()).has_value());
+        })) << "no thumbnail for "
+            << asset->name();
     }
     (void)Logger::flush(10);
     for (const std::string& line : logged->lines()) {
