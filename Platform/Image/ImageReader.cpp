@@ -4,9 +4,14 @@
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <type_traits>
 #include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "Platform/Files/FileSystem.hpp"
 #include "Platform/Image/ExternalRenderer.hpp"
@@ -24,7 +29,23 @@ using SourcePtr = std::unique_ptr<VipsSource, SourceRelease>;
 // A libvips source over the input. Files go through a source rather than a file
 // name, because libvips reads options from brackets in a file name ("x.png[...]")
 // and a file name is outside data.
-SourcePtr makeSource(const ImageInput& input) {
+// Notes in `failure`, when given, which step refused the input and libvips' own
+// text for it, so that a log can say why an image did not load.
+void noteFailure(std::string* failure, std::string_view step, std::string_view detail = {}) {
+    std::string vipsText = vips::takeError();
+    if (failure == nullptr) {
+        return;
+    }
+    *failure = std::string(step);
+    for (std::string_view part : {detail, std::string_view(vipsText)}) {
+        if (!part.empty()) {
+            *failure += ": ";
+            *failure += part;
+        }
+    }
+}
+
+SourcePtr makeSource(const ImageInput& input, std::string* failure) {
     vips::ensureStarted();
     VipsSource* source = std::visit(
         [](const auto& where) -> VipsSource* {
@@ -36,35 +57,39 @@ SourcePtr makeSource(const ImageInput& input) {
         },
         input.source);
     if (source == nullptr) {
-        vips::clearError();
+        noteFailure(failure, "source refused");
     }
     return SourcePtr(source);
 }
 
 // The source, when the loader libvips would pick for it is one we allow.
-SourcePtr makeAllowedSource(const ImageInput& input) {
-    SourcePtr source = makeSource(input);
+SourcePtr makeAllowedSource(const ImageInput& input, std::string* failure = nullptr) {
+    SourcePtr source = makeSource(input, failure);
     if (!source) {
         return nullptr;
     }
     const char* loader = vips_foreign_find_load_source(source.get());
+    if (loader == nullptr) {
+        noteFailure(failure, "no loader");
+        return nullptr;
+    }
     if (!vips::isAllowedLoader(loader)) {
-        vips::clearError();
+        noteFailure(failure, "loader not allowed", loader);
         return nullptr;
     }
     return source;
 }
 
 // The image opened lazily: the header is read, no pixel yet.
-vips::ImagePtr openImage(const ImageInput& input, VipsAccess access) {
-    const SourcePtr source = makeAllowedSource(input);
+vips::ImagePtr openImage(const ImageInput& input, VipsAccess access, std::string* failure = nullptr) {
+    const SourcePtr source = makeAllowedSource(input, failure);
     if (!source) {
         return nullptr;
     }
     VipsImage* image =
         vips_image_new_from_source(source.get(), "", "access", access, "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr);
     if (image == nullptr) {
-        vips::clearError();
+        noteFailure(failure, "header unreadable");
     }
     return vips::ImagePtr(image);
 }
@@ -152,10 +177,12 @@ bool reachesJPEGEnd(const ImageInput& input) {
     int marker = -1;  // a marker already read by the compressed-data scan
     for (;;) {
         if (marker < 0) {
-            int byte = stream.next();
-            if (byte != 0xff) {
-                return false;  // segments follow one another without gaps
+            // Stray bytes before a marker (some writers leave two after an EXIF
+            // block) are skipped, as libjpeg skips them when it decodes.
+            if (!stream.nextMarkerByte()) {
+                return false;
             }
+            int byte = 0xff;
             while (byte == 0xff) {
                 byte = stream.next();  // fill bytes
             }
@@ -239,21 +266,74 @@ std::optional<ImageFileType> readImageFileType(const ImageInput& input) {
     return sniffImageFileType(std::span(head.data(), static_cast<std::size_t>(file.gcount())));
 }
 
+namespace {
+
+std::optional<ImageHeader> readRasterHeader(const ImageInput& input, ImageFileType type, std::string* failure) {
+    const vips::ImagePtr image = openImage(input, VIPS_ACCESS_SEQUENTIAL, failure);
+    if (!image) {
+        return std::nullopt;
+    }
+    std::optional<ImageHeader> header = headerOf(image.get(), type);
+    if (!header && failure != nullptr) {
+        *failure = "size beyond the raster bounds: " + std::to_string(vips_image_get_width(image.get())) + "x" +
+                   std::to_string(vips_image_get_height(image.get()));
+    }
+    return header;
+}
+
+}  // namespace
+
 std::optional<ImageHeader> readImageHeader(const ImageInput& input) {
     const std::optional<ImageFileType> type = readImageFileType(input);
     if (!type || !isRaster(*type)) {
         return std::nullopt;
     }
-    const vips::ImagePtr image = openImage(input, VIPS_ACCESS_SEQUENTIAL);
-    return image ? headerOf(image.get(), *type) : std::nullopt;
+    return readRasterHeader(input, *type, nullptr);
 }
 
-std::optional<Image> makeThumbnail(const ImageInput& input, int maxPixelSize, bool applyOrientation) {
+namespace {
+
+// The file of a path input held open for the call: every step reads it again
+// through the descriptor's /proc name, so a file renamed or replaced meanwhile
+// (a new asset's original gets its new name once it is pushed) is still the one
+// read, from the first byte to the last.
+class PinnedFile {
+public:
+    explicit PinnedFile(const ImageInput& input) : input_(input) {
+        if (const auto* path = std::get_if<std::filesystem::path>(&input.source)) {
+            descriptor_ = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+            if (descriptor_ >= 0) {
+                input_ = ImageInput::file("/proc/self/fd/" + std::to_string(descriptor_));
+            }
+        }
+    }
+    ~PinnedFile() {
+        if (descriptor_ >= 0) {
+            ::close(descriptor_);
+        }
+    }
+    PinnedFile(const PinnedFile&) = delete;
+    PinnedFile& operator=(const PinnedFile&) = delete;
+    const ImageInput& input() const { return input_; }
+
+private:
+    ImageInput input_;
+    int descriptor_ = -1;
+};
+
+}  // namespace
+
+std::optional<Image> makeThumbnail(const ImageInput& original, int maxPixelSize, bool applyOrientation,
+                                   std::string* failure) {
+    const PinnedFile pinned(original);
+    const ImageInput& input = pinned.input();
     if (maxPixelSize <= 0) {
+        noteFailure(failure, "no size");
         return std::nullopt;
     }
     const std::optional<ImageFileType> type = readImageFileType(input);
     if (!type) {
+        noteFailure(failure, "no image type in the first bytes");
         return std::nullopt;
     }
     if (*type == ImageFileType::pdf) {
@@ -262,11 +342,15 @@ std::optional<Image> makeThumbnail(const ImageInput& input, int maxPixelSize, bo
     if (*type == ImageFileType::eps) {
         return renderEPS(wholeInput(input), maxPixelSize);
     }
-    const std::optional<ImageHeader> header = readImageHeader(input);
-    if (!header || (header->type == ImageFileType::jpeg && !reachesJPEGEnd(input))) {
+    const std::optional<ImageHeader> header = readRasterHeader(input, *type, failure);
+    if (!header) {
         return std::nullopt;  // refused before any pixel is decoded
     }
-    const SourcePtr source = makeAllowedSource(input);
+    if (header->type == ImageFileType::jpeg && !reachesJPEGEnd(input)) {
+        noteFailure(failure, "JPEG data does not reach its end marker");
+        return std::nullopt;
+    }
+    const SourcePtr source = makeAllowedSource(input, failure);
     if (!source) {
         return std::nullopt;
     }
@@ -276,11 +360,15 @@ std::optional<Image> makeThumbnail(const ImageInput& input, int maxPixelSize, bo
     if (vips_thumbnail_source(source.get(), &thumbnail, maxPixelSize, "height", maxPixelSize, "size", VIPS_SIZE_DOWN,
                               "no_rotate", applyOrientation ? FALSE : TRUE, "option_string", "fail_on=truncated",
                               nullptr) != 0) {
-        vips::clearError();
+        noteFailure(failure, "thumbnail refused");
         return std::nullopt;
     }
     const vips::ImagePtr owned(thumbnail);
-    return vips::toImage(owned.get());
+    std::optional<Image> image = vips::toImage(owned.get());
+    if (!image) {
+        noteFailure(failure, "pixels undecodable");
+    }
+    return image;
 }
 
 std::optional<Image> decodeImage(const ImageInput& input, bool applyOrientation) {

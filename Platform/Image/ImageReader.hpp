@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Platform/Image/Image.hpp"
@@ -43,8 +44,10 @@ std::optional<ImageHeader> readImageHeader(const ImageInput& input);
 // at most `maxPixelSize`, with its EXIF orientation applied when
 // `applyOrientation`. Raster formats shrink while they load where the format
 // allows. A PDF gives its first page and an EPS its bounding box, rendered out of
-// process. Requires: maxPixelSize > 0.
-std::optional<Image> makeThumbnail(const ImageInput& input, int maxPixelSize, bool applyOrientation);
+// process. When a raster input gives none, `failure` (when given) says which step
+// refused it and libvips' text for it. Requires: maxPixelSize > 0.
+std::optional<Image> makeThumbnail(const ImageInput& input, int maxPixelSize, bool applyOrientation,
+                                   std::string* failure = nullptr);
 
 // The whole image in 8-bit sRGB: a GIF's first frame, a TIFF's first page, a PDF's
 // first page at 72 dpi and an EPS at 72 dpi (both scaled down only to stay within

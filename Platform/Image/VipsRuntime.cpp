@@ -110,6 +110,15 @@ bool isAllowedLoader(const char* nickname) {
 
 void clearError() { vips_error_clear(); }
 
+std::string takeError() {
+    std::string text = vips_error_buffer();
+    clearError();
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    return text;
+}
+
 std::optional<Image> toImage(VipsImage* image) {
     const int width = vips_image_get_width(image);
     const int height = vips_image_get_height(image);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <vips/vips.h>
 
@@ -57,5 +58,8 @@ ImagePtr toStraightRGBA(VipsImage* image, std::atomic<bool>& failed);
 
 // Clears libvips' per-thread error text after a failure the caller turns into none.
 void clearError();
+
+// libvips' per-thread error text, trimmed, and cleared.
+std::string takeError();
 
 }  // namespace plimo::vips

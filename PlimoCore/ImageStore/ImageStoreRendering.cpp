@@ -127,9 +127,11 @@ ImageStore::Bytes ImageStore::cacheThumbnailForAsset(const std::string& fileKey,
 
 std::optional<ImageStore::Bytes> ImageStore::makeThumbnailData(const std::string& fileKey, const ImageInput& input,
                                                                bool cover) {
-    const std::optional<Image> image = makeThumbnail(input, thumbnailLoadSize(input, cover), true);
+    std::string failure;
+    const std::optional<Image> image = makeThumbnail(input, thumbnailLoadSize(input, cover), true, &failure);
     if (!image) {
-        log::error("Failed to create image from original data for thumbnail", nlohmann::json{{"fileKey", fileKey}});
+        log::error("Failed to create image from original data for thumbnail",
+                   nlohmann::json{{"fileKey", fileKey}, {"reason", failure}});
         return std::nullopt;
     }
     const Image thumb =

@@ -167,6 +167,26 @@ TEST(ImageReader, DataAfterTheEndOfAJPEGIsIgnored) {
     }
 }
 
+TEST(ImageReader, StrayBytesBetweenJPEGSegmentsAreSkipped) {
+    // libjpeg decodes such a file with a warning; the end check must not refuse it.
+    Bytes jpeg = test::encodedSolid(ImageFileType::jpeg, 24, 16);
+    const std::size_t afterFirstSegment = 4 + ((std::size_t{jpeg[4]} << 8) | jpeg[5]);
+    jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(afterFirstSegment), {0, 0});
+    const test::TempDir folder;
+    test::writeFile(folder / "gap.jpg", std::string(jpeg.begin(), jpeg.end()));
+    for (const ImageInput& input : {in(jpeg), ImageInput::file(folder / "gap.jpg")}) {
+        std::string failure;
+        const std::optional<Image> thumbnail = makeThumbnail(input, 12, true, &failure);
+        ASSERT_TRUE(thumbnail) << failure;
+        EXPECT_EQ(thumbnail->pixelSize(), (ImageSize{12, 8}));
+    }
+    // Cut inside the compressed data, it is still refused, and says why.
+    jpeg.resize(jpeg.size() - 4);
+    std::string failure;
+    EXPECT_FALSE(makeThumbnail(in(jpeg), 12, true, &failure));
+    EXPECT_EQ(failure.rfind("JPEG data does not reach its end marker", 0), 0U) << failure;
+}
+
 TEST(ImageReader, MissingFileGivesNothing) {
     const test::TempDir folder;
     const ImageInput missing = ImageInput::file(folder / "gone.png");

@@ -18,6 +18,7 @@
 #include "Platform/Notify/NotificationCenter.hpp"
 #include "PlimoCore/AppLink.hpp"
 #include "PlimoCore/Config/AppStateNotification.hpp"
+#include "PlimoCore/ImageStore/ImageStore.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
@@ -38,6 +39,7 @@
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
 #include "tests/support/ImageFixtures.hpp"
+#include "tests/support/RecordingDestination.hpp"
 #include "tests/support/TempDir.hpp"
 #include "tests/support/app/AppCloudFlow.hpp"
 #include "tests/support/cloud/CloudStandIn.hpp"
@@ -74,10 +76,13 @@ protected:
         return controller ? dynamic_cast<KitSectionPage*>(controller->contentPageController()->currentPage()) : nullptr;
     }
     std::filesystem::path writePNG(const std::filesystem::path& path, std::uint32_t color) {
+        return writeImage(path, ImageFileType::png, color);
+    }
+    std::filesystem::path writeImage(const std::filesystem::path& path, ImageFileType type, std::uint32_t color) {
         std::filesystem::create_directories(path.parent_path());
-        const std::vector<std::uint8_t> png = test::encodedSolid(ImageFileType::png, 24, 16, color);
+        const std::vector<std::uint8_t> bytes = test::encodedSolid(type, 24, 16, color);
         std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
     // Chooses `names` (relative to `folder`) in the open import panel and presses "Done".
@@ -153,6 +158,54 @@ TEST_F(TransferFlow, ImportsFilesAndAFolderAskingAboutANameAlreadyThere) {
         }
         return false;
     })) << "the new items are pushed";
+}
+
+// Imported pictures show as themselves: the image store holds a thumbnail of each
+// file once its cell is on screen, rather than the cell staying an empty tile, also
+// when the original gets its new name on being pushed while its thumbnail is made.
+// Disabled while it fails: the PNG gets its thumbnail, but the JPEG's often gets
+// none under either key and nothing is logged: the fetch finds no file under the
+// asset's old key once the push has renamed it, and no cell asks again under the
+// new one.
+TEST_F(TransferFlow, DISABLED_ImportedPicturesGetThumbnails) {
+    logInAndSync(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
+    KitSectionPage* page = openIcons();
+    ASSERT_NE(page, nullptr);
+    const auto logged = std::make_shared<test::RecordingDestination>(Logger::Level::error);
+    Logger::addDestination(logged);
+    const std::filesystem::path folder = files_.path();
+    writeImage(folder / "Flat.png", ImageFileType::png, 0xff2040c0);
+    writeImage(folder / "Photo.jpg", ImageFileType::jpeg, 0xffc04020);
+
+    ImportPanel* panel = dashboard()->imports().importIntoShownSection();
+    ASSERT_NE(panel, nullptr);
+    choose(*panel, folder, {QStringLiteral("Flat.png"), QStringLiteral("Photo.jpg")});
+
+    std::vector<std::shared_ptr<Asset>> assets;
+    ASSERT_TRUE(waitFor([&] {
+        assets.clear();
+        for (const std::shared_ptr<Item>& item : page->items()) {
+            if (item->asset() && (item->asset()->name() == "Flat" || item->asset()->name() == "Photo")) {
+                assets.push_back(item->asset());
+            }
+        }
+        return assets.size() == 2;
+    }));
+    // The thumbnail is kept under the key the cell asked with, the asset's own id
+    // until the push names the file.
+    for (const std::shared_ptr<Asset>& asset : assets) {
+        const std::string importedKey = asset->fileKey();
+        EXPECT_TRUE(waitFor([&] {
+            VQCache& thumbnails = ImageStore::shared().thumbnailDataCache();
+            return asset->lastSync().has_value() &&
+                   (thumbnails.data(importedKey).has_value() || thumbnails.data(asset->fileKey()).has_value());
+        })) << "no thumbnail for "
+            << asset->name();
+    }
+    (void)Logger::flush(10);
+    for (const std::string& line : logged->lines()) {
+        EXPECT_EQ(line.find("thumbnail"), std::string::npos) << line;
+    }
 }
 
 // Insert ▸ Color… makes a colour asset at the end of the section shown, pushed.
