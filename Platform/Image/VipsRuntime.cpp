@@ -111,6 +111,9 @@ bool isAllowedLoader(const char* nickname) {
 void clearError() { vips_error_clear(); }
 
 std::string takeError() {
+    // A step may refuse an input before anything started libvips, whose error buffer
+    // is not usable until then.
+    ensureStarted();
     std::string text = vips_error_buffer();
     clearError();
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
