@@ -450,12 +450,7 @@ TEST_F(SketchHostFlowTest, APullOfTwelveSymbolsRunsAtMostFiveDownloadsAtOnce) {
     const auto log = folder / "host.log";
     SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()),
                          writeDocument("Icons.sketch", nlohmann::json::object(), masters), log);
-    connectToolbar(host);
-    ASSERT_EQ(host.answer("push")["result"].value("event", ""), "sheet");
-    ASSERT_EQ(host.answer("confirm")["result"].value("event", ""), "ended");
-    ASSERT_TRUE(host.answer("open " + emptyDocument("Pulled.sketch").string()).value("ok", false));
-    connectToolbar(host);
-    ASSERT_EQ(host.answer("pull")["result"].value("event", ""), "sheet");
+    ASSERT_NO_FATAL_FAILURE(pushThenOpenThePullSheetInANewDocument(host));
     const nlohmann::json pulled = host.answer("confirm");
     ASSERT_EQ(pulled["result"].value("event", ""), "ended") << pulled.dump();
     EXPECT_EQ(messages(pulled), std::vector<std::string>{"12 assets added to document"}) << pulled.dump();
