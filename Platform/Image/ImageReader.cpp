@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <type_traits>
 #include <utility>
 
 #include <fcntl.h>
@@ -26,9 +26,34 @@ struct SourceRelease {
 };
 using SourcePtr = std::unique_ptr<VipsSource, SourceRelease>;
 
-// A libvips source over the input. Files go through a source rather than a file
-// name, because libvips reads options from brackets in a file name ("x.png[...]")
-// and a file name is outside data.
+// The file of a path input held open for one call: every step reads it again
+// through the descriptor's /proc name, so a file renamed or replaced meanwhile
+// (a new asset's original gets its new name once it is pushed) is still the one
+// read, from the first byte to the last.
+class PinnedFile {
+public:
+    explicit PinnedFile(const ImageInput& input) : input_(input) {
+        if (const auto* path = std::get_if<std::filesystem::path>(&input.source)) {
+            descriptor_ = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+            if (descriptor_ >= 0) {
+                input_ = ImageInput::file("/proc/self/fd/" + std::to_string(descriptor_));
+            }
+        }
+    }
+    ~PinnedFile() {
+        if (descriptor_ >= 0) {
+            ::close(descriptor_);
+        }
+    }
+    PinnedFile(const PinnedFile&) = delete;
+    PinnedFile& operator=(const PinnedFile&) = delete;
+    const ImageInput& input() const { return input_; }
+
+private:
+    ImageInput input_;
+    int descriptor_ = -1;
+};
+
 // Notes in `failure`, when given, which step refused the input and libvips' own
 // text for it, so that a log can say why an image did not load.
 void noteFailure(std::string* failure, std::string_view step, std::string_view detail = {}) {
@@ -45,17 +70,31 @@ void noteFailure(std::string* failure, std::string_view step, std::string_view d
     }
 }
 
+// A libvips source over the input. Files go through a source rather than a file
+// name, because libvips reads options from brackets in a file name ("x.png[...]")
+// and a file name is outside data.
 SourcePtr makeSource(const ImageInput& input, std::string* failure) {
     vips::ensureStarted();
-    VipsSource* source = std::visit(
-        [](const auto& where) -> VipsSource* {
-            if constexpr (std::is_same_v<std::decay_t<decltype(where)>, std::filesystem::path>) {
-                return vips_source_new_from_file(where.c_str());
-            } else {
-                return vips_source_new_from_memory(where.data(), where.size());
-            }
-        },
-        input.source);
+    const auto* path = std::get_if<std::filesystem::path>(&input.source);
+    if (path == nullptr) {
+        const auto& bytes = std::get<std::span<const std::uint8_t>>(input.source);
+        VipsSource* source = vips_source_new_from_memory(bytes.data(), bytes.size());
+        if (source == nullptr) {
+            noteFailure(failure, "source refused");
+        }
+        return SourcePtr(source);
+    }
+    // A source over a descriptor, never over the name: libvips closes a named file
+    // between the header and the pixels and opens the name again, which may by then
+    // be another file. The source keeps a duplicate of the descriptor, so an image
+    // read lazily stays with its own file however long it lives.
+    const int descriptor = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        noteFailure(failure, "file unreadable", std::error_code(errno, std::generic_category()).message());
+        return nullptr;
+    }
+    VipsSource* source = vips_source_new_from_descriptor(descriptor);
+    ::close(descriptor);
     if (source == nullptr) {
         noteFailure(failure, "source refused");
     }
@@ -283,45 +322,15 @@ std::optional<ImageHeader> readRasterHeader(const ImageInput& input, ImageFileTy
 
 }  // namespace
 
-std::optional<ImageHeader> readImageHeader(const ImageInput& input) {
+std::optional<ImageHeader> readImageHeader(const ImageInput& original) {
+    const PinnedFile pinned(original);
+    const ImageInput& input = pinned.input();
     const std::optional<ImageFileType> type = readImageFileType(input);
     if (!type || !isRaster(*type)) {
         return std::nullopt;
     }
     return readRasterHeader(input, *type, nullptr);
 }
-
-namespace {
-
-// The file of a path input held open for the call: every step reads it again
-// through the descriptor's /proc name, so a file renamed or replaced meanwhile
-// (a new asset's original gets its new name once it is pushed) is still the one
-// read, from the first byte to the last.
-class PinnedFile {
-public:
-    explicit PinnedFile(const ImageInput& input) : input_(input) {
-        if (const auto* path = std::get_if<std::filesystem::path>(&input.source)) {
-            descriptor_ = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
-            if (descriptor_ >= 0) {
-                input_ = ImageInput::file("/proc/self/fd/" + std::to_string(descriptor_));
-            }
-        }
-    }
-    ~PinnedFile() {
-        if (descriptor_ >= 0) {
-            ::close(descriptor_);
-        }
-    }
-    PinnedFile(const PinnedFile&) = delete;
-    PinnedFile& operator=(const PinnedFile&) = delete;
-    const ImageInput& input() const { return input_; }
-
-private:
-    ImageInput input_;
-    int descriptor_ = -1;
-};
-
-}  // namespace
 
 std::optional<Image> makeThumbnail(const ImageInput& original, int maxPixelSize, bool applyOrientation,
                                    std::string* failure) {
@@ -371,7 +380,9 @@ std::optional<Image> makeThumbnail(const ImageInput& original, int maxPixelSize,
     return image;
 }
 
-std::optional<Image> decodeImage(const ImageInput& input, bool applyOrientation) {
+std::optional<Image> decodeImage(const ImageInput& original, bool applyOrientation) {
+    const PinnedFile pinned(original);
+    const ImageInput& input = pinned.input();
     const std::optional<ImageFileType> type = readImageFileType(input);
     if (!type) {
         return std::nullopt;
@@ -386,7 +397,9 @@ std::optional<Image> decodeImage(const ImageInput& input, bool applyOrientation)
     return image ? vips::toImage(image.get()) : std::nullopt;
 }
 
-vips::ImagePtr vips::openRaster(const ImageInput& input, bool applyOrientation) {
+vips::ImagePtr vips::openRaster(const ImageInput& original, bool applyOrientation) {
+    const PinnedFile pinned(original);
+    const ImageInput& input = pinned.input();
     const std::optional<ImageFileType> type = readImageFileType(input);
     if (!type || !isRaster(*type)) {
         return nullptr;

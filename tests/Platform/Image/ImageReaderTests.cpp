@@ -1,7 +1,10 @@
+#include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "Platform/Image/ImageFileType.hpp"
 #include "Platform/Image/ImageReader.hpp"
+#include "Platform/Image/VipsRuntime.hpp"
 
 #include "tests/support/ImageFixtures.hpp"
 #include "tests/support/TempDir.hpp"
@@ -185,6 +188,31 @@ TEST(ImageReader, StrayBytesBetweenJPEGSegmentsAreSkipped) {
     std::string failure;
     EXPECT_FALSE(makeThumbnail(in(jpeg), 12, true, &failure));
     EXPECT_EQ(failure.rfind("JPEG data does not reach its end marker", 0), 0U) << failure;
+}
+
+// An image opened from a file reads its pixels from that file, also when the file
+// is renamed and another takes its name before the pixels are read (a new asset's
+// original moves to its file id when it is pushed, while its preview is made).
+TEST(ImageReader, AnOpenedRasterReadsItsOwnFileAfterARename) {
+    const test::TempDir folder;
+    const std::filesystem::path path = folder / "original";
+    for (ImageFileType type : {ImageFileType::png, ImageFileType::jpeg, ImageFileType::gif, ImageFileType::tiff}) {
+        SCOPED_TRACE(typeIdentifier(type));
+        const Bytes first = test::encodedSolid(type, 40, 30, 0xffff0000);
+        test::writeFile(path, std::string(first.begin(), first.end()));
+        const vips::ImagePtr opened = vips::openRaster(ImageInput::file(path), false);
+        ASSERT_TRUE(opened);
+        std::filesystem::rename(path, folder / "moved");
+        const Bytes second = test::encodedSolid(type, 8, 6, 0xff0000ff);
+        test::writeFile(path, std::string(second.begin(), second.end()));
+
+        const std::optional<Image> read = vips::toImage(opened.get());
+        ASSERT_TRUE(read);
+        const std::optional<Image> expected = decodeImage(in(first));
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(read->pixelSize(), (ImageSize{40, 30}));
+        EXPECT_TRUE(std::ranges::equal(read->pixels(), expected->pixels()));
+    }
 }
 
 TEST(ImageReader, MissingFileGivesNothing) {
