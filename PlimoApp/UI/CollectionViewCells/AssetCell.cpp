@@ -152,7 +152,7 @@ void AssetCell::observe(Item& item, bool assetToo) {
     }
     item.addObserver(observer_, {"asset", "lastSync", "backgroundColor", "syncError"});
     if (const std::shared_ptr<Asset> asset = item.asset()) {
-        asset->addObserver(observer_, {"fileHash", "isFileNew", "updatedAt", "syncError"});
+        asset->addObserver(observer_, {"fileHash", "fileID", "isFileNew", "updatedAt", "syncError"});
     }
 }
 
@@ -364,6 +364,11 @@ void AssetCell::objectChanged(const ObservableManagedObject* object, const std::
         const Size size = asset->dimensions();
         content_.setDimensions(QSizeF(size.width, size.height), asset->cover());
         content_.layoutImageLayer();
+        loadThumbnail();
+    } else if (keys.contains("fileID") && imageLoaded_) {
+        // The same file under its new file id (a push names it): the thumbnail is now
+        // kept and asked for under that key, and one asked for under the old key
+        // may never come. The picture shown stays until the new reply replaces it.
         loadThumbnail();
     }
     if (keys.contains("isFileNew") || keys.contains("syncError")) {

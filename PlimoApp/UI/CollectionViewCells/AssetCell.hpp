@@ -5,9 +5,10 @@
 // the user renames in place (with undo; Tab moves on to the next name).
 //
 // configure() only binds; the thumbnail is asked for after the cell is displayed,
-// at the laid-out size of its image, and replies for another file or an older
-// request are dropped. The name shows while the cell is selected or highlighted,
-// or always while showTypeBadges() is on, and stays hidden during fast scrolls.
+// at the laid-out size of its image, and again under the new key when the asset's
+// file gets its file id; replies for another file or an older request are dropped.
+// The name shows while the cell is selected or highlighted, or always while
+// showTypeBadges() is on, and stays hidden during fast scrolls.
 // The cell observes its item and asset and the asset's file notices while shown;
 // reuse and destruction end every observation. GUI thread only.
 #pragma once

@@ -464,6 +464,22 @@ void Asset::updateFileID(const std::string& newFileID) {
         if (!std::filesystem::exists(*newURL, error)) {
             setIsDownloaded(false);  // the next download brings the file under its new name
         }
+        return;
+    }
+    // The thumbnail goes along with its file, so that views asking under the new key
+    // find it rather than making it again; one already there is of the same file.
+    VQCache& thumbnails = ImageStore::shared().thumbnailDataCache();
+    if (!thumbnails.data(newFileID)) {
+        if (const std::optional<VQCache::Bytes> thumbnail = thumbnails.data(oldKey)) {
+            try {
+                thumbnails.setData(*thumbnail, newFileID);
+            } catch (const std::system_error&) {
+                // made again from the file when next asked for
+            }
+        }
+    }
+    if (!oldShared) {
+        thumbnails.remove(oldKey);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "PlimoApp/PUIKit/VQProgressLayer.hpp"
 #include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
 #include "tests/PlimoApp/Cells/CellGridFixture.hpp"
+#include "tests/support/ImageFixtures.hpp"
 #include "tests/support/KitFixture.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
 
@@ -134,6 +135,26 @@ TEST_F(AssetGrid, DownloadNoticesMoveTheRingAndCompleteLoadsTheThumbnail) {
     EXPECT_FALSE(shown.contentView().ring()->isSpinning());  // a stopped ring stops turning
     ASSERT_TRUE(shown.thumbnailRequest().has_value());
     EXPECT_EQ(shown.thumbnailRequest()->fileKey, key);
+}
+
+// A push gives a new asset's file its file id and moves the file to that name,
+// maybe before the thumbnail asked for under the asset's own id was made: the cell
+// asks again under the new key, and the picture arrives.
+TEST_F(AssetGrid, AFileIDGivenAfterTheRequestAsksAgainUnderTheNewKey) {
+    std::shared_ptr<Item> pushed = placeAsset(*draft, "imported", "Imported", AssetType::png);
+    const test::Bytes png = test::encodedSolid(ImageFileType::png, 40, 30);
+    storeFile(*pushed->asset(), std::string(png.begin(), png.end()));
+    show({pushed});
+    AssetCell& shown = cell(0);
+    ASSERT_TRUE(shown.thumbnailRequest().has_value());
+    EXPECT_EQ(shown.thumbnailRequest()->fileKey, pushed->asset()->id());
+
+    pushed->asset()->updateFileID("F-imported");
+    // What the session's contexts tell observers once the upload's answer is saved.
+    pushed->asset()->notifyObservers({{"fileID", Value("F-imported")}});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.thumbnailRequest()->fileKey == "F-imported"; }, 30'000));
+    EXPECT_EQ(shown.fileKey(), "F-imported");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.contentView().imageLayer().image().isNull(); }, 30'000));
 }
 
 TEST_F(AssetGrid, ConfigureLoadsNothingUntilDisplay) {

@@ -24,12 +24,14 @@
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
+#include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/ColorPicker/VQColorPicker.hpp"
 #include "PlimoApp/PUIKit/NotificationController.hpp"
 #include "PlimoApp/PUIKit/Toast.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQIconButton.hpp"
 #include "PlimoApp/PUIKit/VQView.hpp"
+#include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
 #include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/ColorPanel.hpp"
@@ -160,14 +162,10 @@ TEST_F(TransferFlow, ImportsFilesAndAFolderAskingAboutANameAlreadyThere) {
     })) << "the new items are pushed";
 }
 
-// Imported pictures show as themselves: the image store holds a thumbnail of each
-// file once its cell is on screen, rather than the cell staying an empty tile, also
-// when the original gets its new name on being pushed while its thumbnail is made.
-// Disabled while it fails: the PNG gets its thumbnail, but the JPEG's often gets
-// none under either key and nothing is logged: the fetch finds no file under the
-// asset's old key once the push has renamed it, and no cell asks again under the
-// new one.
-TEST_F(TransferFlow, DISABLED_ImportedPicturesGetThumbnails) {
+// Imported pictures show as themselves: once pushed, each cell shows its picture and
+// the image store holds its thumbnail under the file's new key, also when the
+// original got that key before or while its first thumbnail was made.
+TEST_F(TransferFlow, ImportedPicturesGetThumbnails) {
     logInAndSync(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
     KitSectionPage* page = openIcons();
     ASSERT_NE(page, nullptr);
@@ -191,16 +189,24 @@ TEST_F(TransferFlow, DISABLED_ImportedPicturesGetThumbnails) {
         }
         return assets.size() == 2;
     }));
-    // The thumbnail is kept under the key the cell asked with, the asset's own id
-    // until the push names the file.
+    auto* cells = qobject_cast<CellDelegate*>(page->grid()->itemDelegate());
+    ASSERT_NE(cells, nullptr);
+    auto shownPicture = [&](const Asset& asset) {
+        for (CollectionCell* cell : cells->visibleCells()) {
+            auto* assetCell = dynamic_cast<AssetCell*>(cell);
+            const std::shared_ptr<Item> item = assetCell != nullptr ? assetCell->item() : nullptr;
+            if (item && item->asset().get() == &asset) {
+                return !assetCell->contentView().imageLayer().image().isNull();
+            }
+        }
+        return false;
+    };
     for (const std::shared_ptr<Asset>& asset : assets) {
-        const std::string importedKey = asset->fileKey();
         EXPECT_TRUE(waitFor([&] {
-            VQCache& thumbnails = ImageStore::shared().thumbnailDataCache();
-            return asset->lastSync().has_value() &&
-                   (thumbnails.data(importedKey).has_value() || thumbnails.data(asset->fileKey()).has_value());
+            return asset->lastSync().has_value() && asset->fileID().has_value() &&
+                   ImageStore::shared().thumbnailDataCache().data(asset->fileKey()).has_value() && shownPicture(*asset);
         })) << "no thumbnail for "
-            << asset->name();
+            << asset->name() << " under " << asset->fileKey();
     }
     (void)Logger::flush(10);
     for (const std::string& line : logged->lines()) {

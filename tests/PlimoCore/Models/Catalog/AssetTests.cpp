@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Store/ObjectContext.hpp"
+#include "PlimoCore/ImageStore/ImageStore.hpp"
 #include "PlimoCore/Models/Catalog/AssetFileHandling.hpp"
 #include "PlimoCore/Models/Catalog/Color.hpp"
 #include "tests/support/CatalogFixture.hpp"
@@ -285,6 +286,34 @@ TEST_F(AssetTest, ANewFileIDCopiesAFileThatAnotherAssetUses) {
     asset->updateFileID("F2");
     EXPECT_EQ(listTree(assetDirectory()), (std::set<std::string>{"F1.png", "F2.png"}));
     EXPECT_EQ(readFile(assetDirectory() / "F2.png"), "pixels");
+}
+
+// The thumbnail made under the old key serves the new one: cells asking under the
+// new key find it instead of making it again.
+TEST_F(AssetTest, ANewFileIDTakesTheThumbnailAlong) {
+    struct Case {
+        const char* name;
+        bool oldShared;
+    };
+    const Case cases[] = {{"old file unshared: moved", false}, {"old file shared: copied", true}};
+    VQCache& thumbnails = ImageStore::shared().thumbnailDataCache();
+    const std::string made = "thumbnail bytes";
+    const VQCache::Bytes bytes(made.begin(), made.end());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto asset = makeAsset("A1", AssetType::png);  // keyed by its id until it has a file id
+        auto sharer = makeAsset("A2", AssetType::png, c.oldShared ? "A1" : "F9");
+        storeFile(*asset, "pixels");
+        thumbnails.setData(bytes, "A1");
+        asset->updateFileID("F2");
+        EXPECT_EQ(thumbnails.data("F2"), bytes);
+        EXPECT_EQ(thumbnails.data("A1").has_value(), c.oldShared);
+        for (const auto& object : {asset, sharer}) {
+            main().deleteObject(*object);
+        }
+        fs::remove_all(assetDirectory());
+        thumbnails.clear(true, true);
+    }
 }
 
 TEST_F(AssetTest, AFileAlreadyAtTheNewNameIsKept) {
