@@ -2,9 +2,11 @@
 // user: every file must be valid for its type and described truthfully.
 #include <gtest/gtest.h>
 
+#include "Platform/Archive/Zip.hpp"
 #include "Platform/Crypto/Digest.hpp"
 #include "Platform/Image/ImageReader.hpp"
 #include "PlimoCore/Models/Accounts/Purchase.hpp"
+#include "tests/support/TempDir.hpp"
 #include "tests/support/cloud/CloudSyncData.hpp"
 #include "tests/support/cloud/DemoFiles.hpp"
 #include "tests/support/cloud/DemoSeed.hpp"
@@ -26,6 +28,29 @@ TEST(DemoSeed, RasterFilesReadAtTheirDimensions) {
         EXPECT_EQ(std::to_string(header->pixelWidth) + "x" + std::to_string(header->pixelHeight), file.dimensions)
             << file.type;
         EXPECT_TRUE(decodeImage(ImageInput::bytes(bytesOf(file.bytes)))) << file.type;
+    }
+}
+
+// A design-tool asset shows the "preview.png" its archive carries: the demo's
+// bundles hold it, at their dimensions, beside the archive and the two file cuts.
+TEST(DemoSeed, DesignToolBundlesCarryTheirPreviewAndFileCuts) {
+    const test::TempDir folder;
+    for (const test::DemoFile& file : test::demoFiles()) {
+        if (!file.type.starts_with("SKETCH_")) {
+            continue;
+        }
+        SCOPED_TRACE(file.type);
+        const std::filesystem::path archive = folder / (file.type + ".zip");
+        test::writeFile(archive, file.bytes);
+        for (const char* entry : {"archive.json", "filecut-svg.svg", "filecut-pdf.pdf"}) {
+            EXPECT_FALSE(Zip::extractZipEntryToData(entry, archive, std::nullopt).empty()) << entry;
+        }
+        const std::vector<std::uint8_t> preview = Zip::extractZipEntryToData("preview.png", archive, std::nullopt);
+        const std::optional<ImageHeader> header = readImageHeader(ImageInput::bytes(preview));
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->type, ImageFileType::png);
+        EXPECT_EQ(std::to_string(header->pixelWidth) + "x" + std::to_string(header->pixelHeight), file.dimensions);
+        EXPECT_TRUE(makeThumbnail(ImageInput::bytes(preview), 300, true));
     }
 }
 
