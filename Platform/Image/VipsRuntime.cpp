@@ -114,8 +114,11 @@ std::string takeError() {
     // A step may refuse an input before anything started libvips, whose error buffer
     // is not usable until then.
     ensureStarted();
-    std::string text = vips_error_buffer();
-    clearError();
+    // The buffer is the process's, which other threads append to under libvips' lock:
+    // read and cleared under that lock in one step, not read while one writes.
+    char* copy = vips_error_buffer_copy();
+    std::string text = copy != nullptr ? copy : "";
+    g_free(copy);
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
         text.pop_back();
     }

@@ -56,10 +56,12 @@ ImagePtr fromImage(const Image& image);
 // blank pixels instead of an error. Requires: `failed` outlives the image.
 ImagePtr toStraightRGBA(VipsImage* image, std::atomic<bool>& failed);
 
-// Clears libvips' per-thread error text after a failure the caller turns into none.
+// Clears libvips' error text after a failure the caller turns into none. The text is
+// the whole process's: what another thread's failure added meanwhile goes too.
 void clearError();
 
-// libvips' per-thread error text, trimmed, and cleared.
+// libvips' error text, trimmed, and cleared; it may hold another thread's failure
+// of the same moment.
 std::string takeError();
 
 }  // namespace plimo::vips

@@ -60,8 +60,22 @@ public:
     };
 
     OpenTable() = default;
-    OpenTable(OpenTable&&) noexcept = default;
-    OpenTable& operator=(OpenTable&&) noexcept = default;
+    // The table moved from is left empty and usable.
+    OpenTable(OpenTable&& other) noexcept
+        : slots_(std::move(other.slots_)),
+          capacity_(std::exchange(other.capacity_, 0)),
+          size_(std::exchange(other.size_, 0)),
+          shift_(std::exchange(other.shift_, 64)) {}
+    // The entries held before go last, once the table is whole again: an entry's
+    // destructor (an object's last owner) may look the table up.
+    OpenTable& operator=(OpenTable&& other) noexcept {
+        OpenTable before(std::move(*this));
+        slots_ = std::move(other.slots_);
+        capacity_ = std::exchange(other.capacity_, 0);
+        size_ = std::exchange(other.size_, 0);
+        shift_ = std::exchange(other.shift_, 64);
+        return *this;
+    }
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }

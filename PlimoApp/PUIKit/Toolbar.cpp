@@ -78,6 +78,19 @@ void Toolbar::reloadItems() {
     update();
 }
 
+namespace {
+
+// An item whose widget is its own, made with it and referred to by nothing else, so
+// that it goes with the item even while a toolbar shows it: pages make new items at
+// each reload of their items, and the toolbar only lets go of the old ones' widgets.
+class ToolbarOwnedViewItem : public Toolbar::Item {
+public:
+    using Item::Item;
+    ~ToolbarOwnedViewItem() override { delete view(); }
+};
+
+}  // namespace
+
 std::shared_ptr<Toolbar::Item> Toolbar::makeButtonItem(const QString& title, std::optional<QString> identifier,
                                                        Item::Handler handler) {
     auto* button = new VQButton();
@@ -87,19 +100,15 @@ std::shared_ptr<Toolbar::Item> Toolbar::makeButtonItem(const QString& title, std
     button->setTitleHoverColor(style::accentColor());
     button->setFixedHeight(24);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return std::make_shared<Item>(button, std::move(identifier), std::move(handler));
+    return std::make_shared<ToolbarOwnedViewItem>(button, std::move(identifier), std::move(handler));
 }
 
 namespace {
 
-// Room that grows: hugs nothing and gives way first, in both directions. Its widget
-// is its own, which nothing else refers to, so it goes with the item even while a
-// toolbar shows it: pages make a new space at each reload of their items, and the
-// toolbar lets go of the old one's widget.
-class ToolbarFlexibleSpace : public Toolbar::Item {
+// Room that grows: hugs nothing and gives way first, in both directions.
+class ToolbarFlexibleSpace : public ToolbarOwnedViewItem {
 public:
-    ToolbarFlexibleSpace() : Item(makeSpace()) {}
-    ~ToolbarFlexibleSpace() override { delete view(); }
+    ToolbarFlexibleSpace() : ToolbarOwnedViewItem(makeSpace()) {}
 
 private:
     static QWidget* makeSpace() {

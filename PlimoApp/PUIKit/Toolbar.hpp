@@ -73,7 +73,8 @@ public:
     QSize sizeHint() const override { return {0, 0}; }
 
     // A text button item: 14-pixel system font, medium grey turning to the accent
-    // colour while hovered, 24 high and as wide as its title.
+    // colour while hovered, 24 high and as wide as its title. Its button goes with
+    // the item, even from a toolbar that shows it.
     static std::shared_ptr<Item> makeButtonItem(const QString& title, std::optional<QString> identifier = {},
                                                 Item::Handler handler = {});
     // An empty item that takes all the room the other items leave; its widget goes

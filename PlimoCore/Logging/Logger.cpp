@@ -386,6 +386,12 @@ bool Logger::drain(const DestinationList& list, std::int64_t seconds) {
     const auto timeout = std::chrono::seconds(std::clamp<std::int64_t>(seconds, 0, kMaxSeconds));
     DispatchGroup group;
     for (const auto& destination : list) {
+        // A destination that flushes or replaces the list from its own queue (while it
+        // writes a line) would wait for itself: its queue runs nothing more until the
+        // caller returns, and what it ran before is written.
+        if (destination->queue().isCurrent()) {
+            continue;
+        }
         group.async(destination->queue(), [] {});
     }
     return group.waitFor(std::chrono::duration_cast<std::chrono::steady_clock::duration>(timeout));

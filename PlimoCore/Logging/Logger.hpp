@@ -133,7 +133,8 @@ public:
 
     // Waits until every destination's queue has run what was queued before the call,
     // for at most `seconds` (negative counts as 0); false when the time ran out.
-    // Deliveries made synchronously are complete already.
+    // Deliveries made synchronously are complete already. Called on a destination's
+    // own queue, it does not wait for that queue, which cannot run on meanwhile.
     static bool flush(std::int64_t seconds);
 
     static bool isSynchronous();
@@ -150,8 +151,8 @@ private:
     // Swaps in `next`, recomputes the lowest level from it, and waits (bounded) for
     // what the previous destinations still had queued.
     static void replaceDestinations(std::shared_ptr<const DestinationList> next);
-    // Waits until each of `list`'s queues has run what was queued before the call, for
-    // at most `seconds`; false when the time ran out.
+    // Waits until each of `list`'s queues but the caller's own has run what was
+    // queued before the call, for at most `seconds`; false when the time ran out.
     static bool drain(const DestinationList& list, std::int64_t seconds);
     // A replaced destination that is still writing after this long is left to finish alone.
     static constexpr std::int64_t kReplacedDrainSeconds = 10;

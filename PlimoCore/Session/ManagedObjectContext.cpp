@@ -122,7 +122,12 @@ void ManagedObjectContext::mainContextDidSave(const SaveNotification& notificati
     // A background context that never ran a block has no objects to bring up to date;
     // its first block reads after this save.
     if (backgroundContext_->hasRunBlocks()) {
-        backgroundContext_->perform([background = backgroundContext_, notification] {
+        // Held weakly: a queued merge must not keep an ended session's store open.
+        backgroundContext_->perform([weak = std::weak_ptr(backgroundContext_), notification] {
+            const auto background = weak.lock();
+            if (!background) {
+                return;  // the session ended: nothing to bring up to date
+            }
             background->mergeChanges(notification);
             // The main context's save wins: a background copy drops its own pending edits.
             for (const SavedChange& change : notification.updated) {
@@ -147,7 +152,13 @@ void ManagedObjectContext::backgroundContextWillSave(ObjectContext& context) {
 
 void ManagedObjectContext::backgroundContextDidSave(const SaveNotification& notification) {
     auto captured = std::exchange(backgroundChanges_, {});
-    mainContext_->perform([main = mainContext_, notification, captured = std::move(captured)] {
+    // Held weakly: the merge waits for the main queue to run, and an ended session's
+    // store (its main context holds it) must close without waiting for that.
+    mainContext_->perform([weak = std::weak_ptr(mainContext_), notification, captured = std::move(captured)] {
+        const auto main = weak.lock();
+        if (!main) {
+            return;  // the session ended: nothing to bring up to date
+        }
         main->mergeChanges(notification);
         for (const auto& [id, changes] : captured) {
             std::shared_ptr<ManagedObject> object;

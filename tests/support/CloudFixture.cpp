@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Requests/ServerClock.hpp"
 #include "tests/support/StandInSettings.hpp"
 
 namespace plimo::test {
@@ -17,7 +18,12 @@ CloudFixture::CloudFixture(std::int64_t buildNumber) {
 
 void CloudFixture::pointSettingsAt(const CloudStandIn& cloud) { pointSettingsAtStandIn(cloud); }
 
-CloudFixture::~CloudFixture() { cloud_.stop(); }
+CloudFixture::~CloudFixture() {
+    cloud_.stop();
+    // The process keeps the clock offset its answers carried; a skewed stand-in's
+    // would otherwise date and sign the next test's work until its first answer.
+    ServerClock::update(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
 
 void CloudFixture::installConfig(std::int64_t buildNumber) {
     Config::setup(

@@ -24,6 +24,7 @@ public:
     // Starts the stand-in and installs the configuration (bundle
     // "com.plimoapp.Plimo", build `buildNumber`).
     explicit CloudFixture(std::int64_t buildNumber = 42);
+    // Stops the stand-in and sets the process's server clock back to the local one.
     ~CloudFixture();
     CloudFixture(const CloudFixture&) = delete;
     CloudFixture& operator=(const CloudFixture&) = delete;

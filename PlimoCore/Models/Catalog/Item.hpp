@@ -83,7 +83,9 @@ public:
     void setSyncError(std::int64_t number) { setValue("syncError", number); }
     // The raw word of the item's ItemType; see itemType().
     std::string type() const { return string("type"); }
-    void setType(std::string_view type) { setValue("type", type); }
+    // Stores `type`; a different one drops the display text built for the old one
+    // (a note's text is Markdown, a heading's is set larger and has its own placeholder).
+    void setType(std::string_view type);
     std::optional<Date> favoritedAt() const { return dateValue("favoritedAt"); }
     // Place in the section, ascending; only compared, never required to be unique.
     double displayOrder() const { return real("displayOrder"); }

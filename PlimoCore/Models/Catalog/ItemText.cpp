@@ -173,6 +173,16 @@ void Item::setContent(const std::optional<std::string>& text) {
     setOptional("content", text);
 }
 
+void Item::setType(std::string_view type) {
+    if (this->type() == type) {
+        return;
+    }
+    if (text_) {
+        text_->attributedString.reset();
+    }
+    setValue("type", type);
+}
+
 std::optional<std::string> Item::currentContent() const {
     if (text_ && text_->editingContent) {
         return text_->editingContent;

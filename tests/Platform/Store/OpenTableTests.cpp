@@ -108,5 +108,26 @@ TEST(OpenTable, OwnedEntriesAreHandedOverAndReleased) {
     EXPECT_TRUE(rows[499].expired());
 }
 
+// A table moved from, whole or into another, is empty and takes entries again, as a
+// standard container is.
+TEST(OpenTable, ATableMovedFromIsEmptyAndUsable) {
+    KeySet source;
+    std::set<std::int64_t> keys;
+    for (std::int64_t key = 1; key <= 20; ++key) {
+        source.insert(key);
+        keys.insert(key);
+    }
+    KeySet moved(std::move(source));
+    KeySet assigned;
+    assigned.insert(99);
+    assigned = std::move(moved);
+    EXPECT_EQ(differences(assigned, keys, 1, 99), "") << "99 went with the table assigned over";
+    for (KeySet* emptied : {&source, &moved}) {
+        EXPECT_EQ(differences(*emptied, {}, 1, 20), "");
+        EXPECT_TRUE(emptied->insert(7));
+        EXPECT_EQ(differences(*emptied, {7}, 1, 20), "");
+    }
+}
+
 }  // namespace
 }  // namespace plimo::test

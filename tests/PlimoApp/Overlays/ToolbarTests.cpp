@@ -26,11 +26,11 @@ namespace {
 
 using testing::testClock;
 
-// A fixed-size view as an item, so geometry is easy to read.
+// A fixed-size button as an item, so geometry is easy to read.
 std::shared_ptr<Toolbar::Item> boxItem(int width, int height) {
-    auto* button = new VQButton();
-    button->setFixedSize(width, height);
-    return std::make_shared<Toolbar::Item>(button);
+    auto item = Toolbar::makeButtonItem(QString());
+    item->view()->setFixedSize(width, height);
+    return item;
 }
 
 std::vector<QRect> itemFrames(Toolbar& toolbar) {
@@ -98,6 +98,21 @@ TEST(ToolbarLayout, AFlexibleSpaceShownBeforeGoesWithItsItem) {
     EXPECT_EQ(frames[1], QRect(300 - 30, 10, 30, 20)) << "the new space takes the room";
     ASSERT_NE(kept->view(), nullptr);
     EXPECT_EQ(kept->view()->parent(), &toolbar);
+}
+
+// The same for a button item: a page that makes its items again leaves no button
+// of the old ones behind.
+TEST(ToolbarLayout, AButtonItemShownBeforeGoesWithItsItem) {
+    Toolbar toolbar;
+    toolbar.items = {Toolbar::makeButtonItem(QStringLiteral("Share"))};
+    toolbar.reloadItems();
+    const QPointer<QWidget> shownButton(toolbar.items[0]->view());
+    ASSERT_EQ(shownButton->parent(), &toolbar);
+
+    toolbar.items = {Toolbar::makeButtonItem(QStringLiteral("Share"))};
+    toolbar.reloadItems();
+    EXPECT_TRUE(shownButton.isNull());
+    EXPECT_EQ(toolbar.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 1);
 }
 
 TEST(ToolbarLayout, ButtonItemsAnswerOnlyWithAHandler) {

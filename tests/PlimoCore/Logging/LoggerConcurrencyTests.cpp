@@ -180,5 +180,38 @@ TEST(LoggerConcurrency, RegistryChangesWhileOtherThreadsLog) {
     EXPECT_GT(last->count(), 0U);
 }
 
+// Flushes the logger and then empties it from its own queue, while it writes a line.
+class SelfFlushingDestination : public test::RecordingDestination {
+public:
+    std::atomic<bool> done{false};
+    std::atomic<bool> flushed{false};
+
+protected:
+    void write(const LogRecord& record) override {
+        RecordingDestination::write(record);
+        flushed = Logger::flush(0);
+        Logger::removeAllDestinations();
+        done = true;
+    }
+};
+
+// A destination's queue runs nothing else while its block waits: waiting for it from
+// there could only run out of time.
+TEST(LoggerConcurrency, ADestinationIsNotWaitedForFromItsOwnQueue) {
+    const test::LoggerReset reset;
+    auto destination = std::make_shared<SelfFlushingDestination>();
+    Logger::addDestination(destination);
+    Logger::setSynchronous(false);
+    Logger::info("written from the queue");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!destination->done && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(destination->done);
+    EXPECT_TRUE(destination->flushed) << "the flush waited for the queue it ran on";
+    EXPECT_EQ(Logger::countDestinations(), 0U);
+    EXPECT_EQ(destination->messages(), std::vector<std::string>{"written from the queue"});
+}
+
 }  // namespace
 }  // namespace plimo

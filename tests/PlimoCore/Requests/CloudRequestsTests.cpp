@@ -208,6 +208,17 @@ TEST_F(CloudRequestsTest, ASkewedMachineSignsWithTheServersTime) {
     EXPECT_TRUE(secure(session, HTTPMethod::GET, "/v4/me").ok());
 }
 
+// The offset is the process's: a test that skews the stand-in leaves none behind.
+TEST(CloudFixtureClock, ASkewedStandInsOffsetGoesWithItsFixture) {
+    {
+        CloudFixture fixture;
+        fixture.cloud().setClockSkew(std::chrono::hours(2));
+        ASSERT_TRUE(fixture.login("joe@example.com"));
+        ASSERT_NEAR(ServerClock::offset(), 7200, 5);
+    }
+    EXPECT_NEAR(ServerClock::offset(), 0, 1);
+}
+
 TEST_F(CloudRequestsTest, BasicRequestsEncodeTheirQuery) {
     cloud_.setMinimumBuild(" 12 ");
     const auto basic = [&](std::optional<nlohmann::json> params) {

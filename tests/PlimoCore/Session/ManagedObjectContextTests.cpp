@@ -7,7 +7,9 @@
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Store/ObservableManagedObject.hpp"
+#include "Platform/Store/OpenStoreFiles.hpp"
 #include "PlimoCore/Models/General/Meta.hpp"
+#include "PlimoCore/Models/ModelDefinition.hpp"
 #include "tests/support/RecordingDestination.hpp"
 #include "tests/support/SessionFixture.hpp"
 
@@ -186,6 +188,25 @@ TEST_F(ManagedObjectContextConcurrency, SaveCurrentContextOffMainWaitsForTheBack
     worker.join();
     EXPECT_TRUE(savedBeforeReturn);
     EXPECT_EQ(session->currentMOC(), session->mainMOC());  // on the main thread
+}
+
+// A background save queues its merge on the main queue. A stack that ends before the
+// main queue runs it (a session closed, its files about to be removed or replaced)
+// closes its store at once; the merge then finds nothing to do.
+TEST_F(ManagedObjectContextConcurrency, AnEndedStackClosesItsStoreBeforeItsQueuedMergeRuns) {
+    const auto path = folder / "user_7.sqlite";
+    auto ended = ManagedObjectContext::make(path, ManagedObjectContext::StoreType::sqlite, currentModel());
+    std::shared_ptr<ObjectContext> backgroundContext = ended->backgroundContext();
+    backgroundContext->performAndWait([&] {
+        insert(*backgroundContext, "Section", {{"id", "S7"}, {"name", "saved"}});
+        EXPECT_EQ(ended->saveBackgroundContext(), std::nullopt);
+    });
+    backgroundContext.reset();
+    ended->invalidate();
+    ended.reset();
+    EXPECT_FALSE(isStoreFileOpen(path)) << "a queued merge keeps the store open";
+    drainMainQueue();
+    EXPECT_FALSE(isStoreFileOpen(path));
 }
 
 TEST_F(ManagedObjectContextTest, InvalidateKeepsMainEditsAndLosesBackgroundEdits) {

@@ -246,6 +246,35 @@ TEST_F(ItemTextTest, NotesLinkOnlyWebAndMailAddresses) {
     EXPECT_TRUE(links(heading->attributedString()).empty());
 }
 
+// The display text depends on the type (a note's Markdown, a heading's size and
+// placeholder): one built before a change of type is not shown after it.
+TEST_F(ItemTextTest, ATypeChangeShowsTheTextAsTheNewTypeFormatsIt) {
+    struct Case {
+        const char* name;
+        ItemType from;
+        std::optional<std::string> content;
+        ItemType to;
+        std::string shownBefore;
+        std::string shownAfter;
+        double pointSizeAfter;
+    };
+    const Case cases[] = {
+        {"a heading becomes a note", ItemType::heading, "Use **this**", ItemType::inlineNote, "Use **this**",
+         "Use this", 13},
+        {"a note becomes a heading", ItemType::inlineNote, std::nullopt, ItemType::heading, "Add text here...",
+         "Header", 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto item = makeItem(*draft, c.name, c.from);
+        item->setContent(c.content);
+        EXPECT_EQ(item->attributedString().text(), c.shownBefore);
+        item->setItemType(c.to);
+        EXPECT_EQ(item->attributedString().text(), c.shownAfter);
+        EXPECT_EQ(item->attributedString().allAttributes().font->pointSize, c.pointSizeAfter);
+    }
+}
+
 TEST(InlineNoteMarkdown, RendersListsAndRulesAndKeepsEverythingElse) {
     StyledText::Attributes base;
     base.font = StyledText::Font::system(13);
