@@ -145,7 +145,9 @@ void typeKey(QWidget* field, Qt::Key key, const QString& text) {
     QApplication::sendEvent(field, &release);
 }
 
-std::size_t bareQuery(const SearchedVersion& library, const char* text) {
+// The timed steps are functions of their own, so a profiler can count each side's
+// instructions per step (callgrind --toggle-collect on their names).
+[[gnu::noinline]] std::size_t bareQuery(const SearchedVersion& library, const char* text) {
     return Item::query(Item::searchPredicate(*library.draft, text), Item::defaultSortDescriptors()).size();
 }
 
@@ -165,6 +167,21 @@ void closeKitSearch(std::unique_ptr<KitSearchController>& page) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// One keystroke's search on the page and the repaint of what it shows.
+[[gnu::noinline]] void searchKeystroke(KitSearchController& page, const char* text) {
+    page.performSearch(QString::fromLatin1(text));
+    QCoreApplication::processEvents();
+}
+
+// "logo" typed into `field` key by key, each key's search shown before the next.
+[[gnu::noinline]] void typeLogo(QWidget* field) {
+    for (const char* text : kTypedTexts) {
+        const char letter = text[std::char_traits<char>::length(text) - 1];
+        typeKey(field, static_cast<Qt::Key>(Qt::Key_A + (letter - 'a')), QString(QChar::fromLatin1(letter)));
+        QCoreApplication::processEvents();
+    }
+}
+
 void BM_BareKitVersionQuery(benchmark::State& state) {
     const SearchedVersion& library = searchedVersion();
     std::size_t step = 0;
@@ -179,8 +196,7 @@ void BM_KitSearchPerKeystroke(benchmark::State& state) {
     std::unique_ptr<KitSearchController> page = openKitSearch(library);
     std::size_t step = 0;
     for (auto _ : state) {
-        page->performSearch(QString::fromLatin1(kKeystrokeTexts[step++ % kKeystrokeTexts.size()]));
-        QCoreApplication::processEvents();
+        searchKeystroke(*page, kKeystrokeTexts[step++ % kKeystrokeTexts.size()]);
     }
     if (!page->results()->hasResults()) {
         state.SkipWithError("the search found nothing");
@@ -204,11 +220,7 @@ void BM_TypingLogoIntoKitSearch(benchmark::State& state) {
     std::unique_ptr<KitSearchController> page = openKitSearch(library);
     app::VQTextField* field = page->searchItem()->textField();
     for (auto _ : state) {
-        for (const char* text : kTypedTexts) {
-            const char letter = text[std::char_traits<char>::length(text) - 1];
-            typeKey(field, static_cast<Qt::Key>(Qt::Key_A + (letter - 'a')), QString(QChar::fromLatin1(letter)));
-            QCoreApplication::processEvents();
-        }
+        typeLogo(field);
         state.PauseTiming();
         field->selectAll();
         typeKey(field, Qt::Key_Backspace, QString());

@@ -57,6 +57,9 @@ std::size_t prefetchToOne(ObjectContext& context, std::span<const std::shared_pt
         std::unordered_set<std::int64_t> seen;
     };
     std::map<std::uint32_t, Rows> wanted;
+    // The lists are mostly of one entity: its slot of `key` is looked up once.
+    const EntityDescription* lastEntity = nullptr;
+    std::size_t slot = 0;
     for (const std::shared_ptr<ManagedObject>& object : objects) {
         if (!object || object->managedObjectContext() == nullptr) {
             continue;  // no object, or one that left its context: nothing to follow
@@ -64,9 +67,12 @@ std::size_t prefetchToOne(ObjectContext& context, std::span<const std::shared_pt
         if (object->managedObjectContext() != &context) {
             fatal("Prefetch of " + std::string(key) + " for an object of another context");
         }
-        const std::size_t slot = object->entity().slot(key);
-        if (!object->entity().isToOneSlot(slot)) {
-            fatal(object->entity().name() + "." + std::string(key) + " is not a to-one relationship");
+        if (&object->entity() != lastEntity) {
+            lastEntity = &object->entity();
+            slot = lastEntity->slot(key);
+            if (!lastEntity->isToOneSlot(slot)) {
+                fatal(lastEntity->name() + "." + std::string(key) + " is not a to-one relationship");
+            }
         }
         const ObjectID* target = object->valueAt(slot).objectID();
         if (target == nullptr || state.registered(*target)) {

@@ -72,6 +72,31 @@ TEST_F(PrefetchTest, EveryTargetLandsInTheContextAsTheObjectTheToOneGives) {
     }
 }
 
+TEST_F(PrefetchTest, ObjectsOfSeveralEntitiesInTurnEachFollowTheirOwnToOne) {
+    // Items and colours in turn: both name their to-one "asset", in different slots.
+    const auto writer = makeContext();
+    std::vector<ObjectID> ids;
+    for (int at = 0; at < 6; ++at) {
+        auto asset = insert(*writer, "Asset", {{"name", "asset " + std::to_string(at)}});
+        auto owner = insert(*writer, at % 2 == 0 ? "Item" : "Color", {{"name", "owner " + std::to_string(at)}});
+        owner->setObject("asset", asset);
+        ids.push_back(owner->objectID());
+    }
+    writer->save();
+    const auto reader = makeContext();
+    std::vector<std::shared_ptr<ManagedObject>> owners;
+    for (const ObjectID& id : ids) {
+        owners.push_back(reader->existingObject(id));
+    }
+
+    EXPECT_EQ(prefetchToOne(*reader, owners, "asset"), owners.size());
+    for (std::size_t at = 0; at < owners.size(); ++at) {
+        const std::shared_ptr<ManagedObject> held = reader->registeredObject(*owners[at]->value("asset").objectID());
+        ASSERT_NE(held, nullptr) << "owner " << at;
+        EXPECT_EQ(held->string("name"), "asset " + std::to_string(at));
+    }
+}
+
 TEST_F(PrefetchTest, HeldTargetsKeepTheirChangesAndMissingOnesAreSkipped) {
     const auto writer = makeContext();
     const std::vector<std::shared_ptr<ManagedObject>> written = savedItemsWithAssets(*writer, 3, false);
