@@ -51,7 +51,8 @@ std::vector<std::shared_ptr<Item>> requestedItems(const nlohmann::json& assets, 
 
 // Reads what the objects of `items` are made of in one query per kind (per batch of
 // rows) instead of one or two per item: the items' assets, sections and versions,
-// then the assets' meta entries and the colours' colours.
+// then the assets' meta entries and the colours' colours. (Whether a version may be
+// edited is asked once per version, by EditableVersions.)
 void prefetchObjects(const std::vector<std::shared_ptr<Item>>& items, ObjectContext& moc) {
     const std::vector<std::shared_ptr<ManagedObject>> placed(items.begin(), items.end());
     for (const char* key : {"asset", "section", "version"}) {
@@ -81,8 +82,9 @@ nlohmann::json result(const std::vector<std::shared_ptr<Item>>& items, std::vect
         listed.insert(section->id());
     }
     nlohmann::json assets = nlohmann::json::array();
+    EditableVersions editable;
     for (const auto& item : items) {
-        std::optional<nlohmann::json> object = sketchObjectJSON(*item);
+        std::optional<nlohmann::json> object = sketchObjectJSON(*item, &editable);
         if (!object) {
             continue;
         }

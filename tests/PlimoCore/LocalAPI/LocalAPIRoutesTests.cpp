@@ -354,17 +354,30 @@ TEST_F(LocalAPIRoutes, AKitsObjectsAreWhatEachItemGivesAlone) {
             delivered[asset->id()] = item;
         }
     }
+    // And, for the item form, a symbol of a kit the user may only view.
+    const auto viewed = symbol(*otherKit("14", "KVIEW")->draft(), "V1", "SYNC-V1");
+    delivered[viewed->asset()->id()] = viewed;
     commit();
-    const nlohmann::json answer = outcome(post("/sk1/assets/fetch", {{"kit_uuid", "K1"}, {"version", 0}}));
-    ASSERT_EQ(answer["assets"].size(), delivered.size());
-    for (const nlohmann::json& object : answer["assets"]) {
-        const auto found = delivered.find(object.value("uuid", ""));
-        ASSERT_NE(found, delivered.end()) << object.dump();
-        const std::optional<nlohmann::json> alone = sketchObjectJSON(*found->second);
-        ASSERT_TRUE(alone) << found->first;
-        EXPECT_EQ(object, *alone) << found->first;
-    }
-    EXPECT_EQ(ids(answer["sections"], "uuid"), (std::vector<std::string>{"SEC-B", "SEC-A"}));
+    const auto expectAlone = [&](const nlohmann::json& answer, std::size_t count) {
+        ASSERT_EQ(answer["assets"].size(), count);
+        for (const nlohmann::json& object : answer["assets"]) {
+            const auto found = delivered.find(object.value("uuid", ""));
+            ASSERT_NE(found, delivered.end()) << object.dump();
+            const std::optional<nlohmann::json> alone = sketchObjectJSON(*found->second);
+            ASSERT_TRUE(alone) << found->first;
+            EXPECT_EQ(object, *alone) << found->first;
+        }
+    };
+    const nlohmann::json kitForm = outcome(post("/sk1/assets/fetch", {{"kit_uuid", "K1"}, {"version", 0}}));
+    expectAlone(kitForm, delivered.size() - 1);
+    EXPECT_EQ(ids(kitForm["sections"], "uuid"), (std::vector<std::string>{"SEC-B", "SEC-A"}));
+    const nlohmann::json itemForm = outcome(post(
+        "/sk1/assets/fetch",
+        {{"assets",
+          {{{"uuid", "I1"}, {"version", 0}}, {{"uuid", "V1"}, {"version", 0}}, {{"uuid", "I3"}, {"version", 0}}}}}));
+    expectAlone(itemForm, 3);
+    EXPECT_EQ(itemForm["assets"][1]["can_edit"], false);
+    EXPECT_EQ(itemForm["assets"][2]["can_edit"], true);
 }
 
 }  // namespace
