@@ -370,4 +370,17 @@ bool ObjectContextState::hasChanges() const {
     return false;
 }
 
+bool ObjectContextState::holdsToMany(const ManagedObject& object, std::size_t position) const {
+    const ManagedObject::ToManyCache& cache = object.toManyCache(position);
+    return cache.loaded && cache.generation == generation(object.entity().toManys()[position].destinationIndex);
+}
+
+void ObjectContextState::setToManyMembers(const ManagedObject& object, std::size_t position,
+                                          std::vector<std::int64_t> keys) {
+    ManagedObject::ToManyCache& cache = object.toManyCache(position);
+    cache.assign(std::move(keys));
+    cache.loaded = true;
+    cache.generation = generation(object.entity().toManys()[position].destinationIndex);
+}
+
 }  // namespace plimo

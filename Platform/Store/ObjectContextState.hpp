@@ -100,6 +100,11 @@ public:
 
     std::uint64_t generation(std::uint32_t entityIndex) const { return generations[entityIndex]; }
     void bumpGeneration(std::uint32_t entityIndex) { ++generations[entityIndex]; }
+    // Whether `object` holds the members of its to-many at `position`, still current.
+    bool holdsToMany(const ManagedObject& object, std::size_t position) const;
+    // Gives `object` the members `keys` (row keys of the destination) of its to-many
+    // at `position`, as its own first load would, current as of now.
+    void setToManyMembers(const ManagedObject& object, std::size_t position, std::vector<std::int64_t> keys);
 
     ObjectContext& owner;
     const std::shared_ptr<PersistentStore> store;

@@ -1,14 +1,17 @@
 #include "Platform/Store/Prefetch.hpp"
 
+#include <algorithm>
 #include <map>
 #include <unordered_set>
 #include <vector>
 
 #include "Platform/Diagnostics/Fatal.hpp"
+#include "Platform/Store/FetchRequest.hpp"
 #include "Platform/Store/ManagedObject.hpp"
 #include "Platform/Store/ObjectContext.hpp"
 #include "Platform/Store/ObjectContextState.hpp"
 #include "Platform/Store/PersistentStore.hpp"
+#include "Platform/Store/Predicate.hpp"
 
 namespace plimo {
 namespace {
@@ -94,6 +97,62 @@ std::size_t prefetchToOne(ObjectContext& context, std::span<const std::shared_pt
     std::size_t read = 0;
     for (const auto& [entity, rows] : wanted) {
         read += readRows(state, state.model.entity(entity), rows.keys);
+    }
+    return read;
+}
+
+std::size_t prefetchToMany(ObjectContext& context, std::span<const std::shared_ptr<ManagedObject>> objects,
+                           std::string_view key) {
+    ObjectContextState& state = context.state();
+    state.assertOnQueue();
+    // The owners to load, by their entity (objects of several entities may share the
+    // key), each row once.
+    std::map<const EntityDescription*, std::vector<std::shared_ptr<ManagedObject>>> wanted;
+    std::unordered_set<const ManagedObject*> seen;
+    for (const std::shared_ptr<ManagedObject>& object : objects) {
+        if (!object || object->managedObjectContext() == nullptr || object->hasTemporaryID()) {
+            continue;
+        }
+        if (object->managedObjectContext() != &context) {
+            fatal("Prefetch of " + std::string(key) + " for an object of another context");
+        }
+        const auto property = object->entity().property(key);
+        if (!property || property->kind != EntityDescription::PropertyKind::toMany) {
+            fatal(object->entity().name() + "." + std::string(key) + " is not a to-many relationship");
+        }
+        if (state.holdsToMany(*object, property->index) || !seen.insert(object.get()).second) {
+            continue;
+        }
+        wanted[&object->entity()].push_back(object);
+    }
+    std::size_t read = 0;
+    for (const auto& [entity, owners] : wanted) {
+        const std::size_t position = entity->property(key)->index;
+        const RelationshipDescription& relationship = entity->toManys()[position];
+        const EntityDescription& destination = state.model.entity(relationship.destinationIndex);
+        for (std::size_t begin = 0; begin < owners.size(); begin += kPrefetchBatch) {
+            const std::size_t end = std::min(owners.size(), begin + kPrefetchBatch);
+            std::vector<Value> ids;
+            std::map<std::int64_t, std::vector<std::int64_t>> members;  // by owner row, in fetch order
+            for (std::size_t at = begin; at < end; ++at) {
+                ids.emplace_back(owners[at]->objectID());
+                members[owners[at]->objectID().key()];
+            }
+            const auto fetched = context.fetch(FetchRequest(destination.name(), isIn(relationship.inverse, ids)));
+            for (const std::shared_ptr<ManagedObject>& member : fetched) {
+                const ObjectID* owner = member->valueAt(relationship.inverseSlot).objectID();
+                if (owner == nullptr) {
+                    continue;
+                }
+                if (const auto list = members.find(state.resolve(*owner).key()); list != members.end()) {
+                    list->second.push_back(member->objectID().key());
+                }
+            }
+            read += fetched.size();
+            for (std::size_t at = begin; at < end; ++at) {
+                state.setToManyMembers(*owners[at], position, std::move(members[owners[at]->objectID().key()]));
+            }
+        }
     }
     return read;
 }

@@ -51,14 +51,14 @@ std::optional<std::string> metaText(const Asset& asset, AssetMeta::Key key) {
     return std::nullopt;
 }
 
-std::optional<nlohmann::json> colorObject(const Item& item, Asset& asset) {
+std::optional<nlohmann::json> colorObject(const Item& item, Asset& asset, EditableVersions* editable) {
     const auto colors = asset.colors();
     if (colors.empty()) {
         return std::nullopt;
     }
     // The set has no order; any colour serves.
     const Color& color = *colors.front();
-    nlohmann::json object = apiJSON(asset, item);
+    nlohmann::json object = apiJSON(asset, item, editable);
     object["hash"] = asset.fileHash();
     std::optional<std::string> syncID = metaText(asset, AssetMeta::Key::externalID);
     if (!syncID) {
@@ -79,8 +79,8 @@ std::optional<nlohmann::json> colorObject(const Item& item, Asset& asset) {
     return object;
 }
 
-nlohmann::json designObject(const Item& item, const Asset& asset) {
-    nlohmann::json object = apiJSON(asset, item);
+nlohmann::json designObject(const Item& item, const Asset& asset, EditableVersions* editable) {
+    nlohmann::json object = apiJSON(asset, item, editable);
     std::string name = asset.name();
     if (const auto path = metaText(asset, AssetMeta::Key::sketchPathName)) {
         object["original_name"] = *path;
@@ -139,14 +139,23 @@ nlohmann::json apiJSON(const Section& section) {
             {"display_order", wireNumber(section.displayOrder())}};
 }
 
-nlohmann::json apiJSON(const Asset& asset, const Item& item) {
+bool EditableVersions::canEditContent(const KitVersion& version) {
+    const auto [known, added] = known_.try_emplace(&version, false);
+    if (added) {
+        known->second = version.canEditContent();
+    }
+    return known->second;
+}
+
+nlohmann::json apiJSON(const Asset& asset, const Item& item, EditableVersions* editable) {
     const auto placed = item.asset();
     const auto version = item.version();
     nlohmann::json object = {
         {"uuid", asset.id()},
         {"name", placed ? placed->name() : item.content().value_or("")},
         {"display_order", wireNumber(item.displayOrder())},
-        {"can_edit", item.versionNumber() == 0 && version && version->canEditContent()},
+        {"can_edit", item.versionNumber() == 0 && version &&
+                         (editable ? editable->canEditContent(*version) : version->canEditContent())},
         {"type", wireType(asset)},
     };
     if (const nlohmann::json hashing = asset.metaValue(AssetMeta::Key::sketchFormatVersion); !hashing.is_null()) {
@@ -162,17 +171,17 @@ nlohmann::json apiJSON(const Asset& asset, const Item& item) {
     return object;
 }
 
-std::optional<nlohmann::json> sketchObjectJSON(const Item& item) {
+std::optional<nlohmann::json> sketchObjectJSON(const Item& item, EditableVersions* editable) {
     const auto asset = item.asset();
     if (!asset) {
         return std::nullopt;
     }
     const AssetType type = assetTypeFromRawValue(asset->type()).value_or(AssetType::unknown);
     if (type == AssetType::color) {
-        return colorObject(item, *asset);
+        return colorObject(item, *asset, editable);
     }
     if (isSketchBundle(type)) {
-        return designObject(item, *asset);
+        return designObject(item, *asset, editable);
     }
     return std::nullopt;
 }

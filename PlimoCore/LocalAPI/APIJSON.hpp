@@ -7,6 +7,7 @@
 // sketchObjectJSON() changes the store (see there).
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,11 +33,22 @@ nlohmann::json apiJSON(const ScopeKit& kit);
 nlohmann::json apiJSON(const KitVersion& version);
 // {"uuid", "kit_uuid", "version", "name" (the display name), "display_order"}.
 nlohmann::json apiJSON(const Section& section);
+// Whether the user may edit the content of each kit version the objects of one
+// answer lie in: the store is asked once per version, not once per object.
+class EditableVersions {
+public:
+    bool canEditContent(const KitVersion& version);
+
+private:
+    std::map<const KitVersion*, bool> known_;
+};
+
 // The base object of `asset` as `item` places it: {"uuid" (the asset's id), "name",
 // "display_order", "can_edit" (the draft of a kit the user may edit), "type" (""
 // for an unknown word), "hashing_version"?, "kit_uuid", "section_uuid"?,
-// "section_display_order"?}.
-nlohmann::json apiJSON(const Asset& asset, const Item& item);
+// "section_display_order"?}. `editable`, when given, answers "can_edit" for the
+// objects of one answer.
+nlohmann::json apiJSON(const Asset& asset, const Item& item, EditableVersions* editable = nullptr);
 
 // The object of `item`'s asset in the design tool: for a colour, the base object
 // with "hash", "sync_id" and "color" {"hue", "saturation", "brightness", "alpha"};
@@ -45,7 +57,7 @@ nlohmann::json apiJSON(const Asset& asset, const Item& item);
 // item without an asset, a colour without colours and every other type.
 // A colour without a sync id gets a new one (an upper-case UUID) stored as its
 // "external_id" and saved at once, so every later answer names it the same.
-std::optional<nlohmann::json> sketchObjectJSON(const Item& item);
+std::optional<nlohmann::json> sketchObjectJSON(const Item& item, EditableVersions* editable = nullptr);
 
 // The types the fetch route delivers, in this order: "SKETCH_TEXT_STYLE",
 // "SKETCH_LAYER_STYLE", "SKETCH_SYMBOL", "COLOR".

@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Store/Prefetch.hpp"
 #include "PlimoCore/JSON/JSON.hpp"
 #include "PlimoCore/LocalAPI/APIJSON.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
+#include "PlimoCore/Models/General/AssetType.hpp"
 #include "PlimoCore/Utilities/Number.hpp"
 
 namespace plimo {
@@ -46,16 +49,42 @@ std::vector<std::shared_ptr<Item>> requestedItems(const nlohmann::json& assets, 
     return items;
 }
 
+// Reads what the objects of `items` are made of in one query per kind (per batch of
+// rows) instead of one or two per item: the items' assets, sections and versions,
+// then the assets' meta entries and the colours' colours. (Whether a version may be
+// edited is asked once per version, by EditableVersions.)
+void prefetchObjects(const std::vector<std::shared_ptr<Item>>& items, ObjectContext& moc) {
+    const std::vector<std::shared_ptr<ManagedObject>> placed(items.begin(), items.end());
+    for (const char* key : {"asset", "section", "version"}) {
+        prefetchToOne(moc, placed, key);
+    }
+    std::vector<std::shared_ptr<ManagedObject>> assets;
+    std::vector<std::shared_ptr<ManagedObject>> colors;
+    for (const auto& item : items) {
+        if (auto asset = item->asset()) {
+            if (assetTypeFromRawValue(asset->type()) == AssetType::color) {
+                colors.push_back(asset);
+            }
+            assets.push_back(std::move(asset));
+        }
+    }
+    prefetchToMany(moc, assets, "metaValues");
+    prefetchToMany(moc, colors, "colors");
+}
+
 // {"sections", "assets"} for `items`, starting from `sections` (whose ids `listed`
 // holds): each item with an object adds it, and its section when not yet listed.
-nlohmann::json result(const std::vector<std::shared_ptr<Item>>& items, std::vector<std::shared_ptr<Section>> sections) {
+nlohmann::json result(const std::vector<std::shared_ptr<Item>>& items, std::vector<std::shared_ptr<Section>> sections,
+                      ObjectContext& moc) {
+    prefetchObjects(items, moc);
     std::set<std::string> listed;
     for (const auto& section : sections) {
         listed.insert(section->id());
     }
     nlohmann::json assets = nlohmann::json::array();
+    EditableVersions editable;
     for (const auto& item : items) {
-        std::optional<nlohmann::json> object = sketchObjectJSON(*item);
+        std::optional<nlohmann::json> object = sketchObjectJSON(*item, &editable);
         if (!object) {
             continue;
         }
@@ -81,7 +110,7 @@ APIResponse FetchAssets::process(const APIRequest& request, ObjectContext& moc) 
     }
     const nlohmann::json& body = *request.body;
     if (isItemForm(body)) {
-        return APIResponse::success(result(requestedItems(body["assets"], moc), {}));
+        return APIResponse::success(result(requestedItems(body["assets"], moc), {}, moc));
     }
 
     const std::string* kitID = JSON::field(body, "kit_uuid").stringPayload();
@@ -109,7 +138,7 @@ APIResponse FetchAssets::process(const APIRequest& request, ObjectContext& moc) 
     const auto items = Item::query(equal("version", version->objectID()) && equal("status", "active") &&
                                        equal("asset.isDownloaded", true) && isIn("asset.type", std::move(types)),
                                    {}, 0, &moc);
-    return APIResponse::success(result(items, version->activeSections()));
+    return APIResponse::success(result(items, version->activeSections(), moc));
 }
 
 }  // namespace plimo

@@ -81,6 +81,7 @@ APIResponse SketchAssetDiff::process(const APIRequest& request, ObjectContext& m
         sections.push_back(apiJSON(*section));
     }
     nlohmann::json entries = nlohmann::json::array();
+    EditableVersions editable;
     for (const nlohmann::json& object : *objects) {
         const std::optional<std::string> syncID = validSyncID(object);
         if (!syncID) {
@@ -92,7 +93,7 @@ APIResponse SketchAssetDiff::process(const APIRequest& request, ObjectContext& m
             entries.push_back({{"sync_id", *syncID}, {"sketch", object}});
             continue;
         }
-        std::optional<nlohmann::json> known = sketchObjectJSON(*item);
+        std::optional<nlohmann::json> known = sketchObjectJSON(*item, &editable);
         if (!known) {
             continue;
         }

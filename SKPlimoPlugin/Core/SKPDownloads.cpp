@@ -1,6 +1,7 @@
 #include "SKPlimoPlugin/Core/SKPDownloads.hpp"
 
 #include <algorithm>
+#include <chrono>
 
 #include <httplib.h>
 
@@ -11,6 +12,8 @@ namespace {
 
 constexpr time_t kConnectTimeoutSeconds = 3;
 constexpr time_t kTransferTimeoutSeconds = 250;
+// How often cancel() cuts the connections again while workers remain.
+constexpr std::chrono::milliseconds kCancelRecheck{20};
 
 std::unique_ptr<httplib::Client> makeClient(const PlimoEndpoint& endpoint) {
     auto client = std::make_unique<httplib::Client>("127.0.0.1", endpoint.port);
@@ -71,6 +74,7 @@ void SKPDownloads::start(const PlimoEndpoint& endpoint, std::size_t threads, Han
             waiting_.push_back(index);
         }
         clients_.assign(count, nullptr);
+        working_ = count;
     }
     for (std::size_t slot = 0; slot < count; ++slot) {
         workers_.emplace_back([this, slot] { work(slot); });
@@ -88,6 +92,8 @@ void SKPDownloads::work(std::size_t slot) {
             wake_.wait(lock, [&] { return cancelled_ || unsettled_ == 0 || !waiting_.empty(); });
             if (cancelled_ || waiting_.empty()) {
                 clients_[slot] = nullptr;
+                --working_;
+                left_.notify_all();
                 return;
             }
             index = waiting_.front();
@@ -150,15 +156,21 @@ void SKPDownloads::retry(std::size_t job, const PlimoEndpoint& endpoint) {
 
 void SKPDownloads::cancel() {
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         cancelled_ = true;
-        // Cut off the requests in flight: the workers see the failure and leave.
-        for (httplib::Client* client : clients_) {
-            if (client != nullptr) {
-                client->stop();
-            }
-        }
         wake_.notify_all();
+        // Cut off the requests in flight: the workers see the failure and leave. A
+        // worker that took its job just before may open its connection after the
+        // cut, which then had nothing to cut; without another it would wait for
+        // Plimo's answer. So the cut is made again until every worker has left.
+        while (working_ > 0) {
+            for (httplib::Client* client : clients_) {
+                if (client != nullptr) {
+                    client->stop();
+                }
+            }
+            left_.wait_for(lock, kCancelRecheck, [&] { return working_ == 0; });
+        }
     }
     joinWorkers();
 }

@@ -87,8 +87,8 @@ public:
     const DownloadJob& job(std::size_t index) const { return jobs_[index]; }
     std::size_t size() const { return jobs_.size(); }
 
-    // No completion runs after this; requests in flight are cut off and the workers
-    // are waited for.
+    // No completion runs after this; requests in flight are cut off (also one that a
+    // worker sends while this runs) and the workers are waited for.
     void cancel();
     bool isCancelled() const;
 
@@ -109,6 +109,8 @@ private:
     std::size_t unsettled_;  // jobs not ended: waiting, in flight or with the main thread
     PlimoEndpoint endpoint_;
     std::vector<httplib::Client*> clients_;  // each worker's, for cancel() to cut off
+    std::size_t working_ = 0;                // workers that have not left
+    std::condition_variable left_;
     bool cancelled_ = false;
 };
 

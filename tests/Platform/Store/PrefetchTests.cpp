@@ -1,7 +1,9 @@
 // Reading the targets of one to-one of many objects at once: every target lands in
 // the context as the object that following the to-one gives, across several
 // batches; targets the context holds (changed or unsaved) stay as they are; rows
-// gone and objects without a target are skipped.
+// gone and objects without a target are skipped. Loading one to-many of many objects
+// at once gives each the members, in the order, that its own first load would,
+// unsaved changes of the context included.
 #include "Platform/Store/Prefetch.hpp"
 
 #include <string>
@@ -125,6 +127,51 @@ TEST_F(PrefetchTest, HeldTargetsKeepTheirChangesAndMissingOnesAreSkipped) {
     EXPECT_EQ(items[1]->object("asset"), nullptr) << "its row is gone";
     EXPECT_EQ(items[2]->object("asset")->string("name"), "asset 2");
     EXPECT_EQ(unsaved->object("asset")->string("name"), "new asset");
+}
+
+TEST_F(PrefetchTest, EachObjectHasTheMembersItsOwnLoadWouldGiveInTheSameOrder) {
+    // Saved assets with 0, 1 or 2 colours each, across three batches.
+    const int count = static_cast<int>(2 * kPrefetchBatch + 7);
+    std::vector<ObjectID> ids;
+    {
+        const auto writer = makeContext();
+        for (int at = 0; at < count; ++at) {
+            auto asset = insert(*writer, "Asset", {{"name", "asset " + std::to_string(at)}});
+            for (int color = 0; color < at % 3; ++color) {
+                insert(*writer, "Color", {{"name", std::to_string(at) + "." + std::to_string(color)}})
+                    ->setObject("asset", asset);
+            }
+            ids.push_back(asset->objectID());
+        }
+        writer->save();
+    }
+    // Two readers with the same unsaved changes: a colour added to the first asset, the
+    // second asset's colour moved to the fifth, one of the sixth asset's two deleted;
+    // then an unsaved asset with a colour, and no object at all.
+    const auto changedReader = [&] {
+        auto reader = makeContext();
+        std::vector<std::shared_ptr<ManagedObject>> assets;
+        for (const ObjectID& id : ids) {
+            assets.push_back(reader->existingObject(id));
+        }
+        insert(*reader, "Color", {{"name", "added"}})->setObject("asset", assets[0]);
+        assets[1]->objects("colors").front()->setObject("asset", assets[4]);
+        reader->deleteObject(*assets[5]->objects("colors").front());
+        auto unsaved = insert(*reader, "Asset", {{"name", "unsaved"}});
+        insert(*reader, "Color", {{"name", "unsaved's"}})->setObject("asset", unsaved);
+        assets.push_back(unsaved);
+        assets.push_back(nullptr);
+        return std::make_pair(reader, assets);
+    };
+    const auto [alone, loadedAlone] = changedReader();
+    const auto [batched, loadedBatched] = changedReader();
+
+    EXPECT_GT(prefetchToMany(*batched, loadedBatched, "colors"), 0u);
+    EXPECT_EQ(prefetchToMany(*batched, loadedBatched, "colors"), 0u) << "all loaded now";
+    for (std::size_t at = 0; at + 1 < loadedAlone.size(); ++at) {
+        SCOPED_TRACE(loadedAlone[at]->string("name"));
+        EXPECT_EQ(names(loadedBatched[at]->objects("colors")), names(loadedAlone[at]->objects("colors")));
+    }
 }
 
 }  // namespace

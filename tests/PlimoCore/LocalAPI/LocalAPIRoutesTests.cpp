@@ -1,7 +1,11 @@
+#include <map>
+
 #include <sys/stat.h>
 
 #include "Platform/Defaults/UserDefaults.hpp"
 #include "PlimoCore/ImageStore/ImageStore.hpp"
+#include "PlimoCore/LocalAPI/APIJSON.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Color.hpp"
 #include "tests/PlimoCore/LocalAPI/LocalAPIFixture.hpp"
 #include "tests/support/BusListener.hpp"
@@ -311,6 +315,69 @@ TEST_F(LocalAPIRoutes, FetchDeliversItemsOrAKitVersion) {
         EXPECT_EQ(failure(fetch(c.body)), c.failure);
     }
     EXPECT_EQ(outcome(fetch({{"kit_uuid", "K1"}, {"version", "3"}}))["assets"].size(), 1u) << "a numeric text";
+}
+
+TEST_F(LocalAPIRoutes, AKitsObjectsAreWhatEachItemGivesAlone) {
+    // The route reads what the objects are made of for all items at once, in batches:
+    // enough items for three batches, of every pulled kind, with and without a
+    // section, path, hash, hashing version and second colour. The answer's text is
+    // its JSON dumped with sorted keys, so equal values are equal bytes.
+    const std::shared_ptr<Section> sections[] = {makeSection(*draft, "SEC-A", 20), makeSection(*draft, "SEC-B", 10)};
+    for (const auto& section : sections) {
+        section->setStatus("active");
+    }
+    const AssetType kinds[] = {AssetType::skSymbol, AssetType::skTextStyle, AssetType::skLayerStyle, AssetType::color};
+    std::map<std::string, std::shared_ptr<Item>> delivered;  // by asset id
+    for (int at = 0; at < 600; ++at) {
+        const std::string id = "I" + std::to_string(at);
+        const auto item = symbol(*draft, id, "SYNC-" + id, at % 3 == 2 ? nullptr : sections[at % 3], kinds[at % 4]);
+        item->setDisplayOrder(at);
+        const auto asset = item->asset();
+        if (at % 5 == 0) {
+            asset->setMetaValue("Group/" + std::to_string(at) + "/Name", AssetMeta::Key::sketchPathName);
+        }
+        if (at % 3 == 0) {
+            asset->setMetaValue("hash-" + id, AssetMeta::Key::externalHash);
+            asset->setMetaValue("3", AssetMeta::Key::sketchFormatVersion);
+        }
+        if (kinds[at % 4] == AssetType::color) {
+            asset->setFileHash("c0ffee");
+            for (int count = 0; count <= at % 2; ++count) {
+                auto color = main().insertNewObject<Color>(Color::entityName);
+                color->setHue(static_cast<float>(at + count));
+                color->setAsset(asset);
+            }
+        }
+        if (at % 7 == 0 && kinds[at % 4] != AssetType::color) {  // a colour has no file to download
+            asset->setIsDownloaded(false);
+        } else {
+            delivered[asset->id()] = item;
+        }
+    }
+    // And, for the item form, a symbol of a kit the user may only view.
+    const auto viewed = symbol(*otherKit("14", "KVIEW")->draft(), "V1", "SYNC-V1");
+    delivered[viewed->asset()->id()] = viewed;
+    commit();
+    const auto expectAlone = [&](const nlohmann::json& answer, std::size_t count) {
+        ASSERT_EQ(answer["assets"].size(), count);
+        for (const nlohmann::json& object : answer["assets"]) {
+            const auto found = delivered.find(object.value("uuid", ""));
+            ASSERT_NE(found, delivered.end()) << object.dump();
+            const std::optional<nlohmann::json> alone = sketchObjectJSON(*found->second);
+            ASSERT_TRUE(alone) << found->first;
+            EXPECT_EQ(object, *alone) << found->first;
+        }
+    };
+    const nlohmann::json kitForm = outcome(post("/sk1/assets/fetch", {{"kit_uuid", "K1"}, {"version", 0}}));
+    expectAlone(kitForm, delivered.size() - 1);
+    EXPECT_EQ(ids(kitForm["sections"], "uuid"), (std::vector<std::string>{"SEC-B", "SEC-A"}));
+    const nlohmann::json itemForm = outcome(post(
+        "/sk1/assets/fetch",
+        {{"assets",
+          {{{"uuid", "I1"}, {"version", 0}}, {{"uuid", "V1"}, {"version", 0}}, {{"uuid", "I3"}, {"version", 0}}}}}));
+    expectAlone(itemForm, 3);
+    EXPECT_EQ(itemForm["assets"][1]["can_edit"], false);
+    EXPECT_EQ(itemForm["assets"][2]["can_edit"], true);
 }
 
 }  // namespace

@@ -77,12 +77,13 @@ public:
                 changed_.notify_all();
                 changed_.wait(lock, [&] { return held_.empty(); });
                 --holding_;
-                if (hangUp_) {
-                    // The head goes out, the body never: the connection drops mid-answer.
-                    response.set_content_provider(64, "application/json",
-                                                  [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
-                    return;
-                }
+            }
+            // Held or arriving while Plimo goes away (before it stops listening): the
+            // head goes out, the body never; the connection drops mid-answer.
+            if (hangUp_) {
+                response.set_content_provider(64, "application/json",
+                                              [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+                return;
             }
             tokensSeen_.push_back(request.get_header_value("x-plimo-local-token"));
             if (request.get_header_value("x-plimo-local-token") != token_) {

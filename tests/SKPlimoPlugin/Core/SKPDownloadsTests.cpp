@@ -3,11 +3,15 @@
 // token check and errors, Plimo going away mid-download and cancelled batches.
 #include <QCoreApplication>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "SKPlimoPlugin/Core/SKPLog.hpp"
 #include "SKPlimoPlugin/Core/SKPManager.hpp"
 #include "SKPlimoPlugin/Sync/LocalFiles.hpp"
 #include "tests/SKPlimoPlugin/Core/PluginTestHost.hpp"
@@ -189,6 +193,68 @@ TEST_F(SKPDownloadsConcurrency, ACancelledBatchCutsOffItsRequestsAndCompletesNot
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(outcome.calls, std::vector<int>(8, 0));
+    EXPECT_EQ(outcome.finished, 0);
+    EXPECT_EQ(manager->pluginStatus(), ready);
+}
+
+TEST_F(SKPDownloadsConcurrency, ACancelAsAWorkerIsAboutToSendItsRequestDoesNotWaitForTheAnswer) {
+    // A worker logs its request after taking the job and before opening its
+    // connection: there it waits until the batch is cancelled, then sends to a Plimo
+    // that holds every answer.
+    plimo.hold("/v1/asset/");
+    std::atomic<SKPDownloads*> started{nullptr};
+    std::atomic<bool> aboutToSend{false};
+    struct SinkRemoval {
+        ~SinkRemoval() { setLogSink(nullptr); }
+    } sinkRemoval;
+    setLogSink([&](const std::string& line) {
+        if (line.find("[ASYNC] - Making request") == std::string::npos) {
+            return;
+        }
+        aboutToSend = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            SKPDownloads* batch = started;
+            if ((batch != nullptr && batch->isCancelled()) || std::chrono::steady_clock::now() > deadline) {
+                return;
+            }
+            std::this_thread::yield();
+        }
+    });
+    BatchOutcome outcome(1);
+    const auto batch = start(outcome, 1);
+    started = batch.get();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!aboutToSend && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(aboutToSend);
+
+    // Should the cancel wait for the answer after all, Plimo answers after a while
+    // (far less than the read timeout), so that the test ends and says so.
+    std::mutex mutex;
+    std::condition_variable returned;
+    bool cancelReturned = false;
+    bool answeredToEndTheWait = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!returned.wait_for(lock, std::chrono::seconds(60), [&] { return cancelReturned; })) {
+            answeredToEndTheWait = true;
+            plimo.release();
+        }
+    });
+    batch->cancel();
+    {
+        std::lock_guard lock(mutex);
+        cancelReturned = true;
+        returned.notify_all();
+    }
+    watchdog.join();
+    EXPECT_FALSE(answeredToEndTheWait) << "the cancel waited for Plimo's answer";
+    plimo.release();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(outcome.calls, std::vector<int>(1, 0));
     EXPECT_EQ(outcome.finished, 0);
     EXPECT_EQ(manager->pluginStatus(), ready);
 }
