@@ -6,10 +6,14 @@
 // caller waits, as an application's event loop does), against BareCurlGets: the
 // same requests with bare libcurl on one reused handle, replaying one signed
 // request as it was made (no signing, no envelope, the same work for the server).
-// The ratio of the two is the client's own cost. TransportOnlyGets and
-// SigningOnly split it. The counter process_cpu_us_per_request is the CPU time of
-// the whole process (client and stand-in) per request: on a busy machine it shows
-// the work apart from the scheduling delays in the wall time.
+// The ratio of the two is the client's cost over bare curl. BareLibrariesGets
+// adds to the bare side the library work the client cannot avoid: OpenSSL's
+// HMAC-SHA1 of a base string of the client's form (key prepared once) and
+// nlohmann-json reading the whole answer, so SignedGets against it is our own
+// overhead. TransportOnlyGets and SigningOnly split it. The counter
+// process_cpu_us_per_request is the CPU time of the whole process (client and
+// stand-in) per request: on a busy machine it shows the work apart from the
+// scheduling delays in the wall time.
 //
 // StreamedTransfer: a 200 MB upload and download through the transport's file
 // streaming, with the peak memory growth of the whole process (client and the
@@ -20,9 +24,15 @@
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/params.h>
 
+#include "Platform/Crypto/Random.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Net/HttpClient.hpp"
+#include "Platform/Net/OAuth1Signer.hpp"
+#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Requests/Request.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "bench/support/Measure.hpp"
@@ -98,15 +108,16 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* body)
     return size * count;
 }
 
-void BareCurlGets(benchmark::State& state) {
+// Replays one signed request as it was made with bare libcurl on one reused
+// handle; `before()` and `after(body)` add the bare work of the twin around each
+// transfer.
+template <typename Before, typename After>
+void replaySignedGets(benchmark::State& state, Before before, After after) {
     Environment& env = environment();
     const std::optional<plimo::HttpRequest> request =
         plimo::Request::signedURLRequest(env.signedIn, plimo::HTTPMethod::GET, "/v4/me");
     CURL* curl = curl_easy_init();
-    curl_slist* headers = nullptr;
-    for (const auto& [name, value] : request->headers) {
-        headers = curl_slist_append(headers, (name + ": " + value).c_str());
-    }
+    curl_slist* headers = plimo::bench::curlHeaderList(*request);
     std::string body;
     curl_easy_setopt(curl, CURLOPT_URL, request->url.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
@@ -115,12 +126,13 @@ void BareCurlGets(benchmark::State& state) {
     const double cpuStart = processCPUMicroseconds();
     for (auto _ : state) {
         for (int i = 0; i < kRequests; ++i) {
+            before();
             body.clear();
             if (curl_easy_perform(curl) != CURLE_OK) {
                 state.SkipWithError("a bare request failed");
                 break;
             }
-            benchmark::DoNotOptimize(body.data());
+            after(body);
         }
     }
     curl_slist_free_all(headers);
@@ -128,7 +140,56 @@ void BareCurlGets(benchmark::State& state) {
     countProcessCPU(state, cpuStart);
     state.SetItemsProcessed(state.iterations() * kRequests);
 }
+
+void BareCurlGets(benchmark::State& state) {
+    replaySignedGets(
+        state, [] {}, [](const std::string& body) { benchmark::DoNotOptimize(body.data()); });
+}
 BENCHMARK(BareCurlGets)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A signature base string of the form the client signs for `request` (the
+// protocol parameters with a fresh nonce and the time now).
+std::string baseStringOf(const plimo::HttpRequest& request, const plimo::OAuth1Credentials& credentials) {
+    const plimo::OAuth1Signer signer(credentials);
+    return plimo::OAuth1Signer::signatureBaseString(
+        request.method, *plimo::URLComponents::parse(request.url),
+        signer.protocolParameters(std::time(nullptr), plimo::randomNonce()));
+}
+
+void BareLibrariesGets(benchmark::State& state) {
+    Environment& env = environment();
+    const std::optional<plimo::HttpRequest> request =
+        plimo::Request::signedURLRequest(env.signedIn, plimo::HTTPMethod::GET, "/v4/me");
+    const plimo::OAuth1Credentials credentials{.consumerKey = plimo::Config::oauthConsumerKey(),
+                                               .consumerSecret = plimo::Config::oauthConsumerSecret(),
+                                               .token = env.token->token,
+                                               .tokenSecret = env.token->secret};
+    const std::string base = baseStringOf(*request, credentials);
+    const std::string key = plimo::OAuth1Signer::signingKey(credentials.consumerSecret, credentials.tokenSecret);
+    EVP_MAC* hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    EVP_MAC_CTX* keyed = EVP_MAC_CTX_new(hmac);
+    char digestName[] = "SHA1";
+    const OSSL_PARAM digest[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digestName, 0),
+                                 OSSL_PARAM_construct_end()};
+    EVP_MAC_init(keyed, reinterpret_cast<const unsigned char*>(key.data()), key.size(), digest);
+    const auto sign = [&] {
+        // The key set above serves every message (a null key keeps it).
+        unsigned char mac[EVP_MAX_MD_SIZE];
+        std::size_t macLength = 0;
+        EVP_MAC_init(keyed, nullptr, 0, nullptr);
+        EVP_MAC_update(keyed, reinterpret_cast<const unsigned char*>(base.data()), base.size());
+        EVP_MAC_final(keyed, mac, &macLength, sizeof mac);
+        benchmark::DoNotOptimize(mac);
+    };
+    const auto read = [](const std::string& body) {
+        const nlohmann::json answer = nlohmann::json::parse(body);
+        benchmark::DoNotOptimize(answer.is_object());
+    };
+    replaySignedGets(state, sign, read);
+    EVP_MAC_CTX_free(keyed);
+    EVP_MAC_free(hmac);
+}
+BENCHMARK(BareLibrariesGets)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 plimo::HttpResponse transfer(plimo::HttpRequest request) {
     auto promise = std::make_shared<std::promise<plimo::HttpResponse>>();

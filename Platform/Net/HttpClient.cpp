@@ -257,6 +257,9 @@ struct HttpClient::Impl {
     // answer stands as it is.
     bool followRedirect(std::unique_ptr<Transfer>& transfer);
     void recycle(Transfer& transfer);
+    // isLoopbackHost(), remembering the last host found to be one: a client sends
+    // to one service over and over.
+    bool isLoopback(std::string_view host);
 
     const std::shared_ptr<DispatchQueue> delivery;
     CURLM* multi = nullptr;
@@ -283,15 +286,20 @@ struct HttpClient::Impl {
         bool plain;
     };
     std::vector<IdleHandle> idleHandles;
+    std::string lastLoopbackHost;
     CURL* takeHandle();
     static constexpr std::size_t kMaxIdleHandles = 16;
 };
 
 void HttpClient::Impl::run() {
     pthread_setname_np(pthread_self(), "HttpClient");
+    // Kept from one round to the next and swapped with the shared lists, so that
+    // neither side allocates a list for every transfer.
+    std::vector<std::unique_ptr<Transfer>> added;
+    std::vector<TransferID> cancelled;
     while (true) {
-        std::vector<std::unique_ptr<Transfer>> added;
-        std::vector<TransferID> cancelled;
+        added.clear();
+        cancelled.clear();
         bool stop = false;
         bool all = false;
         {
@@ -344,6 +352,17 @@ void HttpClient::Impl::run() {
     }
 }
 
+bool HttpClient::Impl::isLoopback(std::string_view host) {
+    if (!lastLoopbackHost.empty() && host == lastLoopbackHost) {
+        return true;
+    }
+    if (!isLoopbackHost(asciiLowercased(host))) {
+        return false;
+    }
+    lastLoopbackHost = host;
+    return true;
+}
+
 void HttpClient::Impl::start(std::unique_ptr<Transfer> transfer) {
     // Read as views: every transfer passes here, and only the scheme and host matter.
     const std::optional<URLComponents::View> url = URLComponents::parseView(transfer->request.url);
@@ -355,7 +374,7 @@ void HttpClient::Impl::start(std::unique_ptr<Transfer> transfer) {
     if (transfer->firstScheme.empty()) {
         transfer->firstScheme = scheme;
     }
-    if (scheme != "https" && !isLoopbackHost(asciiLowercased(url->host))) {
+    if (scheme != "https" && !isLoopback(url->host)) {
         finish(std::move(transfer), TransportError{TransportError::Kind::insecureAddress, 0,
                                                    "plain HTTP is only allowed to this machine; use https"});
         return;

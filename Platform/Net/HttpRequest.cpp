@@ -19,11 +19,18 @@ bool holdsHeaderBreak(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> headerValue(const HttpHeaders& headers, std::string_view name) {
+const std::string* findHeader(const HttpHeaders& headers, std::string_view name) {
     for (const auto& [key, value] : headers) {
         if (sameName(key, name)) {
-            return value;
+            return &value;
         }
+    }
+    return nullptr;
+}
+
+std::optional<std::string> headerValue(const HttpHeaders& headers, std::string_view name) {
+    if (const std::string* value = findHeader(headers, name)) {
+        return *value;
     }
     return std::nullopt;
 }

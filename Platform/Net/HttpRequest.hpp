@@ -16,6 +16,8 @@ using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 // The value of the header `name` (compared without regard to case), or none.
 std::optional<std::string> headerValue(const HttpHeaders& headers, std::string_view name);
+// The same without a copy: the value in `headers`, or null.
+const std::string* findHeader(const HttpHeaders& headers, std::string_view name);
 
 struct HttpRequest {
     std::string method = "GET";

@@ -73,7 +73,12 @@ std::string OAuth1Signer::authorizationHeader(std::string_view method, const URL
 std::string OAuth1Signer::authorizationHeader(std::string_view method, std::string_view baseStringURI,
                                               const QueryItems& parameters, std::int64_t timestamp,
                                               const std::string& nonce) const {
-    const std::string encodedNonce = percentEncode(nonce);
+    // Our nonces are hex, which encoding leaves as it is: then no encoded copy.
+    const bool hexNonce = std::all_of(nonce.begin(), nonce.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    });
+    const std::string escapedNonce = hexNonce ? std::string() : percentEncode(nonce);
+    const std::string_view encodedNonce = hexNonce ? std::string_view(nonce) : std::string_view(escapedNonce);
     const std::string time = std::to_string(timestamp);
 
     // Sorted by encoded name, then by encoded value for repeated names.

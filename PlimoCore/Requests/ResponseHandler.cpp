@@ -146,7 +146,7 @@ void handleResponse(const HttpResponse& response, const std::function<void(Resul
         });
         if (const std::optional<double> clock = integerClock(object)) {
             ServerClock::update(*clock);
-        } else if (const std::optional<std::string> date = response.header("Date")) {
+        } else if (const std::string* date = findHeader(response.headers, "Date")) {
             if (const std::optional<std::time_t> seconds = secondsOfHTTPDate(*date)) {
                 ServerClock::update(static_cast<double>(*seconds));
             }

@@ -63,6 +63,15 @@ struct StandInEnvironment {
     std::optional<AccessToken> token;
 };
 
+// The headers of `request` as a curl list; free it with curl_slist_free_all.
+inline curl_slist* curlHeaderList(const HttpRequest& request) {
+    curl_slist* headers = nullptr;
+    for (const auto& [name, value] : request.headers) {
+        headers = curl_slist_append(headers, (name + ": " + value).c_str());
+    }
+    return headers;
+}
+
 // The bare twin of a signed request: the client's signer signs it, bare libcurl
 // (on `curl`, reused for keep-alive) sends it (a GET with `params` in the query,
 // otherwise with them as the JSON body), nlohmann-json reads the answer. Returns
@@ -71,10 +80,7 @@ inline std::optional<nlohmann::json> bareSignedRequest(CURL* curl, const std::sh
                                                        HTTPMethod method, const std::string& route,
                                                        const nlohmann::json& params) {
     const std::optional<HttpRequest> request = Request::signedURLRequest(session, method, route, params);
-    curl_slist* headers = nullptr;
-    for (const auto& [name, value] : request->headers) {
-        headers = curl_slist_append(headers, (name + ": " + value).c_str());
-    }
+    curl_slist* headers = curlHeaderList(*request);
     std::string body;
     curl_easy_setopt(curl, CURLOPT_URL, request->url.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
