@@ -602,6 +602,21 @@ struct ScrollingSide {
 
 constexpr int kFramesPerRun = 40;
 
+// One run of each side, each in a function of its own (never merged with the
+// other) so that an instruction count
+// (callgrind --toggle-collect=*oursFrames* or *bareFrames*) tells them apart.
+[[gnu::noipa]] void oursFrames(ScrollingSide& ours, QImage& into) {
+    for (int i = 0; i < kFramesPerRun; ++i) {
+        ours.frame(into);
+    }
+}
+
+[[gnu::noipa]] void bareFrames(ScrollingSide& bare, QImage& into) {
+    for (int i = 0; i < kFramesPerRun; ++i) {
+        bare.frame(into);
+    }
+}
+
 // Scrolling the section of 1,000 headings and notes, each frame painted, against
 // the bare scroll area drawing the same documents straight into its viewport, in
 // one run: the sides take turns, `kFramesPerRun` frames each, and the counters give
@@ -634,21 +649,8 @@ void BM_TextItemsScrollingAgainstViewport(benchmark::State& state) {
     int runs = 0;
     for (auto _ : state) {
         plimo::bench::inTurns(
-            runs,
-            [&] {
-                plimo::bench::add(oursTotal, plimo::bench::measure([&] {
-                                      for (int i = 0; i < kFramesPerRun; ++i) {
-                                          ours.frame(oursFrame);
-                                      }
-                                  }));
-            },
-            [&] {
-                plimo::bench::add(bareTotal, plimo::bench::measure([&] {
-                                      for (int i = 0; i < kFramesPerRun; ++i) {
-                                          bare.frame(bareFrame);
-                                      }
-                                  }));
-            });
+            runs, [&] { plimo::bench::add(oursTotal, plimo::bench::measure([&] { oursFrames(ours, oursFrame); })); },
+            [&] { plimo::bench::add(bareTotal, plimo::bench::measure([&] { bareFrames(bare, bareFrame); })); });
         ++runs;
     }
     plimo::bench::reportRatios(state, oursTotal, bareTotal, static_cast<double>(runs) * kFramesPerRun);

@@ -1,4 +1,5 @@
-// Filling a rounded rectangle as a cell's background. Pure drawing; GUI thread.
+// Filling and outlining a rounded rectangle as a cell's background and border.
+// Pure drawing; GUI thread.
 #pragma once
 
 class QColor;
@@ -14,5 +15,13 @@ namespace plimo::app {
 // corners go through the antialiased rasteriser, which costs a fraction of the
 // whole path at a pixel ratio of 2; otherwise the whole path is filled.
 void fillRoundedRect(QPainter& painter, const QRectF& rect, double radius, const QColor& colour);
+
+// Outlines `rect` with its corners rounded by `radius` in an antialiased pen of
+// `colour` and `width`: the pixels of drawRoundedRect() with that pen and no brush.
+// When both edges of the pen fall on whole device pixels (the painter only moves
+// and scales), the straight sides are filled as plain rectangles and only the
+// corners (a pen of one device pixel) or the top and bottom bands (a wider one)
+// go through the pen, clipped; otherwise the whole outline is drawn.
+void strokeRoundedRect(QPainter& painter, const QRectF& rect, double radius, const QColor& colour, double width);
 
 }  // namespace plimo::app

@@ -362,9 +362,7 @@ void TextStyleCell::drawCard(QPainter& painter) {
     // with both, but the fill skips the antialiased path where it can.
     const QRectF card = content.adjusted(0.5, 0.5, -0.5, -0.5);
     fillRoundedRect(painter, card, kStyleCardRadius, cellWhite(kStyleCardBackground));
-    painter.setPen(QPen(cellWhite(kStyleCardBorder), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(card, kStyleCardRadius, kStyleCardRadius);
+    strokeRoundedRect(painter, card, kStyleCardRadius, cellWhite(kStyleCardBorder), 1);
     if (!sample_) {
         return;
     }
