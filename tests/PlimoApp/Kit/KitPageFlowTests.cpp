@@ -363,6 +363,40 @@ TEST_F(KitPageFlow, EscapeClosesTheVersionMenuAndTheSharingPanelAndGivesTheKeysB
         "the sharing panel", [&] { share->click(); }, [&] { return qobject_cast<KitAccessController*>(openMenu()); });
 }
 
+// A click on a toolbar button leaves the keys where they were: after the version
+// menu or the sharing panel it opened closes, the arrow keys move the grid's
+// selection again.
+TEST_F(KitPageFlow, AClickOnTheVersionButtonOrShareKitLeavesTheKeysWithTheGrid) {
+    openKit("Brand Basics");
+    KitController* page = kitPage();
+    ASSERT_TRUE(waitFor([&] { return shownSectionTitle() == QStringLiteral("Logos"); }));
+    auto* section = dynamic_cast<KitSectionPage*>(page->contentPageController()->currentPage());
+    ASSERT_NE(section, nullptr);
+    QWidget* window = dashboard()->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QAbstractItemView* grid = section->collectionView();
+    auto* share = section->titleBar()->findChild<QAbstractButton*>(QStringLiteral("shareKit"));
+    ASSERT_TRUE(waitFor([&] { return share != nullptr && share->isVisible() && share->isEnabled(); }));
+    ASSERT_TRUE(waitFor([&] { return grid->model() != nullptr && grid->model()->rowCount() > 1; }));
+
+    struct Case {
+        const char* name;
+        QWidget* button;
+    };
+    for (const Case& c : {Case{"the version button", page->navView()->button()}, Case{"Share Kit", share}}) {
+        SCOPED_TRACE(c.name);
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        QTest::mouseClick(c.button, Qt::LeftButton, Qt::NoModifier, c.button->rect().center());
+        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != grid; })) << "the pop-up has the keys";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_TRUE(waitAnimating([&] { return QApplication::focusWidget() == grid; }));
+        QTest::keyClick(grid, Qt::Key_Right);
+        EXPECT_EQ(grid->currentIndex().row(), 1);
+    }
+}
+
 // The navigator's grey runs from its title down to the window's bottom, under the
 // section rows and below the last of them.
 TEST_F(KitPageFlow, TheNavigatorIsGreyDownItsWholeHeight) {
