@@ -293,7 +293,9 @@ SelectionContextMenu selectionContextMenu(const ItemSelection& selection) {
     menu->addAction(
         new MenuItem(QStringLiteral("Open in Browser"), MenuAction::openInBrowser, std::nullopt, menu.get()));
     if (count == 1 && first && developerEntriesShown()) {
-        if (const std::shared_ptr<Asset> asset = first->asset()) {
+        // The entries reveal and clear an asset's file and its previews: an asset
+        // without a file (a colour) has none to show.
+        if (const std::shared_ptr<Asset> asset = first->asset(); asset && asset->hasFile()) {
             menu->addSeparator();
             addDebugOptions(asset, *menu);
         }

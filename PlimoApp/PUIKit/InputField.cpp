@@ -40,7 +40,8 @@ InputField::InputField(const QFont& font, int height, QWidget* parent)
     setCornerRadius(2);
     setFixedHeight(height);
 
-    imageView_->setImage(iconImage(QStringLiteral("search"), QSize(24, 24), devicePixelRatioF()));
+    // A 16-point glyph in the 24-point image box: clear of the box's edge and of the text.
+    imageView_->setImage(iconImage(QStringLiteral("search"), QSize(16, 16), 2));
     imageView_->setTintColor(style::mediumTextColor());
 
     textField_->setFont(font);

@@ -1,9 +1,9 @@
 #include "PlimoApp/PUIKit/Toast.hpp"
 
 #include <QApplication>
-#include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -16,8 +16,33 @@
 
 namespace plimo::app {
 
+namespace {
+
+// Blur 5, white 0.1 at 0.7, 4 down.
+CardShadow::Look toastShadow() {
+    return {.blurRadius = 5,
+            .offsetY = 4,
+            .color = QColor::fromRgbF(0.1f, 0.1f, 0.1f, 0.7f),
+            .cornerRadius = style::defaultCornerRadius};
+}
+
+// What the shadow of a box reaches beyond it on each side.
+QMargins shadowRoom(const CardShadow& shadow) {
+    const QRect card(0, 0, 100, 100);
+    const QRect area = shadow.area(card);
+    return {std::max(0, card.left() - area.left()), std::max(0, card.top() - area.top()),
+            std::max(0, area.right() - card.right()), std::max(0, area.bottom() - card.bottom())};
+}
+
+}  // namespace
+
 Toast::Toast(const QString& message, Options options)
-    : body_(new VQView(this)), titleLabel_(new QLabel(message, body_)), fade_(installFadeEffect(body_)) {
+    : shadow_(toastShadow()),
+      shadowRoom_(shadowRoom(shadow_)),
+      body_(new VQView(this)),
+      titleLabel_(new QLabel(message, body_)),
+      fade_(installFadeEffect(this)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     const bool error = options.testFlag(Option::error);
     const QColor background = error ? style::accentColor() : QColor(Qt::white);
     body_->setBackgroundColor(background);
@@ -29,14 +54,8 @@ Toast::Toast(const QString& message, Options options)
     layout->setContentsMargins(8, 3, 8, 3);
     layout->addWidget(titleLabel_);
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(shadowRoom_);
     outer->addWidget(body_);
-    // The shadow sits on the outer view; the fade on the body inside it.
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(5);
-    shadow->setOffset(0, 4);
-    shadow->setColor(QColor::fromRgbF(0.1f, 0.1f, 0.1f, 0.7f));
-    setGraphicsEffect(shadow);
     QWidget::hide();
 }
 
@@ -49,13 +68,22 @@ void Toast::setOffset(double offset) {
     place();
 }
 
+QRect Toast::cardGeometry() const { return geometry().marginsRemoved(shadowRoom_); }
+
 void Toast::place() {
     if (!view_) {
         return;
     }
     adjustSize();
+    const QSize card = size().shrunkBy(shadowRoom_);
     const double bottom = view_->height() - bottomOffset(view_->height()) - offset_;
-    move((view_->width() - width()) / 2, qRound(bottom - height()));
+    move((view_->width() - card.width()) / 2 - shadowRoom_.left(), qRound(bottom - card.height()) - shadowRoom_.top());
+}
+
+void Toast::paintEvent(QPaintEvent* event) {
+    VQView::paintEvent(event);
+    QPainter painter(this);
+    shadow_.paint(painter, rect().marginsRemoved(shadowRoom_));
 }
 
 void Toast::show(QWidget* in, double duration) {

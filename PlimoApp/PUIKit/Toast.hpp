@@ -7,12 +7,17 @@
 // A toast shown again while it slides out stays: the pending removal belongs to
 // the earlier showing and is dropped. A hidden toast stays a hidden child of the
 // view it was shown in (owned by it) and may be shown again.
-// GUI thread only.
+//
+// The toast's widget holds the box and room around it for the box's shadow, which
+// it paints itself: one fade then covers box and shadow alike (a widget takes one
+// graphics effect, and effects nested in one another draw out of place). It takes
+// no clicks. GUI thread only.
 #pragma once
 
 #include <QFlags>
 #include <QPointer>
 
+#include "PlimoApp/PUIKit/ModalsAndMenus/FloatingCard.hpp"
 #include "PlimoApp/PUIKit/VQView.hpp"
 #include "PlimoApp/PUIKit/WeakDelegate.hpp"
 
@@ -62,13 +67,18 @@ public:
     void setOffset(double offset);
     double opacity() const;
     QLabel* titleLabel() const { return titleLabel_; }
+    // The box itself, without the room for its shadow, in the parent's coordinates.
+    QRect cardGeometry() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void place();
 
+    CardShadow shadow_;
+    QMargins shadowRoom_;
     VQView* body_;
     QLabel* titleLabel_;
     QGraphicsOpacityEffect* fade_;

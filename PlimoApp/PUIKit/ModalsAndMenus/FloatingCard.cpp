@@ -13,22 +13,24 @@ namespace plimo::app {
 namespace {
 
 // Room around the card for the blur to fade out in.
-constexpr int kShadowMargin = 2 * CardShadow::kBlurRadius;
+int shadowMargin(const CardShadow::Look& look) { return 2 * look.blurRadius; }
 
-QImage blurredCardShape(const QSize& cardSize) {
-    QImage shape(cardSize + QSize(2 * kShadowMargin, 2 * kShadowMargin), QImage::Format_ARGB32_Premultiplied);
+QImage blurredCardShape(const QSize& cardSize, const CardShadow::Look& look) {
+    const int margin = shadowMargin(look);
+    QImage shape(cardSize + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
     shape.fill(Qt::transparent);
     {
         QPainter painter(&shape);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(QRectF(kShadowMargin, kShadowMargin, cardSize.width(), cardSize.height()), 2, 2);
-        painter.fillPath(path, QColor(0, 0, 0, 128));
+        path.addRoundedRect(QRectF(margin, margin, cardSize.width(), cardSize.height()), look.cornerRadius,
+                            look.cornerRadius);
+        painter.fillPath(path, look.color);
     }
     QGraphicsScene scene;
     QGraphicsPixmapItem* item = scene.addPixmap(QPixmap::fromImage(shape));
     auto* blur = new QGraphicsBlurEffect();
-    blur->setBlurRadius(CardShadow::kBlurRadius);
+    blur->setBlurRadius(look.blurRadius);
     blur->setBlurHints(QGraphicsBlurEffect::QualityHint);
     item->setGraphicsEffect(blur);
     QImage result(shape.size(), QImage::Format_ARGB32_Premultiplied);
@@ -54,8 +56,9 @@ FloatingCard makeFloatingCard(QWidget* parent) {
     return {container, content};
 }
 
-QRect CardShadow::area(const QRect& card) {
-    return card.translated(0, kOffsetY).adjusted(-kShadowMargin, -kShadowMargin, kShadowMargin, kShadowMargin);
+QRect CardShadow::area(const QRect& card) const {
+    const int margin = shadowMargin(look_);
+    return card.translated(0, look_.offsetY).adjusted(-margin, -margin, margin, margin);
 }
 
 void CardShadow::paint(QPainter& painter, const QRect& card) {
@@ -63,7 +66,7 @@ void CardShadow::paint(QPainter& painter, const QRect& card) {
         return;
     }
     if (card.size() != cardSize_) {
-        image_ = blurredCardShape(card.size());
+        image_ = blurredCardShape(card.size(), look_);
         cardSize_ = card.size();
     }
     painter.drawImage(area(card).topLeft(), image_);

@@ -3,11 +3,14 @@
 // shadow (blur 20, black at half opacity, 10 down). The shadow reaches beyond the
 // card, so the widget under the card paints it, from an image blurred once per
 // card size: repainting the window then costs no blur. Content goes into the
-// card's vertical layout. GUI thread only.
+// card's vertical layout. Other floating boxes (the toast) give the shadow their own
+// look. GUI thread only.
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QRect>
+#include <utility>
 
 class QPainter;
 class QWidget;
@@ -27,15 +30,23 @@ FloatingCard makeFloatingCard(QWidget* parent);
 // The shadow of a card, cached for the last card size.
 class CardShadow {
 public:
-    static constexpr int kBlurRadius = 20;
-    static constexpr int kOffsetY = 10;
+    struct Look {
+        int blurRadius = 20;
+        int offsetY = 10;  // downwards
+        QColor color = QColor(0, 0, 0, 128);
+        double cornerRadius = 2;
+    };
+
+    CardShadow() = default;
+    explicit CardShadow(Look look) : look_(std::move(look)) {}
 
     // Paints the shadow of a card whose frame is `card` in `painter`'s coordinates.
     void paint(QPainter& painter, const QRect& card);
     // The area the shadow of `card` covers.
-    static QRect area(const QRect& card);
+    QRect area(const QRect& card) const;
 
 private:
+    Look look_;
     QImage image_;
     QSize cardSize_;
 };

@@ -148,7 +148,7 @@ void MenuController::updatePosition() {
     const QRect old = container_->geometry();
     container_->setGeometry(place(options_, source, cardSize, parentView_->size(), windowInsets_));
     // The shadow lies outside the card: both its old and its new place need paint.
-    update(CardShadow::area(old).united(CardShadow::area(container_->geometry())));
+    update(shadow_.area(old).united(shadow_.area(container_->geometry())));
 }
 
 void MenuController::paintEvent(QPaintEvent* /*event*/) {

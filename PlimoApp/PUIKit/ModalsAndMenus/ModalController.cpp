@@ -61,7 +61,7 @@ void ModalController::layoutCard() {
     const QRect old = container_->geometry();
     container_->setGeometry(frame.x(), frame.y(), frame.width(), cardHeight(frame.width()));
     // The shadow lies outside the card: both its old and its new place need paint.
-    update(CardShadow::area(old).united(CardShadow::area(container_->geometry())));
+    update(shadow_.area(old).united(shadow_.area(container_->geometry())));
 }
 
 void ModalController::setMaxWidthConstraint(double width) {

@@ -88,6 +88,8 @@ InlineNoteEditor::InlineNoteEditor(InlineNoteCell& cell, QWidget* parent) : QPla
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(false);
     document()->setDocumentMargin(0);
+    setViewportMargins(InlineNoteCell::kTextInset, 0, InlineNoteCell::kTextInset, 0);
+    setAutoFillBackground(true);  // the margins show the editor's background
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (cell_ != nullptr && cell_->editing_ && !cell_->applyingCommand_) {
             cell_->reportText();
@@ -110,7 +112,8 @@ void InlineNoteEditor::showFormattingNote() {
         connect(formattingButton_, &QAbstractButton::clicked, this,
                 [] { AppLink::openHelp(AppLink::HelpArticle::noteFormatting); });
     }
-    setViewportMargins(0, 0, 0, InlineNoteCell::kFormattingNoteHeight);
+    setViewportMargins(InlineNoteCell::kTextInset, 0, InlineNoteCell::kTextInset,
+                       InlineNoteCell::kFormattingNoteHeight);
     formattingNote_->show();
     resizeEvent(nullptr);
 }
@@ -193,6 +196,7 @@ void InlineNoteCell::setEditMode(bool editMode) {
     if (editor_ != nullptr) {
         QPalette palette = editor_->palette();
         palette.setColor(QPalette::Base, cellWhite(editMode_ ? kEditBackgroundWhite : 1));
+        palette.setColor(QPalette::Window, cellWhite(editMode_ ? kEditBackgroundWhite : 1));
         editor_->setPalette(palette);
     }
     setNeedsDisplay();
@@ -221,7 +225,7 @@ QRect InlineNoteCell::contentRect() const {
 }
 
 QRect InlineNoteCell::textRect() const {
-    QRect text = contentRect();
+    QRect text = contentRect().adjusted(kTextInset, 0, -kTextInset, 0);
     if (isNote()) {
         const int room = editing_ ? kFormattingNoteHeight + kNoteAtRestRoom : kNoteAtRestRoom;
         text.setHeight(std::max(0, text.height() - room));
@@ -239,7 +243,7 @@ void InlineNoteCell::updateText() {
         document_ = toTextDocument(editing_ ? item->rawAttributedString() : item->attributedString());
     }
     document_->setDocumentMargin(0);
-    document_->setTextWidth(std::max(0, bounds().width()));
+    document_->setTextWidth(std::max(0, bounds().width() - 2 * kTextInset));
 }
 
 bool InlineNoteCell::beginEditing(bool selectAll, std::optional<QPoint> clickAt) {
@@ -269,7 +273,7 @@ bool InlineNoteCell::beginEditing(bool selectAll, std::optional<QPoint> clickAt)
         text == QString::fromUtf8(Item::headingDefault.data(), Item::headingDefault.size())) {
         cursor.select(QTextCursor::Document);
     } else if (clickAt) {
-        cursor = editor_->cursorForPosition(*clickAt - contentRect().topLeft());
+        cursor = editor_->cursorForPosition(*clickAt - textRect().topLeft());
         cursor.select(QTextCursor::LineUnderCursor);
     } else {
         cursor.movePosition(QTextCursor::End);
@@ -314,6 +318,7 @@ QWidget* InlineNoteCell::createEditor(QWidget* parent) {
     editor->setFont(toQFont(item->defaultContentFont()));
     QPalette palette = editor->palette();
     palette.setColor(QPalette::Base, cellWhite(editMode_ ? kEditBackgroundWhite : 1));
+    palette.setColor(QPalette::Window, cellWhite(editMode_ ? kEditBackgroundWhite : 1));
     palette.setColor(QPalette::Text, cellWhite(kNoteTextWhite));
     editor->setPalette(palette);
     applyingCommand_ = true;

@@ -75,6 +75,10 @@ public:
     static constexpr const char* kReuseIdentifier = "InlineNoteCell";
     static constexpr int kHeadingBand = 64;
     static constexpr int kFormattingNoteHeight = 32;
+    // The text's room on either side, at rest and while editing (the text system's
+    // line padding), so it clears the selection border and does not jump when
+    // editing begins.
+    static constexpr int kTextInset = 5;
     static constexpr double kEditBackgroundWhite = 0.95;
 
     explicit InlineNoteCell(QObject* parent = nullptr);

@@ -135,7 +135,10 @@ DashboardController::DashboardController(std::shared_ptr<Session> session) : ses
     layout->setSpacing(0);
     layout->addWidget(navigator_);
     layout->addWidget(pageController_, 1);
-    setFocusPolicy(Qt::StrongFocus);
+    // Not on a click: a press on something that takes no keys of its own (a toolbar
+    // button, the background) would otherwise hand the keys up to the dashboard and
+    // take them from the grid or field that has them.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 DashboardController::~DashboardController() {

@@ -134,6 +134,34 @@ TEST_F(NoteGrid, TheEditorFollowsItsRowWhenTheRowGrows) {
     EXPECT_EQ(shown.editor()->geometry().top(), grid.visualRect(grid.model()->index(0, 0)).top());
 }
 
+// The text sits the text system's padding in from the cell's sides, at rest and in
+// the editor laid over the whole cell alike: it clears the selection border and
+// does not jump when editing begins.
+TEST_F(NoteGrid, TheTextKeepsItsInsetAtRestAndWhileEditing) {
+    show({textItem("note", ItemType::inlineNote, "Wide margins")});
+    InlineNoteCell& shown = cell(0);
+    const QRect row = grid.visualRect(model.index(0, 0));
+    // The first column from the cell's left with dark text in the row's first line.
+    const auto firstInk = [&] {
+        const QImage image = grid.viewport()->grab().toImage();
+        for (int x = row.left(); x < row.right(); ++x) {
+            for (int y = row.top(); y < row.top() + 16; ++y) {
+                if (image.pixelColor(x, y).lightness() < 128) {
+                    return x - row.left();
+                }
+            }
+        }
+        return -1;
+    };
+    const int atRest = firstInk();
+    EXPECT_GE(atRest, InlineNoteCell::kTextInset);
+    ASSERT_TRUE(shown.beginEditing(false));
+    ASSERT_NE(shown.editor(), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown.editor()->geometry(), row) << "the editor covers the cell";
+    EXPECT_NEAR(firstInk(), atRest, 1);
+}
+
 TEST_F(NoteGrid, ReturnEndsAHeadingAndCtrlReturnEndsANote) {
     struct Case {
         const char* name;

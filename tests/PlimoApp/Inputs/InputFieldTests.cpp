@@ -107,6 +107,25 @@ TEST(InputFieldLayout, TallerBoxesMoveThePartsIn) {
     }
 }
 
+// The magnifier's ink keeps an inset inside its box on every side, so it touches
+// neither the field's edge nor the text that begins where the box ends.
+TEST(InputFieldLook, TheMagnifierKeepsClearOfTheEdgeAndTheText) {
+    InputField field(style::defaultFont(), 24);
+    field.resize(160, 24);
+    const QImage shown = field.grab().toImage();
+    QRect ink;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < 24; ++x) {
+            if (shown.pixelColor(x, y).lightness() < 200) {
+                ink |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_TRUE(QRect(3, 3, 18, 18).contains(ink))
+        << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+}
+
 using SuggestionFieldFlow = FieldWindow<VQSuggestionField>;
 
 TEST_F(SuggestionFieldFlow, StartsWithOneEmptySectionAndNoSelection) {

@@ -100,11 +100,11 @@ TEST_F(ContextMenus, TheSelectionMenuFollowsWhatIsSelected) {
         const char* name;
         std::vector<std::shared_ptr<Item>> items;
         QStringList head;  // before the separator
-        bool developer;    // one asset: the developer entries follow
+        bool developer;    // one asset with a file: the developer entries follow
     };
     const Case cases[] = {
-        {"a colour not downloaded", {colorItem("c1", true)}, {"Copy", "Copy as..."}, true},
-        {"a colour without colours", {colorItem("c2", false)}, {"Copy"}, true},
+        {"a colour not downloaded", {colorItem("c1", true)}, {"Copy", "Copy as..."}, false},
+        {"a colour without colours", {colorItem("c2", false)}, {"Copy"}, false},
         {"a file not downloaded", {placeAsset(*draft, "f1", "Logo")}, {"downloading..."}, true},
         {"a note", {makeItem(*draft, "n1", ItemType::inlineNote)}, {}, false},
         {"three not downloaded",

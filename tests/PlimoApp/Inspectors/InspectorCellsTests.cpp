@@ -114,6 +114,17 @@ TEST(InspectorColorCells, SwatchTintAndFormatSlide) {
     EXPECT_EQ(format.titleCenter(), 0);
     EXPECT_EQ(format.buttonCenter(), ColorFormatCell::kSlide);
 
+    // The highlighted row's text keeps the indent of the rows at rest and ends
+    // before the copy button.
+    for (const bool highlighted : {false, true}) {
+        SCOPED_TRACE(highlighted);
+        format.setHighlighted(highlighted, false);
+        for (const QLabel* label : {format.titleLabel(), format.detailLabel()}) {
+            EXPECT_EQ(label->x(), ColorFormatCell::kSideInset);
+            EXPECT_LE(label->geometry().right(), format.button()->mapTo(format.view(), QPoint(0, 0)).x());
+        }
+    }
+
     // Outside a list a copy only shows the check mark.
     format.copySelected();
     EXPECT_TRUE(format.showsCheckmark());

@@ -106,6 +106,21 @@ protected:
         return page != nullptr ? page->title() : QString();
     }
 
+    // Opens "Brand Basics" on its Logos section in the active window; the section
+    // page, or none when it did not show.
+    KitSectionPage* openLogosInTheActiveWindow() {
+        openKit("Brand Basics");
+        if (kitPage() == nullptr || !waitFor([&] { return shownSectionTitle() == QStringLiteral("Logos"); })) {
+            return nullptr;
+        }
+        QWidget* window = dashboard()->window();
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window)) {
+            return nullptr;
+        }
+        return dynamic_cast<KitSectionPage*>(kitPage()->contentPageController()->currentPage());
+    }
+
     // The stand-in's live section of `kitID`'s draft named `name`.
     std::optional<std::string> cloudSection(const std::string& kitID, const std::string& name) {
         for (const std::string& id : cloud_.data().sectionIDs(kitID, 0)) {
@@ -321,14 +336,10 @@ TEST_F(KitPageFlow, TheTitleBarShowsItsItemsBesideTheInspectorWhenASectionOpens)
 // version button and the sharing panel from "Share Kit", and the keys go back to the
 // grid the designer left for it.
 TEST_F(KitPageFlow, EscapeClosesTheVersionMenuAndTheSharingPanelAndGivesTheKeysBack) {
-    openKit("Brand Basics");
-    KitController* page = kitPage();
-    ASSERT_TRUE(waitFor([&] { return shownSectionTitle() == QStringLiteral("Logos"); }));
-    auto* section = dynamic_cast<KitSectionPage*>(page->contentPageController()->currentPage());
+    KitSectionPage* section = openLogosInTheActiveWindow();
     ASSERT_NE(section, nullptr);
+    KitController* page = kitPage();
     QWidget* window = dashboard()->window();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     section->collectionView()->setFocus();
 
     // Opens a pop-up with `open` and closes it with Escape; the keys go back to the widget
@@ -361,6 +372,35 @@ TEST_F(KitPageFlow, EscapeClosesTheVersionMenuAndTheSharingPanelAndGivesTheKeysB
     ASSERT_TRUE(waitFor([&] { return share != nullptr && share->isVisible() && share->isEnabled(); }));
     escapeCloses(
         "the sharing panel", [&] { share->click(); }, [&] { return qobject_cast<KitAccessController*>(openMenu()); });
+}
+
+// A click on a toolbar button leaves the keys where they were: after the version
+// menu or the sharing panel it opened closes, the arrow keys move the grid's
+// selection again.
+TEST_F(KitPageFlow, AClickOnTheVersionButtonOrShareKitLeavesTheKeysWithTheGrid) {
+    KitSectionPage* section = openLogosInTheActiveWindow();
+    ASSERT_NE(section, nullptr);
+    KitController* page = kitPage();
+    QAbstractItemView* grid = section->collectionView();
+    auto* share = section->titleBar()->findChild<QAbstractButton*>(QStringLiteral("shareKit"));
+    ASSERT_TRUE(waitFor([&] { return share != nullptr && share->isVisible() && share->isEnabled(); }));
+    ASSERT_TRUE(waitFor([&] { return grid->model() != nullptr && grid->model()->rowCount() > 1; }));
+
+    struct Case {
+        const char* name;
+        QWidget* button;
+    };
+    for (const Case& c : {Case{"the version button", page->navView()->button()}, Case{"Share Kit", share}}) {
+        SCOPED_TRACE(c.name);
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        QTest::mouseClick(c.button, Qt::LeftButton, Qt::NoModifier, c.button->rect().center());
+        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != grid; })) << "the pop-up has the keys";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_TRUE(waitAnimating([&] { return QApplication::focusWidget() == grid; }));
+        QTest::keyClick(grid, Qt::Key_Right);
+        EXPECT_EQ(grid->currentIndex().row(), 1);
+    }
 }
 
 // The navigator's grey runs from its title down to the window's bottom, under the

@@ -46,9 +46,49 @@ TEST(ToastPlacement, SitsAboveTheBottomByTheViewsHeight) {
         auto* toast = new Toast(QStringLiteral("Preview unavailable"));
         toast->show(&view, 3);
         advanceFrames(0.3);
-        EXPECT_EQ(c.height - (toast->geometry().bottom() + 1), c.offset);
-        EXPECT_NEAR(toast->geometry().center().x(), 150, 1);
+        EXPECT_EQ(c.height - (toast->cardGeometry().bottom() + 1), c.offset);
+        EXPECT_NEAR(toast->cardGeometry().center().x(), 150, 1);
     }
+}
+
+// The box and its shadow fade as one: half way in the shadow is fainter than at
+// rest, and across the box's side there is one edge, not a box drawn twice.
+TEST(ToastLook, TheShadowFadesWithTheBoxAndItsSideShowsOneEdge) {
+    QWidget view;
+    view.resize(300, 200);
+    view.setAutoFillBackground(true);
+    QPalette palette = view.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    view.setPalette(palette);
+    view.show();
+    auto* toast = new Toast(QStringLiteral("Copied HEX"), Toast::Option::bold);
+    const auto lightness = [](const QImage& image, QPoint at) { return image.pixelColor(at).lightness(); };
+    const auto below = [&] { return toast->cardGeometry().bottom() + 3; };
+
+    toast->show(&view, 3);
+    advanceFrames(0.05);
+    ASSERT_GT(toast->opacity(), 0.1);
+    ASSERT_LT(toast->opacity(), 0.9);
+    const QImage fading = view.grab().toImage();
+    const int fadingShadow = lightness(fading, QPoint(toast->cardGeometry().center().x(), below()));
+    advanceFrames(0.3);
+    const QImage shown = view.grab().toImage();
+    const QRect card = toast->cardGeometry();
+    const int shadow = lightness(shown, QPoint(card.center().x(), below()));
+    EXPECT_LT(shadow, 235) << "a shadow under the box";
+    EXPECT_GT(fadingShadow, shadow + 20) << "the shadow fades in with the box";
+    EXPECT_EQ(lightness(shown, QPoint(card.left() + 2, card.center().y())), 255) << "the box is white";
+
+    // From the view's white into the box along its middle: the shadow darkens once,
+    // then the box begins.
+    int edges = 0;
+    bool dark = false;
+    for (int x = card.left() - 12; x < card.left() + 6; ++x) {
+        const bool nowDark = lightness(shown, QPoint(x, card.center().y())) < 240;
+        edges += nowDark && !dark ? 1 : 0;
+        dark = nowDark;
+    }
+    EXPECT_EQ(edges, 1);
 }
 
 TEST(ToastLifecycle, HidesOnTheClockAndReShowingWhileSlidingOutKeepsIt) {

@@ -207,6 +207,7 @@ TEST_F(ImportWarnings, RemovingDownloadsKeepsFilesTheServerHasNot) {
 
 #include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/PUIKit/ColorPicker/VQColorPicker.hpp"
+#include "PlimoApp/PUIKit/ColorPicker/VQColorPickerCell.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/UI/Dashboard/AssetExportPanel.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/ColorPanel.hpp"
@@ -265,6 +266,39 @@ TEST(ColorPanelFlow, CreateHandsOverThePickedColourAndCancelNothing) {
     EXPECT_EQ(calls, 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_NE(VQColorPicker::sharedIfMade(), nullptr) << "the shared picker outlives the panels";
+}
+
+// The panel is as tall as the picker's rows: the name field follows the alpha row
+// by the panel's spacing, whichever type the rows show.
+TEST(ColorPanelFlow, TheNameFieldFollowsTheLastRowOfEveryType) {
+    QWidget host;
+    host.resize(800, 700);
+    host.show();
+    VQColorPicker* picker = VQColorPicker::shared();
+    auto* panel = new ColorPanel();
+    auto* modal = new ModalController();
+    modal->present(panel, &host);
+    struct Case {
+        const char* name;
+        VQColorPicker::PickerType type;
+        int rows;
+    };
+    for (const Case c :
+         {Case{"grayscale", VQColorPicker::PickerType::grayscale, 2}, Case{"RGB", VQColorPicker::PickerType::rgb, 4},
+          Case{"HSB", VQColorPicker::PickerType::hsb, 4}}) {
+        SCOPED_TRACE(c.name);
+        picker->setPickerType(c.type);
+        // The request climbs from the picker to the modal's card one layout at a time.
+        for (int level = 0; level < 4; ++level) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+        EXPECT_EQ(panel->pickerContainer()->height(),
+                  VQColorPicker::kHeaderHeight + c.rows * VQColorPickerCell::kHeight);
+        const int rowsBottom = picker->mapTo(panel, QPoint(0, picker->height())).y();
+        EXPECT_EQ(panel->nameField()->geometry().top() - rowsBottom, 12);
+    }
+    picker->setPickerType(VQColorPicker::PickerType::rgb);
+    panel->cancelSelected();
 }
 
 // The name field's placeholder suggests the name of the colour shown, whichever way it

@@ -67,10 +67,11 @@ ColorFormatCell::~ColorFormatCell() { AnimationEngine::shared().removeAll(this);
 
 void ColorFormatCell::layoutCell() {
     const QRect all = cellView()->rect();
-    // The text starts at the side inset, so the slide that makes room for the copy
-    // button stops at the cell's edge rather than cutting the text's start off; the
-    // text ends where the button's block begins.
-    const int left = std::max(0, kSideInset + static_cast<int>(std::lround(titleCenter_)));
+    // The text is aligned left, so the button's block sliding in over the cell's
+    // right part already has room: the text keeps its indent, lined up with the
+    // format rows at rest above and below it, and only its end gives way to the
+    // block. (The text's offset still runs, for those who read it.)
+    const int left = kSideInset;
     const int buttonX = all.width() - kColorFormatButtonBlock + static_cast<int>(std::lround(buttonCenter_));
     const int textWidth = std::max(0, std::min(all.width() - kSideInset, buttonX) - left);
     titleLabel_->setGeometry(left, 3, textWidth, 14);

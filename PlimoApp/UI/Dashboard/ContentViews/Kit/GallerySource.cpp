@@ -13,6 +13,7 @@
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/Collection/CollectionCell.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
+#include "PlimoApp/UI/CollectionViewCells/InlineNoteCell.hpp"
 
 namespace plimo::app {
 
@@ -83,7 +84,8 @@ GallerySource::ItemStyle GallerySource::size(Item* item, const QModelIndex& inde
             editing = cell != nullptr && cell->isEditingText();
         }
         const StyledText text = editing ? item->rawAttributedString() : item->attributedString();
-        double height = std::ceil(cachedHeight(item->objectID(), text, width, editing)) + kGalleryTextPadding;
+        const double textWidth = std::max(0.0, width - 2 * InlineNoteCell::kTextInset);
+        double height = std::ceil(cachedHeight(item->objectID(), text, textWidth, editing)) + kGalleryTextPadding;
         if (index.row() > 0 && type == ItemType::heading) {
             height += kHeadingGap;
         } else if (editing && type == ItemType::inlineNote) {

@@ -30,11 +30,12 @@ ColorPanel::ColorPanel(QWidget* parent)
     createButton_->apply(PMButtonStyle::primary);
     cancelButton_->setTitle(QStringLiteral("Cancel"));
     cancelButton_->apply(PMButtonStyle::cancel);
-    pickerContainer_->setMinimumHeight(VQColorPicker::kHeaderHeight + 5 * 40);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
-    layout->addWidget(pickerContainer_, 1);
+    // The container is as tall as the picker's rows of the shown type, so the panel
+    // grows and shrinks with them.
+    layout->addWidget(pickerContainer_);
     layout->addWidget(nameField_);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
