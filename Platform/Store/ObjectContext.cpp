@@ -1,8 +1,6 @@
 #include "Platform/Store/ObjectContext.hpp"
 
 #include <algorithm>
-#include <array>
-#include <span>
 
 #include "Platform/Diagnostics/Fatal.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
@@ -137,11 +135,9 @@ std::shared_ptr<ManagedObject> ObjectContext::insertNewObject(std::string_view e
     object->entity_ = &entity;
     object->context_ = this;
     object->id_ = ObjectID(state_->store->identifier(), entity.index(), state_->store->nextTemporaryKey());
-    std::array<Value, kMaxSlots> defaults;
-    for (std::size_t slot = 0; slot < entity.attributes().size(); ++slot) {
-        defaults[slot] = entity.attributes()[slot].defaultValue;
-    }
-    object->values_.assign(std::span<Value>(defaults.data(), entity.slotCount()));
+    object->values_.assignFrom(entity.attributes().size(), [&](std::size_t slot) -> const Value& {
+        return entity.attributes()[slot].defaultValue;
+    });
     // A new object has no members yet, and every later change of membership in this
     // context keeps a loaded cache in step; a save or merge (new generation) reloads
     // it. So its to-manys need no fetch to start with.

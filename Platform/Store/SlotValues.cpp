@@ -1,16 +1,11 @@
 #include "Platform/Store/SlotValues.hpp"
 
-#include <new>
-#include <utility>
+#include <cstdlib>
+#include <cstring>
 
 namespace plimo {
-namespace {
 
-constexpr std::size_t npos = static_cast<std::size_t>(-1);
-
-Value* allocate(std::size_t capacity) { return static_cast<Value*>(::operator new(capacity * sizeof(Value))); }
-
-}  // namespace
+static_assert(alignof(Value) <= alignof(std::max_align_t));
 
 void SlotValues::set(std::size_t slot, Value value) {
     const std::uint64_t bit = std::uint64_t{1} << slot;
@@ -21,72 +16,43 @@ void SlotValues::set(std::size_t slot, Value value) {
             values_[at] = std::move(value);
             return;
         }
+        values_[at].~Value();
+        shift(at + 1, count, at);
         present_ &= ~bit;
         if (capacityFor(count - 1) != capacityFor(count)) {
-            reallocate(count, capacityFor(count - 1), at, npos);
-            return;
+            resize(count - 1);
         }
-        for (std::size_t i = at; i + 1 < count; ++i) {
-            values_[i] = std::move(values_[i + 1]);
-        }
-        values_[count - 1].~Value();
         return;
     }
     if (value.isNull()) {
         return;
     }
-    present_ |= bit;
     if (capacityFor(count + 1) != capacityFor(count)) {
-        reallocate(count, capacityFor(count + 1), npos, at);
-    } else {
-        new (values_ + count) Value();
-        for (std::size_t i = count; i > at; --i) {
-            values_[i] = std::move(values_[i - 1]);
-        }
+        resize(count + 1);
     }
-    values_[at] = std::move(value);
+    shift(at, count, at + 1);
+    new (values_ + at) Value(std::move(value));
+    present_ |= bit;
 }
 
-void SlotValues::reallocate(std::size_t count, std::size_t capacity, std::size_t skip, std::size_t gap) {
-    Value* moved = capacity == 0 ? nullptr : allocate(capacity);
-    std::size_t to = 0;
-    for (std::size_t from = 0; from < count; ++from) {
-        if (from == skip) {
-            continue;
-        }
-        if (to == gap) {
-            new (moved + to++) Value();
-        }
-        new (moved + to++) Value(std::move(values_[from]));
-    }
-    if (to == gap) {
-        new (moved + to) Value();
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        values_[i].~Value();
-    }
-    ::operator delete(values_);
-    values_ = moved;
-}
-
-void SlotValues::assign(std::span<Value> all) {
-    clear();
-    std::size_t count = 0;
-    for (std::size_t slot = 0; slot < all.size(); ++slot) {
-        if (!all[slot].isNull()) {
-            present_ |= std::uint64_t{1} << slot;
-            ++count;
-        }
-    }
-    if (count == 0) {
+void SlotValues::resize(std::size_t count) {
+    const std::size_t capacity = capacityFor(count);
+    if (capacity == 0) {
+        std::free(values_);
+        values_ = nullptr;
         return;
     }
-    values_ = allocate(capacityFor(count));
-    std::size_t at = 0;
-    for (Value& value : all) {
-        if (!value.isNull()) {
-            new (values_ + at++) Value(std::move(value));
-        }
+    void* moved = std::realloc(values_, capacity * sizeof(Value));
+    if (moved == nullptr) {
+        throw std::bad_alloc();
+    }
+    values_ = static_cast<Value*>(moved);
+}
+
+void SlotValues::shift(std::size_t from, std::size_t count, std::size_t to) {
+    if (from < count) {
+        std::memmove(static_cast<void*>(values_ + to), static_cast<const void*>(values_ + from),
+                     (count - from) * sizeof(Value));
     }
 }
 
@@ -95,7 +61,7 @@ void SlotValues::clear() {
     for (std::size_t i = 0; i < count; ++i) {
         values_[i].~Value();
     }
-    ::operator delete(values_);
+    std::free(values_);
     values_ = nullptr;
     present_ = 0;
 }

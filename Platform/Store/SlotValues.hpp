@@ -7,13 +7,18 @@
 // moves the values after it: a reference from operator[] lasts only until the next
 // set() or clear().
 //
+// Values are moved about as bytes: every kind a Value holds is a scalar or a box of
+// one pointer, and nothing points into a Value, so its bytes moved elsewhere are the
+// same value (no move constructor, no variant visit per value shifted).
+//
 // Lives with its object, on its context's queue.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "Platform/Store/SlotFlags.hpp"
@@ -34,7 +39,32 @@ public:
     void set(std::size_t slot, Value value);
     // Takes every slot's value from `all` (by slot, nulls included) at once, in one
     // allocation, as a row read from the store does.
-    void assign(std::span<Value> all);
+    void assign(std::span<Value> all) {
+        assignFrom(all.size(), [&](std::size_t slot) -> Value&& { return std::move(all[slot]); });
+    }
+    // The same from `valueAt(slot)` for slots below `slots`, copied or moved as it
+    // hands them out: a new object takes its defaults with no array of them between.
+    template <typename ValueAt>
+    void assignFrom(std::size_t slots, ValueAt&& valueAt) {
+        clear();
+        std::uint64_t present = 0;
+        for (std::size_t slot = 0; slot < slots; ++slot) {
+            if (!valueAt(slot).isNull()) {
+                present |= std::uint64_t{1} << slot;
+            }
+        }
+        if (present == 0) {
+            return;
+        }
+        resize(bitCount(present));
+        present_ = present;
+        std::size_t at = 0;
+        for (std::size_t slot = 0; slot < slots; ++slot) {
+            if (has(slot)) {
+                new (values_ + at++) Value(valueAt(slot));
+            }
+        }
+    }
     // Empties every slot.
     void clear();
     // Every slot up to `slots`, null ones included.
@@ -43,17 +73,24 @@ public:
 private:
     bool has(std::size_t slot) const { return ((present_ >> slot) & 1U) != 0; }
     // Where the value of `slot` sits (or would sit) in values_.
-    std::size_t position(std::size_t slot) const {
-        return static_cast<std::size_t>(std::popcount(present_ & ((std::uint64_t{1} << slot) - 1)));
+    std::size_t position(std::size_t slot) const { return bitCount(present_ & ((std::uint64_t{1} << slot) - 1)); }
+    std::size_t count() const { return bitCount(present_); }
+    // std::popcount is a library call on CPUs not known to have the instruction; this
+    // is a dozen plain ones.
+    static std::size_t bitCount(std::uint64_t bits) {
+        bits -= (bits >> 1) & 0x5555555555555555U;
+        bits = (bits & 0x3333333333333333U) + ((bits >> 2) & 0x3333333333333333U);
+        bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FU;
+        return static_cast<std::size_t>((bits * 0x0101010101010101U) >> 56);
     }
-    std::size_t count() const { return static_cast<std::size_t>(std::popcount(present_)); }
     // Room for `count` values: grows four at a time, and a multiple of four less one,
     // so that the array with the allocator's own word fills its block.
     static std::size_t capacityFor(std::size_t count) { return count == 0 ? 0 : (count + 4) / 4 * 4 - 1; }
-    // Moves the `count` values into an array of room `capacity` (none when 0), leaving
-    // out position `skip` of the old array, or a null value at position `gap` of the
-    // new one (npos: neither).
-    void reallocate(std::size_t count, std::size_t capacity, std::size_t skip, std::size_t gap);
+    // Gives values_ room for `count` values, keeping the ones it holds (bytes moved,
+    // as the allocator may grow or shrink the block where it lies); none when 0.
+    void resize(std::size_t count);
+    // Moves the values from position `from` up to `count` to start at `to` instead.
+    void shift(std::size_t from, std::size_t count, std::size_t to);
 
     Value* values_ = nullptr;    // count() values, room for capacityFor(count())
     std::uint64_t present_ = 0;  // bit per slot: set when the slot holds a value

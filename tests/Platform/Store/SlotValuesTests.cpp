@@ -26,7 +26,7 @@ std::string differences(const SlotValues& values, const std::vector<Value>& expe
     return found;
 }
 
-// Slots set, refilled and emptied in every order, and all assigned at once, across
+// Slots set, refilled and emptied in every order, and all assigned or copied at once, across
 // each growth and shrink of the array: each slot keeps its own value and an emptied
 // one reads null, never a neighbour's value.
 TEST(SlotValues, EachSlotKeepsItsOwnValueAsOthersAreSetAndEmptied) {
@@ -55,6 +55,9 @@ TEST(SlotValues, EachSlotKeepsItsOwnValueAsOthersAreSetAndEmptied) {
         if (step % 97 == 0) {
             std::vector<Value> all = expected;  // now and then all at once, as a row is read
             values.assign(all);
+        } else if (step % 89 == 0) {
+            // or copied from values that stay where they are, as a new object's defaults
+            values.assignFrom(kSlots, [&](std::size_t at) -> const Value& { return expected[at]; });
         } else {
             values.set(slot, std::move(value));
         }
