@@ -42,13 +42,13 @@ public:
     void assign(std::span<Value> all) {
         assignFrom(all.size(), [&](std::size_t slot) -> Value&& { return std::move(all[slot]); });
     }
-    // The same from `valueAt(slot)` for slots below `slots`, copied or moved as it
+    // The same from `valueAt(slot)` for slots below `slotCount`, copied or moved as it
     // hands them out: a new object takes its defaults with no array of them between.
     template <typename ValueAt>
-    void assignFrom(std::size_t slots, ValueAt&& valueAt) {
+    void assignFrom(std::size_t slotCount, ValueAt&& valueAt) {
         clear();
         std::uint64_t present = 0;
-        for (std::size_t slot = 0; slot < slots; ++slot) {
+        for (std::size_t slot = 0; slot < slotCount; ++slot) {
             if (!valueAt(slot).isNull()) {
                 present |= std::uint64_t{1} << slot;
             }
@@ -59,7 +59,7 @@ public:
         resize(bitCount(present));
         present_ = present;
         std::size_t at = 0;
-        for (std::size_t slot = 0; slot < slots; ++slot) {
+        for (std::size_t slot = 0; slot < slotCount; ++slot) {
             if (has(slot)) {
                 new (values_ + at++) Value(valueAt(slot));
             }
