@@ -7,12 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "PlimoApp/MainQueueBinding.hpp"
 #include "PlimoApp/PUIKit/Icons.hpp"
@@ -21,6 +23,31 @@
 namespace {
 
 using plimo::app::screens::ScreenCase;
+
+// QWidget::render draws a descendant's graphics effect shifted once more by that
+// descendant's position, which a window on screen never does. An opacity effect at
+// full opacity adds nothing to the pixels, so those are switched off while capturing.
+class OpaqueEffectsOff {
+public:
+    explicit OpaqueEffectsOff(QWidget& root) {
+        for (auto* effect : root.findChildren<QGraphicsOpacityEffect*>()) {
+            if (effect->isEnabled() && effect->opacity() >= 1) {
+                effect->setEnabled(false);
+                switchedOff_.push_back(effect);
+            }
+        }
+    }
+    ~OpaqueEffectsOff() {
+        for (auto* effect : switchedOff_) {
+            effect->setEnabled(true);
+        }
+    }
+    OpaqueEffectsOff(const OpaqueEffectsOff&) = delete;
+    OpaqueEffectsOff& operator=(const OpaqueEffectsOff&) = delete;
+
+private:
+    std::vector<QGraphicsOpacityEffect*> switchedOff_;
+};
 
 bool renderCase(const ScreenCase& screenCase, const QDir& out) {
     auto widget = screenCase.make();
@@ -35,6 +62,7 @@ bool renderCase(const ScreenCase& screenCase, const QDir& out) {
         QImage image(screenCase.size * ratio, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
         image.fill(Qt::white);
+        const OpaqueEffectsOff opaqueEffectsOff(*widget);
         widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         const QString path =
             out.filePath(QStringLiteral("%1/%2@%3x.png").arg(screenCase.area, screenCase.name).arg(ratio));
