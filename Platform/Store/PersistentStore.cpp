@@ -44,9 +44,19 @@ OpenFiles& openFiles() {
     return *files;
 }
 
-std::string openFileKey(const std::filesystem::path& path) {
+// A store file's path as the working directory now makes it, so that a relative path
+// keeps naming the same file after the directory changes.
+std::filesystem::path absoluteFilePath(const std::filesystem::path& path) {
     std::error_code ignored;
-    return std::filesystem::absolute(path, ignored).lexically_normal().string();
+    return std::filesystem::absolute(path, ignored).lexically_normal();
+}
+
+// The same file's entry among the open ones, however it is spelt (through a link, or
+// relative to another directory).
+std::string openFileKey(const std::filesystem::path& path) {
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(absoluteFilePath(path), error);
+    return error ? absoluteFilePath(path).string() : canonical.string();
 }
 
 std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
@@ -216,7 +226,7 @@ const char* sqlColumnType(AttributeType type) {
 
 PersistentStore::PersistentStore(std::shared_ptr<const Model> model, std::filesystem::path path, bool inMemory)
     : model_(std::move(model)),
-      path_(std::move(path)),
+      path_(inMemory ? std::move(path) : absoluteFilePath(path)),
       inMemory_(inMemory),
       identifier_(nextStoreIdentifier.fetch_add(1)),
       openingToken_(randomNonce()) {
@@ -246,9 +256,10 @@ PersistentStore::PersistentStore(std::shared_ptr<const Model> model, std::filesy
     }
     // Counted last: the destructor, which uncounts it, runs only for a whole store.
     if (!inMemory_) {
+        openFileKey_ = openFileKey(path_);
         OpenFiles& files = openFiles();
         const MutexLock lock(files.mutex);
-        ++files.stores[openFileKey(path_)];
+        ++files.stores[openFileKey_];
     }
 }
 
@@ -259,16 +270,17 @@ PersistentStore::~PersistentStore() {
     anchor_.reset();  // the contexts' connections closed before: each holds the store
     OpenFiles& files = openFiles();
     const MutexLock lock(files.mutex);
-    const auto found = files.stores.find(openFileKey(path_));
+    const auto found = files.stores.find(openFileKey_);
     if (found != files.stores.end() && --found->second == 0) {
         files.stores.erase(found);
     }
 }
 
 bool isStoreFileOpen(const std::filesystem::path& path) {
+    const std::string key = openFileKey(path);
     OpenFiles& files = openFiles();
     const MutexLock lock(files.mutex);
-    return files.stores.contains(openFileKey(path));
+    return files.stores.contains(key);
 }
 
 std::string PersistentStore::uri() const {

@@ -166,7 +166,8 @@ private:
     void readIdentity(SqliteConnection& db);
 
     const std::shared_ptr<const Model> model_;
-    const std::filesystem::path path_;
+    const std::filesystem::path path_;  // absolute for a file: connections open it after a change of directory
+    std::string openFileKey_;           // its entry among the open files, taken at the open
     const bool inMemory_;
     // The URI parameters of a store opened read-only ("mode=ro" or "immutable=1"); empty otherwise.
     std::string readOnlyParameters_;

@@ -182,6 +182,56 @@ TEST(PersistentStore, AFileCountsAsOpenUntilItsLastConnectionClosed) {
     EXPECT_FALSE(std::filesystem::exists(path.string() + "-wal")) << "the last close folded the log in";
 }
 
+// Puts the working directory back when the test ends, passed or failed.
+class WorkingDirectory {
+public:
+    WorkingDirectory() : before_(std::filesystem::current_path()) {}
+    ~WorkingDirectory() { std::filesystem::current_path(before_); }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+private:
+    const std::filesystem::path before_;
+};
+
+// A store opened by a relative path keeps to the file it opened when the working
+// directory changes: a later context's connection opens that file, not one of the
+// same relative name elsewhere, and the close uncounts the file the open counted,
+// which any spelling of its path (through a link) finds meanwhile.
+TEST(PersistentStore, ARelativePathKeepsNamingTheFileItOpenedAfterTheDirectoryChanges) {
+    const WorkingDirectory restored;
+    TempDir folder;
+    TempDir elsewhere;
+    std::filesystem::create_directory(folder / "library");
+    std::filesystem::create_directory(elsewhere / "library");
+    std::filesystem::create_directory_symlink(folder.path(), elsewhere / "link");
+    const auto path = folder / "library" / "user_1.sqlite";
+    std::filesystem::current_path(folder.path());
+    auto store = PersistentStore::open(storeTestModel(), std::filesystem::path("library") / "user_1.sqlite");
+    // The first context takes the connection that opened the file; the second opens its own.
+    auto first = ObjectContext::make(store, ObjectContext::ConcurrencyType::privateQueue);
+    first->performAndWait([&] { EXPECT_EQ(first->count(FetchRequest("Item")), 0U); });
+
+    std::filesystem::current_path(elsewhere.path());
+    auto second = ObjectContext::make(store, ObjectContext::ConcurrencyType::privateQueue);
+    second->performAndWait([&] {
+        second->insertNewObject("Item")->setValue("name", "kept");
+        second->save();
+    });
+    EXPECT_FALSE(std::filesystem::exists(elsewhere / "library" / "user_1.sqlite")) << "no other file made";
+    EXPECT_TRUE(isStoreFileOpen(path));
+    EXPECT_TRUE(isStoreFileOpen(elsewhere / "link" / "library" / "user_1.sqlite")) << "the same file through a link";
+    EXPECT_FALSE(isStoreFileOpen(std::filesystem::path("library") / "user_1.sqlite")) << "another file now";
+
+    first.reset();
+    second.reset();
+    store.reset();
+    EXPECT_FALSE(isStoreFileOpen(path));
+    auto reopened = ObjectContext::make(PersistentStore::open(storeTestModel(), path),
+                                        ObjectContext::ConcurrencyType::privateQueue);
+    reopened->performAndWait([&] { EXPECT_EQ(reopened->count(FetchRequest("Item", equal("name", "kept"))), 1U); });
+}
+
 TEST(PersistentStore, AnInMemoryStoreIsSharedByItsContextsOnly) {
     auto store = PersistentStore::openInMemory(storeTestModel());
     auto writer = ObjectContext::make(store, ObjectContext::ConcurrencyType::mainQueue);
