@@ -38,16 +38,18 @@ void ObservableManagedObject::notifyObservers(const ChangedValues& changes) {
     if (!observers_) {
         return;
     }
+    // Only a watched observer is held, and then by the list: an observer whose owner
+    // lets go on another thread meanwhile ends after the loop, not inside it, where
+    // its destructor could change the registry being read.
     std::vector<std::shared_ptr<ManagedObjectObserver>> concerned;
     for (const Entry& entry : *observers_) {
-        const auto observer = entry.observer.lock();
-        if (!observer) {
-            continue;
-        }
         const bool watched = std::any_of(changes.begin(), changes.end(),
                                          [&](const auto& change) { return entry.keys.contains(change.first); });
-        if (watched) {
-            concerned.push_back(observer);
+        if (!watched) {
+            continue;
+        }
+        if (std::shared_ptr<ManagedObjectObserver> observer = entry.observer.lock()) {
+            concerned.push_back(std::move(observer));
         }
     }
     std::erase_if(*observers_, [](const Entry& entry) { return entry.observer.expired(); });
