@@ -2,10 +2,36 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
+#include <variant>
 
 namespace plimo {
 
 static_assert(alignof(Value) <= alignof(std::max_align_t));
+
+// Values move about here as bytes (memmove, realloc), which a variant does not promise
+// in general. It holds while each kind a Value holds stays the same value with its
+// bytes elsewhere (a scalar, or a box: one owning pointer that nothing points back
+// to), and the variant keeps only that kind and its index inline: at 16 bytes there is
+// no room for more, such as a pointer into itself, nor for a kind such as std::string
+// or std::shared_ptr held in place. A new kind of Value joins the lists below.
+namespace {
+
+template <typename... Kinds>
+constexpr bool scalars() {
+    return (std::is_trivially_copyable_v<Kinds> && ...);
+}
+template <typename... Boxed>
+constexpr bool boxes() {
+    return ((sizeof(ValueBox<Boxed>) == sizeof(void*)) && ...);
+}
+
+}  // namespace
+
+static_assert(scalars<std::monostate, bool, std::int64_t, double, Date>());
+static_assert(boxes<std::string, Binary, StringMap, ObjectID>());
+static_assert(sizeof(Value) == 2 * sizeof(void*) && static_cast<int>(Value::Kind::objectID) == 8);
+static_assert(std::is_nothrow_move_constructible_v<Value>);
 
 void SlotValues::set(std::size_t slot, Value value) {
     const std::uint64_t bit = std::uint64_t{1} << slot;
