@@ -28,6 +28,9 @@ namespace {
 constexpr int kNavigationHeaderHeight = 30;
 constexpr int kNavigationRowHeight = 24;
 constexpr int kPartHeaderHeight = 36;
+// The space under each part of the resolution list, less under one that can collapse.
+constexpr int kPartInset = 16;
+constexpr int kCollapsiblePartInset = 12;
 constexpr int kBarHeight = 40;
 const QColor kBorderGrey(0, 0, 0, 30);
 const QColor kSecondaryText(0, 0, 0, 128);
@@ -197,7 +200,7 @@ private:
 };
 
 // The resolution list's rows for the selected group: each part's header, then its
-// objects while the part is expanded.
+// objects while the part is expanded, then the part's bottom inset (an empty row).
 class ResolutionListModel : public QAbstractListModel, public ResolutionListView {
 public:
     struct Row {
@@ -218,6 +221,7 @@ public:
             for (int item = 0; item < container_->numberOfObjectsInSection(part); ++item) {
                 rows_.push_back({false, part, item});
             }
+            rows_.push_back({false, part, -1});
         }
         endResetModel();
     }
@@ -248,15 +252,21 @@ public:
         if (role == kKindRole) {
             return entry->header ? headerKind : objectKind;
         }
+        const auto object = objectAt(index.row());
         if (role == Qt::DisplayRole) {
-            return entry->header ? QString::fromStdString(container_->titleForSection(entry->part))
-                                 : objectTitle(*objectAt(index.row()));
+            if (entry->header) {
+                return QString::fromStdString(container_->titleForSection(entry->part));
+            }
+            return object ? objectTitle(*object) : QString();
         }
         if (role == Qt::SizeHintRole) {
             if (entry->header) {
                 return QSize(300, kPartHeaderHeight);
             }
-            return QSize(300, heightForObject(*objectAt(index.row())));
+            if (!object) {
+                return QSize(300, container_->canExpandSection(entry->part) ? kCollapsiblePartInset : kPartInset);
+            }
+            return QSize(300, heightForObject(*object));
         }
         return {};
     }
@@ -388,8 +398,12 @@ public:
         if (!object) {
             return;
         }
-        painter->setPen(kBorderGrey);
-        painter->drawLine(rect.bottomLeft() + QPoint(16, 0), rect.bottomRight());
+        // A one-sided row is ruled off from the next, the last of its part is not.
+        const bool lastOfPart = row->item + 1 == container->numberOfObjectsInSection(row->part);
+        if (isChangeObject(*object) || !lastOfPart) {
+            painter->setPen(kBorderGrey);
+            painter->drawLine(rect.bottomLeft() + QPoint(16, 0), rect.bottomRight());
+        }
         if (!isChangeObject(*object)) {
             paintOneSided(*painter, rect, *object);
             return;

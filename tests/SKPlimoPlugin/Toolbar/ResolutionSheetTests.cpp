@@ -225,6 +225,29 @@ TEST_F(ResolutionSheet, OnlyAChangeOfDataOffersDuplicateAndShowsItsWarning) {
     }
 }
 
+TEST_F(ResolutionSheet, EachPartEndsWithItsBottomInset) {
+    // Object 2 was skipped in an earlier push: its part can collapse and starts collapsed.
+    storage_->unsyncedPool().insert(test::syncIDNumber(2));
+    SKPPushController sheet(sessionOf<SKPPushSession>({{false, 1}, {false, 0}}), nullptr);
+    sheet.resize(700, 900);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    selectGroup(sheet, "All");
+    QListView& list = sheet.resolutionList();
+    QRect skippedHeader;
+    int lastRowBottom = 0;
+    for (int row = 0; row < list.model()->rowCount(); ++row) {
+        const QModelIndex index = list.model()->index(row, 0);
+        if (index.data().toString() == "Previously skipped") {
+            skippedHeader = list.visualRect(index);
+        }
+        lastRowBottom = std::max(lastRowBottom, list.visualRect(index).bottom() + 1);
+    }
+    ASSERT_FALSE(skippedHeader.isNull());
+    EXPECT_EQ(skippedHeader.top() - (rowOf(sheet, 1).bottom() + 1), 16) << "under the new objects";
+    EXPECT_EQ(lastRowBottom - (skippedHeader.bottom() + 1), 12) << "under the collapsed part";
+}
+
 // The look of a change row's two sides for each resolution, and the swatches and
 // previews of each side, read from the painted list.
 class ResolutionSheetPainting : public ResolutionSheet {
@@ -271,6 +294,19 @@ TEST_F(ResolutionSheetPainting, ChangeSidesShowTheirBorderAndFadeByResolution) {
             EXPECT_EQ(blue, replacement ? c.replacementBorder : c.currentBorder) << edge.name().toStdString();
         }
     }
+}
+
+TEST_F(ResolutionSheetPainting, OneSidedRowsAreRuledOffExceptTheLastOfTheirPart) {
+    SKPPullController sheet(
+        sessionOf<SKPPullSession>({{false, 1, "SKETCH_SYMBOL", false}, {false, 1, "SKETCH_SYMBOL", false}}), nullptr);
+    sheet.resize(700, 900);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    const QRect first = rowOf(sheet, 1);
+    const QRect last = rowOf(sheet, 2);
+    const QImage image = painted(sheet);
+    EXPECT_LT(image.pixelColor(first.center().x(), first.bottom()).red(), 250);
+    EXPECT_EQ(image.pixelColor(last.center().x(), last.bottom()), QColor(Qt::white));
 }
 
 TEST_F(ResolutionSheetPainting, ColoursShowEachSidesSwatchInThatSidesUnits) {
