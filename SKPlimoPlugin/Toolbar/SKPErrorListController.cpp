@@ -13,20 +13,6 @@
 #include "SKPlimoPlugin/Sync/SKPSyncObject.hpp"
 
 namespace skp {
-namespace {
-
-// The colour of a "COLOR" object: its document side's (fractions), else the
-// kit side's (degrees and percent) for an object pulled without a document side.
-QColor errorRowColour(const SKPSyncObject& object) {
-    const auto documentColour = object.sketchJSON().find("color");
-    if (object.sketchJSON().is_object() && documentColour != object.sketchJSON().end() && documentColour->is_object()) {
-        return colorFromHSB(*documentColour, 1, 1);
-    }
-    return colorFromHSB(object.plimoJSON().value("color", nlohmann::json::object()), 360, 100);
-}
-
-}  // namespace
-
 class ErrorListModel : public QAbstractListModel {
 public:
     explicit ErrorListModel(const SyncObjectList& objects) : objects_(objects) {}
@@ -59,7 +45,7 @@ public:
         const QRect preview(rect.left() + 12, rect.top() + 8, 40, 40);
         const bool colour = object.type() == "COLOR";
         painter->setPen(Qt::NoPen);
-        painter->setBrush(colour ? errorRowColour(object) : QColor::fromRgbF(0.95f, 0.95f, 0.95f, 1.0f));
+        painter->setBrush(colour ? previewColour(object) : QColor::fromRgbF(0.95f, 0.95f, 0.95f, 1.0f));
         painter->drawRoundedRect(preview, 4, 4);
         if (!colour) {
             const QImage image = list_.preview(object);
@@ -101,7 +87,7 @@ private:
 
 QString SKPErrorListController::titleForObject(const SKPSyncObject& object) {
     if (object.type() == "COLOR") {
-        return QString::fromStdString(hexStringFromColor(errorRowColour(object)));
+        return QString::fromStdString(hexStringFromColor(previewColour(object)));
     }
     // The document's name, else the kit's: a pulled object may have no document side.
     return QString::fromStdString(object.name().value_or("Unnamed"));

@@ -6,6 +6,7 @@
 
 #include "SKPlimoPlugin/Core/SKPLog.hpp"
 #include "SKPlimoPlugin/Core/SKPManager.hpp"
+#include "SKPlimoPlugin/Core/SKPUtils.hpp"
 #include "SKPlimoPlugin/Sync/JSONText.hpp"
 #include "SKPlimoPlugin/Sync/LocalFiles.hpp"
 #include "SKPlimoPlugin/Sync/SKPSyncObject.hpp"
@@ -22,6 +23,19 @@ PreviewSource PreviewSource::fromSharedManager() {
         };
     }
     return source;
+}
+
+QColor previewColour(const SKPSyncObject& object, SKPPreviewGenerator::Type side) {
+    const nlohmann::json& data = side == SKPPreviewGenerator::sketch ? object.sketchJSON() : object.plimoJSON();
+    const auto colour = data.is_object() ? data.find("color") : data.end();
+    const nlohmann::json values = colour != data.end() ? *colour : nlohmann::json::object();
+    return side == SKPPreviewGenerator::sketch ? colorFromHSB(values, 1, 1) : colorFromHSB(values, 360, 100);
+}
+
+QColor previewColour(const SKPSyncObject& object) {
+    const nlohmann::json& document = object.sketchJSON();
+    const bool documentColour = document.is_object() && document.contains("color") && document["color"].is_object();
+    return previewColour(object, documentColour ? SKPPreviewGenerator::sketch : SKPPreviewGenerator::plimo);
 }
 
 std::shared_ptr<SKPPreviewGenerator> SKPPreviewGenerator::withSketchObject(const std::string& documentID,

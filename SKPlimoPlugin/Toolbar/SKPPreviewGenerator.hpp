@@ -6,6 +6,7 @@
 // Main thread only.
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <functional>
 #include <map>
@@ -53,6 +54,12 @@ private:
     Delegate delegate_;
     QImage image_;
 };
+
+// What a "COLOR" object shows instead of a preview: the colour of its `side`, the
+// kit's in degrees and percent, the document's in fractions.
+QColor previewColour(const SKPSyncObject& object, SKPPreviewGenerator::Type side);
+// The colour of the document's side, else the kit's (an object pulled without one).
+QColor previewColour(const SKPSyncObject& object);
 
 // A sheet's generators by sync id, one per side.
 class SKPPreviewCache {

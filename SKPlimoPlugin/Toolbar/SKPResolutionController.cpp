@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <string>
 #include <utility>
@@ -26,6 +28,9 @@ namespace {
 constexpr int kNavigationHeaderHeight = 30;
 constexpr int kNavigationRowHeight = 24;
 constexpr int kPartHeaderHeight = 36;
+// The space under each part of the resolution list, less under one that can collapse.
+constexpr int kPartInset = 16;
+constexpr int kCollapsiblePartInset = 12;
 constexpr int kBarHeight = 40;
 const QColor kBorderGrey(0, 0, 0, 30);
 const QColor kSecondaryText(0, 0, 0, 128);
@@ -42,6 +47,47 @@ int heightForObject(const SKPSyncObject& object) {
 }
 
 QString objectTitle(const SKPSyncObject& object) { return QString::fromStdString(object.name().value_or("Unnamed")); }
+
+bool isColour(const SKPSyncObject& object) { return object.type() == "COLOR"; }
+
+// Only a change of an object's data can be kept beside the old one, and a colour
+// is never duplicated; a change of name alone shows no warning either.
+bool duplicateShown(const SKPSyncObject& object) { return !isColour(object) && object.isDataChanged(); }
+bool warningShown(const SKPSyncObject& object) {
+    return object.warningMessage() && (isColour(object) || object.isDataChanged());
+}
+
+// A side's name under its preview: the last part of its path and the type.
+std::optional<std::string> sideName(const nlohmann::json& data) {
+    const auto name = data.is_object() ? data.find("name") : data.end();
+    return name != data.end() && name->is_string() ? std::optional(name->get<std::string>()) : std::nullopt;
+}
+QString sideDetail(const nlohmann::json& data, const SKPSyncObject& object) {
+    const std::string name = sideName(data).value_or("Unnamed");
+    const std::size_t slash = name.rfind('/');
+    return QString::fromStdString((slash == std::string::npos ? name : name.substr(slash + 1)) + " (" +
+                                  object.typeDisplay() + ")");
+}
+
+const QColor kChosenBlue(30, 134, 248);
+const QColor kPreviewGrey = QColor::fromRgbF(0.95f, 0.95f, 0.95f, 1.0f);
+
+// How a change row draws its two sides for a resolution: the borders and how
+// solid each side is (an update shows both, a duplicate the arriving side, a
+// skip neither).
+struct SideLook {
+    int currentBorder;
+    int replacementBorder;
+    qreal currentAlpha;
+    qreal replacementAlpha;
+};
+SideLook sideLook(std::int32_t type) {
+    switch (type) {
+    case resolutionUpdate: return {1, 1, 1.0, 1.0};
+    case resolutionDuplicate: return {0, 1, 0.5, 1.0};
+    default: return {0, 0, 0.5, 0.5};
+    }
+}
 
 // The three buttons of a change row, from the left: update, duplicate, skip.
 struct ChangeButton {
@@ -154,7 +200,7 @@ private:
 };
 
 // The resolution list's rows for the selected group: each part's header, then its
-// objects while the part is expanded.
+// objects while the part is expanded, then the part's bottom inset (an empty row).
 class ResolutionListModel : public QAbstractListModel, public ResolutionListView {
 public:
     struct Row {
@@ -175,6 +221,7 @@ public:
             for (int item = 0; item < container_->numberOfObjectsInSection(part); ++item) {
                 rows_.push_back({false, part, item});
             }
+            rows_.push_back({false, part, -1});
         }
         endResetModel();
     }
@@ -205,15 +252,21 @@ public:
         if (role == kKindRole) {
             return entry->header ? headerKind : objectKind;
         }
+        const auto object = objectAt(index.row());
         if (role == Qt::DisplayRole) {
-            return entry->header ? QString::fromStdString(container_->titleForSection(entry->part))
-                                 : objectTitle(*objectAt(index.row()));
+            if (entry->header) {
+                return QString::fromStdString(container_->titleForSection(entry->part));
+            }
+            return object ? objectTitle(*object) : QString();
         }
         if (role == Qt::SizeHintRole) {
             if (entry->header) {
                 return QSize(300, kPartHeaderHeight);
             }
-            return QSize(300, heightForObject(*objectAt(index.row())));
+            if (!object) {
+                return QSize(300, container_->canExpandSection(entry->part) ? kCollapsiblePartInset : kPartInset);
+            }
+            return QSize(300, heightForObject(*object));
         }
         return {};
     }
@@ -345,17 +398,14 @@ public:
         if (!object) {
             return;
         }
-        painter->setPen(kBorderGrey);
-        painter->drawLine(rect.bottomLeft() + QPoint(16, 0), rect.bottomRight());
+        // A one-sided row is ruled off from the next, the last of its part is not.
+        const bool lastOfPart = row->item + 1 == container->numberOfObjectsInSection(row->part);
+        if (isChangeObject(*object) || !lastOfPart) {
+            painter->setPen(kBorderGrey);
+            painter->drawLine(rect.bottomLeft() + QPoint(16, 0), rect.bottomRight());
+        }
         if (!isChangeObject(*object)) {
-            paintCheckbox(*painter, resolutionCheckboxRect(rect), object->resolutionType() != resolutionSkip ? 1 : 0,
-                          true);
-            painter->setPen(Qt::black);
-            painter->drawText(rect.adjusted(40, 10, -16, -rect.height() / 2), Qt::AlignLeft | Qt::AlignBottom,
-                              objectTitle(*object));
-            painter->setPen(kSecondaryText);
-            painter->drawText(rect.adjusted(40, rect.height() / 2 + 2, -16, -6), Qt::AlignLeft | Qt::AlignTop,
-                              QString::fromStdString(object->typeDisplay()));
+            paintOneSided(*painter, rect, *object);
             return;
         }
         paintChange(*painter, rect, *object);
@@ -398,51 +448,79 @@ public:
 
 private:
     static QRect alternateRect(const QRect& rect) { return {rect.right() - 64, rect.top(), 56, rect.height()}; }
-    // A colour is never duplicated.
     static bool buttonShown(const SKPSyncObject& object, int button) {
-        return !(kChangeButtons[button].type == resolutionDuplicate && object.type() == "COLOR");
+        return kChangeButtons[button].type != resolutionDuplicate || duplicateShown(object);
+    }
+    bool isPushRow(const SKPSyncObject& object) const {
+        return !object.hasPlimoData() || !sheet_.session() || !sheet_.session()->isPull();
     }
 
-    void paintChange(QPainter& painter, const QRect& rect, const SKPSyncObject& object) const {
-        const bool push = !object.hasPlimoData() || !sheet_.session() || !sheet_.session()->isPull();
-        // The current side is where the change lands; the replacement is what arrives.
-        const QString current = push ? "Plimo" : "Sketch";
-        const QString replacement = push ? "Sketch" : "Plimo";
-        const int top = rect.top() + 12;
+    // A row of an object on one side only: its checkbox, its preview (a colour's
+    // swatch) from the side it has, its name (a colour's hex value) and its type.
+    void paintOneSided(QPainter& painter, const QRect& rect, const SKPSyncObject& object) const {
+        paintCheckbox(painter, resolutionCheckboxRect(rect), object.resolutionType() != resolutionSkip ? 1 : 0, true);
+        const QRect box = resolutionPreviewRect(rect);
+        const auto side = object.hasPlimoData() ? SKPPreviewGenerator::plimo : SKPPreviewGenerator::sketch;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(isColour(object) ? previewColour(object, side) : kPreviewGrey);
+        painter.drawRoundedRect(box, 4, 4);
+        if (!isColour(object)) {
+            drawPreview(painter, box.adjusted(2, 2, -2, -2), sheet_.preview(object, side));
+        }
+        const QRect text = rect.adjusted(box.right() + 12 - rect.left(), 0, -16, 0);
         painter.setPen(Qt::black);
-        painter.drawText(QRect(rect.left() + 16, top, rect.width() - 32, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                         objectTitle(object) + "  ·  " + QString::fromStdString(object.typeDisplay()));
-        const int boxWidth = (rect.width() - 48) / 2;
-        const int boxHeight = 110;
+        painter.drawText(text.adjusted(0, 10, 0, -rect.height() / 2), Qt::AlignLeft | Qt::AlignBottom,
+                         oneSidedTitle(object));
+        painter.setPen(kSecondaryText);
+        painter.drawText(text.adjusted(0, rect.height() / 2 + 2, 0, -6), Qt::AlignLeft | Qt::AlignTop,
+                         QString::fromStdString(object.typeDisplay()));
+    }
+
+    static void drawPreview(QPainter& painter, const QRect& area, const QImage& image) {
+        if (image.isNull()) {
+            return;
+        }
+        const QSize fitted = image.size().scaled(area.size(), Qt::KeepAspectRatio);
+        QRect placed(QPoint(0, 0), fitted);
+        placed.moveCenter(area.center());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(placed, image);
+    }
+
+    // The current side is where the change lands (the kit in a push, the document
+    // in a pull); the replacement is what arrives.
+    void paintChange(QPainter& painter, const QRect& rect, const SKPSyncObject& object) const {
+        const bool push = isPushRow(object);
         const std::int32_t type = object.resolutionType();
-        for (int side = 0; side < 2; ++side) {
-            const QRect box(rect.left() + 16 + side * (boxWidth + 16), top + 24, boxWidth, boxHeight);
-            // The side that will be kept is drawn solid, the other faded.
-            const bool kept = side == 0 ? type != resolutionUpdate : type != resolutionSkip;
-            painter.setOpacity(kept ? 1.0 : 0.4);
-            painter.setPen(QPen(side == 1 && type != resolutionSkip ? QColor(30, 134, 248) : kBorderGrey, 1));
-            painter.setBrush(QColor(242, 242, 242));
-            painter.drawRoundedRect(box, 4, 4);
-            painter.setPen(kSecondaryText);
-            painter.drawText(box.adjusted(8, 4, -8, -4), Qt::AlignLeft | Qt::AlignTop,
-                             side == 0 ? "Current (" + current + ")" : "Replacement (" + replacement + ")");
-            // The current side is Plimo's in a push and the document's in a pull.
-            const bool plimoSide = (side == 0) == push;
-            const QImage image =
-                sheet_.preview(object, plimoSide ? SKPPreviewGenerator::plimo : SKPPreviewGenerator::sketch);
-            if (!image.isNull()) {
-                const QRect area = box.adjusted(8, 24, -8, -8);
-                const QSize fitted = image.size().scaled(area.size(), Qt::KeepAspectRatio);
-                painter.drawImage(
-                    QRect(QPoint(area.center().x() - fitted.width() / 2, area.center().y() - fitted.height() / 2),
-                          fitted),
-                    image);
+        const SideLook look = sideLook(type);
+        const bool changed = duplicateShown(object);
+        for (const bool replacement : {false, true}) {
+            const bool plimoSide = replacement != push;
+            const auto side = plimoSide ? SKPPreviewGenerator::plimo : SKPPreviewGenerator::sketch;
+            const QRect box = resolutionSideRect(rect, replacement);
+            const int border = replacement ? look.replacementBorder : look.currentBorder;
+            painter.setOpacity(replacement ? look.replacementAlpha : look.currentAlpha);
+            painter.setPen(changed ? kSecondaryText : kChosenBlue);
+            painter.drawText(QRect(box.left(), rect.top() + 8, box.width(), 16), Qt::AlignLeft | Qt::AlignVCenter,
+                             painter.fontMetrics().elidedText(
+                                 sideDetail(plimoSide ? object.plimoJSON() : object.sketchJSON(), object),
+                                 Qt::ElideMiddle, box.width()));
+            painter.setPen(border > 0 ? QPen(kChosenBlue, border) : QPen(Qt::NoPen));
+            painter.setBrush(isColour(object) ? previewColour(object, side) : kPreviewGrey);
+            painter.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+            if (!isColour(object)) {
+                painter.setPen(kSecondaryText);
+                painter.drawText(box.adjusted(8, 4, -8, -4), Qt::AlignLeft | Qt::AlignTop,
+                                 replacement ? QString("Replacement (%1)").arg(push ? "Sketch" : "Plimo")
+                                             : QString("Current (%1)").arg(push ? "Plimo" : "Sketch"));
+                drawPreview(painter, box.adjusted(8, 24, -8, -8), sheet_.preview(object, side));
             }
             painter.setOpacity(1.0);
         }
-        if (object.warningMessage()) {
+        if (warningShown(object)) {
+            const QRect box = resolutionSideRect(rect, false);
             painter.setPen(QColor(200, 100, 0));
-            painter.drawText(QRect(rect.left() + 16, top + 24 + boxHeight + 6, rect.width() - 32, 40),
+            painter.drawText(QRect(rect.left() + 16, box.bottom() + 8, rect.width() - 32, 40),
                              Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                              QString::fromStdString(*object.warningMessage()).remove(QChar(0x200B)));
         }
@@ -452,12 +530,35 @@ private:
             }
             const QRect area = changeButtonRect(rect, button);
             const bool chosen = kChangeButtons[button].type == type;
-            painter.setPen(chosen ? QColor(30, 134, 248) : kBorderGrey);
-            painter.setBrush(chosen ? QColor(30, 134, 248) : QColor(Qt::white));
+            painter.setPen(chosen ? kChosenBlue : kBorderGrey);
+            painter.setBrush(chosen ? kChosenBlue : QColor(Qt::white));
             painter.drawRoundedRect(area, 4, 4);
             painter.setPen(chosen ? QColor(Qt::white) : QColor(Qt::black));
             painter.drawText(area, Qt::AlignCenter, kChangeButtons[button].title);
         }
+    }
+
+    // A side's full name shows over its short one.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        const auto object = model_.objectAt(index.row());
+        if (event->type() != QEvent::ToolTip || !object || !isChangeObject(*object)) {
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        }
+        for (const bool replacement : {false, true}) {
+            const QRect box = resolutionSideRect(option.rect, replacement);
+            if (!QRect(box.left(), option.rect.top(), box.width(), box.bottom() - option.rect.top())
+                     .contains(event->pos())) {
+                continue;
+            }
+            const bool plimoSide = replacement != isPushRow(*object);
+            if (const auto name = sideName(plimoSide ? object->plimoJSON() : object->sketchJSON())) {
+                QToolTip::showText(event->globalPos(), QString::fromStdString(*name), view);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        return true;
     }
 
     SKPResolutionController& sheet_;
@@ -486,6 +587,20 @@ QRect resolutionButtonRect(const QRect& row, std::int32_t type) {
 }
 
 QRect resolutionCheckboxRect(const QRect& row) { return {row.left() + 12, row.center().y() - 7, 14, 14}; }
+
+QRect resolutionPreviewRect(const QRect& row) { return {row.left() + 36, row.center().y() - 20, 40, 40}; }
+
+QRect resolutionSideRect(const QRect& row, bool replacement) {
+    const int width = (row.width() - 48) / 2;
+    return {row.left() + 16 + (replacement ? width + 16 : 0), row.top() + 28, width, 110};
+}
+
+QString oneSidedTitle(const SKPSyncObject& object) {
+    if (isColour(object)) {
+        return QString::fromStdString(hexStringFromColor(previewColour(object)));
+    }
+    return objectTitle(object);
+}
 
 std::string resolutionSummary(const SKPSession& session, bool push) {
     long long added = 0;
@@ -649,10 +764,13 @@ QImage SKPResolutionController::preview(const SKPSyncObject& object, SKPPreviewG
 }
 
 void SKPResolutionController::reject() {
-    // Escape and the window's close button cancel; closing an ended sheet does not.
+    // Escape and the window's close button ask the delegate, which ends the sheet;
+    // only an ended sheet goes away (the dialog's close asks here again).
     if (!ended_) {
         cancelSelected();
+        return;
     }
+    QDialog::reject();
 }
 
 void SKPResolutionController::endSheet() {
@@ -731,7 +849,8 @@ void SKPResolutionController::chooseResolution(IndexPath path, std::int32_t type
     if (!object || object->resolutionType() == type) {
         return;
     }
-    if (type == resolutionDuplicate && object->type() == "COLOR") {
+    // The row offers no duplicate for a colour or a change of name alone.
+    if (type == resolutionDuplicate && !duplicateShown(*object)) {
         return;
     }
     manager_.setResolutionType(type, path, *selectedContainer_);
@@ -789,9 +908,11 @@ nlohmann::json SKPResolutionController::state() const {
                                {"name", object->name().value_or("")},
                                {"type", object->type()},
                                {"resolution", object->resolutionType()},
+                               {"title", oneSidedTitle(*object).toStdString()},
                                {"change", isChangeObject(*object)},
+                               {"duplicate", isChangeObject(*object) && duplicateShown(*object)},
                                {"height", heightForObject(*object)},
-                               {"warning", object->warningMessage().value_or("")}});
+                               {"warning", warningShown(*object) ? object->warningMessage().value_or("") : ""}});
         }
         parts.push_back({{"title", selectedContainer_->titleForSection(part)},
                          {"canExpand", selectedContainer_->canExpandSection(part)},

@@ -44,6 +44,12 @@ inline constexpr int kNavigationWidth = 220;
 // one-sided row or a group shows its checkbox.
 QRect resolutionButtonRect(const QRect& row, std::int32_t type);
 QRect resolutionCheckboxRect(const QRect& row);
+// Where a one-sided row shows its preview or swatch, and where a change row shows
+// its current or replacement side.
+QRect resolutionPreviewRect(const QRect& row);
+QRect resolutionSideRect(const QRect& row, bool replacement);
+// A one-sided row's title: the object's name, or a colour's hex value.
+QString oneSidedTitle(const SKPSyncObject& object);
 
 // The summary line of a push or pull sheet for the session's current choices.
 std::string resolutionSummary(const SKPSession& session, bool push);

@@ -97,6 +97,12 @@ bool HostApplication::start() {
     if (options_.scripted) {
         input_ = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
         connect(input_.get(), &QSocketNotifier::activated, this, [this] { readInput(); });
+        // With a display, a script and a person can work on the same windows.
+        if (!options_.headless) {
+            for (const auto& document : documents_) {
+                document->window().QMainWindow::show();
+            }
+        }
         return true;
     }
     // Actions of the command line: each word that names an action starts one.
@@ -300,7 +306,7 @@ ActionOutcome HostApplication::openDocument(const std::filesystem::path& file) {
         opened->window().menuBar()->addMenu(editMenu_);
         opened->window().menuBar()->addMenu(pluginsMenu_);
         documents_.push_back(std::move(document));
-        if (!options_.headless && !commandLineMode_ && !options_.scripted) {
+        if (!options_.headless && !commandLineMode_) {
             opened->window().QMainWindow::show();
         }
         notify(*opened, DocumentEvent::opened);

@@ -1,5 +1,8 @@
 // The demo content that the stand-in seeds is what the application shows a new
 // user: every file must be valid for its type and described truthfully.
+#include <regex>
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "Platform/Archive/Zip.hpp"
@@ -45,6 +48,17 @@ TEST(DemoSeed, DesignToolBundlesCarryTheirPreviewAndFileCuts) {
         for (const char* entry : {"archive.json", "filecut-svg.svg", "filecut-pdf.pdf"}) {
             EXPECT_FALSE(Zip::extractZipEntryToData(entry, archive, std::nullopt).empty()) << entry;
         }
+        // The archive in the plug-in's shape, which it places in a document on a pull
+        // or paste: a layer (a symbol's master) with the masters it uses, or a shared style.
+        const std::vector<std::uint8_t> text = Zip::extractZipEntryToData("archive.json", archive, std::nullopt);
+        const nlohmann::json placed = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+        const bool isStyle = file.type.ends_with("_STYLE");
+        const nlohmann::json object = placed.value(isStyle ? "style" : "layer", nlohmann::json());
+        EXPECT_EQ(object.value("_class", ""),
+                  isStyle ? "sharedStyle" : (file.type == "SKETCH_SYMBOL" ? "symbolMaster" : "rectangle"))
+            << placed.dump();
+        EXPECT_EQ(object.value("name", ""), file.name);
+        EXPECT_TRUE(isStyle ? object.contains("value") : placed.value("symbols", nlohmann::json()).is_array());
         const std::vector<std::uint8_t> preview = Zip::extractZipEntryToData("preview.png", archive, std::nullopt);
         const std::optional<ImageHeader> header = readImageHeader(ImageInput::bytes(preview));
         ASSERT_TRUE(header);
@@ -79,6 +93,29 @@ TEST(DemoSeed, EveryAssetCarriesTheHashOfItsFile) {
         }
     }
     EXPECT_EQ(types.size(), 13U);  // seven file types, colour, text style and four bundles
+}
+
+TEST(DemoSeed, DesignToolObjectsCarryThePlugInsIdentityAsItsPushLeavesIt) {
+    test::CloudSyncData data;
+    const test::DemoContent demo = test::seedDemo(data, {.id = 1001, .email = "ada@plimo.local", .name = "Ada"});
+    const test::Outcome page =
+        data.page(test::CloudSyncData::Feed::items, 1001, "/items", {{"v", "1"}}, demo.brandKitID);
+    ASSERT_FALSE(page.error);
+    std::set<std::string> ids;
+    for (const nlohmann::json& item : page.result["items"]) {
+        if (!item.contains("asset") || !item["asset"]["type"].get<std::string>().starts_with("SKETCH_")) {
+            continue;
+        }
+        const nlohmann::json meta = item["asset"].value("meta", nlohmann::json::object());
+        SCOPED_TRACE(item["asset"]["type"].get<std::string>());
+        // The plug-in keys what it pulls and pastes by this id, an upper-case UUID.
+        const std::string id = meta.value("external_id", "");
+        EXPECT_TRUE(std::regex_match(id, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")))
+            << id;
+        EXPECT_FALSE(meta.value("external_hash", "").empty());
+        ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), 4U) << "one id for each design tool object";
 }
 
 TEST(DemoSeed, TheStoreKitReadsAsAPurchaseTheUserMayManage) {

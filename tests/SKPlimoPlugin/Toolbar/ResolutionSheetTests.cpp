@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "SKPlimoPlugin/Core/SKPManager.hpp"
+#include "SKPlimoPlugin/Core/SKPUtils.hpp"
 #include "SKPlimoPlugin/Sync/SKPPullSession.hpp"
 #include "SKPlimoPlugin/Sync/SKPPushSession.hpp"
 #include "SKPlimoPlugin/Toolbar/SKPResolutionController.hpp"
@@ -30,7 +31,8 @@ struct SheetObject {
     bool change;
     std::int32_t resolution;
     const char* type = "SKETCH_SYMBOL";
-    bool inDocument = true;  // for a one-sided object: the document's side (else the kit's)
+    bool inDocument = true;                // for a one-sided object: the document's side (else the kit's)
+    ConflictType conflict = conflictData;  // for a change: what differs
 };
 
 class ResolutionSheet : public testing::Test {
@@ -53,6 +55,7 @@ protected:
                     {{"sync_id", syncID}, {"type", spec.type}, {"name", "Doc " + std::to_string(n)}}, json::object()));
                 if (spec.change) {
                     object->setPlimoJSON(plimo);
+                    object->setConflictType(spec.conflict);
                 }
             } else {
                 object = std::make_shared<SKPSyncObject>(SKPSyncObject::withPlimoData(plimo));
@@ -177,6 +180,194 @@ TEST_F(ResolutionSheet, ClicksToggleOneSidedRowsAndChooseOnChangeRows) {
     EXPECT_EQ(resolution(1), 1);
 }
 
+TEST_F(ResolutionSheet, OnlyAChangeOfDataOffersDuplicateAndShowsItsWarning) {
+    // Both cases compare a document hashed by a newer Sketch than the kit's copy,
+    // which warns; only a change of the design itself offers a second copy.
+    struct Case {
+        const char* name;
+        json document;
+        std::int32_t afterDuplicate;
+        bool warningShown;
+    };
+    const Case cases[] = {
+        {"changed data", {{"name", "Doc 1"}, {"hash", "changed"}, {"previous_hash", "synced"}}, 2, true},
+        {"a new name only", {{"name", "Doc 1"}, {"previous_name", "Card"}, {"hash", "synced"}}, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto session = std::make_shared<SKPPushSession>("sync", storage_);
+        session->diff().addSections({{"sections", {{{"uuid", "SEC"}, {"name", "Buttons"}, {"display_order", 1}}}}});
+        json document = c.document;
+        document.update({{"sync_id", test::syncIDNumber(1)}, {"type", "SKETCH_SYMBOL"}, {"hashing_version", "112_2"}});
+        const auto object =
+            std::make_shared<SKPSyncObject>(SKPSyncObject::withSketchObject("D1", document, json::object()));
+        object->setPlimoJSON({{"sync_id", test::syncIDNumber(1)},
+                              {"type", "SKETCH_SYMBOL"},
+                              {"name", "Card"},
+                              {"hash", "synced"},
+                              {"hashing_version", "111_2"},
+                              {"section_uuid", "SEC"},
+                              {"display_order", 1},
+                              {"uuid", "A1"}});
+        session->addSyncObject(object);
+        object->addToDiffForSession(*session);
+        ASSERT_TRUE(object->warningMessage());
+        SKPPushController sheet(session, nullptr);
+        sheet.resize(700, 900);
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        const QRect row = rowOf(sheet, 1);
+        EXPECT_EQ(row.height(), kChangeRowWithWarningHeight) << "the row keeps the warning's room";
+        click(sheet, resolutionButtonRect(row, resolutionDuplicate).center());
+        EXPECT_EQ(object->resolutionType(), c.afterDuplicate);
+        const json shown = sheet.state()["rows"][0]["objects"][0];
+        EXPECT_EQ(shown["warning"] != "", c.warningShown) << shown.dump();
+    }
+}
+
+TEST_F(ResolutionSheet, EachPartEndsWithItsBottomInset) {
+    // Object 2 was skipped in an earlier push: its part can collapse and starts collapsed.
+    storage_->unsyncedPool().insert(test::syncIDNumber(2));
+    SKPPushController sheet(sessionOf<SKPPushSession>({{false, 1}, {false, 0}}), nullptr);
+    sheet.resize(700, 900);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    selectGroup(sheet, "All");
+    QListView& list = sheet.resolutionList();
+    QRect skippedHeader;
+    int lastRowBottom = 0;
+    for (int row = 0; row < list.model()->rowCount(); ++row) {
+        const QModelIndex index = list.model()->index(row, 0);
+        if (index.data().toString() == "Previously skipped") {
+            skippedHeader = list.visualRect(index);
+        }
+        lastRowBottom = std::max(lastRowBottom, list.visualRect(index).bottom() + 1);
+    }
+    ASSERT_FALSE(skippedHeader.isNull());
+    EXPECT_EQ(skippedHeader.top() - (rowOf(sheet, 1).bottom() + 1), 16) << "under the new objects";
+    EXPECT_EQ(lastRowBottom - (skippedHeader.bottom() + 1), 12) << "under the collapsed part";
+}
+
+// The look of a change row's two sides for each resolution, and the swatches and
+// previews of each side, read from the painted list.
+class ResolutionSheetPainting : public ResolutionSheet {
+protected:
+    static QImage painted(SKPResolutionController& sheet) {
+        sheet.resolutionList().viewport()->repaint();
+        return sheet.resolutionList().viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    // Painted colours are rounded to 8 bits a channel.
+    static bool near(const QColor& painted, const QColor& wanted) {
+        return std::abs(painted.red() - wanted.red()) <= 1 && std::abs(painted.green() - wanted.green()) <= 1 &&
+               std::abs(painted.blue() - wanted.blue()) <= 1;
+    }
+};
+
+TEST_F(ResolutionSheetPainting, ChangeSidesShowTheirBorderAndFadeByResolution) {
+    struct Case {
+        std::int32_t type;
+        bool currentFaded;
+        bool replacementFaded;
+        bool currentBorder;
+        bool replacementBorder;
+    };
+    const Case cases[] = {
+        {resolutionSkip, true, true, false, false},
+        {resolutionUpdate, false, false, true, true},
+        {resolutionDuplicate, true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        SKPPullController sheet(sessionOf<SKPPullSession>({{true, c.type}}), nullptr);
+        sheet.resize(700, 900);
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        const QRect row = rowOf(sheet, 1);
+        const QImage image = painted(sheet);
+        for (const bool replacement : {false, true}) {
+            const QRect box = resolutionSideRect(row, replacement);
+            // The box's grey fill lightens towards white when the side is faded.
+            const QColor fill = image.pixelColor(box.left() + 4, box.bottom() - 6);
+            EXPECT_EQ(fill.red() > 245, replacement ? c.replacementFaded : c.currentFaded) << fill.name().toStdString();
+            const QColor edge = image.pixelColor(box.left(), box.center().y());
+            const bool blue = edge.blue() - edge.red() > 100;
+            EXPECT_EQ(blue, replacement ? c.replacementBorder : c.currentBorder) << edge.name().toStdString();
+        }
+    }
+}
+
+TEST_F(ResolutionSheetPainting, OneSidedRowsAreRuledOffExceptTheLastOfTheirPart) {
+    SKPPullController sheet(
+        sessionOf<SKPPullSession>({{false, 1, "SKETCH_SYMBOL", false}, {false, 1, "SKETCH_SYMBOL", false}}), nullptr);
+    sheet.resize(700, 900);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    const QRect first = rowOf(sheet, 1);
+    const QRect last = rowOf(sheet, 2);
+    const QImage image = painted(sheet);
+    EXPECT_LT(image.pixelColor(first.center().x(), first.bottom()).red(), 250);
+    EXPECT_EQ(image.pixelColor(last.center().x(), last.bottom()), QColor(Qt::white));
+}
+
+TEST_F(ResolutionSheetPainting, ColoursShowEachSidesSwatchInThatSidesUnits) {
+    // The kit keeps hue in degrees and the rest in percent; the document fractions.
+    const QColor kit = QColor::fromHsvF(200.0f / 360, 0.8f, 0.7f).toRgb();
+    const QColor document = QColor::fromHsvF(0.05f, 0.9f, 0.95f).toRgb();
+    for (const bool push : {true, false}) {
+        SCOPED_TRACE(push ? "push" : "pull");
+        std::shared_ptr<SKPSession> session;
+        if (push) {
+            session = sessionOf<SKPPushSession>({{true, 1, "COLOR"}, {false, 1, "COLOR"}});
+        } else {
+            session = sessionOf<SKPPullSession>({{true, 1, "COLOR"}, {false, 1, "COLOR", false}});
+        }
+        for (const auto& object : session->allObjects()) {
+            if (object->hasPlimoData()) {
+                json data = object->plimoJSON();
+                data["color"] = {{"hue", 200}, {"saturation", 80}, {"brightness", 70}, {"alpha", 100}};
+                object->setPlimoJSON(data);
+            }
+            if (object->hasSketchData()) {
+                json data = object->sketchJSON();
+                data["color"] = {{"hue", 0.05}, {"saturation", 0.9}, {"brightness", 0.95}, {"alpha", 1.0}};
+                object->populateSketchObject(*object->object(), data, {});
+            }
+        }
+        std::unique_ptr<SKPResolutionController> sheet;
+        if (push) {
+            sheet = std::make_unique<SKPPushController>(session, nullptr);
+        } else {
+            sheet = std::make_unique<SKPPullController>(session, nullptr);
+        }
+        sheet->resize(700, 900);
+        sheet->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+        const QRect change = rowOf(*sheet, 1);
+        QImage image = painted(*sheet);
+        // The current side is where the change lands: the kit in a push, the document in a pull.
+        EXPECT_TRUE(near(image.pixelColor(resolutionSideRect(change, false).center()), push ? kit : document));
+        EXPECT_TRUE(near(image.pixelColor(resolutionSideRect(change, true).center()), push ? document : kit));
+
+        // A one-sided colour shows the side it has, titled with its hex value; a
+        // document's new objects are listed under "All".
+        if (rowOf(*sheet, 2).isNull()) {
+            selectGroup(*sheet, "All");
+        }
+        const QRect oneSided = rowOf(*sheet, 2);  // lays the list out before it is painted
+        image = painted(*sheet);
+        const QColor single = push ? document : kit;
+        EXPECT_TRUE(near(image.pixelColor(resolutionPreviewRect(oneSided).center()), single));
+        const json rows = sheet->state()["rows"];
+        bool titled = false;
+        for (const json& part : rows) {
+            for (const json& object : part["objects"]) {
+                titled = titled || object["title"] == hexStringFromColor(single);
+            }
+        }
+        EXPECT_TRUE(titled) << rows.dump();
+    }
+}
+
 TEST_F(ResolutionSheet, TheGroupCheckboxFollowsTheModel) {
     const auto session = sessionOf<SKPPushSession>({{false, 1}, {false, 0}});
     SKPPushController sheet(session, nullptr);
@@ -207,21 +398,28 @@ TEST_F(ResolutionSheet, ReturnConfirmsAndEscapeCancels) {
         SKPPullController sheet(session, nullptr);
         int finished = 0;
         int cancelled = 0;
-        sheet.didFinish = [&](SKPResolutionController&, const std::shared_ptr<SKPSession>& done) {
+        // As the toolbar answers: it ends the sheet either way.
+        sheet.didFinish = [&](SKPResolutionController& ended, const std::shared_ptr<SKPSession>& done) {
             EXPECT_EQ(done, session);
             ++finished;
+            ended.endSheet();
         };
-        sheet.didCancel = [&](SKPResolutionController&) { ++cancelled; };
+        sheet.didCancel = [&](SKPResolutionController& ended) {
+            ++cancelled;
+            ended.endSheet();
+        };
         sheet.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
         QTest::keyClick(&sheet, confirm ? Qt::Key_Return : Qt::Key_Escape);
         EXPECT_EQ(finished, confirm ? 1 : 0);
         EXPECT_EQ(cancelled, confirm ? 0 : 1);
+        EXPECT_FALSE(sheet.isVisible()) << "the ended sheet leaves the screen";
     }
 }
 
 TEST_F(ResolutionSheet, PreviewsAreRequestedOncePerObjectAndSide) {
-    const auto session = sessionOf<SKPPullSession>({{true, 1}, {true, 1, "COLOR"}});
+    // A colour shows swatches instead: it asks for nothing.
+    const auto session = sessionOf<SKPPullSession>({{true, 1}, {true, 1, "COLOR"}, {false, 1, "SKETCH_SYMBOL", false}});
     SKPPullController sheet(session, nullptr);
     std::map<std::string, int> actions;   // document ids drawn by the script half
     std::map<std::string, int> requests;  // paths asked of Plimo
@@ -247,9 +445,9 @@ TEST_F(ResolutionSheet, PreviewsAreRequestedOncePerObjectAndSide) {
         done(json{{"url", "/nonexistent/preview.png"}}, std::nullopt);
     }
     sheet.resolutionList().viewport()->repaint();
-    EXPECT_EQ(actions, (std::map<std::string, int>{{"D1", 1}, {"D2", 1}}));
+    EXPECT_EQ(actions, (std::map<std::string, int>{{"D1", 1}}));
     EXPECT_EQ(requests,
-              (std::map<std::string, int>{{"/v1/asset/A1?preview=true", 1}, {"/v1/asset/A2?preview=true", 1}}));
+              (std::map<std::string, int>{{"/v1/asset/A1?preview=true", 1}, {"/v1/asset/A3?preview=true", 1}}));
 }
 
 TEST_F(ResolutionSheet, CollapsingThePreviouslySkippedPartSkipsItsRows) {

@@ -35,6 +35,18 @@ AssetSpec colour(const std::string& name, double hue, double saturation, double 
                                               {"coverage", 100.0}}})};
 }
 
+// A design tool's object as the plug-in's push leaves it: with the plug-in's id of
+// the object, its hash and the format that hashed it. Without the id the plug-in
+// can neither pull nor paste it.
+AssetSpec pushedDesignObject(const std::string& type, int n) {
+    AssetSpec asset = fileAsset(type);
+    const std::string digit = std::to_string(n);
+    asset.meta = {{"external_id", "DE5160B1-0000-4000-8000-00000000000" + digit},
+                  {"external_hash", std::string(39, 'd') + digit},
+                  {"sketch_format_version", "112_2"}};
+    return asset;
+}
+
 // The text style's font travels with it, as one imported from a file does, so a
 // first sync downloads it like any other asset file. It is DejaVu Sans under a name
 // of its own ("Plimo Brand"), which no system has, so a new user can install it.
@@ -84,8 +96,9 @@ DemoContent seedDemo(CloudSyncData& data, const CloudPerson& user) {
     data.addAssetItem(brand, 0, colours, colour("Plimo Orange", 0.04, 0.8, 0.78));
     data.addAssetItem(brand, 0, colours, textStyle());
     const std::string tool = data.addSection(brand, 0, "Design Tool");
+    int designObject = 0;
     for (const char* type : {"SKETCH_LAYER", "SKETCH_SYMBOL", "SKETCH_LAYER_STYLE", "SKETCH_TEXT_STYLE"}) {
-        data.addAssetItem(brand, 0, tool, fileAsset(type));
+        data.addAssetItem(brand, 0, tool, pushedDesignObject(type, ++designObject));
     }
     data.releaseVersion(brand, "First release");
     // The draft moves on after the release.

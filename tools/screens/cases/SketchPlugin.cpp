@@ -66,17 +66,24 @@ std::shared_ptr<Session> sampleSession(const std::vector<SampleObject>& objects)
         ++n;
         const std::string syncID = skp::test::syncIDNumber(n);
         const std::string type = sample.type;
-        const json plimo = {{"sync_id", syncID},
-                            {"type", type},
-                            {"name", sample.name},
-                            {"display_order", n},
-                            {"section_uuid", type == "COLOR" ? "SEC-C" : "SEC-B"}};
+        json plimo = {{"sync_id", syncID},
+                      {"type", type},
+                      {"name", sample.name},
+                      {"display_order", n},
+                      {"section_uuid", type == "COLOR" ? "SEC-C" : "SEC-B"}};
+        json document = {{"sync_id", syncID}, {"type", type}, {"name", sample.name}};
+        // The kit keeps an orange in degrees and percent, the document a blue in fractions.
+        if (type == "COLOR") {
+            plimo["color"] = {{"hue", 30}, {"saturation", 90}, {"brightness", 100}, {"alpha", 100}};
+            document["color"] = {{"hue", 0.58}, {"saturation", 0.8}, {"brightness", 0.9}, {"alpha", 1.0}};
+        }
         std::shared_ptr<skp::SKPSyncObject> object;
         if (sample.documentSide) {
-            object = std::make_shared<skp::SKPSyncObject>(skp::SKPSyncObject::withSketchObject(
-                "D" + std::to_string(n), {{"sync_id", syncID}, {"type", type}, {"name", sample.name}}, json::object()));
+            object = std::make_shared<skp::SKPSyncObject>(
+                skp::SKPSyncObject::withSketchObject("D" + std::to_string(n), document, json::object()));
             if (sample.kitSide) {
                 object->setPlimoJSON(plimo);
+                object->setConflictType(skp::conflictData);
             }
         } else {
             object = std::make_shared<skp::SKPSyncObject>(skp::SKPSyncObject::withPlimoData(plimo));
