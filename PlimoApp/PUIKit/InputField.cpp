@@ -3,7 +3,6 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 
-#include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/VQIconButton.hpp"
 #include "PlimoApp/PUIKit/VQImageView.hpp"
@@ -41,7 +40,7 @@ InputField::InputField(const QFont& font, int height, QWidget* parent)
     setFixedHeight(height);
 
     // A 16-point glyph in the 24-point image box: clear of the box's edge and of the text.
-    imageView_->setImage(iconImage(QStringLiteral("search"), QSize(16, 16), 2));
+    imageView_->setIcon(QStringLiteral("search"), QSize(16, 16));
     imageView_->setTintColor(style::mediumTextColor());
 
     textField_->setFont(font);

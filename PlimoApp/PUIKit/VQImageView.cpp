@@ -1,11 +1,13 @@
 #include "PlimoApp/PUIKit/VQImageView.hpp"
 
 #include <QCoreApplication>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <algorithm>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/ImageSizing.hpp"
 #include "PlimoApp/PUIKit/ImageTint.hpp"
 #include "PlimoApp/PUIKit/VQImageStore.hpp"
@@ -15,7 +17,16 @@ namespace plimo::app {
 VQImageView::VQImageView(QWidget* parent) : QWidget(parent) { setAcceptDrops(false); }
 
 void VQImageView::setImage(const QImage& image) {
+    iconName_.clear();
     image_ = image;
+    update();
+}
+
+void VQImageView::setIcon(const QString& name, QSize size) {
+    image_ = iconImage(name, size, devicePixelRatioF());
+    iconName_ = name;
+    iconSize_ = size;
+    needsImageUpdate_ = true;
     update();
 }
 
@@ -93,13 +104,22 @@ QPainterPath VQImageView::shapePath() const {
 }
 
 void VQImageView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    // The ratio of what the engine paints on (the window's backing store, or the image
+    // a render or a grab paints into): painter.device() answers the widget itself,
+    // at its screen's ratio, which a render into a 2x image does not change.
+    const QPaintDevice* device = painter.paintEngine() != nullptr ? painter.paintEngine()->paintDevice() : nullptr;
+    const double ratio = device != nullptr ? device->devicePixelRatioF() : devicePixelRatioF();
+    if (!iconName_.isEmpty() && image_.devicePixelRatio() != ratio) {
+        image_ = iconImage(iconName_, iconSize_, ratio);
+        needsImageUpdate_ = true;
+    }
     if (needsImageUpdate_) {
         needsImageUpdate_ = false;
         if (tintColor_ && !image_.isNull()) {
             image_ = tinted(image_, tintColor_);
         }
     }
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QPainterPath path = shapePath();

@@ -2,7 +2,8 @@
 // the view) inside an anti-aliased rounded outline, over an optional background,
 // with an optional tint. It can show a picture by address, loaded through an
 // image source (the shared VQImageStore unless told otherwise) and prepared off
-// the GUI thread at the view's size times its device pixel ratio.
+// the GUI thread at the view's size times its device pixel ratio. An icon set by
+// name is drawn for the ratio of whatever the view paints on, so it is never scaled.
 //
 // The tint is applied once per change of tintColor, at the next paint: an image
 // set later shows untinted until the tint is set again. The view never accepts a
@@ -27,7 +28,12 @@ public:
     explicit VQImageView(QWidget* parent = nullptr);
 
     const QImage& image() const { return image_; }
+    // Shows `image` as it is; forgets an icon set by setIcon().
     void setImage(const QImage& image);
+    // Shows the icon `name` at `size` points. Each paint on a device of another pixel
+    // ratio than the last (a window moved to another screen, a render into a 2x image)
+    // draws the icon afresh at that ratio, tinted again with the tint colour.
+    void setIcon(const QString& name, QSize size);
 
     std::optional<QColor> tintColor() const { return tintColor_; }
     void setTintColor(std::optional<QColor> color);
@@ -70,6 +76,8 @@ private:
     void updateMask();
 
     QImage image_;
+    QString iconName_;  // empty unless image_ is that icon, drawn at image_'s ratio
+    QSize iconSize_;
     std::optional<QColor> tintColor_;
     bool needsImageUpdate_ = true;
     double cornerRadius_ = 0;

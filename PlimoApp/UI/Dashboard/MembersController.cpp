@@ -18,6 +18,7 @@
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/Extensions/ViewExtensions.hpp"
+#include "PlimoApp/PUIKit/AppCustomizations/SearchItem.hpp"
 #include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/ImageTint.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
@@ -118,7 +119,7 @@ MembersController::MembersController(std::shared_ptr<Session> session, ImageLoad
     grid()->setSpacing(0, kRowSpacing);
     contentTitleView()->setHorizontalInsets(64, 64);
     filterField_->textField()->setPlaceholderText(QStringLiteral("Filter"));
-    filterField_->setFixedSize(160, 24);
+    filterField_->setFixedSize(SearchItem::kWidth, 24);  // as wide as the other pages' toolbar filters
     filterField_->setDelegate(this);
     ImageLoading* loader = images != nullptr ? images : &VQImageStore::shared();
     // Avatars load once per address; rows repaint as they arrive.
@@ -183,8 +184,10 @@ void MembersController::buildToolbar() {
     bar->items.push_back(Toolbar::makeFlexibleSpace());
     bar->items.push_back(std::make_shared<FilterToolbarItem>(filterField_));
     const std::weak_ptr<Scope> weak = scope;
-    const auto linkButton = [&weak](const QString& title, Link (*make)(std::shared_ptr<const Joinable>)) {
+    const auto linkButton = [&weak](const QString& title, ThemeStyle style,
+                                    Link (*make)(std::shared_ptr<const Joinable>)) {
         auto* button = new VQButton;
+        button->applyThemeStyle(style);
         button->setTitle(title);
         button->setFixedSize(86, 24);
         return std::make_shared<Toolbar::Item>(button, title, [weak, make](Toolbar::Item&) {
@@ -194,10 +197,10 @@ void MembersController::buildToolbar() {
         });
     };
     if (canManage_) {
-        bar->items.push_back(linkButton(QStringLiteral("Manage"), &Link::members));
+        bar->items.push_back(linkButton(QStringLiteral("Manage"), ThemeStyle::secondary, &Link::members));
     }
     if (canInvite_) {
-        bar->items.push_back(linkButton(QStringLiteral("Add users"), &Link::invite));
+        bar->items.push_back(linkButton(QStringLiteral("Add users"), ThemeStyle::primary, &Link::invite));
     }
     titleBar()->reloadItems();  // also gives the toolbar the room its new items need
 }

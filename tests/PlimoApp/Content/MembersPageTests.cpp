@@ -5,7 +5,10 @@
 
 #include "PlimoCore/Models/Accounts/ScopeMember.hpp"
 #include "PlimoApp/PUIKit/ImageLoading.hpp"
+#include "PlimoApp/PUIKit/PlimoTheme.hpp"
+#include "PlimoApp/PUIKit/ThemeManager.hpp"
 #include "PlimoApp/PUIKit/Toolbar.hpp"
+#include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/UI/Dashboard/Inspectors/ScopeMemberInspector.hpp"
 #include "PlimoApp/UI/Dashboard/MembersController.hpp"
@@ -143,6 +146,37 @@ TEST_F(MembersPage, TheToolbarFollowsThePermissions) {
         const Toolbar* bar = page.titleBar()->toolbar();
         EXPECT_GE(bar->width(), bar->minimumSizeHint().width());
     }
+}
+
+// "Add users" is drawn as the theme's first button and "Manage" as its second, as
+// the kits list draws its toolbar buttons; the filter is as wide as the other
+// pages' toolbar filters.
+TEST_F(MembersPage, TheToolbarButtonsWearTheThemeAndTheFilterHasTheToolbarWidth) {
+    scope->setPermissions("invite_user,change_user_role");
+    page.setScope(scope);
+    const std::shared_ptr<const PlimoTheme> theme = ThemeManager::shared().current();
+    struct Case {
+        QString title;
+        ThemeStyle style;
+    };
+    const Case cases[] = {{QStringLiteral("Manage"), ThemeStyle::secondary},
+                          {QStringLiteral("Add users"), ThemeStyle::primary}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        VQButton* button = nullptr;
+        for (const std::shared_ptr<Toolbar::Item>& item : page.titleBar()->toolbar()->items) {
+            if (auto* found = qobject_cast<VQButton*>(item->view()); found != nullptr && found->title() == c.title) {
+                button = found;
+            }
+        }
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->size(), QSize(86, 24));
+        // A pixel inside the rounded corner and left of the title: the button's own fill.
+        const QImage shown = button->grab().toImage();
+        EXPECT_EQ(shown.pixelColor(QPoint(3, 12) * shown.devicePixelRatio()).rgb(),
+                  theme->buttonStyle(c.style, ThemeState::normal).background.rgb());
+    }
+    EXPECT_EQ(page.filterField()->width(), 184);
 }
 
 TEST_F(MembersPage, GoingToAMemberFlashesItsRowAfterADelay) {

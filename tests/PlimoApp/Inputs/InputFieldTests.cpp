@@ -1,7 +1,12 @@
 #include <QApplication>
+#include <QPainter>
 #include <QTest>
+#include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
+#include "PlimoApp/PUIKit/Icons.hpp"
+#include "PlimoApp/PUIKit/ImageTint.hpp"
 #include "PlimoApp/PUIKit/InputField.hpp"
 #include "PlimoApp/PUIKit/SectionListView.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
@@ -124,6 +129,40 @@ TEST(InputFieldLook, TheMagnifierKeepsClearOfTheEdgeAndTheText) {
     ASSERT_FALSE(ink.isEmpty());
     EXPECT_TRUE(QRect(3, 3, 18, 18).contains(ink))
         << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+}
+
+// Rendered at any device pixel ratio, the magnifier is the icon drawn at that
+// ratio (as the screen of a window or an image rendered at 2x has it), never a
+// drawing made for another ratio and scaled, which blurs or thins its strokes.
+TEST(InputFieldLook, TheMagnifierIsDrawnForTheRatioItIsShownAt) {
+    InputField field(style::defaultFont(), 24);
+    field.resize(160, 24);
+    for (const double ratio : {1.0, 1.5, 2.0, 3.0}) {
+        SCOPED_TRACE(ratio);
+        QImage shown(QSize(160, 24) * ratio, QImage::Format_ARGB32_Premultiplied);
+        shown.setDevicePixelRatio(ratio);
+        shown.fill(Qt::white);
+        field.render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+        // The glyph's 16-point square, centred in the 24-point image box.
+        QImage expected(QSize(24, 24) * ratio, QImage::Format_ARGB32_Premultiplied);
+        expected.setDevicePixelRatio(ratio);
+        expected.fill(Qt::white);
+        QPainter painter(&expected);
+        painter.drawImage(QPointF(4, 4),
+                          tinted(iconImage(QStringLiteral("search"), QSize(16, 16), ratio), style::mediumTextColor()));
+        painter.end();
+        const QRect glyph(QPoint(4, 4) * ratio, QSize(16, 16) * ratio);
+        int worst = 0;
+        for (int y = glyph.top(); y <= glyph.bottom(); ++y) {
+            for (int x = glyph.left(); x <= glyph.right(); ++x) {
+                const QColor a = shown.pixelColor(x, y);
+                const QColor b = expected.pixelColor(x, y);
+                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                  std::abs(a.blue() - b.blue())});
+            }
+        }
+        EXPECT_LE(worst, 2);
+    }
 }
 
 using SuggestionFieldFlow = FieldWindow<VQSuggestionField>;

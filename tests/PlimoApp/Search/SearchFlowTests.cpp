@@ -9,6 +9,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoApp/Misc/ContextMenus.hpp"
 #include "PlimoApp/Misc/PMMenuItem.hpp"
@@ -190,6 +191,24 @@ TEST_F(SearchFlow, ResultsGroupByKitCountAndSelectTheFirst) {
     EXPECT_EQ(page->counts().at(icons_), 26);
     ASSERT_EQ(page->itemSelection().count(), 1u) << "the first result reaches the inspector";
     EXPECT_EQ(page->itemSelection().firstItem(), page->results()->item(page->results()->firstItemRow()));
+}
+
+// A kit with a release besides its draft shows once, at the version its users see it
+// at: the release, which became the kit's default.
+TEST_F(SearchFlow, AReleasedKitShowsOnceAtTheVersionItOpensAt) {
+    const std::int64_t released = cloud_.data().releaseVersion(brand_, "First release");
+    ScopeSearchPage* page = openSearch();
+    ASSERT_NE(page, nullptr);
+    page->search(QStringLiteral("logo"));
+    ASSERT_TRUE(waitFor([&] { return page->results()->hasResults(); }));
+    QStringList titles = page->results()->groupTitles();
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (QStringList{"Brand", "Icons"}));
+    for (const SearchResultsModel::Group& group : page->results()->groups()) {
+        ASSERT_NE(group.version, nullptr);
+        SCOPED_TRACE(group.title.toStdString());
+        EXPECT_EQ(group.version->versionNumber(), group.version->kitID() == brand_ ? released : 0);
+    }
 }
 
 TEST_F(SearchFlow, AHeaderOffersViewAllAbove25) {

@@ -301,6 +301,37 @@ TEST(ColorPanelFlow, TheNameFieldFollowsTheLastRowOfEveryType) {
     panel->cancelSelected();
 }
 
+// The name's text keeps as far inside its field as the hex does inside its box just
+// above it, rather than touching the field's left border.
+TEST(ColorPanelFlow, TheNameKeepsTheHexsInsetInsideItsField) {
+    QWidget host;
+    host.resize(800, 600);
+    host.show();
+    VQColorPicker* picker = VQColorPicker::shared();
+    auto* panel = new ColorPanel();
+    auto* modal = new ModalController();
+    modal->present(panel, &host);
+    panel->nameField()->setText(QStringLiteral("#"));
+    const QImage shown = panel->grab().toImage();
+    // Points from the box's left edge to the first column of the text's ink, past the
+    // box's border.
+    const auto textInset = [&](const QWidget* box) {
+        const QRect frame(box->mapTo(panel, QPoint(0, 0)), box->size());
+        for (int x = frame.left() + 3; x < frame.right(); ++x) {
+            for (int y = frame.top() + 4; y < frame.bottom() - 3; ++y) {
+                if (shown.pixelColor(x, y).lightness() < 200) {
+                    return x - frame.left();
+                }
+            }
+        }
+        return -1;
+    };
+    const int hex = textInset(picker->hexField()->parentWidget());
+    ASSERT_GT(hex, 3) << "the hex box's \"#\"";
+    EXPECT_NEAR(textInset(panel->nameField()), hex, 1);
+    panel->cancelSelected();
+}
+
 // The name field's placeholder suggests the name of the colour shown, whichever way it
 // was picked: a hex typed digit by digit as well as a channel moved.
 TEST(ColorPanelFlow, TheSuggestedNameFollowsATypedHex) {

@@ -122,20 +122,20 @@ Outcome CloudSyncData::searchSpace(const std::string& spaceID, std::int64_t user
         if (kit.spaceID != spaceID || !canSee(kit, userID)) {
             continue;
         }
-        for (auto version = versions_.lower_bound({kitID, 0});
-             version != versions_.end() && version->first.first == kitID; ++version) {
-            const auto content = content_.find(version->first);
-            if (!isLive(version->second.body) || content == content_.end()) {
-                continue;
-            }
-            std::vector<json> items;
-            for (const auto& [uuid, item] : content->second.items) {
-                if (json body = itemJSON(item); isLive(body)) {
-                    items.push_back(std::move(body));
-                }
-            }
-            addGroup(groups, "kit", version->second.body, items, needle, searchGroupLimit_, suggested);
+        // One group per kit, so a kit shows once however many versions it has.
+        const VersionKey shown{kitID, shownVersion(kit, userID)};
+        const auto version = versions_.find(shown);
+        const auto content = content_.find(shown);
+        if (version == versions_.end() || !isLive(version->second.body) || content == content_.end()) {
+            continue;
         }
+        std::vector<json> items;
+        for (const auto& [uuid, item] : content->second.items) {
+            if (json body = itemJSON(item); isLive(body)) {
+                items.push_back(std::move(body));
+            }
+        }
+        addGroup(groups, "kit", version->second.body, items, needle, searchGroupLimit_, suggested);
     }
     if (suggestions) {
         return {suggested.answer(), std::nullopt};

@@ -345,6 +345,17 @@ bool CloudSyncData::canSee(const Kit& kit, std::int64_t userID) const {
     return space != spaces_.end() && memberOf(space->second, userID) && kit.access.contains(userID);
 }
 
+std::int64_t CloudSyncData::shownVersion(const Kit& kit, std::int64_t userID) const {
+    if (const auto access = kit.access.find(userID); access != kit.access.end()) {
+        if (const auto chosen = access->second.find("use_version");
+            chosen != access->second.end() && chosen->is_number_integer()) {
+            return chosen->get<std::int64_t>();
+        }
+    }
+    const auto kitDefault = kit.entry.body.find("use_version");
+    return kitDefault != kit.entry.body.end() && kitDefault->is_number_integer() ? kitDefault->get<std::int64_t>() : 0;
+}
+
 nlohmann::json CloudSyncData::kitJSON(const std::string& kitID, const Kit& kit, std::int64_t userID) const {
     nlohmann::json body = kit.entry.body;
     nlohmann::json versions = nlohmann::json::array();

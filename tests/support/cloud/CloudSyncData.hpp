@@ -196,12 +196,12 @@ public:
 
     // --- Search (CloudSearch.cpp). Items match when the query, trimmed, is part of
     // their asset's name, keywords or text content, ignoring ASCII case; a blank
-    // query matches nothing. A space search groups the live items of every kit
-    // version of the space that `userID` sees by kit version ("kits"); a kit search
-    // those of one version by section ("sections"). Each group holds at most
-    // setSearchGroupLimit() items and their "total". Suggestions: "terms" are the
-    // words of asset names that begin with the query, "filters" the asset types
-    // that do ({"key": "type"}).
+    // query matches nothing. A space search groups the live items of each kit of the
+    // space that `userID` sees, at the version they see it at (their choice, else the
+    // kit's default), one group per kit ("kits"); a kit search those of one version by
+    // section ("sections"). Each group holds at most setSearchGroupLimit() items and
+    // their "total". Suggestions: "terms" are the words of asset names that begin
+    // with the query, "filters" the asset types that do ({"key": "type"}).
     Outcome searchSpace(const std::string& spaceID, std::int64_t userID, const std::string& query,
                         bool suggestions) const;
     Outcome searchKit(const std::string& kitID, std::int64_t version, std::int64_t userID, const std::string& query,
@@ -265,6 +265,9 @@ private:
     void revokeKitAccess(const std::string& kitID, Kit& kit, std::int64_t userID);
     bool memberOf(const Space& space, std::int64_t userID) const;
     bool canSee(const Kit& kit, std::int64_t userID) const;
+    // The number of the version `userID` sees the kit at: their own choice, else the
+    // kit's default version.
+    std::int64_t shownVersion(const Kit& kit, std::int64_t userID) const;
     nlohmann::json kitJSON(const std::string& kitID, const Kit& kit, std::int64_t userID) const;
     nlohmann::json itemJSON(const Entry& item) const;
     Entry& sectionEntry(const std::string& kitID, std::int64_t version, const std::string& uuid);

@@ -63,7 +63,7 @@ ScopeSearchPage::ScopeSearchPage(QWidget* parent)
     palette.setColor(QPalette::Window, QColor::fromRgbF(1, 1, 1, 0.98));
     headerView_->setPalette(palette);
     searchField_->setObjectName(QStringLiteral("searchField"));
-    searchField_->imageView()->setImage(iconImage(QStringLiteral("search"), QSize(16, 16), 2));
+    searchField_->imageView()->setIcon(QStringLiteral("search"), QSize(16, 16));
     searchField_->setContainerView(this);
     searchField_->setDelegate(this);
     cells_ = installKitItemCells(

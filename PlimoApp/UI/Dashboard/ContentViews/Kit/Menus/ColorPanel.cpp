@@ -18,6 +18,12 @@
 
 namespace plimo::app {
 
+namespace {
+
+constexpr int kNameTextMargin = 3;
+
+}  // namespace
+
 ColorPanel::ColorPanel(QWidget* parent)
     : ModalContentController(parent),
       nameField_(new QLineEdit(this)),
@@ -26,6 +32,9 @@ ColorPanel::ColorPanel(QWidget* parent)
       cancelButton_(new VQButton(this)) {
     setObjectName(QStringLiteral("colorPanel"));
     nameField_->setObjectName(QStringLiteral("colorNameField"));
+    // Inside the style's frame the line edit leaves the text only ~4 points from the
+    // field's edge; 3 more give it the inset of the hex box above it.
+    nameField_->setTextMargins(kNameTextMargin, 0, kNameTextMargin, 0);
     createButton_->setTitle(QStringLiteral("Create"));
     createButton_->apply(PMButtonStyle::primary);
     cancelButton_->setTitle(QStringLiteral("Cancel"));
