@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 #include <fcntl.h>
@@ -59,14 +60,14 @@ TransportError::Kind kindOf(CURLcode code, long osErrno) {
 // The receive buffer of a transfer whose answer goes to a file.
 constexpr long kDownloadBufferBytes = 128 * 1024;
 
-std::string trimmed(std::string_view text) {
+std::string_view trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
     }
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
         text.remove_suffix(1);
     }
-    return std::string(text);
+    return text;
 }
 
 // One transfer, owned by the transfer thread from the moment it is added.
@@ -107,13 +108,77 @@ struct Transfer {
         if (easy != nullptr) {
             curl_easy_cleanup(easy);
         }
+        closeFiles();
+    }
+
+    void closeFiles() {
         if (upload != nullptr) {
-            std::fclose(upload);
+            std::fclose(std::exchange(upload, nullptr));
         }
         if (downloadDescriptor >= 0) {
-            ::close(downloadDescriptor);
+            ::close(std::exchange(downloadDescriptor, -1));
         }
     }
+
+    // Back to a new transfer's state, keeping the header buffers' memory.
+    // Requires: ended (its handle recycled, its files closed).
+    void clear() {
+        id = 0;
+        request = HttpRequest{};
+        completion = nullptr;
+        progress = nullptr;
+        headerLines.clear();
+        headerNodes.clear();
+        errorText[0] = '\0';
+        fileFailed = false;
+        bodyTooLarge = false;
+        redirectsFollowed = 0;
+        firstScheme.clear();
+        plain = true;
+        response = HttpResponse{};
+        lastProgress = {};
+        reportedProgress = {};
+        reportedAt = {};
+        delivery.reset();
+    }
+};
+
+// Ended transfers kept for the next sends. A transfer is larger than the
+// allocator's per-thread cache takes, so making one for every request and freeing
+// it on the transfer thread cost more than the rest of the hand-over; one handed
+// back on the queue that ran its completion (usually the sender's) is taken again
+// by the next send. Shared with the completions in flight, which may outlive the
+// client. Any thread.
+class TransferPool {
+public:
+    std::unique_ptr<Transfer> take() {
+        {
+            const MutexLock lock(mutex_);
+            if (!spare_.empty()) {
+                std::unique_ptr<Transfer> transfer = std::move(spare_.back());
+                spare_.pop_back();
+                return transfer;
+            }
+        }
+        return std::make_unique<Transfer>();
+    }
+
+    // Requires: `transfer` has ended and its completion has run.
+    void giveBack(std::unique_ptr<Transfer> transfer) {
+        transfer->clear();  // its request and handlers go on this thread, outside the lock
+        const MutexLock lock(mutex_);
+        // Past the bound, more than usually run at once: freed with the parameter,
+        // after the lock.
+        if (spare_.size() < kMaxSpare) {
+            spare_.push_back(std::move(transfer));
+        }
+    }
+
+private:
+    static constexpr std::size_t kMaxSpare = 16;
+
+    Mutex mutex_;
+    std::vector<std::unique_ptr<Transfer>> spare_ PLIMO_GUARDED_BY(mutex_);
 };
 
 std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* context) {
@@ -163,7 +228,10 @@ std::size_t readHeader(char* data, std::size_t size, std::size_t count, void* co
         // Room for a usual answer's headers at once, rather than growing by doubling.
         transfer->response.headers.reserve(kUsualHeaderCount);
     } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
-        transfer->response.headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+        // Made in place: no strings made first and moved in.
+        transfer->response.headers.emplace_back(std::piecewise_construct,
+                                                std::forward_as_tuple(trimmed(line.substr(0, colon))),
+                                                std::forward_as_tuple(trimmed(line.substr(colon + 1))));
     }
     return size * count;
 }
@@ -262,6 +330,7 @@ struct HttpClient::Impl {
     bool isLoopback(std::string_view host);
 
     const std::shared_ptr<DispatchQueue> delivery;
+    const std::shared_ptr<TransferPool> pool = std::make_shared<TransferPool>();
     CURLM* multi = nullptr;
     std::atomic<TransferID> nextID{1};
     std::thread thread;
@@ -583,33 +652,30 @@ void HttpClient::Impl::recycle(Transfer& transfer) {
 
 void HttpClient::Impl::finish(std::unique_ptr<Transfer> transfer, std::optional<TransportError> error) {
     recycle(*transfer);
-    if (transfer->downloadDescriptor >= 0) {
-        ::close(std::exchange(transfer->downloadDescriptor, -1));
-    }
-    HttpResponse response = std::move(transfer->response);
+    transfer->closeFiles();
+    HttpResponse& response = transfer->response;
     response.url = std::move(transfer->request.url);
     response.requestBody = std::move(transfer->request.body);
     if (error) {
         response.body.reset();  // a failed transfer has no answer to read
         response.error = std::move(error);
     }
-    // The counts not reported yet go with the completion, in the same hop.
-    std::optional<HttpClient::Progress> last;
-    if (transfer->progress && !response.error && transfer->lastProgress != transfer->reportedProgress) {
-        last = transfer->lastProgress;
-    }
-    // The request's headers were made on the sender's thread, usually the one the
-    // answer goes to: freed there, their memory returns to that thread's allocator
-    // cache, where the next request takes it again.
-    transfer->delivery->async([completion = std::move(transfer->completion),
-                               progress = last ? std::move(transfer->progress) : HttpClient::ProgressHandler(), last,
-                               response = std::move(response),
-                               requestHeaders = std::move(transfer->request.headers)]() mutable {
-        if (last) {
-            progress(*last);
+    // The whole transfer goes over, so the hop copies nothing, and goes back to the
+    // pool from there once the block is done with, run or not: the request's
+    // headers were made on the sender's thread, usually the one the answer goes to,
+    // and freed there their memory returns to that thread's allocator cache, where
+    // the next request takes it again.
+    const std::shared_ptr<DispatchQueue> queue = std::move(transfer->delivery);
+    std::shared_ptr<Transfer> handedOver(
+        transfer.release(), [pool = pool](Transfer* ended) { pool->giveBack(std::unique_ptr<Transfer>(ended)); });
+    queue->async([handedOver = std::move(handedOver)] {
+        Transfer& ended = *handedOver;
+        // The counts not reported yet go with the completion, in the same hop.
+        if (ended.progress && !ended.response.error && ended.lastProgress != ended.reportedProgress) {
+            ended.progress(ended.lastProgress);
         }
-        const std::optional<std::filesystem::path> downloaded = response.downloadedFile;
-        completion(std::move(response));
+        const std::optional<std::filesystem::path> downloaded = ended.response.downloadedFile;
+        ended.completion(std::move(ended.response));
         if (downloaded) {
             std::error_code ignored;  // already moved away by the completion, or left for us
             std::filesystem::remove(*downloaded, ignored);
@@ -647,7 +713,7 @@ void HttpClient::send(TransferID id, HttpRequest request, Completion completion,
         // Progress must reach the caller before the completion, one at a time.
         fatal("HttpClient delivers only on a serial queue, not on " + deliverOn->label());
     }
-    auto transfer = std::make_unique<Transfer>();
+    std::unique_ptr<Transfer> transfer = impl_->pool->take();
     transfer->id = id;
     transfer->request = std::move(request);
     transfer->completion = std::move(completion);

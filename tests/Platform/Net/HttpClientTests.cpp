@@ -1,6 +1,7 @@
 #include "Platform/Net/HttpClient.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <optional>
 #include <stdexcept>
@@ -148,6 +149,48 @@ TEST_F(HttpClientTest, EachRequestSendsExactlyItsOwnHeadersInOrder) {
     const std::string later = sentWith({{"X-Other", "b"}});
     EXPECT_EQ(later.find("X-One"), std::string::npos) << later;
     EXPECT_EQ(later.find("X-Long"), std::string::npos) << later;
+}
+
+// Ended transfers serve the next sends again: a plain GET after a transfer of each
+// other kind gets only its own answer, and the earlier transfer's progress handler
+// hears nothing more.
+TEST_F(HttpClientTest, ATransferAfterOthersOfEveryKindCarriesNothingOfThem) {
+    test::TempDir folder;
+    test::writeFile(folder / "upload.bin", std::string(64 * 1024, 'u'));
+    HttpRequest upload = get("/test/blob");
+    upload.method = "POST";
+    upload.bodyFile = folder / "upload.bin";
+    HttpRequest download = get("/test/blob");
+    download.downloadFolder = folder.path();
+    HttpRequest capped = get("/v4/app-info");
+    capped.maxBodyBytes = 10;
+    HttpRequest refused;
+    refused.url = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
+    HttpRequest withBody = get("/login/json/");
+    withBody.method = "POST";
+    withBody.body = "{}";
+    withBody.setHeader("X-Earlier", "1");
+    const std::pair<const char*, HttpRequest> earlier[] = {
+        {"upload", upload}, {"download", download}, {"capped", capped}, {"refused", refused}, {"body", withBody}};
+    for (const auto& [kind, request] : earlier) {
+        auto reports = std::make_shared<std::atomic<int>>(0);
+        (void)sendAndWait(client_, request, [reports](const HttpClient::Progress&) { ++*reports; });
+        const int reportsBefore = reports->load();
+
+        const HttpResponse later = sendAndWait(client_, get("/v4/app-info"));
+        EXPECT_FALSE(later.error) << kind;
+        EXPECT_EQ(later.status, 200) << kind;
+        EXPECT_EQ(later.url, cloud_->baseURL() + "/v4/app-info") << kind;
+        ASSERT_TRUE(later.body) << kind;
+        EXPECT_EQ(nlohmann::json::parse(*later.body)["success"], true) << kind;
+        EXPECT_FALSE(later.downloadedFile) << kind;
+        EXPECT_TRUE(later.requestBody.empty()) << kind;
+        EXPECT_EQ(std::count_if(later.headers.begin(), later.headers.end(),
+                                [](const auto& header) { return header.first == "Date"; }),
+                  1)
+            << kind;
+        EXPECT_EQ(reports->load(), reportsBefore) << kind;
+    }
 }
 
 // The stand-in service refuses a body nested far too deeply instead of dying on it,
