@@ -91,7 +91,10 @@ std::string OAuth1Signer::authorizationHeader(std::string_view method, std::stri
 
     // The base string is laid out in the buffer that then takes the header, so a
     // request allocates once for both: only the base string's digest is kept.
-    const std::size_t headerBytes = headerBeforeNonce_.size() + encodedNonce.size() + 96 + headerAfterTimestamp_.size();
+    // The header's own text around the signature and the timestamp, with both at
+    // their longest (a signature whose every character is encoded), is under 192 bytes.
+    const std::size_t headerBytes =
+        headerBeforeNonce_.size() + encodedNonce.size() + 192 + headerAfterTimestamp_.size();
     std::string base;
     base.reserve(std::max(headerBytes, 256 + baseBeforeNonce_.size() + baseAfterTimestamp_.size()));
     appendPercentEncoded(base, upperCase(method));
