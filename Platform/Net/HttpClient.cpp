@@ -325,9 +325,11 @@ struct HttpClient::Impl {
     // answer stands as it is.
     bool followRedirect(std::unique_ptr<Transfer>& transfer);
     void recycle(Transfer& transfer);
-    // isLoopbackHost(), remembering the last host found to be one: a client sends
-    // to one service over and over.
-    bool isLoopback(std::string_view host);
+    // The scheme (lower case) of `url` when it may be sent: https, or plain http to
+    // this machine; null otherwise. A client sends to one service over and over, so
+    // the origin last let through is kept, and an address under it is read only for
+    // what the rest of it could change.
+    const std::string* sendableScheme(std::string_view url);
 
     const std::shared_ptr<DispatchQueue> delivery;
     const std::shared_ptr<TransferPool> pool = std::make_shared<TransferPool>();
@@ -355,7 +357,10 @@ struct HttpClient::Impl {
         bool plain;
     };
     std::vector<IdleHandle> idleHandles;
-    std::string lastLoopbackHost;
+    // "scheme://authority" of the last address let through, as written, and its
+    // scheme in lower case.
+    std::string lastOrigin;
+    std::string lastScheme;
     CURL* takeHandle();
     static constexpr std::size_t kMaxIdleHandles = 16;
 };
@@ -421,32 +426,46 @@ void HttpClient::Impl::run() {
     }
 }
 
-bool HttpClient::Impl::isLoopback(std::string_view host) {
-    if (!lastLoopbackHost.empty() && host == lastLoopbackHost) {
-        return true;
+const std::string* HttpClient::Impl::sendableScheme(std::string_view url) {
+    // Under the last origin, the authority ends where it did (at a "/", a "?" or the
+    // end), so the address reads as the last one did unless the rest holds what no
+    // address may hold: a forbidden character or a fragment.
+    if (!lastOrigin.empty() && url.starts_with(lastOrigin)) {
+        const std::string_view rest = url.substr(lastOrigin.size());
+        if ((rest.empty() || rest.front() == '/' || rest.front() == '?') && rest.find('#') == std::string_view::npos &&
+            !hasForbiddenURLCharacter(rest)) {
+            return &lastScheme;
+        }
     }
-    if (!isLoopbackHost(asciiLowercased(host))) {
-        return false;
+    // Read as views: only the scheme and host matter.
+    const std::optional<URLComponents::View> parsed = URLComponents::parseView(url);
+    if (!parsed) {
+        return nullptr;
     }
-    lastLoopbackHost = host;
-    return true;
+    std::string scheme = asciiLowercased(parsed->scheme);
+    if (scheme != "https" && !isLoopbackHost(asciiLowercased(parsed->host))) {
+        return nullptr;
+    }
+    // Up to where the path or query begins.
+    const auto authorityEnd = std::find_if(url.begin() + static_cast<std::ptrdiff_t>(url.find("://") + 3), url.end(),
+                                           [](char c) { return c == '/' || c == '?'; });
+    lastOrigin.assign(url.begin(), authorityEnd);
+    lastScheme = std::move(scheme);
+    return &lastScheme;
 }
 
 void HttpClient::Impl::start(std::unique_ptr<Transfer> transfer) {
-    // Read as views: every transfer passes here, and only the scheme and host matter.
-    const std::optional<URLComponents::View> url = URLComponents::parseView(transfer->request.url);
-    if (!url) {
-        finish(std::move(transfer), TransportError{TransportError::Kind::other, 0, "not an http(s) address"});
+    const std::string* scheme = sendableScheme(transfer->request.url);
+    if (scheme == nullptr) {
+        const bool readable = URLComponents::parseView(transfer->request.url).has_value();
+        finish(std::move(transfer), readable
+                                        ? TransportError{TransportError::Kind::insecureAddress, 0,
+                                                         "plain HTTP is only allowed to this machine; use https"}
+                                        : TransportError{TransportError::Kind::other, 0, "not an http(s) address"});
         return;
     }
-    const std::string scheme = asciiLowercased(url->scheme);
     if (transfer->firstScheme.empty()) {
-        transfer->firstScheme = scheme;
-    }
-    if (scheme != "https" && !isLoopback(url->host)) {
-        finish(std::move(transfer), TransportError{TransportError::Kind::insecureAddress, 0,
-                                                   "plain HTTP is only allowed to this machine; use https"});
-        return;
+        transfer->firstScheme = *scheme;
     }
     if (!configure(*transfer)) {
         finish(std::move(transfer),

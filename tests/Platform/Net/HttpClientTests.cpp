@@ -274,6 +274,29 @@ TEST_F(HttpClientTest, PlainHttpToAnotherMachineIsNeverSent) {
     EXPECT_EQ(response.error->kind, TransportError::Kind::insecureAddress);
 }
 
+// An address that begins like the last one let through is still read past that
+// beginning: what the rest could make of it is refused as before, unsent.
+TEST_F(HttpClientTest, AnAddressBeginningLikeTheLastOneSentIsStillReadWhole) {
+    ASSERT_EQ(sendAndWait(client_, get("/v4/app-info")).status, 200);
+    const std::string origin = cloud_->baseURL();
+    const std::string refused[] = {
+        origin + "@example.com/v4/app-info",  // user info: the host would be example.com
+        origin + ".example.com/v4/app-info",  // no port
+        origin + "0000/v4/app-info",          // a port out of range
+        origin + "/v4/app info",              // a space
+        origin + "/v4/app-info#part",         // a fragment
+    };
+    for (const std::string& url : refused) {
+        HttpRequest request;
+        request.url = url;
+        const HttpResponse response = sendAndWait(client_, request);
+        ASSERT_TRUE(response.error) << url;
+        EXPECT_EQ(response.error->kind, TransportError::Kind::other) << url;
+        EXPECT_EQ(response.error->message, "not an http(s) address") << url;
+    }
+    EXPECT_EQ(sendAndWait(client_, get("/v4/app-info?after=1")).status, 200);
+}
+
 TEST_F(HttpClientTest, CancelEndsATransferInFlight) {
     cloud_->injectFault("GET", "/v4/app-info", CloudStandIn::delayed(10s));
     auto promise = std::make_shared<std::promise<HttpResponse>>();
