@@ -20,6 +20,7 @@
 #include <curl/curl.h>
 
 #include "Platform/Diagnostics/Fatal.hpp"
+#include "Platform/Diagnostics/NoDestructor.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Net/URLComponents.hpp"
 #include "Platform/Text/AsciiCase.hpp"
@@ -147,10 +148,15 @@ struct Transfer {
 // allocator's per-thread cache takes, so making one for every request and freeing
 // it on the transfer thread cost more than the rest of the hand-over; one handed
 // back on the queue that ran its completion (usually the sender's) is taken again
-// by the next send. Shared with the completions in flight, which may outlive the
-// client. Any thread.
+// by the next send. One for the process, never destroyed, so a completion that runs
+// after its client has gone still has it. Any thread.
 class TransferPool {
 public:
+    static TransferPool& shared() {
+        static NoDestructor<TransferPool> pool;
+        return pool.get();
+    }
+
     std::unique_ptr<Transfer> take() {
         {
             const MutexLock lock(mutex_);
@@ -332,7 +338,6 @@ struct HttpClient::Impl {
     const std::string* sendableScheme(std::string_view url);
 
     const std::shared_ptr<DispatchQueue> delivery;
-    const std::shared_ptr<TransferPool> pool = std::make_shared<TransferPool>();
     CURLM* multi = nullptr;
     std::atomic<TransferID> nextID{1};
     std::thread thread;
@@ -680,14 +685,14 @@ void HttpClient::Impl::finish(std::unique_ptr<Transfer> transfer, std::optional<
         response.error = std::move(error);
     }
     // The whole transfer goes over, so the hop copies nothing, and goes back to the
-    // pool from there once the block is done with, run or not: the request's
-    // headers were made on the sender's thread, usually the one the answer goes to,
-    // and freed there their memory returns to that thread's allocator cache, where
-    // the next request takes it again.
+    // pool from there: the request's headers were made on the sender's thread,
+    // usually the one the answer goes to, and freed there their memory returns to
+    // that thread's allocator cache, where the next request takes it again. Held by
+    // a plain pointer, the block is small enough to need no allocation of its own; a
+    // queue runs every block it takes, and this one cannot be closing while we hold
+    // it, so the block always runs and gives the transfer back.
     const std::shared_ptr<DispatchQueue> queue = std::move(transfer->delivery);
-    std::shared_ptr<Transfer> handedOver(
-        transfer.release(), [pool = pool](Transfer* ended) { pool->giveBack(std::unique_ptr<Transfer>(ended)); });
-    queue->async([handedOver = std::move(handedOver)] {
+    queue->async([handedOver = transfer.release()] {
         Transfer& ended = *handedOver;
         // The counts not reported yet go with the completion, in the same hop.
         if (ended.progress && !ended.response.error && ended.lastProgress != ended.reportedProgress) {
@@ -699,6 +704,7 @@ void HttpClient::Impl::finish(std::unique_ptr<Transfer> transfer, std::optional<
             std::error_code ignored;  // already moved away by the completion, or left for us
             std::filesystem::remove(*downloaded, ignored);
         }
+        TransferPool::shared().giveBack(std::unique_ptr<Transfer>(handedOver));
     });
 }
 
@@ -732,7 +738,7 @@ void HttpClient::send(TransferID id, HttpRequest request, Completion completion,
         // Progress must reach the caller before the completion, one at a time.
         fatal("HttpClient delivers only on a serial queue, not on " + deliverOn->label());
     }
-    std::unique_ptr<Transfer> transfer = impl_->pool->take();
+    std::unique_ptr<Transfer> transfer = TransferPool::shared().take();
     transfer->id = id;
     transfer->request = std::move(request);
     transfer->completion = std::move(completion);
