@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <curl/curl.h>
 
 #include "Platform/Diagnostics/Fatal.hpp"
+#include "Platform/Diagnostics/NoDestructor.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Net/URLComponents.hpp"
 #include "Platform/Text/AsciiCase.hpp"
@@ -59,14 +61,14 @@ TransportError::Kind kindOf(CURLcode code, long osErrno) {
 // The receive buffer of a transfer whose answer goes to a file.
 constexpr long kDownloadBufferBytes = 128 * 1024;
 
-std::string trimmed(std::string_view text) {
+std::string_view trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
     }
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
         text.remove_suffix(1);
     }
-    return std::string(text);
+    return text;
 }
 
 // One transfer, owned by the transfer thread from the moment it is added.
@@ -107,13 +109,82 @@ struct Transfer {
         if (easy != nullptr) {
             curl_easy_cleanup(easy);
         }
+        closeFiles();
+    }
+
+    void closeFiles() {
         if (upload != nullptr) {
-            std::fclose(upload);
+            std::fclose(std::exchange(upload, nullptr));
         }
         if (downloadDescriptor >= 0) {
-            ::close(downloadDescriptor);
+            ::close(std::exchange(downloadDescriptor, -1));
         }
     }
+
+    // Back to a new transfer's state, keeping the header buffers' memory.
+    // Requires: ended (its handle recycled, its files closed).
+    void clear() {
+        id = 0;
+        request = HttpRequest{};
+        completion = nullptr;
+        progress = nullptr;
+        headerLines.clear();
+        headerNodes.clear();
+        errorText[0] = '\0';
+        fileFailed = false;
+        bodyTooLarge = false;
+        redirectsFollowed = 0;
+        firstScheme.clear();
+        plain = true;
+        response = HttpResponse{};
+        lastProgress = {};
+        reportedProgress = {};
+        reportedAt = {};
+        delivery.reset();
+    }
+};
+
+// Ended transfers kept for the next sends. A transfer is larger than the
+// allocator's per-thread cache takes, so making one for every request and freeing
+// it on the transfer thread cost more than the rest of the hand-over; one handed
+// back on the queue that ran its completion (usually the sender's) is taken again
+// by the next send. One for the process, never destroyed, so a completion that runs
+// after its client has gone still has it. Any thread.
+class TransferPool {
+public:
+    static TransferPool& shared() {
+        static NoDestructor<TransferPool> pool;
+        return pool.get();
+    }
+
+    std::unique_ptr<Transfer> take() {
+        {
+            const MutexLock lock(mutex_);
+            if (!spare_.empty()) {
+                std::unique_ptr<Transfer> transfer = std::move(spare_.back());
+                spare_.pop_back();
+                return transfer;
+            }
+        }
+        return std::make_unique<Transfer>();
+    }
+
+    // Requires: `transfer` has ended and its completion has run.
+    void giveBack(std::unique_ptr<Transfer> transfer) {
+        transfer->clear();  // its request and handlers go on this thread, outside the lock
+        const MutexLock lock(mutex_);
+        // Past the bound, more than usually run at once: freed with the parameter,
+        // after the lock.
+        if (spare_.size() < kMaxSpare) {
+            spare_.push_back(std::move(transfer));
+        }
+    }
+
+private:
+    static constexpr std::size_t kMaxSpare = 16;
+
+    Mutex mutex_;
+    std::vector<std::unique_ptr<Transfer>> spare_ PLIMO_GUARDED_BY(mutex_);
 };
 
 std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* context) {
@@ -163,7 +234,10 @@ std::size_t readHeader(char* data, std::size_t size, std::size_t count, void* co
         // Room for a usual answer's headers at once, rather than growing by doubling.
         transfer->response.headers.reserve(kUsualHeaderCount);
     } else if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
-        transfer->response.headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+        // Made in place: no strings made first and moved in.
+        transfer->response.headers.emplace_back(std::piecewise_construct,
+                                                std::forward_as_tuple(trimmed(line.substr(0, colon))),
+                                                std::forward_as_tuple(trimmed(line.substr(colon + 1))));
     }
     return size * count;
 }
@@ -257,9 +331,11 @@ struct HttpClient::Impl {
     // answer stands as it is.
     bool followRedirect(std::unique_ptr<Transfer>& transfer);
     void recycle(Transfer& transfer);
-    // isLoopbackHost(), remembering the last host found to be one: a client sends
-    // to one service over and over.
-    bool isLoopback(std::string_view host);
+    // The scheme (lower case) of `url` when it may be sent: https, or plain http to
+    // this machine; null otherwise. A client sends to one service over and over, so
+    // the origin last let through is kept, and an address under it is read only for
+    // what the rest of it could change.
+    const std::string* sendableScheme(std::string_view url);
 
     const std::shared_ptr<DispatchQueue> delivery;
     CURLM* multi = nullptr;
@@ -286,7 +362,10 @@ struct HttpClient::Impl {
         bool plain;
     };
     std::vector<IdleHandle> idleHandles;
-    std::string lastLoopbackHost;
+    // "scheme://authority" of the last address let through, as written, and its
+    // scheme in lower case.
+    std::string lastOrigin;
+    std::string lastScheme;
     CURL* takeHandle();
     static constexpr std::size_t kMaxIdleHandles = 16;
 };
@@ -352,32 +431,46 @@ void HttpClient::Impl::run() {
     }
 }
 
-bool HttpClient::Impl::isLoopback(std::string_view host) {
-    if (!lastLoopbackHost.empty() && host == lastLoopbackHost) {
-        return true;
+const std::string* HttpClient::Impl::sendableScheme(std::string_view url) {
+    // Under the last origin, the authority ends where it did (at a "/", a "?" or the
+    // end), so the address reads as the last one did unless the rest holds what no
+    // address may hold: a forbidden character or a fragment.
+    if (!lastOrigin.empty() && url.starts_with(lastOrigin)) {
+        const std::string_view rest = url.substr(lastOrigin.size());
+        if ((rest.empty() || rest.front() == '/' || rest.front() == '?') && rest.find('#') == std::string_view::npos &&
+            !hasForbiddenURLCharacter(rest)) {
+            return &lastScheme;
+        }
     }
-    if (!isLoopbackHost(asciiLowercased(host))) {
-        return false;
+    // Read as views: only the scheme and host matter.
+    const std::optional<URLComponents::View> parsed = URLComponents::parseView(url);
+    if (!parsed) {
+        return nullptr;
     }
-    lastLoopbackHost = host;
-    return true;
+    std::string scheme = asciiLowercased(parsed->scheme);
+    if (scheme != "https" && !isLoopbackHost(asciiLowercased(parsed->host))) {
+        return nullptr;
+    }
+    // Up to where the path or query begins.
+    const auto authorityEnd = std::find_if(url.begin() + static_cast<std::ptrdiff_t>(url.find("://") + 3), url.end(),
+                                           [](char c) { return c == '/' || c == '?'; });
+    lastOrigin.assign(url.begin(), authorityEnd);
+    lastScheme = std::move(scheme);
+    return &lastScheme;
 }
 
 void HttpClient::Impl::start(std::unique_ptr<Transfer> transfer) {
-    // Read as views: every transfer passes here, and only the scheme and host matter.
-    const std::optional<URLComponents::View> url = URLComponents::parseView(transfer->request.url);
-    if (!url) {
-        finish(std::move(transfer), TransportError{TransportError::Kind::other, 0, "not an http(s) address"});
+    const std::string* scheme = sendableScheme(transfer->request.url);
+    if (scheme == nullptr) {
+        const bool readable = URLComponents::parseView(transfer->request.url).has_value();
+        finish(std::move(transfer), readable
+                                        ? TransportError{TransportError::Kind::insecureAddress, 0,
+                                                         "plain HTTP is only allowed to this machine; use https"}
+                                        : TransportError{TransportError::Kind::other, 0, "not an http(s) address"});
         return;
     }
-    const std::string scheme = asciiLowercased(url->scheme);
     if (transfer->firstScheme.empty()) {
-        transfer->firstScheme = scheme;
-    }
-    if (scheme != "https" && !isLoopback(url->host)) {
-        finish(std::move(transfer), TransportError{TransportError::Kind::insecureAddress, 0,
-                                                   "plain HTTP is only allowed to this machine; use https"});
-        return;
+        transfer->firstScheme = *scheme;
     }
     if (!configure(*transfer)) {
         finish(std::move(transfer),
@@ -583,37 +676,35 @@ void HttpClient::Impl::recycle(Transfer& transfer) {
 
 void HttpClient::Impl::finish(std::unique_ptr<Transfer> transfer, std::optional<TransportError> error) {
     recycle(*transfer);
-    if (transfer->downloadDescriptor >= 0) {
-        ::close(std::exchange(transfer->downloadDescriptor, -1));
-    }
-    HttpResponse response = std::move(transfer->response);
+    transfer->closeFiles();
+    HttpResponse& response = transfer->response;
     response.url = std::move(transfer->request.url);
     response.requestBody = std::move(transfer->request.body);
     if (error) {
         response.body.reset();  // a failed transfer has no answer to read
         response.error = std::move(error);
     }
-    // The counts not reported yet go with the completion, in the same hop.
-    std::optional<HttpClient::Progress> last;
-    if (transfer->progress && !response.error && transfer->lastProgress != transfer->reportedProgress) {
-        last = transfer->lastProgress;
-    }
-    // The request's headers were made on the sender's thread, usually the one the
-    // answer goes to: freed there, their memory returns to that thread's allocator
-    // cache, where the next request takes it again.
-    transfer->delivery->async([completion = std::move(transfer->completion),
-                               progress = last ? std::move(transfer->progress) : HttpClient::ProgressHandler(), last,
-                               response = std::move(response),
-                               requestHeaders = std::move(transfer->request.headers)]() mutable {
-        if (last) {
-            progress(*last);
+    // The whole transfer goes over, so the hop copies nothing, and goes back to the
+    // pool from there: the request's headers were made on the sender's thread,
+    // usually the one the answer goes to, and freed there their memory returns to
+    // that thread's allocator cache, where the next request takes it again. Held by
+    // a plain pointer, the block is small enough to need no allocation of its own; a
+    // queue runs every block it takes, and this one cannot be closing while we hold
+    // it, so the block always runs and gives the transfer back.
+    const std::shared_ptr<DispatchQueue> queue = std::move(transfer->delivery);
+    queue->async([handedOver = transfer.release()] {
+        Transfer& ended = *handedOver;
+        // The counts not reported yet go with the completion, in the same hop.
+        if (ended.progress && !ended.response.error && ended.lastProgress != ended.reportedProgress) {
+            ended.progress(ended.lastProgress);
         }
-        const std::optional<std::filesystem::path> downloaded = response.downloadedFile;
-        completion(std::move(response));
+        const std::optional<std::filesystem::path> downloaded = ended.response.downloadedFile;
+        ended.completion(std::move(ended.response));
         if (downloaded) {
             std::error_code ignored;  // already moved away by the completion, or left for us
             std::filesystem::remove(*downloaded, ignored);
         }
+        TransferPool::shared().giveBack(std::unique_ptr<Transfer>(handedOver));
     });
 }
 
@@ -647,7 +738,7 @@ void HttpClient::send(TransferID id, HttpRequest request, Completion completion,
         // Progress must reach the caller before the completion, one at a time.
         fatal("HttpClient delivers only on a serial queue, not on " + deliverOn->label());
     }
-    auto transfer = std::make_unique<Transfer>();
+    std::unique_ptr<Transfer> transfer = TransferPool::shared().take();
     transfer->id = id;
     transfer->request = std::move(request);
     transfer->completion = std::move(completion);

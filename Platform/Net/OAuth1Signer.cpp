@@ -89,8 +89,14 @@ std::string OAuth1Signer::authorizationHeader(std::string_view method, std::stri
     }
     std::sort(encoded.begin(), encoded.end());
 
+    // The base string is laid out in the buffer that then takes the header, so a
+    // request allocates once for both: only the base string's digest is kept.
+    // The header's own text around the signature and the timestamp, with both at
+    // their longest (a signature whose every character is encoded), is under 192 bytes.
+    const std::size_t headerBytes =
+        headerBeforeNonce_.size() + encodedNonce.size() + 192 + headerAfterTimestamp_.size();
     std::string base;
-    base.reserve(256 + baseBeforeNonce_.size() + baseAfterTimestamp_.size());
+    base.reserve(std::max(headerBytes, 256 + baseBeforeNonce_.size() + baseAfterTimestamp_.size()));
     appendPercentEncoded(base, upperCase(method));
     base += '&';
     appendPercentEncoded(base, baseStringURI);
@@ -117,7 +123,11 @@ std::string OAuth1Signer::authorizationHeader(std::string_view method, std::stri
         }
         base += first ? "" : "%26";
         base += baseBeforeNonce_;
-        appendPercentEncoded(base, encodedNonce);
+        if (hexNonce) {
+            base += nonce;  // encoding leaves hex as it is, a second time too
+        } else {
+            appendPercentEncoded(base, encodedNonce);
+        }
         base += "%26oauth_signature_method%3DHMAC-SHA1%26oauth_timestamp%3D";
         base += time;
         base += baseAfterTimestamp_;
@@ -145,8 +155,8 @@ std::string OAuth1Signer::authorizationHeader(std::string_view method, std::stri
         base64Encode(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
 
     // The protocol parameters with the signature, in name order.
-    std::string header;
-    header.reserve(headerBeforeNonce_.size() + encodedNonce.size() + 96 + headerAfterTimestamp_.size());
+    std::string header = std::move(base);
+    header.clear();
     header += headerBeforeNonce_;
     header += encodedNonce;
     header += "\", oauth_signature=\"";

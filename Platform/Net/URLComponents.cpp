@@ -10,17 +10,6 @@
 namespace plimo {
 namespace {
 
-bool hasForbiddenCharacter(std::string_view text) {
-    // No early exit: a loop over every byte compiles to vector code, and addresses
-    // are short.
-    unsigned found = 0;
-    for (const char byte : text) {
-        const auto c = static_cast<unsigned char>(byte);
-        found |= static_cast<unsigned>(c <= 0x20) | static_cast<unsigned>(c == 0x7f);
-    }
-    return found != 0;
-}
-
 bool isAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // A letter, then letters, digits, "+", "-" and ".", all ASCII whatever the locale.
@@ -67,9 +56,20 @@ bool isHost(std::string_view host) {
 
 }  // namespace
 
+bool hasForbiddenURLCharacter(std::string_view text) {
+    // No early exit: a loop over every byte compiles to vector code, and addresses
+    // are short.
+    unsigned found = 0;
+    for (const char byte : text) {
+        const auto c = static_cast<unsigned char>(byte);
+        found |= static_cast<unsigned>(c <= 0x20) | static_cast<unsigned>(c == 0x7f);
+    }
+    return found != 0;
+}
+
 std::optional<URLComponents::View> URLComponents::parseView(std::string_view text, Mode mode) {
     const bool lenient = mode == Mode::anyScheme;
-    if (hasForbiddenCharacter(text)) {
+    if (hasForbiddenURLCharacter(text)) {
         return std::nullopt;
     }
     const std::size_t schemeEnd = text.find("://");

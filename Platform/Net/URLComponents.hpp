@@ -70,4 +70,8 @@ struct URLComponents {
 // True for 127.0.0.0/8, "::1" (with or without brackets) and "localhost".
 bool isLoopbackHost(std::string_view host);
 
+// True when `text` holds a space or a control character, which no address read
+// here may hold anywhere.
+bool hasForbiddenURLCharacter(std::string_view text);
+
 }  // namespace plimo

@@ -1,6 +1,7 @@
 #include "Platform/Net/HttpClient.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <optional>
 #include <stdexcept>
@@ -150,6 +151,48 @@ TEST_F(HttpClientTest, EachRequestSendsExactlyItsOwnHeadersInOrder) {
     EXPECT_EQ(later.find("X-Long"), std::string::npos) << later;
 }
 
+// Ended transfers serve the next sends again: a plain GET after a transfer of each
+// other kind gets only its own answer, and the earlier transfer's progress handler
+// hears nothing more.
+TEST_F(HttpClientTest, ATransferAfterOthersOfEveryKindCarriesNothingOfThem) {
+    test::TempDir folder;
+    test::writeFile(folder / "upload.bin", std::string(64 * 1024, 'u'));
+    HttpRequest upload = get("/test/blob");
+    upload.method = "POST";
+    upload.bodyFile = folder / "upload.bin";
+    HttpRequest download = get("/test/blob");
+    download.downloadFolder = folder.path();
+    HttpRequest capped = get("/v4/app-info");
+    capped.maxBodyBytes = 10;
+    HttpRequest refused;
+    refused.url = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
+    HttpRequest withBody = get("/login/json/");
+    withBody.method = "POST";
+    withBody.body = "{}";
+    withBody.setHeader("X-Earlier", "1");
+    const std::pair<const char*, HttpRequest> earlier[] = {
+        {"upload", upload}, {"download", download}, {"capped", capped}, {"refused", refused}, {"body", withBody}};
+    for (const auto& [kind, request] : earlier) {
+        auto reports = std::make_shared<std::atomic<int>>(0);
+        (void)sendAndWait(client_, request, [reports](const HttpClient::Progress&) { ++*reports; });
+        const int reportsBefore = reports->load();
+
+        const HttpResponse later = sendAndWait(client_, get("/v4/app-info"));
+        EXPECT_FALSE(later.error) << kind;
+        EXPECT_EQ(later.status, 200) << kind;
+        EXPECT_EQ(later.url, cloud_->baseURL() + "/v4/app-info") << kind;
+        ASSERT_TRUE(later.body) << kind;
+        EXPECT_EQ(nlohmann::json::parse(*later.body)["success"], true) << kind;
+        EXPECT_FALSE(later.downloadedFile) << kind;
+        EXPECT_TRUE(later.requestBody.empty()) << kind;
+        EXPECT_EQ(std::count_if(later.headers.begin(), later.headers.end(),
+                                [](const auto& header) { return header.first == "Date"; }),
+                  1)
+            << kind;
+        EXPECT_EQ(reports->load(), reportsBefore) << kind;
+    }
+}
+
 // The stand-in service refuses a body nested far too deeply instead of dying on it,
 // and keeps serving.
 TEST_F(HttpClientTest, TheStandInAnswersADeeplyNestedBodyWith400) {
@@ -229,6 +272,29 @@ TEST_F(HttpClientTest, PlainHttpToAnotherMachineIsNeverSent) {
     const HttpResponse response = sendAndWait(client_, request);
     ASSERT_TRUE(response.error);
     EXPECT_EQ(response.error->kind, TransportError::Kind::insecureAddress);
+}
+
+// An address that begins like the last one let through is still read past that
+// beginning: what the rest could make of it is refused as before, unsent.
+TEST_F(HttpClientTest, AnAddressBeginningLikeTheLastOneSentIsStillReadWhole) {
+    ASSERT_EQ(sendAndWait(client_, get("/v4/app-info")).status, 200);
+    const std::string origin = cloud_->baseURL();
+    const std::string refused[] = {
+        origin + "@example.com/v4/app-info",  // user info: the host would be example.com
+        origin + ".example.com/v4/app-info",  // no port
+        origin + "0000/v4/app-info",          // a port out of range
+        origin + "/v4/app info",              // a space
+        origin + "/v4/app-info#part",         // a fragment
+    };
+    for (const std::string& url : refused) {
+        HttpRequest request;
+        request.url = url;
+        const HttpResponse response = sendAndWait(client_, request);
+        ASSERT_TRUE(response.error) << url;
+        EXPECT_EQ(response.error->kind, TransportError::Kind::other) << url;
+        EXPECT_EQ(response.error->message, "not an http(s) address") << url;
+    }
+    EXPECT_EQ(sendAndWait(client_, get("/v4/app-info?after=1")).status, 200);
 }
 
 TEST_F(HttpClientTest, CancelEndsATransferInFlight) {
