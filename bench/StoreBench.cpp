@@ -174,9 +174,10 @@ void RawInsertItems(benchmark::State& state) {
 }
 
 // Inserts `count` items into `section` of `version`, every value set as a reader sets it.
-void insertItems(ObjectContext& context, const std::vector<std::string>& idList, int count,
-                 const std::shared_ptr<plimo::ManagedObject>& version,
-                 const std::shared_ptr<plimo::ManagedObject>& section) {
+// Never inlined, so that a profiler can count its instructions apart from the save's.
+[[gnu::noinline]] void insertItems(ObjectContext& context, const std::vector<std::string>& idList, int count,
+                                   const std::shared_ptr<plimo::ManagedObject>& version,
+                                   const std::shared_ptr<plimo::ManagedObject>& section) {
     for (int i = 0; i < count; ++i) {
         auto item = context.insertNewObject("Item");
         item->setValue("id", idList[static_cast<std::size_t>(i)]);

@@ -13,12 +13,12 @@ namespace {
 // To-many lists shorter than this are searched; longer ones keep a hash set beside them.
 constexpr std::size_t kToManyLookupThreshold = 16;
 
-// Brings a value to the form the attribute stores, so that values set in memory and
-// values read from the store compare alike. A value of the wrong kind is a
-// programming error.
-Value coerce(const EntityDescription& entity, std::size_t slot, Value value) {
+// Brings `value` to the form the attribute stores, in place, so that values set in
+// memory and values read from the store compare alike. A value of the wrong kind is
+// a programming error.
+void coerce(const EntityDescription& entity, std::size_t slot, Value& value) {
     if (value.isNull()) {
-        return value;
+        return;
     }
     if (entity.isToOneSlot(slot)) {
         const RelationshipDescription& relationship = entity.toOneAt(slot);
@@ -26,28 +26,35 @@ Value coerce(const EntityDescription& entity, std::size_t slot, Value value) {
         if (id == nullptr || id->entityIndex() != relationship.destinationIndex) {
             fatal("Relationship " + entity.name() + "." + relationship.name + " set to " + value.description());
         }
-        return value;
+        return;
     }
     const AttributeDescription& attribute = entity.attributes()[slot];
-    auto wrongKind = [&]() -> Value {
-        fatal("Attribute " + entity.name() + "." + attribute.name + " set to " + value.description());
-    };
-    // A value of the right kind is handed on, not copied: texts, bytes and maps are
+    // A value of the right kind stays as it is, not copied: texts, bytes and maps are
     // held behind a pointer that a copy would allocate again.
     bool fits = false;
+    Value::Kind number = Value::Kind::null;
     switch (attribute.type) {
     case AttributeType::text: fits = value.text() != nullptr; break;
-    case AttributeType::integer: return value.isNumber() ? Value(value.toInt64()) : wrongKind();
-    case AttributeType::real: return value.isNumber() ? Value(value.toDouble()) : wrongKind();
-    case AttributeType::boolean: return value.isNumber() ? Value(value.toInt64() != 0) : wrongKind();
+    case AttributeType::integer: number = Value::Kind::integer; break;
+    case AttributeType::real: number = Value::Kind::real; break;
+    case AttributeType::boolean: number = Value::Kind::boolean; break;
     case AttributeType::date: fits = value.date() != nullptr; break;
     case AttributeType::binary: fits = value.binary() != nullptr; break;
     case AttributeType::stringMap: fits = value.stringMap() != nullptr; break;
     }
-    if (!fits) {
-        return wrongKind();
+    if (number != Value::Kind::null && value.isNumber()) {
+        fits = true;
+        if (value.kind() != number) {
+            switch (number) {
+            case Value::Kind::integer: value = Value(value.toInt64()); break;
+            case Value::Kind::real: value = Value(value.toDouble()); break;
+            default: value = Value(value.toInt64() != 0); break;
+            }
+        }
     }
-    return value;
+    if (!fits) {
+        fatal("Attribute " + entity.name() + "." + attribute.name + " set to " + value.description());
+    }
 }
 
 // The same kind and contents: 1 and true are equal values, but writing true over 1
@@ -83,7 +90,7 @@ ChangedValues ManagedObject::changedValues() const {
 
 Value ManagedObject::value(std::string_view key) const { return valueAt(entity_->slot(key)); }
 
-void ManagedObject::setValue(std::string_view key, Value value) { setValueAt(entity_->slot(key), std::move(value)); }
+void ManagedObject::setValue(std::string_view key, Value value) { setSlot(entity_->slot(key), value); }
 
 const Value& ManagedObject::valueAt(std::size_t slot) const {
     checkAccess();
@@ -93,7 +100,9 @@ const Value& ManagedObject::valueAt(std::size_t slot) const {
     return values_[slot];
 }
 
-void ManagedObject::setValueAt(std::size_t slot, Value value) {
+void ManagedObject::setValueAt(std::size_t slot, Value value) { setSlot(slot, value); }
+
+void ManagedObject::setSlot(std::size_t slot, Value& value) {
     checkAccess();
     if (slot >= entity_->slotCount()) {
         fatal("Slot out of range on " + entity_->name());
@@ -101,23 +110,23 @@ void ManagedObject::setValueAt(std::size_t slot, Value value) {
     if (deleted_ && context_ == nullptr) {
         return;  // a deleted and saved object is a tombstone
     }
-    Value coerced = coerce(*entity_, slot, std::move(value));
-    if (sameValue(values_[slot], coerced)) {
+    coerce(*entity_, slot, value);
+    if (sameValue(values_[slot], value)) {
         return;
     }
     if (context_ != nullptr) {
-        context_->state().shareRepeated(entity_->index(), slot, coerced);
+        context_->state().shareRepeated(entity_->index(), slot, value);
     }
     if (entity_->isToOneSlot(slot) && context_ != nullptr) {
         const Value old = values_[slot];
-        assign(slot, std::move(coerced), true);
+        assign(slot, std::move(value), true);
         context_->state().toOneChanged(*this, entity_->toOneAt(slot), old, values_[slot]);
         return;
     }
-    assign(slot, std::move(coerced), true);
+    assign(slot, std::move(value), true);
 }
 
-void ManagedObject::assign(std::size_t slot, Value value, bool tracked) {
+void ManagedObject::assign(std::size_t slot, Value&& value, bool tracked) {
     if (tracked) {
         if (!inserted_ && !snapshot_) {
             snapshot_ = std::make_unique<std::vector<Value>>(values_.dense(entity_->slotCount()));

@@ -155,7 +155,10 @@ private:
     };
 
     void checkAccess() const;
-    void assign(std::size_t slot, Value value, bool tracked);
+    // setValue() and setValueAt() in one, on their own copy of the value (coerced in
+    // place and moved into the slot, not passed on by value again).
+    void setSlot(std::size_t slot, Value& value);
+    void assign(std::size_t slot, Value&& value, bool tracked);
     // The to-many caches, made at the first use (an entity without to-manys has none).
     ToManyCache& toManyCache(std::size_t position) const;
 

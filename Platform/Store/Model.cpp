@@ -1,5 +1,7 @@
 #include "Platform/Store/Model.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <set>
 
 #include "Platform/Diagnostics/Fatal.hpp"
@@ -59,20 +61,36 @@ const std::string& EntityDescription::slotName(std::size_t slot) const {
     return slot < attributes_.size() ? attributes_[slot].name : toOnes_[slot - attributes_.size()].name;
 }
 
-std::optional<EntityDescription::Property> EntityDescription::property(std::string_view name) const {
-    const auto found = properties_.find(name);
-    if (found == properties_.end()) {
-        return std::nullopt;
-    }
-    return found->second;
+void EntityDescription::missingSlot(std::string_view name) const {
+    fatal("Entity " + name_ + " has no attribute or to-one relationship named " + std::string(name));
 }
 
-std::size_t EntityDescription::slot(std::string_view name) const {
-    const auto found = properties_.find(name);
-    if (found == properties_.end() || found->second.kind == PropertyKind::toMany) {
-        fatal("Entity " + name_ + " has no attribute or to-one relationship named " + std::string(name));
+void EntityDescription::indexNames() {
+    const std::size_t count = attributes_.size() + toOnes_.size() + toManys_.size();
+    const std::size_t size = std::bit_ceil(std::max<std::size_t>(2 * count, 2));
+    byName_.assign(size, NamedProperty{});
+    nameShift_ = 64 - std::countr_zero(size);
+    nameMask_ = size - 1;
+    auto add = [&](const std::string& name, PropertyKind kind, std::size_t index) {
+        if (isReservedName(name) || name.find('.') != std::string::npos || find(name) != nullptr) {
+            fatal("Property name of " + name_ + " is reserved or used twice: " + name);
+        }
+        const std::uint64_t hash = nameHash(name);
+        std::size_t at = hash >> nameShift_;
+        while (!byName_[at].name.empty()) {
+            at = (at + 1) & nameMask_;
+        }
+        byName_[at] = NamedProperty{hash, name, Property{kind, index}};
+    };
+    for (std::size_t i = 0; i < attributes_.size(); ++i) {
+        add(attributes_[i].name, PropertyKind::attribute, i);
     }
-    return found->second.index;
+    for (std::size_t i = 0; i < toOnes_.size(); ++i) {
+        add(toOnes_[i].name, PropertyKind::toOne, attributes_.size() + i);
+    }
+    for (std::size_t i = 0; i < toManys_.size(); ++i) {
+        add(toManys_[i].name, PropertyKind::toMany, i);
+    }
 }
 
 std::shared_ptr<ManagedObject> EntityDescription::makeObject() const {
@@ -120,22 +138,7 @@ void Model::finalize() {
             fatal("Entity " + entity->name_ + " has more than " + std::to_string(kMaxSlots) +
                   " attributes and to-one relationships");
         }
-        entity->properties_.clear();
-        auto add = [&](const std::string& name, EntityDescription::PropertyKind kind, std::size_t index) {
-            if (isReservedName(name) || name.find('.') != std::string::npos ||
-                !entity->properties_.emplace(name, EntityDescription::Property{kind, index}).second) {
-                fatal("Property name of " + entity->name_ + " is reserved or used twice: " + name);
-            }
-        };
-        for (std::size_t i = 0; i < entity->attributes_.size(); ++i) {
-            add(entity->attributes_[i].name, EntityDescription::PropertyKind::attribute, i);
-        }
-        for (std::size_t i = 0; i < entity->toOnes_.size(); ++i) {
-            add(entity->toOnes_[i].name, EntityDescription::PropertyKind::toOne, entity->attributes_.size() + i);
-        }
-        for (std::size_t i = 0; i < entity->toManys_.size(); ++i) {
-            add(entity->toManys_[i].name, EntityDescription::PropertyKind::toMany, i);
-        }
+        entity->indexNames();
     }
     for (const auto& entity : entities_) {
         auto resolve = [&](RelationshipDescription& relationship) {

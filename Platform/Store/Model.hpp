@@ -8,12 +8,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "Platform/Store/Value.hpp"
@@ -124,13 +124,104 @@ private:
     std::vector<RelationshipDescription> toManys_;
     std::vector<IndexDescription> indexes_;
     std::optional<NaturalKeyDescription> naturalKey_;
-    // Looked up by string_view without making a string.
-    struct NameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+
+    // Every property by name, complete after finalize(). Every getter and setter of an
+    // object looks its key up here, so the table is one array of a power-of-two size,
+    // at least twice the number of names, probed linearly from the top bits of a hash
+    // that reads the name a word at a time; a place with an empty name is free (no
+    // property has an empty name).
+    struct NamedProperty {
+        std::uint64_t hash = 0;
+        std::string name;
+        Property property{};
     };
-    std::unordered_map<std::string, Property, NameHash, std::equal_to<>> properties_;  // complete after finalize()
+    static std::uint64_t wordAt(const char* bytes, std::size_t at, std::size_t length);
+    static std::uint64_t nameHash(std::string_view name);
+    static bool sameName(const char* a, const char* b, std::size_t size);
+    const NamedProperty* find(std::string_view name) const;
+    void indexNames();
+    [[noreturn]] void missingSlot(std::string_view name) const;
+
+    std::vector<NamedProperty> byName_;
+    int nameShift_ = 0;         // 64 less the log2 of byName_.size()
+    std::size_t nameMask_ = 0;  // byName_.size() - 1
 };
+
+inline std::uint64_t EntityDescription::wordAt(const char* bytes, std::size_t at, std::size_t length) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + at, length);
+    return word;
+}
+
+inline std::uint64_t EntityDescription::nameHash(std::string_view name) {
+    const char* bytes = name.data();
+    const std::size_t size = name.size();
+    std::uint64_t hash = size * 0x9E3779B97F4A7C15U;
+    auto mix = [&hash](std::uint64_t word) {
+        hash = (hash ^ word) * 0xBF58476D1CE4E5B9U;
+        hash ^= hash >> 31;
+    };
+    // Whole words, the last one overlapping the one before, rather than a byte loop:
+    // names are short.
+    if (size >= 8) {
+        for (std::size_t at = 0; at + 8 < size; at += 8) {
+            mix(wordAt(bytes, at, 8));
+        }
+        mix(wordAt(bytes, size - 8, 8));
+    } else if (size >= 4) {
+        mix(wordAt(bytes, 0, 4) | wordAt(bytes, size - 4, 4) << 32);
+    } else if (size > 0) {
+        mix(wordAt(bytes, 0, 1) | wordAt(bytes, size / 2, 1) << 8 | wordAt(bytes, size - 1, 1) << 16);
+    }
+    return hash;
+}
+
+inline bool EntityDescription::sameName(const char* a, const char* b, std::size_t size) {
+    // The words nameHash reads cover every byte; no library call, as a look-up that
+    // calls none needs no registers saved.
+    if (size >= 8) {
+        for (std::size_t at = 0; at + 8 < size; at += 8) {
+            if (wordAt(a, at, 8) != wordAt(b, at, 8)) {
+                return false;
+            }
+        }
+        return wordAt(a, size - 8, 8) == wordAt(b, size - 8, 8);
+    }
+    if (size >= 4) {
+        return wordAt(a, 0, 4) == wordAt(b, 0, 4) && wordAt(a, size - 4, 4) == wordAt(b, size - 4, 4);
+    }
+    return size == 0 || (a[0] == b[0] && a[size / 2] == b[size / 2] && a[size - 1] == b[size - 1]);
+}
+
+inline const EntityDescription::NamedProperty* EntityDescription::find(std::string_view name) const {
+    if (byName_.empty()) {
+        return nullptr;
+    }
+    const std::uint64_t hash = nameHash(name);
+    for (std::size_t at = hash >> nameShift_;; at = (at + 1) & nameMask_) {
+        const NamedProperty& entry = byName_[at];
+        if (entry.name.empty()) {
+            return nullptr;
+        }
+        if (entry.hash == hash && entry.name.size() == name.size() &&
+            sameName(entry.name.data(), name.data(), name.size())) {
+            return &entry;
+        }
+    }
+}
+
+inline std::optional<EntityDescription::Property> EntityDescription::property(std::string_view name) const {
+    const NamedProperty* found = find(name);
+    return found != nullptr ? std::optional<Property>(found->property) : std::nullopt;
+}
+
+inline std::size_t EntityDescription::slot(std::string_view name) const {
+    const NamedProperty* found = find(name);
+    if (found == nullptr || found->property.kind == PropertyKind::toMany) {
+        missingSlot(name);
+    }
+    return found->property.index;
+}
 
 class Model {
 public:

@@ -33,7 +33,7 @@ static_assert(boxes<std::string, Binary, StringMap, ObjectID>());
 static_assert(sizeof(Value) == 2 * sizeof(void*) && static_cast<int>(Value::Kind::objectID) == 8);
 static_assert(std::is_nothrow_move_constructible_v<Value>);
 
-void SlotValues::set(std::size_t slot, Value value) {
+void SlotValues::set(std::size_t slot, Value&& value) {
     const std::uint64_t bit = std::uint64_t{1} << slot;
     const std::size_t count = this->count();
     const std::size_t at = position(slot);
@@ -57,7 +57,10 @@ void SlotValues::set(std::size_t slot, Value value) {
         resize(count + 1);
     }
     shift(at, count, at + 1);
-    new (values_ + at) Value(std::move(value));
+    // Taken over as bytes, as the values shifted are, and the source made null in
+    // place: no move through the variant.
+    std::memcpy(static_cast<void*>(values_ + at), static_cast<const void*>(&value), sizeof(Value));
+    new (&value) Value();
     present_ |= bit;
 }
 

@@ -35,8 +35,9 @@ public:
 
     // The value of `slot` (< kMaxSlots); a null value when it holds none.
     const Value& operator[](std::size_t slot) const { return has(slot) ? values_[position(slot)] : Value::null(); }
-    // Sets `slot` to `value`; a null value empties it.
-    void set(std::size_t slot, Value value);
+    // Sets `slot` to `value`; a null value empties it. The value moved in is left null.
+    void set(std::size_t slot, Value&& value);
+    void set(std::size_t slot, const Value& value) { set(slot, Value(value)); }
     // Takes every slot's value from `all` (by slot, nulls included) at once, in one
     // allocation, as a row read from the store does.
     void assign(std::span<Value> all) {
