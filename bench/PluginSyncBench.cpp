@@ -18,11 +18,16 @@
 // runs' ratios besides the totals' ratio. Ours is split into the fetch with the
 // diff and the downloads; adding the pulled symbols to the document is reported
 // apart, from the first run (bare has no counterpart).
+// With PLIMO_BENCH_PULL_SIDE=ours (or bare) in the environment, each run runs that
+// side alone and nothing is added to the document; with "neither", no side runs.
+// The instructions of the whole process (callgrind) less those of "neither" are
+// then one side's, server and every thread included.
 #include <QApplication>
 #include <QEventLoop>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -83,6 +88,8 @@ struct SyncBenchEnvironment {
         plimo::test::addSpaceKitDraft(main, "S2", "K2");
         main.save();
         plimo::bench::startLocalAPIOnFreePort();
+        // Under an instruction counter, filling the kit takes the server minutes.
+        plimo::LocalAPI::shared().setHandlerWaitLimit(std::chrono::minutes(30));
         token =
             plimo::readJSON(plimo::readFileAsString(plimo::TokenFile::location()).value_or("{}")).value("token", "");
         manager = std::make_unique<skp::SKPManager>(host, plimo::TokenFile::location());
@@ -375,6 +382,8 @@ void BM_PullSymbols(benchmark::State& state) {
     int runs = 0;
     int downloaded = 0;
     int inserted = 0;
+    const char* const sideAlone = std::getenv("PLIMO_BENCH_PULL_SIDE");
+    const std::string alone = sideAlone != nullptr ? sideAlone : "";
     for (auto _ : state) {
         ConnectedDocument connected(env.empty, "K2", "S2");
         std::shared_ptr<skp::SKPPullSession> session;
@@ -404,7 +413,7 @@ void BM_PullSymbols(benchmark::State& state) {
             }
             // Adding 500 symbols to the document takes seconds and has no bare
             // counterpart: measured once.
-            if (runs == 0) {
+            if (runs == 0 && alone.empty()) {
                 const auto start = std::chrono::steady_clock::now();
                 inserted = skp::addToDocument(connected.document, *session).inserted;
                 adding = secondsSince(start);
@@ -417,7 +426,13 @@ void BM_PullSymbols(benchmark::State& state) {
                 }
             });
         };
-        plimo::bench::inTurns(runs, oursSide, bareSide);
+        if (alone.empty()) {
+            plimo::bench::inTurns(runs, oursSide, bareSide);
+        } else if (alone == "ours") {
+            oursSide();
+        } else if (alone == "bare") {
+            bareSide();
+        }
         plimo::bench::add(ours, oursRun);
         plimo::bench::add(plain, bareRun);
         oursSeconds.push_back(oursRun.seconds);
