@@ -21,7 +21,10 @@
 // With PLIMO_BENCH_PULL_SIDE=ours (or bare) in the environment, each run runs that
 // side alone and nothing is added to the document; with "neither", no side runs.
 // The instructions of the whole process (callgrind) less those of "neither" are
-// then one side's, server and every thread included.
+// then one side's, server and every thread included. With PLIMO_BENCH_PULL_GO=<file>
+// too, the runs start only once that file exists, after "Pull runs start" on
+// stderr: the counter can be switched on there (callgrind --instr-atstart=no,
+// callgrind_control -i on), as filling the kit takes it too long.
 #include <QApplication>
 #include <QEventLoop>
 #include <algorithm>
@@ -31,6 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -384,6 +388,12 @@ void BM_PullSymbols(benchmark::State& state) {
     int inserted = 0;
     const char* const sideAlone = std::getenv("PLIMO_BENCH_PULL_SIDE");
     const std::string alone = sideAlone != nullptr ? sideAlone : "";
+    if (const char* go = std::getenv("PLIMO_BENCH_PULL_GO"); go != nullptr && !alone.empty()) {
+        std::cerr << "Pull runs start" << std::endl;
+        while (!std::filesystem::exists(go)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
     for (auto _ : state) {
         ConnectedDocument connected(env.empty, "K2", "S2");
         std::shared_ptr<skp::SKPPullSession> session;
