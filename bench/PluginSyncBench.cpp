@@ -341,9 +341,12 @@ int bareDownloads(const std::vector<std::string>& assetIDs) {
                 }
                 const std::string url =
                     plimo::readJSON(answer->body).value("result", nlohmann::json::object()).value("url", "");
-                std::ifstream file(url, std::ios::binary);
-                const std::string bytes{std::istreambuf_iterator<char>(file), {}};
-                read += bytes.empty() ? 0 : 1;
+                // Read whole, in one call, as a client that cares reads a file.
+                std::ifstream file(url, std::ios::binary | std::ios::ate);
+                std::string bytes(file ? static_cast<std::size_t>(file.tellg()) : 0, '\0');
+                file.seekg(0);
+                file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+                read += bytes.empty() || !file ? 0 : 1;
             }
         });
     }
