@@ -18,14 +18,23 @@
 // runs' ratios besides the totals' ratio. Ours is split into the fetch with the
 // diff and the downloads; adding the pulled symbols to the document is reported
 // apart, from the first run (bare has no counterpart).
+// With PLIMO_BENCH_PULL_SIDE=ours (or bare) in the environment, each run runs that
+// side alone and nothing is added to the document; with "neither", no side runs.
+// The instructions of the whole process (callgrind) less those of "neither" are
+// then one side's, server and every thread included. With PLIMO_BENCH_PULL_GO=<file>
+// too, the runs start only once that file exists, after "Pull runs start" on
+// stderr: the counter can be switched on there (callgrind --instr-atstart=no,
+// callgrind_control -i on), as filling the kit takes it too long.
 #include <QApplication>
 #include <QEventLoop>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -83,6 +92,8 @@ struct SyncBenchEnvironment {
         plimo::test::addSpaceKitDraft(main, "S2", "K2");
         main.save();
         plimo::bench::startLocalAPIOnFreePort();
+        // Under an instruction counter, filling the kit takes the server minutes.
+        plimo::LocalAPI::shared().setHandlerWaitLimit(std::chrono::minutes(30));
         token =
             plimo::readJSON(plimo::readFileAsString(plimo::TokenFile::location()).value_or("{}")).value("token", "");
         manager = std::make_unique<skp::SKPManager>(host, plimo::TokenFile::location());
@@ -330,9 +341,12 @@ int bareDownloads(const std::vector<std::string>& assetIDs) {
                 }
                 const std::string url =
                     plimo::readJSON(answer->body).value("result", nlohmann::json::object()).value("url", "");
-                std::ifstream file(url, std::ios::binary);
-                const std::string bytes{std::istreambuf_iterator<char>(file), {}};
-                read += bytes.empty() ? 0 : 1;
+                // Read whole, in one call, as a client that cares reads a file.
+                std::ifstream file(url, std::ios::binary | std::ios::ate);
+                std::string bytes(file ? static_cast<std::size_t>(file.tellg()) : 0, '\0');
+                file.seekg(0);
+                file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+                read += bytes.empty() || !file ? 0 : 1;
             }
         });
     }
@@ -375,6 +389,14 @@ void BM_PullSymbols(benchmark::State& state) {
     int runs = 0;
     int downloaded = 0;
     int inserted = 0;
+    const char* const sideAlone = std::getenv("PLIMO_BENCH_PULL_SIDE");
+    const std::string alone = sideAlone != nullptr ? sideAlone : "";
+    if (const char* go = std::getenv("PLIMO_BENCH_PULL_GO"); go != nullptr && !alone.empty()) {
+        std::cerr << "Pull runs start" << std::endl;
+        while (!std::filesystem::exists(go)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
     for (auto _ : state) {
         ConnectedDocument connected(env.empty, "K2", "S2");
         std::shared_ptr<skp::SKPPullSession> session;
@@ -404,7 +426,7 @@ void BM_PullSymbols(benchmark::State& state) {
             }
             // Adding 500 symbols to the document takes seconds and has no bare
             // counterpart: measured once.
-            if (runs == 0) {
+            if (runs == 0 && alone.empty()) {
                 const auto start = std::chrono::steady_clock::now();
                 inserted = skp::addToDocument(connected.document, *session).inserted;
                 adding = secondsSince(start);
@@ -417,7 +439,13 @@ void BM_PullSymbols(benchmark::State& state) {
                 }
             });
         };
-        plimo::bench::inTurns(runs, oursSide, bareSide);
+        if (alone.empty()) {
+            plimo::bench::inTurns(runs, oursSide, bareSide);
+        } else if (alone == "ours") {
+            oursSide();
+        } else if (alone == "bare") {
+            bareSide();
+        }
         plimo::bench::add(ours, oursRun);
         plimo::bench::add(plain, bareRun);
         oursSeconds.push_back(oursRun.seconds);

@@ -16,6 +16,33 @@ std::mutex logSinkMutex;
 std::function<void(const std::string&)> logSinkFunction;
 std::atomic<bool> debugLoggingOn{false};
 
+// Beyond these a summary counts instead of writing: members of the top-level
+// object, and bytes of a text (a file path fits).
+constexpr std::size_t kSummaryMembers = 16;
+constexpr std::size_t kSummaryTextBytes = 256;
+
+std::string dumped(const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string counted(std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// A value below the top level: scalars whole, containers by their size.
+std::string brief(const nlohmann::json& value) {
+    if (value.is_array()) {
+        return "[" + counted(value.size(), "item", "items") + "]";
+    }
+    if (value.is_object()) {
+        return "{" + counted(value.size(), "key", "keys") + "}";
+    }
+    if (value.is_string() && value.get_ref<const std::string&>().size() > kSummaryTextBytes) {
+        return "(" + counted(value.get_ref<const std::string&>().size(), "byte", "bytes") + " of text)";
+    }
+    return dumped(value);
+}
+
 // Work handed to the main thread by other threads, oldest first. It goes over under
 // a std::mutex rather than inside Qt's posted calls: Qt orders those with locks
 // that ThreadSanitizer cannot see, so every hand-over would read to it as a race
@@ -84,8 +111,30 @@ void SKPDebugLog(const std::string& message) {
     }
 }
 
-void SKPDump(const nlohmann::json& value) {
-    SKPLog(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+void SKPDump(const nlohmann::json& value) { SKPLog(dumped(value)); }
+
+std::string SKPSummary(const nlohmann::json& value) {
+    if (!value.is_object()) {
+        return brief(value);
+    }
+    std::string summary = "{";
+    std::size_t written = 0;
+    for (const auto& [key, member] : value.items()) {
+        if (written == kSummaryMembers) {
+            summary += ",... (" + counted(value.size(), "key", "keys") + ")";
+            break;
+        }
+        summary += (written++ == 0 ? "" : ",") + dumped(key) + ":" + brief(member);
+    }
+    return summary + "}";
+}
+
+void SKPDumpResult(const nlohmann::json& value) {
+    if (debugLoggingOn) {
+        SKPDump(value);
+    } else {
+        SKPLog(SKPSummary(value));
+    }
 }
 
 void run_main(std::function<void()> work) {

@@ -18,6 +18,13 @@ void setDebugLogging(bool on);
 void SKPLog(const std::string& message);
 void SKPDebugLog(const std::string& message);
 void SKPDump(const nlohmann::json& value);
+// A reply's result: whole in debug mode; otherwise its summary (SKPSummary), as
+// results run to hundreds of kilobytes and every request logs its own.
+void SKPDumpResult(const nlohmann::json& value);
+// `value` for the log as its compact dump, except that what lies below the top
+// level is counted, not written: {"assets":[536 items],"url":"/a/b"}; long texts
+// by their size.
+std::string SKPSummary(const nlohmann::json& value);
 
 // Runs `work` now on the main thread, or queues it there and returns at once.
 void run_main(std::function<void()> work);

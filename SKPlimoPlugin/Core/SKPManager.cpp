@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <fstream>
+#include <string_view>
 #include <variant>
 
 #include "SKPlimoPlugin/Core/SKPLog.hpp"
@@ -55,14 +56,14 @@ int manifestVersionIn(const std::filesystem::path& folder) {
 
 // A reply's envelope: its "result" (logged), whatever the HTTP status, else the
 // error it holds, with the defaults for what it leaves out. Any thread.
-std::variant<nlohmann::json, SKPError> unwrapReply(const std::string& body) {
-    const nlohmann::json envelope = nlohmann::json::parse(body, nullptr, false);
+std::variant<nlohmann::json, SKPError> unwrapReply(std::string_view body) {
+    nlohmann::json envelope = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
     if (!envelope.is_object()) {
         return latestVersionError();
     }
     if (const auto result = envelope.find("result"); result != envelope.end()) {
-        SKPDump(*result);
-        return *result;
+        SKPDumpResult(*result);
+        return std::move(*result);
     }
     const auto error = envelope.find("error");
     if (error == envelope.end() || !error->is_object()) {
@@ -459,7 +460,8 @@ void SKPManager::finish(QNetworkReply* reply, std::shared_ptr<Request> request) 
     }
     std::optional<nlohmann::json> result;
     if (!failure) {
-        auto unwrapped = unwrapReply(reply->readAll().toStdString());
+        const QByteArray body = reply->readAll();
+        auto unwrapped = unwrapReply(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
         if (auto* error = std::get_if<SKPError>(&unwrapped)) {
             failure = std::move(*error);
         } else {

@@ -1,6 +1,12 @@
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "SKPlimoPlugin/Core/SKPLog.hpp"
 #include "SKPlimoPlugin/Core/SKPManager.hpp"
 #include "tests/SKPlimoPlugin/Core/PluginTestHost.hpp"
 
@@ -92,6 +98,40 @@ INSTANTIATE_TEST_SUITE_P(
         EnvelopeCase{
             "NeitherResultNorError", R"({"success": true})", std::nullopt, {0, "Error", kLatestVersionMessage}}),
     [](const testing::TestParamInfo<EnvelopeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SKPManagerClientTest, AResultIsLoggedAsItsSummaryAndWholeOnlyInDebugMode) {
+    nlohmann::json assets = nlohmann::json::array();
+    for (int n = 0; n < 600; ++n) {
+        assets.push_back({{"uuid", "asset-" + std::to_string(n)}, {"name", "Symbol " + std::to_string(n)}});
+    }
+    const nlohmann::json result = {{"assets", assets}, {"kit_uuid", "K1"}};
+    plimo.answer("/v1/thing", {200, nlohmann::json{{"success", true}, {"result", result}}.dump()});
+    const auto manager = startedManager();
+    std::vector<std::string> lines;
+    std::mutex linesMutex;
+    struct SinkRemoval {
+        ~SinkRemoval() { setLogSink(nullptr); }
+    } sinkRemoval;
+    setLogSink([&](const std::string& line) {
+        std::lock_guard lock(linesMutex);
+        lines.push_back(line);
+    });
+    const auto logged = [&](const std::string& text) {
+        std::lock_guard lock(linesMutex);
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    for (const bool debug : {false, true}) {
+        manager->setDebugMode(debug);
+        const RequestOutcome outcome = request(*manager, "/v1/thing");
+        ASSERT_TRUE(outcome.result);
+        EXPECT_EQ(*outcome.result, result);
+    }
+    manager->setDebugMode(false);
+    EXPECT_EQ(logged(R"([MAIN] - {"assets":[600 items],"kit_uuid":"K1"})"), 1);
+    EXPECT_EQ(logged("[MAIN] - " + result.dump()), 1);
+    EXPECT_EQ(logged("Symbol 599"), 1);
+}
 
 TEST_F(SKPManagerClientTest, RefusedTokenRereadsTheFileAndRetriesOnce) {
     const auto manager = startedManager();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "SKPlimoPlugin/Core/SKPKit.hpp"
+#include "SKPlimoPlugin/Core/SKPLog.hpp"
 #include "SKPlimoPlugin/Core/SKPUtils.hpp"
 #include "SketchHost/API/HostAPI.hpp"
 
@@ -39,6 +40,31 @@ TEST(SKPUtils, ArrayByRemovingFirstAndTrim) {
     EXPECT_EQ(arrayByRemovingFirst(std::vector<int>{1, 2, 3}), (std::vector<int>{2, 3}));
     EXPECT_TRUE(arrayByRemovingFirst(std::vector<int>{}).empty());
     EXPECT_EQ(trimString(" \n kit \t"), "kit");
+}
+
+TEST(SKPUtils, ASummaryWritesTheTopLevelAndCountsWhatLiesBelow) {
+    nlohmann::json manyKeys = nlohmann::json::object();
+    for (int n = 0; n < 20; ++n) {
+        manyKeys["k" + std::to_string(100 + n)] = n;
+    }
+    const struct {
+        nlohmann::json value;
+        std::string summary;
+    } cases[] = {
+        {{{"url", "/a/b"}}, R"({"url":"/a/b"})"},
+        {{{"assets", nlohmann::json::array({1, 2, {{"x", 1}}})}, {"kit", {{"a", 1}}}, {"none", nullptr}},
+         R"({"assets":[3 items],"kit":{1 key},"none":null})"},
+        {nlohmann::json::array({1}), "[1 item]"},
+        {7.5, "7.5"},
+        {std::string(300, 'x'), "(300 bytes of text)"},
+        {{{"bad", std::string("\xff")}}, "{\"bad\":\"\xEF\xBF\xBD\"}"},
+        {manyKeys, R"({"k100":0,"k101":1,"k102":2,"k103":3,"k104":4,"k105":5,"k106":6,"k107":7,"k108":8,"k109":9,)"
+                   R"("k110":10,"k111":11,"k112":12,"k113":13,"k114":14,"k115":15,... (20 keys)})"},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(SKPSummary(each.value), each.summary)
+            << each.value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
 }
 
 TEST(SKPKitModel, NumericAndTextSpaceIDsMakeEqualKits) {
