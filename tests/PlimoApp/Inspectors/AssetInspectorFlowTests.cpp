@@ -181,6 +181,57 @@ TEST_F(AssetInspectorFlow, ReturnWhilePreviewingEditsTheNameInTheShownInspector)
     EXPECT_TRUE(name->isEditingText());
 }
 
+// Tags are typed one after another: Return adds one and leaves the keys in the
+// field for the next, in the panel of one asset and in the panel of several.
+TEST_F(AssetInspectorFlow, TagsTypedOneAfterAnotherAllLand) {
+    openSection("Logos", "Badge", true);
+    ASSERT_FALSE(HasFatalFailure());
+    dashboard()->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dashboard()->window()));
+    const int badge = rowOf("Badge");
+    ASSERT_GE(badge, 0);
+    for (const bool several : {false, true}) {
+        SCOPED_TRACE(several ? "several assets" : "one asset");
+        click(badge);
+        ASSERT_TRUE(waitShown(QStringLiteral("Badge")));
+        if (several) {
+            click(badge + 1, Qt::ControlModifier);  // the next logo
+            ASSERT_TRUE(waitSeveral());
+        }
+        InspectorPanel* panel = several ? static_cast<InspectorPanel*>(severalPanel()) : shownPanel();
+        const int tagSection = several ? 0 : *shownPanel()->sectionIndex(InspectorSection::Identifier::tags);
+        auto* input = qobject_cast<InputFooterView*>(
+            panel->listView()->supplementaryView(InspectorListDataSource::Supplementary::footer, tagSection));
+        ASSERT_NE(input, nullptr);
+        QTest::mouseClick(input->textField(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return input->textField()->hasFocus(); }));
+        const QString first = several ? QStringLiteral("shared") : QStringLiteral("primary");
+        const QString second = several ? QStringLiteral("print") : QStringLiteral("mark");
+        const auto shownTags = [&] {
+            QStringList tags;
+            if (several) {
+                for (const Tag& tag : severalPanel()->tags()) {
+                    tags << tag.string;
+                }
+            } else {
+                for (const QString& tag : shownPanel()->tags()) {
+                    tags << tag;
+                }
+            }
+            return tags;
+        };
+        for (const QString& tag : {first, second}) {
+            QWidget* typing = QApplication::focusWidget();
+            ASSERT_NE(typing, nullptr);
+            QTest::keyClicks(typing, tag);
+            QTest::keyClick(typing, Qt::Key_Return);
+            ASSERT_TRUE(waitFor([&] { return shownTags().contains(tag); })) << shownTags().join(',').toStdString();
+        }
+        EXPECT_EQ(QApplication::focusWidget(), input->textField()) << "the field keeps the keys for the next tag";
+        EXPECT_TRUE(input->textField()->text().isEmpty());
+    }
+}
+
 // Several assets of the demo kit's draft edited at once in the panel they share,
 // then the code of one colour copied from the asset panel.
 class MultiInspectorFlow : public AssetInspectorFlow {};
