@@ -105,6 +105,9 @@ KitSectionPage::KitSectionPage(QWidget* parent)
     });
     grid()->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid()->installEventFilter(this);
+    // The message stands where the grid's empty cell would: drops, clicks and the
+    // right-click menu over it belong to the grid below.
+    emptyView_->setAttribute(Qt::WA_TransparentForMouseEvents);
     emptyView_->hide();
     applyGridInsets();
 }
