@@ -5,6 +5,7 @@
 // Return on the quick preview edits the name in the shown inspector.
 #include <QApplication>
 #include <QClipboard>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMimeData>
 #include <QScrollBar>
@@ -229,6 +230,59 @@ TEST_F(AssetInspectorFlow, TagsTypedOneAfterAnotherAllLand) {
         }
         EXPECT_EQ(QApplication::focusWidget(), input->textField()) << "the field keeps the keys for the next tag";
         EXPECT_TRUE(input->textField()->text().isEmpty());
+    }
+}
+
+// The arrow keys walk the assets of the draft's "Logos": headings and notes are not
+// selected by a key without Shift, so a key that meets one goes on to the next
+// asset in its direction, and with none there the selection stays.
+class KeyboardFlow : public AssetInspectorFlow {
+protected:
+    // An asset after the section's last heading, so the keys have one past the text rows.
+    void seedCloud() override {
+        for (const std::string& id : cloud_.data().itemIDs(demo_.brandKitID, 0)) {
+            const nlohmann::json body = cloud_.data().itemBody(demo_.brandKitID, 0, id);
+            if (body.value("type", "") == "heading" && body["data"].value("content", "") == "Coming next") {
+                cloud_.data().addAssetItem(demo_.brandKitID, 0, body.value("section_uuid", ""),
+                                           {.type = "COLOR",
+                                            .name = "Sand",
+                                            .colors = nlohmann::json::array({{{"name", "Sand"},
+                                                                              {"hue", 40.0},
+                                                                              {"saturation", 30.0},
+                                                                              {"brightness", 90.0},
+                                                                              {"alpha", 100.0},
+                                                                              {"coverage", 100.0}}})});
+            }
+        }
+    }
+};
+
+TEST_F(KeyboardFlow, ArrowKeysStepOverHeadingsAndNotes) {
+    openSection("Logos", "Sand", true);
+    ASSERT_FALSE(HasFatalFailure());
+    struct Case {
+        const char* from;
+        Qt::Key key;
+        const char* to;
+    };
+    const Case cases[] = {
+        {"Print Mark", Qt::Key_Down, "Sand"},   // over the note and the heading below
+        {"Print Mark", Qt::Key_Right, "Sand"},  // the next row is the note
+        {"Sand", Qt::Key_Up, "Print Mark"},     // back over both
+        {"Sand", Qt::Key_Left, "Print Mark"},
+        {"Badge", Qt::Key_Up, "Badge"},  // only the section's first heading above: it stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " " + QKeySequence(c.key).toString().toStdString());
+        click(rowOf(c.from));
+        ASSERT_TRUE(waitShown(QString::fromUtf8(c.from)));
+        sectionPage()->grid()->setFocus();
+        QTest::keyClick(sectionPage()->grid(), c.key);
+        EXPECT_TRUE(waitShown(QString::fromUtf8(c.to))) << shownName().toStdString();
+        const QModelIndexList selected = sectionPage()->grid()->selectionModel()->selectedIndexes();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(selected.front().row(), rowOf(c.to));
+        EXPECT_EQ(sectionPage()->grid()->currentIndex().row(), rowOf(c.to)) << "the next key starts from there";
     }
 }
 
