@@ -337,6 +337,11 @@ bool AppDelegate::shouldTerminate() {
     const std::shared_ptr<Session> session = Session::current();
     const bool dashboard = dashboardOnScreen(windowController_.get());
     if (session && dashboard) {
+        // A text being edited in place (a note, a name) ends as a click elsewhere
+        // would end it, so what was typed is stored before the question of changes.
+        if (QWidget* typing = QApplication::focusWidget()) {
+            typing->clearFocus();
+        }
         session->saveMainMOC();
     }
     const bool dontAsk = session && session->preference(PreferenceKey::terminateWithChanges) == "true";

@@ -153,6 +153,31 @@ TEST_F(NoteEditingFlow, ReturnOnANoteEditsItsMarkupAndThePushCarriesIt) {
     EXPECT_EQ(weightOf(QStringLiteral("Draw")), QFont::Normal);
 }
 
+// Quitting while a note is open keeps what was typed: the edit ends first, so the
+// text is stored (and the question about unsynced changes sees it) and pushed.
+TEST_F(NoteEditingFlow, QuittingWhileANoteIsOpenKeepsWhatWasTyped) {
+    const std::shared_ptr<Item> note = textItem(ItemType::inlineNote);
+    InlineNoteCell* cell = cellOf(*note);
+    ASSERT_NE(cell, nullptr);
+    FlowGridView* grid = page()->grid();
+    grid->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(grid->window()));
+    grid->setFocus();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(*cell));
+    QTest::keyClick(grid, Qt::Key_Return);
+    ASSERT_TRUE(cell->isEditingText());
+    InlineNoteEditor* editor = cell->editor();
+    ASSERT_NE(editor, nullptr);
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, QStringLiteral(" Mind the gap."));
+    const std::string typed = "Draw new icons on the 24 × 16 grid. Mind the gap.";
+
+    delegate_->shouldTerminate();
+    EXPECT_FALSE(cell->isEditingText());
+    EXPECT_EQ(note->content(), std::optional<std::string>(typed));
+    EXPECT_TRUE(waitFor([&] { return serviceText(note->id()) == typed; })) << serviceText(note->id());
+}
+
 TEST_F(NoteEditingFlow, ADoubleClickOpensAHeadingAndReturnEndsIt) {
     const std::shared_ptr<Item> heading = textItem(ItemType::heading);
     InlineNoteCell* cell = cellOf(*heading);
