@@ -134,6 +134,18 @@ protected:
                                                  QItemSelectionModel::ClearAndSelect);
     }
 
+    // Shows the seeded empty section ("Later") of the icon kit's draft.
+    void openEmptySection() {
+        std::shared_ptr<Section> empty;
+        ASSERT_TRUE(waitFor([&] {
+            empty = Section::fetch(emptySectionID_, 0);
+            return empty != nullptr;
+        }));
+        kit_->goTo(SubNavPoint(KitNavPoint::section(empty)), false);
+        ASSERT_TRUE(waitFor([&] { return page() != nullptr && page()->section() == empty && page()->canEdit(); }));
+        QCoreApplication::processEvents();
+    }
+
     // Sends a drag of `data` over the grid to `at` and drops it; the drop's answer.
     bool dragAndDrop(QMimeData& data, QPoint at, Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction) {
         QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
@@ -480,14 +492,8 @@ TEST_F(EditFlow, TheReorderHintShowsThenEntersEditModeWhileTheDragLasts) {
 }
 
 TEST_F(EditFlow, AnEmptySectionOffersPasteAndTakesDropsAtItsEnd) {
-    std::shared_ptr<Section> empty;
-    ASSERT_TRUE(waitFor([&] {
-        empty = Section::fetch(emptySectionID_, 0);
-        return empty != nullptr;
-    }));
-    kit_->goTo(SubNavPoint(KitNavPoint::section(empty)), false);
-    ASSERT_TRUE(waitFor([&] { return page() != nullptr && page()->section() == empty && page()->canEdit(); }));
-    QCoreApplication::processEvents();
+    openEmptySection();
+    ASSERT_FALSE(HasFatalFailure());
 
     const QPoint at(300, 300);
     QContextMenuEvent click(QContextMenuEvent::Mouse, at, viewport()->mapToGlobal(at));
@@ -528,14 +534,8 @@ TEST_F(EditFlow, AnEmptySectionOffersPasteAndTakesDropsAtItsEnd) {
 // tile dropped from the insert panel, a right-click) goes to the grid under it, as
 // Qt hands mouse and drag events to the widget under the pointer.
 TEST_F(EditFlow, AnEmptySectionTakesANoteDroppedOnItsMessage) {
-    std::shared_ptr<Section> empty;
-    ASSERT_TRUE(waitFor([&] {
-        empty = Section::fetch(emptySectionID_, 0);
-        return empty != nullptr;
-    }));
-    kit_->goTo(SubNavPoint(KitNavPoint::section(empty)), false);
-    ASSERT_TRUE(waitFor([&] { return page() != nullptr && page()->section() == empty && page()->canEdit(); }));
-    QCoreApplication::processEvents();
+    openEmptySection();
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(page()->emptyView()->isVisible());
 
     QWidget* window = page()->window();
