@@ -360,7 +360,7 @@ bool AppDelegate::shouldTerminate() {
                               "now? Otherwise, the changes will sync next time you open Plimo."),
                QStringLiteral("Don't show again"),
                QString(),
-               {{QStringLiteral("Quit"), true}, {QStringLiteral("Finish Syncing"), false}}}
+               {{QStringLiteral("Quit"), false}, {QStringLiteral("Finish Syncing"), true}}}
         .present(windowController_->rootController(), [self = QPointer<AppDelegate>(this)](int action, bool dontShow) {
             if (!self) {
                 return;
