@@ -93,6 +93,7 @@ public:
 
 private:
     friend class CellDelegate;
+    friend class InspectorListView;
 
     QPointer<FlowGridView> grid_;
     CellDelegate* delegate_ = nullptr;  // owns the cell, so outlives it

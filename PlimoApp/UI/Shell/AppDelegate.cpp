@@ -337,6 +337,11 @@ bool AppDelegate::shouldTerminate() {
     const std::shared_ptr<Session> session = Session::current();
     const bool dashboard = dashboardOnScreen(windowController_.get());
     if (session && dashboard) {
+        // A text being edited in place (a note, a name) ends as a click elsewhere
+        // would end it, so what was typed is stored before the question of changes.
+        if (QWidget* typing = QApplication::focusWidget()) {
+            typing->clearFocus();
+        }
         session->saveMainMOC();
     }
     const bool dontAsk = session && session->preference(PreferenceKey::terminateWithChanges) == "true";
@@ -355,7 +360,7 @@ bool AppDelegate::shouldTerminate() {
                               "now? Otherwise, the changes will sync next time you open Plimo."),
                QStringLiteral("Don't show again"),
                QString(),
-               {{QStringLiteral("Quit"), true}, {QStringLiteral("Finish Syncing"), false}}}
+               {{QStringLiteral("Quit"), false}, {QStringLiteral("Finish Syncing"), true}}}
         .present(windowController_->rootController(), [self = QPointer<AppDelegate>(this)](int action, bool dontShow) {
             if (!self) {
                 return;

@@ -5,6 +5,7 @@
 // Return on the quick preview edits the name in the shown inspector.
 #include <QApplication>
 #include <QClipboard>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMimeData>
 #include <QScrollBar>
@@ -179,6 +180,110 @@ TEST_F(AssetInspectorFlow, ReturnWhilePreviewingEditsTheNameInTheShownInspector)
     ASSERT_NE(name, nullptr);
     QTest::keyClick(preview, Qt::Key_Return);
     EXPECT_TRUE(name->isEditingText());
+}
+
+// Tags are typed one after another: Return adds one and leaves the keys in the
+// field for the next, in the panel of one asset and in the panel of several.
+TEST_F(AssetInspectorFlow, TagsTypedOneAfterAnotherAllLand) {
+    openSection("Logos", "Badge", true);
+    ASSERT_FALSE(HasFatalFailure());
+    dashboard()->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dashboard()->window()));
+    const int badge = rowOf("Badge");
+    ASSERT_GE(badge, 0);
+    for (const bool several : {false, true}) {
+        SCOPED_TRACE(several ? "several assets" : "one asset");
+        click(badge);
+        ASSERT_TRUE(waitShown(QStringLiteral("Badge")));
+        if (several) {
+            click(badge + 1, Qt::ControlModifier);  // the next logo
+            ASSERT_TRUE(waitSeveral());
+        }
+        InspectorPanel* panel = several ? static_cast<InspectorPanel*>(severalPanel()) : shownPanel();
+        const int tagSection = several ? 0 : *shownPanel()->sectionIndex(InspectorSection::Identifier::tags);
+        auto* input = qobject_cast<InputFooterView*>(
+            panel->listView()->supplementaryView(InspectorListDataSource::Supplementary::footer, tagSection));
+        ASSERT_NE(input, nullptr);
+        QTest::mouseClick(input->textField(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return input->textField()->hasFocus(); }));
+        const QString first = several ? QStringLiteral("shared") : QStringLiteral("primary");
+        const QString second = several ? QStringLiteral("print") : QStringLiteral("mark");
+        const auto shownTags = [&] {
+            QStringList tags;
+            if (several) {
+                for (const Tag& tag : severalPanel()->tags()) {
+                    tags << tag.string;
+                }
+            } else {
+                for (const QString& tag : shownPanel()->tags()) {
+                    tags << tag;
+                }
+            }
+            return tags;
+        };
+        for (const QString& tag : {first, second}) {
+            QWidget* typing = QApplication::focusWidget();
+            ASSERT_NE(typing, nullptr);
+            QTest::keyClicks(typing, tag);
+            QTest::keyClick(typing, Qt::Key_Return);
+            ASSERT_TRUE(waitFor([&] { return shownTags().contains(tag); })) << shownTags().join(',').toStdString();
+        }
+        EXPECT_EQ(QApplication::focusWidget(), input->textField()) << "the field keeps the keys for the next tag";
+        EXPECT_TRUE(input->textField()->text().isEmpty());
+    }
+}
+
+// The arrow keys walk the assets of the draft's "Logos": headings and notes are not
+// selected by a key without Shift, so a key that meets one goes on to the next
+// asset in its direction, and with none there the selection stays.
+class KeyboardFlow : public AssetInspectorFlow {
+protected:
+    // An asset after the section's last heading, so the keys have one past the text rows.
+    void seedCloud() override {
+        for (const std::string& id : cloud_.data().itemIDs(demo_.brandKitID, 0)) {
+            const nlohmann::json body = cloud_.data().itemBody(demo_.brandKitID, 0, id);
+            if (body.value("type", "") == "heading" && body["data"].value("content", "") == "Coming next") {
+                cloud_.data().addAssetItem(demo_.brandKitID, 0, body.value("section_uuid", ""),
+                                           {.type = "COLOR",
+                                            .name = "Sand",
+                                            .colors = nlohmann::json::array({{{"name", "Sand"},
+                                                                              {"hue", 40.0},
+                                                                              {"saturation", 30.0},
+                                                                              {"brightness", 90.0},
+                                                                              {"alpha", 100.0},
+                                                                              {"coverage", 100.0}}})});
+            }
+        }
+    }
+};
+
+TEST_F(KeyboardFlow, ArrowKeysStepOverHeadingsAndNotes) {
+    openSection("Logos", "Sand", true);
+    ASSERT_FALSE(HasFatalFailure());
+    struct Case {
+        const char* from;
+        Qt::Key key;
+        const char* to;
+    };
+    const Case cases[] = {
+        {"Print Mark", Qt::Key_Down, "Sand"},   // over the note and the heading below
+        {"Print Mark", Qt::Key_Right, "Sand"},  // the next row is the note
+        {"Sand", Qt::Key_Up, "Print Mark"},     // back over both
+        {"Sand", Qt::Key_Left, "Print Mark"},
+        {"Badge", Qt::Key_Up, "Badge"},  // only the section's first heading above: it stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " " + QKeySequence(c.key).toString().toStdString());
+        click(rowOf(c.from));
+        ASSERT_TRUE(waitShown(QString::fromUtf8(c.from)));
+        sectionPage()->grid()->setFocus();
+        QTest::keyClick(sectionPage()->grid(), c.key);
+        EXPECT_TRUE(waitShown(QString::fromUtf8(c.to))) << shownName().toStdString();
+        const QModelIndexList selected = sectionPage()->grid()->selectionModel()->selectedIndexes();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(selected.front().row(), rowOf(c.to));
+        EXPECT_EQ(sectionPage()->grid()->currentIndex().row(), rowOf(c.to)) << "the next key starts from there";
+    }
 }
 
 // Several assets of the demo kit's draft edited at once in the panel they share,

@@ -53,6 +53,7 @@
 #include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
 #include "PlimoApp/UI/Dashboard/ContentPageTransfer.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/DropOverlay.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitMessageView.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/ReplaceDropController.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
@@ -131,6 +132,18 @@ protected:
     void select(int row) {
         page()->grid()->selectionModel()->select(page()->grid()->model()->index(row, 0),
                                                  QItemSelectionModel::ClearAndSelect);
+    }
+
+    // Shows the seeded empty section ("Later") of the icon kit's draft.
+    void openEmptySection() {
+        std::shared_ptr<Section> empty;
+        ASSERT_TRUE(waitFor([&] {
+            empty = Section::fetch(emptySectionID_, 0);
+            return empty != nullptr;
+        }));
+        kit_->goTo(SubNavPoint(KitNavPoint::section(empty)), false);
+        ASSERT_TRUE(waitFor([&] { return page() != nullptr && page()->section() == empty && page()->canEdit(); }));
+        QCoreApplication::processEvents();
     }
 
     // Sends a drag of `data` over the grid to `at` and drops it; the drop's answer.
@@ -479,14 +492,8 @@ TEST_F(EditFlow, TheReorderHintShowsThenEntersEditModeWhileTheDragLasts) {
 }
 
 TEST_F(EditFlow, AnEmptySectionOffersPasteAndTakesDropsAtItsEnd) {
-    std::shared_ptr<Section> empty;
-    ASSERT_TRUE(waitFor([&] {
-        empty = Section::fetch(emptySectionID_, 0);
-        return empty != nullptr;
-    }));
-    kit_->goTo(SubNavPoint(KitNavPoint::section(empty)), false);
-    ASSERT_TRUE(waitFor([&] { return page() != nullptr && page()->section() == empty && page()->canEdit(); }));
-    QCoreApplication::processEvents();
+    openEmptySection();
+    ASSERT_FALSE(HasFatalFailure());
 
     const QPoint at(300, 300);
     QContextMenuEvent click(QContextMenuEvent::Mouse, at, viewport()->mapToGlobal(at));
@@ -521,6 +528,36 @@ TEST_F(EditFlow, AnEmptySectionOffersPasteAndTakesDropsAtItsEnd) {
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(viewport(), &leave);
     EXPECT_FALSE(page()->insertionBar()->isVisible());
+}
+
+// The empty section's message covers the grid: what the pointer does over it (a
+// tile dropped from the insert panel, a right-click) goes to the grid under it, as
+// Qt hands mouse and drag events to the widget under the pointer.
+TEST_F(EditFlow, AnEmptySectionTakesANoteDroppedOnItsMessage) {
+    openEmptySection();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(page()->emptyView()->isVisible());
+
+    QWidget* window = page()->window();
+    const QPoint message = page()->emptyView()->mapTo(window, page()->emptyView()->rect().center());
+    QWidget* under = window->childAt(message);
+    ASSERT_TRUE(under == viewport() || viewport()->isAncestorOf(under))
+        << (under ? under->metaObject()->className() : "nothing") << " takes the pointer over the message";
+
+    const QPoint at = viewport()->mapFrom(window, message);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(under, &click);
+    QMenu* menu = page()->shownContextMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(titles(*menu), QStringList{QStringLiteral("Paste")});
+    menu->close();
+
+    const std::unique_ptr<QMimeData> note = makeDragInsertData(CatalogCreationType::inlineNote);
+    ASSERT_TRUE(dragAndDrop(*note, at));
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<std::shared_ptr<Item>> items = page()->items();
+        return items.size() == 1 && items.front()->itemType() == ItemType::inlineNote;
+    }));
 }
 
 TEST_F(EditFlow, PastedDesignToolDataIsSentBackWithThePlaceWrittenIn) {

@@ -14,11 +14,14 @@
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/ItemType.hpp"
 #include "PlimoCore/Session/Session.hpp"
+#include "PlimoApp/PUIKit/AlertController.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
 #include "PlimoApp/UI/CollectionViewCells/InlineNoteCell.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
+#include "PlimoApp/UI/Shell/ShellAlert.hpp"
+#include "PlimoApp/UI/Shell/VQWindow.hpp"
 #include "tests/support/app/AppCloudFlow.hpp"
 #include "tests/support/cloud/CloudStandIn.hpp"
 
@@ -151,6 +154,41 @@ TEST_F(NoteEditingFlow, ReturnOnANoteEditsItsMarkupAndThePushCarriesIt) {
     };
     EXPECT_EQ(weightOf(QStringLiteral("icons")), QFont::Bold);
     EXPECT_EQ(weightOf(QStringLiteral("Draw")), QFont::Normal);
+}
+
+// Quitting while a note is open keeps what was typed: the edit ends first, so the
+// text is stored (and the question about unsynced changes sees it) and pushed.
+TEST_F(NoteEditingFlow, QuittingWhileANoteIsOpenKeepsWhatWasTyped) {
+    const std::shared_ptr<Item> note = textItem(ItemType::inlineNote);
+    InlineNoteCell* cell = cellOf(*note);
+    ASSERT_NE(cell, nullptr);
+    FlowGridView* grid = page()->grid();
+    grid->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(grid->window()));
+    grid->setFocus();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(*cell));
+    QTest::keyClick(grid, Qt::Key_Return);
+    ASSERT_TRUE(cell->isEditingText());
+    InlineNoteEditor* editor = cell->editor();
+    ASSERT_NE(editor, nullptr);
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, QStringLiteral(" Mind the gap."));
+    const std::string typed = "Draw new icons on the 24 × 16 grid. Mind the gap.";
+
+    EXPECT_FALSE(delegate_->shouldTerminate()) << "the typed text is not on the service yet";
+    EXPECT_FALSE(cell->isEditingText());
+    EXPECT_EQ(note->content(), std::optional<std::string>(typed));
+
+    // The question about unsynced changes offers "Finish Syncing" first: Return keeps
+    // the app running while the push goes on.
+    auto* question = windowController().window()->findChild<AlertController*>(ShellAlert::kObjectName);
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(waitFor([&] { return question->isVisible(); }));
+    const int highlighted = question->activeActionIndex();
+    ASSERT_GE(highlighted, 0);
+    EXPECT_EQ(question->actions()[std::size_t(highlighted)]->title, QStringLiteral("Finish Syncing"));
+    QTest::keyClick(question, Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return serviceText(note->id()) == typed; })) << serviceText(note->id());
 }
 
 TEST_F(NoteEditingFlow, ADoubleClickOpensAHeadingAndReturnEndsIt) {

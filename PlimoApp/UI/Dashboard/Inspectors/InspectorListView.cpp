@@ -134,6 +134,8 @@ CollectionCell* InspectorListView::makeCell(const QString& reuseIdentifier) {
     }
     CollectionCell* cell = factory->second();
     cell->setParent(this);
+    // Recycled cells go back to the pool of this identifier, so a reload finds them.
+    cell->reuseIdentifier_ = reuseIdentifier;
     QWidget* widget = cell->view();
     if (widget == nullptr) {
         widget = new PaintedHost(*cell, content_);

@@ -73,7 +73,28 @@ public:
                 allowed.select(index, index);
             }
         }
+        if (allowed.isEmpty() && !selection.isEmpty() && page_->keyPressing_) {
+            return;  // a key proposed only rows it may not select: nothing changes
+        }
         QItemSelectionModel::select(allowed, command);
+    }
+    // A key that moves onto a row it may not select (a heading or note, without
+    // Shift) goes on in its direction to the next row it may; with none, the
+    // selection and the keys' place stay where they were.
+    void setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override {
+        if (!page_->keyPressing_ || !command.testFlag(QItemSelectionModel::Select) || !index.isValid() ||
+            page_->maySelect(index, page_->keyModifiers_)) {
+            QItemSelectionModel::setCurrentIndex(index, command);
+            return;
+        }
+        const int step = index.row() < currentIndex().row() ? -1 : 1;
+        for (int row = index.row() + step; row >= 0 && row < model()->rowCount(index.parent()); row += step) {
+            const QModelIndex next = model()->index(row, index.column(), index.parent());
+            if (page_->maySelect(next, page_->keyModifiers_)) {
+                QItemSelectionModel::setCurrentIndex(next, command);
+                return;
+            }
+        }
     }
 
 private:
@@ -105,6 +126,9 @@ KitSectionPage::KitSectionPage(QWidget* parent)
     });
     grid()->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid()->installEventFilter(this);
+    // The message stands where the grid's empty cell would: drops, clicks and the
+    // right-click menu over it belong to the grid below.
+    emptyView_->setAttribute(Qt::WA_TransparentForMouseEvents);
     emptyView_->hide();
     applyGridInsets();
 }
@@ -450,7 +474,12 @@ bool KitSectionPage::eventFilter(QObject* watched, QEvent* event) {
         // Selection made while this key is handled is keyboard selection; the next
         // turn of the event loop ends it.
         keyModifiers_ = static_cast<QKeyEvent*>(event)->modifiers();
-        QTimer::singleShot(0, this, [this] { keyModifiers_.reset(); });
+        // A press moves the grid by key until its release, or the next turn at most.
+        keyPressing_ = event->type() == QEvent::KeyPress;
+        QTimer::singleShot(0, this, [this] {
+            keyModifiers_.reset();
+            keyPressing_ = false;
+        });
     }
     return ContentPage::eventFilter(watched, event);
 }

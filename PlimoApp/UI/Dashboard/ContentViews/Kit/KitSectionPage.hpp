@@ -285,6 +285,7 @@ private:
     std::unique_ptr<GallerySource> gallery_;
     std::shared_ptr<SectionWatch> sectionWatch_;
     std::optional<Qt::KeyboardModifiers> keyModifiers_;  // while a key event is selecting
+    bool keyPressing_ = false;                           // a key is down on the grid
     bool handingOver_ = false;
     SectionDropTarget target_;
     QWidget* insertionBar_ = nullptr;
