@@ -1,8 +1,11 @@
 #include "PlimoCore/LocalAPI/APIJSON.hpp"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <utility>
+#include <variant>
 
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
@@ -15,7 +18,6 @@
 #include "PlimoCore/Models/General/PMObject.hpp"
 #include "PlimoCore/Utilities/NumberFormat.hpp"
 #include "PlimoCore/Utilities/NumberParsing.hpp"
-#include "PlimoCore/Utilities/StringExtensions.hpp"
 #include "PlimoCore/Utilities/UUID.hpp"
 
 namespace plimo {
@@ -42,13 +44,20 @@ std::string wireType(const Asset& asset) {
     return std::string(rawValue(assetTypeFromRawValue(asset.type()).value_or(AssetType::unknown)));
 }
 
-// The meta value under `key` when it is text; none otherwise.
+// The meta value under `key` when it is text; none otherwise. Read from the entry's
+// cached value, without turning it into an untyped value first (once per key per
+// object of an answer).
 std::optional<std::string> metaText(const Asset& asset, AssetMeta::Key key) {
-    const nlohmann::json value = asset.metaValue(key);
-    if (value.is_string()) {
-        return value.get<std::string>();
+    const auto& entries = asset.meta();
+    const auto found = entries.find(std::string(rawValue(key)));
+    if (found == entries.end() || !found->second) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    CodableJSON value = found->second->jsonValue();
+    if (value.kind() != CodableJSON::Kind::string) {
+        return std::nullopt;
+    }
+    return std::get<std::string>(value.payload());
 }
 
 std::optional<nlohmann::json> colorObject(const Item& item, Asset& asset, EditableVersions* editable) {
@@ -72,35 +81,33 @@ std::optional<nlohmann::json> colorObject(const Item& item, Asset& asset, Editab
         }
     }
     object["sync_id"] = *syncID;
-    object["color"] = {{"hue", wireComponent(color.hue())},
-                       {"saturation", wireComponent(color.saturation())},
-                       {"brightness", wireComponent(color.brightness())},
-                       {"alpha", wireComponent(color.alpha())}};
+    nlohmann::json components = nlohmann::json::object();
+    components.emplace("hue", wireComponent(color.hue()));
+    components.emplace("saturation", wireComponent(color.saturation()));
+    components.emplace("brightness", wireComponent(color.brightness()));
+    components.emplace("alpha", wireComponent(color.alpha()));
+    object["color"] = std::move(components);
     return object;
 }
 
 nlohmann::json designObject(const Item& item, const Asset& asset, EditableVersions* editable) {
     nlohmann::json object = apiJSON(asset, item, editable);
     std::string name = asset.name();
-    if (const auto path = metaText(asset, AssetMeta::Key::sketchPathName)) {
-        object["original_name"] = *path;
-        std::vector<std::string> parts;
-        for (const std::string_view part : split(*path, '/')) {
-            parts.emplace_back(part);
+    if (std::optional<std::string> path = metaText(asset, AssetMeta::Key::sketchPathName)) {
+        // The last piece of the path gives way to the asset's name.
+        if (const std::size_t slash = path->rfind('/'); slash != std::string::npos) {
+            name.insert(0, *path, 0, slash + 1);
         }
-        if (parts.size() >= 2) {
-            parts.back() = asset.name();
-            name = joined(parts, "/");
-        }
+        object["original_name"] = std::move(*path);
     } else {
-        object["original_name"] = asset.name();
+        object["original_name"] = name;
     }
-    object["name"] = name;
-    if (const auto syncID = metaText(asset, AssetMeta::Key::externalID)) {
-        object["sync_id"] = *syncID;
+    object["name"] = std::move(name);
+    if (auto syncID = metaText(asset, AssetMeta::Key::externalID)) {
+        object["sync_id"] = std::move(*syncID);
     }
-    if (const auto hash = metaText(asset, AssetMeta::Key::externalHash)) {
-        object["hash"] = *hash;
+    if (auto hash = metaText(asset, AssetMeta::Key::externalHash)) {
+        object["hash"] = std::move(*hash);
     }
     return object;
 }
@@ -150,16 +157,16 @@ bool EditableVersions::canEditContent(const KitVersion& version) {
 nlohmann::json apiJSON(const Asset& asset, const Item& item, EditableVersions* editable) {
     const auto placed = item.asset();
     const auto version = item.version();
-    nlohmann::json object = {
-        {"uuid", asset.id()},
-        {"name", placed ? placed->name() : item.content().value_or("")},
-        {"display_order", wireNumber(item.displayOrder())},
-        {"can_edit", item.versionNumber() == 0 && version &&
-                         (editable ? editable->canEditContent(*version) : version->canEditContent())},
-        {"type", wireType(asset)},
-    };
-    if (const nlohmann::json hashing = asset.metaValue(AssetMeta::Key::sketchFormatVersion); !hashing.is_null()) {
-        object["hashing_version"] = hashing;
+    // Built key by key: an initializer list would build each pair as an array first.
+    nlohmann::json object = nlohmann::json::object();
+    object.emplace("uuid", asset.id());
+    object.emplace("name", placed ? placed->name() : item.content().value_or(""));
+    object.emplace("display_order", wireNumber(item.displayOrder()));
+    object.emplace("can_edit", item.versionNumber() == 0 && version &&
+                                   (editable ? editable->canEditContent(*version) : version->canEditContent()));
+    object.emplace("type", wireType(asset));
+    if (nlohmann::json hashing = asset.metaValue(AssetMeta::Key::sketchFormatVersion); !hashing.is_null()) {
+        object.emplace("hashing_version", std::move(hashing));
     }
     object["kit_uuid"] = item.kitID();
     if (const auto sectionID = item.sectionID()) {

@@ -114,6 +114,9 @@ TEST_F(APIJSON, DesignObjectsRebuildTheirNameOnTheirPath) {
     const Case cases[] = {
         {"Icons/Arrows/Left", "Icons/Arrows/Left", "Icons/Arrows/Right"},
         {"Left", "Left", "Right"},
+        {"/Left", "/Left", "/Right"},
+        {"Icons/", "Icons/", "Icons/Right"},
+        {"Icons//Left", "Icons//Left", "Icons//Right"},
         {std::nullopt, "Right", "Right"},
     };
     for (const Case& c : cases) {
