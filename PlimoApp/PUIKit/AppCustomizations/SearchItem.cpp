@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <algorithm>
 
 #include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/LabelStyle.hpp"
@@ -44,8 +45,15 @@ private:
 
 namespace {
 
+// Asks for its full width, which a toolbar short of room may narrow once the owner
+// allows it.
+class SearchBox : public VQView {
+public:
+    QSize sizeHint() const override { return {SearchItem::kWidth, maximumHeight()}; }
+};
+
 VQView* makeSearchBox(int height) {
-    auto* box = new VQView();
+    auto* box = new SearchBox();
     box->setUseLayer(true);
     box->setBackgroundColor(style::lightFillColor());
     box->setBorderWidth(1);
@@ -107,6 +115,8 @@ SearchItem::SearchItem(int height)
     cancelButton_->setSizePolicy(keep);
     cancelButton_->hide();
 }
+
+void SearchItem::allowNarrowing(int minimumWidth) { view()->setMinimumWidth(std::min(minimumWidth, kWidth)); }
 
 bool SearchItem::isEnabled() const { return textField_->isEnabled(); }
 

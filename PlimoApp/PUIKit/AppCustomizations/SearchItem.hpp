@@ -36,6 +36,10 @@ public:
         delegate_.set(delegate);
     }
 
+    // Lets a toolbar short of room narrow the box down to `minimumWidth`; it keeps
+    // its full width whenever there is room for it.
+    void allowNarrowing(int minimumWidth);
+
     bool isEnabled() const;
     // Only the field and its placeholder colour change; both buttons stay clickable.
     void setEnabled(bool enabled);

@@ -64,6 +64,11 @@ CVTitleView::CVTitleView(QWidget* parent) : QWidget(parent), label_(new QLabel(Q
     resize(300, kHeight);
 }
 
+void CVTitleView::setTitle(const QString& title) {
+    title_ = title;
+    resizeEvent(nullptr);
+}
+
 void CVTitleView::setHorizontalInsets(int left, int right) {
     left_ = left;
     right_ = right;
@@ -73,7 +78,9 @@ void CVTitleView::setHorizontalInsets(int left, int right) {
 void CVTitleView::resizeEvent(QResizeEvent*) {
     // Inside a content area inset `left_`, the label sits 2 further in, 12 from the
     // right edge and 16 above the bottom.
-    label_->setGeometry(left_ + 2, 0, std::max(0, width() - left_ - 2 - right_ - 12), std::max(0, height() - 16));
+    const int labelWidth = std::max(0, width() - left_ - 2 - right_ - 12);
+    label_->setGeometry(left_ + 2, 0, labelWidth, std::max(0, height() - 16));
+    label_->setText(label_->fontMetrics().elidedText(title_, Qt::ElideRight, labelWidth));
 }
 
 ContentPage::ContentPage(QWidget* parent)
@@ -131,7 +138,7 @@ ContentPage::~ContentPage() {
 
 void ContentPage::setTitle(const QString& title) {
     title_ = title;
-    titleView_->label()->setText(title);
+    titleView_->setTitle(title);
     titleBar_->setTitle(title);
 }
 

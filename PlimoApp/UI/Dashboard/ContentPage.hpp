@@ -45,7 +45,8 @@ class Toolbar;
 class VQView;
 
 // The large title above a page's content: bold 36-point dark text, 12 in from
-// the left plus 2, 12 from the right, 16 above the view's bottom.
+// the left plus 2, 12 from the right, 16 above the view's bottom, truncated at
+// its tail when the content is narrower than the title.
 class CVTitleView : public QWidget {
     Q_OBJECT
 
@@ -55,6 +56,8 @@ public:
     explicit CVTitleView(QWidget* parent = nullptr);
 
     QLabel* label() const { return label_; }
+    QString title() const { return title_; }
+    void setTitle(const QString& title);
     // Moves the title in from the left and right (12 and 0 at first).
     void setHorizontalInsets(int left, int right);
 
@@ -63,6 +66,7 @@ protected:
 
 private:
     QLabel* label_;
+    QString title_ = QStringLiteral("Title");
     int left_ = 12;
     int right_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QResizeEvent>
 #include <algorithm>
 
@@ -61,9 +62,14 @@ void TitleBar::resizeEvent(QResizeEvent* event) {
 }
 
 void TitleBar::layoutBar() {
-    // The toolbar keeps the room its items need; the title takes what is left and
-    // truncates at its tail.
-    const int toolbarWidth = std::max(toolbar_->minimumSizeHint().width(), toolbar_->minimumWidth());
+    // The toolbar keeps the room its items need and, up to their natural widths,
+    // what the bar has beyond the title's inset (items that may narrow give way
+    // first); the title takes what is left and truncates at its tail.
+    const int needed = std::max(toolbar_->minimumSizeHint().width(), toolbar_->minimumWidth());
+    const QLayout* items = toolbar_->layout();
+    const int natural = items != nullptr ? items->sizeHint().width() : needed;
+    const int room = width() - kTitleBarToolbarRight - kTitleBarTitleLeft;
+    const int toolbarWidth = std::max(needed, std::min(natural, room));
     const int toolbarLeft = width() - kTitleBarToolbarRight - toolbarWidth;
     toolbar_->setGeometry(toolbarLeft, (height() - kToolbarHeight) / 2, toolbarWidth, kToolbarHeight);
     const int titleWidth = std::max(0, toolbarLeft - kTitleBarTitleLeft);

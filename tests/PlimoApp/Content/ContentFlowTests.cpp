@@ -1,9 +1,12 @@
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QEnterEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
@@ -131,6 +134,45 @@ TEST_F(ContentFlow, AScrollEndsTheHighlightOfAHeaderThatLeftThePointer) {
     EXPECT_FALSE(colours->isHighlighted()) << "the scroll moved it away from the pointer";
     EXPECT_EQ(colours->shownTextColor(), rest);
     EXPECT_TRUE(selected->isHighlighted()) << "the selected header keeps its look";
+}
+
+// A section's right-click menu that closes with the pointer elsewhere ends the
+// header's hover look: while the menu was open no leave reached the header.
+TEST_F(ContentFlow, ASectionMenuClosedElsewhereEndsTheHeadersHighlight) {
+    KitNavigatorColumn column;
+    column.setVersion(shownKit, draft, true);
+    column.setSelectedSection(logos);
+    column.resize(220, 300);
+    column.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&column));
+    KitNavigatorSectionHeader* colours = column.sectionHeaders()[1];
+    const QPoint away = column.mapToGlobal(QPoint(column.width() + 300, column.height() + 300));
+    QCursor::setPos(away);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(colours, &leave);
+    const QColor rest = colours->shownTextColor();
+    const QPoint inside = colours->mapToGlobal(QPoint(30, 10));
+    QCursor::setPos(inside);
+    hover(*colours);
+    ASSERT_TRUE(colours->isHighlighted());
+
+    bool opened = false;
+    QObject::connect(&column, &KitNavigatorColumn::sectionMenuRequested, &column,
+                     [&](const std::shared_ptr<Section>&, QPoint at) {
+                         QMenu menu;
+                         menu.addAction(QStringLiteral("Rename Section"));
+                         QTimer::singleShot(0, &menu, [&] {
+                             opened = menu.isVisible();
+                             QCursor::setPos(away);
+                             menu.close();
+                         });
+                         menu.exec(at);
+                     });
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(30, 10), inside);
+    QCoreApplication::sendEvent(colours, &click);
+    ASSERT_TRUE(opened);
+    EXPECT_FALSE(colours->isHighlighted());
+    EXPECT_EQ(colours->shownTextColor(), rest);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
 #include "PlimoApp/PUIKit/AppCustomizations/LoadingBar.hpp"
+#include "PlimoApp/PUIKit/AppCustomizations/SearchItem.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/MenuController.hpp"
 #include "PlimoApp/PUIKit/NotificationController.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
@@ -40,6 +41,7 @@
 #include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorColumn.hpp"
 #include "PlimoApp/UI/Dashboard/KitNavigator/PageNavigatorCell.hpp"
 #include "PlimoApp/UI/Dashboard/TitleBar.hpp"
+#include "PlimoApp/UI/Shell/VQWindow.hpp"
 #include "tests/support/app/AppCloudFlow.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
 #include "tests/support/cloud/DemoSeed.hpp"
@@ -330,6 +332,58 @@ TEST_F(KitPageFlow, TheTitleBarShowsItsItemsBesideTheInspectorWhenASectionOpens)
         << share->mapTo(bar, QPoint(0, 0)).x() << " in a bar " << bar->width() << " wide";
     const QRect inspector = section->inspector()->geometry();
     EXPECT_LE(bar->geometry().right(), inspector.left()) << "the bar ends where the inspector begins";
+}
+
+// In the smallest window, with the inspector shown, the section's bar still holds the
+// filter field and its buttons ("Share Kit" among them), and the large title ends
+// in an ellipsis rather than being cut off; widened again, the field has its full width.
+TEST_F(KitPageFlow, TheSmallestWindowKeepsTheBarsItemsInsideAndTruncatesTheTitle) {
+    openKit("Brand Basics");
+    KitController* page = kitPage();
+    ASSERT_TRUE(waitFor([&] { return shownSectionTitle() == QStringLiteral("Logos"); }));
+    // The draft, where the insert panel takes the bar's left part.
+    page->goTo(SubNavPoint(KitNavPoint::version(page->kit()->draft())), false);
+    ASSERT_TRUE(waitFor([&] { return page->column()->insertHeader() != nullptr; }));
+    KitNavigatorSectionHeader* photography = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (photography = header(QStringLiteral("Photography"))) != nullptr; }));
+    page->goTo(SubNavPoint(KitNavPoint::section(photography->section())), false);
+    KitSectionPage* section = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        section = dynamic_cast<KitSectionPage*>(page->contentPageController()->currentPage());
+        return section != nullptr && section->title() == QStringLiteral("Photography") && section->canEdit();
+    }));
+    section->setInspectorHidden(false, false);
+    QWidget* window = dashboard()->window();
+    const QSize wide = window->size();
+    window->resize(VQWindow::kMinimumSize);
+    TitleBar* bar = section->titleBar();
+    QWidget* field = section->searchItem()->view();
+    const auto inside = [bar](const QWidget* item) {
+        return item->isVisible() && bar->rect().contains(QRect(item->mapTo(bar, QPoint(0, 0)), item->size()));
+    };
+    const auto where = [bar](const QWidget* item) {
+        return std::to_string(item->mapTo(bar, QPoint(0, 0)).x()) + "+" + std::to_string(item->width()) + " in " +
+               std::to_string(bar->width());
+    };
+    ASSERT_NE(bar->findChild<QAbstractButton*>(QStringLiteral("shareKit")), nullptr);
+    ASSERT_TRUE(waitFor([&] { return window->width() == VQWindow::kMinimumSize.width(); })) << window->width();
+    QCoreApplication::processEvents();
+    for (QAbstractButton* button : bar->toolbar()->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
+        EXPECT_TRUE(inside(button)) << button->objectName().toStdString() << " at " << where(button);
+    }
+    EXPECT_TRUE(inside(field)) << "filter field at " << where(field);
+    const QLabel* title = section->contentTitleView()->label();
+    EXPECT_TRUE(title->text().endsWith(QChar(0x2026)))
+        << title->text().toStdString() << " DEBUG w=" << title->width()
+        << " adv=" << title->fontMetrics().horizontalAdvance(title->text()) << " page=" << section->width()
+        << " bar=" << bar->width() << " field=" << field->width() << " tv=" << section->contentTitleView()->width()
+        << " x=" << title->mapTo(section, QPoint()).x() << " insp=" << section->inspector()->geometry().left()
+        << " font=" << title->font().family().toStdString();
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->width());
+
+    window->resize(wide);
+    EXPECT_TRUE(waitFor([&] { return field->width() == SearchItem::kWidth && inside(field); })) << where(field);
+    EXPECT_EQ(title->text(), QStringLiteral("Photography"));
 }
 
 // Escape closes the pop-up a designer opened, the version menu from the navigator's

@@ -492,6 +492,30 @@ TEST_F(SearchFlow, ReturnRightAfterTypingSearchesTheTypedText) {
     EXPECT_TRUE(searches(true).empty());
 }
 
+// The suggestion list hangs from the field over the lower part of the search bar; a
+// bar placed again (the inspector slides, the window resizes) leaves the list in front,
+// so its first row, the typed text, shows whole.
+TEST_F(SearchFlow, TheTypedTextRowStaysInFrontOfTheSearchBar) {
+    ScopeSearchPage* page = openSearch();
+    ASSERT_NE(page, nullptr);
+    VQTextField* field = page->searchField()->textField();
+    ASSERT_TRUE(waitFor([&] { return page->searchField()->isFirstResponder(); }));
+    QTest::keyClicks(field, QStringLiteral("logo"));
+    QWidget* list = page->searchField()->suggestionContainer();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitFor([&] { return list->isVisible(); }));
+    for (const bool hidden : {!page->isInspectorHidden(), page->isInspectorHidden()}) {
+        page->setInspectorHidden(hidden, false);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(list->parentWidget(), page);
+        const QPoint rowTop = list->geometry().topLeft() + QPoint(list->width() / 2, 2);
+        QWidget* shown = page->childAt(rowTop);
+        EXPECT_TRUE(shown == list || list->isAncestorOf(shown))
+            << "inspector hidden " << hidden << ": "
+            << (shown != nullptr ? shown->objectName().toStdString() : std::string("nothing")) << " in front";
+    }
+}
+
 TEST_F(SearchFlow, RemovingAStoreKitTakesItOffTheKitList) {
     const std::shared_ptr<ScopeKit> kit = ScopeKit::fetch(store_, space_);
     ASSERT_NE(kit, nullptr);

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -18,6 +19,7 @@
 #include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Models/General/TypeIdentifier.hpp"
 #include "PlimoCore/Session/Session.hpp"
+#include "PlimoApp/Extensions/EventExtensions.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/Extensions/ViewExtensions.hpp"
 #include "PlimoApp/PUIKit/PlimoTheme.hpp"
@@ -273,7 +275,13 @@ bool KitNavigatorColumn::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ContextMenu) {
         if (auto* header = qobject_cast<KitNavigatorSectionHeader*>(watched)) {
             if (const std::shared_ptr<Section> section = header->section()) {
+                const QPointer<KitNavigatorSectionHeader> shown(header);
                 emit sectionMenuRequested(section, static_cast<QContextMenuEvent*>(event)->globalPos());
+                // The menu held the pointer while it was open, so the header heard no
+                // leave: its hover look follows where the pointer is now.
+                if (shown) {
+                    shown->setHighlighted(isMouseInside(shown));
+                }
             }
             return true;
         }

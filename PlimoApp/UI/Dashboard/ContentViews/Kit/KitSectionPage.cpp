@@ -110,6 +110,9 @@ KitSectionPage::KitSectionPage(QWidget* parent)
     setObjectName(QStringLiteral("kitSection"));
     insertPanel_->setDelegate(this);
     searchItem_->setDelegate(this);
+    // Beside the insert panel and the inspector in the smallest window the bar has no
+    // room for the full field: the field narrows, the buttons keep their size.
+    searchItem_->allowNarrowing(kNarrowSearchWidth);
     installKitItemCells(
         *this,
         [this](const QModelIndex& index) {

@@ -78,6 +78,7 @@ public:
     static constexpr int kGridLeftInsetWithPanel = 44;
     static constexpr int kTitleBarInsetWithPanel = 68;
     static constexpr int kTitleBarInset = 24;
+    static constexpr int kNarrowSearchWidth = 96;
     static constexpr int kAnimatedScrollLimit = 500;
     static constexpr double kPopDelay = 0.25;
     static const QMargins kSectionInsets;  // left 38, top 0, right 38, bottom 48

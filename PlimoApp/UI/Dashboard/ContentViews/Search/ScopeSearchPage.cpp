@@ -121,6 +121,10 @@ void ScopeSearchPage::placeHeader() {
     headerView_->setGeometry(bar.left(), 0, bar.width(), kTitleBarHeight);
     searchField_->setGeometry(kFieldInset, 12, std::max(0, bar.width() - 2 * kFieldInset), 24);
     headerView_->raise();
+    // The suggestion list hangs from the field over the bar's lower part: it stays in front.
+    if (QWidget* suggestions = searchField_->suggestionContainer()) {
+        suggestions->raise();
+    }
 }
 
 void ScopeSearchPage::showEvent(QShowEvent* event) {
