@@ -45,17 +45,10 @@ public:
         const QRect preview(rect.left() + 12, rect.top() + 8, 40, 40);
         const bool colour = object.type() == "COLOR";
         painter->setPen(Qt::NoPen);
-        painter->setBrush(colour ? previewColour(object) : QColor::fromRgbF(0.95f, 0.95f, 0.95f, 1.0f));
+        painter->setBrush(colour ? previewColour(object) : kPreviewBoxGrey);
         painter->drawRoundedRect(preview, 4, 4);
         if (!colour) {
-            const QImage image = list_.preview(object);
-            if (!image.isNull()) {
-                const QSize fitted = image.size().scaled(preview.size() - QSize(4, 4), Qt::KeepAspectRatio);
-                QRect placed(QPoint(0, 0), fitted);
-                placed.moveCenter(preview.center());
-                painter->setRenderHint(QPainter::SmoothPixmapTransform);
-                painter->drawImage(placed, image);
-            }
+            drawFittedPreview(*painter, preview.adjusted(2, 2, -2, -2), list_.preview(object));
         }
         QFont font = option.font;
         font.setPixelSize(12);

@@ -38,6 +38,16 @@ QColor previewColour(const SKPSyncObject& object) {
     return previewColour(object, documentColour ? SKPPreviewGenerator::sketch : SKPPreviewGenerator::plimo);
 }
 
+void drawFittedPreview(QPainter& painter, const QRect& area, const QImage& image) {
+    if (image.isNull()) {
+        return;
+    }
+    QRect placed(QPoint(0, 0), image.size().scaled(area.size(), Qt::KeepAspectRatio));
+    placed.moveCenter(area.center());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(placed, image);
+}
+
 std::shared_ptr<SKPPreviewGenerator> SKPPreviewGenerator::withSketchObject(const std::string& documentID,
                                                                            Delegate delegate,
                                                                            const PreviewSource& source) {

@@ -8,6 +8,8 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
+#include <QRect>
 #include <functional>
 #include <map>
 #include <memory>
@@ -60,6 +62,11 @@ private:
 QColor previewColour(const SKPSyncObject& object, SKPPreviewGenerator::Type side);
 // The colour of the document's side, else the kit's (an object pulled without one).
 QColor previewColour(const SKPSyncObject& object);
+
+// The box a preview sits in, while it loads and around a picture that does not fill it.
+inline const QColor kPreviewBoxGrey = QColor::fromRgbF(0.95f, 0.95f, 0.95f, 1.0f);
+// Draws `image` (nothing when null) scaled smoothly to fit `area`, centred in it.
+void drawFittedPreview(QPainter& painter, const QRect& area, const QImage& image);
 
 // A sheet's generators by sync id, one per side.
 class SKPPreviewCache {

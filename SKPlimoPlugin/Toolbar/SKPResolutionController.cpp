@@ -70,7 +70,6 @@ QString sideDetail(const nlohmann::json& data, const SKPSyncObject& object) {
 }
 
 const QColor kChosenBlue(30, 134, 248);
-const QColor kPreviewGrey = QColor::fromRgbF(0.95f, 0.95f, 0.95f, 1.0f);
 
 // How a change row draws its two sides for a resolution: the borders and how
 // solid each side is (an update shows both, a duplicate the arriving side, a
@@ -462,10 +461,10 @@ private:
         const QRect box = resolutionPreviewRect(rect);
         const auto side = object.hasPlimoData() ? SKPPreviewGenerator::plimo : SKPPreviewGenerator::sketch;
         painter.setPen(Qt::NoPen);
-        painter.setBrush(isColour(object) ? previewColour(object, side) : kPreviewGrey);
+        painter.setBrush(isColour(object) ? previewColour(object, side) : kPreviewBoxGrey);
         painter.drawRoundedRect(box, 4, 4);
         if (!isColour(object)) {
-            drawPreview(painter, box.adjusted(2, 2, -2, -2), sheet_.preview(object, side));
+            drawFittedPreview(painter, box.adjusted(2, 2, -2, -2), sheet_.preview(object, side));
         }
         const QRect text = rect.adjusted(box.right() + 12 - rect.left(), 0, -16, 0);
         painter.setPen(Qt::black);
@@ -474,17 +473,6 @@ private:
         painter.setPen(kSecondaryText);
         painter.drawText(text.adjusted(0, rect.height() / 2 + 2, 0, -6), Qt::AlignLeft | Qt::AlignTop,
                          QString::fromStdString(object.typeDisplay()));
-    }
-
-    static void drawPreview(QPainter& painter, const QRect& area, const QImage& image) {
-        if (image.isNull()) {
-            return;
-        }
-        const QSize fitted = image.size().scaled(area.size(), Qt::KeepAspectRatio);
-        QRect placed(QPoint(0, 0), fitted);
-        placed.moveCenter(area.center());
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(placed, image);
     }
 
     // The current side is where the change lands (the kit in a push, the document
@@ -506,14 +494,14 @@ private:
                                  sideDetail(plimoSide ? object.plimoJSON() : object.sketchJSON(), object),
                                  Qt::ElideMiddle, box.width()));
             painter.setPen(border > 0 ? QPen(kChosenBlue, border) : QPen(Qt::NoPen));
-            painter.setBrush(isColour(object) ? previewColour(object, side) : kPreviewGrey);
+            painter.setBrush(isColour(object) ? previewColour(object, side) : kPreviewBoxGrey);
             painter.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
             if (!isColour(object)) {
                 painter.setPen(kSecondaryText);
                 painter.drawText(box.adjusted(8, 4, -8, -4), Qt::AlignLeft | Qt::AlignTop,
                                  replacement ? QString("Replacement (%1)").arg(push ? "Sketch" : "Plimo")
                                              : QString("Current (%1)").arg(push ? "Plimo" : "Sketch"));
-                drawPreview(painter, box.adjusted(8, 24, -8, -8), sheet_.preview(object, side));
+                drawFittedPreview(painter, box.adjusted(8, 24, -8, -8), sheet_.preview(object, side));
             }
             painter.setOpacity(1.0);
         }
