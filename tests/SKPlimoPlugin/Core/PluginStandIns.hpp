@@ -12,7 +12,9 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <httplib.h>
@@ -85,7 +87,7 @@ public:
                                               [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
                 return;
             }
-            tokensSeen_.push_back(request.get_header_value("x-plimo-local-token"));
+            tokensSeen_.emplace_back(request.path, request.get_header_value("x-plimo-local-token"));
             if (request.get_header_value("x-plimo-local-token") != token_) {
                 response.status = 403;
                 return;
@@ -98,6 +100,9 @@ public:
             response.set_content(answer.body, "application/json");
         };
         server_.Get(".*", route);
+        // Every kept-alive connection holds a server thread; the downloads' five and
+        // the manager's own must leave threads for the challenges, as Plimo's do.
+        server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
         server_.Post(".*", route);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -162,9 +167,18 @@ public:
         std::lock_guard lock(mutex_);
         return hits_[path];
     }
-    std::vector<std::string> tokensSeen() {
+    // The tokens of the requests whose path starts with `prefix`, in arrival order.
+    // Tests name the path they drive: a status check that another process's bus
+    // signal sets off may arrive at any time.
+    std::vector<std::string> tokensSeen(std::string_view prefix = "") {
         std::lock_guard lock(mutex_);
-        return tokensSeen_;
+        std::vector<std::string> tokens;
+        for (const auto& [path, token] : tokensSeen_) {
+            if (path.starts_with(prefix)) {
+                tokens.push_back(token);
+            }
+        }
+        return tokens;
     }
     const std::filesystem::path& tokenFile() const { return tokenFile_; }
     int port() const { return port_; }
@@ -182,7 +196,7 @@ private:
     bool foreign_ = false;
     std::map<std::string, Answer> answers_;
     std::map<std::string, int> hits_;
-    std::vector<std::string> tokensSeen_;
+    std::vector<std::pair<std::string, std::string>> tokensSeen_;  // path, token
     std::filesystem::path tokenFile_;
     int port_ = 0;
 };

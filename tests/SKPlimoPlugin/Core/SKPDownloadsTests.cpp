@@ -2,6 +2,7 @@
 // with kept-alive connections, at most a few requests at once, the manager's
 // token check and errors, Plimo going away mid-download and cancelled batches.
 #include <QCoreApplication>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -97,18 +98,24 @@ TEST_F(SKPDownloadsConcurrency, EveryJobEndsOnceWithItsFileAndAtMostFiveRequests
 }
 
 TEST_F(SKPDownloadsConcurrency, ARefusedTokenIsCheckedAgainAndEachRefusedJobSentOnceMore) {
-    // Plimo restarted with a new token since the manager last checked.
-    plimo.changeToken("ffee0011ffee0011");
-    plimo.writeTokenFile(plimo.port(), "ffee0011ffee0011");
+    // Plimo restarts with a new token while five requests sent with the old one are
+    // on their way.
+    plimo.hold("/v1/asset/");
     BatchOutcome outcome(6);
     const auto batch = start(outcome, 6);
+    ASSERT_TRUE(waitForPlugin([&] { return plimo.holding() == 5; }));
+    plimo.changeToken("ffee0011ffee0011");
+    plimo.writeTokenFile(plimo.port(), "ffee0011ffee0011");
+    plimo.release();
     ASSERT_TRUE(waitForPlugin([&] { return outcome.finished == 1; }));
     for (std::size_t n = 0; n < 6; ++n) {
         EXPECT_EQ(outcome.data[n], "data " + std::to_string(n)) << n;
         EXPECT_FALSE(outcome.errors[n]) << (outcome.errors[n] ? outcome.errors[n]->description() : "");
         EXPECT_LE(plimo.hits("/v1/asset/a" + std::to_string(n)), 2) << n;
     }
-    EXPECT_EQ(plimo.tokensSeen().back(), "ffee0011ffee0011");
+    const auto tokens = plimo.tokensSeen("/v1/asset/");
+    EXPECT_GE(std::count(tokens.begin(), tokens.end(), "00aa11bb22cc33dd"), 5);
+    EXPECT_EQ(std::count(tokens.begin(), tokens.end(), "ffee0011ffee0011"), 6);
     EXPECT_EQ(manager->pluginStatus(), ready);
 }
 

@@ -135,14 +135,21 @@ TEST_F(SKPManagerClientTest, AResultIsLoggedAsItsSummaryAndWholeOnlyInDebugMode)
 
 TEST_F(SKPManagerClientTest, RefusedTokenRereadsTheFileAndRetriesOnce) {
     const auto manager = startedManager();
+    // Plimo restarts with a new token while the request, sent with the old one, is
+    // on its way: refused, the file (rewritten by then) is read again.
+    plimo.hold("/v1/thing");
+    RequestOutcome outcome;
+    manager->makeDataRequest("GET", "/v1/thing", std::nullopt,
+                             [&](const std::optional<nlohmann::json>& result, const std::optional<SKPError>& error) {
+                                 outcome = {true, result, error};
+                             });
+    ASSERT_TRUE(waitForPlugin([&] { return plimo.holding() == 1; }));
     plimo.changeToken("ffee0011ffee0011");
     plimo.writeTokenFile(plimo.port(), "ffee0011ffee0011");
-    const RequestOutcome outcome = request(*manager, "/v1/thing");
+    plimo.release();
+    ASSERT_TRUE(waitForPlugin([&] { return outcome.done; }));
     ASSERT_TRUE(outcome.result) << (outcome.error ? outcome.error->description() : "");
-    const auto tokens = plimo.tokensSeen();
-    ASSERT_GE(tokens.size(), 2u);
-    EXPECT_EQ(tokens[tokens.size() - 2], "00aa11bb22cc33dd");
-    EXPECT_EQ(tokens.back(), "ffee0011ffee0011");
+    EXPECT_EQ(plimo.tokensSeen("/v1/thing"), (std::vector<std::string>{"00aa11bb22cc33dd", "ffee0011ffee0011"}));
 }
 
 TEST_F(SKPManagerClientTest, RefusalWithAStaleTokenFileIsAnError) {
