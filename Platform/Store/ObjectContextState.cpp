@@ -1,8 +1,7 @@
 #include "Platform/Store/ObjectContextState.hpp"
 
 #include <algorithm>
-#include <array>
-#include <span>
+#include <string_view>
 #include <utility>
 
 #include "Platform/Diagnostics/Fatal.hpp"
@@ -195,33 +194,37 @@ std::shared_ptr<ManagedObject> ObjectContextState::materialize(const EntityDescr
     object->rowVersion_ = row.int64(1);
     const std::size_t slots = entity.slotCount();
     const std::size_t attributes = entity.attributes().size();
-    std::array<Value, kMaxSlots> values;  // gathered first: the object's array is made once, to size
-    for (std::size_t slot = 0; slot < attributes; ++slot) {
-        const int column = static_cast<int>(slot + 2);
-        const Value& last = lastShared[entity.index()][slot];
-        if (const std::string* text = last.text(); text != nullptr &&
-                                                   entity.attributes()[slot].type == AttributeType::text &&
-                                                   !row.isNull(column) && row.text(column) == *text) {
-            values[slot] = last;  // read without making the text again
-            continue;
+    std::uint64_t present = 0;
+    for (std::size_t slot = 0; slot < slots; ++slot) {
+        if (!row.isNull(static_cast<int>(slot + 2))) {
+            present |= std::uint64_t{1} << slot;
         }
-        values[slot] = row.value(column, entity.attributes()[slot].type);
-        shareRepeated(entity.index(), slot, values[slot]);
     }
-    for (std::size_t slot = attributes; slot < slots; ++slot) {
+    std::vector<Value>& last = lastShared[entity.index()];
+    // Each value is made in its slot's place: no array of values between, none moved.
+    object->values_.assignPresent(present, [&](std::size_t slot) -> Value {
         const int column = static_cast<int>(slot + 2);
-        if (!row.isNull(column)) {
+        if (slot >= attributes) {
             const ObjectID target(store->identifier(), entity.toOneAt(slot).destinationIndex, row.int64(column));
-            const Value& last = lastShared[entity.index()][slot];
-            if (const ObjectID* lastTarget = last.objectID(); lastTarget != nullptr && *lastTarget == target) {
-                values[slot] = last;
-            } else {
-                values[slot] = target;
-                shareRepeated(entity.index(), slot, values[slot]);
+            if (const ObjectID* lastTarget = last[slot].objectID(); lastTarget != nullptr && *lastTarget == target) {
+                return last[slot];
+            }
+            Value value = target;
+            shareRepeated(entity.index(), slot, value);
+            return value;
+        }
+        const AttributeType type = entity.attributes()[slot].type;
+        std::string_view text;
+        if (type == AttributeType::text) {
+            text = row.text(column);
+            if (const std::string* lastText = last[slot].text(); lastText != nullptr && text == *lastText) {
+                return last[slot];  // read without making the text again
             }
         }
-    }
-    object->values_.assign(std::span<Value>(values.data(), slots));
+        Value value = type == AttributeType::text ? Value(text) : row.presentValue(column, type);
+        shareRepeated(entity.index(), slot, value);
+        return value;
+    });
     objects.insert(object);
     object->awakeFromFetch();
     return object;

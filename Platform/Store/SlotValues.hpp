@@ -14,6 +14,7 @@
 // Lives with its object, on its context's queue.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -64,6 +65,29 @@ public:
             if (has(slot)) {
                 new (values_ + at++) Value(valueAt(slot));
             }
+        }
+    }
+    // Takes a value for each slot whose bit `present` sets, made by `make(slot)` in
+    // its place, in slot order: a row read from the store goes in with no array of
+    // values between and nothing moved. A null value made leaves its slot empty. When
+    // `make` throws, the slots made before keep their values and the rest stay empty.
+    template <typename Make>
+    void assignPresent(std::uint64_t present, Make&& make) {
+        clear();
+        if (present == 0) {
+            return;
+        }
+        resize(bitCount(present));
+        std::size_t at = 0;
+        for (std::uint64_t left = present; left != 0; left &= left - 1) {
+            const auto slot = static_cast<std::size_t>(std::countr_zero(left));
+            Value* place = new (values_ + at) Value(make(slot));
+            if (place->isNull()) {
+                place->~Value();
+                continue;
+            }
+            present_ |= std::uint64_t{1} << slot;
+            ++at;
         }
     }
     // Empties every slot.

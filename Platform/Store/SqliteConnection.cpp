@@ -255,10 +255,13 @@ std::string_view SqliteConnection::Statement::text(int column) const {
 }
 
 Value SqliteConnection::Statement::value(int column, AttributeType type) const {
-    const int columnType = sqlite3_column_type(statement_, column);
-    if (columnType == SQLITE_NULL) {
+    if (isNull(column)) {
         return {};
     }
+    return presentValue(column, type);
+}
+
+Value SqliteConnection::Statement::presentValue(int column, AttributeType type) const {
     switch (type) {
     case AttributeType::text: return Value(std::string(text(column)));
     case AttributeType::integer: return Value(sqlite3_column_int64(statement_, column));

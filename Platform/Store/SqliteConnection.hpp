@@ -94,6 +94,8 @@ public:
     std::string_view text(int column) const;
     // The column read as a value of `type`; NULL reads as null.
     Value value(int column, AttributeType type) const;
+    // The same for a column known not to be NULL (isNull() said so), without asking again.
+    Value presentValue(int column, AttributeType type) const;
 
 private:
     friend class SqliteConnection;

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <limits>
 #include <utility>
-#include <variant>
 
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
@@ -44,22 +43,6 @@ std::string wireType(const Asset& asset) {
     return std::string(rawValue(assetTypeFromRawValue(asset.type()).value_or(AssetType::unknown)));
 }
 
-// The meta value under `key` when it is text; none otherwise. Read from the entry's
-// cached value, without turning it into an untyped value first (once per key per
-// object of an answer).
-std::optional<std::string> metaText(const Asset& asset, AssetMeta::Key key) {
-    const auto& entries = asset.meta();
-    const auto found = entries.find(std::string(rawValue(key)));
-    if (found == entries.end() || !found->second) {
-        return std::nullopt;
-    }
-    CodableJSON value = found->second->jsonValue();
-    if (value.kind() != CodableJSON::Kind::string) {
-        return std::nullopt;
-    }
-    return std::get<std::string>(value.payload());
-}
-
 std::optional<nlohmann::json> colorObject(const Item& item, Asset& asset, EditableVersions* editable) {
     const auto colors = asset.colors();
     if (colors.empty()) {
@@ -69,13 +52,13 @@ std::optional<nlohmann::json> colorObject(const Item& item, Asset& asset, Editab
     const Color& color = *colors.front();
     nlohmann::json object = apiJSON(asset, item, editable);
     object["hash"] = asset.fileHash();
-    std::optional<std::string> syncID = metaText(asset, AssetMeta::Key::externalID);
+    std::optional<std::string> syncID = asset.metaText(AssetMeta::Key::externalID);
     if (!syncID) {
         syncID = newUUIDString();
         asset.setMetaValue(*syncID, AssetMeta::Key::externalID);
         // The new entry carries the change (the asset itself may show none), so its
         // save is the one that writes the context.
-        const auto entry = asset.meta().find(std::string(rawValue(AssetMeta::Key::externalID)));
+        const auto entry = asset.meta().find(rawValue(AssetMeta::Key::externalID));
         if (entry != asset.meta().end() && entry->second) {
             save(*entry->second);
         }
@@ -93,7 +76,7 @@ std::optional<nlohmann::json> colorObject(const Item& item, Asset& asset, Editab
 nlohmann::json designObject(const Item& item, const Asset& asset, EditableVersions* editable) {
     nlohmann::json object = apiJSON(asset, item, editable);
     std::string name = asset.name();
-    if (std::optional<std::string> path = metaText(asset, AssetMeta::Key::sketchPathName)) {
+    if (std::optional<std::string> path = asset.metaText(AssetMeta::Key::sketchPathName)) {
         // The last piece of the path gives way to the asset's name.
         if (const std::size_t slash = path->rfind('/'); slash != std::string::npos) {
             name.insert(0, *path, 0, slash + 1);
@@ -103,10 +86,10 @@ nlohmann::json designObject(const Item& item, const Asset& asset, EditableVersio
         object["original_name"] = name;
     }
     object["name"] = std::move(name);
-    if (auto syncID = metaText(asset, AssetMeta::Key::externalID)) {
+    if (auto syncID = asset.metaText(AssetMeta::Key::externalID)) {
         object["sync_id"] = std::move(*syncID);
     }
-    if (auto hash = metaText(asset, AssetMeta::Key::externalHash)) {
+    if (auto hash = asset.metaText(AssetMeta::Key::externalHash)) {
         object["hash"] = std::move(*hash);
     }
     return object;

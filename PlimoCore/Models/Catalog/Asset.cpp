@@ -1,6 +1,7 @@
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 
 #include <utility>
+#include <variant>
 
 #include "Platform/Store/ObjectContext.hpp"
 #include "PlimoCore/Errors/ConfigError.hpp"
@@ -105,24 +106,41 @@ void Asset::fillMetaCache() const {
         }
     }
     // An entry deleted behind the cache's back (by a merge) leaves it; rebuild.
-    std::map<std::string, std::shared_ptr<AssetMeta>> entries;
+    MetaEntries entries;
     for (auto& entry : metaValues()) {
         entries[entry->key()] = std::move(entry);
     }
     meta_ = std::move(entries);
 }
 
-const std::map<std::string, std::shared_ptr<AssetMeta>>& Asset::meta() const {
+const Asset::MetaEntries& Asset::meta() const {
     fillMetaCache();
     return *meta_;
 }
 
 nlohmann::json Asset::metaValue(AssetMeta::Key key) const { return metaValue(rawValue(key)); }
 
-nlohmann::json Asset::metaValue(std::string_view key) const {
+const AssetMeta* Asset::metaEntry(std::string_view key) const {
     const auto& entries = meta();
-    const auto found = entries.find(std::string(key));
-    return found == entries.end() ? nlohmann::json() : found->second->jsonValue().anyValue();
+    const auto found = entries.find(key);
+    return found == entries.end() ? nullptr : found->second.get();
+}
+
+nlohmann::json Asset::metaValue(std::string_view key) const {
+    const AssetMeta* entry = metaEntry(key);
+    return entry != nullptr ? entry->jsonValue().anyValue() : nlohmann::json();
+}
+
+std::optional<std::string> Asset::metaText(AssetMeta::Key key) const {
+    const AssetMeta* entry = metaEntry(rawValue(key));
+    if (entry == nullptr) {
+        return std::nullopt;
+    }
+    const CodableJSON& value = entry->jsonValue();
+    if (value.kind() != CodableJSON::Kind::string) {
+        return std::nullopt;
+    }
+    return std::get<std::string>(value.payload());
 }
 
 void Asset::resetMetaCache() {

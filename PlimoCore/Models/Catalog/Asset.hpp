@@ -142,12 +142,17 @@ public:
 
     // --- Meta entries. None of these marks the asset changed.
 
+    // The entries by key (looked up by any text, without a copy of it).
+    using MetaEntries = std::map<std::string, std::shared_ptr<AssetMeta>, std::less<>>;
     // The entries by key, from the cache (filled from metaValues on first use; of two
     // entries with one key the later in set order stays).
-    const std::map<std::string, std::shared_ptr<AssetMeta>>& meta() const;
+    const MetaEntries& meta() const;
     // The value under `key` as an untyped value; null when there is no entry.
     nlohmann::json metaValue(AssetMeta::Key key) const;
     nlohmann::json metaValue(std::string_view key) const;
+    // The value under `key` when it is text, read without an untyped value between;
+    // none otherwise.
+    std::optional<std::string> metaText(AssetMeta::Key key) const;
     // Forgets the cached entries (after their keys were changed directly); the next
     // lookup rebuilds them from metaValues.
     void resetMetaCache();
@@ -527,6 +532,8 @@ protected:
     void willTurnIntoFault() override;
 
 private:
+    // The entry under `key` in the cache; null when there is none.
+    const AssetMeta* metaEntry(std::string_view key) const;
     // What a deleted asset's file removal needs, taken before the deletion cuts the
     // asset's relationships.
     struct FileRemoval {
@@ -579,7 +586,7 @@ private:
     // deleting it when the Trash does not take it.
     static void removeStoredFile(const std::filesystem::path& path);
 
-    mutable std::optional<std::map<std::string, std::shared_ptr<AssetMeta>>> meta_;
+    mutable std::optional<MetaEntries> meta_;
     mutable std::optional<StyleAttributes> styleAttributes_;
     std::optional<FileRemoval> pendingFileRemoval_;
     // The file a replacement left behind, removed by didSave() once the asset's new

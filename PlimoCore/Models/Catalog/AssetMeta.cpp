@@ -1,6 +1,7 @@
 #include "PlimoCore/Models/Catalog/AssetMeta.hpp"
 
 #include <string>
+#include <utility>
 
 #include "Platform/Store/ObjectContext.hpp"
 #include "PlimoCore/JSON/JSONError.hpp"
@@ -51,7 +52,7 @@ std::shared_ptr<Asset> AssetMeta::asset() const { return object<Asset>("asset");
 
 void AssetMeta::setAsset(const std::shared_ptr<Asset>& asset) { setObject("asset", asset); }
 
-CodableJSON AssetMeta::jsonValue() const {
+const CodableJSON& AssetMeta::jsonValue() const {
     if (json_) {
         return *json_;
     }
@@ -66,8 +67,8 @@ CodableJSON AssetMeta::jsonValue() const {
     } else if (auto text = stringValue()) {
         value = CodableJSON::string(std::move(*text));
     }
-    json_ = value;
-    return value;
+    json_ = std::move(value);
+    return *json_;
 }
 
 void AssetMeta::setJSONValue(const std::optional<CodableJSON>& value) {

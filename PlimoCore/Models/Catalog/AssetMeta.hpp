@@ -58,8 +58,10 @@ public:
 
     // The stored value: the cached one, else `data` decoded, else `stringValue` as a
     // string, else null. Data that does not decode (which no writer here produces)
-    // reads as null, logged with the asset's id and the key.
-    CodableJSON jsonValue() const;
+    // reads as null, logged with the asset's id and the key. The cache itself, so
+    // that a read copies nothing: it lasts until the value is next written or the
+    // entry turns into a fault.
+    const CodableJSON& jsonValue() const;
     // Stores `value` as the header says. None changes nothing stored (logged "Attempt
     // to set nil value for meta"). A number or Boolean is stored as text after the
     // warning "Error encoding json value: ..." (they are no JSON document). Null, or

@@ -1,6 +1,7 @@
 #include "Platform/Store/SlotValues.hpp"
 
 #include <cstdint>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -58,6 +59,9 @@ TEST(SlotValues, EachSlotKeepsItsOwnValueAsOthersAreSetAndEmptied) {
         } else if (step % 89 == 0) {
             // or copied from values that stay where they are, as a new object's defaults
             values.assignFrom(kSlots, [&](std::size_t at) -> const Value& { return expected[at]; });
+        } else if (step % 83 == 0) {
+            // or made in place for every slot, the null ones among them left empty
+            values.assignPresent((std::uint64_t{1} << kSlots) - 1, [&](std::size_t at) { return expected[at]; });
         } else {
             values.set(slot, std::move(value));
         }
@@ -78,6 +82,29 @@ TEST(SlotValues, TheLastSlotAndNullsOfEveryKindAreHeld) {
     values.set(kMaxSlots - 1, Value(nullptr));
     EXPECT_TRUE(values[kMaxSlots - 1].isNull());
     EXPECT_EQ(values[0].kind(), Value::Kind::integer);
+}
+
+// A row whose reading fails part way (a failed allocation) leaves the object with the
+// values made before, in their slots, and nothing else: none lost, none made twice.
+TEST(SlotValues, AValueThatCannotBeMadeLeavesTheOnesMadeBefore) {
+    SlotValues values;
+    values.set(5, Value("held before"));
+    const std::uint64_t present = (std::uint64_t{1} << 2) | (std::uint64_t{1} << 9) | (std::uint64_t{1} << 40);
+    EXPECT_THROW(values.assignPresent(present,
+                                      [](std::size_t slot) -> Value {
+                                          if (slot == 40) {
+                                              throw std::bad_alloc();
+                                          }
+                                          return Value("slot " + std::to_string(slot) + " made in its place");
+                                      }),
+                 std::bad_alloc);
+    std::vector<Value> expected(kMaxSlots);
+    expected[2] = Value("slot 2 made in its place");
+    expected[9] = Value("slot 9 made in its place");
+    EXPECT_EQ(differences(values, expected), "");
+    values.set(40, Value("set afterwards"));
+    expected[40] = Value("set afterwards");
+    EXPECT_EQ(differences(values, expected), "");
 }
 
 }  // namespace

@@ -89,6 +89,35 @@ TEST_F(AssetMetaTest, EachKindIsStoredWhereItBelongsAndReadsBackTheSame) {
     EXPECT_EQ(logged->messages().front().rfind("Error encoding json value: ", 0), 0U);
 }
 
+// The text of an entry is what its untyped value holds when that is a string, read
+// alike from the cache just written and from a fresh copy; anything else gives none.
+TEST_F(AssetMetaTest, MetaTextIsTheValueOnlyWhereItReadsAsAString) {
+    struct Case {
+        const char* name;
+        json value;
+        std::optional<std::string> text;
+    };
+    const Case cases[] = {
+        {"text", "Icons/Arrow", "Icons/Arrow"},
+        {"number, stored as text", 110, "110.0"},
+        {"object", {{"family", "Inter"}}, std::nullopt},
+        {"no entry", nullptr, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto asset = makeAsset("A1", AssetType::png);
+        asset->setMetaValue(c.value, AssetMeta::Key::source);
+        EXPECT_EQ(asset->metaText(AssetMeta::Key::source), c.text);
+        EXPECT_EQ(asset->metaText(AssetMeta::Key::externalID), std::nullopt);
+        main().save();
+
+        auto copy = reread(background());
+        background().performAndWait([&] { EXPECT_EQ(copy->metaText(AssetMeta::Key::source), c.text); });
+        main().deleteObject(*asset);
+        main().save();
+    }
+}
+
 TEST_F(AssetMetaTest, NullDeletesTheEntryAndNoneForAMissingKeyChangesNothing) {
     auto asset = makeAsset("A1", AssetType::png);
     asset->setMetaValue("x", AssetMeta::Key::externalID);
