@@ -200,6 +200,14 @@ protected:
         const nlohmann::json symbols = host.answer("sync-state")["result"]["storage"]["sync"]["symbols"];
         return symbols.empty() ? std::string() : symbols.begin().key();
     }
+    // Connects the host's document and pushes all of it into the kit; the sync id
+    // of its symbol, empty when the push went wrong.
+    static std::string pushEverything(SketchHostChild& host) {
+        connectToolbar(host);
+        EXPECT_EQ(host.answer("push")["result"].value("event", ""), "sheet");
+        EXPECT_EQ(host.answer("confirm")["result"].value("event", ""), "ended");
+        return symbolSyncID(host);
+    }
     // The id of the kit item that the plug-in knows as `syncID`, as the
     // application's clipboard names it.
     std::string itemIDForSyncID(const std::string& syncID) {
@@ -411,10 +419,7 @@ TEST_F(SketchHostFlowTest, APlimoRestartedSinceTheToolbarConnectedIsReachedWithI
 
 TEST_F(SketchHostFlowTest, APullWhoseDownloadFailsAddsTheRestAndListsTheOneLeftOut) {
     SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
-    connectToolbar(host);
-    ASSERT_EQ(host.answer("push")["result"].value("event", ""), "sheet");
-    ASSERT_EQ(host.answer("confirm")["result"].value("event", ""), "ended");
-    const std::string syncID = symbolSyncID(host);
+    const std::string syncID = pushEverything(host);
     ASSERT_FALSE(syncID.empty());
 
     ASSERT_TRUE(host.answer("open " + emptyDocument("Pulled.sketch").string()).value("ok", false));
@@ -518,10 +523,7 @@ TEST_F(SketchHostFlowTest, APullConfirmedAfterPlimoQuitAddsTheColourAndListsWhat
 // from the window in front; the copy's toolbar acts on the copy.
 TEST_F(SketchHostFlowTest, ACopiedDocumentPullsTheUpdateItsOriginalPushedWhileBothAreOpen) {
     SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
-    connectToolbar(host);
-    ASSERT_EQ(host.answer("push")["result"].value("event", ""), "sheet");
-    ASSERT_EQ(host.answer("confirm")["result"].value("event", ""), "ended");
-    const std::string syncID = symbolSyncID(host);
+    const std::string syncID = pushEverything(host);
     ASSERT_FALSE(syncID.empty());
     const auto saved = folder / "Saved.sketch";
     ASSERT_TRUE(host.answer("save " + saved.string()).value("ok", false));
