@@ -22,6 +22,7 @@
 
 #include <any>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -64,6 +65,8 @@ public:
     static constexpr std::size_t kThumbnailDataMemoryBudget = 16 << 20;
     static constexpr std::size_t kMaxConcurrentThumbnails = 3;
     static constexpr std::size_t kMaxConcurrentPreviews = 5;
+    // How long cacheFileURL waits for an SVG's conversion.
+    static constexpr std::chrono::seconds kThumbnailFileWait{10};
 
     // The process's store, made on first use and never destroyed. Points its caches
     // at the current Config's folders first when its content directory changed.
@@ -160,10 +163,13 @@ public:
     // --- Thumbnail data and previews
 
     // Where the thumbnail file of `asset` lies in thumbnailDataCache's folder; when
-    // there is none yet, its making starts first (a Sketch asset's from its
-    // archive's "preview.png", an SVG's through conversion), so the file may
-    // appear a moment later, or never. None for a file key that is not a safe file
-    // name. Reads the asset on the calling thread.
+    // there is none yet, it is made first (a Sketch asset's from its archive's
+    // "preview.png", an SVG's through conversion, waited for at most
+    // kThumbnailFileWait) and the call returns once the file is in place. The path
+    // is given also when no file could be made (no original, no image, a
+    // conversion that failed or took longer). None for a file key that is not a
+    // safe file name. Reads the asset and blocks on the calling thread: not for
+    // the main thread.
     std::optional<std::filesystem::path> cacheFileURL(const Asset& asset);
     // Makes the 300-point thumbnail (cover or inside) of `originalData` as PNG,
     // keeps it in thumbnailDataCache under `fileKey` (memory and disk) and returns

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <any>
 #include <cmath>
+#include <future>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -112,11 +114,20 @@ std::optional<std::filesystem::path> ImageStore::cacheFileURL(const Asset& asset
     if (!source) {
         return url;
     }
+    // The caller reads the file as soon as it has the path, so the path is handed
+    // out once the file has landed (written whole, by rename) or its making failed.
     if (type == AssetType::svg) {
-        convertSVG(std::get<Bytes>(std::move(*source)), fileKey, [](const std::optional<Bytes>&) {});
-    } else {
-        (void)makeThumbnailData(fileKey, inputOf(*source), asset.cover());  // written in the background
+        auto converted = std::make_shared<std::promise<void>>();
+        std::future<void> done = converted->get_future();
+        convertSVG(std::get<Bytes>(std::move(*source)), fileKey,
+                   [converted](const std::optional<Bytes>&) { converted->set_value(); });
+        if (done.wait_for(kThumbnailFileWait) != std::future_status::ready) {
+            return url;  // a conversion this slow may still land later
+        }
+    } else if (!makeThumbnailData(fileKey, inputOf(*source), asset.cover())) {
+        return url;
     }
+    thumbnailDataCache_.waitForBackgroundWrites();
     return url;
 }
 

@@ -47,6 +47,9 @@ ScriptHalf::ScriptHalf(sk::HostAPI& host, SKPManager& manager) : host_(host), ma
                 toolbar->toolbarController().show();
             }
         } else if (event == sk::DocumentEvent::closing) {
+            if (drivenDocument_ == &document) {
+                drivenDocument_ = nullptr;
+            }
             manager_.removeToolbar(document);
             sync_->forget(document);
         }
@@ -72,7 +75,7 @@ void ScriptHalf::callAction(SKPAction& action) {
         sk::Document* document = host_.currentDocument();
         action.success(document != nullptr ? document->name() : std::string());
     } else if (action.name() == SKPAction::RemoveSelectionName) {
-        if (sk::Document* document = host_.currentDocument()) {
+        if (sk::Document* document = documentOf(action)) {
             document->removeSelection();
         }
     } else if (callSessionAction(action)) {
@@ -115,7 +118,7 @@ bool ScriptHalf::callSessionAction(SKPAction& action) {
         }
         // The document is read on the main thread; a push gathers from its worker.
         sk::Document* document = nullptr;
-        runMainAndWait([&] { document = host_.currentDocument(); });
+        runMainAndWait([&] { document = documentOf(action); });
         if (document == nullptr) {
             throw std::runtime_error("No document is open.");
         }
@@ -190,14 +193,47 @@ void ScriptHalf::status(const sk::ActionReply& reply) {
     });
 }
 
+sk::Document* ScriptHalf::documentOf(const SKPAction& action) {
+    // A toolbar's action is about its own document, which need not be the host's
+    // current one: another window may have opened since, or be in front.
+    if (action.toolbar() != nullptr) {
+        for (sk::Document* document : host_.documents()) {
+            if (manager_.existingToolbarForDocument(*document) == action.toolbar()) {
+                return document;
+            }
+        }
+    }
+    return host_.currentDocument();
+}
+
 SKPToolbarWindow* ScriptHalf::currentToolbar() {
-    sk::Document* document = host_.currentDocument();
+    sk::Document* document = drivenDocument_ != nullptr ? drivenDocument_ : host_.currentDocument();
     return document != nullptr ? dynamic_cast<SKPToolbarWindow*>(manager_.existingToolbarForDocument(*document))
                                : nullptr;
 }
 
 void ScriptHalf::addToolbarActions() {
-    // Each runs on the current document's toolbar, as a click there would.
+    // "drive N": the toolbar actions below and the flows go to the toolbar of the
+    // host's Nth open document (from 0), as clicks in that window's toolbar would,
+    // while the host's current document stays what it is; "drive" alone goes back
+    // to the current document's.
+    host_.addAction("drive", [this](const std::vector<std::string>& arguments, sk::ActionReply reply) {
+        const std::vector<sk::Document*> documents = host_.documents();
+        std::size_t index = documents.size();
+        try {
+            index = arguments.size() == 1 ? std::stoul(arguments[0]) : index;
+        } catch (const std::exception&) {
+            index = documents.size();
+        }
+        if (arguments.size() > 1 || (arguments.size() == 1 && index >= documents.size())) {
+            return reply(
+                sk::ActionOutcome::failure(0, "No Such Document", "Name an open document by its place: drive N."));
+        }
+        drivenDocument_ = arguments.empty() ? nullptr : documents[index];
+        sk::Document* driven = drivenDocument_ != nullptr ? drivenDocument_ : host_.currentDocument();
+        reply(sk::ActionOutcome::success({{"document", driven != nullptr ? driven->name() : std::string()}}));
+    });
+    // Each runs on the driven (else the current) document's toolbar, as a click there would.
     const auto onToolbar =
         [this](std::function<void(SKPToolbarWindow&, const std::vector<std::string>&, const sk::ActionReply&)> work) {
             return [this, work = std::move(work)](const std::vector<std::string>& arguments, sk::ActionReply reply) {

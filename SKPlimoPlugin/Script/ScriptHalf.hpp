@@ -3,7 +3,7 @@
 // (shared manager, action handler, debug mode, manifest check, a toolbar per
 // document), answers the manager's actions (the sessions' among them), and adds
 // the host actions "status", "kits", the toolbar's ("toolbar", "connect",
-// "version", "open-kit", "close-toolbar", "debug-clicks") and the scripted sync
+// "version", "open-kit", "close-toolbar", "debug-clicks", "drive") and the scripted sync
 // actions. Main thread,
 // except "PreparePushSession" and "BundleForSyncObject", which may come from a
 // worker.
@@ -40,7 +40,10 @@ private:
     static void listKits(const std::optional<nlohmann::json>& result, const std::optional<SKPError>& error,
                          const sk::ActionReply& reply);
     void addToolbarActions();
+    // The toolbar that scripted toolbar actions and flows go to (see "drive").
     SKPToolbarWindow* currentToolbar();
+    // The document `action` is about: its toolbar's, else the host's current one.
+    sk::Document* documentOf(const SKPAction& action);
     // The session actions; false when `action` is none of them.
     bool callSessionAction(SKPAction& action);
 
@@ -48,6 +51,7 @@ private:
     SKPManager& manager_;
     QMetaObject::Connection statusEvents_;
     std::unique_ptr<ScriptedSync> sync_;
+    sk::Document* drivenDocument_ = nullptr;  // none: the host's current document
 };
 
 }  // namespace skp

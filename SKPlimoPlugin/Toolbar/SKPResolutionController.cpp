@@ -763,7 +763,14 @@ void SKPResolutionController::reject() {
 
 void SKPResolutionController::endSheet() {
     ended_ = true;
+    // The window under a sheet takes the keys back when the sheet ends; without a
+    // window manager nothing else hands them over, and the toolbar stays faded.
+    QWidget* window = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    const bool hadKeys = isActiveWindow();
     close();
+    if (window != nullptr && hadKeys) {
+        window->activateWindow();
+    }
 }
 
 void SKPResolutionController::setTitles(const QString& title, const QString& confirm) {

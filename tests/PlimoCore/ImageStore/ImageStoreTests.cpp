@@ -142,6 +142,32 @@ TEST_F(ImageStoreTest, CacheFileURLNamesTheThumbnailFileAndStartsMakingIt) {
     EXPECT_EQ(logged->messages(), std::vector<std::string>{"Failed to create image from original data for thumbnail"});
 }
 
+// Whoever asks for the path reads the file at once (the plug-in's previews), so it
+// is in place, whole, when the path comes back: for a picture, a Sketch asset's
+// archived preview and an SVG's conversion alike.
+TEST_F(ImageStoreTest, TheThumbnailFileIsInPlaceWhenItsPathIsGiven) {
+    const auto sketch = makeAsset("S1", AssetType::skSymbol);
+    writeZip(*sketch->fileURL(), {{"preview.png", encodedSolid(ImageFileType::png, 200, 100)}});
+    const std::shared_ptr<Asset> assets[] = {
+        jpegAsset("A1", 400, 100),
+        sketch,
+        assetWithFile("V1", AssetType::svg,
+                      bytesOf("<svg xmlns='http://www.w3.org/2000/svg' width='120' height='60'><rect width='120' "
+                              "height='60' fill='red'/></svg>"),
+                      120, 60),
+    };
+    for (const auto& asset : assets) {
+        SCOPED_TRACE(asset->id());
+        const std::optional<fs::path> url = store.cacheFileURL(*asset);
+        ASSERT_TRUE(url);
+        ASSERT_TRUE(fs::exists(*url));
+        const std::optional<Image> image = decodeImage(ImageInput::file(*url));
+        ASSERT_TRUE(image);
+        EXPECT_TRUE(image->hasPixels());
+    }
+    settle();
+}
+
 // Loads a preview and drains the main queue until `count` deliveries arrived.
 std::vector<std::optional<ImageSize>> loadPreview(ImageStore& store, const Asset& asset, std::optional<Size> fitIn,
                                                   std::size_t count) {

@@ -3,12 +3,15 @@
 #include <sys/stat.h>
 
 #include "Platform/Defaults/UserDefaults.hpp"
+#include "Platform/Image/ImageReader.hpp"
 #include "PlimoCore/ImageStore/ImageStore.hpp"
 #include "PlimoCore/LocalAPI/APIJSON.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Color.hpp"
 #include "tests/PlimoCore/LocalAPI/LocalAPIFixture.hpp"
 #include "tests/support/BusListener.hpp"
+#include "tests/support/ImageFixtures.hpp"
+#include "tests/support/ZipFiles.hpp"
 
 namespace plimo::test {
 namespace {
@@ -174,6 +177,19 @@ TEST_F(LocalAPIRoutes, TheAssetRouteAnswersAFileForEachMode) {
     const fs::path cut = outcome(get("/v1/asset/asset-P1?type=png"))["url"].get<std::string>();
     EXPECT_EQ(cut.extension(), ".png") << "a lower-case name falls back to the type's default cut";
     EXPECT_EQ(readFile(cut), "png bytes");
+}
+
+// The plug-in loads the preview as soon as the answer comes, once: a kit's symbol
+// asked for before anything made its thumbnail has the file whole by then.
+TEST_F(LocalAPIRoutes, APreviewIsInPlaceWhenTheRouteNamesIt) {
+    auto item = symbol(*draft, "S1", "SYNC-S1");
+    writeZip(*item->asset()->fileURL(), {{"preview.png", encodedSolid(ImageFileType::png, 160, 80)}});
+    commit();
+    const fs::path preview = outcome(get("/v1/asset/asset-S1?preview=true"))["url"].get<std::string>();
+    ASSERT_TRUE(fs::exists(preview));
+    const std::optional<Image> image = decodeImage(ImageInput::file(preview));
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(image->hasPixels());
 }
 
 TEST_F(LocalAPIRoutes, PopulateMatchesTheDraftsObjectsBySyncID) {

@@ -11,6 +11,7 @@
 #include <map>
 #include <vector>
 
+#include "Platform/Archive/ZipReader.hpp"
 #include "Platform/Archive/ZipWriter.hpp"
 #include "PlimoCore/LocalAPI/DistributedNotification.hpp"
 #include "PlimoCore/LocalAPI/LocalAPI.hpp"
@@ -35,7 +36,9 @@ protected:
         };
         nlohmann::json root = document;
         root["_class"] = "document";
-        root["do_objectID"] = "DOC-" + name;
+        if (!root.contains("do_objectID")) {
+            root["do_objectID"] = "DOC-" + name;
+        }
         root["pages"] = {{{"_class", "MSJSONFileReference"}, {"_ref", "pages/P1"}}};
         add("meta.json", {{"version", 112}});
         add("document.json", root);
@@ -196,6 +199,14 @@ protected:
     static std::string symbolSyncID(SketchHostChild& host) {
         const nlohmann::json symbols = host.answer("sync-state")["result"]["storage"]["sync"]["symbols"];
         return symbols.empty() ? std::string() : symbols.begin().key();
+    }
+    // Connects the host's document and pushes all of it into the kit; the sync id
+    // of its symbol, empty when the push went wrong.
+    static std::string pushEverything(SketchHostChild& host) {
+        connectToolbar(host);
+        EXPECT_EQ(host.answer("push")["result"].value("event", ""), "sheet");
+        EXPECT_EQ(host.answer("confirm")["result"].value("event", ""), "ended");
+        return symbolSyncID(host);
     }
     // The id of the kit item that the plug-in knows as `syncID`, as the
     // application's clipboard names it.
@@ -408,10 +419,7 @@ TEST_F(SketchHostFlowTest, APlimoRestartedSinceTheToolbarConnectedIsReachedWithI
 
 TEST_F(SketchHostFlowTest, APullWhoseDownloadFailsAddsTheRestAndListsTheOneLeftOut) {
     SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
-    connectToolbar(host);
-    ASSERT_EQ(host.answer("push")["result"].value("event", ""), "sheet");
-    ASSERT_EQ(host.answer("confirm")["result"].value("event", ""), "ended");
-    const std::string syncID = symbolSyncID(host);
+    const std::string syncID = pushEverything(host);
     ASSERT_FALSE(syncID.empty());
 
     ASSERT_TRUE(host.answer("open " + emptyDocument("Pulled.sketch").string()).value("ok", false));
@@ -508,6 +516,55 @@ TEST_F(SketchHostFlowTest, APullConfirmedAfterPlimoQuitAddsTheColourAndListsWhat
     EXPECT_EQ(messages(pulled), (std::vector<std::string>{"1 asset added to document", "3 assets could not be loaded"}))
         << pulled.dump();
     EXPECT_EQ(countLayers(host, "symbolMaster"), 0);
+}
+
+// A .sketch file copied: both documents carry one document id and one sync state,
+// yet each is its own. The copy, opened first, pulls what the original pushed
+// from the window in front; the copy's toolbar acts on the copy.
+TEST_F(SketchHostFlowTest, ACopiedDocumentPullsTheUpdateItsOriginalPushedWhileBothAreOpen) {
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
+    const std::string syncID = pushEverything(host);
+    ASSERT_FALSE(syncID.empty());
+    const auto saved = folder / "Saved.sketch";
+    ASSERT_TRUE(host.answer("save " + saved.string()).value("ok", false));
+    const auto copy = folder / "Copy.sketch";
+    std::filesystem::copy_file(saved, copy);
+    // The original with its symbol's fill changed, as an edit there leaves it.
+    ZipReader archive(saved, {"sketch"});
+    const auto entry = [&](const char* name) {
+        const std::vector<std::uint8_t> bytes = archive.read(name, 1 << 20);
+        return nlohmann::json::parse(bytes.begin(), bytes.end());
+    };
+    nlohmann::json layers = entry("pages/P1.json")["layers"];
+    ASSERT_EQ(layers[0].value("do_objectID", ""), "M1");
+    layers[0]["style"]["fills"][0]["color"]["red"] = 0.9;
+    const auto edited = writeDocument("Edited.sketch", entry("document.json"), layers);
+
+    ASSERT_TRUE(host.answer("open " + copy.string()).value("ok", false));    // document 1
+    ASSERT_TRUE(host.answer("open " + edited.string()).value("ok", false));  // document 2, in front
+    connectToolbar(host);
+    const nlohmann::json push = host.answer("push");
+    ASSERT_EQ(push["result"].value("event", ""), "sheet") << push.dump();
+    const nlohmann::json pushed = host.answer("confirm");
+    ASSERT_EQ(pushed["result"].value("event", ""), "ended") << pushed.dump();
+    EXPECT_TRUE(pushed["result"]["alert"].is_null()) << pushed.dump();
+
+    ASSERT_TRUE(host.answer("drive 1").value("ok", false));
+    connectToolbar(host);
+    const nlohmann::json sheet = host.answer("pull");
+    ASSERT_EQ(sheet["result"].value("event", ""), "sheet") << sheet.dump();
+    bool offered = false;
+    for (const auto& part : sheet["result"]["sheet"]["rows"]) {
+        for (const auto& row : part["objects"]) {
+            offered = offered || (row["sync_id"] == syncID && row["change"] == true);
+        }
+    }
+    EXPECT_TRUE(offered) << sheet.dump();
+    const nlohmann::json pulled = host.answer("confirm");
+    ASSERT_EQ(pulled["result"].value("event", ""), "ended") << pulled.dump();
+    EXPECT_EQ(messages(pulled), std::vector<std::string>{"1 asset updated in document"}) << pulled.dump();
+    const nlohmann::json again = host.answer("pull");
+    EXPECT_EQ(messages(again), std::vector<std::string>{"No changes found"}) << again.dump();
 }
 
 TEST_F(SketchHostFlowTest, CopiedLayersPastedInPlimoArriveAsAnImport) {

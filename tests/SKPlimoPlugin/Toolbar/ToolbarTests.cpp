@@ -12,7 +12,10 @@
 #include <QTest>
 
 #include "SKPlimoPlugin/Core/SKPManager.hpp"
+#include "SKPlimoPlugin/Sync/SKPPullSession.hpp"
+#include "SKPlimoPlugin/Sync/SKPStorage.hpp"
 #include "SKPlimoPlugin/Toolbar/SKPKitPicker.hpp"
+#include "SKPlimoPlugin/Toolbar/SKPResolutionController.hpp"
 #include "SKPlimoPlugin/Toolbar/SKPStatusItem.hpp"
 #include "SKPlimoPlugin/Toolbar/SKPToolbarController.hpp"
 #include "SKPlimoPlugin/Toolbar/SKPToolbarWindow.hpp"
@@ -363,6 +366,28 @@ TEST_F(ToolbarTest, FadesWithItsWindowUnlessAPopoverShows) {
         EXPECT_NE(fade->state(), QAbstractAnimation::Running) << "no fade started";
     }
     EXPECT_EQ(toolbar->alpha(), 1.0);
+}
+
+// A sheet takes the keys from its window, and the toolbar fades with it; when the
+// sheet ends the window has them back, with or without a window manager to hand
+// them over, and the toolbar shows again without a click on the document.
+TEST_F(ToolbarTest, ShowsAgainWhenASheetOverItsWindowEnds) {
+    WindowedDocument document;
+    auto toolbar = openToolbar(document);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&document.window));
+    const auto storage = std::make_shared<SKPStorage>(document, document, 1);
+    for (const bool confirm : {true, false}) {
+        SCOPED_TRACE(confirm ? "Return" : "Escape");
+        auto* sheet = new SKPPullController(std::make_shared<SKPPullSession>("sync", storage), &document.window);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->didFinish = [](SKPResolutionController& ended, const std::shared_ptr<SKPSession>&) { ended.endSheet(); };
+        sheet->didCancel = [](SKPResolutionController& ended) { ended.endSheet(); };
+        sheet->open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        ASSERT_TRUE(waitForPlugin([&] { return toolbar->alpha() == 0.0; }));
+        QTest::keyClick(sheet, confirm ? Qt::Key_Return : Qt::Key_Escape);
+        EXPECT_TRUE(waitForPlugin([&] { return document.window.isActiveWindow() && toolbar->alpha() == 1.0; }));
+    }
 }
 
 struct WordingCase {
