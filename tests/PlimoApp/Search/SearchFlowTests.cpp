@@ -519,8 +519,11 @@ TEST_F(SearchFlow, TheTypedTextRowStaysInFrontOfTheSearchBar) {
 TEST_F(SearchFlow, RemovingAStoreKitTakesItOffTheKitList) {
     const std::shared_ptr<ScopeKit> kit = ScopeKit::fetch(store_, space_);
     ASSERT_NE(kit, nullptr);
-    ASSERT_NE(homePage<KitsController>(), nullptr);
-    ASSERT_TRUE(homePage<KitsController>()->kitNames().contains(QStringLiteral("Store Icons")));
+    // The kits page lists what the sign-in's sync brought once its reload has run.
+    ASSERT_TRUE(waitFor([&] {
+        KitsController* kits = homePage<KitsController>();
+        return kits != nullptr && kits->kitNames().contains(QStringLiteral("Store Icons"));
+    }));
     // The kit's right-click menu offers removal, not deletion, for a store kit.
     const std::unique_ptr<QMenu> menu = kitContextMenu(kit);
     QAction* entry = nullptr;
