@@ -2,7 +2,9 @@
 // selected note opens its Markdown, Ctrl+B and Ctrl+Shift+U mark it up, Escape
 // commits and the stand-in service holds the new text after the push; a double
 // click opens a heading, whose Return ends editing; a note cleared goes to the trash.
+#include <QAction>
 #include <QFont>
+#include <QMenuBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -189,6 +191,40 @@ TEST_F(NoteEditingFlow, QuittingWhileANoteIsOpenKeepsWhatWasTyped) {
     EXPECT_EQ(question->actions()[std::size_t(highlighted)]->title, QStringLiteral("Finish Syncing"));
     QTest::keyClick(question, Qt::Key_Return);
     EXPECT_TRUE(waitFor([&] { return serviceText(note->id()) == typed; })) << serviceText(note->id());
+}
+
+// Logging out while a note is open keeps what was typed: the edit ends and is stored
+// before the session closes; the user's store keeps it, and the sync after the next
+// sign-in sends it.
+TEST_F(NoteEditingFlow, LoggingOutWhileANoteIsOpenKeepsWhatWasTyped) {
+    const std::shared_ptr<Item> note = textItem(ItemType::inlineNote);
+    const std::string noteID = note->id();
+    InlineNoteCell* cell = cellOf(*note);
+    ASSERT_NE(cell, nullptr);
+    FlowGridView* grid = page()->grid();
+    grid->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(grid->window()));
+    grid->setFocus();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(*cell));
+    QTest::keyClick(grid, Qt::Key_Return);
+    ASSERT_TRUE(cell->isEditingText());
+    InlineNoteEditor* editor = cell->editor();
+    ASSERT_NE(editor, nullptr);
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, QStringLiteral(" Mind the gap."));
+    const std::string typed = "Draw new icons on the 24 × 16 grid. Mind the gap.";
+
+    auto* logOut = delegate_->menuBar()->findChild<QAction*>(QStringLiteral("logoutAction"));
+    ASSERT_NE(logOut, nullptr);
+    logOut->trigger();
+    ASSERT_NE(login(), nullptr) << "Log Out asks nothing";
+    EXPECT_EQ(Session::current(), nullptr);
+
+    logInAndSync(QString::fromLatin1(kDemoEmail), QString::fromLatin1(kDemoPassword));
+    EXPECT_TRUE(waitFor([&] { return serviceText(noteID) == typed; })) << serviceText(noteID);
+    const std::shared_ptr<Item> stored = Item::fetch(noteID, 0);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->content(), std::optional<std::string>(typed));
 }
 
 TEST_F(NoteEditingFlow, ADoubleClickOpensAHeadingAndReturnEndsIt) {
