@@ -400,6 +400,8 @@ void AppDelegate::applicationWillTerminate() {
         } catch (const std::exception& error) {
             log::warning(std::string("Could not save the window frame: ") + error.what());
         }
+        // Also when no quit decision came first (a termination signal).
+        windowController_->storeOpenEdit();
     }
     Session::removeCurrent();
 }

@@ -3,12 +3,15 @@
 // commits and the stand-in service holds the new text after the push; a double
 // click opens a heading, whose Return ends editing; a note cleared goes to the trash.
 #include <QAction>
+#include <QApplication>
 #include <QFont>
 #include <QMenuBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
+#include <csignal>
 #include <string>
 #include <gtest/gtest.h>
 
@@ -16,6 +19,7 @@
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/ItemType.hpp"
 #include "PlimoCore/Session/Session.hpp"
+#include "PlimoCore/Session/SessionConfig.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
@@ -23,6 +27,7 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Shell/ShellAlert.hpp"
+#include "PlimoApp/UI/Shell/TerminationSignals.hpp"
 #include "PlimoApp/UI/Shell/VQWindow.hpp"
 #include "tests/support/app/AppCloudFlow.hpp"
 #include "tests/support/cloud/CloudStandIn.hpp"
@@ -87,6 +92,29 @@ protected:
             cell = cells != nullptr ? dynamic_cast<InlineNoteCell*>(cells->cellForIndex(index)) : nullptr;
             return cell != nullptr;
         }));
+        return cell;
+    }
+
+    // Opens `note` in the active window with Return and types `text` at its end;
+    // the note's cell, left editing.
+    InlineNoteCell* openAndType(const Item& note, const QString& text) {
+        InlineNoteCell* cell = cellOf(note);
+        EXPECT_NE(cell, nullptr);
+        if (cell == nullptr) {
+            return nullptr;
+        }
+        FlowGridView* grid = page()->grid();
+        grid->window()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(grid->window()));
+        grid->setFocus();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(*cell));
+        QTest::keyClick(grid, Qt::Key_Return);
+        InlineNoteEditor* editor = cell->editor();
+        EXPECT_TRUE(cell->isEditingText() && editor != nullptr);
+        if (editor != nullptr) {
+            editor->moveCursor(QTextCursor::End);
+            QTest::keyClicks(editor, text);
+        }
         return cell;
     }
 
@@ -162,19 +190,8 @@ TEST_F(NoteEditingFlow, ReturnOnANoteEditsItsMarkupAndThePushCarriesIt) {
 // text is stored (and the question about unsynced changes sees it) and pushed.
 TEST_F(NoteEditingFlow, QuittingWhileANoteIsOpenKeepsWhatWasTyped) {
     const std::shared_ptr<Item> note = textItem(ItemType::inlineNote);
-    InlineNoteCell* cell = cellOf(*note);
-    ASSERT_NE(cell, nullptr);
-    FlowGridView* grid = page()->grid();
-    grid->window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(grid->window()));
-    grid->setFocus();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(*cell));
-    QTest::keyClick(grid, Qt::Key_Return);
-    ASSERT_TRUE(cell->isEditingText());
-    InlineNoteEditor* editor = cell->editor();
-    ASSERT_NE(editor, nullptr);
-    editor->moveCursor(QTextCursor::End);
-    QTest::keyClicks(editor, QStringLiteral(" Mind the gap."));
+    InlineNoteCell* cell = openAndType(*note, QStringLiteral(" Mind the gap."));
+    ASSERT_TRUE(cell != nullptr && cell->isEditingText());
     const std::string typed = "Draw new icons on the 24 × 16 grid. Mind the gap.";
 
     EXPECT_FALSE(delegate_->shouldTerminate()) << "the typed text is not on the service yet";
@@ -199,19 +216,8 @@ TEST_F(NoteEditingFlow, QuittingWhileANoteIsOpenKeepsWhatWasTyped) {
 TEST_F(NoteEditingFlow, LoggingOutWhileANoteIsOpenKeepsWhatWasTyped) {
     const std::shared_ptr<Item> note = textItem(ItemType::inlineNote);
     const std::string noteID = note->id();
-    InlineNoteCell* cell = cellOf(*note);
-    ASSERT_NE(cell, nullptr);
-    FlowGridView* grid = page()->grid();
-    grid->window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(grid->window()));
-    grid->setFocus();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(*cell));
-    QTest::keyClick(grid, Qt::Key_Return);
-    ASSERT_TRUE(cell->isEditingText());
-    InlineNoteEditor* editor = cell->editor();
-    ASSERT_NE(editor, nullptr);
-    editor->moveCursor(QTextCursor::End);
-    QTest::keyClicks(editor, QStringLiteral(" Mind the gap."));
+    InlineNoteCell* cell = openAndType(*note, QStringLiteral(" Mind the gap."));
+    ASSERT_TRUE(cell != nullptr && cell->isEditingText());
     const std::string typed = "Draw new icons on the 24 × 16 grid. Mind the gap.";
 
     auto* logOut = delegate_->menuBar()->findChild<QAction*>(QStringLiteral("logoutAction"));
@@ -222,6 +228,35 @@ TEST_F(NoteEditingFlow, LoggingOutWhileANoteIsOpenKeepsWhatWasTyped) {
 
     logInAndSync(QString::fromLatin1(kDemoEmail), QString::fromLatin1(kDemoPassword));
     EXPECT_TRUE(waitFor([&] { return serviceText(noteID) == typed; })) << serviceText(noteID);
+    const std::shared_ptr<Item> stored = Item::fetch(noteID, 0);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->content(), std::optional<std::string>(typed));
+}
+
+// A termination signal (a desktop session ending, `kill`) while a note is open ends
+// the program without the question about unsynced changes, and stores what was typed
+// for the next start. Its own process: the signal handlers stay, and the event loop
+// has run its course.
+class NoteEditingExit : public NoteEditingFlow {};
+
+TEST_F(NoteEditingExit, ATerminationSignalStoresAnOpenNoteAndQuitsWithoutAsking) {
+    const std::shared_ptr<Item> note = textItem(ItemType::inlineNote);
+    const std::string noteID = note->id();
+    InlineNoteCell* cell = openAndType(*note, QStringLiteral(" Mind the gap."));
+    ASSERT_TRUE(cell != nullptr && cell->isEditingText());
+    const std::string typed = "Draw new icons on the 24 × 16 grid. Mind the gap.";
+
+    quitOnTerminationSignals();
+    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+    // Held by the question, the loop would run on: it ends after the deadline instead.
+    QTimer::singleShot(testing::kFlowDeadlineMilliseconds, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QApplication::exec(), 0) << "the program ended without asking";
+    EXPECT_EQ(Session::current(), nullptr);
+
+    // The next start opens the remembered user's library, which holds the text.
+    const std::optional<SessionConfig> remembered = SessionConfig::lastUsed();
+    ASSERT_TRUE(remembered.has_value());
+    ASSERT_NE(Session::setCurrent(*remembered), nullptr);
     const std::shared_ptr<Item> stored = Item::fetch(noteID, 0);
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->content(), std::optional<std::string>(typed));
