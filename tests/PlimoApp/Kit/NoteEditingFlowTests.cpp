@@ -95,6 +95,24 @@ protected:
         return cell;
     }
 
+    // The seeded note with " Mind the gap." typed at its end.
+    static constexpr const char* kNoteAsTyped = "Draw new icons on the 24 × 16 grid. Mind the gap.";
+
+    // The seeded note opened with " Mind the gap." typed at its end, still editing;
+    // null when it did not open.
+    std::shared_ptr<Item> noteBeingTyped() {
+        std::shared_ptr<Item> note = textItem(ItemType::inlineNote);
+        InlineNoteCell* cell = note ? openAndType(*note, QStringLiteral(" Mind the gap.")) : nullptr;
+        return cell != nullptr && cell->isEditingText() ? note : nullptr;
+    }
+
+    // The content the current session's store holds for the draft's item `id`.
+    static std::string storedContent(const std::string& id) {
+        const std::shared_ptr<Item> stored = Item::fetch(id, 0);
+        const std::optional<std::string> content = stored ? stored->content() : std::nullopt;
+        return content.value_or("(none)");
+    }
+
     // Opens `note` in the active window with Return and types `text` at its end;
     // the note's cell, left editing.
     InlineNoteCell* openAndType(const Item& note, const QString& text) {
@@ -192,7 +210,7 @@ TEST_F(NoteEditingFlow, QuittingWhileANoteIsOpenKeepsWhatWasTyped) {
     const std::shared_ptr<Item> note = textItem(ItemType::inlineNote);
     InlineNoteCell* cell = openAndType(*note, QStringLiteral(" Mind the gap."));
     ASSERT_TRUE(cell != nullptr && cell->isEditingText());
-    const std::string typed = "Draw new icons on the 24 × 16 grid. Mind the gap.";
+    const std::string typed = kNoteAsTyped;
 
     EXPECT_FALSE(delegate_->shouldTerminate()) << "the typed text is not on the service yet";
     EXPECT_FALSE(cell->isEditingText());
@@ -214,11 +232,10 @@ TEST_F(NoteEditingFlow, QuittingWhileANoteIsOpenKeepsWhatWasTyped) {
 // before the session closes; the user's store keeps it, and the sync after the next
 // sign-in sends it.
 TEST_F(NoteEditingFlow, LoggingOutWhileANoteIsOpenKeepsWhatWasTyped) {
-    const std::shared_ptr<Item> note = textItem(ItemType::inlineNote);
+    const std::shared_ptr<Item> note = noteBeingTyped();
+    ASSERT_NE(note, nullptr);
     const std::string noteID = note->id();
-    InlineNoteCell* cell = openAndType(*note, QStringLiteral(" Mind the gap."));
-    ASSERT_TRUE(cell != nullptr && cell->isEditingText());
-    const std::string typed = "Draw new icons on the 24 × 16 grid. Mind the gap.";
+    const std::string typed = kNoteAsTyped;
 
     auto* logOut = delegate_->menuBar()->findChild<QAction*>(QStringLiteral("logoutAction"));
     ASSERT_NE(logOut, nullptr);
@@ -228,9 +245,7 @@ TEST_F(NoteEditingFlow, LoggingOutWhileANoteIsOpenKeepsWhatWasTyped) {
 
     logInAndSync(QString::fromLatin1(kDemoEmail), QString::fromLatin1(kDemoPassword));
     EXPECT_TRUE(waitFor([&] { return serviceText(noteID) == typed; })) << serviceText(noteID);
-    const std::shared_ptr<Item> stored = Item::fetch(noteID, 0);
-    ASSERT_NE(stored, nullptr);
-    EXPECT_EQ(stored->content(), std::optional<std::string>(typed));
+    EXPECT_EQ(storedContent(noteID), typed);
 }
 
 // A termination signal (a desktop session ending, `kill`) while a note is open ends
@@ -240,11 +255,10 @@ TEST_F(NoteEditingFlow, LoggingOutWhileANoteIsOpenKeepsWhatWasTyped) {
 class NoteEditingExit : public NoteEditingFlow {};
 
 TEST_F(NoteEditingExit, ATerminationSignalStoresAnOpenNoteAndQuitsWithoutAsking) {
-    const std::shared_ptr<Item> note = textItem(ItemType::inlineNote);
+    const std::shared_ptr<Item> note = noteBeingTyped();
+    ASSERT_NE(note, nullptr);
     const std::string noteID = note->id();
-    InlineNoteCell* cell = openAndType(*note, QStringLiteral(" Mind the gap."));
-    ASSERT_TRUE(cell != nullptr && cell->isEditingText());
-    const std::string typed = "Draw new icons on the 24 × 16 grid. Mind the gap.";
+    const std::string typed = kNoteAsTyped;
 
     quitOnTerminationSignals();
     QTimer::singleShot(0, [] { ::raise(SIGTERM); });
@@ -257,9 +271,7 @@ TEST_F(NoteEditingExit, ATerminationSignalStoresAnOpenNoteAndQuitsWithoutAsking)
     const std::optional<SessionConfig> remembered = SessionConfig::lastUsed();
     ASSERT_TRUE(remembered.has_value());
     ASSERT_NE(Session::setCurrent(*remembered), nullptr);
-    const std::shared_ptr<Item> stored = Item::fetch(noteID, 0);
-    ASSERT_NE(stored, nullptr);
-    EXPECT_EQ(stored->content(), std::optional<std::string>(typed));
+    EXPECT_EQ(storedContent(noteID), typed);
 }
 
 TEST_F(NoteEditingFlow, ADoubleClickOpensAHeadingAndReturnEndsIt) {
