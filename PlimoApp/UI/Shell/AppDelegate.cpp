@@ -336,13 +336,9 @@ bool AppDelegate::shouldTerminate() {
     }
     const std::shared_ptr<Session> session = Session::current();
     const bool dashboard = dashboardOnScreen(windowController_.get());
-    if (session && dashboard) {
-        // A text being edited in place (a note, a name) ends as a click elsewhere
-        // would end it, so what was typed is stored before the question of changes.
-        if (QWidget* typing = QApplication::focusWidget()) {
-            typing->clearFocus();
-        }
-        session->saveMainMOC();
+    if (dashboard) {
+        // What is being typed counts among the changes the question is about.
+        windowController_->storeOpenEdit();
     }
     const bool dontAsk = session && session->preference(PreferenceKey::terminateWithChanges) == "true";
     const bool pending = session && dashboard && !dontAsk && session->hasPendingChanges();
@@ -404,6 +400,8 @@ void AppDelegate::applicationWillTerminate() {
         } catch (const std::exception& error) {
             log::warning(std::string("Could not save the window frame: ") + error.what());
         }
+        // Also when no quit decision came first (a termination signal).
+        windowController_->storeOpenEdit();
     }
     Session::removeCurrent();
 }

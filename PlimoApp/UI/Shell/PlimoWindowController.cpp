@@ -1,6 +1,7 @@
 #include "PlimoApp/UI/Shell/PlimoWindowController.hpp"
 
 #include <QAction>
+#include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QPointer>
@@ -235,12 +236,25 @@ void PlimoWindowController::setRootController(RootController* controller) {
 }
 
 void PlimoWindowController::logOut() {
+    storeOpenEdit();
     Session::logOut();
     releaseLibrary();
     showLogin();
     window_->show();
     window_->raise();
     window_->activateWindow();
+}
+
+void PlimoWindowController::storeOpenEdit() {
+    const std::shared_ptr<Session> session = Session::current();
+    if (!session) {
+        return;
+    }
+    // The editor hands its text to the item when it loses the focus.
+    if (QWidget* typing = QApplication::focusWidget()) {
+        typing->clearFocus();
+    }
+    session->saveMainMOC();
 }
 
 void PlimoWindowController::waitForLibrary(const SessionConfig& config, long holderPid) {

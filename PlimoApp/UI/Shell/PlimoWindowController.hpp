@@ -69,8 +69,12 @@ public:
     void showWelcome();
     void showError(ConfigError error);
     void setRootController(RootController* controller);
-    // Signs out and shows the login form.
+    // Signs out and shows the login form. A text being edited in place is stored
+    // first: the user's store keeps it, and the next sign-in's sync sends it.
     void logOut();
+    // Ends an edit in place (a note, a name) as a click elsewhere would, and saves the
+    // session's main context, so what was typed is stored before the session ends.
+    void storeOpenEdit();
 
     // The menu item whose title follows the session ("Log Out (<email>)", "Log out",
     // "Log In").

@@ -33,7 +33,9 @@ void quitOnTerminationSignals() {
         char byte = 0;
         [[maybe_unused]] const ssize_t read = ::read(signalPipe[1], &byte, 1);
         log::info("Termination signal: quitting");
-        QCoreApplication::quit();
+        // Not quit(): that closes the windows first, and the window's close may ask
+        // about unsynced changes and stay, where a signal asks the program to end.
+        QCoreApplication::exit(0);
     });
     struct sigaction action = {};
     action.sa_handler = writeSignal;

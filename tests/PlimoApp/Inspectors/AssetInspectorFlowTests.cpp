@@ -28,6 +28,7 @@
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/UI/CollectionViewCells/ButtonFooterView.hpp"
 #include "PlimoApp/UI/CollectionViewCells/CodeSnippetCell.hpp"
+#include "PlimoApp/UI/CollectionViewCells/InspectorAttrCell.hpp"
 #include "PlimoApp/UI/CollectionViewCells/TextCell.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitVersionMenu.hpp"
@@ -180,6 +181,29 @@ TEST_F(AssetInspectorFlow, ReturnWhilePreviewingEditsTheNameInTheShownInspector)
     ASSERT_NE(name, nullptr);
     QTest::keyClick(preview, Qt::Key_Return);
     EXPECT_TRUE(name->isEditingText());
+}
+
+// The details name who uploaded a seeded asset: the service gives its uploader, an
+// account the app holds as a member of the space.
+TEST_F(AssetInspectorFlow, TheCreatorIsTheUploadersName) {
+    openColours();
+    ASSERT_FALSE(HasFatalFailure());
+    dashboard()->window()->resize(1200, 1400);
+    const int orange = rowOf("Plimo Orange");
+    ASSERT_GE(orange, 0);
+    click(orange);
+    ASSERT_TRUE(waitShown(QStringLiteral("Plimo Orange")));
+    InspectorListView* list = shownPanel()->listView();
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    QString creator = QStringLiteral("(no row)");
+    for (const IndexPath& path : list->visibleRows()) {
+        auto* cell = qobject_cast<InspectorAttrCell*>(list->cellForRow(path));
+        if (cell != nullptr && cell->titleLabel()->text() == QStringLiteral("Creator")) {
+            creator = cell->inputField()->text();
+        }
+    }
+    EXPECT_EQ(creator, QStringLiteral("Ada"));
 }
 
 // Tags are typed one after another: Return adds one and leaves the keys in the

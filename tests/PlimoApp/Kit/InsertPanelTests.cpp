@@ -7,6 +7,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/InsertPanel.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
@@ -116,6 +117,43 @@ TEST_F(InsertPanelFlow, ManyMovesAfterOnePressStartOneDragAndLowerTheTile) {
     EXPECT_EQ(drags, QStringList{QStringLiteral("heading")});
     EXPECT_FALSE(heading->isFloating());
     EXPECT_EQ(heading->shadowOpacity(), 0) << "lowered at once";
+}
+
+// Each tile's drag shows the kind's own picture, the 42-point raised tile.
+TEST(InsertPanelDrag, EachTileCarriesItsKindsPicture) {
+    QList<QImage> pictures;
+    QMainWindow window;
+    window.setCentralWidget(new QWidget);
+    auto* panel = new InsertPanel(
+        true, true, [&](std::unique_ptr<QMimeData>, const QPixmap& image, QWidget*) { pictures << image.toImage(); });
+    panel->setParent(window.centralWidget());
+    window.resize(400, 500);
+    window.show();
+    panel->setPanelHidden(false);
+
+    const CatalogCreationType kinds[] = {CatalogCreationType::fileAsset, CatalogCreationType::colorAsset,
+                                         CatalogCreationType::font,      CatalogCreationType::textStyle,
+                                         CatalogCreationType::heading,   CatalogCreationType::inlineNote};
+    ASSERT_EQ(panel->tiles().size(), std::size(kinds));
+    for (std::size_t tile = 0; tile < std::size(kinds); ++tile) {
+        DragItemView* square = panel->tiles()[tile]->dragView();
+        QTest::mousePress(square, Qt::LeftButton, {}, QPoint(10, 10));
+        QMouseEvent move(QEvent::MouseMove, QPointF(20, 10), square->mapToGlobal(QPointF(20, 10)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(square, &move);
+        QTest::mouseRelease(square, Qt::LeftButton, {}, QPoint(20, 10));
+    }
+    ASSERT_EQ(pictures.size(), qsizetype(std::size(kinds)));
+    const int side = DragItemView::kSide + 2 * DragItemView::kDragGrowth;
+    for (std::size_t tile = 0; tile < std::size(kinds); ++tile) {
+        SCOPED_TRACE(dragImageName(kinds[tile]).toStdString());
+        const QImage drawn = iconImage(dragImageName(kinds[tile]), QSize(side, side));
+        ASSERT_FALSE(drawn.isNull()) << "the picture is among the resources";
+        EXPECT_EQ(pictures[qsizetype(tile)].convertToFormat(drawn.format()), drawn);
+        for (std::size_t other = 0; other < tile; ++other) {
+            EXPECT_NE(pictures[qsizetype(other)], pictures[qsizetype(tile)]) << "each kind has its own";
+        }
+    }
 }
 
 // Counts the panel's requests to switch edit mode and mirrors them back.

@@ -2,11 +2,16 @@
 // selected note opens its Markdown, Ctrl+B and Ctrl+Shift+U mark it up, Escape
 // commits and the stand-in service holds the new text after the push; a double
 // click opens a heading, whose Return ends editing; a note cleared goes to the trash.
+#include <QAction>
+#include <QApplication>
 #include <QFont>
+#include <QMenuBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
+#include <csignal>
 #include <string>
 #include <gtest/gtest.h>
 
@@ -14,6 +19,7 @@
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/ItemType.hpp"
 #include "PlimoCore/Session/Session.hpp"
+#include "PlimoCore/Session/SessionConfig.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
@@ -21,6 +27,7 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Shell/ShellAlert.hpp"
+#include "PlimoApp/UI/Shell/TerminationSignals.hpp"
 #include "PlimoApp/UI/Shell/VQWindow.hpp"
 #include "tests/support/app/AppCloudFlow.hpp"
 #include "tests/support/cloud/CloudStandIn.hpp"
@@ -85,6 +92,47 @@ protected:
             cell = cells != nullptr ? dynamic_cast<InlineNoteCell*>(cells->cellForIndex(index)) : nullptr;
             return cell != nullptr;
         }));
+        return cell;
+    }
+
+    // The seeded note with " Mind the gap." typed at its end.
+    static constexpr const char* kNoteAsTyped = "Draw new icons on the 24 × 16 grid. Mind the gap.";
+
+    // The seeded note opened with " Mind the gap." typed at its end, still editing;
+    // null when it did not open.
+    std::shared_ptr<Item> noteBeingTyped() {
+        std::shared_ptr<Item> note = textItem(ItemType::inlineNote);
+        InlineNoteCell* cell = note ? openAndType(*note, QStringLiteral(" Mind the gap.")) : nullptr;
+        return cell != nullptr && cell->isEditingText() ? note : nullptr;
+    }
+
+    // The content the current session's store holds for the draft's item `id`.
+    static std::string storedContent(const std::string& id) {
+        const std::shared_ptr<Item> stored = Item::fetch(id, 0);
+        const std::optional<std::string> content = stored ? stored->content() : std::nullopt;
+        return content.value_or("(none)");
+    }
+
+    // Opens `note` in the active window with Return and types `text` at its end;
+    // the note's cell, left editing.
+    InlineNoteCell* openAndType(const Item& note, const QString& text) {
+        InlineNoteCell* cell = cellOf(note);
+        EXPECT_NE(cell, nullptr);
+        if (cell == nullptr) {
+            return nullptr;
+        }
+        FlowGridView* grid = page()->grid();
+        grid->window()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(grid->window()));
+        grid->setFocus();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(*cell));
+        QTest::keyClick(grid, Qt::Key_Return);
+        InlineNoteEditor* editor = cell->editor();
+        EXPECT_TRUE(cell->isEditingText() && editor != nullptr);
+        if (editor != nullptr) {
+            editor->moveCursor(QTextCursor::End);
+            QTest::keyClicks(editor, text);
+        }
         return cell;
     }
 
@@ -160,20 +208,9 @@ TEST_F(NoteEditingFlow, ReturnOnANoteEditsItsMarkupAndThePushCarriesIt) {
 // text is stored (and the question about unsynced changes sees it) and pushed.
 TEST_F(NoteEditingFlow, QuittingWhileANoteIsOpenKeepsWhatWasTyped) {
     const std::shared_ptr<Item> note = textItem(ItemType::inlineNote);
-    InlineNoteCell* cell = cellOf(*note);
-    ASSERT_NE(cell, nullptr);
-    FlowGridView* grid = page()->grid();
-    grid->window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(grid->window()));
-    grid->setFocus();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(*cell));
-    QTest::keyClick(grid, Qt::Key_Return);
-    ASSERT_TRUE(cell->isEditingText());
-    InlineNoteEditor* editor = cell->editor();
-    ASSERT_NE(editor, nullptr);
-    editor->moveCursor(QTextCursor::End);
-    QTest::keyClicks(editor, QStringLiteral(" Mind the gap."));
-    const std::string typed = "Draw new icons on the 24 × 16 grid. Mind the gap.";
+    InlineNoteCell* cell = openAndType(*note, QStringLiteral(" Mind the gap."));
+    ASSERT_TRUE(cell != nullptr && cell->isEditingText());
+    const std::string typed = kNoteAsTyped;
 
     EXPECT_FALSE(delegate_->shouldTerminate()) << "the typed text is not on the service yet";
     EXPECT_FALSE(cell->isEditingText());
@@ -189,6 +226,52 @@ TEST_F(NoteEditingFlow, QuittingWhileANoteIsOpenKeepsWhatWasTyped) {
     EXPECT_EQ(question->actions()[std::size_t(highlighted)]->title, QStringLiteral("Finish Syncing"));
     QTest::keyClick(question, Qt::Key_Return);
     EXPECT_TRUE(waitFor([&] { return serviceText(note->id()) == typed; })) << serviceText(note->id());
+}
+
+// Logging out while a note is open keeps what was typed: the edit ends and is stored
+// before the session closes; the user's store keeps it, and the sync after the next
+// sign-in sends it.
+TEST_F(NoteEditingFlow, LoggingOutWhileANoteIsOpenKeepsWhatWasTyped) {
+    const std::shared_ptr<Item> note = noteBeingTyped();
+    ASSERT_NE(note, nullptr);
+    const std::string noteID = note->id();
+    const std::string typed = kNoteAsTyped;
+
+    auto* logOut = delegate_->menuBar()->findChild<QAction*>(QStringLiteral("logoutAction"));
+    ASSERT_NE(logOut, nullptr);
+    logOut->trigger();
+    ASSERT_NE(login(), nullptr) << "Log Out asks nothing";
+    EXPECT_EQ(Session::current(), nullptr);
+
+    logInAndSync(QString::fromLatin1(kDemoEmail), QString::fromLatin1(kDemoPassword));
+    EXPECT_TRUE(waitFor([&] { return serviceText(noteID) == typed; })) << serviceText(noteID);
+    EXPECT_EQ(storedContent(noteID), typed);
+}
+
+// A termination signal (a desktop session ending, `kill`) while a note is open ends
+// the program without the question about unsynced changes, and stores what was typed
+// for the next start. Its own process: the signal handlers stay, and the event loop
+// has run its course.
+class NoteEditingExit : public NoteEditingFlow {};
+
+TEST_F(NoteEditingExit, ATerminationSignalStoresAnOpenNoteAndQuitsWithoutAsking) {
+    const std::shared_ptr<Item> note = noteBeingTyped();
+    ASSERT_NE(note, nullptr);
+    const std::string noteID = note->id();
+    const std::string typed = kNoteAsTyped;
+
+    quitOnTerminationSignals();
+    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+    // Held by the question, the loop would run on: it ends after the deadline instead.
+    QTimer::singleShot(testing::kFlowDeadlineMilliseconds, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QApplication::exec(), 0) << "the program ended without asking";
+    EXPECT_EQ(Session::current(), nullptr);
+
+    // The next start opens the remembered user's library, which holds the text.
+    const std::optional<SessionConfig> remembered = SessionConfig::lastUsed();
+    ASSERT_TRUE(remembered.has_value());
+    ASSERT_NE(Session::setCurrent(*remembered), nullptr);
+    EXPECT_EQ(storedContent(noteID), typed);
 }
 
 TEST_F(NoteEditingFlow, ADoubleClickOpensAHeadingAndReturnEndsIt) {

@@ -420,9 +420,12 @@ std::string CloudSyncData::addAssetItem(const std::string& kitID, std::int64_t v
     const Kit& owner = kit(kitID);
     const std::string assetID = newID();
     const std::string stamp = now();
+    // Seeded content counts as uploaded by the kit's creator, as the service names
+    // every asset's uploader.
     nlohmann::json asset = {{"uuid", assetID},
                             {"type", spec.type},
                             {"space_id", spaceIDJSON(owner.spaceID)},
+                            {"uploader_id", versions_.at({kitID, 0}).body.value("creator_id", "")},
                             {"name", spec.name},
                             {"notes", ""},
                             {"keywords", spec.keywords},

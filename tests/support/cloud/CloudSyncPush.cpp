@@ -330,8 +330,11 @@ nlohmann::json CloudSyncData::pushAsset(std::int64_t userID, const nlohmann::jso
     const bool fromSource = element.contains("source");
     if (found == assets_.end()) {
         found = assets_.emplace(uuid, Asset{}).first;
-        found->second.entry.body = {
-            {"uuid", uuid}, {"space_id", spaceIDJSON(spaceID)}, {"token", newID()}, {"date_added", now()}};
+        found->second.entry.body = {{"uuid", uuid},
+                                    {"space_id", spaceIDJSON(spaceID)},
+                                    {"uploader_id", std::to_string(userID)},
+                                    {"token", newID()},
+                                    {"date_added", now()}};
         if (fromSource) {
             found->second.entry.body.update(sourcedAsset(element));
         }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "PlimoCore/Models/Accounts/Account.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
@@ -61,6 +62,8 @@ InspectorLibrary& inspectorLibrary() {
             version->setStatus("active");
             (number == 0 ? library.draft : library.release) = version;
         }
+        // A teammate the assets name as their uploader.
+        (void)Account::insertOrUpdate({{"id", "7"}, {"name", "Robin Teammate"}}, &context);
         return library;
     }();
     return made;
@@ -80,6 +83,8 @@ std::shared_ptr<Item> inspectorAsset(const std::string& id, const std::string& n
     asset->setWidth(120);
     asset->setHeight(80);
     asset->setCreatedAt(Date(std::chrono::sys_days(std::chrono::year(2026) / 3 / 4)));
+    asset->setUpdatedAt(Date(std::chrono::sys_days(std::chrono::year(2026) / 3 / 9)));
+    asset->setCreatedBy("7");
     asset->setNotes(std::optional<std::string>(released ? "" : "The orange of our wordmark."));
     if (!keywords.empty()) {
         asset->setKeywords(keywords);

@@ -1,8 +1,11 @@
 // Screen cases of the kit pages: the insert panel at rest, with a raised tile, with
-// its hint and in edit mode; the full-page messages of the section page, the kit
-// and version overviews and the recovered items; the kit settings panel.
+// its hint and in edit mode; its tiles' drag pictures; the full-page messages of the
+// section page, the kit and version overviews and the recovered items; the kit
+// settings panel.
 #include <QLabel>
+#include <QPainter>
 
+#include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/PUIKit/VQView.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/InsertPanel.hpp"
@@ -43,6 +46,25 @@ std::unique_ptr<QWidget> insertPanelCase(PanelLook look) {
     return page;
 }
 
+// The six drag pictures side by side on a section's white, as they show under the
+// pointer, drawn at the ratio the case is rendered at.
+class DragPictures : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        const double ratio = painter.device()->devicePixelRatioF();
+        const int side = DragItemView::kSide + 2 * DragItemView::kDragGrowth;
+        int x = 12;
+        for (const CatalogCreationType type :
+             {CatalogCreationType::fileAsset, CatalogCreationType::colorAsset, CatalogCreationType::font,
+              CatalogCreationType::textStyle, CatalogCreationType::heading, CatalogCreationType::inlineNote}) {
+            painter.drawImage(QPointF(x, 12), iconImage(dragImageName(type), QSize(side, side), ratio));
+            x += side + 12;
+        }
+    }
+};
+
 std::unique_ptr<QWidget> messageCase(const KitMessage& message) {
     auto view = std::make_unique<KitMessageView>();
     view->resize(700, 480);
@@ -72,6 +94,8 @@ const ScreenCaseRegistrar registrar({
      [] { return insertPanelCase(PanelLook::hint); }},
     {QStringLiteral("kit"), QStringLiteral("insert-panel-editing"), QSize(240, 560),
      [] { return insertPanelCase(PanelLook::editing); }},
+    {QStringLiteral("kit"), QStringLiteral("insert-drag-pictures"), QSize(336, 66),
+     [] { return std::make_unique<DragPictures>(); }},
     {QStringLiteral("kit"), QStringLiteral("section-empty-editor"), QSize(700, 480),
      [] { return messageCase(KitSectionPage::emptyMessage(true)); }},
     {QStringLiteral("kit"), QStringLiteral("section-empty-reader"), QSize(700, 480),

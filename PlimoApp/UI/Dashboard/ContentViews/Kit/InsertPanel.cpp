@@ -236,25 +236,10 @@ void DragItemView::beginDrag() {
 }
 
 QPixmap DragItemView::dragImage() const {
+    // The picture is the raised tile itself, drawn for the screen the drag starts on.
     const int side = kSide + 2 * kDragGrowth;
     const double ratio = std::max(1.0, devicePixelRatioF());
-    QPixmap image(QSize(side, side) * ratio);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(0.5, 0.5, side - 1, side - 1), 3, 3);
-    painter.fillPath(path, Qt::white);
-    painter.setPen(style::lineColor());
-    painter.drawPath(path);
-    QImage icon = insertIcon(dragImageName(type_), kInsertIconSide, ratio, style::iconColor());
-    if (icon.isNull()) {
-        icon = insertIcon(tileIconName(type_), kInsertIconSide, ratio, style::iconColor());
-    }
-    icon.setDevicePixelRatio(ratio);
-    painter.drawImage(QPointF((side - kInsertIconSide) / 2.0, (side - kInsertIconSide) / 2.0), icon);
-    return image;
+    return QPixmap::fromImage(iconImage(dragImageName(type_), QSize(side, side), ratio));
 }
 
 // Items

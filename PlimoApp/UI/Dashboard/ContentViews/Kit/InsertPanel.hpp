@@ -87,7 +87,7 @@ protected:
 private:
     void setShadow(double radius, double opacity, double offset);
     void beginDrag();
-    // The drag image: the kind's drag picture on a white square 42 by 42.
+    // The drag image: the kind's drag picture, 42 by 42, at the ratio of its screen.
     QPixmap dragImage() const;
 
     CatalogCreationType type_;
