@@ -111,28 +111,49 @@ void SKPDownloads::work(std::size_t slot) {
 }
 
 void SKPDownloads::complete(std::size_t job, std::optional<std::string> data, const std::optional<SKPError>& error) {
+    bool first = false;
     {
         std::lock_guard lock(mutex_);
         if (--unsettled_ == 0) {
             wake_.notify_all();
         }
+        first = ended_.empty();
+        ended_.push_back(Ended{job, std::move(data), error});
     }
-    run_main([weak = weak_from_this(), job, data = std::move(data), error]() mutable {
-        const auto self = weak.lock();
-        if (!self || self->isCancelled()) {
-            return;
+    // One hand-over carries every outcome that arrives before the main thread
+    // gets to it.
+    if (first) {
+        run_main([weak = weak_from_this()] {
+            if (const auto self = weak.lock()) {
+                self->deliverEnded();
+            }
+        });
+    }
+}
+
+void SKPDownloads::deliverEnded() {
+    for (;;) {
+        Ended ended;
+        {
+            std::lock_guard lock(mutex_);
+            if (cancelled_ || ended_.empty()) {
+                return;
+            }
+            ended = std::move(ended_.front());
+            ended_.pop_front();
         }
-        if (self->jobs_[job].done) {
-            self->jobs_[job].done(std::move(data), error);
+        if (jobs_[ended.job].done) {
+            jobs_[ended.job].done(std::move(ended.data), ended.error);
         }
-        if (--self->remaining_ == 0 && !self->isCancelled()) {
+        if (--remaining_ == 0 && !isCancelled()) {
             // Every job has ended: the workers are leaving.
-            self->joinWorkers();
-            if (auto finished = std::move(self->finished_)) {
+            joinWorkers();
+            if (auto finished = std::move(finished_)) {
                 finished();
             }
+            return;
         }
-    });
+    }
 }
 
 void SKPDownloads::fail(const SKPError& error) {

@@ -93,7 +93,16 @@ public:
     bool isCancelled() const;
 
 private:
+    // A job's outcome on its way to the main thread.
+    struct Ended {
+        std::size_t job = 0;
+        std::optional<std::string> data;
+        std::optional<SKPError> error;
+    };
+
     void work(std::size_t slot);
+    // Main thread: runs the completions of the jobs that ended, oldest first.
+    void deliverEnded();
     void joinWorkers();
 
     const std::vector<DownloadJob> jobs_;
@@ -106,7 +115,8 @@ private:
     mutable std::mutex mutex_;  // guards what follows
     std::condition_variable wake_;
     std::deque<std::size_t> waiting_;
-    std::size_t unsettled_;  // jobs not ended: waiting, in flight or with the main thread
+    std::deque<Ended> ended_;  // handed to the main thread, not yet delivered
+    std::size_t unsettled_;    // jobs not ended: waiting, in flight or with the main thread
     PlimoEndpoint endpoint_;
     std::vector<httplib::Client*> clients_;  // each worker's, for cancel() to cut off
     std::size_t working_ = 0;                // workers that have not left

@@ -95,13 +95,15 @@ bool isMainThread() {
 }
 
 void SKPLog(const std::string& message) {
-    const std::string line = std::string("PlimoSketch ") + (isMainThread() ? "[MAIN]" : "[ASYNC]") + " - " +
-                             (message.empty() ? "Null" : message);
+    std::string line = std::string("PlimoSketch ") + (isMainThread() ? "[MAIN]" : "[ASYNC]") + " - " +
+                       (message.empty() ? "Null" : message);
     std::lock_guard lock(logSinkMutex);
     if (logSinkFunction) {
         logSinkFunction(line);
     } else {
-        std::cerr << line << std::endl;
+        // The line and its end in one write: stderr writes each insertion at once.
+        line += '\n';
+        std::cerr << line << std::flush;
     }
 }
 

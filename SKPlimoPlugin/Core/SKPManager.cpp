@@ -472,7 +472,7 @@ void SKPManager::finish(QNetworkReply* reply, std::shared_ptr<Request> request) 
         SKPLog("Error " + failure->description());
     }
     if (request->completion) {
-        request->completion(result, failure);
+        request->completion(std::move(result), failure);
     }
 }
 

@@ -58,8 +58,8 @@ const char* pluginStatusName(int status);
 class SKPManager : public QObject {
     Q_OBJECT
 public:
-    using Completion =
-        std::function<void(const std::optional<nlohmann::json>& result, const std::optional<SKPError>& error)>;
+    // Given the result to keep: a completion may move out of it.
+    using Completion = std::function<void(std::optional<nlohmann::json> result, const std::optional<SKPError>& error)>;
     // Makes a toolbar for a document (the toolbar window comes with its own code);
     // none leaves documents without toolbars.
     using ToolbarFactory = std::function<std::unique_ptr<SKPToolbar>(sk::Document&)>;

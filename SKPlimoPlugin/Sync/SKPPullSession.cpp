@@ -29,7 +29,7 @@ void SKPPullSession::fetchAssets(const nlohmann::json& assets, const DataRequest
 void SKPPullSession::fetch(nlohmann::json body, const DataRequestSender& send) {
     std::weak_ptr<SKPSession> weak = weak_from_this();
     send("POST", "/sk1/assets/fetch", std::move(body),
-         [weak](const std::optional<nlohmann::json>& result, const std::optional<SKPError>& error) {
+         [weak](std::optional<nlohmann::json> result, const std::optional<SKPError>& error) {
              const auto self = std::static_pointer_cast<SKPPullSession>(weak.lock());
              if (!self) {
                  return;
@@ -42,8 +42,11 @@ void SKPPullSession::fetch(nlohmann::json body, const DataRequestSender& send) {
                  return;
              }
              self->diff_.addSections(*result);
-             const auto assets = result->find("assets");
-             for (const auto& asset : assets != result->end() && assets->is_array() ? *assets : nlohmann::json()) {
+             const auto found = result->find("assets");
+             nlohmann::json none = nlohmann::json::array();
+             // Each record moves into its object: the result is ours to take apart.
+             nlohmann::json& assets = found != result->end() && found->is_array() ? *found : none;
+             for (nlohmann::json& asset : assets) {
                  const auto syncID = textValue(asset, "sync_id");
                  // The id keys the session's map and later names document pairings.
                  if (!syncID || !isCanonicalSyncID(*syncID)) {
@@ -53,7 +56,7 @@ void SKPPullSession::fetch(nlohmann::json body, const DataRequestSender& send) {
                  if (self->objectForSyncID(*syncID)) {
                      continue;
                  }
-                 self->addSyncObject(std::make_shared<SKPSyncObject>(SKPSyncObject::withPlimoData(asset)));
+                 self->addSyncObject(std::make_shared<SKPSyncObject>(SKPSyncObject::withPlimoData(std::move(asset))));
              }
              if (delegate) {
                  delegate->pullSessionDidFetchAssets(*self);

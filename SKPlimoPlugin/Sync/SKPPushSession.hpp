@@ -20,11 +20,11 @@ namespace skp {
 
 class SKPPushSession;
 
-// Sends one request to the local API; the completion runs once on the main thread
-// (SKPManager::makeDataRequest has this shape).
+// Sends one request to the local API; the completion runs once on the main thread,
+// given the result to keep (SKPManager::makeDataRequest has this shape).
 using DataRequestSender = std::function<void(
     const std::string& method, const std::string& path, std::optional<nlohmann::json> body,
-    std::function<void(const std::optional<nlohmann::json>& result, const std::optional<SKPError>& error)>)>;
+    std::function<void(std::optional<nlohmann::json> result, const std::optional<SKPError>& error)>)>;
 
 class SKPPushSessionDelegate {
 public:

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "SKPlimoPlugin/Core/SKPLog.hpp"
 #include "SKPlimoPlugin/Sync/JSONText.hpp"
@@ -12,7 +14,16 @@
 namespace skp {
 
 void sortSyncObjects(SyncObjectList& objects) {
-    std::stable_sort(objects.begin(), objects.end(), [](const auto& a, const auto& b) { return a->precedes(*b); });
+    std::vector<std::pair<SyncObjectPlacement, std::shared_ptr<SKPSyncObject>>> placed;
+    placed.reserve(objects.size());
+    for (auto& object : objects) {
+        placed.emplace_back(object->placement(), std::move(object));
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const auto& a, const auto& b) { return a.first.precedes(b.first); });
+    for (std::size_t index = 0; index < placed.size(); ++index) {
+        objects[index] = std::move(placed[index].second);
+    }
 }
 
 SKPSession::SKPSession(std::string method, const std::shared_ptr<SKPStorage>& storage)

@@ -124,16 +124,16 @@ std::optional<std::string> SKPSyncObject::sketchHashingVersion() const {
 }
 std::int64_t SKPSyncObject::unarchiveVersion() const { return firstVersionPart(plimoHashingVersion()); }
 
-bool SKPSyncObject::precedes(const SKPSyncObject& other) const {
-    if (hasPlimoData() && other.hasPlimoData()) {
-        if (groupOrder() != other.groupOrder()) {
-            return groupOrder() < other.groupOrder();
-        }
-        return order() < other.order();
+SyncObjectPlacement SKPSyncObject::placement() const {
+    SyncObjectPlacement placement;
+    if (hasPlimoData()) {
+        placement.inKit = true;
+        placement.section = groupOrder();
+        placement.order = order();
     }
     // An object not yet placed in the document's order comes first.
-    const auto placed = [](std::int64_t order) { return order < 0 ? -1 : order; };
-    return placed(skOrder_) < placed(other.skOrder_);
+    placement.inDocument = skOrder_ < 0 ? -1 : skOrder_;
+    return placement;
 }
 
 bool SKPSyncObject::hasNewerHashingVersionForPush() const {

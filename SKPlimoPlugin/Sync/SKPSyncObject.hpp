@@ -36,6 +36,22 @@ inline constexpr const char* kWarningUpdatePlimo =
     "\u200B\u200B"
     "This asset was updated in Plimo with a newer version of this plugin. Please update Plimo.";
 
+// Where an object sorts (SKPSyncObject::precedes), read out once so that sorting
+// does not look its records up at every comparison.
+struct SyncObjectPlacement {
+    bool inKit = false;  // has Plimo's side: placed by section, then display order
+    std::int64_t section = 0;
+    std::int64_t order = 0;
+    std::int64_t inDocument = -1;  // else by the document's order, unplaced (-1) first
+
+    bool precedes(const SyncObjectPlacement& other) const {
+        if (inKit && other.inKit) {
+            return section != other.section ? section < other.section : order < other.order;
+        }
+        return inDocument < other.inDocument;
+    }
+};
+
 enum ResolutionType : std::int32_t { resolutionSkip = 0, resolutionUpdate = 1, resolutionDuplicate = 2 };
 enum ConflictType : std::int64_t { conflictNone = 0, conflictSilent = 1, conflictData = 2, conflictName = 3 };
 
@@ -98,7 +114,8 @@ public:
     // Negative when this object comes first: section and display order when both
     // have Plimo's side, else the document's order (an object without one first).
     // A strict weak order, so sorting with it is defined.
-    bool precedes(const SKPSyncObject& other) const;
+    bool precedes(const SKPSyncObject& other) const { return placement().precedes(other.placement()); }
+    SyncObjectPlacement placement() const;
     bool hasNewerHashingVersionForPush() const;
     // Places the object into `session`'s diff (colours by 8-bit equality).
     void addToDiffForSession(SKPSession& session);

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <numeric>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -281,6 +282,91 @@ TEST_F(SKPDownloadsConcurrency, RepliesThatArriveAfterTheBatchWasCancelledChange
     QCoreApplication::processEvents();
     EXPECT_EQ(outcome.calls, std::vector<int>(8, 0));
     EXPECT_EQ(outcome.finished, 0);
+}
+
+// Outcomes ended on other threads reach the main thread together, as many as
+// arrived before it got to them; jobs ended straight on the batch, no requests.
+class SKPDownloadsHandOverConcurrency : public testing::Test {
+protected:
+    static constexpr std::size_t kJobs = 300;
+
+    // Each completion notes its job and whether it ran on the main thread;
+    // `atCompletion` runs after it.
+    std::shared_ptr<SKPDownloads> batch(std::function<void(std::size_t)> atCompletion = nullptr) {
+        std::vector<DownloadJob> jobs;
+        for (std::size_t n = 0; n < kJobs; ++n) {
+            jobs.push_back({"/v1/asset/a" + std::to_string(n), nullptr,
+                            [this, n, atCompletion](std::optional<std::string> data, const std::optional<SKPError>&) {
+                                completed.push_back(n);
+                                onMain = onMain && isMainThread();
+                                intact = intact && data == "data " + std::to_string(n);
+                                if (atCompletion) {
+                                    atCompletion(n);
+                                }
+                            }});
+        }
+        return std::make_shared<SKPDownloads>(std::move(jobs), [this] { finishedAfter.push_back(completed.size()); });
+    }
+    // Ends `jobs` on a thread of its own, in that order.
+    static std::thread endOnAThread(const std::shared_ptr<SKPDownloads>& downloads, std::vector<std::size_t> jobs) {
+        return std::thread([downloads, jobs = std::move(jobs)] {
+            for (const std::size_t n : jobs) {
+                downloads->complete(n, "data " + std::to_string(n), std::nullopt);
+            }
+        });
+    }
+
+    std::vector<std::size_t> completed;
+    std::vector<std::size_t> finishedAfter;  // completions run when `finished` ran
+    bool onMain = true;
+    bool intact = true;
+};
+
+TEST_F(SKPDownloadsHandOverConcurrency, EveryCompletionRunsOnceOnTheMainThreadInItsThreadsOrderThenFinished) {
+    const auto downloads = batch();
+    std::vector<std::size_t> evens;
+    std::vector<std::size_t> odds;
+    for (std::size_t n = 0; n < kJobs; ++n) {
+        (n % 2 == 0 ? evens : odds).push_back(n);
+    }
+    // Two threads end jobs while the main thread delivers them.
+    std::thread first = endOnAThread(downloads, evens);
+    std::thread second = endOnAThread(downloads, odds);
+    const bool finished = waitForPlugin([&] { return !finishedAfter.empty(); });
+    first.join();
+    second.join();
+    ASSERT_TRUE(finished);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(finishedAfter, std::vector<std::size_t>{kJobs});
+    EXPECT_TRUE(onMain);
+    EXPECT_TRUE(intact);
+    std::vector<std::size_t> seenEvens;
+    std::vector<std::size_t> seenOdds;
+    for (const std::size_t n : completed) {
+        (n % 2 == 0 ? seenEvens : seenOdds).push_back(n);
+    }
+    EXPECT_EQ(seenEvens, evens);
+    EXPECT_EQ(seenOdds, odds);
+}
+
+TEST_F(SKPDownloadsHandOverConcurrency, ACancelByACompletionRunsNoneAfterItOfTheOnesHandedOverWithIt) {
+    std::shared_ptr<SKPDownloads> downloads;
+    downloads = batch([&](std::size_t n) {
+        if (n == kJobs / 2) {
+            downloads->cancel();
+        }
+    });
+    std::vector<std::size_t> all(kJobs);
+    std::iota(all.begin(), all.end(), 0);
+    // The main thread is busy until every job has ended: all go over at once.
+    endOnAThread(downloads, all).join();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    std::vector<std::size_t> upToTheCancel(kJobs / 2 + 1);
+    std::iota(upToTheCancel.begin(), upToTheCancel.end(), 0);
+    EXPECT_EQ(completed, upToTheCancel);
+    EXPECT_TRUE(finishedAfter.empty());
+    EXPECT_TRUE(onMain);
 }
 
 }  // namespace

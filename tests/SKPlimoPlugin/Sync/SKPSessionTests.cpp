@@ -23,7 +23,7 @@ struct PendingRequests {
         std::string method;
         std::string path;
         std::optional<json> body;
-        std::function<void(const std::optional<json>&, const std::optional<SKPError>&)> completion;
+        std::function<void(std::optional<json>, const std::optional<SKPError>&)> completion;
     };
     std::deque<Request> pending;
     std::size_t mostAtOnce = 0;
@@ -37,7 +37,9 @@ struct PendingRequests {
     void answerFirst(const std::optional<json>& result) {
         Request request = std::move(pending.front());
         pending.pop_front();
-        request.completion(result, result ? std::nullopt : std::optional<SKPError>(SKPError{404, "Error", "gone"}));
+        std::optional<json> answer = result;
+        request.completion(std::move(answer),
+                           result ? std::nullopt : std::optional<SKPError>(SKPError{404, "Error", "gone"}));
     }
 };
 

@@ -205,5 +205,42 @@ TEST(SKPSyncObject, TypeTablesAndOrder) {
     EXPECT_TRUE(first.precedes(second));
 }
 
+TEST(SKPSyncObject, SortingPlacesBySectionThenOrderOrByTheDocumentKeepingTiesInPlace) {
+    struct Case {
+        const char* name;
+        std::vector<json> kitSide;                                       // Plimo's records, labelled
+        std::vector<std::pair<std::string, std::int64_t>> documentSide;  // document id, document order
+        std::vector<std::string> expected;
+    };
+    const auto record = [](const char* label, int section, int order) {
+        return json{{"label", label}, {"section_display_order", section}, {"display_order", order}};
+    };
+    const std::vector<Case> cases = {
+        {"kit objects",
+         {record("a", 2, 1), record("b", 1, 5), record("c", 1, 5), record("d", 1, 0), record("e", 2, 0),
+          record("f", 1, 5)},
+         {},
+         {"d", "b", "c", "f", "e", "a"}},
+        {"document objects", {}, {{"p", 3}, {"q", -1}, {"r", 2}, {"s", -7}}, {"q", "s", "r", "p"}},
+    };
+    for (const Case& c : cases) {
+        SyncObjectList objects;
+        for (const json& plimoRecord : c.kitSide) {
+            objects.push_back(std::make_shared<SKPSyncObject>(SKPSyncObject::withPlimoData(plimoRecord)));
+        }
+        for (const auto& [documentID, order] : c.documentSide) {
+            objects.push_back(std::make_shared<SKPSyncObject>(
+                SKPSyncObject::withSketchObject(documentID, {{"sync_id", kID}}, json::object())));
+            objects.back()->setSkOrder(order);
+        }
+        sortSyncObjects(objects);
+        std::vector<std::string> sorted;
+        for (const auto& object : objects) {
+            sorted.push_back(object->object() ? *object->object() : object->plimoJSON().value("label", ""));
+        }
+        EXPECT_EQ(sorted, c.expected) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace skp
