@@ -1,7 +1,6 @@
 #include "PlimoApp/PUIKit/VQImageView.hpp"
 
 #include <QCoreApplication>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/ImageSizing.hpp"
 #include "PlimoApp/PUIKit/ImageTint.hpp"
+#include "PlimoApp/PUIKit/PaintRatio.hpp"
 #include "PlimoApp/PUIKit/VQImageStore.hpp"
 
 namespace plimo::app {
@@ -105,11 +105,7 @@ QPainterPath VQImageView::shapePath() const {
 
 void VQImageView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    // The ratio of what the engine paints on (the window's backing store, or the image
-    // a render or a grab paints into): painter.device() answers the widget itself,
-    // at its screen's ratio, which a render into a 2x image does not change.
-    const QPaintDevice* device = painter.paintEngine() != nullptr ? painter.paintEngine()->paintDevice() : nullptr;
-    const double ratio = device != nullptr ? device->devicePixelRatioF() : devicePixelRatioF();
+    const double ratio = paintRatio(painter);
     if (!iconName_.isEmpty() && image_.devicePixelRatio() != ratio) {
         image_ = iconImage(iconName_, iconSize_, ratio);
         needsImageUpdate_ = true;

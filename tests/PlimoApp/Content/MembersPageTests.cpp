@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "PlimoCore/Models/Accounts/ScopeMember.hpp"
+#include "PlimoApp/PUIKit/AppCustomizations/SearchItem.hpp"
 #include "PlimoApp/PUIKit/ImageLoading.hpp"
 #include "PlimoApp/PUIKit/PlimoTheme.hpp"
+#include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/ThemeManager.hpp"
 #include "PlimoApp/PUIKit/Toolbar.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
@@ -126,6 +128,22 @@ TEST_F(MembersPage, ASpaceWithoutMembersSaysSo) {
     page.setScope(space("S3"));
     EXPECT_TRUE(page.memberNames().isEmpty());
     EXPECT_EQ(page.emptyTitle(), QStringLiteral("No members yet"));
+}
+
+// The rows' pictures are drawn for the ratio the list is shown at, also when the
+// list is rendered into an image of another ratio than its screen's.
+TEST_F(MembersPage, TheEmptyStatesPictureIsDrawnForTheRatioItIsShownAt) {
+    page.setScope(space("S3"));
+    QAbstractItemView* grid = page.collectionView();
+    const QRect cell = grid->visualRect(grid->model()->index(0, 0));
+    ASSERT_FALSE(cell.isEmpty());
+    const QRectF picture(cell.center().x() - 24, cell.center().y() - 48, 48, 48);
+    for (const double ratio : {1.0, 1.5, 2.0, 3.0}) {
+        SCOPED_TRACE(ratio);
+        EXPECT_LE(testing::iconMismatch(*grid->viewport(), picture, QStringLiteral("empty_search"),
+                                        style::lightIconColor(), Qt::white, ratio),
+                  2);
+    }
 }
 
 TEST_F(MembersPage, TheToolbarFollowsThePermissions) {
