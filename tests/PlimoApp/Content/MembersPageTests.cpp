@@ -96,7 +96,7 @@ TEST_F(MembersPage, FilterIgnoresBlanksCaseAndAccents) {
         EXPECT_EQ(page.emptyTitle(), c.emptyTitle);
     }
     QTest::keyClick(page.filterField()->textField(), Qt::Key_Return);
-    EXPECT_EQ(page.filterField()->text(), QStringLiteral(" xyz "));
+    EXPECT_EQ(page.filterField()->textField()->text(), QStringLiteral(" xyz "));
     EXPECT_TRUE(page.memberNames().isEmpty()) << "field and list still agree";
 
     type(QStringLiteral("ann"));
@@ -167,9 +167,9 @@ TEST_F(MembersPage, TheToolbarFollowsThePermissions) {
 }
 
 // "Add users" is drawn as the theme's first button and "Manage" as its second, as
-// the kits list draws its toolbar buttons; the filter is as wide as the other
-// pages' toolbar filters.
-TEST_F(MembersPage, TheToolbarButtonsWearTheThemeAndTheFilterHasTheToolbarWidth) {
+// the kits list draws its toolbar buttons; the filter is the toolbar's search field
+// the other pages show: as wide, and grey inside.
+TEST_F(MembersPage, TheToolbarButtonsWearTheThemeAndTheFilterIsTheToolbarsSearchField) {
     scope->setPermissions("invite_user,change_user_role");
     page.setScope(scope);
     const std::shared_ptr<const PlimoTheme> theme = ThemeManager::shared().current();
@@ -194,7 +194,25 @@ TEST_F(MembersPage, TheToolbarButtonsWearTheThemeAndTheFilterHasTheToolbarWidth)
         EXPECT_EQ(shown.pixelColor(QPoint(3, 12) * shown.devicePixelRatio()).rgb(),
                   theme->buttonStyle(c.style, ThemeState::normal).background.rgb());
     }
-    EXPECT_EQ(page.filterField()->width(), 184);
+    QWidget* filter = page.filterField()->view();
+    EXPECT_EQ(filter->width(), SearchItem::kWidth);
+    // Right of the placeholder, inside the 1-point border: the box's own fill.
+    const QImage box = filter->grab().toImage();
+    EXPECT_EQ(box.pixelColor(QPoint(filter->width() - 30, 4) * box.devicePixelRatio()).rgb(),
+              style::lightFillColor().rgb());
+}
+
+// In the smallest window, beside the inspector, the filter keeps its width and the
+// filter and both buttons stay inside the title bar.
+TEST_F(MembersPage, TheSmallestWindowKeepsTheFilterAndButtonsInsideTheBar) {
+    scope->setPermissions("invite_user,change_user_role");
+    page.setScope(scope);
+    page.setInspectorHidden(false, false);
+    page.resize(testing::smallestWindowPageSize());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.size() == testing::smallestWindowPageSize(); }, 10'000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testing::toolbarItemsOutside(*page.titleBar()), QStringList());
+    EXPECT_EQ(page.filterField()->view()->width(), SearchItem::kWidth);
 }
 
 TEST_F(MembersPage, GoingToAMemberFlashesItsRowAfterADelay) {
