@@ -370,7 +370,8 @@ TEST(IconLook, EachViewDrawsItsIconForTheRatioItIsShownAt) {
         const QRectF icon(QPointF((row.widget->width() - row.iconSize.width()) / 2,
                                   (row.widget->height() - row.iconSize.height()) / 2),
                           row.iconSize);
-        for (const double ratio : {1.0, 1.5, 2.0, 3.0}) {
+        // 2 again: back to a ratio drawn before.
+        for (const double ratio : {1.0, 1.5, 2.0, 3.0, 2.0}) {
             SCOPED_TRACE(ratio);
             EXPECT_LE(testing::iconMismatch(*row.widget, icon, row.icon, row.tint, row.under, ratio), 2);
         }
