@@ -6,7 +6,9 @@
 #include <QPainterPath>
 #include <cmath>
 
+#include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/ImageTint.hpp"
+#include "PlimoApp/PUIKit/PaintRatio.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/ThemeManager.hpp"
 
@@ -66,7 +68,16 @@ void VQButton::setTitle(const QString& title) {
 }
 
 void VQButton::setImage(const QImage& image) {
+    iconName_.clear();
     sourceImage_ = image;
+    updateImageTint();
+    updateGeometry();
+}
+
+void VQButton::setIcon(const QString& name, QSize size) {
+    sourceImage_ = iconImage(name, size, devicePixelRatioF());
+    iconName_ = name;
+    iconSize_ = size;
     updateImageTint();
     updateGeometry();
 }
@@ -206,6 +217,10 @@ void VQButton::paintBackground(QPainter& painter) {
 }
 
 void VQButton::paintContent(QPainter& painter) {
+    if (const double ratio = paintRatio(painter); !iconName_.isEmpty() && sourceImage_.devicePixelRatio() != ratio) {
+        sourceImage_ = iconImage(iconName_, iconSize_, ratio);
+        shownImage_ = tinted(sourceImage_, imageTintInForce());
+    }
     const QSizeF imageSize = logicalSize(shownImage_);
     const QFontMetricsF metrics(font());
     const double textWidth = text().isEmpty() ? 0 : metrics.horizontalAdvance(text());

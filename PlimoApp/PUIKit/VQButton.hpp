@@ -89,7 +89,11 @@ public:
     // The image as given, and as shown in the state in force.
     const QImage& sourceImage() const { return sourceImage_; }
     const QImage& image() const { return shownImage_; }
+    // Shows `image` as it is; forgets an icon set by setIcon().
     void setImage(const QImage& image);
+    // Shows the icon `name` at `size` points, drawn afresh for the pixel ratio of
+    // whatever the button paints on, so it is never scaled.
+    void setIcon(const QString& name, QSize size);
 
     // Tracking follows the pointer. Switching it off drops the hover look unless
     // stayHighlighted is set, which keeps whatever `hovered` the owner sets.
@@ -162,6 +166,8 @@ private:
 
     QImage sourceImage_;
     QImage shownImage_;
+    QString iconName_;  // empty unless sourceImage_ is that icon, drawn at its ratio
+    QSize iconSize_;
     QColor shownTitleColor_ = Qt::black;
 };
 

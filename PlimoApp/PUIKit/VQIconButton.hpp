@@ -34,6 +34,7 @@ public:
     void setAutoDisable(bool autoDisable) { autoDisable_ = autoDisable; }
 
     VQIconType icon() const { return iconLayer_->type(); }
+    using VQButton::setIcon;  // a picture drawn from an icon file, beside the vector icon
     // Enables the button (unless autoDisable keeps it off for none) and shows `type`.
     void setIcon(VQIconType type, bool animated);
     // Shows `image` in place of the vector icon.

@@ -1,15 +1,16 @@
 #include "PlimoApp/PUIKit/VQImageView.hpp"
 
 #include <QCoreApplication>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <algorithm>
+#include <utility>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/ImageSizing.hpp"
 #include "PlimoApp/PUIKit/ImageTint.hpp"
+#include "PlimoApp/PUIKit/PaintRatio.hpp"
 #include "PlimoApp/PUIKit/VQImageStore.hpp"
 
 namespace plimo::app {
@@ -18,6 +19,7 @@ VQImageView::VQImageView(QWidget* parent) : QWidget(parent) { setAcceptDrops(fal
 
 void VQImageView::setImage(const QImage& image) {
     iconName_.clear();
+    otherRatioIcon_ = QImage();
     image_ = image;
     update();
 }
@@ -26,12 +28,14 @@ void VQImageView::setIcon(const QString& name, QSize size) {
     image_ = iconImage(name, size, devicePixelRatioF());
     iconName_ = name;
     iconSize_ = size;
+    otherRatioIcon_ = QImage();
     needsImageUpdate_ = true;
     update();
 }
 
 void VQImageView::setTintColor(std::optional<QColor> color) {
     tintColor_ = std::move(color);
+    otherRatioIcon_ = QImage();
     needsImageUpdate_ = true;
     update();
 }
@@ -105,14 +109,17 @@ QPainterPath VQImageView::shapePath() const {
 
 void VQImageView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    // The ratio of what the engine paints on (the window's backing store, or the image
-    // a render or a grab paints into): painter.device() answers the widget itself,
-    // at its screen's ratio, which a render into a 2x image does not change.
-    const QPaintDevice* device = painter.paintEngine() != nullptr ? painter.paintEngine()->paintDevice() : nullptr;
-    const double ratio = device != nullptr ? device->devicePixelRatioF() : devicePixelRatioF();
+    const double ratio = paintRatio(painter);
     if (!iconName_.isEmpty() && image_.devicePixelRatio() != ratio) {
-        image_ = iconImage(iconName_, iconSize_, ratio);
-        needsImageUpdate_ = true;
+        // A view painted at two ratios in turn (its window, then a render into an
+        // image of another ratio) keeps the tinted icon of each.
+        if (!needsImageUpdate_ && !otherRatioIcon_.isNull() && otherRatioIcon_.devicePixelRatio() == ratio) {
+            std::swap(image_, otherRatioIcon_);
+        } else {
+            otherRatioIcon_ = needsImageUpdate_ ? QImage() : image_;
+            image_ = iconImage(iconName_, iconSize_, ratio);
+            needsImageUpdate_ = true;
+        }
     }
     if (needsImageUpdate_) {
         needsImageUpdate_ = false;

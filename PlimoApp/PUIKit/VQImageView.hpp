@@ -78,6 +78,7 @@ private:
     QImage image_;
     QString iconName_;  // empty unless image_ is that icon, drawn at image_'s ratio
     QSize iconSize_;
+    QImage otherRatioIcon_;  // the icon as last drawn and tinted for another ratio; null when stale
     std::optional<QColor> tintColor_;
     bool needsImageUpdate_ = true;
     double cornerRadius_ = 0;

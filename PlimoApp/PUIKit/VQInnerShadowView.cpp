@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "PlimoApp/PUIKit/PaintRatio.hpp"
+
 namespace plimo::app {
 namespace {
 
@@ -134,7 +136,7 @@ QImage VQInnerShadowView::shadowImage(double ratio) const {
 void VQInnerShadowView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double ratio = painter.device()->devicePixelRatioF();
+    const double ratio = paintRatio(painter);
     const QImage shadow = shadowImage(ratio);
     const double margin = (QSizeF(shadow.size()) / ratio).width() / 2 - width() / 2.0;
     painter.setClipPath(outline(QRectF(rect()), cornerRadius_));

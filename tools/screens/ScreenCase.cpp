@@ -9,6 +9,8 @@
 #include "PlimoCore/Models/ModelDefinition.hpp"
 #include "PlimoCore/Session/ManagedObjectContext.hpp"
 #include "PlimoCore/Session/Session.hpp"
+#include "PlimoApp/UI/Dashboard/DashboardController.hpp"
+#include "PlimoApp/UI/Shell/VQWindow.hpp"
 
 namespace plimo::app::screens {
 
@@ -31,6 +33,8 @@ void ensureScreensConfig() {
                 {{"name", "Plimo"}, {"identifier", "com.plimoapp.Plimo"}, {"version", "2.1"}, {"build", "345"}})));
     }
 }
+
+QSize smallestWindowPageSize() { return VQWindow::kMinimumSize - QSize(DashboardController::kNavigatorWidth, 0); }
 
 std::shared_ptr<Session> makeScreensSession() {
     ensureScreensConfig();

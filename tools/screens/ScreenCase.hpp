@@ -36,6 +36,9 @@ struct ScreenCaseRegistrar {
 // one is installed.
 void ensureScreensConfig();
 
+// A page as large as the smallest window leaves it beside the dashboard's navigator.
+QSize smallestWindowPageSize();
+
 // A session over an in-memory library of its own, made current, that never syncs.
 std::shared_ptr<Session> makeScreensSession();
 

@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <algorithm>
 
-#include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/LabelStyle.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
@@ -72,7 +71,7 @@ SearchItem::SearchItem(int height)
       textField_(new VQTextField(view())),
       cancelButton_(new VQIconButton(view())),
       filter_(std::make_unique<Filter>(*this)) {
-    button_->setImage(iconImage(QStringLiteral("search"), QSize(12, 12), 2));
+    button_->setIcon(QStringLiteral("search"), QSize(12, 12));
     button_->disableTracking();
     button_->setImageTint(style::mediumTextColor());
     button_->setFixedWidth(24);

@@ -4,6 +4,7 @@
 
 #include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/ImageTint.hpp"
+#include "PlimoApp/PUIKit/PaintRatio.hpp"
 #include "PlimoApp/PUIKit/PlimoTheme.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/ThemeManager.hpp"
@@ -33,7 +34,7 @@ QColor NavCell::captionColor(bool highlighted) {
 void NavCell::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const bool highlighted = option.state.testFlag(QStyle::State_MouseOver);
     const Layout parts = layout(option.rect);
-    const double ratio = painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1.0;
+    const double ratio = paintRatio(*painter);
     const QImage icon = iconImage(index.data(iconNameRole).toString(), parts.icon.size(), ratio);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);

@@ -28,6 +28,7 @@
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
 #include "PlimoApp/PUIKit/LabelStyle.hpp"
+#include "PlimoApp/PUIKit/PaintRatio.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/UIClock.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
@@ -464,9 +465,7 @@ void AssetCell::didDisplay() {
 }
 
 void AssetCell::paint(QPainter& painter) {
-    const FlowGridView* grid = collectionView();
-    const double ratio = grid != nullptr ? grid->devicePixelRatio() : painter.device()->devicePixelRatioF();
-    content_.paint(painter, ratio);
+    content_.paint(painter, paintRatio(painter));
     if (content_.isNameBandHidden() || (cellDelegate() != nullptr && cellDelegate()->editorOf(*this) != nullptr)) {
         return;
     }

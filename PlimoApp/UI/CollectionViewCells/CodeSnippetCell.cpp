@@ -5,7 +5,6 @@
 
 #include "PlimoApp/PUIKit/AccentTeritaryButton.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
-#include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/ThemeManager.hpp"
 #include "PlimoApp/PUIKit/VQIconButton.hpp"
@@ -59,7 +58,7 @@ void CodeSnippetCell::layoutSnippet() {
 void CodeSnippetCell::resetSaveButton() {
     // At rest the button shows its clipboard picture (the inspector takes it away
     // while the check confirms a copy).
-    saveButton_->setImage(iconImage(QStringLiteral("clipboard"), QSize(kCopySide - 6, kCopySide - 6), 2));
+    saveButton_->setIcon(QStringLiteral("clipboard"), QSize(kCopySide - 6, kCopySide - 6));
     saveButton_->setIcon(VQIconType::none, false);
     saveButton_->setImageTint(QColor::fromRgbF(0.6f, 0.6f, 0.6f, 1));
     const QColor tint = ThemeManager::shared().current()->buttonStyle(ThemeStyle::plain, ThemeState::hover).tint;

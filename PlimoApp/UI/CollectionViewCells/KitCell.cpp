@@ -15,7 +15,6 @@
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
-#include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/LabelStyle.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/ThemeManager.hpp"
@@ -92,8 +91,8 @@ KitCell::KitCell(QObject* parent)
     titleLabel_->setWordWrap(true);
     titleLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     detailLabel_->hide();
-    optionsButton_->setImage(iconImage(QStringLiteral("kit_options"), QSize(16, 16), 2));
-    favoriteButton_->setImage(iconImage(QStringLiteral("favorite"), QSize(16, 16), 2));
+    optionsButton_->setIcon(QStringLiteral("kit_options"), QSize(16, 16));
+    favoriteButton_->setIcon(QStringLiteral("favorite"), QSize(16, 16));
     favoriteButton_->setToolTip(QStringLiteral("Favorite"));
     connect(favoriteButton_, &QAbstractButton::clicked, this, &KitCell::favoriteButtonSelected);
     connect(optionsButton_, &QAbstractButton::clicked, this, &KitCell::optionsButtonSelected);
@@ -160,17 +159,16 @@ void KitCell::refresh() {
     if (!kit) {
         return;
     }
-    const double ratio = cellView()->devicePixelRatioF();
     // The placeholder first: a cover still on its way for the previous address is
     // dropped, so another kit's cover can never land on this card.
     imageView_->clearImageURL();
-    imageView_->setImage(iconImage(QStringLiteral("placeholder_kit_cover"), imageView_->size(), ratio));
+    imageView_->setIcon(QStringLiteral("placeholder_kit_cover"), imageView_->size());
     if (const std::optional<std::string> cover = kit->coverURL()) {
         imageView_->setImage(toQString(*cover), true);
     }
 
-    favoriteButton_->setImage(iconImage(
-        kit->accessIsFavorite() ? QStringLiteral("favorite_selected") : QStringLiteral("favorite"), QSize(16, 16), 2));
+    favoriteButton_->setIcon(kit->accessIsFavorite() ? QStringLiteral("favorite_selected") : QStringLiteral("favorite"),
+                             QSize(16, 16));
 
     titleLabel_->setText(toQString(kit->name()));
     setTextColor(*titleLabel_,

@@ -16,6 +16,7 @@
 #include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/ImageTint.hpp"
 #include "PlimoApp/PUIKit/LabelStyle.hpp"
+#include "PlimoApp/PUIKit/PaintRatio.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/UI/CollectionViewCells/MemberListHeader.hpp"
 
@@ -92,7 +93,7 @@ void MemberListCell::paint(QPainter* painter, const QStyleOptionViewItem& option
 }
 
 void MemberListCell::paintEmpty(QPainter& painter, const QRect& rect, const QString& title) {
-    const double ratio = painter.device()->devicePixelRatioF();
+    const double ratio = paintRatio(painter);
     const QImage image =
         tinted(iconImage(QStringLiteral("empty_search"), QSize(48, 48), ratio), style::lightIconColor());
     const QRect imageRect(rect.center().x() - 24, rect.center().y() - 48, 48, 48);
@@ -118,7 +119,7 @@ void MemberListCell::paintMember(QPainter& painter, const QStyleOptionViewItem& 
         painter.drawImage(avatarRect, avatar);
         painter.restore();
     } else {
-        const double ratio = painter.device()->devicePixelRatioF();
+        const double ratio = paintRatio(painter);
         painter.drawImage(avatarRect, iconImage(QStringLiteral("placeholder_user"), avatarRect.size(), ratio));
     }
     const int textLeft = avatarRect.right() + kMemberTextGap;

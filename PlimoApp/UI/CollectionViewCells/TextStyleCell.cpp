@@ -20,7 +20,6 @@
 #include "PlimoApp/Extensions/StyledTextConversion.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
-#include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ActionMenuItem.hpp"
 #include "PlimoApp/PUIKit/RoundedFill.hpp"
 #include "PlimoApp/PUIKit/ThemeManager.hpp"
@@ -214,12 +213,12 @@ void TextStyleCell::updateToolbar() {
         items = {statusItem_};
         break;
     case TextStyleStatus::ready:
-        imageView_->setImage(iconImage(QStringLiteral("notifications_warning"), QSize(20, 16), 2));
+        imageView_->setIcon(QStringLiteral("notifications_warning"), QSize(20, 16));
         statusButton_->setTitle(QStringLiteral("Not installed \u2022"));
         items = {imageItem_, statusItem_, installItem_};
         break;
     case TextStyleStatus::installed:
-        imageView_->setImage(iconImage(QStringLiteral("checkmark"), QSize(20, 16), 2));
+        imageView_->setIcon(QStringLiteral("checkmark"), QSize(20, 16));
         statusButton_->setTitle(QStringLiteral("Installed"));
         items = {imageItem_, statusItem_};
         break;

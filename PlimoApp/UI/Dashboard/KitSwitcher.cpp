@@ -16,6 +16,7 @@
 #include "PlimoApp/PUIKit/ImageTint.hpp"
 #include "PlimoApp/PUIKit/InputField.hpp"
 #include "PlimoApp/PUIKit/MenuItemCell.hpp"
+#include "PlimoApp/PUIKit/PaintRatio.hpp"
 #include "PlimoApp/PUIKit/SectionListView.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
@@ -117,7 +118,7 @@ public:
             painter->setClipPath(clip);
             drawCellImage(*painter, parts.image, cover);
         } else {
-            const double ratio = painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1.0;
+            const double ratio = paintRatio(*painter);
             const bool allKits = value.isEmpty();
             const QImage icon =
                 iconImage(allKits ? QStringLiteral("all_kits_menu") : QStringLiteral("kit"), QSize(20, 20), ratio);

@@ -42,12 +42,6 @@ constexpr int memberRoleRole = MemberListCell::roleRole;
 constexpr int memberAvatarRole = MemberListCell::avatarRole;
 using MemberRowKind = MemberListCell::RowKind;
 
-// The filter field inside the title bar's toolbar.
-class FilterToolbarItem : public Toolbar::Item {
-public:
-    explicit FilterToolbarItem(QWidget* view) : Item(view) {}
-};
-
 }  // namespace
 
 // The rows of the page: the column header and the members, or one empty-state row.
@@ -110,7 +104,7 @@ MembersController::MembersController(std::shared_ptr<Session> session, ImageLoad
     : ContentPage(parent),
       session_(session),
       model_(new MembersModel(this)),
-      filterField_(new InputField(QFont(), 24)),
+      filterItem_(std::make_shared<SearchItem>(24)),
       images_(images) {
     setTitle(QStringLiteral("Users"));
     grid()->setItemDelegate(new MemberListCell(grid()));
@@ -118,9 +112,7 @@ MembersController::MembersController(std::shared_ptr<Session> session, ImageLoad
     grid()->setSelectionMode(QAbstractItemView::SingleSelection);
     grid()->setSpacing(0, kRowSpacing);
     contentTitleView()->setHorizontalInsets(64, 64);
-    filterField_->textField()->setPlaceholderText(QStringLiteral("Filter"));
-    filterField_->setFixedSize(SearchItem::kWidth, 24);  // as wide as the other pages' toolbar filters
-    filterField_->setDelegate(this);
+    filterItem_->setDelegate(this);
     ImageLoading* loader = images != nullptr ? images : &VQImageStore::shared();
     // Avatars load once per address; rows repaint as they arrive.
     connect(model_, &QAbstractItemModel::modelReset, this, [this, loader] {
@@ -145,7 +137,7 @@ MembersController::MembersController(std::shared_ptr<Session> session, ImageLoad
     updateInsets();
 }
 
-MembersController::~MembersController() { filterField_->setDelegate(nullptr); }
+MembersController::~MembersController() { filterItem_->setDelegate<MembersController>(nullptr); }
 
 int MembersController::horizontalInset(double width, bool inspectorShown) {
     const int columns = static_cast<int>(std::floor(static_cast<float>(std::min(width - 100, 800.0)) / 200.0f));
@@ -182,7 +174,7 @@ void MembersController::buildToolbar() {
     Toolbar* bar = toolbar();
     bar->items.clear();
     bar->items.push_back(Toolbar::makeFlexibleSpace());
-    bar->items.push_back(std::make_shared<FilterToolbarItem>(filterField_));
+    bar->items.push_back(filterItem_);
     const std::weak_ptr<Scope> weak = scope;
     const auto linkButton = [&weak](const QString& title, ThemeStyle style,
                                     Link (*make)(std::shared_ptr<const Joinable>)) {
@@ -337,7 +329,7 @@ void MembersController::performMenuAction(MenuAction action, MenuItem&) {
     if (action == MenuAction::toggleInspector) {
         toggleInspector();
     } else if (action == MenuAction::search) {
-        filterField_->becomeFirstResponder();
+        filterItem_->textField()->setFocus(Qt::ShortcutFocusReason);
     }
 }
 
@@ -356,9 +348,9 @@ void MembersController::saveState() {
     model_->reset({}, QStringLiteral("No members yet"));  // the rows come back with the next restore
 }
 
-void MembersController::inputFieldDidChangeText(InputField*, const QString& text) { applyFilter(text); }
+void MembersController::searchItemDidChangeText(SearchItem&, const QString& text) { applyFilter(text); }
 
-void MembersController::inputFieldDidSubmit(InputField*) {
+void MembersController::searchItemDidPressReturn(SearchItem&) {
     if (model_->isEmptyState()) {
         return;  // no match: the text and its empty result stay together
     }
@@ -367,6 +359,6 @@ void MembersController::inputFieldDidSubmit(InputField*) {
     grid()->setFocus(Qt::OtherFocusReason);
 }
 
-void MembersController::inputFieldDidCancel(InputField*) { applyFilter(QString()); }
+void MembersController::searchItemDidCancel(SearchItem&) { applyFilter(QString()); }
 
 }  // namespace plimo::app

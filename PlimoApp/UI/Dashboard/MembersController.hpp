@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "PlimoApp/PUIKit/InputField.hpp"
+#include "PlimoApp/PUIKit/AppCustomizations/SearchItem.hpp"
 #include "PlimoApp/UI/Dashboard/ContentPage.hpp"
 #include "PlimoApp/UI/Dashboard/MenuAction.hpp"
 
@@ -30,7 +30,7 @@ class ImageLoading;
 class MembersModel;
 class StoreChangeWatch;
 
-class MembersController : public ContentPage, public InputFieldDelegate, public MenuActionHandler {
+class MembersController : public ContentPage, public SearchItemDelegate, public MenuActionHandler {
     Q_OBJECT
 
 public:
@@ -54,7 +54,8 @@ public:
     // left around a block of 200-wide columns, halved again while the inspector shows.
     static int horizontalInset(double width, bool inspectorShown);
 
-    InputField* filterField() const { return filterField_; }
+    // The toolbar's filter field.
+    SearchItem* filterField() const { return filterItem_.get(); }
     // Account names of the listed members, in order; empty in the empty state.
     QStringList memberNames() const;
     // The empty state's title; empty while members are listed.
@@ -79,9 +80,10 @@ public:
     FlowGridLayoutSource::Kind kind(const QModelIndex& index) const override;
     QSize itemSize(const QModelIndex& index, int lineWidth) const override;
 
-    void inputFieldDidChangeText(InputField* field, const QString& text) override;
-    void inputFieldDidSubmit(InputField* field) override;
-    void inputFieldDidCancel(InputField* field) override;
+    void searchItemDidChangeText(SearchItem& item, const QString& text) override;
+    void searchItemDidPressReturn(SearchItem& item) override;
+    void searchItemDidCancel(SearchItem& item) override;
+    void searchItemWillCancel(SearchItem&) override {}
 
 signals:
     // A row was flashed (after goToMember()).
@@ -101,7 +103,7 @@ private:
     std::weak_ptr<Session> session_;
     std::weak_ptr<Scope> scope_;
     MembersModel* model_;
-    InputField* filterField_;
+    std::shared_ptr<SearchItem> filterItem_;
     std::unique_ptr<StoreChangeWatch> watch_;
     QString filter_;  // trimmed
     bool canManage_ = false;

@@ -8,7 +8,6 @@
 #include "PlimoApp/PUIKit/AnimateHelpers.hpp"
 #include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/PUIKit/BasicAnimation.hpp"
-#include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ModalController.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
@@ -57,7 +56,7 @@ PreferencesController::PreferencesController(std::optional<Pane> goToView) : goT
         tab.button->setCornerRadius(4);
         tab.icon = new VQImageView(tab.container);
         tab.icon->setGeometry((kPrefsTabWidth - 22) / 2, 8, 22, 22);
-        tab.icon->setImage(iconImage(QString::fromLatin1(kPrefsTabs[index].icon), QSize(22, 22), 2));
+        tab.icon->setIcon(QString::fromLatin1(kPrefsTabs[index].icon), QSize(22, 22));
         tab.icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         tab.label = new QLabel(QString::fromLatin1(kPrefsTabs[index].title), tab.container);
         tab.label->setAlignment(Qt::AlignCenter);

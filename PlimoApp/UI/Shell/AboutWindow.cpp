@@ -7,7 +7,6 @@
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/PUIKit/AttributedButton.hpp"
-#include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/VQImageView.hpp"
 #include "PlimoApp/UI/Shell/MadeByButton.hpp"
@@ -45,7 +44,7 @@ AboutWindow::AboutWindow(QWidget* parent)
     setPalette(palette);
 
     imageView_->setFixedSize(kAboutLogoSide, kAboutLogoSide);
-    imageView_->setImage(iconImage(QStringLiteral("logo"), QSize(kAboutLogoSide, kAboutLogoSide), 2));
+    imageView_->setIcon(QStringLiteral("logo"), QSize(kAboutLogoSide, kAboutLogoSide));
     const std::shared_ptr<const Config> config = Config::currentIfInstalled();
     versionLabel_->setObjectName(QStringLiteral("versionLabel"));
     versionLabel_->setText(config ? versionText(toQString(config->host().version), config->host().buildNumber)

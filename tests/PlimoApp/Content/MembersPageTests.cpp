@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "PlimoCore/Models/Accounts/ScopeMember.hpp"
+#include "PlimoApp/PUIKit/AppCustomizations/SearchItem.hpp"
 #include "PlimoApp/PUIKit/ImageLoading.hpp"
 #include "PlimoApp/PUIKit/PlimoTheme.hpp"
+#include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/ThemeManager.hpp"
 #include "PlimoApp/PUIKit/Toolbar.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
@@ -94,7 +96,7 @@ TEST_F(MembersPage, FilterIgnoresBlanksCaseAndAccents) {
         EXPECT_EQ(page.emptyTitle(), c.emptyTitle);
     }
     QTest::keyClick(page.filterField()->textField(), Qt::Key_Return);
-    EXPECT_EQ(page.filterField()->text(), QStringLiteral(" xyz "));
+    EXPECT_EQ(page.filterField()->textField()->text(), QStringLiteral(" xyz "));
     EXPECT_TRUE(page.memberNames().isEmpty()) << "field and list still agree";
 
     type(QStringLiteral("ann"));
@@ -128,6 +130,22 @@ TEST_F(MembersPage, ASpaceWithoutMembersSaysSo) {
     EXPECT_EQ(page.emptyTitle(), QStringLiteral("No members yet"));
 }
 
+// The rows' pictures are drawn for the ratio the list is shown at, also when the
+// list is rendered into an image of another ratio than its screen's.
+TEST_F(MembersPage, TheEmptyStatesPictureIsDrawnForTheRatioItIsShownAt) {
+    page.setScope(space("S3"));
+    QAbstractItemView* grid = page.collectionView();
+    const QRect cell = grid->visualRect(grid->model()->index(0, 0));
+    ASSERT_FALSE(cell.isEmpty());
+    const QRectF picture(cell.center().x() - 24, cell.center().y() - 48, 48, 48);
+    for (const double ratio : {1.0, 1.5, 2.0, 3.0}) {
+        SCOPED_TRACE(ratio);
+        EXPECT_LE(testing::iconMismatch(*grid->viewport(), picture, QStringLiteral("empty_search"),
+                                        style::lightIconColor(), Qt::white, ratio),
+                  2);
+    }
+}
+
 TEST_F(MembersPage, TheToolbarFollowsThePermissions) {
     struct Case {
         std::string permissions;
@@ -149,9 +167,9 @@ TEST_F(MembersPage, TheToolbarFollowsThePermissions) {
 }
 
 // "Add users" is drawn as the theme's first button and "Manage" as its second, as
-// the kits list draws its toolbar buttons; the filter is as wide as the other
-// pages' toolbar filters.
-TEST_F(MembersPage, TheToolbarButtonsWearTheThemeAndTheFilterHasTheToolbarWidth) {
+// the kits list draws its toolbar buttons; the filter is the toolbar's search field
+// the other pages show: as wide, and grey inside.
+TEST_F(MembersPage, TheToolbarButtonsWearTheThemeAndTheFilterIsTheToolbarsSearchField) {
     scope->setPermissions("invite_user,change_user_role");
     page.setScope(scope);
     const std::shared_ptr<const PlimoTheme> theme = ThemeManager::shared().current();
@@ -176,7 +194,25 @@ TEST_F(MembersPage, TheToolbarButtonsWearTheThemeAndTheFilterHasTheToolbarWidth)
         EXPECT_EQ(shown.pixelColor(QPoint(3, 12) * shown.devicePixelRatio()).rgb(),
                   theme->buttonStyle(c.style, ThemeState::normal).background.rgb());
     }
-    EXPECT_EQ(page.filterField()->width(), 184);
+    QWidget* filter = page.filterField()->view();
+    EXPECT_EQ(filter->width(), SearchItem::kWidth);
+    // Right of the placeholder, inside the 1-point border: the box's own fill.
+    const QImage box = filter->grab().toImage();
+    EXPECT_EQ(box.pixelColor(QPoint(filter->width() - 30, 4) * box.devicePixelRatio()).rgb(),
+              style::lightFillColor().rgb());
+}
+
+// In the smallest window, beside the inspector, the filter keeps its width and the
+// filter and both buttons stay inside the title bar.
+TEST_F(MembersPage, TheSmallestWindowKeepsTheFilterAndButtonsInsideTheBar) {
+    scope->setPermissions("invite_user,change_user_role");
+    page.setScope(scope);
+    page.setInspectorHidden(false, false);
+    page.resize(testing::smallestWindowPageSize());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.size() == testing::smallestWindowPageSize(); }, 10'000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testing::toolbarItemsOutside(*page.titleBar()), QStringList());
+    EXPECT_EQ(page.filterField()->view()->width(), SearchItem::kWidth);
 }
 
 TEST_F(MembersPage, GoingToAMemberFlashesItsRowAfterADelay) {

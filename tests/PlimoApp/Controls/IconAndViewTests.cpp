@@ -5,17 +5,27 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <cmath>
+#include <optional>
 
 #include <gtest/gtest.h>
 
 #include "PlimoApp/PUIKit/AnimationEngine.hpp"
+#include "PlimoApp/PUIKit/AppCustomizations/SearchItem.hpp"
 #include "PlimoApp/PUIKit/AssetView.hpp"
 #include "PlimoApp/PUIKit/AttributedButton.hpp"
 #include "PlimoApp/PUIKit/IconGeometry.hpp"
+#include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/VQClipView_NoScroll.hpp"
 #include "PlimoApp/PUIKit/VQIconButton.hpp"
+#include "PlimoApp/PUIKit/VQImageView.hpp"
 #include "PlimoApp/PUIKit/VQInnerShadowView.hpp"
 #include "PlimoApp/PUIKit/VQInteractionView.hpp"
+#include "PlimoApp/UI/CollectionViewCells/KitCell.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/CatalogCreationType.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/InsertPanel.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitVersionMenu.hpp"
+#include "PlimoApp/UI/Dashboard/Inspectors/InspectorSectionHeader.hpp"
+#include "PlimoApp/UI/Shell/AboutWindow.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
 
 namespace plimo::app {
@@ -303,6 +313,72 @@ TEST(VQInnerShadowView, ShadowOnlyWhereItFallsInside) {
         EXPECT_GT(pixelAt(image, 30, 0.5).alpha(), 40);
         EXPECT_EQ(pixelAt(image, 30, 20).alpha(), 0);  // the middle stays clear
     }
+}
+
+// Every view that shows a named icon draws it for the pixel ratio it is shown at: a
+// render into an image of each ratio gives the icon drawn at that ratio, not one
+// drawn at 2 and scaled.
+TEST(IconLook, EachViewDrawsItsIconForTheRatioItIsShownAt) {
+    struct Row {
+        const char* view;
+        QWidget* widget;  // what is rendered
+        QString icon;
+        QSizeF iconSize;
+        std::optional<QColor> tint;
+        QColor under;  // the widget's fill around the icon
+    };
+    const auto buttonRow = [](const char* view, VQButton* button, const QString& icon, QSizeF size) {
+        return Row{
+            view, button, icon, size, button->imageTintInForce(), button->backgroundInForce().value_or(Qt::white)};
+    };
+    VQImageView imageView;
+    imageView.resize(20, 20);
+    imageView.setTintColor(QColor(200, 40, 40));
+    imageView.setIcon(QStringLiteral("checkmark"), QSize(16, 16));
+    VQButton button;
+    button.resize(24, 24);
+    button.setBackgroundColor(QColor(230, 230, 230));
+    button.setImageTint(QColor(40, 40, 200));
+    button.setIcon(QStringLiteral("kit_options"), QSize(16, 16));
+    SearchItem search;
+    search.button()->resize(24, 24);
+    InspectorSectionHeader header;
+    KitCell kit;
+    InsertActionItem insert(QStringLiteral("Edit"), QStringLiteral("insert_reorder"), {});
+    DragItemView tile(CatalogCreationType::fileAsset, {});
+    VersionPickerCell version;
+    version.imageView()->resize(16, 16);
+    AboutWindow about;
+    auto* logo = about.findChild<VQImageView*>();
+    ASSERT_NE(logo, nullptr);
+    const Row rows[] = {
+        {"image view", &imageView, QStringLiteral("checkmark"), QSizeF(16, 16), QColor(200, 40, 40), Qt::white},
+        buttonRow("button", &button, QStringLiteral("kit_options"), QSizeF(16, 16)),
+        buttonRow("toolbar filter", search.button(), QStringLiteral("search"), QSizeF(12, 12)),
+        buttonRow("inspector section header", header.button(), QStringLiteral("kit_options"), QSizeF(16, 16)),
+        buttonRow("kit card options", kit.optionsButton(), QStringLiteral("kit_options"), QSizeF(16, 16)),
+        buttonRow("kit card favourite", kit.favoriteButton(), QStringLiteral("favorite"), QSizeF(16, 16)),
+        buttonRow("insert panel's edit button", insert.button(), QStringLiteral("insert_reorder"), QSizeF(20, 20)),
+        {"insert panel's tile", &tile, tileIconName(CatalogCreationType::fileAsset), QSizeF(tile.size()),
+         style::iconColor(), Qt::white},
+        {"version menu", version.imageView(), QStringLiteral("checkmark"), QSizeF(16, 16), std::nullopt, Qt::white},
+        {"about", logo, QStringLiteral("logo"), QSizeF(logo->size()), std::nullopt, Qt::white},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.view);
+        ASSERT_FALSE(row.widget->size().isEmpty());
+        const QRectF icon(QPointF((row.widget->width() - row.iconSize.width()) / 2,
+                                  (row.widget->height() - row.iconSize.height()) / 2),
+                          row.iconSize);
+        // 2 again: back to a ratio drawn before.
+        for (const double ratio : {1.0, 1.5, 2.0, 3.0, 2.0}) {
+            SCOPED_TRACE(ratio);
+            EXPECT_LE(testing::iconMismatch(*row.widget, icon, row.icon, row.tint, row.under, ratio), 2);
+        }
+    }
+    // The views' own fades end here, not in a later test.
+    finishAnimations();
+    EXPECT_EQ(AnimationEngine::shared().runningCount(), 0u);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "PlimoApp/PUIKit/VQIconButton.hpp"
 #include "PlimoApp/PUIKit/VQSuggestionField.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
+#include "tests/support/app/AppTestSupport.hpp"
 
 namespace plimo::app {
 namespace {
@@ -139,29 +140,10 @@ TEST(InputFieldLook, TheMagnifierIsDrawnForTheRatioItIsShownAt) {
     field.resize(160, 24);
     for (const double ratio : {1.0, 1.5, 2.0, 3.0}) {
         SCOPED_TRACE(ratio);
-        QImage shown(QSize(160, 24) * ratio, QImage::Format_ARGB32_Premultiplied);
-        shown.setDevicePixelRatio(ratio);
-        shown.fill(Qt::white);
-        field.render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
         // The glyph's 16-point square, centred in the 24-point image box.
-        QImage expected(QSize(24, 24) * ratio, QImage::Format_ARGB32_Premultiplied);
-        expected.setDevicePixelRatio(ratio);
-        expected.fill(Qt::white);
-        QPainter painter(&expected);
-        painter.drawImage(QPointF(4, 4),
-                          tinted(iconImage(QStringLiteral("search"), QSize(16, 16), ratio), style::mediumTextColor()));
-        painter.end();
-        const QRect glyph(QPoint(4, 4) * ratio, QSize(16, 16) * ratio);
-        int worst = 0;
-        for (int y = glyph.top(); y <= glyph.bottom(); ++y) {
-            for (int x = glyph.left(); x <= glyph.right(); ++x) {
-                const QColor a = shown.pixelColor(x, y);
-                const QColor b = expected.pixelColor(x, y);
-                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
-                                  std::abs(a.blue() - b.blue())});
-            }
-        }
-        EXPECT_LE(worst, 2);
+        EXPECT_LE(testing::iconMismatch(field, QRectF(4, 4, 16, 16), QStringLiteral("search"), style::mediumTextColor(),
+                                        Qt::white, ratio),
+                  2);
     }
 }
 

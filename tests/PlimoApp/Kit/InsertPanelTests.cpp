@@ -91,6 +91,12 @@ TEST_F(InsertPanelFlow, AShortClickRaisesTheTileAndShowsTheHintBesideIt) {
     const QPoint tileRight = file->mapTo(window.window(), QPoint(file->width(), file->height() / 2));
     EXPECT_EQ(file->hint()->geometry().left(), tileRight.x()) << "to the tile's right";
     EXPECT_NEAR(file->hint()->geometry().center().y(), tileRight.y(), 1);
+    for (const double ratio : {1.0, 1.5, 2.0, 3.0}) {
+        SCOPED_TRACE(ratio);  // drawn for the ratio it is shown at
+        EXPECT_LE(testing::iconMismatch(*file->hint(), QRectF(QPointF(), QSizeF(file->hint()->size())),
+                                        QStringLiteral("dragme_popout"), std::nullopt, Qt::white, ratio),
+                  2);
+    }
 
     // The next press takes it away.
     QTest::mousePress(file, Qt::LeftButton, {}, QPoint(10, 10));

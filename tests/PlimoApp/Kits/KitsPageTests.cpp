@@ -26,6 +26,7 @@
 #include "PlimoApp/UI/Dashboard/HomeController.hpp"
 #include "PlimoApp/UI/Dashboard/HomePageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
+#include "PlimoApp/UI/Dashboard/TitleBar.hpp"
 #include "tests/PlimoApp/Kits/KitsDashboardFixture.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
 
@@ -204,6 +205,20 @@ TEST_F(KitsPage, ToolbarFollowsTheSpacesPermissions) {
     main().save();
     ASSERT_TRUE(waitFor([&] { return page->toolbarButtonTitles().isEmpty(); }))
         << page->toolbarButtonTitles().join(',').toStdString() << " " << shownSpace->permissions();
+}
+
+// In the smallest window, beside the inspector, the filter and the buttons stay
+// inside the title bar.
+TEST_F(KitsPage, TheSmallestWindowKeepsTheFilterAndButtonsInsideTheBar) {
+    named("k1", "Brand Basics");
+    show();
+    page->setInspectorHidden(false, false);
+    page->resize(testing::smallestWindowPageSize());
+    ASSERT_TRUE(waitFor([&] { return page->size() == testing::smallestWindowPageSize(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->toolbarButtonTitles(), (QStringList{"Plimo Store", "Create Kit"}));
+    EXPECT_EQ(testing::toolbarItemsOutside(*page->titleBar()), QStringList());
+    EXPECT_EQ(page->searchItem().view()->width(), SearchItem::kWidth);
 }
 
 TEST_F(KitsPage, CommandsFollowTheSelection) {

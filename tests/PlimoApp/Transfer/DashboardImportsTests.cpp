@@ -209,6 +209,7 @@ TEST_F(ImportWarnings, RemovingDownloadsKeepsFilesTheServerHasNot) {
 #include "PlimoApp/PUIKit/ColorPicker/VQColorPicker.hpp"
 #include "PlimoApp/PUIKit/ColorPicker/VQColorPickerCell.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
+#include "PlimoApp/PUIKit/VQView.hpp"
 #include "PlimoApp/UI/Dashboard/AssetExportPanel.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/ColorPanel.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
@@ -295,15 +296,16 @@ TEST(ColorPanelFlow, TheNameFieldFollowsTheLastRowOfEveryType) {
         EXPECT_EQ(panel->pickerContainer()->height(),
                   VQColorPicker::kHeaderHeight + c.rows * VQColorPickerCell::kHeight);
         const int rowsBottom = picker->mapTo(panel, QPoint(0, picker->height())).y();
-        EXPECT_EQ(panel->nameField()->geometry().top() - rowsBottom, 12);
+        EXPECT_EQ(panel->nameBox()->geometry().top() - rowsBottom, 12);
     }
     picker->setPickerType(VQColorPicker::PickerType::rgb);
     panel->cancelSelected();
 }
 
-// The name's text keeps as far inside its field as the hex does inside its box just
-// above it, rather than touching the field's left border.
-TEST(ColorPanelFlow, TheNameKeepsTheHexsInsetInsideItsField) {
+// The name's box is drawn as the hex box just above it (its flat border and white
+// inside, not the style's frame), and the name's text keeps as far inside it as the
+// hex does, rather than touching the border.
+TEST(ColorPanelFlow, TheNameSitsInABoxDrawnAsTheHexBoxAndKeepsItsInset) {
     QWidget host;
     host.resize(800, 600);
     host.show();
@@ -326,9 +328,18 @@ TEST(ColorPanelFlow, TheNameKeepsTheHexsInsetInsideItsField) {
         }
         return -1;
     };
-    const int hex = textInset(picker->hexField()->parentWidget());
+    const QWidget* hexBox = picker->hexField()->parentWidget();
+    const int hex = textInset(hexBox);
     ASSERT_GT(hex, 3) << "the hex box's \"#\"";
-    EXPECT_NEAR(textInset(panel->nameField()), hex, 1);
+    EXPECT_NEAR(textInset(panel->nameBox()), hex, 1);
+    EXPECT_EQ(panel->nameBox()->height(), hexBox->height());
+    EXPECT_EQ(panel->nameField()->font(), picker->hexField()->font());
+    // Down the middle of each box's left side: the border, then the inside.
+    const auto leftSide = [&](const QWidget* box) {
+        const QPoint middle = box->mapTo(panel, QPoint(0, box->height() / 2));
+        return std::pair(shown.pixelColor(middle).rgb(), shown.pixelColor(middle + QPoint(2, 0)).rgb());
+    };
+    EXPECT_EQ(leftSide(panel->nameBox()), leftSide(hexBox));
     panel->cancelSelected();
 }
 

@@ -3,10 +3,18 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
+#include "PlimoApp/PUIKit/Icons.hpp"
+#include "PlimoApp/PUIKit/ImageTint.hpp"
+#include "PlimoApp/PUIKit/Toolbar.hpp"
+#include "PlimoApp/UI/Dashboard/DashboardController.hpp"
+#include "PlimoApp/UI/Dashboard/TitleBar.hpp"
+#include "PlimoApp/UI/Shell/VQWindow.hpp"
 
 namespace plimo::app::testing {
 
@@ -33,6 +41,56 @@ QImage render(QWidget& widget, double ratio) {
     image.fill(Qt::transparent);
     widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;
+}
+
+int iconMismatch(QWidget& widget, const QRectF& iconRect, const QString& name, const std::optional<QColor>& tint,
+                 const QColor& under, double ratio) {
+    QImage shown(widget.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    shown.setDevicePixelRatio(ratio);
+    shown.fill(under);
+    widget.render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+    QImage expected(shown.size(), QImage::Format_ARGB32_Premultiplied);
+    expected.setDevicePixelRatio(ratio);
+    expected.fill(under);
+    QPainter painter(&expected);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(iconRect, tinted(iconImage(name, iconRect.size().toSize(), ratio), tint));
+    painter.end();
+    const QRect pixels(QPoint(static_cast<int>(std::ceil(iconRect.left() * ratio)),
+                              static_cast<int>(std::ceil(iconRect.top() * ratio))),
+                       QPoint(static_cast<int>(std::floor(iconRect.right() * ratio)) - 1,
+                              static_cast<int>(std::floor(iconRect.bottom() * ratio)) - 1));
+    int worst = 0;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const QColor a = shown.pixelColor(x, y);
+            const QColor b = expected.pixelColor(x, y);
+            worst = std::max(
+                {worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+        }
+    }
+    return worst;
+}
+
+QSize smallestWindowPageSize() { return VQWindow::kMinimumSize - QSize(DashboardController::kNavigatorWidth, 0); }
+
+QStringList toolbarItemsOutside(const TitleBar& bar) {
+    QStringList outside;
+    for (const std::shared_ptr<Toolbar::Item>& item : bar.toolbar()->items) {
+        const QWidget* view = item->view();
+        if (view == nullptr || !view->isVisible()) {
+            continue;
+        }
+        const QPoint at = view->mapTo(&bar, QPoint(0, 0));
+        // By its edges: a flexible space squeezed to no width still lies inside.
+        if (at.x() < 0 || at.y() < 0 || at.x() + view->width() > bar.width() ||
+            at.y() + view->height() > bar.height()) {
+            const QString name = view->objectName().isEmpty() ? QString::fromLatin1(view->metaObject()->className())
+                                                              : view->objectName();
+            outside << QStringLiteral("%1 at %2+%3 in %4").arg(name).arg(at.x()).arg(view->width()).arg(bar.width());
+        }
+    }
+    return outside;
 }
 
 QColor pixelAt(const QImage& image, double x, double y) {

@@ -1,21 +1,24 @@
 // What the application's tests share: the manual UI clock that the test main()
 // installs, a wait that lets its due timers run, rendering a widget into an image at
-// a device pixel ratio, the configuration that pages read, and the geometry of a
-// grid's state cell.
+// a device pixel ratio and checking an icon in it, the configuration that pages
+// read, the geometry of a grid's state cell and whether a title bar's items fit.
 #pragma once
 
 #include <QColor>
 #include <QImage>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "PlimoApp/PUIKit/UIClock.hpp"
 
 namespace plimo::app {
 class FlowGridView;
-}
+class TitleBar;
+}  // namespace plimo::app
 
 namespace plimo::app::testing {
 
@@ -31,6 +34,21 @@ bool waitRunningDueTimers(const std::function<bool()>& condition, int millisecon
 
 // `widget` (and its children) drawn at `ratio` device pixels per point onto clear.
 QImage render(QWidget& widget, double ratio);
+
+// How far `widget`, rendered at `ratio` over `under`, shows the icon `name` in
+// `iconRect` (points) off the icon drawn for that ratio, tinted `tint`, over `under`:
+// the largest difference of any colour channel of any device pixel in the rect. A
+// picture drawn for another ratio and scaled differs by tens of levels.
+int iconMismatch(QWidget& widget, const QRectF& iconRect, const QString& name, const std::optional<QColor>& tint,
+                 const QColor& under, double ratio);
+
+// The size of a page in the smallest window, beside the dashboard's navigator.
+QSize smallestWindowPageSize();
+
+// The toolbar items of `bar` shown not wholly inside it, each as its view's object
+// name (else class) with where it lies ("search at -32+184 in 300"); empty when
+// every shown item fits.
+QStringList toolbarItemsOutside(const TitleBar& bar);
 
 // Installs the production configuration of "Plimo" 1.0 (build 1) without extra
 // features, which pages read for web addresses and for the tools they offer.

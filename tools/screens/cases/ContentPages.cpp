@@ -1,15 +1,24 @@
 // Screen cases of the dashboard's content pages: a content page over a grid with
 // its large title, scrolled with the bar's title, with and without the inspector;
-// the members page's empty state; the kit navigator's rows (a heading level table,
+// the members page's empty state and its toolbar at the smallest window; the kit
+// navigator's rows (a heading level table,
 // a section being renamed, the insert header taking a name); the kit switcher
 // without kits.
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <string>
+#include <vector>
 
+#include "Platform/Store/ObjectContext.hpp"
+#include "PlimoCore/Models/Accounts/Account.hpp"
+#include "PlimoCore/Models/Accounts/Scope.hpp"
+#include "PlimoCore/Models/Accounts/ScopeMember.hpp"
+#include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/VQView.hpp"
 #include "PlimoApp/UI/Dashboard/ContentPage.hpp"
@@ -70,6 +79,35 @@ std::unique_ptr<QWidget> membersEmpty() {
     return page;
 }
 
+// The Users page of a space whose members the user may manage and invite, as large
+// as the smallest window leaves it: the filter and both buttons fit the bar.
+std::unique_ptr<QWidget> membersSmallestWindow() {
+    std::shared_ptr<Session> session = makeScreensSession();
+    static std::vector<std::shared_ptr<Session>> kept;  // the page holds its objects
+    kept.push_back(session);
+    ObjectContext& context = *session->mainMOC();
+    std::shared_ptr<Scope> studio = makeScreensSpace(context, "1", "Studio");
+    studio->setPermissions("view,change_user_role,invite_user");
+    int number = 0;
+    for (const char* name : {"Ann Lee", "Bob Marsh", "Zoë Ann"}) {
+        auto account = context.insertNewObject<Account>(std::string(Account::entityName));
+        account->setId(std::to_string(++number));
+        account->setName(name);
+        auto member = context.insertNewObject<ScopeMember>(std::string(ScopeMember::entityName));
+        member->setScope(studio);
+        member->setAccount(account);
+        member->setStatus("active");
+    }
+    context.save();
+    auto page = std::make_unique<MembersController>(session);
+    page->resize(smallestWindowPageSize());
+    page->setAttribute(Qt::WA_DontShowOnScreen);
+    page->show();
+    page->setScope(studio);
+    QCoreApplication::processEvents();
+    return page;
+}
+
 std::unique_ptr<QWidget> navigatorRows() {
     auto page = std::make_unique<VQView>();
     page->setBackgroundColor(style::lightFillColor());
@@ -117,6 +155,8 @@ const ScreenCaseRegistrar registrar({
     {QStringLiteral("Dashboard"), QStringLiteral("content-page-inspector-shown"), QSize(900, 560),
      [] { return contentPage(0, true); }},
     {QStringLiteral("Dashboard"), QStringLiteral("members-no-members-yet"), QSize(900, 500), membersEmpty},
+    {QStringLiteral("Dashboard"), QStringLiteral("members-smallest-window"), smallestWindowPageSize(),
+     membersSmallestWindow},
     {QStringLiteral("Dashboard"), QStringLiteral("kit-navigator-rows-rename-and-insert"), QSize(180, 260),
      navigatorRows},
     {QStringLiteral("Dashboard"), QStringLiteral("kit-switcher-no-kits"), QSize(280, 300), switcherEmpty},

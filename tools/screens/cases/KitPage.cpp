@@ -62,6 +62,7 @@ namespace plimo::app::screens {
 namespace {
 
 const QSize kKitPageScreenSize{1120, 720};
+const QSize kSmallestWindowPageSize = smallestWindowPageSize();
 
 // "Brand Basics" in a space of its own with `releases` released versions beside its
 // draft; the draft has three sections, "Logos" with two headings.
@@ -71,6 +72,7 @@ struct KitPageLibrary {
     std::shared_ptr<KitVersion> draft;
     std::vector<std::shared_ptr<KitVersion>> releases;
     std::shared_ptr<Section> logos;
+    std::shared_ptr<Section> photography;  // the draft's
 };
 
 KitPageLibrary kitPageLibrary(const std::string& permissions, int releases, std::int64_t useVersion = 0) {
@@ -132,7 +134,10 @@ KitPageLibrary kitPageLibrary(const std::string& permissions, int releases, std:
         } else {
             made.releases.push_back(version);
         }
-        addSection(version, "Photography", 1);
+        std::shared_ptr<Section> photography = addSection(version, "Photography", 1);
+        if (number == 0) {
+            made.photography = photography;
+        }
         addSection(version, "Colour & Type", 2);
     }
     context.save();
@@ -155,6 +160,22 @@ std::unique_ptr<KitController> kitPageCase(const KitPageLibrary& library, const 
 std::unique_ptr<QWidget> draftPage() {
     const KitPageLibrary library = kitPageLibrary("view,edit,edit_content", 1);
     return kitPageCase(library, library.draft);
+}
+
+// The draft's "Photography", inspector shown, in the page the smallest window leaves
+// beside the dashboard's navigator: the toolbar keeps its items inside the bar, the
+// filter narrows and the title gives way.
+std::unique_ptr<QWidget> smallestWindowDraftPage() {
+    const KitPageLibrary library = kitPageLibrary("view,edit,edit_content", 1);
+    std::unique_ptr<KitController> page = kitPageCase(library, library.draft);
+    page->resize(kSmallestWindowPageSize);
+    page->goTo(SubNavPoint(KitNavPoint::section(library.photography)), false);
+    QCoreApplication::processEvents();
+    if (auto* section = dynamic_cast<KitSectionPage*>(page->contentPageController()->currentPage())) {
+        section->setInspectorHidden(false, false);
+    }
+    QCoreApplication::processEvents();
+    return page;
 }
 
 std::unique_ptr<QWidget> legacyReleasePage() {
@@ -557,6 +578,8 @@ const ScreenCaseRegistrar registrar({
     {QStringLiteral("kit"), QStringLiteral("section-grid-assets"), kKitPageScreenSize, sectionGridPage},
     {QStringLiteral("kit"), QStringLiteral("recovered-assets"), kKitPageScreenSize, recoveredAssetsPage},
     {QStringLiteral("kit"), QStringLiteral("page-draft"), kKitPageScreenSize, draftPage},
+    {QStringLiteral("kit"), QStringLiteral("page-draft-smallest-window"), kSmallestWindowPageSize,
+     smallestWindowDraftPage},
     {QStringLiteral("kit"), QStringLiteral("page-legacy-release"), kKitPageScreenSize, legacyReleasePage},
     {QStringLiteral("kit"), QStringLiteral("page-sync-error"), kKitPageScreenSize, syncErrorPage},
     {QStringLiteral("kit"), QStringLiteral("page-revoked"), kKitPageScreenSize, revokedPage},

@@ -181,6 +181,8 @@ protected:
 const ScreenCaseRegistrar kKitsCases({
     {QStringLiteral("kits"), QStringLiteral("list-1100-sections"), {1100, 720}, [] { return kitsPage(1100, 2, {}); }},
     {QStringLiteral("kits"), QStringLiteral("list-700-sections"), {700, 720}, [] { return kitsPage(700, 2, {}); }},
+    {QStringLiteral("kits"), QStringLiteral("list-smallest-window"), smallestWindowPageSize(),
+     [] { return kitsPage(smallestWindowPageSize().width(), 2, {}); }},
     {QStringLiteral("kits"),
      QStringLiteral("list-filtered"),
      {1100, 720},

@@ -23,7 +23,6 @@
 #include "PlimoApp/Extensions/StyledTextConversion.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/PUIKit/AccentTeritaryButton.hpp"
-#include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ActionMenuItem.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/UIClock.hpp"
@@ -58,12 +57,8 @@ QString codeIconName(CodeRow row) {
     return {};
 }
 
-QImage codeIcon(const QString& name) { return iconImage(name, QSize(kCodeIconSide, kCodeIconSide), 2); }
-
 // Code indents by tabs: four spaces of the code font each.
 double codeTabStop() { return QFontMetricsF(style::codeFont()).horizontalAdvance(QStringLiteral("    ")); }
-
-QImage codeCopyImage() { return iconImage(QStringLiteral("clipboard"), QSize(16, 16), 2); }
 
 // Shows `code` run by run, each in its own font and colour.
 void showStyledCode(QPlainTextEdit& view, const StyledText& code) {
@@ -138,8 +133,8 @@ bool isObjectiveC(CodeLanguage language) {
 void configureCodeCell(CodeSnippetCell& cell, CodeRow row, CodeLanguage language, const StyledText* code) {
     cell.typeButton()->setVisible(row != CodeRow::android);
     cell.typeButton()->setTitle(toQString(name(language)));
-    cell.imageView()->setImage(codeIcon(codeIconName(row)));
-    cell.saveButton()->setImage(codeCopyImage());
+    cell.imageView()->setIcon(codeIconName(row), QSize(kCodeIconSide, kCodeIconSide));
+    cell.saveButton()->setIcon(QStringLiteral("clipboard"), QSize(16, 16));
     cell.saveButton()->setToolTip(QStringLiteral("Copy"));
     cell.saveButton()->show();
     if (code != nullptr) {
@@ -152,8 +147,8 @@ void configureCodeCell(CodeSnippetCell& cell, CodeRow row, CodeLanguage language
 
 void configureCSSCell(CodeSnippetCell& cell, const StyledText* css) {
     cell.typeButton()->hide();
-    cell.imageView()->setImage(codeIcon(codeIconName(CodeRow::web)));
-    cell.saveButton()->setImage(codeCopyImage());
+    cell.imageView()->setIcon(codeIconName(CodeRow::web), QSize(kCodeIconSide, kCodeIconSide));
+    cell.saveButton()->setIcon(QStringLiteral("clipboard"), QSize(16, 16));
     cell.saveButton()->setToolTip(QStringLiteral("Copy"));
     cell.saveButton()->setVisible(css != nullptr);
     if (css != nullptr) {

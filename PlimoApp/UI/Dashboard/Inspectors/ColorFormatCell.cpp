@@ -8,7 +8,6 @@
 
 #include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/PUIKit/BasicAnimation.hpp"
-#include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/UIClock.hpp"
 #include "PlimoApp/PUIKit/VQBorderView.hpp"
@@ -23,8 +22,6 @@ namespace {
 const QString kColorFormatCenterKey = QStringLiteral("center");
 const QString kColorFormatButtonKey = QStringLiteral("buttonCenter");
 constexpr int kColorFormatButtonBlock = 44;
-
-QImage colorFormatClipboardImage() { return iconImage(QStringLiteral("clipboard"), QSize(16, 16), 2); }
 
 }  // namespace
 
@@ -57,7 +54,7 @@ ColorFormatCell::ColorFormatCell(QObject* parent)
     buttonContainer_->setLeftBorder(true);
     button_->setObjectName(QStringLiteral("copyFormatButton"));
     button_->setImageHoverTint(style::accentColor());
-    button_->setImage(colorFormatClipboardImage());
+    button_->setIcon(QStringLiteral("clipboard"), QSize(16, 16));
     button_->setToolTip(QStringLiteral("Copy"));
     connect(button_, &QAbstractButton::clicked, this, &ColorFormatCell::copySelected);
     cellView()->layout = [this] { layoutCell(); };
@@ -113,7 +110,7 @@ void ColorFormatCell::setHighlighted(bool highlighted, bool animated) {
 
 void ColorFormatCell::showClipboard() {
     checkmark_ = false;
-    button_->setImage(colorFormatClipboardImage());
+    button_->setIcon(QStringLiteral("clipboard"), QSize(16, 16));
     button_->setIcon(VQIconType::none, false);
 }
 

@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <algorithm>
 
-#include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/UI/CollectionViewCells/CellWhite.hpp"
 
@@ -25,7 +24,7 @@ InspectorSectionHeader::InspectorSectionHeader(QObject* parent)
     button_->setBackgroundColor(cellWhite(0.98));
     button_->resize(24, 16);
     // The options mark, grey as the title, darker while the pointer is on the button.
-    button_->setImage(iconImage(QStringLiteral("kit_options"), QSize(16, 16), 2));
+    button_->setIcon(QStringLiteral("kit_options"), QSize(16, 16));
     button_->setImageTint(QColor::fromRgbF(0, 0, 0, 0.5));
     button_->setImageHoverTint(QColor::fromRgbF(0, 0, 0, 0.85));
     button_->hide();

@@ -21,6 +21,7 @@
 #include "PlimoApp/PUIKit/Collection/CollectionCell.hpp"
 #include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/ListCell.hpp"
+#include "PlimoApp/PUIKit/PaintRatio.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/VQBorderView.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
@@ -56,7 +57,7 @@ public:
         const CellLayout layout =
             ListCell::layout(kStyle, cell, 12, QSizeF(20, 20), titleMetrics.horizontalAdvance(title),
                              detailMetrics.horizontalAdvance(detail));
-        const double ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1;
+        const double ratio = paintRatio(painter);
         painter.drawImage(layout.image, iconImage(QStringLiteral("kit"), layout.image.size(), ratio));
         painter.setFont(titleText.font);
         painter.setPen(titleText.color);
@@ -71,10 +72,6 @@ public:
                          QPointF(cell.right() + 1, cell.bottom() + 0.5));
     }
 };
-
-QImage scopeMemberPlaceholder(int side, double ratio) {
-    return iconImage(QStringLiteral("placeholder_user"), QSize(side, side), ratio);
-}
 
 }  // namespace
 
@@ -116,7 +113,7 @@ void ScopeMemberInspector::configure(const std::shared_ptr<ScopeMember>& member)
     const std::shared_ptr<Account> account = member ? member->account() : nullptr;
     // A picture still on its way for the member shown before is dropped.
     avatarImageView_->clearImageURL();
-    avatarImageView_->setImage(scopeMemberPlaceholder(kAvatarSide, devicePixelRatioF()));
+    avatarImageView_->setIcon(QStringLiteral("placeholder_user"), QSize(kAvatarSide, kAvatarSide));
     if (const std::optional<std::string> url = account ? account->_avatarURL() : std::nullopt) {
         avatarImageView_->setImage(toQString(*url), true);
     }

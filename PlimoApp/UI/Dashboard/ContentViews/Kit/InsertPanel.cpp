@@ -14,6 +14,7 @@
 #include "PlimoApp/PUIKit/BasicAnimation.hpp"
 #include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/ImageTint.hpp"
+#include "PlimoApp/PUIKit/PaintRatio.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/UIClock.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
@@ -92,14 +93,11 @@ DragItemView::DragItemView(CatalogCreationType type, DragStarter starter, QWidge
     : QWidget(parent), type_(type), starter_(starter ? std::move(starter) : DragStarter(runInsertDrag)) {
     setFixedSize(kSide, kSide);
     setObjectName(QStringLiteral("insertTile_") + rawValue(type));
-    hint_ = std::make_unique<QLabel>();
+    hint_ = std::make_unique<VQImageView>();
     hint_->setObjectName(QStringLiteral("insertHint"));
     hint_->setFixedSize(kInsertHintWidth, kInsertHintHeight);
     hint_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    hint_->setAlignment(Qt::AlignCenter);
-    QImage hintImage = iconImage(QStringLiteral("dragme_popout"), QSize(kInsertHintWidth, kInsertHintHeight), 2);
-    hintImage.setDevicePixelRatio(2);
-    hint_->setPixmap(QPixmap::fromImage(hintImage));
+    hint_->setIcon(QStringLiteral("dragme_popout"), QSize(kInsertHintWidth, kInsertHintHeight));
     hint_->hide();
 }
 
@@ -110,7 +108,7 @@ DragItemView::~DragItemView() {
     AnimationEngine::shared().removeAll(this);
 }
 
-QLabel* DragItemView::hint() const { return shownHint_.data(); }
+VQImageView* DragItemView::hint() const { return shownHint_.data(); }
 
 void DragItemView::setShadow(double radius, double opacity, double offset) {
     shadowRadius_ = radius;
@@ -175,7 +173,7 @@ void DragItemView::setHintHidden(bool hidden) {
     const QPoint rightMiddle = mapTo(content, QPoint(width(), height() / 2));
     shownHint_->move(rightMiddle.x(), rightMiddle.y() - kInsertHintHeight / 2);
     shownHint_->hide();
-    QPointer<QLabel> pending = shownHint_;
+    QPointer<VQImageView> pending = shownHint_;
     UIClock::current().singleShot(kHintDelay, this, [pending] {
         if (pending && pending->parentWidget() != nullptr) {
             pending->show();
@@ -190,7 +188,7 @@ void DragItemView::paintEvent(QPaintEvent*) {
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 2, 2);
     painter.fillPath(path, isFloating_ ? insertGrey(0.98) : QColor(Qt::white));
-    const double ratio = devicePixelRatioF();
+    const double ratio = paintRatio(painter);
     QImage icon = insertIcon(tileIconName(type_), kInsertIconSide, ratio, style::iconColor());
     icon.setDevicePixelRatio(ratio);
     painter.drawImage(QPointF((width() - kInsertIconSide) / 2.0, (height() - kInsertIconSide) / 2.0), icon);
@@ -301,7 +299,7 @@ InsertActionItem::InsertActionItem(const QString& title, const QString& imageNam
     button_->setImageTint(insertGrey(0.6));
     button_->setImageHoverTint(insertGrey(0.6));
     button_->setTitle(QString());
-    button_->setImage(iconImage(imageName, QSize(20, 20), 2));
+    button_->setIcon(imageName, QSize(20, 20));
     button_->setGeometry(QRect(insertButtonOrigin(), QSize(DragItemView::kSide, DragItemView::kSide)));
     listenTo(button_);
     titleLabel_ = makeInsertTitle(title, item);
@@ -364,8 +362,7 @@ void InsertPanel::setEditing(bool editing) {
     editing_ = editing;
     InsertActionItem& item = editItem();
     VQButton* button = item.button();
-    button->setImage(
-        iconImage(editing ? QStringLiteral("insert_edit_done") : QStringLiteral("insert_reorder"), QSize(20, 20), 2));
+    button->setIcon(editing ? QStringLiteral("insert_edit_done") : QStringLiteral("insert_reorder"), QSize(20, 20));
     const QColor tint = editing ? QColor(Qt::white) : insertGrey(0.6);
     button->setImageTint(tint);
     button->setImageHoverTint(tint);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "PlimoApp/PUIKit/Toolbar.hpp"
+#include "PlimoApp/PUIKit/VQImageView.hpp"
 #include "PlimoApp/PUIKit/VQInteractionView.hpp"
 #include "PlimoApp/PUIKit/WeakDelegate.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/CatalogCreationType.hpp"
@@ -70,7 +71,7 @@ public:
     // Shows the hint beside the tile in its window (after a short delay), or takes it away.
     void setHintHidden(bool hidden);
     // The hint while it is in a window (shown or about to be); null otherwise.
-    QLabel* hint() const;
+    VQImageView* hint() const;
     bool isDragging() const { return dragging_; }
 
     // The shadow as drawn by the tile's item view.
@@ -93,8 +94,8 @@ private:
     CatalogCreationType type_;
     DragStarter starter_;
     QPointF start_;
-    std::unique_ptr<QLabel> hint_;  // owned here while in no window; the window's content holds it while shown
-    QPointer<QLabel> shownHint_;
+    std::unique_ptr<VQImageView> hint_;  // owned here while in no window; the window's content holds it while shown
+    QPointer<VQImageView> shownHint_;
     bool dragging_ = false;
     bool pressed_ = false;
     bool isFloating_ = false;

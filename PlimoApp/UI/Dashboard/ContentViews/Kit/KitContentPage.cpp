@@ -14,7 +14,6 @@
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/Misc/ContextMenus.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
-#include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/MenuController.hpp"
 #include "PlimoApp/PUIKit/NotificationController.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
@@ -115,7 +114,7 @@ std::shared_ptr<Toolbar::Item> makeKitOptionsItem(std::function<std::shared_ptr<
     button->setObjectName(QStringLiteral("kitOptions"));
     button->apply(PMButtonStyle::secondary);
     button->setTitle(QString());
-    button->setImage(iconImage(QStringLiteral("overflow_vertical"), QSize(24, 24), 2));
+    button->setIcon(QStringLiteral("overflow_vertical"), QSize(24, 24));
     button->setFixedSize(24, 24);
     QPointer<VQButton> pressed(button);
     return std::make_shared<Toolbar::Item>(

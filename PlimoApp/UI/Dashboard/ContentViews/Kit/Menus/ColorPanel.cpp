@@ -12,6 +12,7 @@
 #include "PlimoApp/Extensions/ColorConversion.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ModalController.hpp"
+#include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/PUIKit/VQView.hpp"
@@ -20,21 +21,35 @@ namespace plimo::app {
 
 namespace {
 
-constexpr int kNameTextMargin = 3;
+constexpr int kNameBoxHeight = 24;  // as the hex box
+// A frameless line edit starts its text 2 points in: 4 more put it where the hex
+// box's "#" starts.
+constexpr int kNameFieldInset = 4;
 
 }  // namespace
 
 ColorPanel::ColorPanel(QWidget* parent)
     : ModalContentController(parent),
-      nameField_(new QLineEdit(this)),
+      nameBox_(new VQView(this)),
+      nameField_(new QLineEdit(nameBox_)),
       pickerContainer_(new VQView(this)),
       createButton_(new VQButton(this)),
       cancelButton_(new VQButton(this)) {
     setObjectName(QStringLiteral("colorPanel"));
     nameField_->setObjectName(QStringLiteral("colorNameField"));
-    // Inside the style's frame the line edit leaves the text only ~4 points from the
-    // field's edge; 3 more give it the inset of the hex box above it.
-    nameField_->setTextMargins(kNameTextMargin, 0, kNameTextMargin, 0);
+    // The name sits in a box drawn as the hex box above it, in its font, not in the
+    // style's frame.
+    nameBox_->setBackgroundColor(Qt::white);
+    nameBox_->setBorderWidth(1);
+    nameBox_->setBorderColor(style::darkFillColor());
+    nameBox_->setCornerRadius(style::defaultCornerRadius);
+    nameBox_->setUseLayer(true);
+    nameBox_->setFixedHeight(kNameBoxHeight);
+    nameField_->setFrame(false);
+    nameField_->setFont(style::defaultFont());
+    auto* nameLayout = new QHBoxLayout(nameBox_);
+    nameLayout->setContentsMargins(kNameFieldInset, 1, kNameFieldInset, 1);
+    nameLayout->addWidget(nameField_);
     createButton_->setTitle(QStringLiteral("Create"));
     createButton_->apply(PMButtonStyle::primary);
     cancelButton_->setTitle(QStringLiteral("Cancel"));
@@ -45,7 +60,7 @@ ColorPanel::ColorPanel(QWidget* parent)
     // The container is as tall as the picker's rows of the shown type, so the panel
     // grows and shrinks with them.
     layout->addWidget(pickerContainer_);
-    layout->addWidget(nameField_);
+    layout->addWidget(nameBox_);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
     buttons->addWidget(cancelButton_);

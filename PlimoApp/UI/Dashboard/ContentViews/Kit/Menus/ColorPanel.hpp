@@ -35,6 +35,8 @@ public:
 
     void setCompletion(Completion completion) { completion_ = std::move(completion); }
     QLineEdit* nameField() const { return nameField_; }
+    // The name field's box, drawn as the picker's hex box.
+    VQView* nameBox() const { return nameBox_; }
     VQView* pickerContainer() const { return pickerContainer_; }
     VQButton* createButton() const { return createButton_; }
     VQButton* cancelButton() const { return cancelButton_; }
@@ -60,6 +62,7 @@ private:
     void showSuggestedName(const QColor& color);
     void releasePicker();
 
+    VQView* nameBox_;
     QLineEdit* nameField_;
     VQView* pickerContainer_;
     VQButton* createButton_;

@@ -226,7 +226,7 @@ void KitAccessController::showAccessState() {
                                          ? QStringLiteral("Anyone with the link can access. \nNo account required.")
                                          : QStringLiteral("Only the people below can access this kit with the link."));
     iconName_ = isPublic ? QStringLiteral("globe") : QStringLiteral("members");
-    iconImageView_->setImage(iconImage(iconName_, QSize(24, 24), devicePixelRatioF()));
+    iconImageView_->setIcon(iconName_, QSize(24, 24));
 }
 
 void KitAccessController::fillMembers() {

@@ -15,7 +15,6 @@
 #include "PlimoCore/Utilities/Browser.hpp"
 #include "PlimoApp/Extensions/StyledTextConversion.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
-#include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/MenuController.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQIconButton.hpp"
@@ -26,8 +25,6 @@ namespace {
 
 const QColor kVersionMenuLight = QColor::fromRgbF(0.98F, 0.98F, 0.98F);
 const QColor kVersionMenuDarkText = QColor::fromRgbF(0.16F, 0.16F, 0.16F);
-
-QImage versionMenuIcon(const QString& name) { return name.isEmpty() ? QImage() : iconImage(name, QSize(16, 16), 2); }
 
 }  // namespace
 
@@ -56,7 +53,11 @@ VersionPickerCell::VersionPickerCell(QWidget* parent)
 
 void VersionPickerCell::setImageName(const QString& name) {
     imageName_ = name;
-    imageView_->setImage(versionMenuIcon(name));
+    if (name.isEmpty()) {
+        imageView_->setImage(QImage());
+    } else {
+        imageView_->setIcon(name, QSize(16, 16));
+    }
 }
 
 void VersionPickerCell::setDrawBorder(bool draw) {
