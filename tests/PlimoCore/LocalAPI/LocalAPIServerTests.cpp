@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -463,10 +464,17 @@ TEST_F(LocalAPIServer, OversizedAndMalformedBodiesGetClearAnswersAndChangeNothin
     EXPECT_EQ(main().count(FetchRequest(std::string(Item::entityName))), items);
 }
 
-// Holds the background context busy until released.
+// Holds the background context busy until released; busy once made. The block
+// keeps its own hold on the release, as it may run on after this is gone.
 struct BusyContext {
     explicit BusyContext(ObjectContext& context) {
-        context.perform([this] { release.get_future().wait(); });
+        auto started = std::make_shared<std::promise<void>>();
+        std::future<void> running = started->get_future();
+        context.perform([started, released = release.get_future().share()] {
+            started->set_value();
+            released.wait();
+        });
+        running.wait();
     }
     ~BusyContext() { free(); }
     void free() {
