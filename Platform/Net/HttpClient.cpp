@@ -340,6 +340,7 @@ struct HttpClient::Impl {
     const std::shared_ptr<DispatchQueue> delivery;
     CURLM* multi = nullptr;
     std::atomic<TransferID> nextID{1};
+    std::atomic<std::size_t> unfinished{0};  // sent and not through finish() yet
     std::thread thread;
 
     Mutex mutex;
@@ -691,6 +692,7 @@ void HttpClient::Impl::finish(std::unique_ptr<Transfer> transfer, std::optional<
     // a plain pointer, the block is small enough to need no allocation of its own; a
     // queue runs every block it takes, and this one cannot be closing while we hold
     // it, so the block always runs and gives the transfer back.
+    unfinished.fetch_sub(1, std::memory_order_release);
     const std::shared_ptr<DispatchQueue> queue = std::move(transfer->delivery);
     queue->async([handedOver = transfer.release()] {
         Transfer& ended = *handedOver;
@@ -744,6 +746,7 @@ void HttpClient::send(TransferID id, HttpRequest request, Completion completion,
     transfer->completion = std::move(completion);
     transfer->progress = std::move(progress);
     transfer->delivery = deliverOn ? std::move(deliverOn) : impl_->delivery;
+    impl_->unfinished.fetch_add(1, std::memory_order_relaxed);
     {
         const MutexLock lock(impl_->mutex);
         impl_->reserved.erase(id);
@@ -766,6 +769,8 @@ void HttpClient::cancel(TransferID id) {
     }
     impl_->wake();
 }
+
+std::size_t HttpClient::unfinishedTransfers() const { return impl_->unfinished.load(std::memory_order_acquire); }
 
 void HttpClient::cancelAll() {
     {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -80,6 +81,12 @@ public:
     void cancel(TransferID id);
     // Ends every transfer in flight as cancelled (their completions still run).
     void cancelAll();
+
+    // Transfers handed to send() that have not ended yet: queued or under way. A
+    // transfer has ended once its answer or its failure is in, just before its
+    // completion is handed to the delivery queue; a count of 0 therefore means that
+    // every request sent so far has been answered or given up. Any thread.
+    std::size_t unfinishedTransfers() const;
 
 private:
     struct Impl;

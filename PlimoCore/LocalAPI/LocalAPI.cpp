@@ -271,7 +271,9 @@ void LocalAPI::Run::handleData(const httplib::Request& req, httplib::Response& r
     });
 
     std::unique_lock lock(gate->mutex);
+    ++owner->waitingForContext_;
     gate->changed.wait_for(lock, owner->handlerWaitLimit(), [&] { return reply->has_value() || gate->stopping; });
+    --owner->waitingForContext_;
     if (reply->has_value()) {
         send(res, **reply);
     } else if (gate->stopping) {

@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 
 #include "Platform/Threading/Mutex.hpp"
@@ -87,6 +88,8 @@ public:
     // that the application is busy (50 seconds unless set).
     std::chrono::milliseconds handlerWaitLimit() const { return waitLimit_.load(); }
     void setHandlerWaitLimit(std::chrono::milliseconds limit) { waitLimit_.store(limit); }
+    // Data requests waiting now for their context to run them.
+    std::size_t requestsWaitingForContext() const { return waitingForContext_.load(); }
 
 private:
     struct Run;  // one start's server, listening thread and token
@@ -99,6 +102,7 @@ private:
 
     Mutex lifecycleMutex_;  // held through start() and stop()
     std::atomic<std::chrono::milliseconds> waitLimit_{std::chrono::seconds(50)};
+    mutable std::atomic<std::size_t> waitingForContext_{0};
 
     mutable Mutex mutex_;
     std::unique_ptr<Run> run_ PLIMO_GUARDED_BY(mutex_);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Net/HttpClient.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Requests/ServerClock.hpp"
 #include "tests/support/StandInSettings.hpp"
@@ -56,6 +58,22 @@ std::shared_ptr<Session> CloudFixture::login(const std::string& email, const std
     auto session = std::make_shared<Session>(result["user"]["id"].dump(), email);
     session->setAccessToken(token);
     return session;
+}
+
+bool CloudFixture::waitForRequestsAnswered(std::chrono::seconds timeout) {
+    // Twice in a row: an answer delivered on the main queue may send the next request.
+    int quietRounds = 0;
+    const bool settled = drainMainQueueUntil(
+        [&] {
+            quietRounds = HttpClient::shared().unfinishedTransfers() == 0 ? quietRounds + 1 : 0;
+            return quietRounds >= 2;
+        },
+        timeout);
+    if (!settled) {
+        ADD_FAILURE() << HttpClient::shared().unfinishedTransfers() << " requests still open after " << timeout.count()
+                      << " s";
+    }
+    return settled;
 }
 
 Result<nlohmann::json> CloudFixture::wait(const std::function<void(Request::Completion)>& start,

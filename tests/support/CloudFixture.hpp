@@ -43,6 +43,12 @@ public:
     // points the "local" environment at it; a Config installed afterwards uses it.
     static void pointSettingsAt(const CloudStandIn& cloud);
 
+    // Drains the main queue until every request of HttpClient::shared() has been
+    // answered (or given up), so that a request not seen by the stand-in by then was
+    // never sent: a test proves that something did not happen without waiting for a
+    // fixed while. False, with a test failure, when requests stay open for `timeout`.
+    static bool waitForRequestsAnswered(std::chrono::seconds timeout = std::chrono::seconds(60));
+
     // Runs `start` with a completion and waits for it.
     static Result<nlohmann::json> wait(const std::function<void(Request::Completion)>& start,
                                        std::chrono::seconds timeout = std::chrono::seconds(30));

@@ -363,7 +363,7 @@ TEST_F(HttpClientTest, UploadsFromAndDownloadsToFilesWithProgress) {
     ASSERT_TRUE(temporary);
     EXPECT_TRUE(temporary->parent_path() == folder.path());
     // The client removes the temporary file once the completion has returned.
-    for (int attempt = 0; attempt < 200 && std::filesystem::exists(*temporary); ++attempt) {
+    for (int attempt = 0; attempt < 6000 && std::filesystem::exists(*temporary); ++attempt) {
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_FALSE(std::filesystem::exists(*temporary));

@@ -1,4 +1,6 @@
+#include <QCoreApplication>
 #include <QTest>
+#include <QThreadPool>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -39,7 +41,13 @@ protected:
     bool waitForPrepared() {
         bool prepared = false;
         QObject::connect(&view, &VQImageView::imagePrepared, [&] { prepared = true; });
-        return QTest::qWaitFor([&] { return prepared; }, 5000);
+        return QTest::qWaitFor([&] { return prepared; }, 60'000);
+    }
+    // Lets every preparation under way end and hand its result back, so that a result
+    // the view should drop has had its chance to show.
+    static void settlePreparations() {
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60'000));
+        QCoreApplication::sendPostedEvents();
     }
 
     FakeSource source;
@@ -89,11 +97,11 @@ TEST_F(ImageViewTest, AStalePreparationIsDropped) {
     view.setImage(QStringLiteral("https://x.example/a.png"), true);
     source.answer(0, ImageResult::success(filled(4000, 4000, Qt::red)));  // preparing now
     view.setImage(QStringLiteral("https://x.example/b.png"), true);
-    QTest::qWait(300);
+    settlePreparations();
     EXPECT_TRUE(view.image().isNull());
     source.answer(1, ImageResult::success(filled(10, 10, Qt::blue)));
     ASSERT_TRUE(waitForPrepared());
-    QTest::qWait(100);
+    settlePreparations();
     EXPECT_EQ(view.image().pixelColor(0, 0), QColor(Qt::blue));
 }
 

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -59,13 +58,15 @@ TEST_F(AppInfoRefresh, RequestsAreSpacedAnHourByTheTimeOfTheRequestFailedOnesInc
     const std::shared_ptr<const Config> config = Config::current();
     config->refreshIfNeeded();
     config->refreshIfNeeded();
-    ASSERT_TRUE(drainMainQueueUntil([&] { return requestsSent() == 1; }, 30s));
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(test::CloudFixture::waitForRequestsAnswered());
+    EXPECT_EQ(requestsSent(), 1u);
+    config->refreshIfNeeded();
+    ASSERT_TRUE(test::CloudFixture::waitForRequestsAnswered());
     EXPECT_EQ(requestsSent(), 1u) << "the failed request counts";
 
     config->setLastRefresh(std::chrono::system_clock::now() - Config::kAppInfoRefreshInterval + 60s);
     config->refreshIfNeeded();
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(test::CloudFixture::waitForRequestsAnswered());
     EXPECT_EQ(requestsSent(), 1u);
 
     config->setLastRefresh(std::chrono::system_clock::now() - Config::kAppInfoRefreshInterval);

@@ -486,23 +486,40 @@ struct BusyContext {
     std::atomic<bool> freed{false};
 };
 
-TEST_F(LocalAPIServer, StopReturnsPromptlyWithARequestInFlight) {
+// Waits until `count` data requests wait for their context.
+bool requestsWaitForTheContext(std::size_t count) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (LocalAPI::shared().requestsWaitingForContext() != count) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST_F(LocalAPIServer, StopAnswersARequestInFlightWithoutWaitingForItsContext) {
+    // A stop() that let the request wait out its limit would take an hour.
+    LocalAPI::shared().setHandlerWaitLimit(std::chrono::hours(1));
     auto busy = std::make_unique<BusyContext>(background());
     // The kit route queues sync work, so it runs on the one writer: the background context.
     auto late = std::async(std::launch::async, [this] { return get("/v1/kit/0/K1"); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the request now waits for the context
-    const auto started = std::chrono::steady_clock::now();
-    LocalAPI::shared().stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    ASSERT_TRUE(requestsWaitForTheContext(1));
+    // The context stays busy until stop() has returned: a stop() that waited for it
+    // would never return.
+    auto stopped = std::async(std::launch::async, [] { LocalAPI::shared().stop(); });
+    const bool returned = stopped.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    busy->free();  // in any case, so that a stop() that waits cannot hang the program
+    ASSERT_TRUE(returned) << "stop() waited for the busy context";
     const Answer answer = late.get();
     EXPECT_EQ(failure(answer), (nlohmann::json{{"code", 401}, {"title", "Login Required"}}));
-    busy->free();
+    LocalAPI::shared().setHandlerWaitLimit(std::chrono::seconds(50));
 }
 
 TEST_F(LocalAPIServer, ASessionClosedBeforeTheBlockRunsIsNotTouched) {
     auto busy = std::make_unique<BusyContext>(background());
     auto late = std::async(std::launch::async, [this] { return get("/v1/kit/0/K1"); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(requestsWaitForTheContext(1));
     Session::setCurrent(nullptr);  // the user signs out while the request waits
     busy->free();
     EXPECT_EQ(failure(late.get()), (nlohmann::json{{"code", 401}, {"title", "Login Required"}}));
@@ -524,7 +541,7 @@ TEST_F(LocalAPIServer, RoutesThatOnlyReadAnswerWhileTheWriterIsBusy) {
     // The writer stays busy until freed, so a read that waited for it would run into
     // the limit; the limit is generous so that a slow read on a loaded machine is not
     // taken for one that waited.
-    LocalAPI::shared().setHandlerWaitLimit(std::chrono::seconds(20));
+    LocalAPI::shared().setHandlerWaitLimit(std::chrono::seconds(60));
     BusyContext busy(background());
     const std::vector<std::pair<std::string, Answer>> reads = {
         {"spaces", get("/v1/spaces")},

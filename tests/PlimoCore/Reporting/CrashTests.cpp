@@ -31,6 +31,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr const char* kModeVariable = "PLIMO_REPORTER_CHILD";
+// Made by the parent in the child's data folder when the child may go on and abort.
+constexpr const char* kAbortNowFile = "abort-now";
 
 // ---- the child ----
 
@@ -98,7 +100,14 @@ TEST(ReporterChild, DISABLED_Run) {
         std::this_thread::sleep_for(10min);  // the parent ends it
     }
     if (mode == "track-then-abort") {
-        std::this_thread::sleep_for(AnalyticsReporter::kDefaultBatchDelay + 1s);  // the event goes first
+        // With a reporter, the event goes first: the parent says when the service has
+        // it. Without one nothing can be sent, so there is nothing to wait for.
+        if (std::dynamic_pointer_cast<AnalyticsReporter>(Metrics::reporter())) {
+            const std::string go = environment("PLIMO_REPORTER_DATA") + "/" + kAbortNowFile;
+            while (!fs::exists(go)) {
+                std::this_thread::sleep_for(10ms);
+            }
+        }
         // Not a fault: the sanitizers leave SIGABRT to the default action, so a
         // child without handlers dies of it in every build.
         std::abort();
@@ -277,7 +286,13 @@ TEST_F(Crash, ServicesStayOffWithoutAddressOrSecret) {
         SCOPED_TRACE(std::string(c.bundle) + (c.addresses ? " with addresses" : " without addresses"));
         setServices(c.addresses ? server.crashesURL() : "", c.addresses ? server.eventsURL() : "");
         const std::size_t eventsBefore = server.events().size();
-        EXPECT_EQ(deathSignal(start("track-then-abort", c.bundle)), SIGABRT);
+        const pid_t child = start("track-then-abort", c.bundle);
+        if (c.reports) {
+            EXPECT_TRUE(server.waitFor([&] { return server.events().size() == eventsBefore + 1; }));
+        }
+        writeFile(fs::path(environment("XDG_DATA_HOME")) / kAbortNowFile, "");
+        EXPECT_EQ(deathSignal(child), SIGABRT);
+        fs::remove(fs::path(environment("XDG_DATA_HOME")) / kAbortNowFile);
         EXPECT_EQ(crashFiles().size(), c.reports ? 1U : 0U);
         EXPECT_EQ(server.events().size(), eventsBefore + (c.reports ? 1U : 0U));
         if (c.reports) {

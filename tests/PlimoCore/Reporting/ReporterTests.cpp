@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "PlimoCore/Reporting/AnalyticsReporter.hpp"
@@ -66,8 +65,13 @@ TEST(Analytics, TheOldestEventsBeyondTheBacklogAreDropped) {
     for (std::size_t i = 0; i < tracked; ++i) {
         reporter.report("e" + std::to_string(i), {});
     }
-    ASSERT_TRUE(server.waitFor([&] { return server.events().size() >= AnalyticsReporter::kMaxWaitingEvents; }));
-    std::this_thread::sleep_for(200ms);
+    // Batches leave one after another, oldest events first: once the last event is
+    // in, every batch that was ever sent is.
+    const std::string last = "e" + std::to_string(tracked - 1);
+    ASSERT_TRUE(server.waitFor([&] {
+        const std::vector<nlohmann::json> events = server.events();
+        return !events.empty() && events.back()["name"] == last;
+    }));
     const std::vector<nlohmann::json> events = server.events();
     ASSERT_EQ(events.size(), AnalyticsReporter::kMaxWaitingEvents);
     EXPECT_EQ(events.front()["name"], "e5");

@@ -1,12 +1,12 @@
 // Session::refreshAccount() against the stand-in: the account, the notices, the log
 // request, and the refusals that sign the user out or refuse the application.
-#include <thread>
 
 #include "PlimoCore/Models/Accounts/Account.hpp"
 #include "PlimoCore/Models/General/FeedbackReport.hpp"
 #include "PlimoCore/Session/Credentials.hpp"
 
 #include "tests/PlimoCore/Session/AccountFixture.hpp"
+#include "tests/support/CloudFixture.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace plimo::test {
@@ -115,7 +115,7 @@ TEST_F(AccountRefresh, ASuccessUpdatesTheAccountSetsTheNoticesAndAnswersALogRequ
     EXPECT_FALSE(refresh(*session));
     EXPECT_EQ(session->appNotifications(), std::nullopt);
     EXPECT_EQ(notices, 2);
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(test::CloudFixture::waitForRequestsAnswered());
     EXPECT_EQ(cloud.feedbackReports().size(), 1u);
     EXPECT_TRUE(postedErrors().empty());
 }

@@ -4,8 +4,6 @@
 // user's store stays whole with its changes still waiting to be pushed.
 #include <sqlite3.h>
 
-#include <thread>
-
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
@@ -14,6 +12,7 @@
 #include "PlimoCore/Sync/PushTask.hpp"
 
 #include "tests/PlimoCore/Session/AccountFixture.hpp"
+#include "tests/support/CloudFixture.hpp"
 
 namespace plimo::test {
 namespace {
@@ -47,6 +46,16 @@ std::int64_t onDisk(const std::string& id, const std::string& sql) {
 
 std::string integrityOnDisk(const std::string& id) { return onDiskText(id, "PRAGMA integrity_check"); }
 
+// Waits until the answers released late have reached the client and whatever they
+// set off on `session`'s context and the main queue has run.
+void settleLateAnswers(Session& session) {
+    ASSERT_TRUE(CloudFixture::waitForRequestsAnswered());
+    if (const std::shared_ptr<ObjectContext> background = session.backgroundMOC()) {
+        background->performAndWait([] {});
+    }
+    drainMainQueue();
+}
+
 constexpr const char* kTokens = "SELECT count(*) FROM \"Meta\" WHERE \"group\" = 'SyncToken'";
 
 TEST_F(SessionSyncRefusal, ARefusalOfTheAccountWhileThePullWaitsEndsItAsItsCodeSays) {
@@ -74,17 +83,17 @@ TEST_F(SessionSyncRefusal, ARefusalOfTheAccountWhileThePullWaitsEndsItAsItsCodeS
         // The service has done the pull's first request; its answer waits while the
         // account is refused.
         cloud.clearRecord();
-        cloud.injectFault("GET", "/v4/sync/spaces", CloudStandIn::lateAnswer(1500ms));
+        cloud.injectFault("GET", "/v4/sync/spaces", CloudStandIn::lateAnswer(10min));
         const auto pull = PullTask::make(session);
         session->syncQueue()->addOperation(pull);
         ASSERT_TRUE(runUntil([&] { return !cloud.requests("GET", "/v4/sync/spaces").empty(); }));
-        const auto answered = std::chrono::steady_clock::now() + 1500ms;
         cloud.injectFault("GET", "/v4/me", CloudStandIn::errorEnvelope(c.code, "refused", c.recovery));
         std::optional<std::optional<SyncError>> refreshed;
         session->refreshAccount([&](std::optional<SyncError> error) { refreshed.emplace(error); });
-        ASSERT_TRUE(runUntil([&] { return refreshed.has_value() && pull->isFinished(); }));
-        std::this_thread::sleep_until(answered + 200ms);  // the late answer has come back
-        drainMainQueue();
+        ASSERT_TRUE(runUntil([&] { return refreshed.has_value(); }));
+        cloud.releaseLateAnswers();  // only once the refusal is through
+        ASSERT_TRUE(runUntil([&] { return pull->isFinished(); }));
+        settleLateAnswers(*session);
 
         const std::vector<ConfigError> all = postedErrors();
         EXPECT_EQ(std::vector<ConfigError>(all.begin() + static_cast<long>(postedBefore), all.end()),
@@ -130,7 +139,7 @@ TEST_F(SessionSyncRefusal, AnotherUserSigningInWhileAPushWaitsGetsNothingOfIt) {
 
     // The service takes the items, but its answer comes after Bo has signed in.
     cloud.clearRecord();
-    cloud.injectFault("POST", "/v4/sync/items", CloudStandIn::lateAnswer(1500ms));
+    cloud.injectFault("POST", "/v4/sync/items", CloudStandIn::lateAnswer(10min));
     const auto push = PushTask::make(ann);
     ann->syncQueue()->addOperation(push);
     ASSERT_TRUE(runUntil([&] { return !cloud.requests("POST", "/v4/sync/items").empty(); }));
@@ -138,8 +147,8 @@ TEST_F(SessionSyncRefusal, AnotherUserSigningInWhileAPushWaitsGetsNothingOfIt) {
     ASSERT_TRUE(bo);
     EXPECT_FALSE(ann->valid());
     ASSERT_TRUE(runUntil([&] { return push->isFinished(); }));
-    std::this_thread::sleep_for(2s);  // past the late answer
-    drainMainQueue();
+    cloud.releaseLateAnswers();  // only once Bo is in
+    settleLateAnswers(*ann);
 
     EXPECT_EQ(Session::current(), bo);
     bo->saveMainMOC();

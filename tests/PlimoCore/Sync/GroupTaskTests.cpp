@@ -94,7 +94,7 @@ TEST(GroupTask, CancellingARunningGroupEndsItAtOnce) {
     group->addObserver(log);
     const auto queue = TaskQueue::make();
     queue->addOperation(group);
-    for (int attempt = 0; attempt < 500 && running == nullptr; ++attempt) {
+    for (int attempt = 0; attempt < 6000 && running == nullptr; ++attempt) {
         std::this_thread::sleep_for(10ms);
     }
     ASSERT_NE(running.load(), nullptr);

@@ -214,7 +214,7 @@ TEST(TaskQueue, AQueueGoneBeforeItsTaskReportsToNobody) {
         queue->setDelegate(delegate);
         task = std::make_shared<ProbeTask>("late", [](ProbeTask&) {});  // never ends on its own
         queue->addOperation(task);
-        for (int attempt = 0; attempt < 500 && task->executed == 0; ++attempt) {
+        for (int attempt = 0; attempt < 6000 && task->executed == 0; ++attempt) {
             std::this_thread::sleep_for(10ms);
         }
     }
