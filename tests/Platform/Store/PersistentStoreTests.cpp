@@ -15,6 +15,7 @@
 #include "Platform/Store/SqliteConnection.hpp"
 #include "Platform/Store/StoreError.hpp"
 #include "tests/Platform/Store/StoreTestModel.hpp"
+#include "tests/support/FileAccessOverrides.hpp"
 #include "tests/support/TempDir.hpp"
 
 namespace plimo::test {
@@ -102,11 +103,9 @@ TEST(PersistentStore, DamagedAndReadOnlyFilesAreRefusedAtOpen) {
     writeFile(folder / "truncated.sqlite", bytesOf(path).substr(0, 60));
     EXPECT_EQ(openFailure(storeTestModel(), folder / "truncated.sqlite"), StoreError::Code::cannotOpen);
 
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "the superuser writes to any file";
-    }
     std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
                                            std::filesystem::perms::others_read);
+    const test::WithoutFileAccessOverrides asAUser;
     EXPECT_EQ(openFailure(storeTestModel(), path), StoreError::Code::cannotOpen);
 }
 

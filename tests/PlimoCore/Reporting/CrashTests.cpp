@@ -9,10 +9,8 @@
 #include <functional>
 #include <thread>
 
-#include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +19,7 @@
 #include "PlimoCore/Reporting/Debug.hpp"
 #include "PlimoCore/Session/Metrics.hpp"
 #include "tests/PlimoCore/Reporting/ReportingTestSupport.hpp"
+#include "tests/support/FileAccessOverrides.hpp"
 #include "tests/support/ReporterServer.hpp"
 #include "tests/support/SpawnSelf.hpp"
 
@@ -39,18 +38,6 @@ constexpr const char* kAbortNowFile = "abort-now";
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
-}
-
-// The superuser writes into read-only folders; the child gives that power up.
-void dropFileAccessOverrides() {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2] = {};
-    if (::syscall(SYS_capget, &header, data) == 0) {
-        for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
-            data[0].effective &= ~(1U << capability);
-        }
-        ::syscall(SYS_capset, &header, data);
-    }
 }
 
 // The sanitizers would catch the fault first and end the process their own way.
@@ -76,7 +63,8 @@ __attribute__((noinline, no_sanitize("undefined"))) int divide(int a, int b) { r
         Debug::crash();
     }
     if (mode == "readonly") {
-        dropFileAccessOverrides();
+        // For the rest of the child's life: it crashes on this thread.
+        static const WithoutFileAccessOverrides asAUser;
         ::chmod(crashFolder().c_str(), 0500);
     }
     if (mode == "full") {
