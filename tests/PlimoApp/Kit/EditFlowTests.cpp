@@ -2,16 +2,18 @@
 // dropped between two items land there and reach the service; in edit mode a
 // dragged item moves and its new place is pushed; Insert… ▸ Heading from the
 // right-click menu adds a heading that is typed and pushed; the replace overlay's
-// chooser gives an asset a new file; "Set as Kit Cover" reaches the service; a new
-// user rewrites the brand kit's note and heading and installs its text style's
-// font. Also the menu's entries, the command titles, the paste anchor and the
-// reorder hint.
+// chooser, and Ctrl+V while it is up, give an asset a new file; "Set as Kit Cover"
+// reaches the service; a new user rewrites the brand kit's note and heading and
+// installs its text style's font. Also the menu's entries, the command titles, the
+// paste anchor and the reorder hint.
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QTest>
@@ -132,6 +134,12 @@ protected:
     void select(int row) {
         page()->grid()->selectionModel()->select(page()->grid()->model()->index(row, 0),
                                                  QItemSelectionModel::ClearAndSelect);
+    }
+    // The item of the section's SVG file, which the replace tests give a new file.
+    std::vector<std::shared_ptr<Item>>::const_iterator findSVG(const std::vector<std::shared_ptr<Item>>& items) {
+        return std::find_if(items.begin(), items.end(), [](const auto& item) {
+            return item->asset() && item->asset()->assetType() == AssetType::svg;
+        });
     }
 
     // Shows the seeded empty section ("Later") of the icon kit's draft.
@@ -372,9 +380,7 @@ TEST_F(EditFlow, APasteGoesAfterTheLastSelectedItemOrToTheEnd) {
 
 TEST_F(EditFlow, ReplaceFileThroughTheChooserUploadsTheNewFile) {
     const std::vector<std::shared_ptr<Item>> items = page()->items();
-    const auto svg = std::find_if(items.begin(), items.end(), [](const auto& item) {
-        return item->asset() && item->asset()->assetType() == AssetType::svg;
-    });
+    const auto svg = findSVG(items);
     ASSERT_NE(svg, items.end());
     const std::shared_ptr<Asset> asset = (*svg)->asset();
     const int uploadsBefore = cloud_.data().fileUploads(asset->id());
@@ -931,11 +937,58 @@ TEST_F(EditFlow, ANewNoteGoesBeforeASelectedAssetAndAfterASelectedNote) {
     EXPECT_FALSE(page()->validateMenuAction(MenuAction::insertNote, insert)) << "two selected: no single place";
 }
 
+// While the replace overlay is up, Ctrl+V in the window (which the menu bar's Paste
+// takes) gives the asset the file on the clipboard; the section gets nothing new.
+// The Edit menu offers Paste for it, but not the commands of the page under it.
+TEST_F(EditFlow, CtrlVOnTheReplaceOverlayReplacesTheFileAndAddsNothing) {
+    const std::vector<std::shared_ptr<Item>> items = page()->items();
+    const auto svg = findSVG(items);
+    ASSERT_NE(svg, items.end());
+    const std::shared_ptr<Asset> asset = (*svg)->asset();
+    const int uploadsBefore = cloud_.data().fileUploads(asset->id());
+    const std::size_t serviceItemsBefore = cloud_.data().itemIDs(demo_.iconsKitID, 0).size();
+    QWidget* window = dashboard()->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    select(static_cast<int>(svg - items.begin()));
+    MenuItem replace(QStringLiteral("Replace file"), MenuAction::replaceFile);
+    dashboard()->commandRouter().trigger(replace);
+    ReplaceDropController* overlay = page()->replaceController();
+    ASSERT_NE(overlay, nullptr);
+
+    QMenu* edit = nullptr;
+    for (QAction* entry : window->findChild<QMenuBar*>()->actions()) {
+        if (entry->menu() != nullptr && entry->text() == QStringLiteral("Edit")) {
+            edit = entry->menu();
+        }
+    }
+    ASSERT_NE(edit, nullptr);
+    emit edit->aboutToShow();
+    EXPECT_TRUE(edit->findChild<QAction*>(QStringLiteral("command_paste"))->isEnabled());
+    EXPECT_FALSE(edit->findChild<QAction*>(QStringLiteral("command_copy"))->isEnabled()) << "the overlay blocks";
+    emit edit->aboutToHide();
+
+    const std::filesystem::path file = files_.path() / "pasted.svg";
+    std::ofstream(file) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20">)"
+                        << R"(<rect width="40" height="20" fill="#0000aa"/></svg>)";
+    auto* clipboard = new QMimeData;
+    clipboard->setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+    QApplication::clipboard()->setMimeData(clipboard);
+    // A change made while a push runs waits for the next push, and a download of the
+    // old file that ends after the replacement leaves the new file unsent.
+    ASSERT_TRUE(waitFor([&] { return !Session::current()->isSyncing() && asset->isDownloaded(); }));
+    QWidget* keys = window->focusWidget() != nullptr ? window->focusWidget() : window;
+    QTest::keyClick(keys, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return page()->replaceController() == nullptr; })) << "the overlay takes the paste";
+    EXPECT_EQ(asset->width(), 40);
+    EXPECT_TRUE(waitFor([&] { return cloud_.data().fileUploads(asset->id()) > uploadsBefore; }));
+    EXPECT_EQ(page()->items().size(), items.size()) << "nothing added to the section";
+    EXPECT_EQ(cloud_.data().itemIDs(demo_.iconsKitID, 0).size(), serviceItemsBefore);
+}
+
 TEST_F(EditFlow, AnOverlayPasteWithoutOneFileLeavesTheAssetAlone) {
     const std::vector<std::shared_ptr<Item>> items = page()->items();
-    const auto svg = std::find_if(items.begin(), items.end(), [](const auto& item) {
-        return item->asset() && item->asset()->assetType() == AssetType::svg;
-    });
+    const auto svg = findSVG(items);
     ASSERT_NE(svg, items.end());
     const std::string hash = (*svg)->asset()->fileHash();
     page()->replaceAsset(page()->indexOf(**svg));
