@@ -1,11 +1,12 @@
 // A signed-in editor changes the demo kit's draft section with real widgets: files
 // dropped between two items land there and reach the service; in edit mode a
-// dragged item moves and its new place is pushed; Insert… ▸ Heading from the
-// right-click menu adds a heading that is typed and pushed; the replace overlay's
-// chooser, and Ctrl+V while it is up, give an asset a new file; "Set as Kit Cover"
-// reaches the service; a new user rewrites the brand kit's note and heading and
-// installs its text style's font. Also the menu's entries, the command titles, the
-// paste anchor and the reorder hint.
+// dragged item moves and its new place is pushed, a heading too, which also moves
+// onto another section in the navigator; Insert… ▸ Heading from the right-click
+// menu adds a heading that is typed and pushed; the replace overlay's chooser, and
+// Ctrl+V while it is up, give an asset a new file; "Set as Kit Cover" reaches the
+// service; a new user rewrites the brand kit's note and heading and installs its
+// text style's font. Also the menu's entries, the command titles, the paste anchor
+// and the reorder hint.
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -59,6 +60,8 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/ReplaceDropController.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
+#include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorColumn.hpp"
+#include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorModel.hpp"
 #include "PlimoApp/UI/Dashboard/KitNavigator/PageNavigatorCell.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
 #include "PlimoApp/UI/Panels/FontPanel/FontPanel.hpp"
@@ -72,6 +75,39 @@
 
 namespace plimo::app {
 namespace {
+
+// Sends a drag of `data` over `target` to `at` and drops it, as Qt's drag loop does;
+// the drop's answer (false when the move was refused).
+bool dragAndDropOnto(QWidget& target, QMimeData& data, QPoint at,
+                     Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction) {
+    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &enter);
+    QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &move);
+    if (!move.isAccepted()) {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(&target, &leave);
+        return false;
+    }
+    QDropEvent drop(QPointF(at), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &drop);
+    return drop.isAccepted();
+}
+
+// How far pressAndDrag() moves the mouse after the press.
+const QPoint kDragMove(30, 0);
+
+// Presses the mouse on the grid's row `row` at `inCell` and moves it by kDragMove,
+// far enough to start a drag, then lets go.
+void pressAndDrag(FlowGridView& grid, int row, QPoint inCell) {
+    const QPoint start = grid.visualRect(grid.model()->index(row, 0)).topLeft() + inCell;
+    QTest::mousePress(grid.viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    const QPoint end = start + kDragMove;
+    QMouseEvent move(QEvent::MouseMove, QPointF(end), grid.viewport()->mapToGlobal(QPointF(end)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid.viewport(), &move);
+    QTest::mouseRelease(grid.viewport(), Qt::LeftButton, Qt::NoModifier, end);
+}
 
 class EditFlow : public testing::AppCloudFlow {
 protected:
@@ -156,18 +192,7 @@ protected:
 
     // Sends a drag of `data` over the grid to `at` and drops it; the drop's answer.
     bool dragAndDrop(QMimeData& data, QPoint at, Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction) {
-        QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(viewport(), &enter);
-        QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(viewport(), &move);
-        if (!move.isAccepted()) {
-            QDragLeaveEvent leave;
-            QCoreApplication::sendEvent(viewport(), &leave);
-            return false;
-        }
-        QDropEvent drop(QPointF(at), actions, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(viewport(), &drop);
-        return drop.isAccepted();
+        return dragAndDropOnto(*viewport(), data, at, actions);
     }
 
     // Right-clicks the row and answers the menu that opened.
@@ -811,6 +836,76 @@ TEST_F(BrandEditFlow, ReplaceOnAColourPicksTheNewColourAndPushesIt) {
                std::abs(channel(colours[0], "saturation") - 100) < 0.5 &&
                std::abs(channel(colours[0], "brightness") - 100) < 0.5;
     })) << cloud_.data().assetJSON(asset->id()).dump();
+}
+
+// Headings and notes move like assets: in edit mode the first heading is dragged
+// just past the last asset below it, then out of edit mode onto another section in
+// the kit's navigator; the service ends up with both moves.
+TEST_F(BrandEditFlow, AHeadingDraggedBelowAnAssetAndOntoAnotherSectionMovesThere) {
+    ASSERT_NE(openSection("Logos"), nullptr);
+    const auto isFirstHeading = [](const Item& item) {
+        return item.itemType() == ItemType::heading && item.content() == "Primary marks";
+    };
+    const int headingRow = rowOf(isFirstHeading);
+    const int epsRow = rowOf([](const Item& item) { return isAssetOfType(item, AssetType::eps); });
+    ASSERT_GE(headingRow, 0);
+    ASSERT_GT(epsRow, headingRow);
+    const std::shared_ptr<Item> heading = page()->items()[static_cast<std::size_t>(headingRow)];
+    const std::shared_ptr<Item> eps = page()->items()[static_cast<std::size_t>(epsRow)];
+    QTest::mouseClick(page()->insertPanel()->editItem().button(), Qt::LeftButton);
+    ASSERT_TRUE(page()->isEditing()) << "\"Reorder\" turns edit mode on";
+
+    FlowGridView* grid = page()->grid();
+    bool dropped = false;
+    ContentPageTransfer::setDragRunner([&](QDrag& drag) {
+        // The right half of the EPS cell: after it, before the note.
+        const QRect target = grid->visualRect(grid->model()->index(epsRow, 0));
+        dropped = dragAndDropOnto(*grid->viewport(), *drag.mimeData(),
+                                  QPoint(target.left() + target.width() * 3 / 4, target.center().y()), Qt::MoveAction);
+        return dropped ? Qt::MoveAction : Qt::IgnoreAction;
+    });
+    pressAndDrag(*grid, headingRow, QPoint(40, 20));
+    ASSERT_TRUE(dropped) << "the heading's drag is taken back by its own grid";
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<std::shared_ptr<Item>> items = page()->items();
+        const auto at = std::find(items.begin(), items.end(), heading);
+        return at != items.begin() && at != items.end() && *(at - 1) == eps;
+    })) << "the heading follows the EPS file";
+    QTest::mouseClick(page()->insertPanel()->editItem().button(), Qt::LeftButton);
+    ASSERT_FALSE(page()->isEditing()) << "\"Done\" saves and pushes";
+    const auto serviceOrder = [&](const std::shared_ptr<Item>& item) {
+        const nlohmann::json body = cloud_.data().itemBody(demo_.brandKitID, 0, item->id());
+        return body.is_object() ? body.value("display_order", -1.0) : -1.0;
+    };
+    EXPECT_TRUE(waitFor([&] { return serviceOrder(heading) > serviceOrder(eps); }));
+    // A change made while a push runs waits for the next push.
+    ASSERT_TRUE(waitFor([] { return !Session::current()->isSyncing(); }));
+
+    // Onto "Photography" in the navigator: the heading leaves the section shown.
+    KitNavigatorColumn* column = kit_->column();
+    int photography = -1;
+    for (int index = 0; index < column->model().sectionCount(); ++index) {
+        if (column->model().section(index)->name() == "Photography") {
+            photography = index;
+        }
+    }
+    ASSERT_GE(photography, 0);
+    const std::string photographyID = column->model().section(photography)->id();
+    dropped = false;
+    ContentPageTransfer::setDragRunner([&](QDrag& drag) {
+        dropped = dragAndDropOnto(*column->content(), *drag.mimeData(), column->sectionFrame(photography).center());
+        return dropped ? Qt::MoveAction : Qt::IgnoreAction;
+    });
+    pressAndDrag(*grid, page()->indexOf(*heading).row(), QPoint(40, 20));
+    ASSERT_TRUE(dropped) << "the navigator takes the heading";
+    EXPECT_TRUE(waitFor([&] {
+        const std::vector<std::shared_ptr<Item>> items = page()->items();
+        return std::find(items.begin(), items.end(), heading) == items.end();
+    })) << "gone from Logos";
+    EXPECT_TRUE(waitFor([&] {
+        const nlohmann::json body = cloud_.data().itemBody(demo_.brandKitID, 0, heading->id());
+        return body.is_object() && body.value("section_uuid", std::string()) == photographyID;
+    }));
 }
 
 TEST_F(BrandEditFlow, GroupingMovesTheSelectionUnderANewHeadingBeforeTheNextOne) {
