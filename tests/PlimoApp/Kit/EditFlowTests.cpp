@@ -1,12 +1,13 @@
 // A signed-in editor changes the demo kit's draft section with real widgets: files
 // dropped between two items land there and reach the service; in edit mode a
 // dragged item moves and its new place is pushed, a heading too, which also moves
-// onto another section in the navigator; Insert… ▸ Heading from the right-click
-// menu adds a heading that is typed and pushed; the replace overlay's chooser, and
-// Ctrl+V while it is up, give an asset a new file; "Set as Kit Cover" reaches the
-// service; a new user rewrites the brand kit's note and heading and installs its
-// text style's font. Also the menu's entries, the command titles, the paste anchor
-// and the reorder hint.
+// onto another section in the navigator; drags of headings, notes and text styles
+// show their cards; Insert… ▸ Heading from the right-click menu adds a heading that
+// is typed and pushed; the replace overlay's chooser, and Ctrl+V while it is up,
+// give an asset a new file; "Set as Kit Cover" reaches the service; a new user
+// rewrites the brand kit's note and heading and installs its text style's font.
+// Also the menu's entries, the command titles, the paste anchor and the reorder
+// hint.
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPixmap>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextCursor>
@@ -24,6 +26,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "Platform/Image/ImageFileType.hpp"
@@ -906,6 +909,66 @@ TEST_F(BrandEditFlow, AHeadingDraggedBelowAnAssetAndOntoAnotherSectionMovesThere
         const nlohmann::json body = cloud_.data().itemBody(demo_.brandKitID, 0, heading->id());
         return body.is_object() && body.value("section_uuid", std::string()) == photographyID;
     }));
+}
+
+// A drag of a heading, a note or a text style shows the item's card as it lies in
+// the grid, held where it was pressed, without the selection's border.
+TEST_F(BrandEditFlow, DragsOfHeadingsNotesAndTextStylesShowTheirCards) {
+    struct Case {
+        const char* name;
+        const char* section;
+        std::function<bool(const Item&)> match;
+    };
+    const Case cases[] = {
+        {"heading", "Logos", [](const Item& item) { return item.itemType() == ItemType::heading; }},
+        {"note", "Logos", [](const Item& item) { return item.itemType() == ItemType::inlineNote; }},
+        {"text style", "Colour & Type", [](const Item& item) { return isAssetOfType(item, AssetType::textStyle); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(openSection(c.section), nullptr);
+        const int row = rowOf(c.match);
+        ASSERT_GE(row, 0);
+        FlowGridView* grid = page()->grid();
+        grid->scrollTo(grid->model()->index(row, 0));
+        QCoreApplication::processEvents();
+        auto* cells = qobject_cast<CellDelegate*>(grid->itemDelegate());
+        CollectionCell* cell = cells->cellForIndex(grid->model()->index(row, 0));
+        ASSERT_NE(cell, nullptr);
+        // The card: a note's rounded container, a text style's inside its selection ring.
+        QRect card;
+        if (auto* note = qobject_cast<InlineNoteCell*>(cell)) {
+            card = note->contentRect();
+        } else {
+            ASSERT_NE(qobject_cast<TextStyleCell*>(cell), nullptr);
+            const int ring = TextStyleCell::kSelectionWidth;
+            card = QRect(QPoint(), cell->frame().size()).adjusted(ring, ring, -ring, -ring);
+        }
+        QPixmap picture;
+        QPoint hotSpot;
+        ContentPageTransfer::setDragRunner([&](QDrag& drag) {
+            picture = drag.pixmap();
+            hotSpot = drag.hotSpot();
+            return Qt::IgnoreAction;
+        });
+        const QPoint pressed = card.topLeft() + QPoint(30, 12);
+        pressAndDrag(*grid, row, pressed);
+        ASSERT_FALSE(picture.isNull()) << "the drag shows a picture";
+        EXPECT_TRUE(cell->isSelected()) << "the drag selected the item";
+        EXPECT_EQ(picture.deviceIndependentSize().toSize(), card.size());
+        EXPECT_EQ(hotSpot, pressed + kDragMove - card.topLeft()) << "held where the pointer took it";
+        const QImage image = picture.toImage();
+        const QColor edge = image.pixelColor(0, image.height() / 2);
+        EXPECT_NE(edge.rgb(), ThemeManager::shared().current()->primaryColor().rgb()) << "no selection border";
+        EXPECT_GT(edge.alpha(), 0) << "the card itself, not the room around it";
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                dark += image.pixelColor(x, y).alpha() > 0 && image.pixelColor(x, y).lightness() < 100 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(dark, 20) << "its text shows";
+    }
 }
 
 TEST_F(BrandEditFlow, GroupingMovesTheSelectionUnderANewHeadingBeforeTheNextOne) {
