@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -459,7 +460,9 @@ void InlineNoteCell::setSelected(bool selected, bool animated) {
     setNeedsDisplay();
 }
 
-void InlineNoteCell::paint(QPainter& painter) {
+void InlineNoteCell::paint(QPainter& painter) { paintContent(painter, true); }
+
+void InlineNoteCell::paintContent(QPainter& painter, bool withBorder) const {
     const QRect content = contentRect();
     painter.save();
     fillRoundedRect(painter, QRectF(content), kNoteCornerRadius, cellWhite(editMode_ ? kEditBackgroundWhite : 1));
@@ -468,7 +471,7 @@ void InlineNoteCell::paint(QPainter& painter) {
         paintCellText(painter, *document_, QRectF(textRect()), kNoteTextWhite);
     }
     // The border marks the selection only where the page may edit.
-    if (isSelected() && canEdit_) {
+    if (withBorder && isSelected() && canEdit_) {
         QPen pen(ThemeManager::shared().current()->primaryColor(), kNoteBorderWidth);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
@@ -477,6 +480,20 @@ void InlineNoteCell::paint(QPainter& painter) {
                                 kNoteCornerRadius);
     }
     painter.restore();
+}
+
+QPixmap InlineNoteCell::dragImage(double ratio) const {
+    const QRect content = contentRect();
+    if (content.isEmpty()) {
+        return {};
+    }
+    QPixmap image(content.size() * ratio);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.translate(-content.topLeft());
+    paintContent(painter, false);
+    return image;
 }
 
 bool InlineNoteCell::mousePress(QMouseEvent*, const QPoint& at) {

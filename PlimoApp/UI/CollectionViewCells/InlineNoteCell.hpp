@@ -12,6 +12,7 @@
 // the selection when clicked. GUI thread only.
 #pragma once
 
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <memory>
@@ -131,6 +132,10 @@ public:
     void applyLayoutAttributes(const QRect& frame, bool animated) override;
     void setSelected(bool selected, bool animated) override;
     void paint(QPainter& painter) override;
+    // The picture a drag of the cell shows: the rounded container with its text at
+    // `ratio` device pixels per point, without the selection border (none while
+    // there is nothing to show).
+    QPixmap dragImage(double ratio) const;
     bool mousePress(QMouseEvent* event, const QPoint& at) override;
     bool mouseRelease(QMouseEvent* event, const QPoint& at) override;
     QWidget* createEditor(QWidget* parent) override;
@@ -142,6 +147,7 @@ private:
     friend class CellObjectWatch;
     friend class InlineNoteEditor;
 
+    void paintContent(QPainter& painter, bool withBorder) const;
     bool isHeading() const;
     bool isNote() const;
     bool hasHeadingBand() const;

@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QRegion>
 #include <QTextDocument>
 #include <QWidgetAction>
 #include <algorithm>
@@ -370,6 +372,20 @@ void TextStyleCell::drawCard(QPainter& painter) {
                             std::max(0.0, content.bottom() - kInfoBarHeight - top));
     setSampleWidth(sampleRect.width());
     paintCellText(painter, *sample_, sampleRect, kStyleCardText);
+}
+
+QPixmap TextStyleCell::dragImage(double ratio) const {
+    // The card inside the selection ring: the ring is drawn only around it.
+    const QRect card =
+        cellView()->rect().adjusted(kSelectionWidth, kSelectionWidth, -kSelectionWidth, -kSelectionWidth);
+    if (card.isEmpty()) {
+        return {};
+    }
+    QPixmap image(card.size() * ratio);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    cellView()->render(&image, QPoint(), QRegion(card), QWidget::DrawChildren);
+    return image;
 }
 
 void TextStyleCell::setSampleWidth(double width) const {

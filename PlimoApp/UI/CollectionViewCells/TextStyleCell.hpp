@@ -12,6 +12,7 @@
 // GUI thread only.
 #pragma once
 
+#include <QPixmap>
 #include <QPointer>
 #include <memory>
 #include <optional>
@@ -81,6 +82,11 @@ public:
     Toolbar* toolbar() const { return toolbar_; }
     VQButton* installButton() const { return installButton_; }
     VQButton* statusButton() const { return statusButton_; }
+
+    // The picture a drag of the cell shows: the card with its sample and info bar at
+    // `ratio` device pixels per point, without the selection ring (none before the
+    // card has a size).
+    QPixmap dragImage(double ratio) const;
 
     // The height of the sample laid out `width` wide.
     double sampleHeight(double width) const;

@@ -20,8 +20,10 @@
 #include "PlimoCore/Session/Metrics.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
+#include "PlimoApp/Pasteboard/QtPasteboard.hpp"
 #include "PlimoApp/UI/Dashboard/ContentNavigator.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/ReplaceDropController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardImports.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardPage.hpp"
@@ -182,6 +184,9 @@ void CommandRouter::validateMenu(QMenu& menu) {
 }
 
 bool CommandRouter::validateMenuAction(MenuAction action, MenuItem& item) {
+    if (action == MenuAction::paste && dashboard_.replaceDropOverlay() != nullptr) {
+        return true;
+    }
     QObject* target = item.target() != nullptr ? item.target() : QApplication::focusWidget();
     if (routerIsTextEditor(target)) {
         return action == MenuAction::copy || action == MenuAction::paste || action == MenuAction::selectAll;
@@ -213,6 +218,12 @@ bool CommandRouter::validateMenuAction(MenuAction action, MenuItem& item) {
 }
 
 void CommandRouter::performMenuAction(MenuAction action, MenuItem& item) {
+    // The overlay asking for an asset's new file covers the dashboard: a paste is
+    // that file, and adds nothing to the section below.
+    if (ReplaceDropController* overlay = dashboard_.replaceDropOverlay(); overlay && action == MenuAction::paste) {
+        overlay->paste(QtPasteboard::general());
+        return;
+    }
     QObject* target = item.target() != nullptr ? item.target() : QApplication::focusWidget();
     if (routerIsTextEditor(target)) {
         if (action == MenuAction::copy || action == MenuAction::paste || action == MenuAction::selectAll) {

@@ -4,10 +4,12 @@
 // validates an item again when it triggers: an item disabled by its rules does
 // nothing, whatever started it.
 //
-// A command goes first to the focused text editor (copy, paste and select all;
-// its own undo stack for undo and redo), then to the page on show when it handles
-// the command, then to the dashboard's own commands: sync, create kit, paste of an
-// app link, back and forward, and space search. GUI thread only.
+// A paste goes first to the overlay asking for an asset's new file while it covers
+// the dashboard. Any other command goes first to the focused text editor (copy,
+// paste and select all; its own undo stack for undo and redo), then to the page on
+// show when it handles the command, then to the dashboard's own commands: sync,
+// create kit, paste of an app link, back and forward, and space search. GUI thread
+// only.
 #pragma once
 
 #include <QObject>

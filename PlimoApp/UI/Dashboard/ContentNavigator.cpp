@@ -15,6 +15,7 @@
 #include "PlimoApp/UI/Dashboard/Inspectors/MultiItemInspector.hpp"
 #include "PlimoApp/UI/Dashboard/MembersController.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
+#include "PlimoApp/UI/Dashboard/PageSwipeTracker.hpp"
 
 namespace plimo::app {
 
@@ -26,9 +27,11 @@ ContentNavigator::ContentNavigator(QWidget* parent) : DashboardPage(parent) {
 
     contentPageController_ = new PageController(this);
     contentPageController_->setObjectName(QStringLiteral("contentPageController"));
+    // Not elastic: a swipe with nothing to show here goes on to the dashboard's pages.
     contentPageController_->setElastic(false);
     contentPageController_->setDataSource(this);
     contentPageController_->setDelegate(this);
+    new PageSwipeTracker(*contentPageController_);  // a child of the controller
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

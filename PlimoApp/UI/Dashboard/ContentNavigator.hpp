@@ -5,8 +5,9 @@
 // When the dashboard takes the navigator off the screen, saveState() keeps the
 // nested history in the navigator's description under "page_controller_state" and
 // empties the nested controller; each concrete navigator reads it back in its
-// restoreState(). Back, forward and reload are answered here; every other command
-// goes to the content page on show. GUI thread only.
+// restoreState(). Back, forward and reload are answered here, and horizontal swipes
+// over the content walk the nested history first; every other command goes to the
+// content page on show. GUI thread only.
 #pragma once
 
 #include <QPointer>

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Platform/Pasteboard/PasteboardWriter.hpp"
+#include "PlimoCore/ImageStore/ImageStore.hpp"
 #include "PlimoCore/LocalAPI/DistributedNotification.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Color.hpp"
@@ -17,13 +18,21 @@
 #include "PlimoCore/Models/General/AssetType.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/Extensions/ColorConversion.hpp"
+#include "PlimoApp/Extensions/GeometryConversion.hpp"
+#include "PlimoApp/Extensions/ImageConversion.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
+#include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/Toast.hpp"
 #include "PlimoApp/Pasteboard/PasteboardMimeData.hpp"
 #include "PlimoApp/Pasteboard/QtPasteboard.hpp"
 #include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
+#include "PlimoApp/UI/CollectionViewCells/InlineNoteCell.hpp"
+#include "PlimoApp/UI/CollectionViewCells/TextStyleCell.hpp"
 #include "PlimoApp/UI/Dashboard/ContentPage.hpp"
+#include "PlimoApp/UI/Dashboard/PreviewView.hpp"
+#include "PlimoApp/UI/Preview/ImagePreviewCell.hpp"
+#include "PlimoApp/UI/Preview/QLPreviewCell.hpp"
 
 namespace plimo::app {
 namespace {
@@ -129,12 +138,26 @@ QPixmap ContentPageTransfer::dragImage(const QModelIndex& index, const Item& ite
         }
         return swatch;
     }
+    const double ratio = page_.grid()->devicePixelRatioF();
+    // A drag out of the open preview shows what the preview shows; the grid's cell
+    // of the row lies covered under it.
+    if (const PreviewView* preview = page_.previewView();
+        preview != nullptr && preview->isOpen() && preview->currentIndex() == index) {
+        return preview->currentCell() != nullptr ? previewDragImage(*preview->currentCell(), ratio) : QPixmap();
+    }
     const auto* cells = qobject_cast<const CellDelegate*>(page_.grid()->itemDelegate());
-    auto* cell = cells ? qobject_cast<AssetCell*>(cells->cellForIndex(index)) : nullptr;
-    if (cell == nullptr || !cell->imageLoaded()) {
+    CollectionCell* cell = cells ? cells->cellForIndex(index) : nullptr;
+    if (const auto* note = qobject_cast<const InlineNoteCell*>(cell)) {
+        return note->dragImage(ratio);
+    }
+    if (const auto* style = qobject_cast<const TextStyleCell*>(cell)) {
+        return style->dragImage(ratio);
+    }
+    auto* assetCell = qobject_cast<AssetCell*>(cell);
+    if (assetCell == nullptr || !assetCell->imageLoaded()) {
         return {};
     }
-    const QImage& image = cell->contentView().imageLayer().image();
+    const QImage& image = assetCell->contentView().imageLayer().image();
     if (image.isNull()) {
         return {};
     }
@@ -143,14 +166,78 @@ QPixmap ContentPageTransfer::dragImage(const QModelIndex& index, const Item& ite
         image.scaled(image.size().scaled(fitted, Qt::KeepAspectRatio), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
-bool ContentPageTransfer::beginDrag(const QModelIndex& index, Qt::KeyboardModifiers modifiers) {
+QPixmap ContentPageTransfer::previewDragImage(const AssetPreviewCell& cell, double ratio) {
+    if (const auto* image = qobject_cast<const ImagePreviewCell*>(&cell)) {
+        const QImage& shown = image->imageLayer().image();
+        const QSize size = image->imageFrame().size().toSize();
+        if (shown.isNull() || size.isEmpty()) {
+            return {};
+        }
+        QPixmap picture =
+            QPixmap::fromImage(shown.scaled(size * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        picture.setDevicePixelRatio(ratio);
+        return picture;
+    }
+    if (qobject_cast<const QLPreviewCell*>(&cell) != nullptr) {
+        const std::shared_ptr<Item> item = cell.item();
+        const std::shared_ptr<Asset> asset = item ? item->asset() : nullptr;
+        return asset ? filePreviewDragImage(*asset, ratio) : QPixmap();
+    }
+    return {};  // a text style's preview has no picture to drag
+}
+
+QPixmap ContentPageTransfer::filePreviewDragImage(const Asset& asset, double ratio) {
+    // Only what is in memory already: a drag never waits for a thumbnail.
+    const std::optional<Image> cached =
+        ImageStore::shared().existingCache(asset, std::string(AssetCell::kReuseIdentifier));
+    if (!cached) {
+        return QPixmap::fromImage(
+            iconImage(QStringLiteral("unknown_file_type"), QSize(kMaxDragImageSide, kMaxDragImageSide), ratio));
+    }
+    const QSize size =
+        toQRectF(asset.displayRectInBounds(Rect{0, 0, kFilePreviewDragSide, kFilePreviewDragSide})).size().toSize();
+    if (size.isEmpty()) {
+        return {};
+    }
+    QPixmap picture =
+        QPixmap::fromImage(toQImage(*cached).scaled(size * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    picture.setDevicePixelRatio(ratio);
+    return picture;
+}
+
+bool ContentPageTransfer::beginDrag(const QModelIndex& index, Qt::KeyboardModifiers modifiers,
+                                    std::optional<QPoint> pointer) {
     if (!page_.shouldBeginDrag(index, modifiers)) {
         return false;
     }
-    return dragRows(page_.grid()->selectionModel()->selectedIndexes(), index, viewport_);
+    return dragRows(page_.grid()->selectionModel()->selectedIndexes(), index, viewport_, pointer);
 }
 
-bool ContentPageTransfer::dragRows(QModelIndexList rows, const QModelIndex& pressed, QWidget* source) {
+QPoint ContentPageTransfer::hotSpot(const QModelIndex& pressed, const QPixmap& image,
+                                    std::optional<QPoint> pointer) const {
+    const QSizeF size = image.deviceIndependentSize();
+    const QPointF centre(size.width() / 2, size.height() / 2);
+    const auto* cells = qobject_cast<const CellDelegate*>(page_.grid()->itemDelegate());
+    CollectionCell* cell = cells ? cells->cellForIndex(pressed) : nullptr;
+    if (!pointer || cell == nullptr || (page_.previewView() != nullptr && page_.previewView()->isOpen())) {
+        return centre.toPoint();
+    }
+    const QRect frame = page_.grid()->visualRect(pressed);
+    // A card's picture lies where the card lies, a thumbnail's on the cell's centre.
+    if (const auto* note = qobject_cast<const InlineNoteCell*>(cell)) {
+        return *pointer - frame.topLeft() - note->contentRect().topLeft();
+    }
+    if (qobject_cast<const TextStyleCell*>(cell) != nullptr) {
+        return *pointer - frame.topLeft() - QPoint(TextStyleCell::kSelectionWidth, TextStyleCell::kSelectionWidth);
+    }
+    if (qobject_cast<const AssetCell*>(cell) != nullptr) {
+        return (QPointF(*pointer - frame.center()) + centre).toPoint();
+    }
+    return centre.toPoint();
+}
+
+bool ContentPageTransfer::dragRows(QModelIndexList rows, const QModelIndex& pressed, QWidget* source,
+                                   std::optional<QPoint> pointer) {
     std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     std::vector<PasteboardItem> entries;
     std::vector<std::shared_ptr<Item>> items;
@@ -171,7 +258,7 @@ bool ContentPageTransfer::dragRows(QModelIndexList rows, const QModelIndex& pres
         const QPixmap image = dragImage(pressed, *shown->item);
         if (!image.isNull()) {
             drag->setPixmap(image);
-            drag->setHotSpot(QPoint(image.width() / 2, image.height() / 2));  // centred under the pointer
+            drag->setHotSpot(hotSpot(pressed, image, pointer));
         }
     }
     const QPointer<ContentPageTransfer> alive(this);
@@ -263,7 +350,7 @@ bool ContentPageTransfer::eventFilter(QObject* watched, QEvent* event) {
             return false;
         }
         pressPosition_.reset();
-        return pressIndex_.isValid() && beginDrag(pressIndex_, mouse->modifiers());
+        return pressIndex_.isValid() && beginDrag(pressIndex_, mouse->modifiers(), mouse->position().toPoint());
     }
     case QEvent::MouseButtonRelease: pressPosition_.reset(); return false;
     case QEvent::MouseButtonDblClick: {

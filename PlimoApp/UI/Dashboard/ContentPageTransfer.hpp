@@ -5,7 +5,8 @@
 // page's drag-begin rule (Shift or Ctrl refuse; an unselected item becomes the
 // only selection), then drags one pasteboard writer per selected row the page
 // writes for (assets, by default), with a drag image of the pressed item: its
-// thumbnail fitted into 200 × 200, or a 100 × 100 swatch for a colour. A drag that
+// thumbnail fitted into 200 × 200, a 100 × 100 swatch for a colour, the card of a
+// heading, note or text style as it shows, or the preview's picture. A drag that
 // a program outside ours accepted posts "DragDidEndOutside" and records one use and
 // one "Asset Used" per dragged item.
 //
@@ -38,6 +39,7 @@ class PasteboardWriter;
 
 namespace plimo::app {
 
+class AssetPreviewCell;
 class ContentPage;
 
 class ContentPageTransfer : public QObject {
@@ -46,6 +48,7 @@ class ContentPageTransfer : public QObject {
 public:
     static constexpr int kMaxDragImageSide = 200;
     static constexpr int kColorDragImageSide = 100;
+    static constexpr int kFilePreviewDragSide = 100;
     static constexpr double kToastSeconds = 3;
 
     // Runs a drag and answers the action the target took. Tests replace it, as the
@@ -80,21 +83,37 @@ public:
 
     // Copies the item of `index` as a double click does.
     void copyItem(const QModelIndex& index);
-    // The drag image of `item`, shown from `index`'s visible cell when there is
-    // one; none when there is nothing on screen or in memory to show.
+    // The drag image of `item`: a colour's swatch; else what `index`'s visible cell
+    // shows (an asset's thumbnail, a heading's, note's or text style's card without
+    // its selection border), or, from the open preview, the preview's picture; none
+    // when there is nothing on screen or in memory to show.
     QPixmap dragImage(const QModelIndex& index, const Item& item) const;
-    // Starts a drag of the selection from `index` as a press and move does; false
-    // when the page refused it or had nothing to write.
-    bool beginDrag(const QModelIndex& index, Qt::KeyboardModifiers modifiers);
-    // Drags `rows` (those the page writes for), showing `pressed`'s image centred
-    // under the pointer; false when there was nothing to write. The preview drags
-    // its item so, leaving the grid's selection alone.
-    bool dragRows(QModelIndexList rows, const QModelIndex& pressed, QWidget* source);
+    // The picture of a drag out of the preview showing `cell`, at `ratio` device
+    // pixels per point: an image cell's picture at the size it is shown; a file's
+    // as filePreviewDragImage(); none for a text style.
+    static QPixmap previewDragImage(const AssetPreviewCell& cell, double ratio);
+    // The thumbnail of `asset` the grid's cells hold in memory, fitted as the asset
+    // is drawn into 100 × 100; without one the unknown file's picture.
+    static QPixmap filePreviewDragImage(const Asset& asset, double ratio);
+    // Starts a drag of the selection from `index` as a press and move does, the
+    // pointer at `pointer` in the grid's viewport; false when the page refused it or
+    // had nothing to write.
+    bool beginDrag(const QModelIndex& index, Qt::KeyboardModifiers modifiers,
+                   std::optional<QPoint> pointer = std::nullopt);
+    // Drags `rows` (those the page writes for), showing `pressed`'s image: a card's
+    // where the card lies and a thumbnail on its cell's centre when the pointer is
+    // known, else (and from the preview) centred under the pointer; false when there
+    // was nothing to write. The preview drags its item so, leaving the grid's
+    // selection alone.
+    bool dragRows(QModelIndexList rows, const QModelIndex& pressed, QWidget* source,
+                  std::optional<QPoint> pointer = std::nullopt);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Where in `image` the pointer holds it.
+    QPoint hotSpot(const QModelIndex& pressed, const QPixmap& image, std::optional<QPoint> pointer) const;
     void dragEnded(const DragEnd& end, const std::vector<std::shared_ptr<Item>>& items);
     bool handleDragEvent(QEvent* event);
 

@@ -37,6 +37,7 @@
 #include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
 #include "PlimoApp/UI/Dashboard/ContentNavigator.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/BlockView.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/ReplaceDropController.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Search/SearchController.hpp"
 #include "PlimoApp/UI/Dashboard/CreateSpaceController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardImports.hpp"
@@ -69,6 +70,18 @@ FetchRequest activeScopesByName() {
 
 Date dashboardNow() {
     return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+}
+
+// The topmost shown view over the dashboard's own.
+QWidget* dashboardFrontView(const DashboardController& dashboard) {
+    const QObjectList& children = dashboard.children();
+    for (auto child = children.rbegin(); child != children.rend(); ++child) {
+        auto* widget = qobject_cast<QWidget*>(*child);
+        if (widget != nullptr && widget->isVisible()) {
+            return widget;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -556,17 +569,16 @@ bool DashboardController::isFree() const {
     if (modal_) {
         return false;
     }
-    const QObjectList& children = this->children();
-    for (auto child = children.rbegin(); child != children.rend(); ++child) {
-        auto* widget = qobject_cast<QWidget*>(*child);
-        if (widget != nullptr && widget->isVisible()) {
-            if (qobject_cast<BlockView*>(widget) != nullptr) {
-                return false;
-            }
-            break;
-        }
+    QWidget* front = dashboardFrontView(*this);
+    if (qobject_cast<BlockView*>(front) != nullptr || qobject_cast<ReplaceDropController*>(front) != nullptr) {
+        return false;
     }
     return QApplication::activeModalWidget() == nullptr;
+}
+
+ReplaceDropController* DashboardController::replaceDropOverlay() const {
+    auto* overlay = qobject_cast<ReplaceDropController*>(dashboardFrontView(*this));
+    return overlay != nullptr && !overlay->isClosed() ? overlay : nullptr;
 }
 
 bool DashboardController::presentModal(ModalContentController* content) {

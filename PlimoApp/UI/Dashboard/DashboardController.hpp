@@ -52,6 +52,7 @@ class DashboardScreenshots;
 class NavigatorController;
 class DashboardPage;
 class FetchedResultsModel;
+class ReplaceDropController;
 
 class DashboardController : public RootController,
                             public BannerHost,
@@ -124,9 +125,11 @@ public:
     // up, or a blocker (an open pop-up) is in front, `content` is dropped (deleted)
     // and false is answered.
     bool presentModal(ModalContentController* content);
-    // No modal panel, no blocker in front and no dialog of the window open: the
-    // dashboard's own commands are enabled only then.
+    // No modal panel, no blocker in front (an open pop-up, the replace overlay) and
+    // no dialog of the window open: the dashboard's own commands are enabled only then.
     bool isFree() const;
+    // The overlay asking for an asset's new file, while it covers the dashboard.
+    ReplaceDropController* replaceDropOverlay() const;
 
     // Plain actions.
     void createSpace();

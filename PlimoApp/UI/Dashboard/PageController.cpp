@@ -127,11 +127,55 @@ void PageController::setCurrentPage(Page* page) {
 }
 
 void PageController::finishSlide() {
+    if (swiping_) {
+        // Another navigation takes over: the swipe ends where it started.
+        swiping_ = false;
+        if (currentPage_) {
+            currentPage_->move(0, 0);
+        }
+        if (swipeTarget_ && swipeTarget_ != currentPage_) {
+            removePage(swipeTarget_);
+        }
+        swipeTarget_ = nullptr;
+    }
     if (slidingPage_) {
         // Its completion runs now (not finished) and pools the page it left.
         AnimationEngine::shared().remove(slidingPage_, kSlideKey);
     }
     slidingPage_ = nullptr;
+}
+
+void PageController::slide(Page* moving, Page* leaving, double from, double to, double duration, TimingCurve curve,
+                           Completion completion) {
+    auto animation = std::make_unique<BasicAnimation>(from, to, duration, curve);
+    QPointer<PageController> self = this;
+    QPointer<Page> movingPage = moving;
+    QPointer<Page> leavingPage = leaving;
+    animation->completion = [self, leavingPage, movingPage, completion = std::move(completion)](bool finished) {
+        if (self && !self->tearingDown_) {
+            if (movingPage && movingPage == self->currentPage_) {
+                movingPage->move(0, 0);
+            }
+            if (leavingPage && leavingPage != self->currentPage_) {
+                self->removePage(leavingPage);
+            }
+            if (self->slidingPage_ == movingPage) {
+                self->slidingPage_ = nullptr;
+            }
+        }
+        if (completion) {
+            completion(finished);
+        }
+    };
+    slidingPage_ = moving;
+    AnimationEngine::shared().add(
+        moving, kSlideKey, [movingPage] { return QVariant(movingPage ? movingPage->x() : 0); },
+        [movingPage](const QVariant& x) {
+            if (movingPage) {
+                movingPage->move(qRound(x.toDouble()), 0);
+            }
+        },
+        std::move(animation));
 }
 
 Page* PageController::push(const std::shared_ptr<PageDescription>& description, bool animated, Completion completion) {
@@ -181,37 +225,73 @@ Page* PageController::goTo(int index, bool animated, Completion completion) {
         }
         return page;
     }
-    const double from = forward ? width() : 0;
-    const double to = forward ? 0 : width();
-    auto slide = std::make_unique<BasicAnimation>(from, to, kSlideDuration, TimingCurve::linear);
-    QPointer<PageController> self = this;
-    QPointer<Page> movingPage = moving;
-    slide->completion = [self, old, movingPage, completion = std::move(completion)](bool finished) {
-        if (self && !self->tearingDown_) {
-            if (movingPage && movingPage == self->currentPage_) {
-                movingPage->move(0, 0);
-            }
-            if (old && old != self->currentPage_) {
-                self->removePage(old);
-            }
-            if (self->slidingPage_ == movingPage) {
-                self->slidingPage_ = nullptr;
-            }
-        }
-        if (completion) {
-            completion(finished);
-        }
-    };
-    slidingPage_ = moving;
-    AnimationEngine::shared().add(
-        moving, kSlideKey, [movingPage] { return QVariant(movingPage ? movingPage->x() : 0); },
-        [movingPage](const QVariant& x) {
-            if (movingPage) {
-                movingPage->move(qRound(x.toDouble()), 0);
-            }
-        },
-        std::move(slide));
+    slide(moving, old, forward ? width() : 0, forward ? 0 : width(), kSlideDuration, TimingCurve::linear,
+          std::move(completion));
     return page;
+}
+
+// Swipes
+
+Page* PageController::beginSwipe(bool back) {
+    finishSlide();
+    const std::shared_ptr<PageDescription> description = back ? previousPage() : nextPage();
+    swiping_ = true;
+    swipeBack_ = back;
+    swipeTarget_ = nullptr;
+    if (description && currentPage_) {
+        swipeIndex_ = cursor_ + (back ? -1 : 1);
+        swipeTarget_ = pageFor(description);
+        // Back: under the current page, which slides off it; forward: one width to
+        // the right, from where it slides in over the current page.
+        install(swipeTarget_, !back, true);
+    }
+    return swipeTarget_;
+}
+
+Page* PageController::swipeMovingPage() const {
+    return swipeTarget_ && !swipeBack_ ? swipeTarget_.data() : currentPage_.data();
+}
+
+void PageController::followSwipe(double amount) {
+    Page* moving = swiping_ ? swipeMovingPage() : nullptr;
+    if (moving == nullptr) {
+        return;
+    }
+    // Without a page to show, the current one gives way only a little: a rubber band.
+    double offset = amount * width() * (swipeTarget_ ? 1.0 : kRubberBandReach);
+    if (swipeTarget_ && !swipeBack_) {
+        offset += width();
+    }
+    moving->move(qRound(offset), 0);
+}
+
+bool PageController::endSwipe(bool completed) {
+    if (!swiping_) {
+        return false;
+    }
+    swiping_ = false;
+    Page* moving = swipeMovingPage();
+    const QPointer<Page> target = swipeTarget_;
+    swipeTarget_ = nullptr;
+    const bool stillThere = target && swipeIndex_ >= 0 && swipeIndex_ < static_cast<int>(pages_.size()) &&
+                            pages_[static_cast<std::size_t>(swipeIndex_)] == target->pageDescription();
+    if (!completed || !stillThere) {
+        if (moving != nullptr) {
+            // Back where it started; a page swiped halfway in goes back to the pool.
+            const double home = target && !swipeBack_ ? width() : 0;
+            slide(moving, target, moving->x(), home, kSwipeSettleDuration, TimingCurve::easeOut, nullptr);
+        }
+        return false;
+    }
+    QPointer<Page> old = currentPage_;
+    if (delegate_ != nullptr) {
+        delegate_->willTransition(*this, old, target);
+    }
+    cursor_ = swipeIndex_;
+    setCurrentPage(target);
+    // The rest of the way: the old page off to the right, or the new one into place.
+    slide(moving, old, moving->x(), swipeBack_ ? width() : 0, kSwipeSettleDuration, TimingCurve::easeOut, nullptr);
+    return true;
 }
 
 std::shared_ptr<PageDescription> PageController::previousPage() {
@@ -306,7 +386,7 @@ void PageController::clear() {
 
 void PageController::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (currentPage_ && currentPage_ != slidingPage_) {
+    if (currentPage_ && currentPage_ != slidingPage_ && !swiping_) {
         currentPage_->setGeometry(rect());
     }
 }

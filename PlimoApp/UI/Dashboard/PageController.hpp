@@ -14,7 +14,13 @@
 // didChangeCurrentPage, then the page's didBecomeCurrent()); a page that leaves is
 // hidden, runs saveState() and is pooled. A slide runs 0.3 s under the key "XPos"
 // of the animation engine; a navigation during a slide finishes that slide first.
-// GUI thread only.
+//
+// A swipe (see PageSwipeTracker) moves the pages with the fingers: going back the
+// current page slides right off the previous one, installed below it; going
+// forward the next page slides in from the right over it. Completed, it leaves the
+// history as goTo() to that entry does; abandoned, the pages slide back and the
+// incoming one returns to the pool. A navigation during a swipe ends it first, as
+// abandoned. GUI thread only.
 #pragma once
 
 #include <QPointer>
@@ -25,6 +31,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "PlimoApp/PUIKit/BasicAnimation.hpp"
 #include "PlimoApp/PUIKit/Page.hpp"
 #include "PlimoApp/PUIKit/PageDescription.hpp"
 
@@ -56,6 +63,10 @@ public:
     static inline const QString kSlideKey = QStringLiteral("XPos");
     static inline const QString kPagesKey = QStringLiteral("pages");
     static inline const QString kCursorKey = QStringLiteral("cursor");
+    // How far a page without a neighbour follows a swipe, as a share of the fingers' way.
+    static constexpr double kRubberBandReach = 0.25;
+    // How long the pages take to finish or undo a swipe once the fingers lift.
+    static constexpr double kSwipeSettleDuration = 0.2;
 
     // What saveState() trims before saving.
     enum StateOption { dropBackHistory = 1, dropForwardHistory = 2 };
@@ -112,6 +123,22 @@ public:
     // The pooled pages of `reuse` (last is reused first).
     std::vector<Page*> reusablePages(const ReuseIdentifier& reuse) const;
 
+    // True from the start of a swipe to its end.
+    bool isSwiping() const { return swiping_; }
+    // Starts a swipe back or forward and answers the page it brings in, installed
+    // below the current page (back) or one width to its right (forward); none when
+    // no entry lies that way (the delegate may drop refused ones first).
+    Page* beginSwipe(bool back);
+    // Moves the pages with the fingers: `amount` of the width, positive going back.
+    // Without an incoming page the current one follows a quarter of the way.
+    void followSwipe(double amount);
+    // Ends the swipe: completed, the incoming page becomes current and the pages
+    // finish their way in 0.2 s; else (or without an incoming page) they slide back.
+    // Whether the swipe navigated.
+    bool endSwipe(bool completed);
+    // The page the fingers move: the incoming one going forward, else the current one.
+    Page* swipeMovingPage() const;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -120,7 +147,12 @@ private:
     void install(Page* page, bool forward, bool animated);
     void removePage(Page* page);
     void setCurrentPage(Page* page);
+    // Ends a slide or a swipe at once.
     void finishSlide();
+    // Slides `moving` from x = `from` to `to`; at the end `leaving`, unless it is
+    // current again, goes to the pool.
+    void slide(Page* moving, Page* leaving, double from, double to, double duration, TimingCurve curve,
+               Completion completion);
 
     PageControllerDataSource* dataSource_ = nullptr;
     PageControllerDelegate* delegate_ = nullptr;
@@ -131,6 +163,10 @@ private:
     bool elastic_ = true;
     QPointer<Page> slidingPage_;  // the page that moves in the slide running now
     bool tearingDown_ = false;    // a slide ending now pools nothing
+    bool swiping_ = false;
+    bool swipeBack_ = true;
+    QPointer<Page> swipeTarget_;  // the page a swipe brings in
+    int swipeIndex_ = -1;         // its history entry
 };
 
 }  // namespace plimo::app

@@ -2,12 +2,9 @@
 
 #include <QWheelEvent>
 #include <algorithm>
-#include <memory>
+#include <cstdlib>
 
 #include "PlimoCore/Session/Metrics.hpp"
-#include "PlimoApp/PUIKit/AnimationEngine.hpp"
-#include "PlimoApp/PUIKit/BasicAnimation.hpp"
-#include "PlimoApp/PUIKit/Page.hpp"
 #include "PlimoApp/UI/Dashboard/PageController.hpp"
 
 namespace plimo::app {
@@ -30,6 +27,20 @@ bool PageSwipeTracker::eventFilter(QObject* watched, QEvent* event) {
 
 bool PageSwipeTracker::handleWheel(QWheelEvent& event) {
     const QPoint delta = !event.pixelDelta().isNull() ? event.pixelDelta() : event.angleDelta() / 8;
+    if (tracking_ && !controller_.isSwiping()) {
+        // A navigation of its own (a click, a key) ended the swipe meanwhile.
+        stopIdleTimer();
+        tracking_ = false;
+    }
+    if (event.phase() == Qt::ScrollBegin) {
+        passingOn_ = false;
+    }
+    if (!tracking_ && passingOn_) {
+        // The rest of a swipe handed to the page controller around this one.
+        passingOn_ = event.phase() != Qt::ScrollEnd;
+        event.ignore();
+        return false;
+    }
     if (!tracking_) {
         const bool begins =
             event.phase() == Qt::ScrollBegin || event.phase() == Qt::NoScrollPhase || event.phase() == Qt::ScrollUpdate;
@@ -37,23 +48,24 @@ bool PageSwipeTracker::handleWheel(QWheelEvent& event) {
             return true;  // no swipe, and not passed on either
         }
         back_ = delta.x() > 0;
-        hasTarget_ = (back_ ? controller_.previousPage() : controller_.nextPage()) != nullptr;
-        if (!hasTarget_ && !controller_.elastic()) {
+        const bool hasTarget = (back_ ? controller_.previousPage() : controller_.nextPage()) != nullptr;
+        if (!hasTarget && !controller_.elastic()) {
+            // Nothing this way here: the page controller around this one may have it,
+            // with the moves and the lift that follow.
+            passingOn_ = event.phase() != Qt::NoScrollPhase;
             event.ignore();
-            return false;  // on to the parent
+            return false;
         }
         tracking_ = true;
         amount_ = 0;
+        controller_.beginSwipe(back_);
     }
     if (event.phase() != Qt::ScrollEnd && event.phase() != Qt::ScrollMomentum) {
         const double width = std::max(1, controller_.width());
         amount_ = std::clamp(amount_ + delta.x() / width, back_ ? 0.0 : -1.0, back_ ? 1.0 : 0.0);
-        follow();
+        controller_.followSwipe(amount_);
     }
-    if (idleTimer_ != 0) {
-        UIClock::current().cancel(idleTimer_);
-        idleTimer_ = 0;
-    }
+    stopIdleTimer();
     if (event.phase() == Qt::ScrollEnd || event.phase() == Qt::ScrollMomentum) {
         end();
     } else if (event.phase() == Qt::NoScrollPhase) {
@@ -65,43 +77,20 @@ bool PageSwipeTracker::handleWheel(QWheelEvent& event) {
     return true;
 }
 
-void PageSwipeTracker::follow() {
-    if (Page* page = controller_.currentPage()) {
-        // Without a target the page gives way only a little: a rubber band.
-        const double reach = hasTarget_ ? 1.0 : 0.25;
-        page->move(static_cast<int>(amount_ * reach * controller_.width()), 0);
+void PageSwipeTracker::stopIdleTimer() {
+    if (idleTimer_ != 0) {
+        UIClock::current().cancel(idleTimer_);
+        idleTimer_ = 0;
     }
 }
 
 void PageSwipeTracker::end() {
     tracking_ = false;
-    const bool complete = hasTarget_ && std::abs(amount_) >= kCompleteFraction;
+    const bool farEnough = std::abs(amount_) >= kCompleteFraction;
     amount_ = 0;
-    if (!complete) {
-        snapBack();
-        return;
+    if (controller_.endSwipe(farEnough)) {
+        Metrics::track("Used Page Navigation", {{"method", "Swipe"}});
     }
-    if (Page* page = controller_.currentPage()) {
-        page->move(0, 0);
-    }
-    controller_.goTo(controller_.cursor() + (back_ ? -1 : 1));
-    Metrics::track("Used Page Navigation", {{"method", "Swipe"}});
-}
-
-void PageSwipeTracker::snapBack() {
-    Page* page = controller_.currentPage();
-    if (page == nullptr || page->x() == 0) {
-        return;
-    }
-    QPointer<Page> moving = page;
-    AnimationEngine::shared().add(
-        page, PageController::kSlideKey, [moving] { return QVariant(moving ? moving->x() : 0); },
-        [moving](const QVariant& x) {
-            if (moving) {
-                moving->move(qRound(x.toDouble()), 0);
-            }
-        },
-        std::make_unique<BasicAnimation>(QVariant(page->x()), QVariant(0), kSnapBackSeconds, TimingCurve::easeOut));
 }
 
 }  // namespace plimo::app

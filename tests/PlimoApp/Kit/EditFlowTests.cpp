@@ -1,18 +1,23 @@
 // A signed-in editor changes the demo kit's draft section with real widgets: files
 // dropped between two items land there and reach the service; in edit mode a
-// dragged item moves and its new place is pushed; Insert… ▸ Heading from the
-// right-click menu adds a heading that is typed and pushed; the replace overlay's
-// chooser gives an asset a new file; "Set as Kit Cover" reaches the service; a new
-// user rewrites the brand kit's note and heading and installs its text style's
-// font. Also the menu's entries, the command titles, the paste anchor and the
-// reorder hint.
+// dragged item moves and its new place is pushed, a heading too, which also moves
+// onto another section in the navigator; drags of headings, notes and text styles
+// show their cards; Insert… ▸ Heading from the right-click menu adds a heading that
+// is typed and pushed; the replace overlay's chooser, and Ctrl+V while it is up,
+// give an asset a new file; "Set as Kit Cover" reaches the service; a new user
+// rewrites the brand kit's note and heading and installs its text style's font.
+// Also the menu's entries, the command titles, the paste anchor and the reorder
+// hint.
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMimeData>
+#include <QPixmap>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextCursor>
@@ -21,6 +26,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "Platform/Image/ImageFileType.hpp"
@@ -57,6 +63,8 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/ReplaceDropController.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
+#include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorColumn.hpp"
+#include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorModel.hpp"
 #include "PlimoApp/UI/Dashboard/KitNavigator/PageNavigatorCell.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
 #include "PlimoApp/UI/Panels/FontPanel/FontPanel.hpp"
@@ -70,6 +78,39 @@
 
 namespace plimo::app {
 namespace {
+
+// Sends a drag of `data` over `target` to `at` and drops it, as Qt's drag loop does;
+// the drop's answer (false when the move was refused).
+bool dragAndDropOnto(QWidget& target, QMimeData& data, QPoint at,
+                     Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction) {
+    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &enter);
+    QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &move);
+    if (!move.isAccepted()) {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(&target, &leave);
+        return false;
+    }
+    QDropEvent drop(QPointF(at), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &drop);
+    return drop.isAccepted();
+}
+
+// How far pressAndDrag() moves the mouse after the press.
+const QPoint kDragMove(30, 0);
+
+// Presses the mouse on the grid's row `row` at `inCell` and moves it by kDragMove,
+// far enough to start a drag, then lets go.
+void pressAndDrag(FlowGridView& grid, int row, QPoint inCell) {
+    const QPoint start = grid.visualRect(grid.model()->index(row, 0)).topLeft() + inCell;
+    QTest::mousePress(grid.viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    const QPoint end = start + kDragMove;
+    QMouseEvent move(QEvent::MouseMove, QPointF(end), grid.viewport()->mapToGlobal(QPointF(end)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid.viewport(), &move);
+    QTest::mouseRelease(grid.viewport(), Qt::LeftButton, Qt::NoModifier, end);
+}
 
 class EditFlow : public testing::AppCloudFlow {
 protected:
@@ -133,6 +174,12 @@ protected:
         page()->grid()->selectionModel()->select(page()->grid()->model()->index(row, 0),
                                                  QItemSelectionModel::ClearAndSelect);
     }
+    // The item of the section's SVG file, which the replace tests give a new file.
+    std::vector<std::shared_ptr<Item>>::const_iterator findSVG(const std::vector<std::shared_ptr<Item>>& items) {
+        return std::find_if(items.begin(), items.end(), [](const auto& item) {
+            return item->asset() && item->asset()->assetType() == AssetType::svg;
+        });
+    }
 
     // Shows the seeded empty section ("Later") of the icon kit's draft.
     void openEmptySection() {
@@ -148,18 +195,7 @@ protected:
 
     // Sends a drag of `data` over the grid to `at` and drops it; the drop's answer.
     bool dragAndDrop(QMimeData& data, QPoint at, Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction) {
-        QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(viewport(), &enter);
-        QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(viewport(), &move);
-        if (!move.isAccepted()) {
-            QDragLeaveEvent leave;
-            QCoreApplication::sendEvent(viewport(), &leave);
-            return false;
-        }
-        QDropEvent drop(QPointF(at), actions, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(viewport(), &drop);
-        return drop.isAccepted();
+        return dragAndDropOnto(*viewport(), data, at, actions);
     }
 
     // Right-clicks the row and answers the menu that opened.
@@ -372,9 +408,7 @@ TEST_F(EditFlow, APasteGoesAfterTheLastSelectedItemOrToTheEnd) {
 
 TEST_F(EditFlow, ReplaceFileThroughTheChooserUploadsTheNewFile) {
     const std::vector<std::shared_ptr<Item>> items = page()->items();
-    const auto svg = std::find_if(items.begin(), items.end(), [](const auto& item) {
-        return item->asset() && item->asset()->assetType() == AssetType::svg;
-    });
+    const auto svg = findSVG(items);
     ASSERT_NE(svg, items.end());
     const std::shared_ptr<Asset> asset = (*svg)->asset();
     const int uploadsBefore = cloud_.data().fileUploads(asset->id());
@@ -807,6 +841,136 @@ TEST_F(BrandEditFlow, ReplaceOnAColourPicksTheNewColourAndPushesIt) {
     })) << cloud_.data().assetJSON(asset->id()).dump();
 }
 
+// Headings and notes move like assets: in edit mode the first heading is dragged
+// just past the last asset below it, then out of edit mode onto another section in
+// the kit's navigator; the service ends up with both moves.
+TEST_F(BrandEditFlow, AHeadingDraggedBelowAnAssetAndOntoAnotherSectionMovesThere) {
+    ASSERT_NE(openSection("Logos"), nullptr);
+    const auto isFirstHeading = [](const Item& item) {
+        return item.itemType() == ItemType::heading && item.content() == "Primary marks";
+    };
+    const int headingRow = rowOf(isFirstHeading);
+    const int epsRow = rowOf([](const Item& item) { return isAssetOfType(item, AssetType::eps); });
+    ASSERT_GE(headingRow, 0);
+    ASSERT_GT(epsRow, headingRow);
+    const std::shared_ptr<Item> heading = page()->items()[static_cast<std::size_t>(headingRow)];
+    const std::shared_ptr<Item> eps = page()->items()[static_cast<std::size_t>(epsRow)];
+    QTest::mouseClick(page()->insertPanel()->editItem().button(), Qt::LeftButton);
+    ASSERT_TRUE(page()->isEditing()) << "\"Reorder\" turns edit mode on";
+
+    FlowGridView* grid = page()->grid();
+    bool dropped = false;
+    ContentPageTransfer::setDragRunner([&](QDrag& drag) {
+        // The right half of the EPS cell: after it, before the note.
+        const QRect target = grid->visualRect(grid->model()->index(epsRow, 0));
+        dropped = dragAndDropOnto(*grid->viewport(), *drag.mimeData(),
+                                  QPoint(target.left() + target.width() * 3 / 4, target.center().y()), Qt::MoveAction);
+        return dropped ? Qt::MoveAction : Qt::IgnoreAction;
+    });
+    pressAndDrag(*grid, headingRow, QPoint(40, 20));
+    ASSERT_TRUE(dropped) << "the heading's drag is taken back by its own grid";
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<std::shared_ptr<Item>> items = page()->items();
+        const auto at = std::find(items.begin(), items.end(), heading);
+        return at != items.begin() && at != items.end() && *(at - 1) == eps;
+    })) << "the heading follows the EPS file";
+    QTest::mouseClick(page()->insertPanel()->editItem().button(), Qt::LeftButton);
+    ASSERT_FALSE(page()->isEditing()) << "\"Done\" saves and pushes";
+    const auto serviceOrder = [&](const std::shared_ptr<Item>& item) {
+        const nlohmann::json body = cloud_.data().itemBody(demo_.brandKitID, 0, item->id());
+        return body.is_object() ? body.value("display_order", -1.0) : -1.0;
+    };
+    EXPECT_TRUE(waitFor([&] { return serviceOrder(heading) > serviceOrder(eps); }));
+    // A change made while a push runs waits for the next push.
+    ASSERT_TRUE(waitFor([] { return !Session::current()->isSyncing(); }));
+
+    // Onto "Photography" in the navigator: the heading leaves the section shown.
+    KitNavigatorColumn* column = kit_->column();
+    int photography = -1;
+    for (int index = 0; index < column->model().sectionCount(); ++index) {
+        if (column->model().section(index)->name() == "Photography") {
+            photography = index;
+        }
+    }
+    ASSERT_GE(photography, 0);
+    const std::string photographyID = column->model().section(photography)->id();
+    dropped = false;
+    ContentPageTransfer::setDragRunner([&](QDrag& drag) {
+        dropped = dragAndDropOnto(*column->content(), *drag.mimeData(), column->sectionFrame(photography).center());
+        return dropped ? Qt::MoveAction : Qt::IgnoreAction;
+    });
+    pressAndDrag(*grid, page()->indexOf(*heading).row(), QPoint(40, 20));
+    ASSERT_TRUE(dropped) << "the navigator takes the heading";
+    EXPECT_TRUE(waitFor([&] {
+        const std::vector<std::shared_ptr<Item>> items = page()->items();
+        return std::find(items.begin(), items.end(), heading) == items.end();
+    })) << "gone from Logos";
+    EXPECT_TRUE(waitFor([&] {
+        const nlohmann::json body = cloud_.data().itemBody(demo_.brandKitID, 0, heading->id());
+        return body.is_object() && body.value("section_uuid", std::string()) == photographyID;
+    }));
+}
+
+// A drag of a heading, a note or a text style shows the item's card as it lies in
+// the grid, held where it was pressed, without the selection's border.
+TEST_F(BrandEditFlow, DragsOfHeadingsNotesAndTextStylesShowTheirCards) {
+    struct Case {
+        const char* name;
+        const char* section;
+        std::function<bool(const Item&)> match;
+    };
+    const Case cases[] = {
+        {"heading", "Logos", [](const Item& item) { return item.itemType() == ItemType::heading; }},
+        {"note", "Logos", [](const Item& item) { return item.itemType() == ItemType::inlineNote; }},
+        {"text style", "Colour & Type", [](const Item& item) { return isAssetOfType(item, AssetType::textStyle); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(openSection(c.section), nullptr);
+        const int row = rowOf(c.match);
+        ASSERT_GE(row, 0);
+        FlowGridView* grid = page()->grid();
+        grid->scrollTo(grid->model()->index(row, 0));
+        QCoreApplication::processEvents();
+        auto* cells = qobject_cast<CellDelegate*>(grid->itemDelegate());
+        CollectionCell* cell = cells->cellForIndex(grid->model()->index(row, 0));
+        ASSERT_NE(cell, nullptr);
+        // The card: a note's rounded container, a text style's inside its selection ring.
+        QRect card;
+        if (auto* note = qobject_cast<InlineNoteCell*>(cell)) {
+            card = note->contentRect();
+        } else {
+            ASSERT_NE(qobject_cast<TextStyleCell*>(cell), nullptr);
+            const int ring = TextStyleCell::kSelectionWidth;
+            card = QRect(QPoint(), cell->frame().size()).adjusted(ring, ring, -ring, -ring);
+        }
+        QPixmap picture;
+        QPoint hotSpot;
+        ContentPageTransfer::setDragRunner([&](QDrag& drag) {
+            picture = drag.pixmap();
+            hotSpot = drag.hotSpot();
+            return Qt::IgnoreAction;
+        });
+        const QPoint pressed = card.topLeft() + QPoint(30, 12);
+        pressAndDrag(*grid, row, pressed);
+        ASSERT_FALSE(picture.isNull()) << "the drag shows a picture";
+        EXPECT_TRUE(cell->isSelected()) << "the drag selected the item";
+        EXPECT_EQ(picture.deviceIndependentSize().toSize(), card.size());
+        EXPECT_EQ(hotSpot, pressed + kDragMove - card.topLeft()) << "held where the pointer took it";
+        const QImage image = picture.toImage();
+        const QColor edge = image.pixelColor(0, image.height() / 2);
+        EXPECT_NE(edge.rgb(), ThemeManager::shared().current()->primaryColor().rgb()) << "no selection border";
+        EXPECT_GT(edge.alpha(), 0) << "the card itself, not the room around it";
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                dark += image.pixelColor(x, y).alpha() > 0 && image.pixelColor(x, y).lightness() < 100 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(dark, 20) << "its text shows";
+    }
+}
+
 TEST_F(BrandEditFlow, GroupingMovesTheSelectionUnderANewHeadingBeforeTheNextOne) {
     ASSERT_NE(openSection("Logos"), nullptr);
     const int pdf = rowOf([](const Item& item) { return isAssetOfType(item, AssetType::pdf); });
@@ -931,11 +1095,58 @@ TEST_F(EditFlow, ANewNoteGoesBeforeASelectedAssetAndAfterASelectedNote) {
     EXPECT_FALSE(page()->validateMenuAction(MenuAction::insertNote, insert)) << "two selected: no single place";
 }
 
+// While the replace overlay is up, Ctrl+V in the window (which the menu bar's Paste
+// takes) gives the asset the file on the clipboard; the section gets nothing new.
+// The Edit menu offers Paste for it, but not the commands of the page under it.
+TEST_F(EditFlow, CtrlVOnTheReplaceOverlayReplacesTheFileAndAddsNothing) {
+    const std::vector<std::shared_ptr<Item>> items = page()->items();
+    const auto svg = findSVG(items);
+    ASSERT_NE(svg, items.end());
+    const std::shared_ptr<Asset> asset = (*svg)->asset();
+    const int uploadsBefore = cloud_.data().fileUploads(asset->id());
+    const std::size_t serviceItemsBefore = cloud_.data().itemIDs(demo_.iconsKitID, 0).size();
+    QWidget* window = dashboard()->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    select(static_cast<int>(svg - items.begin()));
+    MenuItem replace(QStringLiteral("Replace file"), MenuAction::replaceFile);
+    dashboard()->commandRouter().trigger(replace);
+    ReplaceDropController* overlay = page()->replaceController();
+    ASSERT_NE(overlay, nullptr);
+
+    QMenu* edit = nullptr;
+    for (QAction* entry : window->findChild<QMenuBar*>()->actions()) {
+        if (entry->menu() != nullptr && entry->text() == QStringLiteral("Edit")) {
+            edit = entry->menu();
+        }
+    }
+    ASSERT_NE(edit, nullptr);
+    emit edit->aboutToShow();
+    EXPECT_TRUE(edit->findChild<QAction*>(QStringLiteral("command_paste"))->isEnabled());
+    EXPECT_FALSE(edit->findChild<QAction*>(QStringLiteral("command_copy"))->isEnabled()) << "the overlay blocks";
+    emit edit->aboutToHide();
+
+    const std::filesystem::path file = files_.path() / "pasted.svg";
+    std::ofstream(file) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20">)"
+                        << R"(<rect width="40" height="20" fill="#0000aa"/></svg>)";
+    auto* clipboard = new QMimeData;
+    clipboard->setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+    QApplication::clipboard()->setMimeData(clipboard);
+    // A change made while a push runs waits for the next push, and a download of the
+    // old file that ends after the replacement leaves the new file unsent.
+    ASSERT_TRUE(waitFor([&] { return !Session::current()->isSyncing() && asset->isDownloaded(); }));
+    QWidget* keys = window->focusWidget() != nullptr ? window->focusWidget() : window;
+    QTest::keyClick(keys, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return page()->replaceController() == nullptr; })) << "the overlay takes the paste";
+    EXPECT_EQ(asset->width(), 40);
+    EXPECT_TRUE(waitFor([&] { return cloud_.data().fileUploads(asset->id()) > uploadsBefore; }));
+    EXPECT_EQ(page()->items().size(), items.size()) << "nothing added to the section";
+    EXPECT_EQ(cloud_.data().itemIDs(demo_.iconsKitID, 0).size(), serviceItemsBefore);
+}
+
 TEST_F(EditFlow, AnOverlayPasteWithoutOneFileLeavesTheAssetAlone) {
     const std::vector<std::shared_ptr<Item>> items = page()->items();
-    const auto svg = std::find_if(items.begin(), items.end(), [](const auto& item) {
-        return item->asset() && item->asset()->assetType() == AssetType::svg;
-    });
+    const auto svg = findSVG(items);
     ASSERT_NE(svg, items.end());
     const std::string hash = (*svg)->asset()->fileHash();
     page()->replaceAsset(page()->indexOf(**svg));

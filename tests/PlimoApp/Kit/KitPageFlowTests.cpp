@@ -10,7 +10,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSpontaneKeyEvent>
 #include <QTest>
+#include <QWheelEvent>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -29,6 +32,7 @@
 #include "PlimoApp/PUIKit/NotificationController.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQLabel.hpp"
+#include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/UI/Dashboard/ContentNavigationView.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitMessageView.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitOverviewPage.hpp"
@@ -40,8 +44,10 @@
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorColumn.hpp"
 #include "PlimoApp/UI/Dashboard/KitNavigator/PageNavigatorCell.hpp"
+#include "PlimoApp/UI/Dashboard/PageController.hpp"
 #include "PlimoApp/UI/Dashboard/TitleBar.hpp"
 #include "PlimoApp/UI/Shell/VQWindow.hpp"
+#include "tests/support/RecordingMetrics.hpp"
 #include "tests/support/app/AppCloudFlow.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
 #include "tests/support/cloud/DemoSeed.hpp"
@@ -155,6 +161,26 @@ protected:
                 found->trigger();
             }
         }
+    }
+
+    // Sends one wheel event of a touchpad's two-finger swipe to the window, over the
+    // middle of `over`, as the window system does: the window finds the widget there
+    // and the event goes up from it until a widget takes it.
+    static void swipeStep(QWidget& over, int dx, Qt::ScrollPhase phase) {
+        QWidget* window = over.window();
+        const QPoint centre = over.rect().center();
+        QWheelEvent event(over.mapTo(window, centre), over.mapToGlobal(centre), QPoint(dx, 0), QPoint(dx, 0),
+                          Qt::NoButton, Qt::NoModifier, phase, false);
+        // Only the window system's own wheel events go up to the parents.
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QCoreApplication::instance()->notify(window->windowHandle(), &event);
+    }
+    // A whole swipe of 2 × `half` points, the fingers lifted at the end.
+    static void swipe(QWidget& over, int half) {
+        swipeStep(over, half, Qt::ScrollBegin);
+        swipeStep(over, half, Qt::ScrollUpdate);
+        swipeStep(over, 0, Qt::ScrollEnd);
+        testClock().advance(PageController::kSwipeSettleDuration + 0.05);
     }
 
     // A change made while a push runs waits for the next push, so each edit waits for
@@ -332,6 +358,71 @@ TEST_F(KitPageFlow, TheTitleBarShowsItsItemsBesideTheInspectorWhenASectionOpens)
         << share->mapTo(bar, QPoint(0, 0)).x() << " in a bar " << bar->width() << " wide";
     const QRect inspector = section->inspector()->geometry();
     EXPECT_LE(bar->geometry().right(), inspector.left()) << "the bar ends where the inspector begins";
+}
+
+// A two-finger swipe inside a kit walks its sections first, as Go ▸ Back does, the
+// pages following the fingers; with no section left behind, it leaves the kit.
+TEST_F(KitPageFlow, SwipesWalkTheKitsSectionsBeforeLeavingTheKit) {
+    test::RecordingMetrics metrics;
+    openKit("Brand Basics");
+    KitController* kit = kitPage();
+    ASSERT_TRUE(waitFor([&] { return shownSectionTitle() == QStringLiteral("Logos"); }));
+    KitNavigatorSectionHeader* photography = header(QStringLiteral("Photography"));
+    ASSERT_NE(photography, nullptr);
+    QTest::mouseClick(photography, Qt::LeftButton, {}, QPoint(40, 10));
+    ASSERT_TRUE(waitFor([&] { return shownSectionTitle() == QStringLiteral("Photography"); }));
+    PageController* sections = kit->contentPageController();
+    const auto shownPage = [&] { return dynamic_cast<KitSectionPage*>(sections->currentPage()); };
+    // The page a swipe brings in beside the current one.
+    const auto incomingPage = [&]() -> KitSectionPage* {
+        for (Page* page : sections->findChildren<Page*>(Qt::FindDirectChildrenOnly)) {
+            if (page != sections->currentPage() && page->isVisible()) {
+                return dynamic_cast<KitSectionPage*>(page);
+            }
+        }
+        return nullptr;
+    };
+    KitSectionPage* shown = shownPage();
+    ASSERT_NE(shown, nullptr);
+
+    // Fingers moving right: Photography slides off the Logos page laid out below it.
+    swipeStep(*shown->grid(), 150, Qt::ScrollBegin);
+    swipeStep(*shown->grid(), 150, Qt::ScrollUpdate);
+    KitSectionPage* incoming = incomingPage();
+    ASSERT_NE(incoming, nullptr) << "the previous section's page shows under the fingers";
+    EXPECT_EQ(incoming->title(), QStringLiteral("Logos"));
+    EXPECT_EQ(incoming->x(), 0);
+    EXPECT_EQ(shown->x(), 300);
+    swipeStep(*shown->grid(), 0, Qt::ScrollEnd);
+    testClock().advance(PageController::kSwipeSettleDuration + 0.05);
+    EXPECT_EQ(shownSectionTitle(), QStringLiteral("Logos"));
+    EXPECT_EQ(kitPage(), kit) << "the kit stays";
+    EXPECT_TRUE(kit->column()->sectionHeaders().front()->isSelected()) << "the navigator follows";
+
+    // Fingers moving left: Photography comes back in from the right, following them.
+    shown = shownPage();
+    swipeStep(*shown->grid(), -150, Qt::ScrollBegin);
+    incoming = incomingPage();
+    ASSERT_NE(incoming, nullptr);
+    EXPECT_EQ(incoming->title(), QStringLiteral("Photography"));
+    EXPECT_EQ(incoming->x(), sections->width() - 150);
+    swipeStep(*shown->grid(), -150, Qt::ScrollUpdate);
+    swipeStep(*shown->grid(), 0, Qt::ScrollEnd);
+    testClock().advance(PageController::kSwipeSettleDuration + 0.05);
+    EXPECT_EQ(shownSectionTitle(), QStringLiteral("Photography"));
+
+    // Back to Logos, then once more: the kit has no section behind it, so the
+    // dashboard goes back to the kits it was opened from.
+    swipe(*shownPage()->grid(), 150);
+    EXPECT_EQ(shownSectionTitle(), QStringLiteral("Logos"));
+    swipe(*shownPage()->grid(), 300);  // the dashboard's pages are wider
+    EXPECT_TRUE(waitFor([&] { return kitPage() == nullptr; })) << "the kit is left";
+    EXPECT_NE(qobject_cast<HomeController*>(dashboard()->pageController()->currentPage()), nullptr);
+    std::size_t swipes = 0;
+    for (const test::RecordingMetrics::Event& event : metrics.events()) {
+        swipes += event == test::RecordingMetrics::Event{"Used Page Navigation", {{"method", "Swipe"}}} ? 1 : 0;
+    }
+    EXPECT_EQ(swipes, 4u);
 }
 
 // In the smallest window, with the inspector shown, the section's bar still holds the

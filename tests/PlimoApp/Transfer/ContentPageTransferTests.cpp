@@ -44,10 +44,12 @@ public:
     }
 };
 
-// What one drag put on its way: the items of its data, and the image size.
+// What one drag put on its way: the items of its data, and the image (its size in
+// device pixels).
 struct RanDrag {
     std::vector<PasteboardItem> items;
     QSize image;
+    QImage picture;
 };
 
 class ContentPageTransferFlow : public test::KitFixture {
@@ -56,7 +58,8 @@ protected:
         page.version = draft;
         page.setPageDescription(PageDescription::make(ReuseIdentifier{QStringLiteral("KitSectionPage")}));
         ContentPageTransfer::setDragRunner([this](QDrag& drag) {
-            drags.push_back({MimeDataPasteboard::itemsOf(*drag.mimeData()), drag.pixmap().size()});
+            drags.push_back(
+                {MimeDataPasteboard::itemsOf(*drag.mimeData()), drag.pixmap().size(), drag.pixmap().toImage()});
             return dropAction;
         });
         ContentPageTransfer::setDragEndReader([this](Qt::DropAction action) {
@@ -99,6 +102,16 @@ protected:
             ids.push_back(list && list->contains("id") ? (*list)["id"].get<std::string>() : "?");
         }
         return ids;
+    }
+    // Presses on the open preview and moves far enough to drag its item out.
+    void dragOutOfPreview() {
+        PreviewView* preview = page.previewView();
+        const QPoint start(200, 200);
+        QTest::mousePress(preview, Qt::LeftButton, Qt::NoModifier, start);
+        const QPointF end(start + QPoint(40, 0));
+        QMouseEvent move(QEvent::MouseMove, end, preview->mapToGlobal(end), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(preview, &move);
     }
     // The texts of the toasts the page shows now.
     QStringList toasts() const {
@@ -326,13 +339,7 @@ TEST_F(ContentPageTransferFlow, ThePreviewDragsItsItemAloneAsThePageWould) {
     select({0, 1});
     page.showPreview(model.index(1, 0));
     ASSERT_TRUE(page.isPreviewing());
-    PreviewView* preview = page.previewView();
-    const QPoint start(200, 200);
-    QTest::mousePress(preview, Qt::LeftButton, Qt::NoModifier, start);
-    QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(40, 0)),
-                     preview->mapToGlobal(QPointF(start + QPoint(40, 0))), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(preview, &move);
+    dragOutOfPreview();
     ASSERT_EQ(drags.size(), 1u);
     EXPECT_EQ(draggedIDs(drags.front()), std::vector<std::string>{"A1"});
     EXPECT_EQ(selectedRows(), (std::vector<int>{0, 1})) << "the grid's selection stays";
@@ -380,7 +387,13 @@ TEST(ContentPageDrops, ABasePageRefusesDropsAndTellsOutsideDragsWhy) {
 }  // namespace
 }  // namespace plimo::app
 
+#include "Platform/Image/Image.hpp"
+#include "Platform/Image/ImageFileType.hpp"
+#include "PlimoCore/ImageStore/ImageRequest.hpp"
+#include "PlimoCore/ImageStore/ImageStore.hpp"
+#include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
 #include "PlimoApp/UI/Preview/ImagePreviewCell.hpp"
+#include "tests/support/ImageFixtures.hpp"
 
 namespace plimo::app {
 namespace {
@@ -420,6 +433,69 @@ TEST_F(ContentPageTransferFlow, ThePreviewZoomsOutOfItsGridCellAndBackIntoIt) {
     ASSERT_TRUE(runClockUntil([&] { return !preview->isVisible(); }));
     EXPECT_FALSE(cell->isTransitioning());
     EXPECT_EQ(cell->geometry(), *zoom.gridFrame) << "it closes onto the grid's cell";
+}
+
+// A drag out of the preview shows what the preview shows: a picture's image at the
+// size it is shown there; for a file, the thumbnail the grid's cells hold in memory,
+// fitted as the asset is drawn into 100 × 100, or without one the unknown file's
+// picture. Nothing is loaded for it.
+TEST_F(ContentPageTransferFlow, ADragOutOfThePreviewShowsThePreviewsPicture) {
+    const std::shared_ptr<Item> photo = placeAsset(*draft, "P0", "Photo", AssetType::png);
+    const test::Bytes png = test::encodedSolid(ImageFileType::png, 60, 40, 0xff2266aa);
+    storeFile(*photo->asset(), std::string(png.begin(), png.end()));
+    photo->asset()->setWidth(60);
+    photo->asset()->setHeight(40);
+    const std::shared_ptr<Item> brochure = placeAsset(*draft, "F1", "Brochure", AssetType::pdf);
+    const std::shared_ptr<Item> report = placeAsset(*draft, "F2", "Report", AssetType::pdf);
+    for (const std::shared_ptr<Item>& file : {brochure, report}) {
+        storeFile(*file->asset());
+        file->asset()->setWidth(200);
+        file->asset()->setHeight(100);
+    }
+    // The brochure's thumbnail is in memory, as a grid cell of it left it: solid blue.
+    std::vector<std::uint8_t> blue;
+    for (int pixel = 0; pixel < 40 * 20; ++pixel) {
+        blue.insert(blue.end(), {255, 0, 0, 255});  // premultiplied ARGB32, little-endian
+    }
+    ImageStore::shared().storeThumbnail(
+        Image(40, 20, std::move(blue)),
+        ImageRequest::make(std::string(AssetCell::kReuseIdentifier), *brochure->asset(), Size{40, 20}, nullptr));
+    show({photo, brochure, report});
+
+    struct Case {
+        const char* name;
+        int row;
+        QSize size;  // none: the size the preview shows the picture at
+        QColor centre;
+    };
+    const Case cases[] = {
+        {"a picture", 0, QSize(), QColor(0x22, 0x66, 0xaa)},
+        {"a file with its thumbnail in memory", 1, QSize(84, 42), QColor(0, 0, 255)},
+        {"a file without one", 2, QSize(ContentPageTransfer::kMaxDragImageSide, ContentPageTransfer::kMaxDragImageSide),
+         QColor()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        select({c.row});
+        page.showPreview(model.index(c.row, 0));
+        ASSERT_TRUE(page.isPreviewing());
+        PreviewView* preview = page.previewView();
+        QSize expected = c.size;
+        if (auto* image = qobject_cast<ImagePreviewCell*>(preview->currentCell())) {
+            ASSERT_TRUE(runClockUntil([&] { return !image->imageLayer().image().isNull(); }));
+            expected = image->imageFrame().size().toSize();
+        }
+        drags.clear();
+        dragOutOfPreview();
+        ASSERT_EQ(drags.size(), 1u);
+        const QImage& picture = drags.front().picture;
+        EXPECT_EQ(picture.size(), expected);
+        if (c.centre.isValid()) {
+            EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() / 2), c.centre);
+        }
+        QTest::keyClick(preview, Qt::Key_Escape);
+        ASSERT_TRUE(runClockUntil([&] { return !preview->isVisible(); }));
+    }
 }
 
 }  // namespace

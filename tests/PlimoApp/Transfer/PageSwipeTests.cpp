@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QWheelEvent>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "PlimoApp/PUIKit/Page.hpp"
@@ -28,8 +29,18 @@ protected:
     Page* pageFor(PageController& pages, const std::shared_ptr<PageDescription>& description) override {
         return pages.dequeueReusablePage(description, [](const auto&) { return new Page(); });
     }
-    std::string shown() const {
-        return controller.currentPage()->pageDescription()->value(QStringLiteral("name"))->toString().toStdString();
+    static std::string nameOf(const Page& page) {
+        return page.pageDescription()->value(QStringLiteral("name"))->toString().toStdString();
+    }
+    std::string shown() const { return nameOf(*controller.currentPage()); }
+    // The page shown beside the current one, during a swipe.
+    Page* incoming() const {
+        for (Page* page : controller.findChildren<Page*>(Qt::FindDirectChildrenOnly)) {
+            if (page != controller.currentPage() && page->isVisible()) {
+                return page;
+            }
+        }
+        return nullptr;
     }
     // Sends one wheel event of `delta` pixels in `phase`; true when it was taken.
     bool wheel(QPoint delta, Qt::ScrollPhase phase) {
@@ -74,11 +85,46 @@ TEST_F(PageSwipes, FarEnoughGoesBackOrForwardAndShortSpringsBack) {
         EXPECT_EQ(shown(), c.shownAfter);
         EXPECT_FALSE(tracker->isTracking());
         navigations += before != c.shownAfter ? 1 : 0;
-        testing::testClock().advance(PageSwipeTracker::kSnapBackSeconds + 0.05);
+        testing::testClock().advance(PageController::kSwipeSettleDuration + 0.05);
         EXPECT_EQ(controller.currentPage()->x(), 0);
     }
     using Event = test::RecordingMetrics::Event;
     EXPECT_EQ(metrics.events(), std::vector<Event>(navigations, Event{"Used Page Navigation", {{"method", "Swipe"}}}));
+}
+
+TEST_F(PageSwipes, TheIncomingPageFollowsTheFingersAndIsPooledWhenLetGoEarly) {
+    struct Case {
+        const char* name;
+        int dx;
+        const char* incoming;
+        int currentX;   // where the fingers have taken the current page
+        int incomingX;  // and the incoming one
+        bool incomingAbove;
+    };
+    const Case cases[] = {
+        {"back: the current page slides off the previous one", 150, "one", 150, 0, false},
+        {"forward: the next page slides in over the current one", -150, "three", 0, 450, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wheel({c.dx, 0}, Qt::ScrollBegin);
+        Page* page = incoming();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(nameOf(*page), c.incoming);
+        EXPECT_EQ(controller.currentPage()->x(), c.currentX);
+        EXPECT_EQ(page->x(), c.incomingX);
+        const QObjectList& stack = controller.children();
+        EXPECT_EQ(stack.indexOf(page) > stack.indexOf(controller.currentPage()), c.incomingAbove);
+
+        wheel({0, 0}, Qt::ScrollEnd);  // a quarter of the way: not far enough
+        testing::testClock().advance(PageController::kSwipeSettleDuration + 0.05);
+        EXPECT_EQ(shown(), "two");
+        EXPECT_EQ(controller.cursor(), 1);
+        EXPECT_EQ(controller.currentPage()->x(), 0);
+        EXPECT_FALSE(page->isVisible());
+        const std::vector<Page*> pooled = controller.reusablePages({QStringLiteral("Plain")});
+        EXPECT_NE(std::find(pooled.begin(), pooled.end(), page), pooled.end());
+    }
 }
 
 TEST_F(PageSwipes, AtTheEndElasticPagesRubberBandAndOthersPassTheEventOn) {
@@ -87,7 +133,7 @@ TEST_F(PageSwipes, AtTheEndElasticPagesRubberBandAndOthersPassTheEventOn) {
     EXPECT_TRUE(tracker->isTracking());
     EXPECT_LT(controller.currentPage()->x(), 0);
     wheel({0, 0}, Qt::ScrollEnd);
-    testing::testClock().advance(PageSwipeTracker::kSnapBackSeconds + 0.05);
+    testing::testClock().advance(PageController::kSwipeSettleDuration + 0.05);
     EXPECT_EQ(controller.currentPage()->x(), 0);
     EXPECT_EQ(shown(), "three");
 

@@ -8,8 +8,9 @@
 // and overlays answer to): the item menus (an empty section, a heading, two
 // assets), the insertion bar beside an asset, above a heading and in an empty
 // section, the released version's drop overlay, the "Press E to reorder" hint, and
-// the replace overlay idle and with a file over it. Each case has a library of its
-// own in memory, kept for the program's run.
+// the replace overlay idle and with a file over it; the pictures drags of a
+// heading, a note, a text style and a previewed file show. Each case has a library
+// of its own in memory, kept for the program's run.
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -18,6 +19,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPixmap>
+#include <QPointer>
 #include <QUrl>
 #include <algorithm>
 #include <filesystem>
@@ -45,6 +48,9 @@
 #include "PlimoApp/PUIKit/VQSuggestionField.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
+#include "PlimoApp/UI/CollectionViewCells/InlineNoteCell.hpp"
+#include "PlimoApp/UI/CollectionViewCells/TextStyleCell.hpp"
+#include "PlimoApp/UI/Dashboard/ContentPageTransfer.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitAccessController.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitVersionMenu.hpp"
@@ -740,6 +746,152 @@ std::unique_ptr<QWidget> spaceSearchSuggestions() {
     QCoreApplication::processEvents();
     return page;
 }
+
+// The pictures drags show, side by side over a grey ground, each drawn at the ratio
+// the case is drawn at. Keeps the page whose cells it draws from.
+class DragPicturesBoard : public QWidget {
+public:
+    struct Picture {
+        QString title;
+        std::function<QPixmap(double ratio)> draw;
+    };
+
+    DragPicturesBoard(std::unique_ptr<QWidget> page, std::vector<Picture> pictures)
+        : page_(std::move(page)), pictures_(std::move(pictures)) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        // Grey, so the white edges of the cards and their clear corners show.
+        painter.fillRect(rect(), QColor(200, 200, 200));
+        const double ratio = painter.device()->devicePixelRatioF();
+        constexpr int kMargin = 20;
+        constexpr int kCaption = 28;
+        int x = kMargin;
+        int y = kMargin;
+        int rowHeight = 0;
+        for (const Picture& entry : pictures_) {
+            const QPixmap picture = entry.draw(ratio);
+            const QSize size = picture.isNull() ? QSize(160, 20) : picture.deviceIndependentSize().toSize();
+            const int width = std::max(size.width(), 220);  // room for the caption
+            if (x > kMargin && x + width > this->width() - kMargin) {
+                x = kMargin;
+                y += rowHeight + kCaption + kMargin;
+                rowHeight = 0;
+            }
+            if (!picture.isNull()) {
+                painter.drawPixmap(QPoint(x, y), picture);
+            }
+            painter.setPen(QColor(41, 41, 41));
+            painter.drawText(QRect(x, y + size.height() + 6, width, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                             picture.isNull() ? entry.title + QStringLiteral(": none") : entry.title);
+            x += width + kMargin;
+            rowHeight = std::max(rowHeight, size.height());
+        }
+    }
+
+private:
+    std::unique_ptr<QWidget> page_;
+    std::vector<Picture> pictures_;
+};
+
+// What drags out of "Logos" of the draft show: the first heading and the note
+// (selected, its border left out) and a text style as their cards, and a file
+// dragged out of the preview with its thumbnail in memory and without one.
+std::unique_ptr<QWidget> dragPictures() {
+    const KitPageLibrary library = kitPageLibrary("view,edit,edit_content", 0);
+    addAssetItems(library, library.logos, 10);
+    ObjectContext& context = *library.session->mainMOC();
+    auto style = context.insertNewObject<Asset>(Asset::entityName);
+    style->setID("drag-style");
+    style->setScopeID("S1");
+    style->setType(rawValue(AssetType::textStyle));
+    style->setName("Headline");
+    style->setMetaValue(
+        {{"family", "DejaVu Sans"}, {"font_name", "DejaVuSans"}, {"display_name", "DejaVu Sans"}, {"extension", "ttf"}},
+        AssetMeta::Key::font);
+    style->setMetaValue({{"size", "24px"}}, AssetMeta::Key::textStyle);
+    if (const std::optional<std::filesystem::path> path = style->fileURL()) {
+        std::error_code ignored;
+        std::filesystem::create_directories(path->parent_path(), ignored);
+        std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", *path,
+                                   std::filesystem::copy_options::overwrite_existing, ignored);
+        style->setIsDownloaded(!ignored);
+    }
+    auto styleItem = context.insertNewObject<Item>(Item::entityName);
+    styleItem->setID("drag-style-item");
+    styleItem->setKitID("K1");
+    styleItem->setVersionNumber(0);
+    styleItem->setVersion(library.draft);
+    styleItem->setSection(library.logos);
+    styleItem->setSectionID(library.logos->id());
+    styleItem->setStatus("active");
+    styleItem->setType(rawValue(ItemType::asset));
+    styleItem->setDisplayOrder(30);
+    styleItem->setAsset(style);
+    styleItem->setAssetID(style->id());
+    auto unseen = context.insertNewObject<Asset>(Asset::entityName);
+    unseen->setID("drag-unseen");
+    unseen->setType(rawValue(AssetType::pdf));
+    context.save();
+
+    std::unique_ptr<KitController> kit = kitPageCase(library, library.draft);
+    kit->resize(kKitPageScreenSize.width(), 1600);  // every row on screen, so each has its cell
+    kit->goTo(SubNavPoint(KitNavPoint::section(library.logos)), false);
+    auto* page = dynamic_cast<KitSectionPage*>(kit->contentPageController()->currentPage());
+    std::vector<DragPicturesBoard::Picture> pictures;
+    if (page != nullptr) {
+        page->setInspectorHidden(true, false);
+        waitForThumbnails(*kit);
+        settleFor(300);
+        const auto cellOf = [page](const std::function<bool(const Item&)>& match) -> CollectionCell* {
+            for (const std::shared_ptr<Item>& item : page->items()) {
+                if (match(*item)) {
+                    const auto* cells = qobject_cast<const CellDelegate*>(page->grid()->itemDelegate());
+                    return cells != nullptr ? cells->cellForIndex(page->indexOf(*item)) : nullptr;
+                }
+            }
+            return nullptr;
+        };
+        const auto card = [](CollectionCell* cell) {
+            return [cell = QPointer<CollectionCell>(cell)](double ratio) {
+                if (auto* note = qobject_cast<InlineNoteCell*>(cell.data())) {
+                    return note->dragImage(ratio);
+                }
+                auto* text = qobject_cast<TextStyleCell*>(cell.data());
+                return text != nullptr ? text->dragImage(ratio) : QPixmap();
+            };
+        };
+        CollectionCell* note = cellOf([](const Item& item) { return item.itemType() == ItemType::inlineNote; });
+        if (note != nullptr) {
+            page->grid()->selectionModel()->select(note->index(), QItemSelectionModel::ClearAndSelect);
+        }
+        pictures.push_back({QStringLiteral("Heading"),
+                            card(cellOf([](const Item& item) { return item.itemType() == ItemType::heading; }))});
+        pictures.push_back({QStringLiteral("Note, selected"), card(note)});
+        pictures.push_back({QStringLiteral("Text style"), card(cellOf([](const Item& item) {
+                                return item.asset() && item.asset()->assetType() == AssetType::textStyle;
+                            }))});
+        std::shared_ptr<Asset> wordmark;
+        for (const std::shared_ptr<Item>& item : page->items()) {
+            if (item->asset() && item->asset()->name() == "Wordmark") {
+                wordmark = item->asset();
+            }
+        }
+        pictures.push_back({QStringLiteral("File, thumbnail in memory"), [wordmark](double ratio) {
+                                return wordmark ? ContentPageTransfer::filePreviewDragImage(*wordmark, ratio)
+                                                : QPixmap();
+                            }});
+        pictures.push_back({QStringLiteral("File, none in memory"), [unseen](double ratio) {
+                                return ContentPageTransfer::filePreviewDragImage(*unseen, ratio);
+                            }});
+    }
+    return std::make_unique<DragPicturesBoard>(std::move(kit), std::move(pictures));
+}
+
+const ScreenCaseRegistrar kDragPictureCases({
+    {QStringLiteral("kit"), QStringLiteral("drag-pictures"), kKitPageScreenSize, dragPictures},
+});
 
 const ScreenCaseRegistrar kSearchAndSharingCases({
     {QStringLiteral("search"), QStringLiteral("space-search-all-kits"), kKitPageScreenSize,

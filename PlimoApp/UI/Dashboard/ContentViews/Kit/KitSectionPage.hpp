@@ -204,8 +204,15 @@ public:
     void replaceAsset(const QModelIndex& index);
     ReplaceDropController* replaceController() const { return replaceController_; }
 
-    // --- Drops
+    // --- Drags and drops
 
+    // Headings, notes and unknown items are dragged only where the page may edit;
+    // otherwise the content page's rule holds.
+    bool shouldBeginDrag(const QModelIndex& index, Qt::KeyboardModifiers modifiers) override;
+    // A heading or note writes itself as a supporting item where the page may edit
+    // (so it can be reordered or moved to another section), else nothing; other
+    // items as the content page writes them.
+    std::shared_ptr<PasteboardWriter> pasteboardWriter(const QModelIndex& index) const override;
     void draggingEntered(const QDropEvent& drag) override;
     Qt::DropAction dragOperation(const QDropEvent& drag) override;
     bool performDrop(QDropEvent& drop) override;

@@ -1,5 +1,5 @@
-// The section page as a drop target and as the source of reorder drags: the
-// insertion bar, the drop routes and the reorder hint.
+// The section page as a drop target and as the source of drags: what may be
+// dragged and written, the insertion bar, the drop routes and the reorder hint.
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 
 #include <QDropEvent>
@@ -9,10 +9,13 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "Platform/Pasteboard/PasteboardWriter.hpp"
 #include "PlimoCore/Import/AssetImport.hpp"
+#include "PlimoCore/Import/SupportingItemPaseboardItem.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
+#include "PlimoCore/Models/Catalog/ItemType.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
@@ -45,6 +48,29 @@ std::shared_ptr<Item> KitSectionPage::itemAtRow(int row) const {
 
 std::shared_ptr<Item> KitSectionPage::targetItem() const {
     return target_.kind == SectionDropTarget::Kind::insertBefore ? itemAtRow(target_.row) : nullptr;
+}
+
+bool KitSectionPage::shouldBeginDrag(const QModelIndex& index, Qt::KeyboardModifiers modifiers) {
+    const std::shared_ptr<Item> item = itemAtRow(index.row());
+    if (!item) {
+        return false;
+    }
+    // Headings, notes and unknown items: only where they can be put back.
+    if (!canEdit_ && isSupporting(item->itemType())) {
+        return false;
+    }
+    return ContentPage::shouldBeginDrag(index, modifiers);
+}
+
+std::shared_ptr<PasteboardWriter> KitSectionPage::pasteboardWriter(const QModelIndex& index) const {
+    const std::shared_ptr<Item> item = itemAtRow(index.row());
+    if (!item) {
+        return nullptr;
+    }
+    if (isSupporting(item->itemType())) {
+        return canEdit_ ? SupportingItemPaseboardItem::make(item) : nullptr;
+    }
+    return ContentPage::pasteboardWriter(index);
 }
 
 bool KitSectionPage::isOwnDrag(const QDropEvent& drag) const {

@@ -425,7 +425,8 @@ void KitSectionPage::performMenuAction(MenuAction action, MenuItem& item) {
         if (!selected.isEmpty()) {
             std::vector<PasteboardItem> entries;
             for (const QModelIndex& index : selected) {
-                if (std::shared_ptr<PasteboardWriter> writer = pasteboardWriter(index)) {
+                // Copies the assets alone: the writer of headings and notes serves drags.
+                if (std::shared_ptr<PasteboardWriter> writer = ContentPage::pasteboardWriter(index)) {
                     entries.push_back(PasteboardItem::promising(std::move(writer)));
                 }
             }

@@ -17,7 +17,6 @@
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/Pasteboard/QtDragInfo.hpp"
-#include "PlimoApp/Pasteboard/QtPasteboard.hpp"
 
 namespace plimo::app {
 
@@ -120,12 +119,10 @@ bool ReplaceDropController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parent() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
     }
+    // Paste is not a key here: the menu bar's Paste command takes Ctrl+V first and
+    // hands it to the overlay.
     if (watched == this && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->matches(QKeySequence::Paste)) {
-            paste(QtPasteboard::general());
-            return true;
-        }
         if (key->key() == Qt::Key_Escape) {
             cancel();
             return true;

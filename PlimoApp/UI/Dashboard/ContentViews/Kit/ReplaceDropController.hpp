@@ -1,8 +1,9 @@
 // The full-window overlay that asks for the new file of an asset: the user drops
-// one onto it (a red dashed outline marches while a drag hovers), pastes one, or
-// chooses one with "Choose". Its completion runs exactly once with the import of
-// what was given (not yet checked: it may hold no usable file, or several), just
-// before the overlay closes; cancelling ("Cancel", a cancelled chooser) closes it
+// one onto it (a red dashed outline marches while a drag hovers), pastes one (the
+// dashboard's Paste command comes here while the overlay covers it), or chooses one
+// with "Choose". Its completion runs exactly once with the import of what was given
+// (not yet checked: it may hold no usable file, or several), just before the
+// overlay closes; cancelling ("Cancel", Escape, a cancelled chooser) closes it
 // without calling it. The overlay deletes itself once closed. GUI thread only.
 #pragma once
 
