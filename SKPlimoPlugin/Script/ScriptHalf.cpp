@@ -154,8 +154,10 @@ bool ScriptHalf::callSessionAction(SKPAction& action) {
             action.success(std::any());
         } else if (name == SKPAction::CreateSharedObjectInstanceName) {
             const auto object = actionObject<SKPSyncObject>(action);
+            // The toolbar's storage: it holds what its pulls paired since the document opened.
+            const auto storage = action.storage() ? action.storage() : sync_->storageFor(*document);
             if (object) {
-                createSharedObjectInstance(*document, *sync_->storageFor(*document), *object);
+                createSharedObjectInstance(*document, *storage, *object);
             }
         } else if (name == SKPAction::GeneratePreviewName) {
             const auto* documentID = std::any_cast<std::string>(&action.object());
@@ -195,13 +197,16 @@ void ScriptHalf::status(const sk::ActionReply& reply) {
 
 sk::Document* ScriptHalf::documentOf(const SKPAction& action) {
     // A toolbar's action is about its own document, which need not be the host's
-    // current one: another window may have opened since, or be in front.
+    // current one: another window may have opened since, or be in front. A toolbar
+    // the manager no longer keeps went with its document, which is not to be
+    // mistaken for another.
     if (action.toolbar() != nullptr) {
         for (sk::Document* document : host_.documents()) {
             if (manager_.existingToolbarForDocument(*document) == action.toolbar()) {
-                return document;
+                return action.document();
             }
         }
+        return nullptr;
     }
     return host_.currentDocument();
 }

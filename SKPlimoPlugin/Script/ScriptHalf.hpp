@@ -42,7 +42,8 @@ private:
     void addToolbarActions();
     // The toolbar that scripted toolbar actions and flows go to (see "drive").
     SKPToolbarWindow* currentToolbar();
-    // The document `action` is about: its toolbar's, else the host's current one.
+    // The document `action` is about: its toolbar's (none when that toolbar is
+    // gone), else the host's current one.
     sk::Document* documentOf(const SKPAction& action);
     // The session actions; false when `action` is none of them.
     bool callSessionAction(SKPAction& action);

@@ -9,12 +9,14 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "Platform/Archive/ZipReader.hpp"
 #include "Platform/Archive/ZipWriter.hpp"
 #include "PlimoCore/LocalAPI/DistributedNotification.hpp"
 #include "PlimoCore/LocalAPI/LocalAPI.hpp"
+#include "PlimoCore/Models/Catalog/AssetMeta.hpp"
 #include "tests/PlimoCore/LocalAPI/LocalAPIFixture.hpp"
 #include "tests/PlimoCore/LocalAPI/RecordingImportDelegate.hpp"
 #include "tests/PlimoCore/LocalAPI/SketchHostChild.hpp"
@@ -592,6 +594,46 @@ TEST_F(SketchHostFlowTest, CopiedLayersPastedInPlimoArriveAsAnImport) {
     ASSERT_EQ(delegate->imports.size(), 1u);
     EXPECT_EQ(delegate->sections, std::vector<std::string>{"SEC-P"});
     EXPECT_EQ(delegate->imports[0]->sources().size(), 1u) << "the copied master, as a bundle";
+}
+
+// The toolbar's pulls and the script's own commands share one sync state of the
+// document: what a pull paired is what a comparison and a placed instance find.
+TEST_F(SketchHostFlowTest, PulledSymbolsAreKnownToComparisonsAndPlacedAsInstances) {
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
+    const std::string syncID = pushEverything(host);
+    ASSERT_FALSE(syncID.empty());
+    const std::string itemID = itemIDForSyncID(syncID);
+
+    ASSERT_TRUE(host.answer("open " + emptyDocument("Placed.sketch").string()).value("ok", false));
+    ASSERT_TRUE(host.answer("sync-state").value("ok", false));  // read before anything was pulled
+    connectToolbar(host);
+    ASSERT_EQ(host.answer("pull")["result"].value("event", ""), "sheet");
+    const nlohmann::json pulled = host.answer("confirm");
+    EXPECT_EQ(messages(pulled), std::vector<std::string>{"4 assets added to document"}) << pulled.dump();
+    const nlohmann::json compared = host.answer("compare K12");
+    ASSERT_TRUE(compared.value("ok", false)) << compared.dump();
+    EXPECT_EQ(count(compared, "inserted"), 0u) << compared.dump();
+    EXPECT_EQ(count(compared, "updated"), 0u) << compared.dump();
+
+    // A teammate renames the symbol and changes it.
+    const auto item = Item::fetch(*teamDraft, syncID);
+    ASSERT_NE(item, nullptr);
+    item->asset()->setName("Main");
+    item->asset()->setMetaValue(std::string(40, 'e'), AssetMeta::Key::externalHash);
+    commit();
+    ASSERT_EQ(host.answer("pull")["result"].value("event", ""), "sheet");
+    const nlohmann::json again = host.answer("confirm");
+    EXPECT_EQ(messages(again), std::vector<std::string>{"1 asset updated in document"}) << again.dump();
+    const nlohmann::json listed = host.answer("list");
+    EXPECT_EQ(listed["result"]["pages"][0]["layers"][0].value("name", ""), "Buttons/Main") << listed.dump();
+
+    const nlohmann::json items = nlohmann::json::array(
+        {{{"uri", "plimo://item/" + itemID}, {"id", itemID}, {"version", 0}, {"type", "SKETCH_SYMBOL"}}});
+    ASSERT_TRUE(host.answer("clipboard-set application/x-plimo-item " + items.dump()).value("ok", false));
+    const nlohmann::json placed = host.answer("+shift paste");
+    ASSERT_EQ(placed["result"].value("event", ""), "ended") << placed.dump();
+    EXPECT_EQ(countLayers(host, "symbolInstance"), 1);
+    EXPECT_EQ(host.answer("sync-state")["result"]["storage"]["sync"]["symbols"].size(), 1u);
 }
 
 }  // namespace
