@@ -45,7 +45,11 @@ ScriptHalf::ScriptHalf(sk::HostAPI& host, SKPManager& manager) : host_(host), ma
             manager_.setCurrentDocument(&document);
             if (auto* toolbar = dynamic_cast<SKPToolbarWindow*>(manager_.toolbarForDocument(document))) {
                 toolbar->toolbarController().show();
+                // A document may open with layers selected.
+                selectionDidChange(document);
             }
+        } else if (event == sk::DocumentEvent::selectionChanged) {
+            selectionDidChange(document);
         } else if (event == sk::DocumentEvent::closing) {
             if (drivenDocument_ == &document) {
                 drivenDocument_ = nullptr;
@@ -77,6 +81,7 @@ void ScriptHalf::callAction(SKPAction& action) {
     } else if (action.name() == SKPAction::RemoveSelectionName) {
         if (sk::Document* document = documentOf(action)) {
             document->removeSelection();
+            selectionDidChange(*document);
         }
     } else if (callSessionAction(action)) {
         return;
@@ -156,8 +161,8 @@ bool ScriptHalf::callSessionAction(SKPAction& action) {
             const auto object = actionObject<SKPSyncObject>(action);
             // The toolbar's storage: it holds what its pulls paired since the document opened.
             const auto storage = action.storage() ? action.storage() : sync_->storageFor(*document);
-            if (object) {
-                createSharedObjectInstance(*document, *storage, *object);
+            if (object && createSharedObjectInstance(*document, *storage, *object)) {
+                selectionDidChange(*document);
             }
         } else if (name == SKPAction::GeneratePreviewName) {
             const auto* documentID = std::any_cast<std::string>(&action.object());
@@ -209,6 +214,12 @@ sk::Document* ScriptHalf::documentOf(const SKPAction& action) {
         return nullptr;
     }
     return host_.currentDocument();
+}
+
+void ScriptHalf::selectionDidChange(sk::Document& document) {
+    if (auto* toolbar = dynamic_cast<SKPToolbarWindow*>(manager_.existingToolbarForDocument(document))) {
+        toolbar->toolbarController().setSelectionCount(static_cast<int>(document.selection().size()));
+    }
 }
 
 SKPToolbarWindow* ScriptHalf::currentToolbar() {

@@ -45,6 +45,8 @@ private:
     // The document `action` is about: its toolbar's (none when that toolbar is
     // gone), else the host's current one.
     sk::Document* documentOf(const SKPAction& action);
+    // Tells the document's toolbar how many layers are selected now.
+    void selectionDidChange(sk::Document& document);
     // The session actions; false when `action` is none of them.
     bool callSessionAction(SKPAction& action);
 

@@ -14,6 +14,7 @@
 
 #include "Platform/Archive/ZipReader.hpp"
 #include "Platform/Archive/ZipWriter.hpp"
+#include "Platform/Store/FetchRequest.hpp"
 #include "PlimoCore/LocalAPI/DistributedNotification.hpp"
 #include "PlimoCore/LocalAPI/LocalAPI.hpp"
 #include "PlimoCore/Models/Catalog/AssetMeta.hpp"
@@ -594,6 +595,31 @@ TEST_F(SketchHostFlowTest, CopiedLayersPastedInPlimoArriveAsAnImport) {
     ASSERT_EQ(delegate->imports.size(), 1u);
     EXPECT_EQ(delegate->sections, std::vector<std::string>{"SEC-P"});
     EXPECT_EQ(delegate->imports[0]->sources().size(), 1u) << "the copied master, as a bundle";
+}
+
+TEST_F(SketchHostFlowTest, SelectedLayersAreWhatThePushButtonOffersAndSends) {
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
+    connectToolbar(host);
+    ASSERT_TRUE(host.answer("select M1 G1").value("ok", false));
+    EXPECT_EQ(host.answer("toolbar")["result"]["push"]["title"], "↑ Push (2)");
+
+    const nlohmann::json sheet = host.answer("push-selected");
+    ASSERT_EQ(sheet["result"].value("event", ""), "sheet") << sheet.dump();
+    EXPECT_EQ(sheet["result"]["sheet"]["summary"], "2 assets will be added to Plimo") << sheet.dump();
+    const nlohmann::json pushed = host.answer("confirm");
+    ASSERT_EQ(pushed["result"].value("event", ""), "ended") << pushed.dump();
+    EXPECT_EQ(messages(pushed), std::vector<std::string>{"2 assets added to Plimo"}) << pushed.dump();
+    // The symbol and the group reached the kit; the styles and the colour did not.
+    const nlohmann::json sync = host.answer("sync-state")["result"]["storage"]["sync"];
+    for (const auto& [type, sent] : {std::pair{"symbols", "M1"}, std::pair{"layers", "G1"}}) {
+        ASSERT_EQ(sync[type].size(), 1u) << sync.dump();
+        EXPECT_EQ(sync[type].begin().value(), sent);
+        EXPECT_NE(itemIDForSyncID(sync[type].begin().key()), "") << type;
+    }
+    EXPECT_EQ(main().count(FetchRequest(std::string(Item::entityName))), 2u);
+
+    ASSERT_TRUE(host.answer("select").value("ok", false));
+    EXPECT_EQ(host.answer("toolbar")["result"]["push"]["title"], "↑ Push All");
 }
 
 // The toolbar's pulls and the script's own commands share one sync state of the
