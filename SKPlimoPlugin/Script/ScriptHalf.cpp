@@ -44,6 +44,9 @@ ScriptHalf::ScriptHalf(sk::HostAPI& host, SKPManager& manager) : host_(host), ma
         if (event == sk::DocumentEvent::opened) {
             manager_.setCurrentDocument(&document);
             if (auto* toolbar = dynamic_cast<SKPToolbarWindow*>(manager_.toolbarForDocument(document))) {
+                // This script changes nothing in documents it opens, so the
+                // storage's own migrations follow at once.
+                toolbar->toolbarController().didVersionMigrations();
                 toolbar->toolbarController().show();
                 // A document may open with layers selected.
                 selectionDidChange(document);

@@ -85,6 +85,7 @@ std::shared_ptr<SKPStorage> ScriptedSync::storageFor(sk::Document& document) {
     if (!storage) {
         const std::int64_t version = std::max(manager_.pluginVersion(), 1);
         storage = std::make_shared<SKPStorage>(document, host_.pluginCommand(), version);
+        storage->performMigrationsToVersion(version);
     }
     return storage;
 }

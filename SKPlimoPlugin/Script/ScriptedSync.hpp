@@ -35,7 +35,7 @@ public:
 
     // The document's one storage: its toolbar's, which the scripted commands share
     // with the toolbar's flows; for a document without a toolbar (a host without
-    // windows), one of these commands' own, loaded on first use.
+    // windows), one of these commands' own, loaded and migrated on first use.
     std::shared_ptr<SKPStorage> storageFor(sk::Document& document);
 
     // The scripted "push KIT_UUID" and "pull KIT_UUID VERSION".

@@ -597,6 +597,13 @@ TEST_F(SketchHostFlowTest, CopiedLayersPastedInPlimoArriveAsAnImport) {
     EXPECT_EQ(delegate->imports[0]->sources().size(), 1u) << "the copied master, as a bundle";
 }
 
+// The entries of a saved document's archive, read back as JSON.
+nlohmann::json savedEntry(const std::filesystem::path& file, const char* entry) {
+    ZipReader archive(file, {"sketch"});
+    const std::vector<std::uint8_t> bytes = archive.read(entry, 1 << 20);
+    return nlohmann::json::parse(bytes.begin(), bytes.end());
+}
+
 TEST_F(SketchHostFlowTest, SelectedLayersAreWhatThePushButtonOffersAndSends) {
     SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
     connectToolbar(host);
@@ -620,6 +627,46 @@ TEST_F(SketchHostFlowTest, SelectedLayersAreWhatThePushButtonOffersAndSends) {
 
     ASSERT_TRUE(host.answer("select").value("ok", false));
     EXPECT_EQ(host.answer("toolbar")["result"]["push"]["title"], "↑ Push All");
+}
+
+// A document last synced by a plug-in that kept each hash as plain text (level 83),
+// edited since in the design tool only.
+TEST_F(SketchHostFlowTest, AnOlderDocumentIsMigratedOnOpenAndItsOwnEditIsSeenAsSuch) {
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
+    const std::string syncID = pushEverything(host);
+    ASSERT_FALSE(syncID.empty());
+    const auto saved = folder / "Saved.sketch";
+    ASSERT_TRUE(host.answer("save " + saved.string()).value("ok", false));
+
+    nlohmann::json root = savedEntry(saved, "document.json");
+    nlohmann::json& values = root["userInfo"]["com.plimoapp.plimo"];
+    values["version"] = 83;
+    values["min_version"] = 70;
+    for (auto& [type, records] : values["storage"]["hashes"].items()) {
+        for (auto& [documentID, record] : records.items()) {
+            record = record["hash"];
+        }
+    }
+    const std::string storedHash = values["storage"]["hashes"]["symbols"]["M1"];
+    nlohmann::json layers = savedEntry(saved, "pages/P1.json")["layers"];
+    ASSERT_EQ(layers[0].value("do_objectID", ""), "M1");
+    layers[0]["style"]["fills"][0]["color"]["red"] = 0.9;
+    ASSERT_TRUE(host.answer("open " + writeDocument("Older.sketch", root, layers).string()).value("ok", false));
+
+    const nlohmann::json state = host.answer("sync-state")["result"];
+    EXPECT_EQ(state["storage"]["hashes"]["symbols"]["M1"], nlohmann::json({{"hash", storedHash}})) << state.dump();
+    EXPECT_EQ(state["version"], carriedBuild());
+    EXPECT_EQ(state["min_version"], 84);
+    // Changed in the document since the last sync, not in the kit: an update to
+    // offer, with no warning that both sides changed.
+    const nlohmann::json compared = host.answer("compare K12");
+    ASSERT_TRUE(compared.value("ok", false)) << compared.dump();
+    ASSERT_EQ(count(compared, "updated"), 1u) << compared.dump();
+    const nlohmann::json& updated = compared["result"]["updated"][0];
+    EXPECT_EQ(updated["sync_id"], syncID);
+    EXPECT_EQ(updated["conflict"], 2);
+    EXPECT_EQ(updated["resolution"], 1);
+    EXPECT_EQ(updated["warnings"], 0) << compared.dump();
 }
 
 // The toolbar's pulls and the script's own commands share one sync state of the
