@@ -18,6 +18,7 @@
 #include "PlimoCore/LocalAPI/DistributedNotification.hpp"
 #include "PlimoCore/LocalAPI/LocalAPI.hpp"
 #include "PlimoCore/Models/Catalog/AssetMeta.hpp"
+#include "PlimoCore/Models/Catalog/Color.hpp"
 #include "tests/PlimoCore/LocalAPI/LocalAPIFixture.hpp"
 #include "tests/PlimoCore/LocalAPI/RecordingImportDelegate.hpp"
 #include "tests/PlimoCore/LocalAPI/SketchHostChild.hpp"
@@ -707,6 +708,45 @@ TEST_F(SketchHostFlowTest, PulledSymbolsAreKnownToComparisonsAndPlacedAsInstance
     ASSERT_EQ(placed["result"].value("event", ""), "ended") << placed.dump();
     EXPECT_EQ(countLayers(host, "symbolInstance"), 1);
     EXPECT_EQ(host.answer("sync-state")["result"]["storage"]["sync"]["symbols"].size(), 1u);
+}
+
+// A colour the document knows by its name alone (it has no id of its own).
+TEST_F(SketchHostFlowTest, APulledColourChangeReplacesTheColourItIsPairedWith) {
+    const nlohmann::json document = {
+        {"assets",
+         {{"colorAssets",
+           {{{"_class", "MSImmutableColorAsset"},
+             {"name", "Accent"},
+             {"color", {{"_class", "color"}, {"red", 0}, {"green", 0}, {"blue", 1}, {"alpha", 1}}}}}}}}};
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()),
+                         writeDocument("Colours.sketch", document, nlohmann::json::array()));
+    connectToolbar(host);
+    ASSERT_EQ(host.answer("push")["result"].value("event", ""), "sheet");
+    ASSERT_EQ(messages(host.answer("confirm")), std::vector<std::string>{"1 asset added to Plimo"});
+    const nlohmann::json colours = host.answer("sync-state")["result"]["storage"]["sync"]["colors"];
+    ASSERT_EQ(colours.size(), 1u) << colours.dump();
+    const std::string syncID = colours.begin().key();
+
+    // Green in the kit now.
+    const auto item = Item::fetch(*teamDraft, syncID);
+    ASSERT_NE(item, nullptr);
+    ASSERT_FALSE(item->asset()->colors().empty());
+    item->asset()->colors().front()->setHue(120);
+    commit();
+    const nlohmann::json sheet = host.answer("pull");
+    ASSERT_EQ(sheet["result"].value("event", ""), "sheet") << sheet.dump();
+    const nlohmann::json pulled = host.answer("confirm");
+    EXPECT_EQ(messages(pulled), std::vector<std::string>{"1 asset updated in document"}) << pulled.dump();
+
+    const auto saved = folder / "Saved.sketch";
+    ASSERT_TRUE(host.answer("save " + saved.string()).value("ok", false));
+    const nlohmann::json assets = savedEntry(saved, "document.json")["assets"]["colorAssets"];
+    ASSERT_EQ(assets.size(), 1u) << assets.dump();
+    EXPECT_EQ(assets[0]["name"], "Accent");
+    EXPECT_NEAR(assets[0]["color"]["red"].get<double>(), 0.0, 0.01) << assets.dump();
+    EXPECT_NEAR(assets[0]["color"]["green"].get<double>(), 1.0, 0.01) << assets.dump();
+    EXPECT_NEAR(assets[0]["color"]["blue"].get<double>(), 0.0, 0.01) << assets.dump();
+    EXPECT_EQ(messages(host.answer("pull")), std::vector<std::string>{"No changes found"});
 }
 
 }  // namespace
