@@ -32,23 +32,7 @@ protected:
 
     std::filesystem::path writeDocument(const std::string& name, const nlohmann::json& document,
                                         const nlohmann::json& layers) {
-        const auto file = folder / name;
-        ZipWriter writer(file);
-        const auto add = [&](const std::string& entry, const nlohmann::json& value) {
-            const std::string text = value.dump();
-            writer.addEntry(entry, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-        };
-        nlohmann::json root = document;
-        root["_class"] = "document";
-        if (!root.contains("do_objectID")) {
-            root["do_objectID"] = "DOC-" + name;
-        }
-        root["pages"] = {{{"_class", "MSJSONFileReference"}, {"_ref", "pages/P1"}}};
-        add("meta.json", {{"version", 112}});
-        add("document.json", root);
-        add("pages/P1.json", {{"_class", "page"}, {"do_objectID", "P1"}, {"name", "Page 1"}, {"layers", layers}});
-        writer.finish();
-        return file;
+        return writeSketchDocument(folder / name, document, layers);
     }
 
     // A symbol master, a group using it, a layer style, a text style and a colour.
@@ -180,26 +164,10 @@ protected:
 
     // Connects the current document's toolbar to K12 and waits until it can push.
     static void connectToolbar(SketchHostChild& host) {
-        ASSERT_EQ(host.status(), 5);
-        ASSERT_TRUE(host.answer("kits").value("ok", false));
-        const nlohmann::json connected = host.answer("connect 12 K12");
-        ASSERT_TRUE(connected.value("ok", false)) << connected.dump();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (std::chrono::steady_clock::now() < deadline) {
-            const nlohmann::json state = host.answer("toolbar")["result"];
-            if (state["kit"]["title"] == "Brand Basics" && state["push"]["enabled"] == true) {
-                return;
-            }
-        }
-        FAIL() << "the toolbar did not connect";
+        ASSERT_TRUE(host.connectKit("12", "K12", "Brand Basics")) << "the toolbar did not connect";
+        ASSERT_EQ(host.answer("toolbar")["result"]["push"]["enabled"], true);
     }
-    static std::vector<std::string> messages(const nlohmann::json& reply) {
-        std::vector<std::string> texts;
-        for (const auto& item : reply["result"]["items"]) {
-            texts.push_back(item.value("message", ""));
-        }
-        return texts;
-    }
+    static std::vector<std::string> messages(const nlohmann::json& reply) { return statusMessages(reply); }
     static std::string symbolSyncID(SketchHostChild& host) {
         const nlohmann::json symbols = host.answer("sync-state")["result"]["storage"]["sync"]["symbols"];
         return symbols.empty() ? std::string() : symbols.begin().key();
