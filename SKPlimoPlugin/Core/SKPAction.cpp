@@ -4,9 +4,24 @@
 #include <QTimer>
 
 #include "SKPlimoPlugin/Core/SKPLog.hpp"
+#include "SKPlimoPlugin/Core/SKPManager.hpp"
 #include "SKPlimoPlugin/Core/SKPToolbar.hpp"
 
 namespace skp {
+
+SKPAction SKPAction::bundleForSyncObjectAction(const std::shared_ptr<SKPSyncObject>& object, SKPToolbar* toolbar,
+                                               Handler handler) {
+    return SKPAction(BundleForSyncObjectName, object, toolbar, std::move(handler));
+}
+
+sk::Document* SKPAction::document() const { return toolbar_ != nullptr ? &toolbar_->document() : nullptr; }
+
+std::shared_ptr<SKPStorage> SKPAction::storage() const { return toolbar_ != nullptr ? toolbar_->storage() : nullptr; }
+
+bool SKPAction::debugMode() {
+    const SKPManager* manager = SKPManager::shared();
+    return manager != nullptr && manager->debugMode();
+}
 
 void SKPAction::success(const std::any& value) const {
     if (handler_) {

@@ -6,6 +6,7 @@
 
 #include <any>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,8 +14,14 @@
 
 #include "SKPlimoPlugin/Core/SKPError.hpp"
 
+namespace sk {
+class Document;
+}
+
 namespace skp {
 
+class SKPStorage;
+class SKPSyncObject;
 class SKPToolbar;
 
 class SKPAction {
@@ -41,10 +48,20 @@ public:
     SKPAction(std::string name, std::any object, SKPToolbar* toolbar = nullptr, Handler handler = nullptr)
         : name_(std::move(name)), object_(std::move(object)), toolbar_(toolbar), handler_(std::move(handler)) {}
 
+    // The "BundleForSyncObject" action for `object`.
+    static SKPAction bundleForSyncObjectAction(const std::shared_ptr<SKPSyncObject>& object, SKPToolbar* toolbar,
+                                               Handler handler);
+
     const std::string& name() const { return name_; }
     const std::any& object() const { return object_; }
     SKPToolbar* toolbar() const { return toolbar_; }
     nlohmann::json info;
+
+    // For the script: the toolbar's document and its sync state (none without a
+    // toolbar), and whether the plug-in logs in debug mode.
+    sk::Document* document() const;
+    std::shared_ptr<SKPStorage> storage() const;
+    static bool debugMode();
 
     // Called by the script: run the handler (when there is one).
     void success(const std::any& value) const;

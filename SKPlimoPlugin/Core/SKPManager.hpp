@@ -80,7 +80,7 @@ public:
     int pluginStatus() const { return pluginStatus_.load(); }
     int pluginVersion() const { return pluginVersion_; }
     int sketchVersion() const { return sketchVersion_; }
-    bool debugMode() const { return debugMode_; }
+    bool debugMode() const { return debugMode_.load(); }
     const std::string& plimoBundleID() const { return plimoBundleID_; }
 
     void setActionHandler(ActionHandler* handler) { actionHandler_ = handler; }
@@ -176,7 +176,7 @@ private:
     std::atomic<int> pluginStatus_{ready};
     int pluginVersion_ = -1;
     int sketchVersion_ = 0;
-    bool debugMode_ = false;
+    std::atomic<bool> debugMode_ = false;  // the script's actions read it on the toolbar's worker
     std::string plimoBundleID_;
     std::filesystem::path manifestFolder_;
     ActionHandler* actionHandler_ = nullptr;

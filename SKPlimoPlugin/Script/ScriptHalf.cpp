@@ -44,8 +44,15 @@ ScriptHalf::ScriptHalf(sk::HostAPI& host, SKPManager& manager) : host_(host), ma
         if (event == sk::DocumentEvent::opened) {
             manager_.setCurrentDocument(&document);
             if (auto* toolbar = dynamic_cast<SKPToolbarWindow*>(manager_.toolbarForDocument(document))) {
+                // This script changes nothing in documents it opens, so the
+                // storage's own migrations follow at once.
+                toolbar->toolbarController().didVersionMigrations();
                 toolbar->toolbarController().show();
+                // A document may open with layers selected.
+                selectionDidChange(document);
             }
+        } else if (event == sk::DocumentEvent::selectionChanged) {
+            selectionDidChange(document);
         } else if (event == sk::DocumentEvent::closing) {
             if (drivenDocument_ == &document) {
                 drivenDocument_ = nullptr;
@@ -77,6 +84,7 @@ void ScriptHalf::callAction(SKPAction& action) {
     } else if (action.name() == SKPAction::RemoveSelectionName) {
         if (sk::Document* document = documentOf(action)) {
             document->removeSelection();
+            selectionDidChange(*document);
         }
     } else if (callSessionAction(action)) {
         return;
@@ -154,8 +162,10 @@ bool ScriptHalf::callSessionAction(SKPAction& action) {
             action.success(std::any());
         } else if (name == SKPAction::CreateSharedObjectInstanceName) {
             const auto object = actionObject<SKPSyncObject>(action);
-            if (object) {
-                createSharedObjectInstance(*document, *sync_->storageFor(*document), *object);
+            // The toolbar's storage: it holds what its pulls paired since the document opened.
+            const auto storage = action.storage() ? action.storage() : sync_->storageFor(*document);
+            if (object && createSharedObjectInstance(*document, *storage, *object)) {
+                selectionDidChange(*document);
             }
         } else if (name == SKPAction::GeneratePreviewName) {
             const auto* documentID = std::any_cast<std::string>(&action.object());
@@ -195,15 +205,24 @@ void ScriptHalf::status(const sk::ActionReply& reply) {
 
 sk::Document* ScriptHalf::documentOf(const SKPAction& action) {
     // A toolbar's action is about its own document, which need not be the host's
-    // current one: another window may have opened since, or be in front.
+    // current one: another window may have opened since, or be in front. A toolbar
+    // the manager no longer keeps went with its document, which is not to be
+    // mistaken for another.
     if (action.toolbar() != nullptr) {
         for (sk::Document* document : host_.documents()) {
             if (manager_.existingToolbarForDocument(*document) == action.toolbar()) {
-                return document;
+                return action.document();
             }
         }
+        return nullptr;
     }
     return host_.currentDocument();
+}
+
+void ScriptHalf::selectionDidChange(sk::Document& document) {
+    if (auto* toolbar = dynamic_cast<SKPToolbarWindow*>(manager_.existingToolbarForDocument(document))) {
+        toolbar->toolbarController().setSelectionCount(static_cast<int>(document.selection().size()));
+    }
 }
 
 SKPToolbarWindow* ScriptHalf::currentToolbar() {

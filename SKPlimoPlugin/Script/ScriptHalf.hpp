@@ -42,8 +42,11 @@ private:
     void addToolbarActions();
     // The toolbar that scripted toolbar actions and flows go to (see "drive").
     SKPToolbarWindow* currentToolbar();
-    // The document `action` is about: its toolbar's, else the host's current one.
+    // The document `action` is about: its toolbar's (none when that toolbar is
+    // gone), else the host's current one.
     sk::Document* documentOf(const SKPAction& action);
+    // Tells the document's toolbar how many layers are selected now.
+    void selectionDidChange(sk::Document& document);
     // The session actions; false when `action` is none of them.
     bool callSessionAction(SKPAction& action);
 

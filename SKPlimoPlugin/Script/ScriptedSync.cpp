@@ -7,6 +7,7 @@
 
 #include "SKPlimoPlugin/Core/SKPLog.hpp"
 #include "SKPlimoPlugin/Core/SKPManager.hpp"
+#include "SKPlimoPlugin/Core/SKPToolbar.hpp"
 #include "SKPlimoPlugin/Script/SessionActions.hpp"
 #include "SKPlimoPlugin/Sync/JSONText.hpp"
 #include "SKPlimoPlugin/Sync/SKPPullSession.hpp"
@@ -19,6 +20,7 @@ struct ScriptedSync::Run : SKPPushSessionDelegate, SKPPullSessionDelegate {
     sk::ActionReply reply;
     sk::Document* document = nullptr;
     std::shared_ptr<SKPStorage> storage;
+    std::string kitID;  // the kit the command names
     std::shared_ptr<SKPPushSession> push;
     std::shared_ptr<SKPPullSession> pull;
     bool sendAfterCompare = false;
@@ -74,9 +76,16 @@ ScriptedSync::~ScriptedSync() {
 }
 
 std::shared_ptr<SKPStorage> ScriptedSync::storageFor(sk::Document& document) {
+    if (SKPToolbar* toolbar = manager_.existingToolbarForDocument(document)) {
+        if (auto storage = toolbar->storage()) {
+            return storage;
+        }
+    }
     auto& storage = storages_[&document];
     if (!storage) {
-        storage = std::make_shared<SKPStorage>(document, host_.pluginCommand(), std::max(manager_.pluginVersion(), 1));
+        const std::int64_t version = std::max(manager_.pluginVersion(), 1);
+        storage = std::make_shared<SKPStorage>(document, host_.pluginCommand(), version);
+        storage->performMigrationsToVersion(version);
     }
     return storage;
 }
@@ -126,6 +135,7 @@ std::shared_ptr<ScriptedSync::Run> ScriptedSync::startRun(const std::vector<std:
     run->reply = reply;
     run->document = document;
     run->storage = storageFor(*document);
+    run->kitID = arguments[0];
     runs_.push_back(run);
     return run;
 }
@@ -181,6 +191,11 @@ void ScriptedSync::compare(const std::vector<std::string>& arguments, const sk::
             if (failure) {
                 return finish(run, failureOf(*failure));
             }
+            // The toolbar shares the storage and lets go of a kit it cannot load, as
+            // one known by its id alone; the comparison is with the kit named.
+            if (!run->storage->kit() || run->storage->kit()->kitID() != run->kitID) {
+                run->storage->updateKit(SKPKit::withID(run->kitID));
+            }
             run->push->fetchPlimoData(sender());
         });
     });
@@ -216,9 +231,7 @@ void ScriptedSync::sendBundles(const std::shared_ptr<Run>& run) {
         return finish(run, sk::ActionOutcome::success(
                                {{"added", 0}, {"errors", nlohmann::json::array()}, {"notWritten", notWritten}}));
     }
-    const nlohmann::json body = {{"kit_uuid", run->storage->kit() ? run->storage->kit()->kitID() : ""},
-                                 {"objects", sent},
-                                 {"method", session.method()}};
+    const nlohmann::json body = {{"kit_uuid", run->kitID}, {"objects", sent}, {"method", session.method()}};
     std::weak_ptr<Run> weak = run;
     manager_.makeDataRequest(
         "POST", "/sk1/assets", body,

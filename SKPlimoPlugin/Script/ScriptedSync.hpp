@@ -33,9 +33,9 @@ public:
     ScriptedSync(const ScriptedSync&) = delete;
     ScriptedSync& operator=(const ScriptedSync&) = delete;
 
-    // The document's storage for the scripted commands, loaded on first use. The
-    // toolbar keeps its own: its kit checks run on their own schedule, and sharing
-    // one storage let a check clear the kit a scripted push had just set.
+    // The document's one storage: its toolbar's, which the scripted commands share
+    // with the toolbar's flows; for a document without a toolbar (a host without
+    // windows), one of these commands' own, loaded and migrated on first use.
     std::shared_ptr<SKPStorage> storageFor(sk::Document& document);
 
     // The scripted "push KIT_UUID" and "pull KIT_UUID VERSION".

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -91,8 +92,19 @@ std::optional<std::string> applyPulledObject(sk::Document& document, const SKPSy
     if (type == "COLOR") {
         nlohmann::ordered_json asset =
             colorAssetFromPlimo(object.plimoJSON().value("color", nlohmann::json::object()), name.value_or(""));
-        if (resolution == resolutionUpdate && existing && existing->rfind("color:", 0) != 0) {
-            asset["do_objectID"] = *existing;
+        if (resolution == resolutionUpdate && existing) {
+            // The colour paired replaces the one it is paired with, also one the
+            // document knows by its name alone (it has no id of its own).
+            const nlohmann::ordered_json colors = document.documentList("colorAssets");
+            for (std::size_t index = 0; index < colors.size(); ++index) {
+                if (colorAssetID(colors[index]) == *existing) {
+                    const auto id = colors[index].find("do_objectID");
+                    if (id != colors[index].end() && id->is_string() && !id->get<std::string>().empty()) {
+                        asset["do_objectID"] = *id;
+                    }
+                    return document.replaceDocumentObject("colorAssets", index, std::move(asset));
+                }
+            }
         }
         return document.putDocumentObject("colorAssets", std::move(asset));
     }

@@ -159,6 +159,7 @@ void SKPStorage::updateKit(std::optional<SKPKit> kit) {
 }
 
 void SKPStorage::performMigrationsToVersion(std::int64_t target) {
+    bool migrated = false;
     if (lastVersion_ <= 83) {
         for (const char* type : kStorageTypeKeys) {
             StoredRecords& hashes = hashStorage_[type];
@@ -167,22 +168,43 @@ void SKPStorage::performMigrationsToVersion(std::int64_t target) {
                 continue;
             }
             // The stored ids are distinct, so each is appended without a search.
-            nlohmann::ordered_json migrated = nlohmann::ordered_json::object();
-            auto& entries = storedRecordEntries(migrated);
+            nlohmann::ordered_json converted = nlohmann::ordered_json::object();
+            auto& entries = storedRecordEntries(converted);
+            bool changed = false;
             for (const auto& [documentID, value] : hashes.records().items()) {
                 if (value.is_string()) {
                     entries.emplace_back(documentID, nlohmann::ordered_json{{"hash", value}});
+                    changed = true;
                 } else if (value.is_object()) {
                     entries.emplace_back(documentID, value);
+                } else {
+                    changed = true;
                 }
             }
-            hashes = StoredRecords(std::move(migrated));
-            modified_.insert(type);
+            // Records that are records already change nothing in the document.
+            if (changed) {
+                hashes = StoredRecords(std::move(converted));
+                modified_.insert(type);
+                migrated = true;
+            }
         }
     }
     commitChanges();
+    levelPending_ = lastVersion_ != target || minVersion_ != LastMigration;
     lastVersion_ = target;
-    storeValue(target, "version");
+    // A level recorded alone would mark an unchanged document as changed: it is
+    // written with the document's next sync state, which it describes.
+    if (migrated) {
+        writeMigrationLevel();
+    }
+}
+
+void SKPStorage::writeMigrationLevel() {
+    if (!levelPending_) {
+        return;
+    }
+    levelPending_ = false;
+    storeValue(lastVersion_, "version");
     storeValue(LastMigration, "min_version");
 }
 
@@ -319,6 +341,7 @@ void SKPStorage::commitChanges() {
         skipped.push_back(id);
     }
     storeValue({{"sync", std::move(sync)}, {"hashes", std::move(hashes)}, {"skipped", std::move(skipped)}}, "storage");
+    writeMigrationLevel();
 }
 
 void SKPStorage::storeValue(const nlohmann::ordered_json& value, const std::string& key) {

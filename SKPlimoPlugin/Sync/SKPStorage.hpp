@@ -60,7 +60,9 @@ public:
     bool canWrite() const;
 
     // Turns plain hash texts of documents below level 84 into records, commits,
-    // then records `target` under "version" and 84 under "min_version".
+    // then records `target` under "version" and 84 under "min_version": at once
+    // when hashes were migrated, else with the next commit that writes "storage",
+    // so a document the migrations leave as it was is not changed by them.
     void performMigrationsToVersion(std::int64_t target);
 
     // The sync id of a document object, created (and the type marked) when missing.
@@ -120,6 +122,8 @@ private:
     const IndexedSet& setFor(const std::string& type) const;
     StoredRecords& hashesFor(const std::string& type);
     const nlohmann::ordered_json* recordFor(const std::string& documentID, const std::string& type) const;
+    // Writes the migration level when it is still to be recorded.
+    void writeMigrationLevel();
 
     sk::Document* document_;
     sk::PluginCommand* command_;
@@ -132,6 +136,7 @@ private:
     std::map<std::string, StoredRecords> hashStorage_;  // type key -> {document id: record}
     std::set<std::string> unsyncedPool_;
     std::set<std::string> modified_;  // type keys and "skipped" changed since "storage" was written
+    bool levelPending_ = false;       // the level of the last migration is not written yet
 };
 
 }  // namespace skp

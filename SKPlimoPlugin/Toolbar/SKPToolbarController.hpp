@@ -64,6 +64,8 @@ public:
 
     sk::Document& document() { return document_; }
     SKPStorage& storage() { return *storage_; }
+    // The same storage, for the sessions and the script half, which share it.
+    const std::shared_ptr<SKPStorage>& sharedStorage() const { return storage_; }
     const std::optional<SKPKit>& kit() const;
     bool isValid() const;
     bool shouldAutoShow() const;

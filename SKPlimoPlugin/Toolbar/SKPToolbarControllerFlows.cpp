@@ -503,26 +503,26 @@ void SKPToolbarController::pushSessionDidPopulateDiff(SKPPushSession& session) {
 std::optional<nlohmann::json> SKPToolbarController::bundleEntry(const std::shared_ptr<SKPSyncObject>& object,
                                                                 SKPPushSession& session) {
     std::optional<nlohmann::json> entry;
-    SKPAction bundle(SKPAction::BundleForSyncObjectName, object, toolbar_,
-                     [&](const std::any& result, const std::optional<SKPError>& error) {
-                         const auto* made = std::any_cast<SKPObjectBundle>(&result);
-                         if (error || made == nullptr) {
-                             SKPLog("No bundle for " + object->syncID());
-                             return;
-                         }
-                         try {
-                             const std::filesystem::path folder = session.prepareBundleFolder(object->syncID());
-                             if (!made->writeToDirectory(folder)) {
-                                 SKPLog("Bundle not written for " + object->syncID());
-                                 return;
-                             }
-                             nlohmann::json record = object->sketchJSON();
-                             record["bundle_url"] = folder.string();
-                             entry = std::move(record);
-                         } catch (const std::exception& failure) {
-                             SKPLog("Bundle folder for " + object->syncID() + ": " + failure.what());
-                         }
-                     });
+    SKPAction bundle = SKPAction::bundleForSyncObjectAction(
+        object, toolbar_, [&](const std::any& result, const std::optional<SKPError>& error) {
+            const auto* made = std::any_cast<SKPObjectBundle>(&result);
+            if (error || made == nullptr) {
+                SKPLog("No bundle for " + object->syncID());
+                return;
+            }
+            try {
+                const std::filesystem::path folder = session.prepareBundleFolder(object->syncID());
+                if (!made->writeToDirectory(folder)) {
+                    SKPLog("Bundle not written for " + object->syncID());
+                    return;
+                }
+                nlohmann::json record = object->sketchJSON();
+                record["bundle_url"] = folder.string();
+                entry = std::move(record);
+            } catch (const std::exception& failure) {
+                SKPLog("Bundle folder for " + object->syncID() + ": " + failure.what());
+            }
+        });
     sendAction(bundle);
     return entry;
 }

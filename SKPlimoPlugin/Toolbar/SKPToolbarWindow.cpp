@@ -187,6 +187,11 @@ void SKPToolbarWindow::actuallyClose() {
     }
 }
 
+std::shared_ptr<SKPStorage> SKPToolbarWindow::storage() {
+    // The controller lives in the panel, which the document window owns.
+    return panel_ != nullptr ? controller_->sharedStorage() : nullptr;
+}
+
 void SKPToolbarWindow::enable() {
     controller_->setKit(controller_->kit());
     controller_->refreshKitStatus();

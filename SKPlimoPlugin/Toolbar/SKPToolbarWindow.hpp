@@ -50,6 +50,8 @@ public:
     void parentFrameChanged();
 
     // SKPToolbar
+    sk::Document& document() override { return document_; }
+    std::shared_ptr<SKPStorage> storage() override;
     void enable() override;
     void disableForRestart() override;
     void disableForPlimoUpdate() override;

@@ -9,6 +9,7 @@
 // Everything here lives on the main thread.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -24,7 +25,7 @@ class QMenu;
 
 namespace sk {
 
-inline constexpr int kHostAPIVersion = 1;
+inline constexpr int kHostAPIVersion = 2;
 inline constexpr const char* kPluginEntryName = "plimo_sketch_plugin_start";
 
 // The clipboard formats shared with the application (JSON; several items one array).
@@ -90,6 +91,12 @@ public:
     }
     // Adds or replaces (by "do_objectID") an entry of a document list; its id.
     virtual std::string putDocumentObject(const std::string& /*list*/, nlohmann::ordered_json /*object*/) {
+        throw std::logic_error("this document takes no shared objects");
+    }
+    // Puts `object` in the place of the entry at `index` of a document list (as
+    // documentList() lists it), which reaches an entry without an id; its id.
+    virtual std::string replaceDocumentObject(const std::string& /*list*/, std::size_t /*index*/,
+                                              nlohmann::ordered_json /*object*/) {
         throw std::logic_error("this document takes no shared objects");
     }
     // Selects exactly `ids`; throws std::invalid_argument for an unknown one.

@@ -13,6 +13,7 @@
 // thread at a time.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -138,6 +139,11 @@ public:
     // without one gets a fresh id. Answers its id; throws std::invalid_argument for
     // another list or an object that is no object.
     std::string putDocumentObject(const std::string& list, OrderedJSON object);
+    // Puts `object` in the place of the entry at `index` of the document list `list`
+    // (as the getters above list it), giving it a fresh id when it has none; an entry
+    // without an id of its own is reached this way. Answers its id; throws
+    // std::out_of_range when there is no such entry, std::invalid_argument as above.
+    std::string replaceDocumentObject(const std::string& list, std::size_t index, OrderedJSON object);
 
 private:
     SketchDocument() = default;
@@ -146,6 +152,8 @@ private:
     void takenIDs(const std::optional<std::string>& except, std::set<std::string>& objects,
                   std::set<std::string>& symbols) const;
     OrderedJSON& entryJSON(const std::string& entry);
+    // The array of a document list in "document.json", made when missing (for writing).
+    OrderedJSON& documentListJSON(const std::string& list);
     const OrderedJSON* findEntryJSON(const std::string& entry) const;
     void indexLayers();
     // Writes the whole archive into the existing file `temporary`.

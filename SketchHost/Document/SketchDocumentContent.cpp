@@ -3,8 +3,11 @@
 #include "SketchHost/Document/SketchDocument.hpp"
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace sk {
 namespace {
@@ -194,29 +197,53 @@ std::string SketchDocument::addLayer(OrderedJSON added, const std::optional<std:
     return id;
 }
 
-std::string SketchDocument::putDocumentObject(const std::string& list, OrderedJSON object) {
-    const char* container = list == "layerStyles"       ? "layerStyles"
-                            : list == "layerTextStyles" ? "layerTextStyles"
-                            : list == "colorAssets"     ? "assets"
-                                                        : nullptr;
-    if (container == nullptr || !object.is_object()) {
-        throw std::invalid_argument("no document list " + list);
+namespace {
+
+// The container and key of a document list in "document.json"; none for another name.
+std::optional<std::pair<const char*, const char*>> documentListPlace(const std::string& list) {
+    if (list == "layerStyles" || list == "layerTextStyles") {
+        return std::pair{list == "layerStyles" ? "layerStyles" : "layerTextStyles", "objects"};
     }
-    const char* key = list == "colorAssets" ? "colorAssets" : "objects";
+    if (list == "colorAssets") {
+        return std::pair{"assets", "colorAssets"};
+    }
+    return std::nullopt;
+}
+
+// `object`'s "do_objectID", given a fresh one when it has none.
+std::string identified(OrderedJSON& object) {
     const auto id = object.find("do_objectID");
     if (id == object.end() || !id->is_string() || id->get<std::string>().empty()) {
         object["do_objectID"] = SketchDocument::newObjectID();
     }
-    const std::string objectID = object["do_objectID"].get<std::string>();
+    return object["do_objectID"].get<std::string>();
+}
+
+}  // namespace
+
+OrderedJSON& SketchDocument::documentListJSON(const std::string& list) {
+    const auto place = documentListPlace(list);
+    if (!place) {
+        throw std::invalid_argument("no document list " + list);
+    }
     OrderedJSON& root = entryJSON(kContentDocumentEntry);
-    OrderedJSON& outer = root[container];
+    OrderedJSON& outer = root[place->first];
     if (!outer.is_object()) {
         outer = OrderedJSON::object();
     }
-    OrderedJSON& entries = outer[key];
+    OrderedJSON& entries = outer[place->second];
     if (!entries.is_array()) {
         entries = OrderedJSON::array();
     }
+    return entries;
+}
+
+std::string SketchDocument::putDocumentObject(const std::string& list, OrderedJSON object) {
+    if (!documentListPlace(list) || !object.is_object()) {
+        throw std::invalid_argument("no document list " + list);
+    }
+    const std::string objectID = identified(object);
+    OrderedJSON& entries = documentListJSON(list);
     for (OrderedJSON& entry : entries) {
         if (entry.is_object() && entry.value("do_objectID", std::string()) == objectID) {
             entry = std::move(object);
@@ -224,6 +251,28 @@ std::string SketchDocument::putDocumentObject(const std::string& list, OrderedJS
         }
     }
     entries.push_back(std::move(object));
+    return objectID;
+}
+
+std::string SketchDocument::replaceDocumentObject(const std::string& list, std::size_t index, OrderedJSON object) {
+    if (!documentListPlace(list) || !object.is_object()) {
+        throw std::invalid_argument("no document list " + list);
+    }
+    // Checked before the list is taken for writing, which marks the document changed.
+    const auto place = documentListPlace(list);
+    std::size_t size = 0;
+    if (const OrderedJSON* root = findEntryJSON(kContentDocumentEntry); root != nullptr && root->is_object()) {
+        const auto outer = root->find(place->first);
+        if (outer != root->end() && outer->is_object()) {
+            const auto entries = outer->find(place->second);
+            size = entries != outer->end() && entries->is_array() ? entries->size() : 0;
+        }
+    }
+    if (index >= size) {
+        throw std::out_of_range("no entry " + std::to_string(index) + " in " + list);
+    }
+    const std::string objectID = identified(object);
+    documentListJSON(list)[index] = std::move(object);
     return objectID;
 }
 

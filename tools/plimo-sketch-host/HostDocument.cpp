@@ -52,6 +52,11 @@ std::string HostDocument::putDocumentObject(const std::string& list, nlohmann::o
     return model_->putDocumentObject(list, std::move(object));
 }
 
+std::string HostDocument::replaceDocumentObject(const std::string& list, std::size_t index,
+                                                nlohmann::ordered_json object) {
+    return model_->replaceDocumentObject(list, index, std::move(object));
+}
+
 void HostDocument::select(const std::vector<std::string>& ids) {
     model_->select(ids);
     refresh();

@@ -38,6 +38,8 @@ public:
     std::optional<std::string> replaceLayer(const std::string& objectID, nlohmann::ordered_json layer) override;
     std::string addLayer(nlohmann::ordered_json layer, const std::optional<std::string>& besideID) override;
     std::string putDocumentObject(const std::string& list, nlohmann::ordered_json object) override;
+    std::string replaceDocumentObject(const std::string& list, std::size_t index,
+                                      nlohmann::ordered_json object) override;
     void select(const std::vector<std::string>& ids) override;
 
     // DocumentData

@@ -16,12 +16,14 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "Platform/Archive/ZipWriter.hpp"
 #include "tests/support/TempDir.hpp"
 
 extern char** environ;
@@ -106,6 +108,26 @@ public:
         const nlohmann::json reply = answer("status");
         return reply.value("ok", false) ? reply["result"].value("status", -1) : -1;
     }
+    // Connects the current document's toolbar to the kit through its kit picker and
+    // waits until the toolbar names the kit; false when it never does.
+    bool connectKit(const std::string& spaceID, const std::string& kitID, const std::string& kitName) {
+        return status() == 5 && answer("kits").value("ok", false) &&
+               answer("connect " + spaceID + " " + kitID).value("ok", false) &&
+               waitForToolbar([&](const nlohmann::json& state) {
+                   return state["kit"]["title"] == kitName && state["pull"]["enabled"] == true;
+               });
+    }
+    // Whether the current document's toolbar comes to show what `shows` accepts
+    // (within a minute).
+    bool waitForToolbar(const std::function<bool(const nlohmann::json&)>& shows) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (shows(answer("toolbar")["result"])) {
+                return true;
+            }
+        }
+        return false;
+    }
     bool sawStatusEvent(int status) {
         return !nextLine([status](const nlohmann::json& json) {
                     return json.contains("event") && json["event"].value("status", -1) == status;
@@ -118,6 +140,37 @@ private:
     int out_ = -1;
     std::string buffer_;
 };
+
+// Writes a document of one page holding `layers` at `file`: `document` is the root
+// of its "document.json" (a "do_objectID" made from the file's name unless it has one).
+inline std::filesystem::path writeSketchDocument(const std::filesystem::path& file, const nlohmann::json& document,
+                                                 const nlohmann::json& layers) {
+    ZipWriter writer(file);
+    const auto add = [&](const std::string& entry, const nlohmann::json& value) {
+        const std::string text = value.dump();
+        writer.addEntry(entry, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    };
+    nlohmann::json root = document;
+    root["_class"] = "document";
+    if (!root.contains("do_objectID")) {
+        root["do_objectID"] = "DOC-" + file.filename().string();
+    }
+    root["pages"] = {{{"_class", "MSJSONFileReference"}, {"_ref", "pages/P1"}}};
+    add("meta.json", {{"version", 112}});
+    add("document.json", root);
+    add("pages/P1.json", {{"_class", "page"}, {"do_objectID", "P1"}, {"name", "Page 1"}, {"layers", layers}});
+    writer.finish();
+    return file;
+}
+
+// The status lines a flow's answer lists ("No changes found", "2 assets added to Plimo").
+inline std::vector<std::string> statusMessages(const nlohmann::json& reply) {
+    std::vector<std::string> texts;
+    for (const auto& item : reply["result"]["items"]) {
+        texts.push_back(item.value("message", ""));
+    }
+    return texts;
+}
 
 // A plug-in folder inside `folder` holding this build's bundle, its version file
 // saying `version`.

@@ -9,12 +9,16 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "Platform/Archive/ZipReader.hpp"
 #include "Platform/Archive/ZipWriter.hpp"
+#include "Platform/Store/FetchRequest.hpp"
 #include "PlimoCore/LocalAPI/DistributedNotification.hpp"
 #include "PlimoCore/LocalAPI/LocalAPI.hpp"
+#include "PlimoCore/Models/Catalog/AssetMeta.hpp"
+#include "PlimoCore/Models/Catalog/Color.hpp"
 #include "tests/PlimoCore/LocalAPI/LocalAPIFixture.hpp"
 #include "tests/PlimoCore/LocalAPI/RecordingImportDelegate.hpp"
 #include "tests/PlimoCore/LocalAPI/SketchHostChild.hpp"
@@ -28,23 +32,7 @@ protected:
 
     std::filesystem::path writeDocument(const std::string& name, const nlohmann::json& document,
                                         const nlohmann::json& layers) {
-        const auto file = folder / name;
-        ZipWriter writer(file);
-        const auto add = [&](const std::string& entry, const nlohmann::json& value) {
-            const std::string text = value.dump();
-            writer.addEntry(entry, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-        };
-        nlohmann::json root = document;
-        root["_class"] = "document";
-        if (!root.contains("do_objectID")) {
-            root["do_objectID"] = "DOC-" + name;
-        }
-        root["pages"] = {{{"_class", "MSJSONFileReference"}, {"_ref", "pages/P1"}}};
-        add("meta.json", {{"version", 112}});
-        add("document.json", root);
-        add("pages/P1.json", {{"_class", "page"}, {"do_objectID", "P1"}, {"name", "Page 1"}, {"layers", layers}});
-        writer.finish();
-        return file;
+        return writeSketchDocument(folder / name, document, layers);
     }
 
     // A symbol master, a group using it, a layer style, a text style and a colour.
@@ -176,26 +164,10 @@ protected:
 
     // Connects the current document's toolbar to K12 and waits until it can push.
     static void connectToolbar(SketchHostChild& host) {
-        ASSERT_EQ(host.status(), 5);
-        ASSERT_TRUE(host.answer("kits").value("ok", false));
-        const nlohmann::json connected = host.answer("connect 12 K12");
-        ASSERT_TRUE(connected.value("ok", false)) << connected.dump();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (std::chrono::steady_clock::now() < deadline) {
-            const nlohmann::json state = host.answer("toolbar")["result"];
-            if (state["kit"]["title"] == "Brand Basics" && state["push"]["enabled"] == true) {
-                return;
-            }
-        }
-        FAIL() << "the toolbar did not connect";
+        ASSERT_TRUE(host.connectKit("12", "K12", "Brand Basics")) << "the toolbar did not connect";
+        ASSERT_EQ(host.answer("toolbar")["result"]["push"]["enabled"], true);
     }
-    static std::vector<std::string> messages(const nlohmann::json& reply) {
-        std::vector<std::string> texts;
-        for (const auto& item : reply["result"]["items"]) {
-            texts.push_back(item.value("message", ""));
-        }
-        return texts;
-    }
+    static std::vector<std::string> messages(const nlohmann::json& reply) { return statusMessages(reply); }
     static std::string symbolSyncID(SketchHostChild& host) {
         const nlohmann::json symbols = host.answer("sync-state")["result"]["storage"]["sync"]["symbols"];
         return symbols.empty() ? std::string() : symbols.begin().key();
@@ -592,6 +564,157 @@ TEST_F(SketchHostFlowTest, CopiedLayersPastedInPlimoArriveAsAnImport) {
     ASSERT_EQ(delegate->imports.size(), 1u);
     EXPECT_EQ(delegate->sections, std::vector<std::string>{"SEC-P"});
     EXPECT_EQ(delegate->imports[0]->sources().size(), 1u) << "the copied master, as a bundle";
+}
+
+// The entries of a saved document's archive, read back as JSON.
+nlohmann::json savedEntry(const std::filesystem::path& file, const char* entry) {
+    ZipReader archive(file, {"sketch"});
+    const std::vector<std::uint8_t> bytes = archive.read(entry, 1 << 20);
+    return nlohmann::json::parse(bytes.begin(), bytes.end());
+}
+
+TEST_F(SketchHostFlowTest, SelectedLayersAreWhatThePushButtonOffersAndSends) {
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
+    connectToolbar(host);
+    ASSERT_TRUE(host.answer("select M1 G1").value("ok", false));
+    EXPECT_EQ(host.answer("toolbar")["result"]["push"]["title"], "↑ Push (2)");
+
+    const nlohmann::json sheet = host.answer("push-selected");
+    ASSERT_EQ(sheet["result"].value("event", ""), "sheet") << sheet.dump();
+    EXPECT_EQ(sheet["result"]["sheet"]["summary"], "2 assets will be added to Plimo") << sheet.dump();
+    const nlohmann::json pushed = host.answer("confirm");
+    ASSERT_EQ(pushed["result"].value("event", ""), "ended") << pushed.dump();
+    EXPECT_EQ(messages(pushed), std::vector<std::string>{"2 assets added to Plimo"}) << pushed.dump();
+    // The symbol and the group reached the kit; the styles and the colour did not.
+    const nlohmann::json sync = host.answer("sync-state")["result"]["storage"]["sync"];
+    for (const auto& [type, sent] : {std::pair{"symbols", "M1"}, std::pair{"layers", "G1"}}) {
+        ASSERT_EQ(sync[type].size(), 1u) << sync.dump();
+        EXPECT_EQ(sync[type].begin().value(), sent);
+        EXPECT_NE(itemIDForSyncID(sync[type].begin().key()), "") << type;
+    }
+    EXPECT_EQ(main().count(FetchRequest(std::string(Item::entityName))), 2u);
+
+    ASSERT_TRUE(host.answer("select").value("ok", false));
+    EXPECT_EQ(host.answer("toolbar")["result"]["push"]["title"], "↑ Push All");
+}
+
+// A document last synced by a plug-in that kept each hash as plain text (level 83),
+// edited since in the design tool only.
+TEST_F(SketchHostFlowTest, AnOlderDocumentIsMigratedOnOpenAndItsOwnEditIsSeenAsSuch) {
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
+    const std::string syncID = pushEverything(host);
+    ASSERT_FALSE(syncID.empty());
+    const auto saved = folder / "Saved.sketch";
+    ASSERT_TRUE(host.answer("save " + saved.string()).value("ok", false));
+
+    nlohmann::json root = savedEntry(saved, "document.json");
+    nlohmann::json& values = root["userInfo"]["com.plimoapp.plimo"];
+    values["version"] = 83;
+    values["min_version"] = 70;
+    for (auto& [type, records] : values["storage"]["hashes"].items()) {
+        for (auto& [documentID, record] : records.items()) {
+            record = record["hash"];
+        }
+    }
+    const std::string storedHash = values["storage"]["hashes"]["symbols"]["M1"];
+    nlohmann::json layers = savedEntry(saved, "pages/P1.json")["layers"];
+    ASSERT_EQ(layers[0].value("do_objectID", ""), "M1");
+    layers[0]["style"]["fills"][0]["color"]["red"] = 0.9;
+    ASSERT_TRUE(host.answer("open " + writeDocument("Older.sketch", root, layers).string()).value("ok", false));
+
+    const nlohmann::json state = host.answer("sync-state")["result"];
+    EXPECT_EQ(state["storage"]["hashes"]["symbols"]["M1"], nlohmann::json({{"hash", storedHash}})) << state.dump();
+    EXPECT_EQ(state["version"], carriedBuild());
+    EXPECT_EQ(state["min_version"], 84);
+    // Changed in the document since the last sync, not in the kit: an update to
+    // offer, with no warning that both sides changed.
+    const nlohmann::json compared = host.answer("compare K12");
+    ASSERT_TRUE(compared.value("ok", false)) << compared.dump();
+    ASSERT_EQ(count(compared, "updated"), 1u) << compared.dump();
+    const nlohmann::json& updated = compared["result"]["updated"][0];
+    EXPECT_EQ(updated["sync_id"], syncID);
+    EXPECT_EQ(updated["conflict"], 2);
+    EXPECT_EQ(updated["resolution"], 1);
+    EXPECT_EQ(updated["warnings"], 0) << compared.dump();
+}
+
+// The toolbar's pulls and the script's own commands share one sync state of the
+// document: what a pull paired is what a comparison and a placed instance find.
+TEST_F(SketchHostFlowTest, PulledSymbolsAreKnownToComparisonsAndPlacedAsInstances) {
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
+    const std::string syncID = pushEverything(host);
+    ASSERT_FALSE(syncID.empty());
+    const std::string itemID = itemIDForSyncID(syncID);
+
+    ASSERT_TRUE(host.answer("open " + emptyDocument("Placed.sketch").string()).value("ok", false));
+    ASSERT_TRUE(host.answer("sync-state").value("ok", false));  // read before anything was pulled
+    connectToolbar(host);
+    ASSERT_EQ(host.answer("pull")["result"].value("event", ""), "sheet");
+    const nlohmann::json pulled = host.answer("confirm");
+    EXPECT_EQ(messages(pulled), std::vector<std::string>{"4 assets added to document"}) << pulled.dump();
+    const nlohmann::json compared = host.answer("compare K12");
+    ASSERT_TRUE(compared.value("ok", false)) << compared.dump();
+    EXPECT_EQ(count(compared, "inserted"), 0u) << compared.dump();
+    EXPECT_EQ(count(compared, "updated"), 0u) << compared.dump();
+
+    // A teammate renames the symbol and changes it.
+    const auto item = Item::fetch(*teamDraft, syncID);
+    ASSERT_NE(item, nullptr);
+    item->asset()->setName("Main");
+    item->asset()->setMetaValue(std::string(40, 'e'), AssetMeta::Key::externalHash);
+    commit();
+    ASSERT_EQ(host.answer("pull")["result"].value("event", ""), "sheet");
+    const nlohmann::json again = host.answer("confirm");
+    EXPECT_EQ(messages(again), std::vector<std::string>{"1 asset updated in document"}) << again.dump();
+    const nlohmann::json listed = host.answer("list");
+    EXPECT_EQ(listed["result"]["pages"][0]["layers"][0].value("name", ""), "Buttons/Main") << listed.dump();
+
+    const nlohmann::json items = nlohmann::json::array(
+        {{{"uri", "plimo://item/" + itemID}, {"id", itemID}, {"version", 0}, {"type", "SKETCH_SYMBOL"}}});
+    ASSERT_TRUE(host.answer("clipboard-set application/x-plimo-item " + items.dump()).value("ok", false));
+    const nlohmann::json placed = host.answer("+shift paste");
+    ASSERT_EQ(placed["result"].value("event", ""), "ended") << placed.dump();
+    EXPECT_EQ(countLayers(host, "symbolInstance"), 1);
+    EXPECT_EQ(host.answer("sync-state")["result"]["storage"]["sync"]["symbols"].size(), 1u);
+}
+
+// A colour the document knows by its name alone (it has no id of its own).
+TEST_F(SketchHostFlowTest, APulledColourChangeReplacesTheColourItIsPairedWith) {
+    const nlohmann::json document = {
+        {"assets",
+         {{"colorAssets",
+           {{{"_class", "MSImmutableColorAsset"},
+             {"name", "Accent"},
+             {"color", {{"_class", "color"}, {"red", 0}, {"green", 0}, {"blue", 1}, {"alpha", 1}}}}}}}}};
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()),
+                         writeDocument("Colours.sketch", document, nlohmann::json::array()));
+    connectToolbar(host);
+    ASSERT_EQ(host.answer("push")["result"].value("event", ""), "sheet");
+    ASSERT_EQ(messages(host.answer("confirm")), std::vector<std::string>{"1 asset added to Plimo"});
+    const nlohmann::json colours = host.answer("sync-state")["result"]["storage"]["sync"]["colors"];
+    ASSERT_EQ(colours.size(), 1u) << colours.dump();
+    const std::string syncID = colours.begin().key();
+
+    // Green in the kit now.
+    const auto item = Item::fetch(*teamDraft, syncID);
+    ASSERT_NE(item, nullptr);
+    ASSERT_FALSE(item->asset()->colors().empty());
+    item->asset()->colors().front()->setHue(120);
+    commit();
+    const nlohmann::json sheet = host.answer("pull");
+    ASSERT_EQ(sheet["result"].value("event", ""), "sheet") << sheet.dump();
+    const nlohmann::json pulled = host.answer("confirm");
+    EXPECT_EQ(messages(pulled), std::vector<std::string>{"1 asset updated in document"}) << pulled.dump();
+
+    const auto saved = folder / "Saved.sketch";
+    ASSERT_TRUE(host.answer("save " + saved.string()).value("ok", false));
+    const nlohmann::json assets = savedEntry(saved, "document.json")["assets"]["colorAssets"];
+    ASSERT_EQ(assets.size(), 1u) << assets.dump();
+    EXPECT_EQ(assets[0]["name"], "Accent");
+    EXPECT_NEAR(assets[0]["color"]["red"].get<double>(), 0.0, 0.01) << assets.dump();
+    EXPECT_NEAR(assets[0]["color"]["green"].get<double>(), 1.0, 0.01) << assets.dump();
+    EXPECT_NEAR(assets[0]["color"]["blue"].get<double>(), 0.0, 0.01) << assets.dump();
+    EXPECT_EQ(messages(host.answer("pull")), std::vector<std::string>{"No changes found"});
 }
 
 }  // namespace

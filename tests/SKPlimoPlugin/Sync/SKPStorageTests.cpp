@@ -40,6 +40,8 @@ public:
         saveAndReopen();
     }
     nlohmann::ordered_json values() const { return document_->model().userInfo(kPluginIdentifier); }
+    // Whether the document has changes to save.
+    bool modified() const { return document_->model().modified(); }
     std::unique_ptr<SKPStorage> load(std::int64_t version = 1) {
         writes = 0;
         return std::make_unique<SKPStorage>(*document_, *this, version);
@@ -106,6 +108,32 @@ TEST(SKPStorage, LevelEightyThreeHashesMigrate) {
     EXPECT_EQ(values["storage"]["hashes"]["layers"],
               nlohmann::ordered_json::parse(R"({"L1": {"hash": "oldhash"}, "L2": {"hash": "h2", "name": "n"}})"));
     EXPECT_EQ(storage->storedHashForObject("L1", "layers"), "oldhash");
+}
+
+// Migrations that find nothing to change leave the document unchanged; the level
+// they reached is recorded with the next sync state written.
+TEST(SKPStorage, MigrationsThatChangeNothingLeaveTheDocumentUnchanged) {
+    const char* const cases[] = {
+        R"({"version": 90, "first_version": 70, "min_version": 84,
+            "storage": {"hashes": {"layers": {"L1": {"hash": "h1"}}}}})",
+        R"({"version": 83, "first_version": 70, "min_version": 70,
+            "storage": {"hashes": {"layers": {"L1": {"hash": "h1"}}}}})",
+    };
+    for (const char* values : cases) {
+        SCOPED_TRACE(values);
+        SavedDocument document;
+        document.setValues(nlohmann::ordered_json::parse(values));
+        auto storage = document.load();
+        storage->performMigrationsToVersion(90);
+        EXPECT_EQ(document.writes, 0);
+        EXPECT_FALSE(document.modified());
+
+        storage->storeHash("h2", "L1", "layers");
+        storage->commitChanges();
+        EXPECT_EQ(document.values()["version"], 90);
+        EXPECT_EQ(document.values()["min_version"], LastMigration);
+        EXPECT_EQ(document.values()["storage"]["hashes"]["layers"]["L1"]["hash"], "h2");
+    }
 }
 
 TEST(SKPStorage, StorageIsWrittenOnlyWithItsOwnKey) {

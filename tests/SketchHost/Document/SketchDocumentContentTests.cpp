@@ -72,5 +72,19 @@ TEST_F(SketchDocumentContentTest, DocumentObjectsAreAddedOrReplacedById) {
     EXPECT_EQ(again->layerTextStyles()[0]["do_objectID"], added);
 }
 
+// The sample's colour has no id of its own: its place in the list reaches it. A
+// place the list does not have changes nothing.
+TEST_F(SketchDocumentContentTest, ADocumentObjectIsReplacedInItsPlace) {
+    EXPECT_THROW(document->replaceDocumentObject("colorAssets", 1, {{"name", "Other"}}), std::out_of_range);
+    EXPECT_FALSE(document->modified());
+    const std::string id = document->replaceDocumentObject(
+        "colorAssets", 0, {{"_class", "MSImmutableColorAsset"}, {"name", "Brand"}, {"color", {{"red", 1}}}});
+    EXPECT_FALSE(id.empty());
+    const auto again = reopened();
+    ASSERT_EQ(again->colorAssets().size(), 1u);
+    EXPECT_EQ(again->colorAssets()[0]["do_objectID"], id);
+    EXPECT_EQ(again->colorAssets()[0]["color"]["red"], 1);
+}
+
 }  // namespace
 }  // namespace sk

@@ -1,5 +1,8 @@
 #include "tests/support/cloud/DemoSeed.hpp"
 
+#include <map>
+#include <string>
+
 #include "tests/support/FontFiles.hpp"
 #include "tests/support/cloud/DemoFiles.hpp"
 
@@ -35,14 +38,26 @@ AssetSpec colour(const std::string& name, double hue, double saturation, double 
                                               {"coverage", 100.0}}})};
 }
 
+// The hash the plug-in makes of each demo design object once placed in a document,
+// which is what its bundle's archive holds.
+const std::map<std::string, std::string>& designHashes() {
+    static const std::map<std::string, std::string> hashes = {
+        {"SKETCH_LAYER", "fd82bc4a2369bbb36fe25ec5e7299e99b1e0c749"},
+        {"SKETCH_SYMBOL", "06a49919505b55223286840ecf90cdcc4475dd53"},
+        {"SKETCH_LAYER_STYLE", "52458de0e754e9142d2a52eaf875c7abe0ae98f6"},
+        {"SKETCH_TEXT_STYLE", "bc04e3c9a295b9b1216d5c9a95d9c8ad7eca89dd"},
+    };
+    return hashes;
+}
+
 // A design tool's object as the plug-in's push leaves it: with the plug-in's id of
-// the object, its hash and the format that hashed it. Without the id the plug-in
-// can neither pull nor paste it.
+// the object, the hash the plug-in makes of its content and the format that hashed
+// it. Without the id the plug-in can neither pull nor paste it; with another hash a
+// designer who pulls it and pushes straight back would be told it changed.
 AssetSpec pushedDesignObject(const std::string& type, int n) {
     AssetSpec asset = fileAsset(type);
-    const std::string digit = std::to_string(n);
-    asset.meta = {{"external_id", "DE5160B1-0000-4000-8000-00000000000" + digit},
-                  {"external_hash", std::string(39, 'd') + digit},
+    asset.meta = {{"external_id", "DE5160B1-0000-4000-8000-00000000000" + std::to_string(n)},
+                  {"external_hash", designHashes().at(type)},
                   {"sketch_format_version", "112_2"}};
     return asset;
 }

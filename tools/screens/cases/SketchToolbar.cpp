@@ -1,8 +1,9 @@
 // Screen cases of the plug-in's toolbar over a document window: with no kit,
-// connecting, connected on the draft and on version 1, busy gathering, and each
-// of the five disabled texts; the kit picker loading and listing two spaces with
-// the connected kit checked; the status popover with one line, three lines and
-// an error line. The toolbar talks to a fake Plimo that answers the status check.
+// connecting, connected on the draft (also with two layers selected) and on
+// version 1, busy gathering, and each of the five disabled texts; the kit picker
+// loading and listing two spaces with the connected kit checked; the status
+// popover with one line, three lines and an error line. The toolbar talks to a
+// fake Plimo that answers the status check.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFrame>
@@ -162,6 +163,13 @@ const ScreenCaseRegistrar registrar({
              auto kit = skp::SKPKit::withData(toolbarKitData());
              kit->setSelectedVersion(1);
              toolbar.toolbarController().setKit(kit);
+         });
+     }},
+    {QStringLiteral("sketch-toolbar"), QStringLiteral("connected-two-selected"), kToolbarWindowSize,
+     [] {
+         return toolbarIn([](skp::SKPToolbarWindow& toolbar) {
+             connectDraft(toolbar);
+             toolbar.toolbarController().setSelectionCount(2);
          });
      }},
     {QStringLiteral("sketch-toolbar"), QStringLiteral("busy-gathering"), kToolbarWindowSize,
