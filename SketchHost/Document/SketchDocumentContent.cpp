@@ -3,8 +3,9 @@
 #include "SketchHost/Document/SketchDocument.hpp"
 
 #include <functional>
-#include <set>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
 
 namespace sk {
 namespace {
@@ -40,22 +41,17 @@ LayerPlace findLayerPlace(OrderedJSON& parent, const std::string& objectID) {
 
 // The ids a layer keeps unless another object has them: its own and its
 // sub-layers' object ids, and a symbol master's "symbolID" (so that instances
-// still find it). Taken or missing ones are replaced by fresh ids.
-struct ContentTakenIDs {
-    std::set<std::string> objects;
-    std::set<std::string> symbols;
-};
-
-void keepOrRenewID(OrderedJSON& layer, const char* key, std::set<std::string>& taken) {
+// still find it). Taken or missing ones are replaced by fresh ids; each id the
+// layer ends with is counted as taken.
+void keepOrRenewID(OrderedJSON& layer, const char* key, std::unordered_map<std::string, int>& taken) {
     const auto id = layer.find(key);
-    if (id == layer.end() || !id->is_string() || id->get<std::string>().empty() ||
-        taken.contains(id->get<std::string>())) {
+    if (id == layer.end() || !id->is_string() || id->get<std::string>().empty() || taken[id->get<std::string>()] > 0) {
         layer[key] = SketchDocument::newObjectID();
     }
-    taken.insert(layer[key].get<std::string>());
+    ++taken[layer[key].get<std::string>()];
 }
 
-void assignIDs(OrderedJSON& layer, ContentTakenIDs& taken) {
+void assignIDs(OrderedJSON& layer, SketchDocument::TakenIDs& taken) {
     if (!layer.is_object()) {
         return;
     }
@@ -108,54 +104,28 @@ void SketchDocument::forEachLayerJSON(const std::function<void(const OrderedJSON
     }
 }
 
-void SketchDocument::takenIDs(const std::optional<std::string>& except, std::set<std::string>& objects,
-                              std::set<std::string>& symbols) const {
-    std::set<std::string> replaced;
-    if (except) {
-        // The layer being replaced gives up its ids and those of its sub-layers.
-        std::function<void(const OrderedJSON&)> collect = [&](const OrderedJSON& layer) {
-            if (!layer.is_object()) {
-                return;
-            }
-            replaced.insert(layer.value("do_objectID", std::string()));
-            if (const auto children = layer.find("layers"); children != layer.end() && children->is_array()) {
-                for (const auto& child : *children) {
-                    collect(child);
-                }
-            }
-        };
-        collect(layerJSON(*except));
-    }
-    forEachLayerJSON([&](const OrderedJSON& layer) {
-        const std::string id = layer.value("do_objectID", std::string());
-        if (replaced.contains(id)) {
-            return;
-        }
-        objects.insert(id);
-        if (layer.value("_class", std::string()) == "symbolMaster") {
-            if (const auto symbolID = layer.find("symbolID"); symbolID != layer.end() && symbolID->is_string()) {
-                symbols.insert(symbolID->get<std::string>());
-            }
-        }
-    });
-}
-
 std::optional<std::string> SketchDocument::replaceLayer(const std::string& objectID, OrderedJSON replacement) {
     if (!replacement.is_object()) {
         return std::nullopt;
     }
+    const Layer* found = layer(objectID);
     for (const Page& page : pages_) {
-        const LayerPlace place = findLayerPlace(json_.at(page.entry), objectID);
-        if (place.list == nullptr) {
+        if (found == nullptr || page.objectID != found->pageID) {
             continue;
         }
-        ContentTakenIDs taken;
-        takenIDs(objectID, taken.objects, taken.symbols);
-        assignIDs(replacement, taken);
+        const LayerPlace place = findLayerPlace(json_.at(page.entry), objectID);
+        if (place.list == nullptr) {
+            break;
+        }
+        // The layer being replaced gives up its ids and those of its sub-layers.
+        OrderedJSON& slot = (*place.list)[place.index];
+        countIDs(slot, taken_, -1);
+        assignIDs(replacement, taken_);
         std::string id = replacement["do_objectID"].get<std::string>();
-        (*place.list)[place.index] = std::move(replacement);
-        changed_.insert(page.entry);
-        indexLayers();
+        slot = std::move(replacement);
+        markChanged(page.entry);
+        indexStale_ = true;
+        pruneSelection();
         return id;
     }
     return std::nullopt;
@@ -168,18 +138,19 @@ std::string SketchDocument::addLayer(OrderedJSON added, const std::optional<std:
     if (pages_.empty()) {
         throw std::invalid_argument("the document has no page");
     }
-    ContentTakenIDs taken;
-    takenIDs(std::nullopt, taken.objects, taken.symbols);
-    assignIDs(added, taken);
+    assignIDs(added, taken_);
     const std::string id = added["do_objectID"].get<std::string>();
-    if (besideID) {
+    if (const Layer* beside = besideID ? layer(*besideID) : nullptr) {
         for (const Page& page : pages_) {
+            if (page.objectID != beside->pageID) {
+                continue;
+            }
             const LayerPlace place = findLayerPlace(json_.at(page.entry), *besideID);
             if (place.list != nullptr) {
                 place.list->insert(place.list->begin() + static_cast<std::ptrdiff_t>(place.index + 1),
                                    std::move(added));
-                changed_.insert(page.entry);
-                indexLayers();
+                markChanged(page.entry);
+                indexStale_ = true;
                 return id;
             }
         }
@@ -190,7 +161,13 @@ std::string SketchDocument::addLayer(OrderedJSON added, const std::optional<std:
         layers = OrderedJSON::array();
     }
     layers.push_back(std::move(added));
-    indexLayers();
+    // The layer is the document's last one when its page is the last page: its
+    // records then go at the end of the index, which stays whole.
+    if (!indexStale_ && pages_.size() == 1) {
+        indexAppended(layers.back(), pages_.front().objectID, "", 0);
+    } else {
+        indexStale_ = true;
+    }
     return id;
 }
 
