@@ -123,6 +123,8 @@ public:
     void selectAll();
     // Removes the selected layers (and their sub-layers) from their pages.
     void removeSelection();
+    // Gives the layer `objectID` the name `name`; false when there is no such layer.
+    bool renameLayer(const std::string& objectID, const std::string& name);
 
     // The values a plug-in stored: "userInfo".`pluginID` of "document.json"
     // (an empty object when none).
@@ -171,6 +173,14 @@ private:
     // Counts the ids of `layer` and its sub-layers in (`by` 1) or out (`by` -1).
     static void countIDs(const OrderedJSON& layer, TakenIDs& taken, int by);
     void countAllIDs();
+    // Where the layer `objectID` lies: its parent's "layers" list, its index there
+    // and its page; none when there is no such layer. Looks through that page only.
+    struct LayerSlot {
+        OrderedJSON* list;
+        std::size_t index;
+        const Page* page;
+    };
+    std::optional<LayerSlot> findLayer(const std::string& objectID);
     // The entry to change; marks it for the next save and the document modified.
     OrderedJSON& entryJSON(const std::string& entry);
     void markChanged(const std::string& entry);

@@ -69,21 +69,21 @@ void assignIDs(OrderedJSON& layer, SketchDocument::TakenIDs& taken) {
 
 }  // namespace
 
-OrderedJSON SketchDocument::layerJSON(const std::string& objectID) const {
+std::optional<SketchDocument::LayerSlot> SketchDocument::findLayer(const std::string& objectID) {
     const Layer* found = layer(objectID);
-    if (found == nullptr) {
-        return nullptr;
-    }
     for (const Page& page : pages_) {
-        if (page.objectID != found->pageID) {
-            continue;
+        if (found != nullptr && page.objectID == found->pageID) {
+            const LayerPlace place = findLayerPlace(json_.at(page.entry), objectID);
+            return place.list == nullptr ? std::nullopt : std::optional<LayerSlot>({place.list, place.index, &page});
         }
-        // The search itself does not change the page; it only needs a mutable walk.
-        OrderedJSON& pageJSON = const_cast<OrderedJSON&>(json_.at(page.entry));
-        const LayerPlace place = findLayerPlace(pageJSON, objectID);
-        return place.list == nullptr ? OrderedJSON(nullptr) : (*place.list)[place.index];
     }
-    return nullptr;
+    return std::nullopt;
+}
+
+OrderedJSON SketchDocument::layerJSON(const std::string& objectID) const {
+    // The search itself changes nothing; it only needs a mutable walk.
+    const auto slot = const_cast<SketchDocument*>(this)->findLayer(objectID);
+    return slot ? (*slot->list)[slot->index] : OrderedJSON(nullptr);
 }
 
 void SketchDocument::forEachLayerJSON(const std::function<void(const OrderedJSON& layer)>& visit) const {
@@ -105,30 +105,20 @@ void SketchDocument::forEachLayerJSON(const std::function<void(const OrderedJSON
 }
 
 std::optional<std::string> SketchDocument::replaceLayer(const std::string& objectID, OrderedJSON replacement) {
-    if (!replacement.is_object()) {
+    const auto slot = replacement.is_object() ? findLayer(objectID) : std::nullopt;
+    if (!slot) {
         return std::nullopt;
     }
-    const Layer* found = layer(objectID);
-    for (const Page& page : pages_) {
-        if (found == nullptr || page.objectID != found->pageID) {
-            continue;
-        }
-        const LayerPlace place = findLayerPlace(json_.at(page.entry), objectID);
-        if (place.list == nullptr) {
-            break;
-        }
-        // The layer being replaced gives up its ids and those of its sub-layers.
-        OrderedJSON& slot = (*place.list)[place.index];
-        countIDs(slot, taken_, -1);
-        assignIDs(replacement, taken_);
-        std::string id = replacement["do_objectID"].get<std::string>();
-        slot = std::move(replacement);
-        markChanged(page.entry);
-        indexStale_ = true;
-        pruneSelection();
-        return id;
-    }
-    return std::nullopt;
+    // The layer being replaced gives up its ids and those of its sub-layers.
+    OrderedJSON& place = (*slot->list)[slot->index];
+    countIDs(place, taken_, -1);
+    assignIDs(replacement, taken_);
+    std::string id = replacement["do_objectID"].get<std::string>();
+    place = std::move(replacement);
+    markChanged(slot->page->entry);
+    indexStale_ = true;
+    pruneSelection();
+    return id;
 }
 
 std::string SketchDocument::addLayer(OrderedJSON added, const std::optional<std::string>& besideID) {
@@ -140,20 +130,11 @@ std::string SketchDocument::addLayer(OrderedJSON added, const std::optional<std:
     }
     assignIDs(added, taken_);
     const std::string id = added["do_objectID"].get<std::string>();
-    if (const Layer* beside = besideID ? layer(*besideID) : nullptr) {
-        for (const Page& page : pages_) {
-            if (page.objectID != beside->pageID) {
-                continue;
-            }
-            const LayerPlace place = findLayerPlace(json_.at(page.entry), *besideID);
-            if (place.list != nullptr) {
-                place.list->insert(place.list->begin() + static_cast<std::ptrdiff_t>(place.index + 1),
-                                   std::move(added));
-                markChanged(page.entry);
-                indexStale_ = true;
-                return id;
-            }
-        }
+    if (const auto beside = besideID ? findLayer(*besideID) : std::nullopt) {
+        beside->list->insert(beside->list->begin() + static_cast<std::ptrdiff_t>(beside->index + 1), std::move(added));
+        markChanged(beside->page->entry);
+        indexStale_ = true;
+        return id;
     }
     OrderedJSON& page = entryJSON(pages_.front().entry);
     OrderedJSON& layers = page["layers"];
@@ -169,6 +150,17 @@ std::string SketchDocument::addLayer(OrderedJSON added, const std::optional<std:
         indexStale_ = true;
     }
     return id;
+}
+
+bool SketchDocument::renameLayer(const std::string& objectID, const std::string& name) {
+    const auto slot = findLayer(objectID);
+    if (!slot) {
+        return false;
+    }
+    (*slot->list)[slot->index]["name"] = name;
+    markChanged(slot->page->entry);
+    layers_[layerPositions_.at(objectID)].name = name;
+    return true;
 }
 
 std::string SketchDocument::putDocumentObject(const std::string& list, OrderedJSON object) {

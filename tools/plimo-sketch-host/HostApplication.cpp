@@ -330,6 +330,11 @@ ActionOutcome HostApplication::openDocument(const std::filesystem::path& file, b
             enqueue({"drop", items.toStdString()}, window);
         }
     });
+    connect(window, &DocumentWindow::layerRenamed, this, [opened](const QString& id, const QString& name) {
+        if (opened->model().renameLayer(id.toStdString(), name.toStdString())) {
+            opened->refreshSoon();
+        }
+    });
     connect(window, &DocumentWindow::becameKey, this, [this, window] { lastActive_ = window; });
     connect(window, &DocumentWindow::closing, this, [this, opened] { documentClosed(*opened); });
     addMenus(*opened);
@@ -374,6 +379,12 @@ void HostApplication::addMenus(HostDocument& document) {
     // Copy and paste are the plug-ins' ("copy" and "paste" actions) when they offer
     // them, run on this window's document.
     QMenu* edit = bar->addMenu(tr("Edit"));
+    add(edit, tr("Delete"), QKeySequence::Delete, [this, window] {
+        if (HostDocument* document = documentOf(window); document != nullptr && !document->selection().empty()) {
+            document->removeSelection();
+            notify(*document, DocumentEvent::selectionChanged);
+        }
+    });
     for (const auto& [title, shortcut, name] : {std::tuple{tr("Copy"), QKeySequence(QKeySequence::Copy), "copy"},
                                                 std::tuple{tr("Paste"), QKeySequence(QKeySequence::Paste), "paste"}}) {
         add(edit, title, shortcut, [this, window, action = std::string(name)] {

@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <memory>
 #include <string>
@@ -196,6 +197,36 @@ TEST_F(HostWindows, ClosingAWindowWithChangesAsksFirst) {
     answerQuestion(poster->window(), "Don't Save");
     ASSERT_TRUE(eventually([&] { return app.openDocuments().empty(); }));
     EXPECT_EQ(SketchDocument::open(folder / "Poster.sketch")->layers().size(), 3u);
+}
+
+// The changes a designer makes by hand: renaming a layer in the list and deleting
+// the selected ones.
+TEST_F(HostWindows, LayersAreRenamedInTheListAndDeletedFromTheEditMenu) {
+    HostApplication& app = start({(folder / "Card.sketch").string()});
+    HostDocument& card = *app.openDocuments().front();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card.window()));
+    use(card);
+    QTreeWidget& list = card.window().layerList();
+    const auto found = list.findItems("Title", Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    const QPoint title = list.visualItemRect(found.front()).center();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, title);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, title);
+    QLineEdit* editor = nullptr;
+    ASSERT_TRUE(eventually([&] { return (editor = list.viewport()->findChild<QLineEdit*>()) != nullptr; }));
+    editor->selectAll();
+    QTest::keyClicks(editor, "Headline");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(eventually([&] { return card.window().windowTitle() == QString("Card *"); }));
+    EXPECT_EQ(card.model().layerJSON("T1")["name"], "Headline");
+
+    QTest::mouseClick(
+        list.viewport(), Qt::LeftButton, {},
+        list.visualItemRect(list.findItems("Headline", Qt::MatchExactly | Qt::MatchRecursive).front()).center());
+    ASSERT_EQ(card.model().selection(), std::vector<std::string>{"T1"});
+    menuItem(card, "Edit", "Delete")->trigger();
+    EXPECT_TRUE(card.model().layerJSON("T1").is_null());
+    EXPECT_TRUE(list.findItems("Headline", Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
 }
 
 // Copy, Paste and drops run the plug-ins' actions on the document of the window
