@@ -21,6 +21,7 @@
 
 #include "SKPlimoPlugin/Core/SKPUtils.hpp"
 #include "SKPlimoPlugin/Sync/SKPSession.hpp"
+#include "SKPlimoPlugin/UIElements/SKPBorderView.hpp"
 
 namespace skp {
 namespace {
@@ -568,13 +569,14 @@ private:
     ResolutionListModel& model_;
 };
 
+// The title bar (a line below) or the footer (a line above), in the separator colour.
 QWidget* borderedBar(bool topBorder) {
-    auto* bar = new QWidget;
+    auto* bar = new SKPBorderView;
     bar->setFixedHeight(kBarHeight);
     bar->setObjectName(topBorder ? "footer" : "titleBar");
-    bar->setStyleSheet(QString("QWidget#%1 { border-%2: 1px solid rgba(0, 0, 0, 30); }")
-                           .arg(bar->objectName(), topBorder ? "top" : "bottom"));
-    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setBorderColor(borderColor());
+    bar->setBorderWidth(1);
+    topBorder ? bar->setTopBorder(true) : bar->setBottomBorder(true);
     return bar;
 }
 

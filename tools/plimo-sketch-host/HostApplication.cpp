@@ -59,6 +59,21 @@ std::vector<std::string> splitWords(const std::string& line) {
 
 }  // namespace
 
+QMessageBox* makeUnsavedChangesQuestion(const QString& name, QWidget* window) {
+    auto* question =
+        new QMessageBox(QMessageBox::Warning, QString(),
+                        HostApplication::tr("Do you want to save the changes you made in the document “%1”?").arg(name),
+                        QMessageBox::NoButton, window);
+    question->setObjectName("UnsavedChangesQuestion");
+    question->setInformativeText(HostApplication::tr("Your changes will be lost if you don't save them."));
+    QPushButton* save = question->addButton(HostApplication::tr("Save"), QMessageBox::AcceptRole);
+    question->addButton(HostApplication::tr("Don't Save"), QMessageBox::DestructiveRole);
+    question->addButton(HostApplication::tr("Cancel"), QMessageBox::RejectRole);
+    question->setDefaultButton(save);
+    question->setWindowModality(Qt::WindowModal);
+    return question;
+}
+
 HostApplication::HostApplication(HostOptions options, std::string program, std::vector<std::string> arguments)
     : options_(std::move(options)),
       program_(std::move(program)),
@@ -561,33 +576,23 @@ void HostApplication::askBeforeClosing(HostDocument& document) {
         asking->raise();
         return;
     }
-    auto* question = new QMessageBox(QMessageBox::Warning, QString(),
-                                     tr("Do you want to save the changes you made in the document “%1”?")
-                                         .arg(QString::fromStdString(document.name())),
-                                     QMessageBox::NoButton, window);
-    question->setObjectName("UnsavedChangesQuestion");
-    question->setInformativeText(tr("Your changes will be lost if you don't save them."));
-    QPushButton* save = question->addButton(tr("Save"), QMessageBox::AcceptRole);
-    QPushButton* discard = question->addButton(tr("Don't Save"), QMessageBox::DestructiveRole);
-    question->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    question->setDefaultButton(save);
+    QMessageBox* question = makeUnsavedChangesQuestion(QString::fromStdString(document.name()), window);
     question->setAttribute(Qt::WA_DeleteOnClose);
-    question->setWindowModality(Qt::WindowModal);
     const auto closeWindow = [window = QPointer<DocumentWindow>(window)] {
         // After the question has gone: the window closes outside its own sheet's events.
         QTimer::singleShot(0, window, [window] { window->close(); });
     };
     connect(question, &QMessageBox::finished, this,
-            [this, question, save, discard, closeWindow, window = QPointer<DocumentWindow>(window)] {
+            [this, question, closeWindow, window = QPointer<DocumentWindow>(window)] {
                 HostDocument* asked = documentOf(window);
-                QAbstractButton* chosen = question->clickedButton();
+                const QMessageBox::ButtonRole chosen = question->buttonRole(question->clickedButton());
                 if (asked == nullptr) {
                     return;
                 }
-                if (chosen == discard) {
+                if (chosen == QMessageBox::DestructiveRole) {
                     asked->confirmClose();
                     closeWindow();
-                } else if (chosen == save) {
+                } else if (chosen == QMessageBox::AcceptRole) {
                     saveDocument(*asked, false, [this, closeWindow](bool saved) {
                         if (saved) {
                             closeWindow();

@@ -29,6 +29,7 @@
 
 class QLibrary;
 class QMenu;
+class QMessageBox;
 class QMenuBar;
 class QSocketNotifier;
 class QTemporaryDir;
@@ -50,6 +51,10 @@ struct HostOptions {
 // Exit statuses of the program.
 inline constexpr int kExitFailedAction = 1;
 inline constexpr int kExitRefusedDocument = 2;
+
+// The question asked before the unsaved changes of the document `name` are lost:
+// Save (the default), Don't Save and Cancel (Escape), as a sheet over `window`.
+QMessageBox* makeUnsavedChangesQuestion(const QString& name, QWidget* window);
 
 class HostApplication : public QObject, public HostAPI, public PluginCommand {
     Q_OBJECT
