@@ -371,38 +371,49 @@ void HostApplication::addMenus(HostDocument& document) {
     QMenuBar* bar = window->menuBar();
     bar->addMenu(applicationMenu_);
     QMenu* file = bar->addMenu(tr("File"));
-    const auto add = [window](QMenu* menu, const QString& title, QKeySequence shortcut, auto handler) {
+    // Every key the desktop binds to a command, and those a designer expects
+    // wherever the desktop binds none (Ctrl+W, Ctrl+Shift+S).
+    const auto keys = [](QKeySequence::StandardKey standard, std::optional<QKeySequence> first = std::nullopt) {
+        QList<QKeySequence> all = QKeySequence::keyBindings(standard);
+        if (first && !all.contains(*first)) {
+            all.prepend(*first);
+        }
+        return all;
+    };
+    const auto add = [window](QMenu* menu, const QString& title, const QList<QKeySequence>& shortcuts, auto handler) {
         QAction* item = menu->addAction(title);
-        item->setShortcut(shortcut);
+        item->setShortcuts(shortcuts);
         connect(item, &QAction::triggered, window, handler);
         return item;
     };
-    add(file, tr("New"), QKeySequence::New, [this] { newDocument(); });
-    add(file, tr("Open…"), QKeySequence::Open, [this, window] { chooseDocumentToOpen(window); });
+    add(file, tr("New"), keys(QKeySequence::New), [this] { newDocument(); });
+    add(file, tr("Open…"), keys(QKeySequence::Open), [this, window] { chooseDocumentToOpen(window); });
     file->addSeparator();
-    add(file, tr("Close"), QKeySequence::Close, [window] { window->close(); });
-    add(file, tr("Save"), QKeySequence::Save, [this, window] {
+    add(file, tr("Close"), keys(QKeySequence::Close, QKeySequence(Qt::CTRL | Qt::Key_W)),
+        [window] { window->close(); });
+    add(file, tr("Save"), keys(QKeySequence::Save), [this, window] {
         if (HostDocument* document = documentOf(window)) {
             saveDocument(*document, false);
         }
     });
-    add(file, tr("Save As…"), QKeySequence::SaveAs, [this, window] {
-        if (HostDocument* document = documentOf(window)) {
-            saveDocument(*document, true);
-        }
-    });
+    add(file, tr("Save As…"), keys(QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)),
+        [this, window] {
+            if (HostDocument* document = documentOf(window)) {
+                saveDocument(*document, true);
+            }
+        });
     // Copy and paste are the plug-ins' ("copy" and "paste" actions) when they offer
     // them, run on this window's document.
     QMenu* edit = bar->addMenu(tr("Edit"));
-    add(edit, tr("Delete"), QKeySequence::Delete, [this, window] {
+    add(edit, tr("Delete"), keys(QKeySequence::Delete), [this, window] {
         if (HostDocument* document = documentOf(window); document != nullptr && !document->selection().empty()) {
             document->removeSelection();
             notify(*document, DocumentEvent::selectionChanged);
         }
     });
-    for (const auto& [title, shortcut, name] : {std::tuple{tr("Copy"), QKeySequence(QKeySequence::Copy), "copy"},
-                                                std::tuple{tr("Paste"), QKeySequence(QKeySequence::Paste), "paste"}}) {
-        add(edit, title, shortcut, [this, window, action = std::string(name)] {
+    for (const auto& [title, shortcut, name] :
+         {std::tuple{tr("Copy"), QKeySequence::Copy, "copy"}, std::tuple{tr("Paste"), QKeySequence::Paste, "paste"}}) {
+        add(edit, title, keys(shortcut), [this, window, action = std::string(name)] {
             if (actions_.contains(action)) {
                 enqueue({action}, window);
             }

@@ -159,7 +159,8 @@ TEST_F(HostWindows, NewSaveCloseAndOpenWorkAsInADesktopTool) {
     menuItem(card, "File", "New")->trigger();
     ASSERT_EQ(app.openDocuments().size(), 3u);
     EXPECT_EQ(app.openDocuments().back()->name(), "Untitled 2");
-    menuItem(card, "File", "Close")->trigger();
+    use(card);
+    QTest::keyClick(&card.window(), Qt::Key_W, Qt::ControlModifier);
     ASSERT_TRUE(eventually([&] { return app.openDocuments().size() == 2u; }));
     EXPECT_EQ(app.openDocuments().front()->name(), "Flyer");
 }
