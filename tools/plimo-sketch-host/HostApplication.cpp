@@ -375,8 +375,9 @@ void HostApplication::addMenus(HostDocument& document) {
     // wherever the desktop binds none (Ctrl+W, Ctrl+Shift+S).
     const auto keys = [](QKeySequence::StandardKey standard, std::optional<QKeySequence> first = std::nullopt) {
         QList<QKeySequence> all = QKeySequence::keyBindings(standard);
-        if (first && !all.contains(*first)) {
-            all.prepend(*first);
+        if (first) {
+            all.removeAll(*first);
+            all.prepend(*first);  // the one the menu shows
         }
         return all;
     };

@@ -93,9 +93,9 @@ private:
 };
 
 const ScreenCaseRegistrar registrar({
-    {QStringLiteral("sketch-host"), QStringLiteral("file-menu"), QSize(220, 180),
+    {QStringLiteral("sketch-host"), QStringLiteral("file-menu"), QSize(300, 180),
      [] { return std::make_unique<HostMenuScreen>("File"); }},
-    {QStringLiteral("sketch-host"), QStringLiteral("edit-menu"), QSize(220, 110),
+    {QStringLiteral("sketch-host"), QStringLiteral("edit-menu"), QSize(260, 110),
      [] { return std::make_unique<HostMenuScreen>("Edit"); }},
     {QStringLiteral("sketch-host"), QStringLiteral("unsaved-changes-question"), QSize(460, 170),
      [] { return std::unique_ptr<QWidget>(sk::makeUnsavedChangesQuestion("Product Card", nullptr)); }},
