@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QGraphicsEffect>
@@ -471,6 +472,35 @@ TEST_F(ToolbarTest, StatusPopoverSizesToItsLinesAndClosesItself) {
     ASSERT_TRUE(waitForPlugin([&] { return !controller.showingPopover(); }));
     // 3 x 0.5 + 1 seconds, less the coarse timer's 5%.
     EXPECT_GE(clock.elapsed(), 2375);
+}
+
+// A report shows in the document window, and stays its time when the window
+// becomes active again as a sheet over it ends (a pop-up window would close then);
+// a press elsewhere in the window closes it.
+TEST_F(ToolbarTest, AReportStaysWhenItsWindowIsActivatedAndGoesOnAPressElsewhere) {
+    WindowedDocument document;
+    auto toolbar = openToolbar(document);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&document.window));
+    SKPToolbarController& controller = toolbar->toolbarController();
+    QDialog sheet(&document.window);
+    sheet.setWindowModality(Qt::WindowModal);
+    sheet.open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+
+    controller.showStatusDetailWithItems({SKPStatusItem::addedToDocument(4)}, true);
+    ASSERT_TRUE(controller.showingPopover());
+    EXPECT_EQ(controller.popover()->window(), &document.window) << "inside the document window";
+    sheet.accept();
+    ASSERT_TRUE(waitForPlugin([&] { return document.window.isActiveWindow(); }));
+    QApplication::processEvents();
+    EXPECT_TRUE(controller.showingPopover());
+    ASSERT_TRUE(waitForPlugin([&] { return !controller.showingPopover(); })) << "it closes on its own time";
+
+    controller.showStatusDetailWithItems({SKPStatusItem::conflicts(1)}, false);
+    ASSERT_TRUE(controller.showingPopover());
+    QWidget* canvas = document.window.findChild<QWidget*>("MSContentDrawView");
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_FALSE(controller.showingPopover());
 }
 
 TEST(SKPStatusDetailControllerTest, NoLinesShowNothingToShow) {
