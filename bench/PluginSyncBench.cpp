@@ -1,18 +1,18 @@
-// The plug-in's push and pull of 500 symbols through our running local API,
+// The plug-in's push and pull of 1,000 symbols through our running local API,
 // against the bare requests they come down to, in one program; each iteration
 // runs both sides, the one going first changing with each run.
 //
-// Push: ours gathers a fresh document of 500 symbol masters for "sync" (snapshot,
+// Push: ours gathers a fresh document of 1,000 symbol masters for "sync" (snapshot,
 // archives, hashes), asks "/sk1/assets/populate" through the plug-in's manager,
 // commits the offered resolutions, draws and writes each object's bundle into the
 // session's batch folder and posts "/sk1/assets". Bare sends the same populate
 // and "/sk1/assets" bodies, under new sync ids each run (so that both sides add
-// 500 assets), with bundle folders prepared beforehand, from a cpp-httplib
+// 1,000 assets), with bundle folders prepared beforehand, from a cpp-httplib
 // client. Target: within 2x. Ours is split into gathering, populate, bundles and
 // post; bare's post is the server's work.
-// Pull: ours pulls a kit draft of 500 symbols into an empty document: the kit's
+// Pull: ours pulls a kit draft of 1,000 symbols into an empty document: the kit's
 // assets ("/sk1/assets/fetch"), the diff, and every symbol's design data, five
-// downloads at a time, read from the files the replies name. Bare sends the 500
+// downloads at a time, read from the files the replies name. Bare sends the 1,000
 // GET "/v1/asset/<id>?type=SKETCH" from five client threads and reads each file.
 // Target: within 1.5x. Eleven runs, each side's median time and the median of the
 // runs' ratios besides the totals' ratio. Ours is split into the fetch with the
@@ -71,7 +71,7 @@ using plimo::bench::benchFolder;
 using plimo::bench::measure;
 using plimo::bench::Measurement;
 
-constexpr int kSymbols = 500;
+constexpr int kSymbols = 1000;
 constexpr int kDownloadsInFlight = 5;
 
 // Runs Qt's events until `done` holds, sleeping while none come (the replies
@@ -424,8 +424,7 @@ void BM_PullSymbols(benchmark::State& state) {
             for (const auto& object : session->objectsToAdd()) {
                 downloaded += object->plimoArchiveData() ? 1 : 0;
             }
-            // Adding 500 symbols to the document takes seconds and has no bare
-            // counterpart: measured once.
+            // Adding the symbols to the document has no bare counterpart: measured once.
             if (runs == 0 && alone.empty()) {
                 const auto start = std::chrono::steady_clock::now();
                 inserted = skp::addToDocument(connected.document, *session).inserted;

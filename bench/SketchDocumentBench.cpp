@@ -10,7 +10,15 @@
 // file, untouched entries copied as stored, the page written anew, flushed, renamed)
 // against a durable copy of the file (copied beside it, flushed, renamed over the
 // previous copy).
+// Adding pulled symbols: SketchDocument::addLayer() of 1,000 and of 10,000 symbol
+// masters of six children (about 5 KB of JSON) each, moved in as a pull hands them
+// over, into an empty document (the ids checked against the document's, the layer
+// index kept), against writing the same JSON with nlohmann (serialised into one
+// text; the document writes its pages only when saved). Its time must grow with the
+// count, not faster.
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +31,7 @@
 #include "Platform/Archive/ZipWriter.hpp"
 #include "SketchHost/Document/SketchDocument.hpp"
 #include "bench/support/BenchFolder.hpp"
+#include "bench/support/BenchSketchDocument.hpp"
 #include "bench/support/DurableCopy.hpp"
 #include "bench/support/Measure.hpp"
 
@@ -172,5 +181,48 @@ void BM_SaveAfterOneChangedPage(benchmark::State& state) {
     plimo::bench::reportRatios(state, oursTotal, bareTotal, runs);
 }
 BENCHMARK(BM_SaveAfterOneChangedPage)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+void BM_AddPulledSymbols(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    std::uint32_t seed = 11;
+    std::vector<nlohmann::ordered_json> symbols;
+    for (int index = 0; index < count; ++index) {
+        symbols.push_back(plimo::bench::benchMaster(index, seed, 6));
+    }
+    const auto file = plimo::bench::benchFolder() / "pull.sketch";
+    Measurement ours;
+    Measurement bare;
+    int runs = 0;
+    for (auto _ : state) {
+        std::filesystem::remove(file);
+        sk::SketchDocument::writeEmpty(file);
+        auto document = sk::SketchDocument::open(file);
+        std::vector<nlohmann::ordered_json> pulled = symbols;  // a pull's own objects, moved in
+        const auto oursOnce = [&] {
+            plimo::bench::add(ours, measure([&] {
+                                  for (nlohmann::ordered_json& symbol : pulled) {
+                                      document->addLayer(std::move(symbol), std::nullopt);
+                                  }
+                              }));
+        };
+        const auto bareOnce = [&] {
+            plimo::bench::add(bare, measure([&] {
+                                  std::string text;
+                                  for (const nlohmann::ordered_json& symbol : symbols) {
+                                      text += symbol.dump();
+                                  }
+                                  benchmark::DoNotOptimize(text.data());
+                              }));
+        };
+        plimo::bench::inTurns(runs, oursOnce, bareOnce);
+        benchmark::DoNotOptimize(document->layers().size());
+        ++runs;
+    }
+    plimo::bench::reportRatios(state, ours, bare, runs);
+    // Per run, to divide the larger count's by the smaller's.
+    state.counters["ours_cpu_ms"] = ours.cpuSeconds / runs * 1000;
+    state.counters["ours_faults"] = ours.pageFaults / runs;
+}
+BENCHMARK(BM_AddPulledSymbols)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

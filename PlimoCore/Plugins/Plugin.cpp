@@ -79,7 +79,15 @@ fs::path Plugin::hostProgram() {
     if (const auto configured = Config::settings()->string("sketch-host-path")) {
         return *configured;
     }
-    return Config::programDirectory() / "plimo-sketch-host";
+    // Installed, the host lies beside this program; in a build folder it is built
+    // under tools/, beside the application's own folder.
+    const fs::path beside = Config::programDirectory() / "plimo-sketch-host";
+    const fs::path built = (Config::programDirectory() / ".." / "tools" / "plimo-sketch-host").lexically_normal();
+    std::error_code error;
+    if (!fs::is_regular_file(beside, error) && fs::is_regular_file(built, error)) {
+        return built;
+    }
+    return beside;
 }
 
 fs::path Plugin::resourcePlugin() { return Config::resourceDirectory() / kBundleName; }

@@ -4,8 +4,8 @@
 // installed copy whose version differs.
 //
 // The host counts as installed when the program that the setting
-// "sketch-host-path" names (by default "plimo-sketch-host" beside this program) is
-// an executable file. Its plug-in folder is "plimo-sketch-host/Plugins" under
+// "sketch-host-path" names (by default "plimo-sketch-host" beside this program, or
+// in the same build folder's tools/) is an executable file. Its plug-in folder is "plimo-sketch-host/Plugins" under
 // Config::applicationSupportURL(). A plug-in's version is the decimal integer in its
 // "Contents/Sketch/version" file.
 //
@@ -52,7 +52,8 @@ struct Plugin {
     static int versionForPlugin(const std::filesystem::path& bundle);
 
     // The host program: the setting "sketch-host-path", else "plimo-sketch-host"
-    // beside this program.
+    // beside this program, else the one the same build folder holds in tools/
+    // (when it exists).
     static std::filesystem::path hostProgram();
     // The resource plug-in (which may be missing).
     static std::filesystem::path resourcePlugin();

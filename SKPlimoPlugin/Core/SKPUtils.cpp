@@ -1,7 +1,10 @@
 #include "SKPlimoPlugin/Core/SKPUtils.hpp"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QPixmap>
+#include <QStandardPaths>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -69,6 +72,17 @@ QIcon imageNamed(const std::string& name) {
     return {};
 }
 
+std::filesystem::path debugLogPath() {
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return std::filesystem::path(desktop.toStdString()) / "SKPlimoPlugin_Debug";
+}
+
+QColor borderColor() {
+    QColor line = QGuiApplication::palette().color(QPalette::WindowText);
+    line.setAlphaF(0.1f);
+    return line;
+}
+
 void setWidthConstraint(QWidget& widget, int width) { widget.setFixedWidth(width); }
 void setHeightConstraint(QWidget& widget, int height) { widget.setFixedHeight(height); }
 
@@ -80,12 +94,21 @@ SKPMenuItem::SKPMenuItem(const QString& title, std::string identifier, QObject* 
 }
 
 StringSpec StringSpec::specWithContent(std::string content, bool bold) {
-    StringSpec spec;
-    spec.content = std::move(content);
+    return specWithContent(std::move(content), std::nullopt, bold);
+}
+
+StringSpec StringSpec::specWithContent(std::string content, std::optional<QColor> color, bool bold) {
     QFont font;
     font.setPointSize(13);
     font.setBold(bold);
-    spec.font = font;
+    return specWithContent(std::move(content), std::move(color), font);
+}
+
+StringSpec StringSpec::specWithContent(std::string content, std::optional<QColor> color, std::optional<QFont> font) {
+    StringSpec spec;
+    spec.content = std::move(content);
+    spec.color = std::move(color);
+    spec.font = std::move(font);
     return spec;
 }
 
@@ -98,13 +121,21 @@ QFont StringSpec::resolvedFont() const {
     return standard;
 }
 
+QString StringSpec::stringWithSpecContent(const std::string& text) {
+    StringSpec run;
+    run.content = text;
+    return stringWithSpecs({run});
+}
+
 QString StringSpec::stringWithSpecs(const std::vector<StringSpec>& specs) {
     QString html;
     for (const StringSpec& spec : specs) {
         const QFont font = spec.resolvedFont();
-        html += QString("<span style=\"color:%1;font-weight:%2;font-style:%3\">%4</span>")
-                    .arg(spec.foreground().name(QColor::HexArgb), font.bold() ? "bold" : "normal",
-                         spec.italic ? "italic" : "normal", QString::fromStdString(spec.content).toHtmlEscaped());
+        html +=
+            QString("<span style=\"color:%1;font-weight:%2;font-style:%3;font-size:%4pt;font-family:'%5'\">%6</span>")
+                .arg(spec.foreground().name(QColor::HexArgb), font.bold() ? "bold" : "normal",
+                     spec.italic ? "italic" : "normal", QString::number(font.pointSizeF()), font.family(),
+                     QString::fromStdString(spec.content).toHtmlEscaped());
     }
     return html;
 }

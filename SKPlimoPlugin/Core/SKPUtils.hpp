@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,13 @@ void addSymbolsToPasteboard(const nlohmann::json& symbols, const nlohmann::json&
 // a null icon when there is none.
 QIcon imageNamed(const std::string& name);
 
+// The folder "SKPlimoPlugin_Debug" in the user's desktop folder, where the script
+// half may write what it logs in debug mode (the plug-in writes nothing there).
+std::filesystem::path debugLogPath();
+// The colour of separator lines: the theme's text colour at a tenth of its
+// strength, so it reads on light and dark windows alike.
+QColor borderColor();
+
 // Layout shortcuts.
 void setWidthConstraint(QWidget& widget, int width);
 void setHeightConstraint(QWidget& widget, int height);
@@ -61,18 +69,24 @@ private:
     std::string versionIdentifier_;
 };
 
-// One run of styled text.
+// One run of styled text: its colour (dark grey unless set), its font (the
+// system font at 13 points unless set) and whether it slants.
 struct StringSpec {
     std::string content;
     std::optional<QColor> color;
     std::optional<QFont> font;
     bool italic = false;
 
+    // The system font at 13 points, bold when asked, in `color` (none: the default).
     static StringSpec specWithContent(std::string content, bool bold = false);
+    static StringSpec specWithContent(std::string content, std::optional<QColor> color, bool bold);
+    static StringSpec specWithContent(std::string content, std::optional<QColor> color, std::optional<QFont> font);
     QColor foreground() const { return color.value_or(QColor::fromRgbF(0.16f, 0.16f, 0.16f, 1.0f)); }
     QFont resolvedFont() const;
     // The runs as rich text for a label.
     static QString stringWithSpecs(const std::vector<StringSpec>& specs);
+    // `text` as one run of the default look.
+    static QString stringWithSpecContent(const std::string& text);
 };
 
 }  // namespace skp

@@ -66,7 +66,7 @@ public:
         painter->drawText(QRect(preview.right() + 12, rect.top() + 28, rect.width() - 80, 20),
                           Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(message));
         if (index.row() + 1 < static_cast<int>(objects.size())) {
-            painter->setPen(QColor(0, 0, 0, 30));
+            painter->setPen(borderColor());
             painter->drawLine(rect.bottomLeft(), rect.bottomRight());
         }
         painter->restore();

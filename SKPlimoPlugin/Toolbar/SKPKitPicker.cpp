@@ -1,6 +1,7 @@
 #include "SKPlimoPlugin/Toolbar/SKPKitPicker.hpp"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
@@ -21,6 +22,8 @@ constexpr int kPickerWidth = 220;
 constexpr int kPickerRowHeight = 20;
 constexpr int kPickerHeaderHeight = 32;
 const QColor kPickerHoverBlue = QColor::fromRgbF(30 / 255.0f, 134 / 255.0f, 248 / 255.0f, 1.0f);
+const QColor kPickerTextGrey = QColor::fromRgbF(0.16f, 0.16f, 0.16f);
+const QColor kPickerDisabledGrey = QColor::fromRgbF(0.6f, 0.6f, 0.6f);
 
 bool pickerSameKit(const std::optional<SKPKit>& a, const SKPKit& b) {
     return a && a->spaceID() == b.spaceID() && a->kitID() == b.kitID();
@@ -28,13 +31,12 @@ bool pickerSameKit(const std::optional<SKPKit>& a, const SKPKit& b) {
 
 }  // namespace
 
-SKPListItem::SKPListItem(SKPKit kit, QWidget* parent) : QPushButton(parent), kit_(std::move(kit)) {
+SKPListItem::SKPListItem(SKPKit kit, QWidget* parent) : SKPHoverView(parent), kit_(std::move(kit)) {
     setObjectName("SKPListItem");
     setFixedSize(kPickerWidth, kPickerRowHeight);
-    setAttribute(Qt::WA_Hover);
-    setFlat(true);
     setCursor(Qt::PointingHandCursor);
-    setText(QString::fromStdString(kit_.name()));
+    setDelegate(this);
+    applyEnabled();
 }
 
 void SKPListItem::setBadge(std::string badge) {
@@ -42,18 +44,44 @@ void SKPListItem::setBadge(std::string badge) {
     update();
 }
 
-void SKPListItem::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    const bool hovered = underMouse() && isEnabled();
-    if (hovered) {
-        painter.fillRect(rect(), kPickerHoverBlue);
+void SKPListItem::click() {
+    if (isEnabled()) {
+        emit clicked();
     }
-    const QColor textColor = !isEnabled() ? QColor::fromRgbF(0.6f, 0.6f, 0.6f)
-                             : hovered    ? QColor(Qt::white)
-                                          : QColor::fromRgbF(0.16f, 0.16f, 0.16f);
-    painter.setPen(textColor);
+}
+
+void SKPListItem::applyEnabled() {
+    setHighlightedBackgroundColor(isEnabled() ? std::optional<QColor>(kPickerHoverBlue) : std::nullopt);
+    textColor_ = !isEnabled() ? kPickerDisabledGrey : hovered() ? QColor(Qt::white) : kPickerTextGrey;
+    update();
+}
+
+void SKPListItem::changeEvent(QEvent* event) {
+    SKPHoverView::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) {
+        applyEnabled();
+    }
+}
+
+void SKPListItem::hoverViewDidChangeHoverState(SKPHoverView&, bool hovered) {
+    if (isEnabled()) {
+        textColor_ = hovered ? QColor(Qt::white) : kPickerTextGrey;
+    }
+}
+
+void SKPListItem::mouseReleaseEvent(QMouseEvent* event) {
+    SKPHoverView::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        click();
+    }
+}
+
+void SKPListItem::paintEvent(QPaintEvent* event) {
+    SKPHoverView::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(textColor_);
     painter.drawText(rect().adjusted(18, 0, -28, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                     fontMetrics().elidedText(text(), Qt::ElideRight, width() - 46));
+                     fontMetrics().elidedText(QString::fromStdString(kit_.name()), Qt::ElideRight, width() - 46));
     if (!badge_.empty()) {
         const QRect badgeRect(width() - 22, (height() - 12) / 2, 12, 12);
         QPixmap badge = imageNamed(badge_).pixmap(badgeRect.size(), devicePixelRatioF());
@@ -61,7 +89,7 @@ void SKPListItem::paintEvent(QPaintEvent*) {
             // Keeps the badge's shape and takes the text's colour.
             QPainter tint(&badge);
             tint.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-            tint.fillRect(badge.rect(), textColor);
+            tint.fillRect(badge.rect(), textColor_);
             tint.end();
             painter.drawPixmap(badgeRect, badge);
         }
@@ -70,7 +98,7 @@ void SKPListItem::paintEvent(QPaintEvent*) {
 
 SKPListHeaderView::SKPListHeaderView(const QString& title, QWidget* parent) : SKPBorderView(parent) {
     setObjectName("SKPListHeaderView");
-    setBorderColor(QColor(0, 0, 0, 30));
+    setBorderColor(borderColor());
     setBorderWidth(1);
     setBottomBorder(true);
     setFixedSize(kPickerWidth, kPickerHeaderHeight);
@@ -195,7 +223,7 @@ void SKPKitPicker::showSpaces(nlohmann::json spaces) {
             item->setBadge(pickerSameKit(selectedKit_, *kit) ? "sk_checkmark"
                            : kit->canEdit()                  ? "sk_read_write"
                                                              : "sk_read_only");
-            connect(item, &QPushButton::clicked, this, [this, item] { rowClicked(*item); });
+            connect(item, &SKPListItem::clicked, this, [this, item] { rowClicked(*item); });
             list_->addWidget(item);
             contentHeight += kPickerRowHeight;
         }

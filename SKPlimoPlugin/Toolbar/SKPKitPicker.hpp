@@ -15,6 +15,7 @@
 #include "SKPlimoPlugin/Core/SKPKit.hpp"
 #include "SKPlimoPlugin/UIElements/SKPBorderView.hpp"
 #include "SKPlimoPlugin/UIElements/SKPButton.hpp"
+#include "SKPlimoPlugin/UIElements/SKPHoverView.hpp"
 
 class QLabel;
 class QProgressBar;
@@ -25,21 +26,35 @@ namespace skp {
 
 class SKPManager;
 
-// One kit row: its name and badge ("sk_checkmark", "sk_read_write" or "sk_read_only").
-class SKPListItem : public QPushButton {
+// One kit row: its name and badge ("sk_checkmark", "sk_read_write" or
+// "sk_read_only") on a hover view, which turns blue under the pointer with the
+// name and badge in white. A disabled row ignores the pointer and shows grey.
+class SKPListItem : public SKPHoverView, private SKPHoverViewDelegate {
     Q_OBJECT
 public:
     SKPListItem(SKPKit kit, QWidget* parent = nullptr);
     const SKPKit& kit() const { return kit_; }
     const std::string& badge() const { return badge_; }
     void setBadge(std::string badge);
+    // The row's name and badge colour now.
+    QColor textColor() const { return textColor_; }
+    void click();
+
+signals:
+    void clicked();
 
 protected:
+    void changeEvent(QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void hoverViewDidChangeHoverState(SKPHoverView& view, bool hovered) override;
+    void applyEnabled();
+
     SKPKit kit_;
     std::string badge_;
+    QColor textColor_;
 };
 
 // A space's title over its kits.

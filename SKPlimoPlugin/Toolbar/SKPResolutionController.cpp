@@ -21,6 +21,7 @@
 
 #include "SKPlimoPlugin/Core/SKPUtils.hpp"
 #include "SKPlimoPlugin/Sync/SKPSession.hpp"
+#include "SKPlimoPlugin/UIElements/SKPBorderView.hpp"
 
 namespace skp {
 namespace {
@@ -67,6 +68,15 @@ QString sideDetail(const nlohmann::json& data, const SKPSyncObject& object) {
     const std::size_t slash = name.rfind('/');
     return QString::fromStdString((slash == std::string::npos ? name : name.substr(slash + 1)) + " (" +
                                   object.typeDisplay() + ")");
+}
+
+// Which side a change row shows on the left (the current one, where the change
+// lands) and on the right (the replacement, what arrives): Plimo's or the
+// document's. A push lands in Plimo; a pull, and a row without Plimo's data, in
+// the document.
+bool plimoOnSide(const SKPSyncObject& object, const SKPSession* session, bool replacement) {
+    const bool push = !object.hasPlimoData() || session == nullptr || !session->isPull();
+    return replacement != push;
 }
 
 const QColor kChosenBlue(30, 134, 248);
@@ -450,9 +460,6 @@ private:
     static bool buttonShown(const SKPSyncObject& object, int button) {
         return kChangeButtons[button].type != resolutionDuplicate || duplicateShown(object);
     }
-    bool isPushRow(const SKPSyncObject& object) const {
-        return !object.hasPlimoData() || !sheet_.session() || !sheet_.session()->isPull();
-    }
 
     // A row of an object on one side only: its checkbox, its preview (a colour's
     // swatch) from the side it has, its name (a colour's hex value) and its type.
@@ -478,29 +485,38 @@ private:
     // The current side is where the change lands (the kit in a push, the document
     // in a pull); the replacement is what arrives.
     void paintChange(QPainter& painter, const QRect& rect, const SKPSyncObject& object) const {
-        const bool push = isPushRow(object);
         const std::int32_t type = object.resolutionType();
         const SideLook look = sideLook(type);
         const bool changed = duplicateShown(object);
         for (const bool replacement : {false, true}) {
-            const bool plimoSide = replacement != push;
+            const bool plimoSide = plimoOnSide(object, sheet_.session().get(), replacement);
             const auto side = plimoSide ? SKPPreviewGenerator::plimo : SKPPreviewGenerator::sketch;
             const QRect box = resolutionSideRect(rect, replacement);
             const int border = replacement ? look.replacementBorder : look.currentBorder;
             painter.setOpacity(replacement ? look.replacementAlpha : look.currentAlpha);
+            // Whose side this is, in bold, then the object's name on that side.
+            const QString owner = resolutionSideOwner(plimoSide);
+            QFont bold = painter.font();
+            bold.setBold(true);
+            const int ownerWidth = QFontMetrics(bold).horizontalAdvance(owner + "  ");
+            const QRect header(box.left(), rect.top() + 8, box.width(), 16);
+            painter.save();
+            painter.setFont(bold);
+            painter.setPen(Qt::black);
+            painter.drawText(header, Qt::AlignLeft | Qt::AlignVCenter, owner);
+            painter.restore();
             painter.setPen(changed ? kSecondaryText : kChosenBlue);
-            painter.drawText(QRect(box.left(), rect.top() + 8, box.width(), 16), Qt::AlignLeft | Qt::AlignVCenter,
+            painter.drawText(header.adjusted(ownerWidth, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                              painter.fontMetrics().elidedText(
                                  sideDetail(plimoSide ? object.plimoJSON() : object.sketchJSON(), object),
-                                 Qt::ElideMiddle, box.width()));
+                                 Qt::ElideMiddle, std::max(0, box.width() - ownerWidth)));
             painter.setPen(border > 0 ? QPen(kChosenBlue, border) : QPen(Qt::NoPen));
             painter.setBrush(isColour(object) ? previewColour(object, side) : kPreviewBoxGrey);
             painter.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
             if (!isColour(object)) {
                 painter.setPen(kSecondaryText);
                 painter.drawText(box.adjusted(8, 4, -8, -4), Qt::AlignLeft | Qt::AlignTop,
-                                 replacement ? QString("Replacement (%1)").arg(push ? "Sketch" : "Plimo")
-                                             : QString("Current (%1)").arg(push ? "Plimo" : "Sketch"));
+                                 replacement ? QString("Replacement") : QString("Current"));
                 drawFittedPreview(painter, box.adjusted(8, 24, -8, -8), sheet_.preview(object, side));
             }
             painter.setOpacity(1.0);
@@ -539,7 +555,7 @@ private:
                      .contains(event->pos())) {
                 continue;
             }
-            const bool plimoSide = replacement != isPushRow(*object);
+            const bool plimoSide = plimoOnSide(*object, sheet_.session().get(), replacement);
             if (const auto name = sideName(plimoSide ? object->plimoJSON() : object->sketchJSON())) {
                 QToolTip::showText(event->globalPos(), QString::fromStdString(*name), view);
                 return true;
@@ -553,13 +569,14 @@ private:
     ResolutionListModel& model_;
 };
 
+// The title bar (a line below) or the footer (a line above), in the separator colour.
 QWidget* borderedBar(bool topBorder) {
-    auto* bar = new QWidget;
+    auto* bar = new SKPBorderView;
     bar->setFixedHeight(kBarHeight);
     bar->setObjectName(topBorder ? "footer" : "titleBar");
-    bar->setStyleSheet(QString("QWidget#%1 { border-%2: 1px solid rgba(0, 0, 0, 30); }")
-                           .arg(bar->objectName(), topBorder ? "top" : "bottom"));
-    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setBorderColor(borderColor());
+    bar->setBorderWidth(1);
+    topBorder ? bar->setTopBorder(true) : bar->setBottomBorder(true);
     return bar;
 }
 
@@ -582,6 +599,8 @@ QRect resolutionSideRect(const QRect& row, bool replacement) {
     const int width = (row.width() - 48) / 2;
     return {row.left() + 16 + (replacement ? width + 16 : 0), row.top() + 28, width, 110};
 }
+
+QString resolutionSideOwner(bool plimoSide) { return plimoSide ? QString("Plimo") : QString("This document"); }
 
 QString oneSidedTitle(const SKPSyncObject& object) {
     if (isColour(object)) {
@@ -899,7 +918,15 @@ nlohmann::json SKPResolutionController::state() const {
         nlohmann::json objects = nlohmann::json::array();
         for (int item = 0; item < selectedContainer_->numberOfObjectsInSection(part); ++item) {
             const auto object = selectedContainer_->objectAtIndexPath(part, item);
+            nlohmann::json sides = nlohmann::json::array();
+            if (isChangeObject(*object)) {
+                for (const bool replacement : {false, true}) {
+                    sides.push_back(
+                        resolutionSideOwner(plimoOnSide(*object, session_.get(), replacement)).toStdString());
+                }
+            }
             objects.push_back({{"sync_id", object->syncID()},
+                               {"sides", sides},
                                {"name", object->name().value_or("")},
                                {"type", object->type()},
                                {"resolution", object->resolutionType()},

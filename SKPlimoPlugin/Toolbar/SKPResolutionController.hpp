@@ -48,6 +48,10 @@ QRect resolutionCheckboxRect(const QRect& row);
 // its current or replacement side.
 QRect resolutionPreviewRect(const QRect& row);
 QRect resolutionSideRect(const QRect& row, bool replacement);
+// Whose side of a change row a side is: "Plimo" or "This document". A change
+// row shows the current side (where the change lands) on the left and the
+// replacement on the right.
+QString resolutionSideOwner(bool plimoSide);
 // A one-sided row's title: the object's name, or a colour's hex value.
 QString oneSidedTitle(const SKPSyncObject& object);
 
@@ -96,7 +100,8 @@ public:
     void toggleExpansion(int part);
     void setGroupByType(bool byType);
 
-    // The sheet as JSON: title, confirm, summary, groups, rows of the selected group.
+    // The sheet as JSON: title, confirm, summary, groups, rows of the selected group
+    // (a change row with its "sides", left then right).
     nlohmann::json state() const;
     // Scripts name objects by sync id and groups by their place in the list.
     bool resolveSyncID(const std::string& syncID, std::int32_t type);

@@ -1,6 +1,7 @@
 #include "SKPlimoPlugin/Toolbar/SKPToolbarController.hpp"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFrame>
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "SKPlimoPlugin/Core/SKPLog.hpp"
 #include "SKPlimoPlugin/Core/SKPManager.hpp"
@@ -36,27 +38,52 @@ const QColor kVersionBlue = QColor::fromRgbF(85 / 255.0f, 134 / 255.0f, 255 / 25
 const QColor kTitleGrey = QColor::fromRgbF(0.6f, 0.6f, 0.6f, 1.0f);
 const QColor kTitleDark = QColor::fromRgbF(0.16f, 0.16f, 0.16f, 1.0f);
 
-// Hides the popover's content from the popover's own hide, so the owner can tell.
+// The frame of a popover, which tells its owner when it hides. A popover the user
+// opens (the kit list) is a pop-up window. One that reports (the status list) lies
+// inside the document window, over the toolbar: a pop-up window closes as soon as
+// another window becomes active, as the document window does when a sheet ends,
+// which would take the report away before it could be read. It closes on its own
+// timer, or when the user presses anywhere else.
 class ToolbarPopoverFrame : public QFrame {
 public:
-    ToolbarPopoverFrame(QWidget* parent, std::function<void()> closed)
-        : QFrame(parent, Qt::Popup), closed_(std::move(closed)) {
+    ToolbarPopoverFrame(QWidget* parent, bool inWindow, std::function<void()> closed)
+        : QFrame(parent, inWindow ? Qt::Widget : Qt::Popup), inWindow_(inWindow), closed_(std::move(closed)) {
         setObjectName("SKPPopover");
         setFrameShape(QFrame::StyledPanel);
         setAttribute(Qt::WA_DeleteOnClose, false);
+        setAutoFillBackground(true);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(4, 4, 4, 4);
     }
+    ~ToolbarPopoverFrame() override { QCoreApplication::instance()->removeEventFilter(this); }
 
 protected:
+    void showEvent(QShowEvent* event) override {
+        QFrame::showEvent(event);
+        if (inWindow_) {
+            raise();
+            QCoreApplication::instance()->installEventFilter(this);
+        }
+    }
     void hideEvent(QHideEvent* event) override {
         QFrame::hideEvent(event);
+        QCoreApplication::instance()->removeEventFilter(this);
         if (closed_) {
             closed_();
         }
     }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* pressed = qobject_cast<QWidget*>(watched);
+            if (pressed != nullptr && pressed != this && !isAncestorOf(pressed)) {
+                hide();
+            }
+        }
+        return false;
+    }
 
 private:
+    const bool inWindow_;
     std::function<void()> closed_;
 };
 
@@ -101,6 +128,10 @@ SKPToolbarController::SKPToolbarController(sk::Document& document, sk::PluginCom
 
 SKPToolbarController::~SKPToolbarController() {
     closePopover();
+    // A popover inside the document window is the window's child, not this one's.
+    if (popover_ != nullptr && popover_->parentWidget() != this) {
+        delete popover_.data();
+    }
     queue_.waitForDone();
 }
 
@@ -520,7 +551,7 @@ void SKPToolbarController::showStatusDetailWithItems(std::vector<SKPStatusItem> 
             };
         }
         const int count = static_cast<int>(items.size());
-        QWidget* popover = self->makePopover(self->statusController_);
+        QWidget* popover = self->makePopover(self->statusController_, true);
         self->statusController_->setStatusItems(std::move(items));
         const QPoint middle = self->mapToGlobal(QPoint(self->width() / 2, 0));
         self->showPopover(self->statusController_, QRect(middle, QSize(0, 20)), false);
@@ -613,7 +644,7 @@ void SKPToolbarController::sendActionAsync(std::shared_ptr<SKPAction> action) {
     });
 }
 
-QWidget* SKPToolbarController::makePopover(QWidget* content) {
+QWidget* SKPToolbarController::makePopover(QWidget* content, bool inWindow) {
     closePopover();
     if (popover_ != nullptr) {
         for (QWidget* owned : {static_cast<QWidget*>(kitPicker_), static_cast<QWidget*>(statusController_)}) {
@@ -624,11 +655,12 @@ QWidget* SKPToolbarController::makePopover(QWidget* content) {
         }
         popover_->deleteLater();
     }
-    auto* popover = new ToolbarPopoverFrame(this, [self = QPointer<SKPToolbarController>(this)] {
-        if (self != nullptr) {
-            emit self->popoverClosed();
-        }
-    });
+    auto* popover =
+        new ToolbarPopoverFrame(inWindow ? window() : this, inWindow, [self = QPointer<SKPToolbarController>(this)] {
+            if (self != nullptr) {
+                emit self->popoverClosed();
+            }
+        });
     popover->layout()->addWidget(content);
     content->show();
     popover_ = popover;
@@ -648,7 +680,16 @@ void SKPToolbarController::showPopover(QWidget* content, const QRect& anchor, bo
     } else if (!below && available.isValid() && y < available.top()) {
         y = anchor.bottom() + 4;
     }
-    popover_->move(anchor.center().x() - size.width() / 2, y);
+    const QPoint topLeft(anchor.center().x() - size.width() / 2, y);
+    if (popover_->isWindow()) {
+        popover_->move(topLeft);
+    } else {
+        // Inside the document window: in its coordinates, and within it.
+        const QWidget* area = popover_->parentWidget();
+        const QPoint inArea = area->mapFromGlobal(topLeft);
+        popover_->move(std::clamp(inArea.x(), 0, std::max(0, area->width() - size.width())),
+                       std::clamp(inArea.y(), 0, std::max(0, area->height() - size.height())));
+    }
     popover_->show();
 }
 

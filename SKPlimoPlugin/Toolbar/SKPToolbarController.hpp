@@ -181,7 +181,9 @@ private:
     void buildViews();
     void applyKitViews(const std::optional<SKPKit>& kit);
     void styleVersionButton(const SKPKit& kit);
-    QWidget* makePopover(QWidget* content);
+    // A new popover holding `content`: a pop-up window, or with `inWindow` a panel
+    // inside the document window.
+    QWidget* makePopover(QWidget* content, bool inWindow = false);
     void showPopover(QWidget* content, const QRect& anchor, bool below);
     struct SessionDelegate;
     // Keeps `session` alive until endFlow() lets it go.

@@ -6,9 +6,11 @@
 #include <QPropertyAnimation>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "SKPlimoPlugin/Core/SKPLog.hpp"
 #include "SKPlimoPlugin/Core/SKPManager.hpp"
+#include "SKPlimoPlugin/Core/SKPUtils.hpp"
 #include "SKPlimoPlugin/Toolbar/SKPToolbarController.hpp"
 #include "SKPlimoPlugin/UIElements/SKPButton.hpp"
 #include "SKPlimoPlugin/UIElements/SKPView.hpp"
@@ -49,10 +51,13 @@ SKPToolbarWindow::SKPToolbarWindow(sk::Document& document, sk::PluginCommand& co
     panel_ = new SKPView(documentWindow_);
     panel_->setObjectName("SKPToolbarWindow");
     panel_->setBackgroundColor(panel_->palette().color(QPalette::Window));
-    panel_->setBorderColor(QColor(0, 0, 0, 40));
+    panel_->setBorderColor(borderColor());
+    panel_->setBorderWidth(1);
     panel_->setCornerRadius(3);
     panel_->setMovesWhenDragged(true);
     panel_->setFixedSize(width, height);
+    panelObject_ = panel_;
+    panel_->installEventFilter(this);
     panel_->setGraphicsEffect(new QGraphicsOpacityEffect(panel_));
     panel_->hide();
     auto* layout = new QVBoxLayout(panel_);
@@ -115,12 +120,22 @@ void SKPToolbarWindow::show() {
     }
 }
 
+void SKPToolbarWindow::fitToContent() {
+    if (panel_ == nullptr || documentWindow_ == nullptr) {
+        return;
+    }
+    const int available = std::max(1, documentWindow_->width() - 2 * sideMargin);
+    panel_->setFixedSize(std::min(std::max(width, controller_->sizeHint().width()), available), height);
+}
+
 void SKPToolbarWindow::parentFrameChanged() {
     if (!attached_ || documentWindow_ == nullptr || panel_ == nullptr) {
         return;
     }
+    fitToContent();
     const QRect window = documentWindow_->rect();
-    int x = window.width() - kToolbarRightInset - width;
+    const int panelWidth = panel_->width();
+    int x = window.width() - kToolbarRightInset - panelWidth;
     QWidget* central = documentWindow_->centralWidget();
     QWidget* canvas = nullptr;
     if (central != nullptr) {
@@ -130,12 +145,18 @@ void SKPToolbarWindow::parentFrameChanged() {
     }
     if (canvas != nullptr) {
         const QRect inWindow(canvas->mapTo(documentWindow_, QPoint(0, 0)), canvas->size());
-        x = inWindow.center().x() + 1 - width / 2;
+        x = inWindow.center().x() + 1 - panelWidth / 2;
     }
+    // A panel wider than its place stays inside the window.
+    x = std::clamp(x, sideMargin, std::max(sideMargin, window.width() - sideMargin - panelWidth));
     panel_->move(x, window.height() - kToolbarBottomInset - height);
 }
 
 bool SKPToolbarWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The content's size changed (a kit name, a status line): the panel follows.
+    if (watched == panelObject_ && event->type() == QEvent::LayoutRequest && attached_) {
+        parentFrameChanged();
+    }
     if (watched == documentWindow_ && attached_) {
         switch (event->type()) {
         case QEvent::Resize:

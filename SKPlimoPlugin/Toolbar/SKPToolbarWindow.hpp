@@ -1,7 +1,9 @@
-// The floating toolbar of one document: a frameless 350 x 36 panel raised over the
-// document window's central area (a child widget, so it is placed the same way on
-// X11 and Wayland), centred over the canvas 8 points above the window's bottom,
-// fading out while the window is inactive. It holds the document's
+// The floating toolbar of one document: a frameless panel 36 points high raised
+// over the document window's central area (a child widget, so it is placed the
+// same way on X11 and Wayland), centred over the canvas 8 points above the
+// window's bottom, fading out while the window is inactive. It is as wide as its
+// content (350 points at least), up to the window's width less a margin, so kit
+// and version names show whole where there is room. It holds the document's
 // SKPToolbarController and takes the manager's status calls. Main thread only.
 #pragma once
 
@@ -33,8 +35,9 @@ QWidget* subviewWithClassName(QWidget& root, const QString& name, const std::set
 class SKPToolbarWindow : public QObject, public SKPToolbar {
     Q_OBJECT
 public:
-    static constexpr int width = 350;
+    static constexpr int width = 350;  // the narrowest the panel is while the window allows
     static constexpr int height = 36;
+    static constexpr int sideMargin = 8;  // kept free on each side of a panel as wide as the window
 
     SKPToolbarWindow(sk::Document& document, sk::PluginCommand& command, SKPManager& manager);
     ~SKPToolbarWindow() override;
@@ -47,6 +50,7 @@ public:
 
     // Attaches the panel to the document window, places it and shows it.
     void show();
+    // Sizes the panel to its content and places it over its window.
     void parentFrameChanged();
 
     // SKPToolbar
@@ -72,11 +76,15 @@ private:
     void documentDidResignActive();
     void documentDidClose();
     void fadeTo(double alpha);
+    void fitToContent();
 
     sk::Document& document_;
     SKPManager& manager_;
     QPointer<QMainWindow> documentWindow_;
     QPointer<SKPView> panel_;
+    // The panel as the event filter compares it: never read through, since events
+    // also come while the panel is being destroyed and is no SKPView any more.
+    const QObject* panelObject_ = nullptr;
     SKPToolbarController* controller_ = nullptr;
     bool attached_ = false;
 };

@@ -59,7 +59,12 @@ void SKPButton::setTitlePadding(int padding) {
     updateGeometry();
 }
 
-QString SKPButton::shownTitle() const { return hovered_ && !alternateTitle_.isEmpty() ? alternateTitle_ : text(); }
+QString SKPButton::shownTitle() const {
+    if (alternateTitle_.isEmpty()) {
+        return text();
+    }
+    return hovered_ ? alternateTitle_ : QString();
+}
 
 std::optional<QColor> SKPButton::shownBackground() const {
     return hovered_ && hoverBackgroundColor_ ? hoverBackgroundColor_ : backgroundColor_;
@@ -93,26 +98,25 @@ QSize SKPButton::sizeHint() const {
 }
 
 void SKPButton::enterEvent(QEnterEvent* event) {
-    setHovered(isEnabled());
     QAbstractButton::enterEvent(event);
+    if (isEnabled()) {
+        setHovered(true);
+    }
 }
 
 void SKPButton::leaveEvent(QEvent* event) {
-    setHovered(false);
     QAbstractButton::leaveEvent(event);
+    if (isEnabled()) {
+        setHovered(false);
+    }
 }
 
 void SKPButton::showEvent(QShowEvent* event) {
-    // A button shown or reused under a still pointer gets no enter event.
-    setHovered(isEnabled() && rect().contains(mapFromGlobal(QCursor::pos())));
-    QAbstractButton::showEvent(event);
-}
-
-void SKPButton::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::EnabledChange && !isEnabled()) {
+    // A button shown again away from the pointer gets no leave event.
+    if (hovered_ && !rect().contains(mapFromGlobal(QCursor::pos()))) {
         setHovered(false);
     }
-    QAbstractButton::changeEvent(event);
+    QAbstractButton::showEvent(event);
 }
 
 void SKPButton::paintEvent(QPaintEvent*) {

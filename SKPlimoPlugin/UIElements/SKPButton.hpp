@@ -1,6 +1,8 @@
 // The plug-in's flat button: its own background, title colour and image, each
 // with a hover variant, rounded corners and room around the title. Hover comes
-// from enter and leave events; a disabled button ignores it.
+// from enter and leave events, which a disabled button ignores: one disabled
+// under the pointer stays hovered until reset(). A button with an alternate
+// title shows it under the pointer and no title otherwise.
 #pragma once
 
 #include <QAbstractButton>
@@ -21,7 +23,8 @@ public:
     // The image after the title ("" for none) and the one shown while hovered.
     void setImageName(std::string name);
     void setAlternateImageName(std::string name);
-    // Shown while hovered; the button is as wide as the wider of its two titles.
+    // Shown while hovered, with no title otherwise; the button is as wide as the
+    // wider of its two titles.
     void setAlternateTitle(const QString& title);
     void setTitlePadding(int padding);
     void setCornerRadius(int radius) { cornerRadius_ = radius; }
@@ -30,7 +33,8 @@ public:
     const std::optional<QColor>& titleColor() const { return titleColor_; }
     const std::string& imageName() const { return imageName_; }
     bool hovered() const { return hovered_; }
-    // The text shown now: the alternate title while hovered, when there is one.
+    // The text shown now: with an alternate title, that title while hovered and
+    // none otherwise; without one, the title.
     QString shownTitle() const;
     // The colours and image shown now.
     std::optional<QColor> shownBackground() const;
@@ -45,7 +49,6 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <QRegion>
 #include <algorithm>
 
@@ -17,6 +18,11 @@ void SKPView::setBackgroundColor(std::optional<QColor> color) {
 
 void SKPView::setBorderColor(std::optional<QColor> color) {
     borderColor_ = std::move(color);
+    update();
+}
+
+void SKPView::setBorderWidth(double width) {
+    borderWidth_ = width;
     update();
 }
 
@@ -43,13 +49,15 @@ void SKPView::resizeEvent(QResizeEvent* event) {
 void SKPView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // The outline lies inside the bounds, half its width in from the edge.
+    const double inset = borderWidth_ / 2;
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius_, cornerRadius_);
+    path.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), cornerRadius_, cornerRadius_);
     if (backgroundColor_) {
         painter.fillPath(path, *backgroundColor_);
     }
-    if (borderColor_) {
-        painter.setPen(*borderColor_);
+    if (borderColor_ && borderWidth_ > 0) {
+        painter.setPen(QPen(*borderColor_, borderWidth_));
         painter.drawPath(path);
     }
 }

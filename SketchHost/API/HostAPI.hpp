@@ -5,7 +5,11 @@
 //
 // A plug-in module exports one C function, kPluginEntryName, of type PluginStart.
 // The host calls it once, on the main thread, with the version of these interfaces
-// it offers; a module built for another version refuses by returning false.
+// it offers; a module built for another version refuses by returning false. A
+// started module may also export kPluginStopName, of type PluginStop: the host
+// calls it once before it lets go of its documents and of itself, however it ends
+// (also without ever running, say after refusing the document on its command
+// line); the module lets go of everything of the host's there.
 // Everything here lives on the main thread.
 #pragma once
 
@@ -27,6 +31,7 @@ namespace sk {
 
 inline constexpr int kHostAPIVersion = 2;
 inline constexpr const char* kPluginEntryName = "plimo_sketch_plugin_start";
+inline constexpr const char* kPluginStopName = "plimo_sketch_plugin_stop";
 
 // The clipboard formats shared with the application (JSON; several items one array).
 inline constexpr const char* kItemMimeType = "application/x-plimo-item";
@@ -162,6 +167,7 @@ public:
 
 extern "C" {
 using PluginStart = bool (*)(int apiVersion, HostAPI* host);
+using PluginStop = void (*)();
 }
 
 }  // namespace sk

@@ -14,7 +14,7 @@
 #include "Platform/Archive/ZipReader.hpp"
 #include "Platform/Archive/ZipSplicer.hpp"
 #include "Platform/Archive/ZipWriter.hpp"
-#include "Platform/Text/DepthLimitedJSON.hpp"
+#include "SketchHost/Document/DocumentJSONBuilder.hpp"
 
 namespace sk {
 namespace {
@@ -24,15 +24,16 @@ const std::string kMetaEntry = "meta.json";
 const std::string kUserEntry = "user.json";
 constexpr int kSaveCompressionLevel = 1;
 
-OrderedJSON parseDocumentEntry(const std::string& entry, const std::vector<std::uint8_t>& bytes) {
+OrderedJSON parseDocumentEntry(const std::string& entry, const std::vector<std::uint8_t>& bytes,
+                               DocumentBudget& budget) {
     OrderedJSON root;
-    plimo::DepthLimitedJSONBuilder<OrderedJSON> sax(root, kMaxJSONDepth);
+    DocumentJSONBuilder sax(root, budget);
     try {
         if (!OrderedJSON::sax_parse(bytes.begin(), bytes.end(), &sax)) {
-            throw DocumentRefused(entry, "broken JSON");
+            throw DocumentRefused(entry, "broken JSON: " + sax.error());
         }
-    } catch (const std::length_error& tooDeep) {
-        throw DocumentRefused(entry, tooDeep.what());
+    } catch (const DocumentTooLarge& tooLarge) {
+        throw DocumentRefused(entry, tooLarge.what());
     } catch (const nlohmann::json::exception& broken) {
         throw DocumentRefused(entry, std::string("broken JSON: ") + broken.what());
     }
@@ -83,7 +84,7 @@ void flushFile(const std::filesystem::path& file, bool directory) {
 
 SketchDocument::~SketchDocument() = default;
 
-std::unique_ptr<SketchDocument> SketchDocument::open(const std::filesystem::path& file) {
+std::unique_ptr<SketchDocument> SketchDocument::open(const std::filesystem::path& file, const DocumentLimits& limits) {
     std::unique_ptr<SketchDocument> document(new SketchDocument());
     document->file_ = file;
     plimo::ZipReader reader(file, {"sketch"});
@@ -95,9 +96,10 @@ std::unique_ptr<SketchDocument> SketchDocument::open(const std::filesystem::path
                document->entryOrder_.end();
     };
     std::vector<std::uint8_t> bytes;  // one buffer for every entry
+    DocumentBudget budget{limits.maxDepth, limits.maxValues, limits.maxMemory};
     const auto readJSON = [&](const std::string& name) {
         reader.read(name, kMaxJSONEntryBytes, bytes);
-        document->json_[name] = parseDocumentEntry(name, bytes);
+        document->json_[name] = parseDocumentEntry(name, bytes, budget);
     };
     for (const std::string& required : {kMetaEntry, kDocumentEntry}) {
         if (!has(required)) {
@@ -130,7 +132,7 @@ std::unique_ptr<SketchDocument> SketchDocument::open(const std::filesystem::path
         const OrderedJSON& page = document->json_[entry];
         document->pages_.push_back({textOf(page, "do_objectID"), textOf(page, "name"), entry});
     }
-    document->indexLayers();
+    document->countAllIDs();
     return document;
 }
 
@@ -201,6 +203,7 @@ void SketchDocument::save(const std::optional<std::filesystem::path>& target) {
     flushFile(destination.parent_path().empty() ? "." : destination.parent_path(), true);
     file_ = destination;
     changed_.clear();
+    modified_ = false;
 }
 
 void SketchDocument::writeArchive(const std::filesystem::path& temporary) const {
@@ -247,42 +250,99 @@ const OrderedJSON* SketchDocument::findEntryJSON(const std::string& entry) const
 }
 
 OrderedJSON& SketchDocument::entryJSON(const std::string& entry) {
-    changed_.insert(entry);
+    markChanged(entry);
     return json_.at(entry);
 }
 
-void SketchDocument::indexLayers() {
-    layers_.clear();
-    std::function<void(const OrderedJSON&, const std::string&, const std::string&, int)> walk =
-        [&](const OrderedJSON& parent, const std::string& pageID, const std::string& parentID, int depth) {
-            const auto children = parent.find("layers");
-            if (children == parent.end() || !children->is_array()) {
-                return;
-            }
-            for (const OrderedJSON& child : *children) {
-                if (!child.is_object()) {
-                    continue;
-                }
-                const std::string id = textOf(child, "do_objectID");
-                layers_.push_back({id, textOf(child, "name"), textOf(child, "_class"), pageID, parentID, depth});
-                walk(child, pageID, id, depth + 1);
-            }
-        };
-    for (const Page& page : pages_) {
-        walk(json_.at(page.entry), page.objectID, "", 0);
+void SketchDocument::markChanged(const std::string& entry) {
+    changed_.insert(entry);
+    modified_ = true;
+}
+
+void SketchDocument::countIDs(const OrderedJSON& layer, TakenIDs& taken, int by) {
+    if (!layer.is_object()) {
+        return;
     }
-    std::erase_if(selection_, [&](const std::string& id) { return layer(id) == nullptr; });
+    taken.objects[textOf(layer, "do_objectID")] += by;
+    if (textOf(layer, "_class") == "symbolMaster") {
+        if (const auto symbolID = layer.find("symbolID"); symbolID != layer.end() && symbolID->is_string()) {
+            taken.symbols[symbolID->get<std::string>()] += by;
+        }
+    }
+    if (const auto children = layer.find("layers"); children != layer.end() && children->is_array()) {
+        for (const OrderedJSON& child : *children) {
+            countIDs(child, taken, by);
+        }
+    }
+}
+
+void SketchDocument::countAllIDs() {
+    taken_ = {};
+    for (const Page& page : pages_) {
+        const OrderedJSON& root = json_.at(page.entry);
+        if (const auto children = root.find("layers"); children != root.end() && children->is_array()) {
+            for (const OrderedJSON& child : *children) {
+                countIDs(child, taken_, 1);
+            }
+        }
+    }
+    indexStale_ = true;
+}
+
+const std::vector<SketchDocument::Layer>& SketchDocument::layers() const {
+    ensureIndex();
+    return layers_;
+}
+
+void SketchDocument::ensureIndex() const {
+    if (!indexStale_) {
+        return;
+    }
+    layers_.clear();
+    layerPositions_.clear();
+    for (const Page& page : pages_) {
+        const OrderedJSON& root = json_.at(page.entry);
+        if (const auto children = root.find("layers"); children != root.end() && children->is_array()) {
+            for (const OrderedJSON& child : *children) {
+                indexAppended(child, page.objectID, "", 0);
+            }
+        }
+    }
+    indexStale_ = false;
+}
+
+void SketchDocument::indexAppended(const OrderedJSON& layer, const std::string& pageID, const std::string& parentID,
+                                   int depth) const {
+    if (!layer.is_object()) {
+        return;
+    }
+    std::string id = textOf(layer, "do_objectID");
+    layerPositions_.try_emplace(id, layers_.size());
+    layers_.push_back({id, textOf(layer, "name"), textOf(layer, "_class"), pageID, parentID, depth});
+    if (const auto children = layer.find("layers"); children != layer.end() && children->is_array()) {
+        for (const OrderedJSON& child : *children) {
+            indexAppended(child, pageID, id, depth + 1);
+        }
+    }
+}
+
+void SketchDocument::pruneSelection() {
+    std::erase_if(selection_, [&](const std::string& id) {
+        const auto count = taken_.objects.find(id);
+        return count == taken_.objects.end() || count->second <= 0;
+    });
 }
 
 const SketchDocument::Layer* SketchDocument::layer(const std::string& objectID) const {
-    const auto found =
-        std::find_if(layers_.begin(), layers_.end(), [&](const Layer& layer) { return layer.objectID == objectID; });
-    return found == layers_.end() ? nullptr : &*found;
+    ensureIndex();
+    const auto found = layerPositions_.find(objectID);
+    return found == layerPositions_.end() ? nullptr : &layers_[found->second];
 }
 
 std::vector<SketchDocument::Layer> SketchDocument::symbolMasters() const {
     std::vector<Layer> masters;
-    std::copy_if(layers_.begin(), layers_.end(), std::back_inserter(masters),
+    const std::vector<Layer>& all = layers();
+    std::copy_if(all.begin(), all.end(), std::back_inserter(masters),
                  [](const Layer& layer) { return layer.className == "symbolMaster"; });
     return masters;
 }
@@ -312,7 +372,7 @@ OrderedJSON SketchDocument::colorAssets() const {
 
 std::vector<std::string> SketchDocument::selection() const {
     std::vector<std::string> ids;
-    for (const Layer& layer : layers_) {
+    for (const Layer& layer : layers()) {
         if (selection_.contains(layer.objectID)) {
             ids.push_back(layer.objectID);
         }
@@ -331,7 +391,7 @@ void SketchDocument::select(const std::vector<std::string>& ids) {
 
 void SketchDocument::selectAll() {
     selection_.clear();
-    for (const Layer& layer : layers_) {
+    for (const Layer& layer : layers()) {
         selection_.insert(layer.objectID);
     }
 }
@@ -360,11 +420,11 @@ void SketchDocument::removeSelection() {
     };
     for (const Page& page : pages_) {
         if (prune(json_.at(page.entry))) {
-            changed_.insert(page.entry);
+            markChanged(page.entry);
         }
     }
     selection_.clear();
-    indexLayers();
+    countAllIDs();
 }
 
 OrderedJSON SketchDocument::userInfo(const std::string& pluginID) const {
@@ -378,6 +438,11 @@ OrderedJSON SketchDocument::userInfo(const std::string& pluginID) const {
 }
 
 void SketchDocument::setUserValue(const std::string& pluginID, const std::string& key, const OrderedJSON& value) {
+    const OrderedJSON present = userInfo(pluginID);
+    const auto found = present.find(key);
+    if (value.is_null() ? found == present.end() : (found != present.end() && *found == value)) {
+        return;
+    }
     OrderedJSON& root = entryJSON(kDocumentEntry);
     OrderedJSON& info = root["userInfo"];
     if (!info.is_object()) {

@@ -3,11 +3,10 @@
 // of other files (previews, images) that this model never inflates.
 //
 // Opening checks the archive as outside input (names, counts, sizes, ratios,
-// checksums, JSON depth, the format version) and opens nothing when any check
-// fails. Saving writes a new archive beside the target and renames it over the
-// target: untouched entries are copied as stored (inside the kernel where the
-// archive allows it), changed JSON keeps its key order, and unknown entries and
-// keys survive. A failed save leaves the target as it was.
+// checksums, the format version) and what its JSON may take once parsed (depth,
+// number of values, memory), and opens nothing when any check fails. Saving writes a new archive beside the target and
+// renames it over the target: untouched entries are copied as stored (inside the kernel where the archive allows it),
+// changed JSON keeps its key order, and unknown entries and keys survive. A failed save leaves the target as it was.
 //
 // No Qt: the host program's windows show this model. One document belongs to one
 // thread at a time.
@@ -22,6 +21,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -35,9 +35,20 @@ using OrderedJSON = nlohmann::ordered_json;
 // The one "version" of "meta.json" this host reads and writes.
 inline constexpr int kDocumentFormatVersion = 112;
 
-// Limits on what a document may hold.
+// Limits on what a document may hold: the text of one JSON entry, and for all its
+// JSON together the nesting depth, the number of values and the memory the parsed
+// trees take (about 160 MB of ordinary document JSON fit).
 inline constexpr std::uint64_t kMaxJSONEntryBytes = 64ULL << 20;
 inline constexpr int kMaxJSONDepth = 256;
+inline constexpr std::size_t kMaxDocumentJSONValues = 8'000'000;
+inline constexpr std::size_t kMaxDocumentJSONMemory = 512ULL << 20;
+
+// What the JSON of one document may take once parsed.
+struct DocumentLimits {
+    int maxDepth = kMaxJSONDepth;
+    std::size_t maxValues = kMaxDocumentJSONValues;
+    std::size_t maxMemory = kMaxDocumentJSONMemory;
+};
 
 // A document that was not opened: the entry at fault ("" for the archive) and why,
 // as the archive reader names its own refusals.
@@ -62,7 +73,7 @@ public:
 
     // Opens the document at `file`. Throws DocumentRefused naming the entry and
     // the reason.
-    static std::unique_ptr<SketchDocument> open(const std::filesystem::path& file);
+    static std::unique_ptr<SketchDocument> open(const std::filesystem::path& file, const DocumentLimits& limits = {});
     // Writes a document with one empty page at `file`, which must not exist yet.
     // Throws std::runtime_error when it cannot be written.
     static void writeEmpty(const std::filesystem::path& file);
@@ -84,11 +95,17 @@ public:
     std::string name() const { return file_.stem().string(); }
     // "do_objectID" of "document.json".
     std::string objectID() const;
-    // Whether anything changed since the document was opened or last saved.
-    bool modified() const { return !changed_.empty(); }
+    // Whether anything changed since the document was opened or last saved (or
+    // since markUnmodified()).
+    bool modified() const { return modified_; }
+    // Counts what changed so far as part of the document as it was opened: it is
+    // still written by the next save, but the document no longer shows as changed.
+    // For what the host's plug-ins record while a document opens, which they record
+    // again at every opening.
+    void markUnmodified() { modified_ = false; }
 
     const std::vector<Page>& pages() const { return pages_; }
-    const std::vector<Layer>& layers() const { return layers_; }
+    const std::vector<Layer>& layers() const;
     const Layer* layer(const std::string& objectID) const;
     // The layers whose class is "symbolMaster".
     std::vector<Layer> symbolMasters() const;
@@ -107,11 +124,14 @@ public:
     void selectAll();
     // Removes the selected layers (and their sub-layers) from their pages.
     void removeSelection();
+    // Gives the layer `objectID` the name `name`; false when there is no such layer.
+    bool renameLayer(const std::string& objectID, const std::string& name);
 
     // The values a plug-in stored: "userInfo".`pluginID` of "document.json"
     // (an empty object when none).
     OrderedJSON userInfo(const std::string& pluginID) const;
-    // Sets `key` of that object to `value`; null removes the key.
+    // Sets `key` of that object to `value`; null removes the key. Writing the value
+    // the key already holds changes nothing.
     void setUserValue(const std::string& pluginID, const std::string& key, const OrderedJSON& value);
     // What older documents keep in "user.json"."document".`key`; null when absent.
     OrderedJSON metadataForKey(const std::string& key) const;
@@ -133,6 +153,8 @@ public:
     // Adds `layer` right after the layer `besideID` in its parent, or at the end of
     // the first page when `besideID` is none or unknown. Answers the new layer's id;
     // throws std::invalid_argument when `layer` is no object or there is no page.
+    // Costs time in the size of `layer` (and of the page of `besideID`), not of the
+    // document, so a pull adds many layers in linear time.
     std::string addLayer(OrderedJSON layer, const std::optional<std::string>& besideID);
     // Adds `object` to the document list `list` ("layerStyles", "layerTextStyles" or
     // "colorAssets"), replacing the entry with the same "do_objectID"; an object
@@ -145,17 +167,40 @@ public:
     // std::out_of_range when there is no such entry, std::invalid_argument as above.
     std::string replaceDocumentObject(const std::string& list, std::size_t index, OrderedJSON object);
 
+    // How many layers carry each object id, and how many masters each symbol id:
+    // the ids a layer added or put in place may not take.
+    struct TakenIDs {
+        std::unordered_map<std::string, int> objects;
+        std::unordered_map<std::string, int> symbols;
+    };
+
 private:
     SketchDocument() = default;
-    // The object ids of the document's layers and the "symbolID"s of its masters,
-    // less those of the layer `except` and its sub-layers.
-    void takenIDs(const std::optional<std::string>& except, std::set<std::string>& objects,
-                  std::set<std::string>& symbols) const;
+    // Counts the ids of `layer` and its sub-layers in (`by` 1) or out (`by` -1).
+    static void countIDs(const OrderedJSON& layer, TakenIDs& taken, int by);
+    void countAllIDs();
+    // Where the layer `objectID` lies: its parent's "layers" list, its index there
+    // and its page; none when there is no such layer. Looks through that page only.
+    struct LayerSlot {
+        OrderedJSON* list;
+        std::size_t index;
+        const Page* page;
+    };
+    std::optional<LayerSlot> findLayer(const std::string& objectID);
+    // The entry to change; marks it for the next save and the document modified.
     OrderedJSON& entryJSON(const std::string& entry);
+    void markChanged(const std::string& entry);
     // The array of a document list in "document.json", made when missing (for writing).
     OrderedJSON& documentListJSON(const std::string& list);
     const OrderedJSON* findEntryJSON(const std::string& entry) const;
-    void indexLayers();
+    // Builds the layer index again when a change left it stale.
+    void ensureIndex() const;
+    // Appends the index records of `layer` and its sub-layers, as the last layers of
+    // the document (its last page); `depth` is the layer's own.
+    void indexAppended(const OrderedJSON& layer, const std::string& pageID, const std::string& parentID,
+                       int depth) const;
+    // Drops from the selection the ids that no layer carries any more.
+    void pruneSelection();
     // Writes the whole archive into the existing file `temporary`.
     void writeArchive(const std::filesystem::path& temporary) const;
 
@@ -163,8 +208,15 @@ private:
     std::vector<std::string> entryOrder_;      // every entry of the archive, stored order
     std::map<std::string, OrderedJSON> json_;  // the JSON entries read
     std::set<std::string> changed_;            // entries of json_ to write anew
+    bool modified_ = false;
     std::vector<Page> pages_;
-    std::vector<Layer> layers_;
+    TakenIDs taken_;  // kept up to date by every change of the pages
+    // The layer index, derived from the pages: `layerPositions_` gives the first
+    // layer with each id. A change that cannot extend the index in place marks it
+    // stale, and the next reader builds it again.
+    mutable std::vector<Layer> layers_;
+    mutable std::unordered_map<std::string, std::size_t> layerPositions_;
+    mutable bool indexStale_ = true;
     std::set<std::string> selection_;
 };
 

@@ -4,9 +4,9 @@
 
 #include <functional>
 #include <optional>
-#include <set>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace sk {
@@ -43,22 +43,17 @@ LayerPlace findLayerPlace(OrderedJSON& parent, const std::string& objectID) {
 
 // The ids a layer keeps unless another object has them: its own and its
 // sub-layers' object ids, and a symbol master's "symbolID" (so that instances
-// still find it). Taken or missing ones are replaced by fresh ids.
-struct ContentTakenIDs {
-    std::set<std::string> objects;
-    std::set<std::string> symbols;
-};
-
-void keepOrRenewID(OrderedJSON& layer, const char* key, std::set<std::string>& taken) {
+// still find it). Taken or missing ones are replaced by fresh ids; each id the
+// layer ends with is counted as taken.
+void keepOrRenewID(OrderedJSON& layer, const char* key, std::unordered_map<std::string, int>& taken) {
     const auto id = layer.find(key);
-    if (id == layer.end() || !id->is_string() || id->get<std::string>().empty() ||
-        taken.contains(id->get<std::string>())) {
+    if (id == layer.end() || !id->is_string() || id->get<std::string>().empty() || taken[id->get<std::string>()] > 0) {
         layer[key] = SketchDocument::newObjectID();
     }
-    taken.insert(layer[key].get<std::string>());
+    ++taken[layer[key].get<std::string>()];
 }
 
-void assignIDs(OrderedJSON& layer, ContentTakenIDs& taken) {
+void assignIDs(OrderedJSON& layer, SketchDocument::TakenIDs& taken) {
     if (!layer.is_object()) {
         return;
     }
@@ -76,21 +71,21 @@ void assignIDs(OrderedJSON& layer, ContentTakenIDs& taken) {
 
 }  // namespace
 
-OrderedJSON SketchDocument::layerJSON(const std::string& objectID) const {
+std::optional<SketchDocument::LayerSlot> SketchDocument::findLayer(const std::string& objectID) {
     const Layer* found = layer(objectID);
-    if (found == nullptr) {
-        return nullptr;
-    }
     for (const Page& page : pages_) {
-        if (page.objectID != found->pageID) {
-            continue;
+        if (found != nullptr && page.objectID == found->pageID) {
+            const LayerPlace place = findLayerPlace(json_.at(page.entry), objectID);
+            return place.list == nullptr ? std::nullopt : std::optional<LayerSlot>({place.list, place.index, &page});
         }
-        // The search itself does not change the page; it only needs a mutable walk.
-        OrderedJSON& pageJSON = const_cast<OrderedJSON&>(json_.at(page.entry));
-        const LayerPlace place = findLayerPlace(pageJSON, objectID);
-        return place.list == nullptr ? OrderedJSON(nullptr) : (*place.list)[place.index];
     }
-    return nullptr;
+    return std::nullopt;
+}
+
+OrderedJSON SketchDocument::layerJSON(const std::string& objectID) const {
+    // The search itself changes nothing; it only needs a mutable walk.
+    const auto slot = const_cast<SketchDocument*>(this)->findLayer(objectID);
+    return slot ? (*slot->list)[slot->index] : OrderedJSON(nullptr);
 }
 
 void SketchDocument::forEachLayerJSON(const std::function<void(const OrderedJSON& layer)>& visit) const {
@@ -111,57 +106,21 @@ void SketchDocument::forEachLayerJSON(const std::function<void(const OrderedJSON
     }
 }
 
-void SketchDocument::takenIDs(const std::optional<std::string>& except, std::set<std::string>& objects,
-                              std::set<std::string>& symbols) const {
-    std::set<std::string> replaced;
-    if (except) {
-        // The layer being replaced gives up its ids and those of its sub-layers.
-        std::function<void(const OrderedJSON&)> collect = [&](const OrderedJSON& layer) {
-            if (!layer.is_object()) {
-                return;
-            }
-            replaced.insert(layer.value("do_objectID", std::string()));
-            if (const auto children = layer.find("layers"); children != layer.end() && children->is_array()) {
-                for (const auto& child : *children) {
-                    collect(child);
-                }
-            }
-        };
-        collect(layerJSON(*except));
-    }
-    forEachLayerJSON([&](const OrderedJSON& layer) {
-        const std::string id = layer.value("do_objectID", std::string());
-        if (replaced.contains(id)) {
-            return;
-        }
-        objects.insert(id);
-        if (layer.value("_class", std::string()) == "symbolMaster") {
-            if (const auto symbolID = layer.find("symbolID"); symbolID != layer.end() && symbolID->is_string()) {
-                symbols.insert(symbolID->get<std::string>());
-            }
-        }
-    });
-}
-
 std::optional<std::string> SketchDocument::replaceLayer(const std::string& objectID, OrderedJSON replacement) {
-    if (!replacement.is_object()) {
+    const auto slot = replacement.is_object() ? findLayer(objectID) : std::nullopt;
+    if (!slot) {
         return std::nullopt;
     }
-    for (const Page& page : pages_) {
-        const LayerPlace place = findLayerPlace(json_.at(page.entry), objectID);
-        if (place.list == nullptr) {
-            continue;
-        }
-        ContentTakenIDs taken;
-        takenIDs(objectID, taken.objects, taken.symbols);
-        assignIDs(replacement, taken);
-        std::string id = replacement["do_objectID"].get<std::string>();
-        (*place.list)[place.index] = std::move(replacement);
-        changed_.insert(page.entry);
-        indexLayers();
-        return id;
-    }
-    return std::nullopt;
+    // The layer being replaced gives up its ids and those of its sub-layers.
+    OrderedJSON& place = (*slot->list)[slot->index];
+    countIDs(place, taken_, -1);
+    assignIDs(replacement, taken_);
+    std::string id = replacement["do_objectID"].get<std::string>();
+    place = std::move(replacement);
+    markChanged(slot->page->entry);
+    indexStale_ = true;
+    pruneSelection();
+    return id;
 }
 
 std::string SketchDocument::addLayer(OrderedJSON added, const std::optional<std::string>& besideID) {
@@ -171,21 +130,13 @@ std::string SketchDocument::addLayer(OrderedJSON added, const std::optional<std:
     if (pages_.empty()) {
         throw std::invalid_argument("the document has no page");
     }
-    ContentTakenIDs taken;
-    takenIDs(std::nullopt, taken.objects, taken.symbols);
-    assignIDs(added, taken);
+    assignIDs(added, taken_);
     const std::string id = added["do_objectID"].get<std::string>();
-    if (besideID) {
-        for (const Page& page : pages_) {
-            const LayerPlace place = findLayerPlace(json_.at(page.entry), *besideID);
-            if (place.list != nullptr) {
-                place.list->insert(place.list->begin() + static_cast<std::ptrdiff_t>(place.index + 1),
-                                   std::move(added));
-                changed_.insert(page.entry);
-                indexLayers();
-                return id;
-            }
-        }
+    if (const auto beside = besideID ? findLayer(*besideID) : std::nullopt) {
+        beside->list->insert(beside->list->begin() + static_cast<std::ptrdiff_t>(beside->index + 1), std::move(added));
+        markChanged(beside->page->entry);
+        indexStale_ = true;
+        return id;
     }
     OrderedJSON& page = entryJSON(pages_.front().entry);
     OrderedJSON& layers = page["layers"];
@@ -193,8 +144,25 @@ std::string SketchDocument::addLayer(OrderedJSON added, const std::optional<std:
         layers = OrderedJSON::array();
     }
     layers.push_back(std::move(added));
-    indexLayers();
+    // The layer is the document's last one when its page is the last page: its
+    // records then go at the end of the index, which stays whole.
+    if (!indexStale_ && pages_.size() == 1) {
+        indexAppended(layers.back(), pages_.front().objectID, "", 0);
+    } else {
+        indexStale_ = true;
+    }
     return id;
+}
+
+bool SketchDocument::renameLayer(const std::string& objectID, const std::string& name) {
+    const auto slot = findLayer(objectID);
+    if (!slot) {
+        return false;
+    }
+    (*slot->list)[slot->index]["name"] = name;
+    markChanged(slot->page->entry);
+    layers_[layerPositions_.at(objectID)].name = name;
+    return true;
 }
 
 namespace {

@@ -21,10 +21,11 @@ inline std::uint32_t nextBenchValue(std::uint32_t& seed) {
     return seed >> 8;
 }
 
-// A symbol master of about 20 KB of JSON: 24 children with styles and paths.
-inline nlohmann::ordered_json benchMaster(int index, std::uint32_t& seed) {
+// A symbol master of about 20 KB of JSON: 24 children (or `childCount`) with
+// styles and paths.
+inline nlohmann::ordered_json benchMaster(int index, std::uint32_t& seed, int childCount = 24) {
     nlohmann::ordered_json children = nlohmann::ordered_json::array();
-    for (int child = 0; child < 24; ++child) {
+    for (int child = 0; child < childCount; ++child) {
         nlohmann::ordered_json points = nlohmann::ordered_json::array();
         for (int i = 0; i < 4; ++i) {
             points.push_back({{"_class", "curvePoint"},

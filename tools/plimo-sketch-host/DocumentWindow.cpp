@@ -26,6 +26,7 @@ DocumentWindow::DocumentWindow() : layerList_(new QTreeWidget) {
     layerList_->setHeaderLabels({tr("Layers")});
     layerList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     layerList_->header()->setStretchLastSection(true);
+    layerList_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     auto* canvas = new QLabel(tr("Canvas"));
     canvas->setObjectName("MSContentDrawView");
     canvas->setAlignment(Qt::AlignCenter);
@@ -38,6 +39,12 @@ DocumentWindow::DocumentWindow() : layerList_(new QTreeWidget) {
     setCentralWidget(split);
     setAcceptDrops(true);
     resize(800, 520);
+    connect(layerList_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) {
+        const QString id = item->data(0, kLayerIDRole).toString();
+        if (!showing_ && !id.isEmpty()) {
+            emit layerRenamed(id, item->text(0));
+        }
+    });
     connect(layerList_, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (showing_) {
             return;
@@ -68,6 +75,7 @@ void DocumentWindow::show(const SketchDocument& document) {
             parents.resize(static_cast<std::size_t>(layer.depth) + 1);
             auto* item = new QTreeWidgetItem(parents.back(), {QString::fromStdString(layer.name)});
             item->setData(0, kLayerIDRole, QString::fromStdString(layer.objectID));
+            item->setFlags(item->flags() | Qt::ItemIsEditable);
             item->setSelected(std::find(selection.begin(), selection.end(), layer.objectID) != selection.end());
             parents.push_back(item);
         }

@@ -1,7 +1,7 @@
 // The window of one document: the layer list on the left and the canvas on the
 // right, inside a splitter named "MSSplitView"; the canvas is named
 // "MSContentDrawView", as plug-ins look for it. Selecting in the list selects in
-// the document.
+// the document; a double click (or F2) on a layer renames it.
 #pragma once
 
 #include <QMainWindow>
@@ -24,6 +24,8 @@ public:
 signals:
     // The user changed the selection in the list: the selected layers' ids.
     void selectionEdited(const QStringList& ids);
+    // The user gave the layer `id` the name `name` in the list.
+    void layerRenamed(const QString& id, const QString& name);
     // Items of the application were dropped on the window (their JSON).
     void itemsDropped(const QByteArray& items);
     void becameKey();

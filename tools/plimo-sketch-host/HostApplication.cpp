@@ -1,17 +1,25 @@
 #include "tools/plimo-sketch-host/HostApplication.hpp"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
 #include <QKeySequence>
 #include <QLibrary>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSocketNotifier>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <iostream>
 #include <tuple>
 
 #include <unistd.h>
 
+#include "Platform/Files/UserFolders.hpp"
 #include "SketchHost/API/Pasteboard.hpp"
 #include "tools/plimo-sketch-host/DocumentWindow.hpp"
 #include "tools/plimo-sketch-host/HostDocument.hpp"
@@ -51,57 +59,75 @@ std::vector<std::string> splitWords(const std::string& line) {
 
 }  // namespace
 
+QMessageBox* makeUnsavedChangesQuestion(const QString& name, QWidget* window) {
+    auto* question =
+        new QMessageBox(QMessageBox::Warning, QString(),
+                        HostApplication::tr("Do you want to save the changes you made in the document “%1”?").arg(name),
+                        QMessageBox::NoButton, window);
+    question->setObjectName("UnsavedChangesQuestion");
+    question->setInformativeText(HostApplication::tr("Your changes will be lost if you don't save them."));
+    QPushButton* save = question->addButton(HostApplication::tr("Save"), QMessageBox::AcceptRole);
+    question->addButton(HostApplication::tr("Don't Save"), QMessageBox::DestructiveRole);
+    question->addButton(HostApplication::tr("Cancel"), QMessageBox::RejectRole);
+    question->setDefaultButton(save);
+    question->setWindowModality(Qt::WindowModal);
+    return question;
+}
+
 HostApplication::HostApplication(HostOptions options, std::string program, std::vector<std::string> arguments)
     : options_(std::move(options)),
       program_(std::move(program)),
       arguments_(std::move(arguments)),
       menuBar_(std::make_unique<QMenuBar>()) {
-    QMenu* application = menuBar_->addMenu(tr("Sketch Host"));
-    application->addAction(tr("Check for Updates…"));
-    application->addAction(tr("Quit"), this, [this] { quit(); });
-    // Copy and paste are the plug-ins' ("copy" and "paste" actions) when they offer them.
-    editMenu_ = menuBar_->addMenu(tr("Edit"));
-    for (const auto& [title, shortcut, name] : {std::tuple{tr("Copy"), QKeySequence(QKeySequence::Copy), "copy"},
-                                                std::tuple{tr("Paste"), QKeySequence(QKeySequence::Paste), "paste"}}) {
-        QAction* item = editMenu_->addAction(title);
-        item->setShortcut(shortcut);
-        connect(item, &QAction::triggered, this, [this, action = std::string(name)] {
-            if (actions_.contains(action)) {
-                enqueue({action});
-            }
-        });
-    }
+    applicationMenu_ = menuBar_->addMenu(tr("Sketch Host"));
+    applicationMenu_->addAction(tr("Check for Updates…"));
+    applicationMenu_->addSeparator();
+    QAction* quitItem = applicationMenu_->addAction(tr("Quit"), this, [this] { quit(); });
+    quitItem->setShortcut(QKeySequence::Quit);
     pluginsMenu_ = menuBar_->addMenu(tr("Plugins"));
     addBuiltInActions();
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 HostApplication::~HostApplication() {
-    // Documents go before the modules whose code observes them.
-    documents_.clear();
+    QCoreApplication::instance()->removeEventFilter(this);
+    // The plug-ins' toolbars and storages refer to the documents: they go first.
+    stopPlugins();
     observers_.clear();
     actions_.clear();
+    closed_.clear();
+    documents_.clear();
 }
 
 bool HostApplication::start() {
-    loadPlugins();
     std::vector<std::string> words = options_.commandLine;
+    std::optional<std::filesystem::path> file;
     if (!words.empty() && words.front().ends_with(".sketch")) {
-        const ActionOutcome opened = openDocument(words.front());
+        file = words.front();
+        words.erase(words.begin());
+    }
+    commandLineMode_ = !options_.scripted && !words.empty();
+    if (!loadPlugins()) {
+        exitStatus_ = kExitFailedAction;
+        return false;
+    }
+    if (file) {
+        const ActionOutcome opened = openDocument(*file);
         if (!opened.ok) {
             answer("open", opened);
             exitStatus_ = kExitRefusedDocument;
             return false;
         }
-        words.erase(words.begin());
     }
     if (options_.scripted) {
         input_ = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
         connect(input_.get(), &QSocketNotifier::activated, this, [this] { readInput(); });
-        // With a display, a script and a person can work on the same windows.
-        if (!options_.headless) {
-            for (const auto& document : documents_) {
-                document->window().QMainWindow::show();
-            }
+        return true;
+    }
+    if (!commandLineMode_) {
+        // A design tool started without a document opens a new one.
+        if (!options_.headless && documents_.empty()) {
+            newDocument();
         }
         return true;
     }
@@ -109,35 +135,30 @@ bool HostApplication::start() {
     std::vector<std::string> current;
     for (std::string& word : words) {
         if (!current.empty() && actions_.contains(word)) {
-            queue_.push_back(std::move(current));
+            queue_.push_back({std::move(current), false, nullptr});
             current.clear();
         }
         current.push_back(std::move(word));
     }
     if (!current.empty()) {
-        queue_.push_back(std::move(current));
+        queue_.push_back({std::move(current), false, nullptr});
     }
-    commandLineMode_ = !queue_.empty();
-    if (commandLineMode_) {
-        queue_.push_back({"quit"});
-        QTimer::singleShot(0, this, [this] { runNext(); });
-    } else if (!options_.headless) {
-        for (const auto& document : documents_) {
-            document->window().QMainWindow::show();
-        }
-    }
+    queue_.push_back({{"quit"}, false, nullptr});
+    QTimer::singleShot(0, this, [this] { runNext(); });
     return true;
 }
 
-void HostApplication::loadPlugins() {
+bool HostApplication::loadPlugins() {
     std::filesystem::path folder = options_.pluginsFolder;
     if (folder.empty()) {
-        const char* data = std::getenv("XDG_DATA_HOME");
-        const char* home = std::getenv("HOME");
-        folder = (data != nullptr && *data != '\0')
-                     ? std::filesystem::path(data)
-                     : std::filesystem::path(home != nullptr ? home : ".") / ".local/share";
-        folder /= "plimo-sketch-host/Plugins";
+        try {
+            folder = plimo::userBaseDirectory("XDG_DATA_HOME", ".local/share") / "plimo-sketch-host/Plugins";
+        } catch (const plimo::NoHomeFolder& noHome) {
+            // Plug-ins are programs: never load them from wherever the host was started.
+            std::cerr << "plimo-sketch-host: " << noHome.what()
+                      << "; no plug-in folder to load plug-ins from (name one with --plugins DIR)" << std::endl;
+            return false;
+        }
     }
     std::error_code error;
     std::vector<std::filesystem::path> bundles;
@@ -150,6 +171,7 @@ void HostApplication::loadPlugins() {
     for (const auto& bundle : bundles) {
         loadPlugin(bundle);
     }
+    return true;
 }
 
 void HostApplication::loadPlugin(const std::filesystem::path& bundle) {
@@ -176,6 +198,16 @@ void HostApplication::loadPlugin(const std::filesystem::path& bundle) {
     plugins_.push_back(std::move(library));
 }
 
+void HostApplication::stopPlugins() {
+    for (auto library = plugins_.rbegin(); library != plugins_.rend(); ++library) {
+        if (auto stop = reinterpret_cast<PluginStop>((*library)->resolve(kPluginStopName))) {
+            stop();
+        }
+    }
+    // The modules stay mapped: objects of theirs may still be released after this.
+    plugins_.clear();
+}
+
 void HostApplication::addBuiltInActions() {
     actions_["open"] = [this](const std::vector<std::string>& arguments, ActionReply reply) {
         if (arguments.size() != 1) {
@@ -188,9 +220,13 @@ void HostApplication::addBuiltInActions() {
         if (document == nullptr) {
             return reply(ActionOutcome::failure(0, "No document", "Open a document first."));
         }
+        if (document->untitled() && arguments.empty()) {
+            return reply(ActionOutcome::failure(0, "Usage", "save PATH: the document has no file yet."));
+        }
         try {
             document->model().save(arguments.empty() ? std::nullopt
                                                      : std::optional<std::filesystem::path>(arguments[0]));
+            document->setUntitled(false);
             document->refresh();
             reply(ActionOutcome::success(document->model().file().string()));
         } catch (const std::exception& failure) {
@@ -263,7 +299,9 @@ void HostApplication::addBuiltInActions() {
         if (arguments.size() != 2) {
             return reply(ActionOutcome::failure(0, "Usage", "menu MENU ITEM"));
         }
-        for (QAction* top : menuBar_->actions()) {
+        HostDocument* document = current();
+        QMenuBar* bar = document != nullptr ? document->window().menuBar() : menuBar_.get();
+        for (QAction* top : bar->actions()) {
             if (top->menu() == nullptr || top->text().toStdString() != arguments[0]) {
                 continue;
             }
@@ -283,41 +321,339 @@ void HostApplication::addBuiltInActions() {
     };
 }
 
-ActionOutcome HostApplication::openDocument(const std::filesystem::path& file) {
+ActionOutcome HostApplication::openDocument(const std::filesystem::path& file, bool untitled) {
+    std::unique_ptr<SketchDocument> model;
     try {
-        auto document = std::make_unique<HostDocument>(SketchDocument::open(file));
-        HostDocument* opened = document.get();
-        connect(&opened->window(), &DocumentWindow::selectionEdited, this, [this, opened](const QStringList& ids) {
-            std::vector<std::string> selected;
-            for (const QString& id : ids) {
-                selected.push_back(id.toStdString());
-            }
-            opened->model().select(selected);
-            notify(*opened, DocumentEvent::selectionChanged);
-        });
-        connect(&opened->window(), &DocumentWindow::itemsDropped, this, [this](const QByteArray& items) {
-            if (actions_.contains("drop")) {
-                enqueue({"drop", items.toStdString()});
-            }
-        });
-        connect(&opened->window(), &DocumentWindow::closing, this,
-                [this, opened] { notify(*opened, DocumentEvent::closing); });
-        opened->window().menuBar()->addMenu(menuBar_->actions().front()->menu());
-        opened->window().menuBar()->addMenu(editMenu_);
-        opened->window().menuBar()->addMenu(pluginsMenu_);
-        documents_.push_back(std::move(document));
-        if (!options_.headless && !commandLineMode_) {
-            opened->window().QMainWindow::show();
-        }
-        notify(*opened, DocumentEvent::opened);
-        return ActionOutcome::success({{"document", opened->name()}, {"layers", opened->model().layers().size()}});
+        model = SketchDocument::open(file);
     } catch (const DocumentRefused& refused) {
         return ActionOutcome::failure(0, "Document refused", refused.what());
     }
+    auto document = std::make_unique<HostDocument>(std::move(model));
+    HostDocument* opened = document.get();
+    DocumentWindow* window = &opened->window();
+    opened->setUntitled(untitled);
+    connect(window, &DocumentWindow::selectionEdited, this, [this, opened](const QStringList& ids) {
+        std::vector<std::string> selected;
+        for (const QString& id : ids) {
+            selected.push_back(id.toStdString());
+        }
+        opened->model().select(selected);
+        notify(*opened, DocumentEvent::selectionChanged);
+    });
+    connect(window, &DocumentWindow::itemsDropped, this, [this, window](const QByteArray& items) {
+        if (actions_.contains("drop")) {
+            enqueue({"drop", items.toStdString()}, window);
+        }
+    });
+    connect(window, &DocumentWindow::layerRenamed, this, [opened](const QString& id, const QString& name) {
+        if (opened->model().renameLayer(id.toStdString(), name.toStdString())) {
+            opened->refreshSoon();
+        }
+    });
+    connect(window, &DocumentWindow::becameKey, this, [this, window] { lastActive_ = window; });
+    connect(window, &DocumentWindow::closing, this, [this, opened] { documentClosed(*opened); });
+    addMenus(*opened);
+    documents_.push_back(std::move(document));
+    lastActive_ = window;  // opening a document is using it
+    if (showsWindows()) {
+        window->QMainWindow::show();
+    }
+    notify(*opened, DocumentEvent::opened);
+    // What plug-ins record while a document opens they record at every opening:
+    // it is kept with the next save, but the document has not changed for the user.
+    opened->model().markUnmodified();
+    opened->refresh();
+    return ActionOutcome::success({{"document", opened->name()}, {"layers", opened->model().layers().size()}});
 }
 
-void HostApplication::enqueue(std::vector<std::string> words) {
-    queue_.push_back(std::move(words));
+void HostApplication::addMenus(HostDocument& document) {
+    DocumentWindow* window = &document.window();
+    QMenuBar* bar = window->menuBar();
+    bar->addMenu(applicationMenu_);
+    QMenu* file = bar->addMenu(tr("File"));
+    // Every key the desktop binds to a command, and those a designer expects
+    // wherever the desktop binds none (Ctrl+W, Ctrl+Shift+S).
+    const auto keys = [](QKeySequence::StandardKey standard, std::optional<QKeySequence> first = std::nullopt) {
+        QList<QKeySequence> all = QKeySequence::keyBindings(standard);
+        if (first) {
+            all.removeAll(*first);
+            all.prepend(*first);  // the one the menu shows
+        }
+        return all;
+    };
+    const auto add = [window](QMenu* menu, const QString& title, const QList<QKeySequence>& shortcuts, auto handler) {
+        QAction* item = menu->addAction(title);
+        item->setShortcuts(shortcuts);
+        connect(item, &QAction::triggered, window, handler);
+        return item;
+    };
+    add(file, tr("New"), keys(QKeySequence::New), [this] { newDocument(); });
+    add(file, tr("Open…"), keys(QKeySequence::Open), [this, window] { chooseDocumentToOpen(window); });
+    file->addSeparator();
+    add(file, tr("Close"), keys(QKeySequence::Close, QKeySequence(Qt::CTRL | Qt::Key_W)),
+        [window] { window->close(); });
+    add(file, tr("Save"), keys(QKeySequence::Save), [this, window] {
+        if (HostDocument* document = documentOf(window)) {
+            saveDocument(*document, false);
+        }
+    });
+    add(file, tr("Save As…"), keys(QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)),
+        [this, window] {
+            if (HostDocument* document = documentOf(window)) {
+                saveDocument(*document, true);
+            }
+        });
+    // Copy and paste are the plug-ins' ("copy" and "paste" actions) when they offer
+    // them, run on this window's document.
+    QMenu* edit = bar->addMenu(tr("Edit"));
+    add(edit, tr("Delete"), keys(QKeySequence::Delete), [this, window] {
+        if (HostDocument* document = documentOf(window); document != nullptr && !document->selection().empty()) {
+            document->removeSelection();
+            notify(*document, DocumentEvent::selectionChanged);
+        }
+    });
+    for (const auto& [title, shortcut, name] :
+         {std::tuple{tr("Copy"), QKeySequence::Copy, "copy"}, std::tuple{tr("Paste"), QKeySequence::Paste, "paste"}}) {
+        add(edit, title, keys(shortcut), [this, window, action = std::string(name)] {
+            if (actions_.contains(action)) {
+                enqueue({action}, window);
+            }
+        });
+    }
+    bar->addMenu(pluginsMenu_);
+}
+
+std::vector<HostDocument*> HostApplication::openDocuments() const {
+    std::vector<HostDocument*> open;
+    for (const auto& document : documents_) {
+        open.push_back(document.get());
+    }
+    return open;
+}
+
+HostDocument* HostApplication::documentOf(const QWidget* window) const {
+    if (window == nullptr) {
+        return nullptr;
+    }
+    for (const auto& document : documents_) {
+        if (&document->window() == window) {
+            return document.get();
+        }
+    }
+    return nullptr;
+}
+
+HostDocument* HostApplication::newDocument() {
+    if (untitledFolder_ == nullptr) {
+        untitledFolder_ = std::make_unique<QTemporaryDir>();
+    }
+    ++untitledCount_;
+    const std::string name = untitledCount_ == 1 ? "Untitled" : "Untitled " + std::to_string(untitledCount_);
+    const std::filesystem::path file =
+        std::filesystem::path(untitledFolder_->path().toStdString()) / (name + ".sketch");
+    try {
+        if (!untitledFolder_->isValid()) {
+            throw std::runtime_error("no temporary folder for new documents");
+        }
+        SketchDocument::writeEmpty(file);
+    } catch (const std::exception& failure) {
+        log("Cannot make a new document: " + std::string(failure.what()));
+        return nullptr;
+    }
+    const ActionOutcome opened = openDocument(file, true);
+    return opened.ok ? documents_.back().get() : nullptr;
+}
+
+void HostApplication::chooseDocumentToOpen(QWidget* parent) {
+    auto* dialog = new QFileDialog(parent, tr("Open"));
+    dialog->setObjectName("OpenDialog");
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter(tr("Design documents (*.sketch)"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+    connect(dialog, &QFileDialog::fileSelected, this, [this, parent = QPointer<QWidget>(parent)](const QString& path) {
+        openInWindow(path.toStdString(), parent);
+    });
+    dialog->open();
+}
+
+HostDocument* HostApplication::openInWindow(const std::filesystem::path& file, QWidget* parent) {
+    std::error_code error;
+    const std::filesystem::path wanted = std::filesystem::weakly_canonical(file, error);
+    for (const auto& document : documents_) {
+        if (std::filesystem::weakly_canonical(document->model().file(), error) == wanted) {
+            document->window().QMainWindow::show();
+            document->window().raise();
+            document->window().activateWindow();
+            return document.get();
+        }
+    }
+    const ActionOutcome opened = openDocument(file);
+    if (opened.ok) {
+        return documents_.back().get();
+    }
+    auto* alert = new QMessageBox(
+        QMessageBox::Warning, QString(),
+        tr("The document “%1” could not be opened.").arg(QString::fromStdString(file.filename().string())),
+        QMessageBox::Ok, parent);
+    alert->setObjectName("OpenFailedAlert");
+    alert->setInformativeText(QString::fromStdString(opened.errorMessage));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+    alert->open();
+    return nullptr;
+}
+
+void HostApplication::saveDocument(HostDocument& document, bool askWhere, std::function<void(bool)> done) {
+    if (!askWhere && !document.untitled()) {
+        const bool saved = writeDocument(document, std::nullopt);
+        if (done) {
+            done(saved);
+        }
+        return;
+    }
+    DocumentWindow* window = &document.window();
+    auto* dialog = new QFileDialog(window, tr("Save"));
+    dialog->setObjectName("SaveDialog");
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setNameFilter(tr("Design documents (*.sketch)"));
+    dialog->setDefaultSuffix("sketch");
+    const std::filesystem::path folder = document.model().file().parent_path();
+    dialog->setDirectory(document.untitled() ? QDir::homePath() : QString::fromStdString(folder.string()));
+    dialog->selectFile(QString::fromStdString(document.name() + ".sketch"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    // The answer comes once: a chosen file, or the dialog closed without one.
+    auto answered = std::make_shared<bool>(false);
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this, window = QPointer<DocumentWindow>(window), done, answered](const QString& path) {
+                *answered = true;
+                HostDocument* saving = documentOf(window);
+                const bool saved = saving != nullptr && writeDocument(*saving, path.toStdString());
+                if (done) {
+                    done(saved);
+                }
+            });
+    connect(dialog, &QDialog::finished, this, [done, answered] {
+        if (!*answered && done) {
+            done(false);
+        }
+    });
+    dialog->open();
+}
+
+bool HostApplication::writeDocument(HostDocument& document, const std::optional<std::filesystem::path>& target) {
+    try {
+        document.model().save(target);
+        document.setUntitled(false);
+        document.refresh();
+        return true;
+    } catch (const std::exception& failure) {
+        auto* alert =
+            new QMessageBox(QMessageBox::Warning, QString(),
+                            tr("The document “%1” could not be saved.").arg(QString::fromStdString(document.name())),
+                            QMessageBox::Ok, &document.window());
+        alert->setObjectName("SaveFailedAlert");
+        alert->setInformativeText(QString::fromStdString(failure.what()));
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->setWindowModality(Qt::WindowModal);
+        alert->open();
+        return false;
+    }
+}
+
+bool HostApplication::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close && showsWindows()) {
+        HostDocument* document = documentOf(qobject_cast<QWidget*>(watched));
+        if (document != nullptr && document->model().modified() && !document->closeConfirmed()) {
+            event->ignore();
+            // Once the close is over: closing a window also closes the windows it just opened.
+            QTimer::singleShot(0, &document->window(), [this, window = &document->window()] {
+                if (HostDocument* asked = documentOf(window)) {
+                    askBeforeClosing(*asked);
+                }
+            });
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void HostApplication::askBeforeClosing(HostDocument& document) {
+    DocumentWindow* window = &document.window();
+    if (auto* asking = window->findChild<QMessageBox*>("UnsavedChangesQuestion")) {
+        asking->raise();
+        return;
+    }
+    QMessageBox* question = makeUnsavedChangesQuestion(QString::fromStdString(document.name()), window);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    const auto closeWindow = [window = QPointer<DocumentWindow>(window)] {
+        // After the question has gone: the window closes outside its own sheet's events.
+        QTimer::singleShot(0, window, [window] { window->close(); });
+    };
+    connect(question, &QMessageBox::finished, this,
+            [this, question, closeWindow, window = QPointer<DocumentWindow>(window)] {
+                HostDocument* asked = documentOf(window);
+                const QMessageBox::ButtonRole chosen = question->buttonRole(question->clickedButton());
+                if (asked == nullptr) {
+                    return;
+                }
+                if (chosen == QMessageBox::DestructiveRole) {
+                    asked->confirmClose();
+                    closeWindow();
+                } else if (chosen == QMessageBox::AcceptRole) {
+                    saveDocument(*asked, false, [this, closeWindow](bool saved) {
+                        if (saved) {
+                            closeWindow();
+                        } else {
+                            quitting_ = false;
+                        }
+                    });
+                } else {
+                    quitting_ = false;
+                }
+            });
+    question->open();
+}
+
+void HostApplication::documentClosed(HostDocument& document) {
+    const auto found = std::find_if(documents_.begin(), documents_.end(),
+                                    [&](const std::unique_ptr<HostDocument>& open) { return open.get() == &document; });
+    if (found == documents_.end()) {
+        return;
+    }
+    closed_.push_back(std::move(*found));
+    documents_.erase(found);
+    notify(document, DocumentEvent::closing);
+    // The window is still inside its close event: it goes with the document later.
+    QTimer::singleShot(0, this, [this] { closed_.clear(); });
+    if (quitting_) {
+        QTimer::singleShot(0, this, [this] { closeNextForQuit(); });
+    }
+}
+
+void HostApplication::requestQuit() {
+    quitting_ = true;
+    closeNextForQuit();
+}
+
+void HostApplication::closeNextForQuit() {
+    if (!quitting_) {
+        return;
+    }
+    if (documents_.empty()) {
+        quitNow();
+        return;
+    }
+    // The window closes now, or once its question is answered; then the next one.
+    documents_.front()->window().close();
+}
+
+void HostApplication::enqueue(std::vector<std::string> words, DocumentWindow* target) {
+    queue_.push_back({std::move(words), target != nullptr, target});
     if (!running_) {
         runNext();
     }
@@ -330,8 +666,9 @@ void HostApplication::runNext() {
         }
         return;
     }
-    std::vector<std::string> words = std::move(queue_.front());
+    QueuedAction next = std::move(queue_.front());
     queue_.pop_front();
+    std::vector<std::string>& words = next.words;
     modifiers_ = Qt::NoModifier;
     while (!words.empty() && (words.front() == "+alt" || words.front() == "+shift")) {
         modifiers_ |= words.front() == "+alt" ? Qt::AltModifier : Qt::ShiftModifier;
@@ -346,7 +683,12 @@ void HostApplication::runNext() {
         answer(name, ActionOutcome::failure(0, "Unknown action", "No action \"" + joinedWords(words, 0) + "\"."));
         return runNext();
     }
+    if (next.targeted && documentOf(next.target) == nullptr) {
+        answer(name, ActionOutcome::failure(0, "No document", "The window was closed."));
+        return runNext();
+    }
     running_ = true;
+    actionTarget_ = next.target;
     // The handler may answer now or later, but only once.
     auto answered = std::make_shared<bool>(false);
     action->second(std::vector<std::string>(words.begin() + 1, words.end()),
@@ -357,6 +699,7 @@ void HostApplication::runNext() {
                        *answered = true;
                        answer(name, outcome);
                        running_ = false;
+                       actionTarget_ = nullptr;
                        modifiers_ = Qt::NoModifier;
                        QTimer::singleShot(0, this, [this] { runNext(); });
                    });
@@ -410,7 +753,15 @@ std::vector<Document*> HostApplication::documents() {
 
 Document* HostApplication::currentDocument() { return current(); }
 
-HostDocument* HostApplication::current() { return documents_.empty() ? nullptr : documents_.back().get(); }
+HostDocument* HostApplication::current() const {
+    if (HostDocument* target = documentOf(actionTarget_.data())) {
+        return target;
+    }
+    if (HostDocument* used = documentOf(lastActive_.data())) {
+        return used;
+    }
+    return documents_.empty() ? nullptr : documents_.back().get();
+}
 
 void HostApplication::log(const std::string& line) { std::cerr << line << std::endl; }
 
@@ -435,6 +786,15 @@ void HostApplication::notify(Document& document, DocumentEvent event) {
 }
 
 void HostApplication::quit() {
+    if (windowMode()) {
+        requestQuit();
+    } else {
+        quitNow();
+    }
+}
+
+void HostApplication::quitNow() {
+    quitting_ = false;
     for (const auto& document : documents_) {
         notify(*document, DocumentEvent::closing);
     }
@@ -446,7 +806,7 @@ void HostApplication::setValue(const nlohmann::ordered_json& value, const std::s
     for (const auto& open : documents_) {
         if (open.get() == &document) {
             open->model().setUserValue(pluginID, key, value);
-            open->refresh();
+            open->refreshSoon();
         }
     }
 }

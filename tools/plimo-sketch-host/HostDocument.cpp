@@ -1,5 +1,7 @@
 #include "tools/plimo-sketch-host/HostDocument.hpp"
 
+#include <QTimer>
+
 #include "tools/plimo-sketch-host/DocumentWindow.hpp"
 
 namespace sk {
@@ -11,7 +13,23 @@ HostDocument::HostDocument(std::unique_ptr<SketchDocument> model)
 
 HostDocument::~HostDocument() = default;
 
-void HostDocument::refresh() { window_->show(*model_); }
+void HostDocument::refresh() {
+    refreshPending_ = false;
+    window_->show(*model_);
+}
+
+void HostDocument::refreshSoon() {
+    if (refreshPending_) {
+        return;
+    }
+    refreshPending_ = true;
+    // The window outlives the timer's run only while the document lives: it owns the window.
+    QTimer::singleShot(0, window_.get(), [this] {
+        if (refreshPending_) {
+            refresh();
+        }
+    });
+}
 
 QMainWindow* HostDocument::documentWindow() { return window_.get(); }
 
@@ -44,12 +62,14 @@ std::optional<std::string> HostDocument::replaceLayer(const std::string& objectI
 
 std::string HostDocument::addLayer(nlohmann::ordered_json layer, const std::optional<std::string>& besideID) {
     std::string id = model_->addLayer(std::move(layer), besideID);
-    refresh();
+    refreshSoon();
     return id;
 }
 
 std::string HostDocument::putDocumentObject(const std::string& list, nlohmann::ordered_json object) {
-    return model_->putDocumentObject(list, std::move(object));
+    std::string id = model_->putDocumentObject(list, std::move(object));
+    refreshSoon();  // the title shows the change
+    return id;
 }
 
 std::string HostDocument::replaceDocumentObject(const std::string& list, std::size_t index,

@@ -21,6 +21,17 @@ public:
     DocumentWindow& window() { return *window_; }
     // Shows the model's state again after a change.
     void refresh();
+    // Shows it again once the changes under way are done (many changes in a row,
+    // such as the layers of a pull, are shown once).
+    void refreshSoon();
+
+    // A new document that has no file of its own yet (its model lies in a
+    // temporary folder): saving it asks where.
+    bool untitled() const { return untitled_; }
+    void setUntitled(bool untitled) { untitled_ = untitled; }
+    // The user chose to close the window and lose the changes.
+    bool closeConfirmed() const { return closeConfirmed_; }
+    void confirmClose() { closeConfirmed_ = true; }
 
     // Document
     std::string name() const override { return model_->name(); }
@@ -50,6 +61,9 @@ public:
 private:
     std::unique_ptr<SketchDocument> model_;
     std::unique_ptr<DocumentWindow> window_;
+    bool untitled_ = false;
+    bool closeConfirmed_ = false;
+    bool refreshPending_ = false;
 };
 
 }  // namespace sk

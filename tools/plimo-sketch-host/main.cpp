@@ -1,5 +1,6 @@
 // plimo-sketch-host [--plugins DIR] [--support-version N] [--scripted] [--headless]
 //                   [--new PATH] [FILE] [ACTION ARGS]...
+// With windows and nothing after it, --new PATH opens the document it makes.
 #include <QApplication>
 #include <csignal>
 #include <cstdlib>
@@ -49,7 +50,11 @@ int main(int argc, char** argv) {
                 return sk::kExitFailedAction;
             }
             if (i + 1 == arguments.size()) {
-                return 0;
+                // Nothing follows: with windows the new document opens, else it is only made.
+                if (options.headless || options.scripted) {
+                    return 0;
+                }
+                options.commandLine = {arguments[i]};
             }
         } else if (word == "--help") {
             return usage();

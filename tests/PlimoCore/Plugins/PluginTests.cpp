@@ -141,6 +141,21 @@ TEST_F(PluginInstallation, AMissingHostOrResourceRefusesBeforeTouchingAnything) 
     EXPECT_EQ(installedMarker(), "old");
 }
 
+#ifdef PLIMO_SKETCH_HOST_PATH
+// A program of a build folder finds the host of the same build, as Plimo finds
+// the one scripts/run builds, without the setting; the setting still decides.
+TEST_F(PluginInstallation, WithoutTheSettingTheHostOfTheSameBuildIsFound) {
+    Config::settings()->remove("sketch-host-path");
+    EXPECT_EQ(Plugin::hostProgram(), fs::path(PLIMO_SKETCH_HOST_PATH));
+    EXPECT_TRUE(Plugin::isSketchInstalled());
+    carry("4");
+    EXPECT_EQ(Plugin::installSketchPlugin(), Plugin::PluginResult::installed);
+    Config::settings()->set("sketch-host-path", (folder / "elsewhere").string());
+    EXPECT_EQ(Plugin::hostProgram(), folder / "elsewhere");
+    EXPECT_FALSE(Plugin::isSketchInstalled());
+}
+#endif
+
 TEST_F(PluginInstallation, AskingWhetherItIsInstalledMakesThePluginFolder) {
     EXPECT_FALSE(fs::exists(pluginFolder()));
     EXPECT_FALSE(Plugin::isSketchPluginInstalled());

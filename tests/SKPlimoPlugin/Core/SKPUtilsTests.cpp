@@ -1,6 +1,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,46 @@ TEST(SKPUtils, PasteboardKeepsOtherFormats) {
     EXPECT_EQ(now->text(), "the host's own copy");
     const auto copied = nlohmann::json::parse(now->data(sk::kSketchMimeType).toStdString());
     EXPECT_EQ(copied, (nlohmann::json{{"layers", {{{"id", "L1"}}}}, {"symbols", {{{"id", "S1"}}}}}));
+}
+
+// Runs of styled text as a label shows them: each run's colour, weight, slant
+// and size, and the defaults where a spec sets none.
+TEST(SKPUtils, StyledRunsShowInTheirOwnLook) {
+    QFont small;
+    small.setPointSize(9);
+    StringSpec slanted = StringSpec::specWithContent("note", std::nullopt, small);
+    slanted.italic = true;
+    QTextDocument shown;
+    shown.setHtml(StringSpec::stringWithSpecs({StringSpec::specWithContent("Brand", true),
+                                               StringSpec::specWithContent("red", QColor(Qt::red), false), slanted}));
+    struct Run {
+        QString text;
+        QColor color;
+        bool bold;
+        bool italic;
+        double points;
+    };
+    std::vector<Run> runs;
+    for (auto fragment = shown.begin().begin(); !fragment.atEnd(); ++fragment) {
+        const QTextCharFormat format = fragment.fragment().charFormat();
+        runs.push_back({fragment.fragment().text(), format.foreground().color(), format.fontWeight() >= QFont::Bold,
+                        format.fontItalic(), format.fontPointSize()});
+    }
+    ASSERT_EQ(runs.size(), 3u);
+    const QColor dark = QColor::fromRgbF(0.16f, 0.16f, 0.16f);
+    EXPECT_EQ(runs[0].text, "Brand");
+    EXPECT_EQ(runs[0].color.name(), dark.name());
+    EXPECT_TRUE(runs[0].bold);
+    EXPECT_EQ(runs[0].points, 13);
+    EXPECT_EQ(runs[1].color, QColor(Qt::red));
+    EXPECT_FALSE(runs[1].bold);
+    EXPECT_TRUE(runs[2].italic);
+    EXPECT_EQ(runs[2].points, 9);
+
+    QTextDocument plain;
+    plain.setHtml(StringSpec::stringWithSpecContent("a < b"));
+    EXPECT_EQ(plain.toPlainText(), "a < b");
+    EXPECT_EQ(plain.begin().begin().fragment().charFormat().fontPointSize(), 13);
 }
 
 TEST(SKPUtils, ArrayByRemovingFirstAndTrim) {

@@ -225,6 +225,15 @@ TEST_F(ResolutionSheet, OnlyAChangeOfDataOffersDuplicateAndShowsItsWarning) {
     }
 }
 
+// A change row says whose each side is: what is there now on the left (where the
+// change lands), what arrives on the right.
+TEST_F(ResolutionSheet, ChangeRowsNameTheDocumentsSideAndPlimos) {
+    SKPPullController pull(sessionOf<SKPPullSession>({{true, resolutionUpdate}}), nullptr);
+    SKPPushController push(sessionOf<SKPPushSession>({{true, resolutionUpdate}}), nullptr);
+    EXPECT_EQ(pull.state()["rows"][0]["objects"][0]["sides"], json({"This document", "Plimo"}));
+    EXPECT_EQ(push.state()["rows"][0]["objects"][0]["sides"], json({"Plimo", "This document"}));
+}
+
 TEST_F(ResolutionSheet, EachPartEndsWithItsBottomInset) {
     // Object 2 was skipped in an earlier push: its part can collapse and starts collapsed.
     storage_->unsyncedPool().insert(test::syncIDNumber(2));

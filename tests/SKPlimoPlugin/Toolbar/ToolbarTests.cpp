@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QGraphicsEffect>
@@ -314,14 +315,45 @@ TEST_F(ToolbarTest, SitsCentredOverTheCanvasOrInFromTheRight) {
         ASSERT_TRUE(waitForPlugin([&] { return document.window.size() == QSize(900, 600); }));
         toolbar->parentFrameChanged();
         const QRect panel = toolbar->panel().geometry();
-        EXPECT_EQ(panel.size(), QSize(350, 36));
+        EXPECT_EQ(panel.height(), 36);
+        EXPECT_GE(panel.width(), 350);
         EXPECT_EQ(panel.bottom() + 1, 600 - 8);
         if (withCanvas) {
             QWidget* canvas = document.window.findChild<QWidget*>("MSContentDrawView");
             const QRect inWindow(canvas->mapTo(&document.window, QPoint(0, 0)), canvas->size());
             EXPECT_LE(std::abs(panel.center().x() - inWindow.center().x()), 1);
         } else {
-            EXPECT_EQ(panel.x(), 900 - 215 - 350);
+            EXPECT_EQ(panel.x(), 900 - 215 - panel.width());
+        }
+    }
+}
+
+// Kit and version names show whole where the window has room; in a narrow window
+// the toolbar takes the window's width less a margin and no more.
+TEST_F(ToolbarTest, IsAsWideAsItsContentUpToItsWindow) {
+    plimo.answer("/v1/kit/S1/K1", {200, R"({"success": true, "result": {"kit": {"kit_uuid": "K1", "space_id": "S1",
+        "name": "Brand Basics and Illustrations for Spring", "can_edit": true, "use_version": 1, "versions": [
+        {"kit_uuid": "K1", "version": 0, "version_identifier": "Shared Draft"},
+        {"kit_uuid": "K1", "version": 1, "version_identifier": "Spring Release 2"}]}}})"});
+    WindowedDocument document;
+    auto toolbar = openToolbar(document);
+    toolbar->toolbarController().loadKit(*SKPKit::withData({{"kit_uuid", "K1"}, {"space_id", "S1"}}));
+    ASSERT_TRUE(waitForPlugin([&] { return kitTitle(*toolbar) == "Brand Basics and Illustrations for Spring"; }));
+    for (const int windowWidth : {1200, 420}) {
+        SCOPED_TRACE(windowWidth);
+        document.window.resize(windowWidth, 500);
+        ASSERT_TRUE(waitForPlugin([&] {
+            const QRect panel = toolbar->panel().geometry();
+            return document.window.width() == windowWidth && panel.x() >= 8 && panel.right() < windowWidth - 8;
+        }));
+        const QRect panel = toolbar->panel().geometry();
+        SKPToolbarController& controller = toolbar->toolbarController();
+        if (windowWidth == 1200) {
+            EXPECT_GE(controller.kitButton().width(), controller.kitButton().sizeHint().width()) << "no \"Brand B…\"";
+            EXPECT_GE(controller.versionButton().width(), controller.versionButton().sizeHint().width());
+            EXPECT_GT(panel.width(), 350);
+        } else {
+            EXPECT_EQ(panel.width(), windowWidth - 16);
         }
     }
 }
@@ -442,6 +474,35 @@ TEST_F(ToolbarTest, StatusPopoverSizesToItsLinesAndClosesItself) {
     EXPECT_GE(clock.elapsed(), 2375);
 }
 
+// A report shows in the document window, and stays its time when the window
+// becomes active again as a sheet over it ends (a pop-up window would close then);
+// a press elsewhere in the window closes it.
+TEST_F(ToolbarTest, AReportStaysWhenItsWindowIsActivatedAndGoesOnAPressElsewhere) {
+    WindowedDocument document;
+    auto toolbar = openToolbar(document);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&document.window));
+    SKPToolbarController& controller = toolbar->toolbarController();
+    QDialog sheet(&document.window);
+    sheet.setWindowModality(Qt::WindowModal);
+    sheet.open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+
+    controller.showStatusDetailWithItems({SKPStatusItem::addedToDocument(4)}, true);
+    ASSERT_TRUE(controller.showingPopover());
+    EXPECT_EQ(controller.popover()->window(), &document.window) << "inside the document window";
+    sheet.accept();
+    ASSERT_TRUE(waitForPlugin([&] { return document.window.isActiveWindow(); }));
+    QApplication::processEvents();
+    EXPECT_TRUE(controller.showingPopover());
+    ASSERT_TRUE(waitForPlugin([&] { return !controller.showingPopover(); })) << "it closes on its own time";
+
+    controller.showStatusDetailWithItems({SKPStatusItem::conflicts(1)}, false);
+    ASSERT_TRUE(controller.showingPopover());
+    QWidget* canvas = document.window.findChild<QWidget*>("MSContentDrawView");
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_FALSE(controller.showingPopover());
+}
+
 TEST(SKPStatusDetailControllerTest, NoLinesShowNothingToShow) {
     SKPStatusDetailController list;
     list.setStatusItems({});
@@ -451,26 +512,33 @@ TEST(SKPStatusDetailControllerTest, NoLinesShowNothingToShow) {
     EXPECT_EQ(titles.front()->text(), "Nothing to show");
 }
 
-TEST(SKPButtonTest, HoverFollowsThePointerUnlessDisabled) {
+// A button with an alternate title shows it under the pointer and no title away
+// from it; a button disabled under the pointer stays hovered until reset.
+TEST(SKPButtonTest, HoverFollowsThePointerAndADisabledButtonKeepsItUntilReset) {
     SKPButton button("Kit");
     button.setAlternateTitle("Open");
     button.setHoverBackgroundColor(QColor(Qt::blue));
     button.resize(80, 22);
     button.show();
+    EXPECT_EQ(button.shownTitle(), "");
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&button, &enter);
     EXPECT_TRUE(button.hovered());
     EXPECT_EQ(button.shownTitle(), "Open");
     EXPECT_EQ(button.shownBackground(), QColor(Qt::blue));
-    button.reset();
-    EXPECT_FALSE(button.hovered());
-    EXPECT_EQ(button.shownTitle(), "Kit");
 
     button.setEnabled(false);
-    QApplication::sendEvent(&button, &enter);
+    QApplication::sendEvent(&button, &leave);
+    EXPECT_TRUE(button.hovered()) << "a disabled button ignores the pointer leaving";
+    button.reset();
     EXPECT_FALSE(button.hovered());
+    EXPECT_EQ(button.shownTitle(), "");
+    QApplication::sendEvent(&button, &enter);
+    EXPECT_FALSE(button.hovered()) << "and the pointer coming";
 
     SKPButton plain("Kit");
+    EXPECT_EQ(plain.shownTitle(), "Kit");
     plain.setTitlePadding(0);
     const int bare = plain.sizeHint().width();
     plain.setTitlePadding(8);

@@ -61,6 +61,45 @@ TEST_F(SketchDocumentContentTest, ReplacedLayerTakesTheNewTreeInItsPlace) {
     EXPECT_EQ(reopened()->layers().front().objectID, "G2");
 }
 
+// The index of layers is kept up as layers come and go, without reading the
+// pages again: after any mix of changes it is what a reopened document reads.
+TEST_F(SketchDocumentContentTest, TheLayerIndexFollowsEveryChangeAsTheSavedDocumentReadsIt) {
+    const auto summary = [](const SketchDocument& of) {
+        std::vector<std::string> lines;
+        for (const auto& layer : of.layers()) {
+            lines.push_back(layer.objectID + " " + layer.name + " " + layer.pageID + " " + layer.parentID + " " +
+                            std::to_string(layer.depth));
+        }
+        return lines;
+    };
+    const auto group = [](const std::string& id, const std::string& child) {
+        return OrderedJSON{{"_class", "group"},
+                           {"do_objectID", id},
+                           {"name", id},
+                           {"layers", {{{"_class", "text"}, {"do_objectID", child}, {"name", child}}}}};
+    };
+    for (int i = 0; i < 20; ++i) {
+        document->addLayer(group("A" + std::to_string(i), "C" + std::to_string(i)), std::nullopt);
+        ASSERT_NE(document->layer("C" + std::to_string(i)), nullptr);
+    }
+    document->addLayer(group("B1", "D1"), "A3");
+    ASSERT_NE(document->layer("B1"), nullptr);
+    EXPECT_EQ(document->layer("B1")->parentID, "");
+    document->select({"A5", "A7"});
+    document->replaceLayer("A7", group("R7", "C7"));  // C7 is free again: the replaced group had it
+    EXPECT_EQ(document->layerJSON("R7")["layers"][0]["do_objectID"], "C7");
+    EXPECT_EQ(document->selection(), std::vector<std::string>{"A5"}) << "a replaced layer leaves the selection";
+    document->addLayer(group("A7", "C8"), std::nullopt);  // A7 is free again, C8 is taken
+    EXPECT_EQ(document->layerJSON("A7")["layers"][0]["name"], "C8");
+    EXPECT_NE(document->layerJSON("A7")["layers"][0]["do_objectID"], "C8");
+    document->removeSelection();
+    document->addLayer(group("A5", "C5"), std::nullopt);  // the removed group's ids are free
+    EXPECT_NE(document->layer("C5"), nullptr);
+    const std::vector<std::string> inMemory = summary(*document);
+    EXPECT_EQ(inMemory, summary(*reopened()));
+    EXPECT_EQ(inMemory.size(), 3u + 2 * 22);  // the sample's three layers and 22 groups of two
+}
+
 TEST_F(SketchDocumentContentTest, DocumentObjectsAreAddedOrReplacedById) {
     EXPECT_EQ(document->putDocumentObject("layerStyles", {{"do_objectID", "LS1"}, {"name", "Deep shadow"}}), "LS1");
     const std::string added = document->putDocumentObject("layerTextStyles", {{"name", "Body"}});

@@ -354,6 +354,97 @@ INSTANTIATE_TEST_SUITE_P(
                     "document.json", "names no entry"}),
     [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
+// Limits small enough to reach with a small page; each case passes one of them.
+TEST_F(SketchDocumentTest, JSONPastWhatTheDocumentMayTakeIsRefusedWithTheLimitNamed) {
+    std::string numbers = "[";
+    for (int i = 0; i < 2000; ++i) {
+        numbers += std::to_string(i * 7919 % 10007) + ",";
+    }
+    numbers.back() = ']';
+    // Letters that do not compress past what the archive checks allow.
+    std::string texts = "[";
+    std::uint32_t seed = 1;
+    for (int i = 0; i < 100; ++i) {
+        texts += '"';
+        for (int letter = 0; letter < 20'000; ++letter) {
+            seed = seed * 1664525u + 1013904223u;
+            texts += static_cast<char>('a' + (seed >> 24) % 26);
+        }
+        texts += "\",";
+    }
+    texts.back() = ']';
+    struct Case {
+        const char* name;
+        std::string page;
+        DocumentLimits limits;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"values", "{\"numbers\": " + numbers + "}", {256, 1000, 64 << 20}, "more than 1000 JSON values"},
+        {"memory", "{\"texts\": " + texts + "}", {256, 1000, 1 << 20}, "more than 1 MB of memory"},
+        {"depth", "{\"a\": [[[[[[[[[[1]]]]]]]]]]}", {8, 1000, 64 << 20}, "deeper than 8 levels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = folder / (std::string(c.name) + ".sketch");
+        test::writeArchive(file, sampleWithPage(c.page));
+        try {
+            SketchDocument::open(file, c.limits);
+            ADD_FAILURE() << "opened";
+        } catch (const DocumentRefused& refused) {
+            EXPECT_EQ(refused.entry(), "pages/P1.json");
+            EXPECT_NE(refused.reason().find(c.reason), std::string::npos) << refused.what();
+        }
+    }
+    // The same pages open within the usual limits.
+    for (const Case& c : cases) {
+        const auto file = folder / (std::string(c.name) + ".sketch");
+        EXPECT_NO_THROW(SketchDocument::open(file)) << c.name;
+    }
+}
+
+// A repeated key keeps its first place and takes the last value, among the first
+// keys of an object and among many.
+TEST_F(SketchDocumentTest, ObjectsWithManyKeysReadAsTheParserWouldReadThem) {
+    std::string page = R"({"_class": "page", "do_objectID": "P1", "name": "Page 1", "layers": [], "wide": {)";
+    for (int i = 0; i < 100; ++i) {
+        page += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+    }
+    page += R"("k3": "early again", "k90": "late again"}})";
+    const auto file = folder / "wide.sketch";
+    test::writeArchive(file, sampleWithPage(page));
+    auto document = SketchDocument::open(file);
+    document->save(folder / "saved.sketch");  // the page is written as it was read
+    const OrderedJSON wide = OrderedJSON::parse(entryText(folder / "saved.sketch", "pages/P1.json"))["wide"];
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : wide.items()) {
+        keys.push_back(key);
+    }
+    ASSERT_EQ(keys.size(), 100u);
+    EXPECT_EQ(keys.front(), "k0");
+    EXPECT_EQ(keys.back(), "k99");
+    EXPECT_EQ(wide["k3"], "early again");
+    EXPECT_EQ(wide["k90"], "late again");
+    EXPECT_EQ(wide["k91"], 91);
+}
+
+// The plug-ins' own bookkeeping while a document opens: saved with the document,
+// and no change for the user.
+TEST_F(SketchDocumentTest, RewritingAValueChangesNothingAndAnUnmodifiedChangeIsStillSaved) {
+    auto document = SketchDocument::open(sample());
+    document->setUserValue("com.plimoapp.plimo", "first_version", 3);
+    EXPECT_TRUE(document->modified());
+    document->markUnmodified();
+    EXPECT_FALSE(document->modified());
+    document->setUserValue("com.plimoapp.plimo", "first_version", 3);
+    document->setUserValue("com.plimoapp.plimo", "missing", nullptr);
+    EXPECT_FALSE(document->modified()) << "the same value again is no change";
+    document->save();
+    EXPECT_EQ(SketchDocument::open(folder / "sample.sketch")->userInfo("com.plimoapp.plimo")["first_version"], 3);
+    document->setUserValue("com.plimoapp.plimo", "first_version", nullptr);
+    EXPECT_TRUE(document->modified());
+}
+
 TEST(SketchDocumentRefusal, NotAnArchive) {
     TempDir folder;
     plimo::test::writeFile(folder / "junk.sketch", "not a zip");

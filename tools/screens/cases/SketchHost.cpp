@@ -1,11 +1,18 @@
 // Screen cases of the design tool stand-in's document window: a new, empty
-// document, and a small document with two pages and a selection.
+// document, and a small document with two pages and a selection; its File and
+// Edit menus, and the question before unsaved changes are lost.
 #include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include "Platform/Archive/ZipWriter.hpp"
 #include "SketchHost/Document/SketchDocument.hpp"
 #include "tools/plimo-sketch-host/DocumentWindow.hpp"
+#include "tools/plimo-sketch-host/HostApplication.hpp"
+#include "tools/plimo-sketch-host/HostDocument.hpp"
 #include "tools/screens/ScreenCase.hpp"
 
 namespace plimo::app::screens {
@@ -55,7 +62,43 @@ void writeSampleDocument(const std::filesystem::path& file) {
     writer.finish();
 }
 
+// One menu of a document window as the host makes it, shown open.
+class HostMenuScreen : public QWidget {
+public:
+    explicit HostMenuScreen(const QString& title) {
+        const std::filesystem::path file = (folder_.path() + "/Product Card.sketch").toStdString();
+        writeSampleDocument(file);
+        sk::HostOptions options;
+        options.pluginsFolder = (folder_.path() + "/plugins").toStdString();
+        options.headless = true;
+        options.commandLine = {file.string()};
+        host_ = std::make_unique<sk::HostApplication>(options, "plimo-sketch-host", std::vector<std::string>());
+        host_->start();
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        // Taken out of the window's menu bar into this widget, where it shows open.
+        for (QAction* top : host_->openDocuments().front()->window().menuBar()->actions()) {
+            if (top->menu() != nullptr && top->text() == title) {
+                QMenu* menu = top->menu();
+                menu->setParent(this, Qt::Widget);
+                layout->addWidget(menu);
+            }
+        }
+        layout->addStretch(1);
+    }
+
+private:
+    QTemporaryDir folder_;
+    std::unique_ptr<sk::HostApplication> host_;
+};
+
 const ScreenCaseRegistrar registrar({
+    {QStringLiteral("sketch-host"), QStringLiteral("file-menu"), QSize(300, 180),
+     [] { return std::make_unique<HostMenuScreen>("File"); }},
+    {QStringLiteral("sketch-host"), QStringLiteral("edit-menu"), QSize(260, 110),
+     [] { return std::make_unique<HostMenuScreen>("Edit"); }},
+    {QStringLiteral("sketch-host"), QStringLiteral("unsaved-changes-question"), QSize(460, 170),
+     [] { return std::unique_ptr<QWidget>(sk::makeUnsavedChangesQuestion("Product Card", nullptr)); }},
     {QStringLiteral("sketch-host"), QStringLiteral("document-window-empty"), QSize(800, 520),
      [] { return documentWindowFor([](const auto& file) { sk::SketchDocument::writeEmpty(file); }, {}); }},
     {QStringLiteral("sketch-host"), QStringLiteral("document-window-selection"), QSize(800, 520),

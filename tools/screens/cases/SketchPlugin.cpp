@@ -152,6 +152,12 @@ std::unique_ptr<QWidget> pullSheet() {
     return sheet;
 }
 
+// A symbol changed on both sides, pulled: the document's side on the left, Plimo's on the right.
+std::unique_ptr<QWidget> pullSymbolSheet() {
+    return std::make_unique<skp::SKPPullController>(
+        sampleSession<skp::SKPPullSession>({{"Buttons/Primary", "SKETCH_SYMBOL", true, true, 1}}), nullptr);
+}
+
 std::unique_ptr<QWidget> unchangedSheet() {
     return std::make_unique<skp::SKPPushController>(
         sampleSession<skp::SKPPushSession>({{"Card", "SKETCH_LAYER", true, false, 0}}), nullptr);
@@ -294,6 +300,7 @@ const ScreenCaseRegistrar registrar({
      [] { return pushSheet(false, true); }},
     {QStringLiteral("sketch-plugin"), QStringLiteral("push-sheet-warning"), QSize(700, 500), warningSheet},
     {QStringLiteral("sketch-plugin"), QStringLiteral("pull-sheet-colour-change"), QSize(700, 500), pullSheet},
+    {QStringLiteral("sketch-plugin"), QStringLiteral("pull-sheet-symbol-change"), QSize(700, 500), pullSymbolSheet},
     {QStringLiteral("sketch-plugin"), QStringLiteral("sheet-no-changes"), QSize(700, 500), unchangedSheet},
     {QStringLiteral("sketch-plugin"), QStringLiteral("error-list"), QSize(460, 320), errorList},
     {QStringLiteral("sketch-plugin"), QStringLiteral("widgets-hover"), QSize(560, 260), widgets},

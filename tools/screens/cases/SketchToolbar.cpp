@@ -117,6 +117,16 @@ void connectDraft(skp::SKPToolbarWindow& toolbar) {
     toolbar.toolbarController().setKit(skp::SKPKit::withData(toolbarKitData()));
 }
 
+// A kit and a version with long names, on a release that is not the kit's current one.
+void connectLongNames(skp::SKPToolbarWindow& toolbar) {
+    toolbar.toolbarController().setKit(skp::SKPKit::withData(json::parse(R"({"kit_uuid": "K1", "space_id": "S1",
+        "name": "Brand Basics and Illustrations", "can_edit": true, "use_version": 2, "versions": [
+            {"kit_uuid": "K1", "version": 0, "version_identifier": "Shared Draft"},
+            {"kit_uuid": "K1", "version": 1, "version_identifier": "Spring Release"},
+            {"kit_uuid": "K1", "version": 2, "version_identifier": "Summer Release"}]})")));
+    toolbar.toolbarController().versionSelected(1);
+}
+
 // The popover's frame around `content`, as the toolbar shows it.
 std::unique_ptr<QWidget> inPopoverFrame(QWidget* content) {
     auto frame = std::make_unique<QFrame>();
@@ -157,6 +167,10 @@ const ScreenCaseRegistrar registrar({
      }},
     {QStringLiteral("sketch-toolbar"), QStringLiteral("connected-draft"), kToolbarWindowSize,
      [] { return toolbarIn(connectDraft); }},
+    {QStringLiteral("sketch-toolbar"), QStringLiteral("connected-long-names"), QSize(900, 150),
+     [] { return toolbarIn(connectLongNames); }},
+    {QStringLiteral("sketch-toolbar"), QStringLiteral("connected-long-names-narrow-window"), QSize(380, 150),
+     [] { return toolbarIn(connectLongNames); }},
     {QStringLiteral("sketch-toolbar"), QStringLiteral("connected-version-1"), kToolbarWindowSize,
      [] {
          return toolbarIn([](skp::SKPToolbarWindow& toolbar) {
