@@ -610,6 +610,28 @@ TEST_F(PlimoTool, ASyncWhoseDownloadsFailedSaysSoAndTheNextOneFetchesTheFiles) {
     EXPECT_EQ(plimo({"logout"}).exitCode, 0);
 }
 
+TEST_F(PlimoTool, EveryRecordASyncDropsCountsAmongTheRefused) {
+    if (std::getenv("PLIMO_SECRET_SERVICE") == nullptr) {
+        GTEST_SKIP() << "needs the Secret Service that scripts/with-services starts";
+    }
+    std::error_code ignored;
+    fs::remove_all(Config::current()->contentDirectory(), ignored);
+    const std::int64_t id = cloud_.addUser("jo@example.com", "pw", "Jo");
+    test::CloudSyncData& data = cloud_.data();
+    const test::CloudPerson jo{.id = id, .email = "jo@example.com", .name = "Jo"};
+    const std::string kit = data.addKit(data.addSpace(jo, "Studio"), jo, "Notes");
+    const std::string section = data.addSection(kit, 0, "Ideas");
+    (void)data.addTextItem(kit, 0, section, "heading", "Kept");
+    for (const char* note : {"one", "two", "three"}) {
+        // Records that name no item: a blank uuid.
+        data.updateItem(kit, 0, data.addTextItem(kit, 0, section, "inline_note", note), {{"uuid", "  "}});
+    }
+    ASSERT_EQ(plimo({"login", "jo@example.com"}, "pw\n").exitCode, 0);
+    const ToolRun sync = plimo({"sync"});
+    EXPECT_NE(sync.out.find("3 records from the service were refused; see the log"), std::string::npos) << sync.out;
+    EXPECT_EQ(plimo({"logout"}).exitCode, 0);
+}
+
 // Every file under `root` with its bytes, but for the tool's log and SQLite's shared
 // memory, which every reader of an open store marks.
 std::map<std::string, std::string> libraryFiles(const fs::path& root) {
