@@ -382,8 +382,8 @@ KeyMatch keyBefore(std::string_view text, std::size_t separator, Separator kind)
             return {};
         }
         end -= match.depth;
-    } else if (kind == Separator::colon && end != separator && !isBlank(text[end])) {
-        return {};  // an unquoted key and its colon share the line
+    } else if (kind == Separator::colon && end != separator) {
+        return {};  // an unquoted key touches its colon: "access token : x" is prose
     }
     std::size_t begin = end;
     while (begin > 0 && isKeyChar(text[begin - 1])) {
@@ -408,7 +408,7 @@ KeyMatch keyBefore(std::string_view text, std::size_t separator, Separator kind)
     match.password = endsWithIgnoringCase(key, "password");
     match.secret = isSecretKey(key);
     if (match.quote == 0 && kind == Separator::colon) {
-        match.header = end == separator && isSecretHeaderName(key);
+        match.header = isSecretHeaderName(key);
         match.authorization = asciiLowercasedEquals(key, "authorization");
         match.onItsLine = true;
     }

@@ -159,13 +159,14 @@ TEST(LogRedaction, TextFormsOfKeysAndValues) {
     }
 }
 
-// A key is known by its name whatever stands between it and its value: "=", ":",
-// either with spacing, in any case, in a line of its own or within a longer one.
+// A key is known by its name whatever stands between it and its value: "=" with or
+// without spacing, ":" touching the key, in any case, in a line of its own or
+// within a longer one.
 TEST(LogRedaction, KeysByNameWhateverTheSeparatorAndCase) {
     const std::string_view keys[] = {"token",  "password",      "x-api-key",  "passwd",     "secretKey",
                                      "TOKEN",  "Password",      "X-Api-Key",  "PASSWD",     "SECRET_KEY",
                                      "apiKey", "client_secret", "session_id", "auth_token", "private-key"};
-    const std::string_view separators[] = {"=", ": ", ":", " = ", " : "};
+    const std::string_view separators[] = {"=", ": ", ":", " = "};
     for (const std::string_view key : keys) {
         for (const std::string_view separator : separators) {
             const std::string line = std::string(key) + std::string(separator) + "S3cr3t";
@@ -178,7 +179,8 @@ TEST(LogRedaction, KeysByNameWhateverTheSeparatorAndCase) {
         }
     }
     // What is no key of a secret keeps its value.
-    for (const std::string_view text : {"monkey: banana", "cache_key=k1", "time: 12:30", "tokens: 5"}) {
+    for (const std::string_view text : {"monkey: banana", "cache_key=k1", "time: 12:30", "tokens: 5",
+                                        "Error saving access token : no Secret Service"}) {
         EXPECT_EQ(redactSecrets(text), text);
     }
 }
