@@ -190,10 +190,8 @@ struct GuardedServer::Connection {
     int socket = -1;
     std::int64_t peer = kUnknownPeer;  // the owning user's id
     std::uint64_t serial = 0;          // grows with each hold: the oldest held has the smallest
-    Clock::time_point accepted;        // the first request's head deadline counts from here
     Clock::time_point closesAt;        // closed when still silent then
     std::size_t requestsLeft = 0;      // on this connection, kept alive
-    bool keptAlive = false;            // has had an answer
 };
 
 // Holds the accepted connections until bytes of a request arrive (one watcher
@@ -251,8 +249,7 @@ public:
         if (const std::optional<uid_t> owner = owners_.peerOwner(socket)) {
             connection.peer = static_cast<std::int64_t>(*owner);
         }
-        connection.accepted = Clock::now();
-        connection.closesAt = connection.accepted + kHeadDeadline;
+        connection.closesAt = Clock::now() + kHeadDeadline;
         connection.requestsLeft = server_.keep_alive_max_count_;
         const std::lock_guard lock(mutex_);
         if (stopping_ || epoll_ < 0) {
@@ -474,7 +471,8 @@ std::optional<GuardedServer::Connection> GuardedServer::serve(Connection connect
     closeAfterAnswerFlag = &closeAfter;
     std::optional<Connection> kept;
     while (connection.requestsLeft > 0 && accepting()) {
-        stream.armHeadDeadline((connection.keptAlive ? Clock::now() : connection.accepted) + kHeadDeadline);
+        // From now: the time it waited for a thread is the server's, not the client's.
+        stream.armHeadDeadline(Clock::now() + kHeadDeadline);
         bool headArrived = false;
         bool connectionClosed = false;
         const bool answered = process_request(stream, connection.requestsLeft == 1 || !accepting(), connectionClosed,
@@ -486,7 +484,6 @@ std::optional<GuardedServer::Connection> GuardedServer::serve(Connection connect
         if (!answered || !headArrived || connectionClosed || closeAfter) {
             break;
         }
-        connection.keptAlive = true;
         if (stream.buffered() == 0) {
             // Nothing more has come: it waits for its next request without a thread.
             connection.closesAt = Clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);

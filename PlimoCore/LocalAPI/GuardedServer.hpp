@@ -13,8 +13,9 @@
 // silent ones giving way first when it opens more, and at most kMaxServedPerPeer
 // threads, and a free thread goes to the peer that has the fewest. So one user's
 // flood of connections costs that user alone, and the plug-in, a few requests at
-// a time, never meets the limits. The head of each request (request line and
-// headers) must arrive whole within kHeadDeadline.
+// a time, never meets the limits. A new connection may stay silent for
+// kHeadDeadline, and the head of each request (request line and headers) must
+// arrive whole within kHeadDeadline of a thread starting to read it.
 //
 // Handlers run on the connection's thread; closeAfterAnswer() there ends the
 // connection once the answer is written. stop() ends every connection promptly.
@@ -31,13 +32,13 @@ namespace plimo {
 
 class GuardedServer : public httplib::Server {
 public:
-    // How long the head of a request may take to arrive, counted from the
-    // connection's acceptance or, on a kept-alive connection, from the first byte
-    // of the request.
+    // How long a new connection may stay silent, and how long the head of a request
+    // may take to arrive once a thread reads it.
     static constexpr std::chrono::seconds kHeadDeadline{3};
-    // The threads that serve requests at once, and how many of them one peer may hold.
-    static constexpr std::size_t kMaxConnections = 64;
-    static constexpr std::size_t kMaxServedPerPeer = 16;
+    // The threads that serve requests at once, and how many of them one peer may
+    // hold: never more than half, so another's requests always find threads.
+    static constexpr std::size_t kMaxConnections = 128;
+    static constexpr std::size_t kMaxServedPerPeer = 64;
     // The connections of one peer held without a thread (no request yet, or one
     // waiting for a thread); one more closes the oldest of them that has sent
     // nothing (else the oldest).
