@@ -6,7 +6,8 @@
 // routes behind the request checks.
 //
 // Whatever arrives: every answer is HTTP/1.1 with a status the server gives, no
-// Access-Control-* header, a body that is JSON; and a plain ping on a new
+// Access-Control-* header, a body that is JSON (none for a HEAD request, whose
+// answer only says the length a GET's body would have); and a plain ping on a new
 // connection still gets its answer afterwards.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -169,9 +170,15 @@ std::string substituted(std::string_view input, const Server& running) {
     return request;
 }
 
+// Whether `request` holds a HEAD request: one of its lines begins with the method.
+bool asksForAHead(std::string_view request) {
+    return request.starts_with("HEAD ") || request.find("\nHEAD ") != std::string_view::npos;
+}
+
 // Checks each answer in `reply`, in order. The last one may be cut short where the
-// reading stopped.
-void checkAnswers(std::string_view reply) {
+// reading stopped. With `headAsked`, an answer directly followed by the next one
+// is a HEAD request's, which has no body.
+void checkAnswers(std::string_view reply, bool headAsked) {
     while (!reply.empty()) {
         const std::size_t headEnd = reply.find("\r\n\r\n");
         if (headEnd == std::string_view::npos) {
@@ -188,6 +195,10 @@ void checkAnswers(std::string_view reply) {
         require(lengthAt != std::string::npos, "an answer without its length");
         const std::size_t length = std::strtoull(head.c_str() + lengthAt + 18, nullptr, 10);
         const std::string_view rest = reply.substr(headEnd + 4);
+        if (headAsked && (rest.empty() || rest.starts_with("HTTP/1.1 "))) {
+            reply = rest;  // no JSON body begins so
+            continue;
+        }
         if (rest.size() < length) {
             return;
         }
@@ -206,7 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // open a second for the next request.
     const std::optional<std::string> reply = running.exchange(request, timeval{0, 300'000});
     require(reply.has_value(), "the server took no connection");
-    checkAnswers(*reply);
+    checkAnswers(*reply, asksForAHead(request));
 
     const std::string ping = "GET /ping HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(running.port) +
                              "\r\nx-plimo-local-token: " + running.token + "\r\nConnection: close\r\n\r\n";

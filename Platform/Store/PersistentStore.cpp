@@ -481,29 +481,19 @@ std::optional<int> PersistentStore::modelVersionOfFile(const std::filesystem::pa
     if (!std::filesystem::exists(path, error)) {
         return std::nullopt;
     }
-    sqlite3* db = nullptr;
-    int result = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    int version = 0;
-    if (result == SQLITE_OK) {
-        sqlite3_busy_timeout(db, kBusyTimeoutMilliseconds);
-        sqlite3_stmt* statement = nullptr;
-        result = sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr);
-        if (result == SQLITE_OK) {
-            result = sqlite3_step(statement);
-            if (result == SQLITE_ROW) {
-                version = sqlite3_column_int(statement, 0);
-                result = SQLITE_OK;
-            }
+    try {
+        // Read as openReadOnly() reads: nothing is made beside the file, so a full
+        // disk cannot pass for a file that is no store.
+        SqliteConnection db(storeFileURI(path, readOnlyStoreParameters(path)), false, kBusyTimeoutMilliseconds);
+        return versionAndTables(db).first;
+    } catch (const StoreError& failure) {
+        if (failure.code() == StoreError::Code::cannotOpen || isStoreDamage(failure)) {
+            throw StoreError(StoreError::Code::cannotOpen,
+                             "Cannot read the store file " + path.string() + ": " + failure.what(),
+                             failure.sqliteCode());
         }
-        sqlite3_finalize(statement);
+        throw;  // busy, or a failure of the disk (full, say): nothing is wrong with the file
     }
-    const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(result);
-    sqlite3_close_v2(db);
-    if (result != SQLITE_OK) {
-        throw StoreError(StoreError::Code::cannotOpen, "Cannot read the store file " + path.string() + ": " + message,
-                         result);
-    }
-    return version;
 }
 
 void PersistentStore::checkStoreFile(const std::filesystem::path& path) {
@@ -557,11 +547,13 @@ void PersistentStore::checkStoreContents(const std::filesystem::path& path) {
         return;
     }
     std::string problem;
+    bool foreign = false;
     try {
         // Read as openReadOnly() reads: this check must not be what changes the file.
         SqliteConnection db(storeFileURI(path, readOnlyStoreParameters(path)), false, kBusyTimeoutMilliseconds);
         // Every statement of the schema is parsed before the first one runs.
-        db.execute("SELECT count(*) FROM sqlite_master");
+        const auto [version, tables] = versionAndTables(db);
+        foreign = version == 0 && tables > 0;
         const bool damageSeen = std::filesystem::exists(path.string() + kStoreDamageMarkerSuffix, error);
         if (size <= kFullCheckLimit || damageSeen) {
             auto check = db.prepare("PRAGMA quick_check(1)");
@@ -578,6 +570,12 @@ void PersistentStore::checkStoreContents(const std::filesystem::path& path) {
     if (!problem.empty()) {
         throw StoreError(StoreError::Code::cannotOpen, "The store file " + path.string() + " is damaged: " + problem,
                          SQLITE_CORRUPT);
+    }
+    if (foreign) {
+        // Our stores get their model version in the transaction that makes their
+        // tables: tables without one are another program's.
+        throw StoreError(StoreError::Code::cannotOpen,
+                         "The file " + path.string() + " holds tables of another program, not a store");
     }
 }
 

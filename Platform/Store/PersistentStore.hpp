@@ -56,8 +56,10 @@ public:
                                                          const std::filesystem::path& path);
 
     // The model version recorded in the store file at `path` without opening it as a
-    // store: none when there is no file, 0 for an empty file. Throws
-    // StoreError(cannotOpen) when the file is unreadable or no SQLite database.
+    // store, read as openReadOnly() reads (nothing is made beside it): none when
+    // there is no file, 0 for an empty file. Throws StoreError(cannotOpen) when the
+    // file is no SQLite database or is damaged; any other failure (busy, a full or
+    // failing disk) as the StoreError that says it.
     static std::optional<int> modelVersionOfFile(const std::filesystem::path& path);
 
     // Looks at the store file at `path` without opening it as a store, and throws
@@ -76,9 +78,10 @@ public:
     // Looks inside the store file at `path`, damage to which checkStoreFile() cannot
     // see: reads its whole schema and every page (SQLite's quick check) when the file
     // is at most kFullCheckLimit bytes or its damage marker (kStoreDamageMarkerSuffix)
-    // lies beside it. Throws StoreError(cannotOpen) saying what is damaged; any other
-    // failure to read is left to the open. Writes nothing. Nothing when there is no
-    // file or it is empty.
+    // lies beside it. Throws StoreError(cannotOpen) saying what is damaged, or that
+    // the file holds another program's tables (tables without a model version); any
+    // other failure to read is left to the open. Writes nothing. Nothing when there
+    // is no file or it is empty.
     static void checkStoreContents(const std::filesystem::path& path);
     // Removes the damage marker beside the store file at `path`, once
     // checkStoreContents() found the store sound. Nothing when there is none.

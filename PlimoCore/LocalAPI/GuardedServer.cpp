@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,8 +18,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "Platform/Net/SocketOwner.hpp"
 
 namespace plimo {
 namespace {
@@ -29,63 +34,13 @@ using Clock = std::chrono::steady_clock;
 // connection within about this time.
 constexpr std::chrono::milliseconds kStopCheck{100};
 
-// One thread per connection, up to `limit` at once; further connections wait in
-// line for a thread to come free. Threads stay until the server stops.
-class ConnectionThreads : public httplib::TaskQueue {
-public:
-    explicit ConnectionThreads(std::size_t limit) : limit_(limit) {}
+// The key of the peers whose owner the socket tables did not give.
+constexpr std::int64_t kUnknownPeer = -1;
 
-    void enqueue(std::function<void()> task) override {
-        const std::lock_guard lock(mutex_);
-        waiting_.push_back(std::move(task));
-        if (idle_ >= waiting_.size()) {
-            changed_.notify_one();
-        } else if (threads_.size() < limit_) {
-            threads_.emplace_back([this] { work(); });
-        }
-    }
-
-    // Called by the listening thread once it accepts no more; the connections'
-    // own waits notice the stop.
-    void shutdown() override {
-        std::vector<std::thread> threads;
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-            threads.swap(threads_);
-        }
-        changed_.notify_all();
-        for (std::thread& thread : threads) {
-            thread.join();
-        }
-    }
-
-private:
-    void work() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            ++idle_;
-            changed_.wait(lock, [&] { return !waiting_.empty() || stopping_; });
-            --idle_;
-            if (waiting_.empty()) {
-                return;
-            }
-            std::function<void()> task = std::move(waiting_.front());
-            waiting_.pop_front();
-            lock.unlock();
-            task();
-            lock.lock();
-        }
-    }
-
-    const std::size_t limit_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<std::function<void()>> waiting_;  // guarded by mutex_
-    std::vector<std::thread> threads_;           // guarded by mutex_
-    std::size_t idle_ = 0;                       // guarded by mutex_
-    bool stopping_ = false;                      // guarded by mutex_
-};
+void closeSocket(int socket) {
+    ::shutdown(socket, SHUT_RDWR);
+    ::close(socket);
+}
 
 // Whether the connection that the calling thread serves ends after its answer.
 thread_local bool* closeAfterAnswerFlag = nullptr;
@@ -175,14 +130,10 @@ public:
     void armHeadDeadline(Clock::time_point deadline) { headDeadline_ = deadline; }
     void disarmHeadDeadline() { headDeadline_.reset(); }
 
-    // Waits up to `timeout` for the next request of a kept-alive connection.
-    bool awaitNextRequest(std::chrono::microseconds timeout) const {
-        return buffered() > 0 || waitFor(POLLIN, timeout);
-    }
-
-private:
+    // Bytes read from the socket and not yet taken: a request that came early.
     std::size_t buffered() const { return end_ - begin_; }
 
+private:
     ssize_t receive(char* bytes, std::size_t size) const {
         ssize_t received = 0;
         do {
@@ -235,8 +186,270 @@ private:
 
 }  // namespace
 
+struct GuardedServer::Connection {
+    int socket = -1;
+    std::int64_t peer = kUnknownPeer;  // the owning user's id
+    std::uint64_t serial = 0;          // grows with each hold: the oldest held has the smallest
+    Clock::time_point closesAt;        // closed when still silent then
+    std::size_t requestsLeft = 0;      // on this connection, kept alive
+};
+
+// Holds the accepted connections until bytes of a request arrive (one watcher
+// thread, over epoll), then serves them on threads of its own, fairly between the
+// peers. The library's listening loop makes it, calls enqueue() for each accepted
+// socket (which admits it at once, on that thread) and shutdown() once it accepts
+// no more. Guarded by mutex_, but for owners_ (listening thread only).
+class GuardedServer::Scheduler : public httplib::TaskQueue {
+public:
+    explicit Scheduler(GuardedServer& server) : server_(server), epoll_(::epoll_create1(EPOLL_CLOEXEC)) {
+        watcher_ = std::thread([this] { watch(); });
+    }
+    ~Scheduler() override { shutdown(); }
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
+
+    // The task only hands the accepted socket to admit(): it runs at once.
+    void enqueue(std::function<void()> task) override { task(); }
+
+    void shutdown() override {
+        std::vector<std::thread> threads;
+        {
+            const std::lock_guard lock(mutex_);
+            if (stopping_) {
+                return;
+            }
+            stopping_ = true;
+            threads.swap(workers_);
+        }
+        changed_.notify_all();
+        watcher_.join();
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        const std::lock_guard lock(mutex_);
+        for (const auto& [serial, connection] : waiting_) {
+            closeSocket(connection.socket);
+        }
+        waiting_.clear();
+        for (auto& [peer, state] : peers_) {
+            for (const Connection& connection : state.ready) {
+                closeSocket(connection.socket);
+            }
+        }
+        peers_.clear();
+        if (epoll_ >= 0) {
+            ::close(epoll_);
+        }
+    }
+
+    // Takes the socket just accepted. Runs on the listening thread.
+    void admit(int socket) {
+        Connection connection;
+        connection.socket = socket;
+        if (const std::optional<uid_t> owner = owners_.peerOwner(socket)) {
+            connection.peer = static_cast<std::int64_t>(*owner);
+        }
+        connection.closesAt = Clock::now() + kHeadDeadline;
+        connection.requestsLeft = server_.keep_alive_max_count_;
+        const std::lock_guard lock(mutex_);
+        if (stopping_ || epoll_ < 0) {
+            closeSocket(socket);
+            return;
+        }
+        hold(std::move(connection));
+    }
+
+private:
+    // What the scheduler holds of one peer.
+    struct Peer {
+        std::deque<std::uint64_t> waiting;  // serials in waiting_, oldest first
+        std::deque<Connection> ready;       // bytes arrived, waiting for a thread
+        std::size_t served = 0;             // on threads now
+    };
+
+    // Keeps `connection` until bytes of a request arrive or it closesAt, making
+    // room among its peer's first. Requires: mutex_.
+    void hold(Connection connection) {
+        Peer& peer = peers_[connection.peer];
+        while (peer.waiting.size() + peer.ready.size() >= kMaxWaitingPerPeer) {
+            reclaimFrom(peer);
+        }
+        connection.serial = ++lastSerial_;
+        epoll_event event{};
+        event.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
+        event.data.u64 = connection.serial;
+        if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, connection.socket, &event) != 0) {
+            closeSocket(connection.socket);
+            return;
+        }
+        peer.waiting.push_back(connection.serial);
+        waiting_.emplace(connection.serial, std::move(connection));
+    }
+
+    // Closes one connection of `peer`: the oldest that has sent nothing, else the
+    // oldest waiting one, else the oldest of those waiting for a thread.
+    // Requires: mutex_ and a connection held for `peer`.
+    void reclaimFrom(Peer& peer) {
+        std::uint64_t chosen = 0;
+        for (const std::uint64_t serial : peer.waiting) {
+            int pending = 0;
+            if (::ioctl(waiting_.at(serial).socket, FIONREAD, &pending) == 0 && pending == 0) {
+                chosen = serial;
+                break;
+            }
+        }
+        if (chosen == 0 && !peer.waiting.empty()) {
+            chosen = peer.waiting.front();
+        }
+        if (chosen != 0) {
+            drop(peer, chosen);
+            return;
+        }
+        closeSocket(peer.ready.front().socket);
+        peer.ready.pop_front();
+    }
+
+    // Closes the waiting connection `serial` of `peer`. Requires: mutex_.
+    void drop(Peer& peer, std::uint64_t serial) {
+        const auto found = waiting_.find(serial);
+        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, found->second.socket, nullptr);
+        closeSocket(found->second.socket);
+        waiting_.erase(found);
+        peer.waiting.erase(std::find(peer.waiting.begin(), peer.waiting.end(), serial));
+    }
+
+    // The watcher: moves connections whose bytes (or hang-up) arrived to their
+    // peer's ready list and closes those still silent when they closesAt.
+    void watch() {
+        if (epoll_ < 0) {
+            return;  // admit() closes every connection
+        }
+        std::array<epoll_event, 64> events{};
+        Clock::time_point lastSweep = Clock::now();
+        for (;;) {
+            const int count = ::epoll_wait(epoll_, events.data(), static_cast<int>(events.size()),
+                                           static_cast<int>(kStopCheck.count()));
+            const std::lock_guard lock(mutex_);
+            if (stopping_) {
+                return;
+            }
+            for (int i = 0; i < count; ++i) {
+                // Copied first: the event's fields are packed, unaligned.
+                const std::uint64_t serial = events[static_cast<std::size_t>(i)].data.u64;
+                const auto found = waiting_.find(serial);
+                if (found == waiting_.end()) {
+                    continue;  // closed meanwhile
+                }
+                Connection connection = std::move(found->second);
+                waiting_.erase(found);
+                ::epoll_ctl(epoll_, EPOLL_CTL_DEL, connection.socket, nullptr);
+                Peer& peer = peers_[connection.peer];
+                peer.waiting.erase(std::find(peer.waiting.begin(), peer.waiting.end(), connection.serial));
+                peer.ready.push_back(std::move(connection));
+                offerWork();
+            }
+            if (const Clock::time_point now = Clock::now(); now - lastSweep >= kStopCheck) {
+                lastSweep = now;
+                closeExpired(now);
+            }
+        }
+    }
+
+    // Requires: mutex_.
+    void closeExpired(Clock::time_point now) {
+        std::vector<std::pair<std::int64_t, std::uint64_t>> expired;
+        for (const auto& [serial, connection] : waiting_) {
+            if (connection.closesAt <= now) {
+                expired.emplace_back(connection.peer, serial);
+            }
+        }
+        for (const auto& [peer, serial] : expired) {
+            drop(peers_[peer], serial);
+        }
+        std::erase_if(peers_, [](const auto& entry) {
+            const Peer& peer = entry.second;
+            return peer.waiting.empty() && peer.ready.empty() && peer.served == 0;
+        });
+    }
+
+    // Wakes a thread for a ready connection, or starts one. Requires: mutex_.
+    void offerWork() {
+        if (idle_ > 0) {
+            changed_.notify_one();
+        } else if (workers_.size() < kMaxConnections) {
+            workers_.emplace_back([this] { work(); });
+        }
+    }
+
+    // The peer whose ready connection goes to the next free thread: of those below
+    // their share, the one served least, and of equals the one waiting longest.
+    // Requires: mutex_.
+    Peer* nextPeer() {
+        Peer* chosen = nullptr;
+        for (auto& [key, peer] : peers_) {
+            if (peer.ready.empty() || peer.served >= kMaxServedPerPeer) {
+                continue;
+            }
+            if (chosen == nullptr || peer.served < chosen->served ||
+                (peer.served == chosen->served && peer.ready.front().serial < chosen->ready.front().serial)) {
+                chosen = &peer;
+            }
+        }
+        return chosen;
+    }
+
+    void work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            ++idle_;
+            changed_.wait(lock, [&] { return stopping_ || nextPeer() != nullptr; });
+            --idle_;
+            if (stopping_) {
+                return;
+            }
+            Peer& peer = *nextPeer();
+            Connection connection = std::move(peer.ready.front());
+            peer.ready.pop_front();
+            ++peer.served;
+            const std::int64_t key = connection.peer;
+            lock.unlock();
+            std::optional<Connection> kept = server_.serve(std::move(connection));
+            lock.lock();
+            --peers_[key].served;
+            if (kept && !stopping_) {
+                hold(std::move(*kept));
+            } else if (kept) {
+                closeSocket(kept->socket);
+            }
+            // A share came free: a connection of this peer held back may go now.
+            changed_.notify_one();
+        }
+    }
+
+    GuardedServer& server_;
+    SocketOwnerLookup owners_;  // the listening thread's
+    const int epoll_;
+    std::thread watcher_;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<std::uint64_t, Connection> waiting_;  // guarded by mutex_
+    std::map<std::int64_t, Peer> peers_;           // guarded by mutex_
+    std::vector<std::thread> workers_;             // guarded by mutex_
+    std::size_t idle_ = 0;                         // guarded by mutex_
+    std::uint64_t lastSerial_ = 0;                 // guarded by mutex_
+    bool stopping_ = false;                        // guarded by mutex_
+};
+
 GuardedServer::GuardedServer() {
-    new_task_queue = [] { return new ConnectionThreads(kMaxConnections); };
+    new_task_queue = [this] {
+        // Called by the listening loop on its thread, the socket bound and listening.
+        // The library asks for a short line of connections not yet accepted; a flood
+        // of them would otherwise turn the plug-in's connection away.
+        ::listen(svr_sock_, kListenBacklog);
+        scheduler_ = new Scheduler(*this);
+        return scheduler_;
+    };
 }
 
 void GuardedServer::closeAfterAnswer() {
@@ -246,39 +459,43 @@ void GuardedServer::closeAfterAnswer() {
 }
 
 bool GuardedServer::process_and_close_socket(socket_t sock) {
+    scheduler_->admit(sock);
+    return true;
+}
+
+std::optional<GuardedServer::Connection> GuardedServer::serve(Connection connection) {
     ConnectionStream stream(
-        sock, [this] { return accepting(); }, duration(read_timeout_sec_, read_timeout_usec_),
+        connection.socket, [this] { return accepting(); }, duration(read_timeout_sec_, read_timeout_usec_),
         duration(write_timeout_sec_, write_timeout_usec_));
     bool closeAfter = false;
     closeAfterAnswerFlag = &closeAfter;
-    for (std::size_t left = keep_alive_max_count_; left > 0 && accepting(); --left) {
-        if (left != keep_alive_max_count_ && !stream.awaitNextRequest(std::chrono::seconds(keep_alive_timeout_sec_))) {
-            break;
-        }
-        if (readingHeads_.fetch_add(1) >= kMaxReadingHeads) {
-            readingHeads_.fetch_sub(1);
-            break;
-        }
+    std::optional<Connection> kept;
+    while (connection.requestsLeft > 0 && accepting()) {
+        // From now: the time it waited for a thread is the server's, not the client's.
         stream.armHeadDeadline(Clock::now() + kHeadDeadline);
         bool headArrived = false;
         bool connectionClosed = false;
-        const bool answered =
-            process_request(stream, left == 1 || !accepting(), connectionClosed, [&](httplib::Request&) {
-                stream.disarmHeadDeadline();
-                readingHeads_.fetch_sub(1);
-                headArrived = true;
-            });
-        if (!headArrived) {
-            readingHeads_.fetch_sub(1);
-        }
+        const bool answered = process_request(stream, connection.requestsLeft == 1 || !accepting(), connectionClosed,
+                                              [&](httplib::Request&) {
+                                                  stream.disarmHeadDeadline();
+                                                  headArrived = true;
+                                              });
+        --connection.requestsLeft;
         if (!answered || !headArrived || connectionClosed || closeAfter) {
+            break;
+        }
+        if (stream.buffered() == 0) {
+            // Nothing more has come: it waits for its next request without a thread.
+            connection.closesAt = Clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);
+            kept = std::move(connection);
             break;
         }
     }
     closeAfterAnswerFlag = nullptr;
-    ::shutdown(sock, SHUT_RDWR);
-    ::close(sock);
-    return true;
+    if (!kept) {
+        closeSocket(connection.socket);
+    }
+    return kept;
 }
 
 }  // namespace plimo

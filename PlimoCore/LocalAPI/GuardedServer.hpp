@@ -1,24 +1,30 @@
 // The local API's HTTP server: cpp-httplib's routing and answers, with our own
-// handling of each connection, so that clients that never finish a request cannot
-// take the server away from the plug-in.
+// handling of each connection, so that clients that never finish a request, or
+// open hundreds of connections, cannot take the server away from the plug-in.
 //
 // The library gives every connection a thread from a fixed pool of about eight and
 // bounds each read, not the request: eight sockets that each send a byte every few
-// seconds hold the pool for as long as they like. Here every connection gets its
-// own thread (up to kMaxConnections at once; more wait for one to end), the head of
-// each request must arrive whole within kHeadDeadline, and at most
-// kMaxReadingHeads connections read heads at once, so connections whose head has
-// arrived always find a thread. All peers are 127.0.0.1, so a cap per peer could
-// not tell one user from another; these caps are global and far above the plug-in's
-// use (a few requests at a time), which never meets them.
+// seconds hold the pool for as long as they like. Here a connection gets a thread
+// only once bytes of a request have arrived; until then (and between the requests
+// of a kept-alive connection) it waits in one watcher's list, at the cost of its
+// socket alone. Every connection is counted against its peer, the user that owns
+// the other end (the kernel's socket tables say who; all peers are on 127.0.0.1):
+// a peer holds at most kMaxWaitingPerPeer connections without a thread, its
+// silent ones giving way first when it opens more, and at most kMaxServedPerPeer
+// threads, and a free thread goes to the peer that has the fewest. So one user's
+// flood of connections costs that user alone, and the plug-in, a few requests at
+// a time, never meets the limits. A new connection may stay silent for
+// kHeadDeadline, and the head of each request (request line and headers) must
+// arrive whole within kHeadDeadline of a thread starting to read it.
 //
 // Handlers run on the connection's thread; closeAfterAnswer() there ends the
 // connection once the answer is written. stop() ends every connection promptly.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 
 #include <httplib.h>
 
@@ -26,16 +32,19 @@ namespace plimo {
 
 class GuardedServer : public httplib::Server {
 public:
-    // How long the head of a request (request line and headers) may take to
-    // arrive, counted from the connection's acceptance or, on a kept-alive
-    // connection, from the first byte of the request.
+    // How long a new connection may stay silent, and how long the head of a request
+    // may take to arrive once a thread reads it.
     static constexpr std::chrono::seconds kHeadDeadline{3};
-    // The connections served at once; further ones wait for one of them to end.
-    static constexpr std::size_t kMaxConnections = 256;
-    // The connections reading a head at once; one more is closed at once, so that
-    // kMaxConnections - kMaxReadingHeads threads stay for requests whose head has
-    // arrived.
-    static constexpr std::size_t kMaxReadingHeads = 192;
+    // The threads that serve requests at once, and how many of them one peer may
+    // hold: never more than half, so another's requests always find threads.
+    static constexpr std::size_t kMaxConnections = 128;
+    static constexpr std::size_t kMaxServedPerPeer = 64;
+    // The connections of one peer held without a thread (no request yet, or one
+    // waiting for a thread); one more closes the oldest of them that has sent
+    // nothing (else the oldest).
+    static constexpr std::size_t kMaxWaitingPerPeer = 128;
+    // Connections the system keeps for the server before it accepts them.
+    static constexpr int kListenBacklog = 1024;
 
     GuardedServer();
 
@@ -47,9 +56,18 @@ public:
     bool accepting() const { return svr_sock_ != INVALID_SOCKET; }
 
 private:
-    bool process_and_close_socket(socket_t sock) override;
+    class Scheduler;
+    struct Connection;
 
-    std::atomic<std::size_t> readingHeads_{0};
+    // Runs on the listening thread for each accepted socket: hands it to the scheduler.
+    bool process_and_close_socket(socket_t sock) override;
+    // Serves the requests of `connection` that have arrived, on a scheduler's thread.
+    // Returns it to be held until its next request, or none once it is closed.
+    std::optional<Connection> serve(Connection connection);
+
+    // The scheduler of the current listen, made and ended by the library's listening
+    // loop; read on the listening thread only.
+    Scheduler* scheduler_ = nullptr;
 };
 
 }  // namespace plimo

@@ -16,20 +16,29 @@
 namespace plimo {
 namespace {
 
-constexpr std::array<std::string_view, 15> kSecretKeys = {
-    "token",  "secret",     "password",    "access_token", "oauth_signature", "api_key", "apikey",    "authorization",
-    "cookie", "set-cookie", "private_key", "auth",         "signature",       "session", "session_id"};
-constexpr std::array<std::string_view, 7> kSecretSuffixes = {"_token", "_secret", "_password", "_signature",
-                                                             "-token", "-secret", "-password"};
-// Compared with their case: "accessToken" is a compound, "tokens" or "Secrets" not.
-constexpr std::array<std::string_view, 4> kCamelSecretSuffixes = {"Token", "Secret", "Password", "Signature"};
+// A key is read as words: split at '-', '_' and '.', and before a capital that
+// follows a small letter ("accessToken" is "access" "Token"), compared without
+// regard to case ("PassWord" is the one word). A key whose last word is one of
+// these is secret, alone or ending a compound ("x-plimo-local-token",
+// "clientSecret", "oauth_token_secret")...
+constexpr std::array<std::string_view, 6> kSecretLastWords = {"token",  "secret",    "password",
+                                                              "passwd", "signature", "authorization"};
+// ...and so is a key whose last two words are one of these pairs ("x-api-key",
+// "secretKey", "session_id")...
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kSecretLastPairs = {
+    {{"api", "key"}, {"private", "key"}, {"secret", "key"}, {"session", "id"}, {"set", "cookie"}}};
+// ...or a key that is one of these words alone.
+constexpr std::array<std::string_view, 7> kSecretWords = {"auth",      "session",    "cookie",   "apikey",
+                                                          "sessionid", "privatekey", "secretkey"};
 
-// Every secret key ends in one of these words, compared without regard to case
+// Every secret key ends in one of these texts, compared without regard to case
 // (checked below against the lists above): text whose separators follow none of
 // them holds no secret, and most separators of a log are turned away by them.
-constexpr std::array<std::string_view, 12> kSecretKeyEndings = {"token",       "secret", "password",      "signature",
-                                                                "api_key",     "apikey", "authorization", "cookie",
-                                                                "private_key", "auth",   "session",       "session_id"};
+constexpr std::array<std::string_view, 25> kSecretKeyEndings = {
+    "token",       "secret",      "password",    "passwd",    "signature",  "authorization", "cookie",
+    "auth",        "session",     "apikey",      "api_key",   "api-key",    "api.key",       "privatekey",
+    "private_key", "private-key", "private.key", "secretkey", "secret_key", "secret-key",    "secret.key",
+    "sessionid",   "session_id",  "session-id",  "session.id"};
 
 constexpr bool endsWithIgnoringCase(std::string_view text, std::string_view lowerCase) {
     if (text.size() < lowerCase.size()) {
@@ -46,6 +55,24 @@ constexpr bool endsWithIgnoringCase(std::string_view text, std::string_view lowe
 constexpr bool endsInSecretKeyEnding(std::string_view name) {
     return std::any_of(kSecretKeyEndings.begin(), kSecretKeyEndings.end(),
                        [&](std::string_view ending) { return endsWithIgnoringCase(name, ending); });
+}
+
+bool isWordSeparator(char c) { return c == '-' || c == '_' || c == '.'; }
+
+bool isAlphanumeric(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// Where `name` ends in the word `lowerCase` (compared without regard to case) that
+// begins a word of its own: at the start, after a separator, or as a capital after
+// a small letter ("accessToken"); npos otherwise ("mytoken", "tokens").
+std::size_t wordAtEnd(std::string_view name, std::string_view lowerCase) {
+    if (name.size() < lowerCase.size() ||
+        !asciiLowercasedEquals(name.substr(name.size() - lowerCase.size()), lowerCase)) {
+        return std::string_view::npos;
+    }
+    const std::size_t at = name.size() - lowerCase.size();
+    const bool begins = at == 0 || isWordSeparator(name[at - 1]) ||
+                        (name[at] >= 'A' && name[at] <= 'Z' && name[at - 1] >= 'a' && name[at - 1] <= 'z');
+    return begins ? at : std::string_view::npos;
 }
 
 constexpr bool isSecretLastLetter(char lowerCase) {
@@ -245,12 +272,12 @@ __attribute__((target("avx2"))) std::size_t searchThirtyTwoAtATime(std::string_v
         _mm256_setr_epi8(0x10, 0x10, 0x20, 0x00, 0x0D | kH, 0x42, 0x0D | kH, 0x42, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0x10,
                          0x20, 0x00, 0x0D | kH, 0x42, 0x0D | kH, 0x42, 0, 0, 0, 0, 0, 0, 0, 0);
     // The byte before it, by the last letters it may come before in a secret key
-    // ending ("en", "et", "ey", "on", "rd", "id", "re", "ie", "th"); bits 4 to 6
-    // for any byte, since spacing and quotes before a separator say nothing of the
-    // key's letters.
+    // ending ("en", "et", "ey", "on", "rd", "id", "wd", "re", "ie", "th"); bits 4
+    // to 6 for any byte, since spacing and quotes before a separator say nothing of
+    // the key's letters.
     const __m256i beforeLastLow = _mm256_setr_epi8(
-        0x70, 0x70, 0x7C, 0x70, 0x70 | kH, 0x73, 0x70, 0x70, 0x70, 0x7C, 0x70, 0x70, 0x70, 0x70, 0x70, 0x71, 0x70, 0x70,
-        0x7C, 0x70, 0x70 | kH, 0x73, 0x70, 0x70, 0x70, 0x7C, 0x70, 0x70, 0x70, 0x70, 0x70, 0x71);
+        0x70, 0x70, 0x7C, 0x70, 0x70 | kH, 0x73, 0x70, 0x74, 0x70, 0x7C, 0x70, 0x70, 0x70, 0x70, 0x70, 0x71, 0x70, 0x70,
+        0x7C, 0x70, 0x70 | kH, 0x73, 0x70, 0x74, 0x70, 0x7C, 0x70, 0x70, 0x70, 0x70, 0x70, 0x71);
     const __m256i beforeLastHigh = _mm256_setr_epi8(
         0x70, 0x70, 0x70, 0x70, 0x7F, 0x7C | kH, 0x7F, 0x7C | kH, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70,
         0x70, 0x70, 0x70, 0x7F, 0x7C | kH, 0x7F, 0x7C | kH, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70, 0x70);
@@ -323,7 +350,8 @@ Separator separatorAt(std::string_view text, std::size_t at, std::size_t& length
 
 struct KeyMatch {
     bool secret = false;
-    bool header = false;  // an unquoted header name: the value runs to the end of the line
+    bool header = false;     // an unquoted header name: the value runs to the end of the line
+    bool onItsLine = false;  // an unquoted key before ':': its value starts on the same line
     bool authorization = false;
     bool password = false;  // a password's unquoted value may hold spaces: it runs to the end of the line
     char quote = 0;         // the quote around the key, 0 when unquoted
@@ -331,15 +359,15 @@ struct KeyMatch {
 };
 
 // Header names whose whole value is a secret: "Authorization", "Cookie" and the
-// hyphenated names such as "X-Plimo-Local-Token". A bare "Token:" is prose.
+// hyphenated names such as "X-Plimo-Local-Token". Any other secret key before a
+// ':' ("token: S") has a value of one word.
 bool isSecretHeaderName(std::string_view name) {
     return isSecretKey(name) && (name.find('-') != std::string_view::npos ||
                                  asciiLowercasedEquals(name, "authorization") || asciiLowercasedEquals(name, "cookie"));
 }
 
-// Reads the key that ends just before the separator at `separator`. A ':' only
-// counts after a quoted key or a secret header name, so prose such as
-// "Token: expired" is left alone.
+// Reads the key that ends just before the separator at `separator`, with the
+// spacing, quotes and escapes around it.
 KeyMatch keyBefore(std::string_view text, std::size_t separator, Separator kind) {
     KeyMatch match;
     std::size_t end = separator;
@@ -355,7 +383,7 @@ KeyMatch keyBefore(std::string_view text, std::size_t separator, Separator kind)
         }
         end -= match.depth;
     } else if (kind == Separator::colon && end != separator) {
-        return {};  // a header name touches its colon
+        return {};  // an unquoted key touches its colon: "access token : x" is prose
     }
     std::size_t begin = end;
     while (begin > 0 && isKeyChar(text[begin - 1])) {
@@ -378,47 +406,41 @@ KeyMatch keyBefore(std::string_view text, std::size_t separator, Separator kind)
     }
     const std::string_view key = text.substr(begin, end - begin);
     match.password = endsWithIgnoringCase(key, "password");
+    match.secret = isSecretKey(key);
     if (match.quote == 0 && kind == Separator::colon) {
         match.header = isSecretHeaderName(key);
-        match.secret = match.header;
         match.authorization = asciiLowercasedEquals(key, "authorization");
-        return match;
+        match.onItsLine = true;
     }
-    match.secret = isSecretKey(key);
     return match;
 }
 
 }  // namespace
 
 bool isSecretKey(std::string_view key) {
-    // Every name and suffix above ends in one of these letters; a log holds many
-    // keys, and most are turned away here without a comparison.
-    static_assert(std::all_of(kSecretKeys.begin(), kSecretKeys.end(), endsInSecretLetter));
-    static_assert(std::all_of(kSecretSuffixes.begin(), kSecretSuffixes.end(), endsInSecretLetter));
-    static_assert(std::all_of(kCamelSecretSuffixes.begin(), kCamelSecretSuffixes.end(), endsInSecretLetter));
+    static_assert(std::all_of(kSecretLastWords.begin(), kSecretLastWords.end(), endsInSecretLetter));
+    static_assert(std::all_of(kSecretWords.begin(), kSecretWords.end(), endsInSecretLetter));
     static_assert(std::all_of(kSecretKeyEndings.begin(), kSecretKeyEndings.end(), endsInSecretLetter));
-    static_assert(std::all_of(kSecretKeys.begin(), kSecretKeys.end(), endsInSecretKeyEnding));
-    static_assert(std::all_of(kSecretSuffixes.begin(), kSecretSuffixes.end(), endsInSecretKeyEnding));
-    static_assert(std::all_of(kCamelSecretSuffixes.begin(), kCamelSecretSuffixes.end(), endsInSecretKeyEnding));
-    if (key.empty() || !isSecretLastLetter(asciiLowercased(key.back()))) {
+    static_assert(std::all_of(kSecretLastWords.begin(), kSecretLastWords.end(), endsInSecretKeyEnding));
+    static_assert(std::all_of(kSecretWords.begin(), kSecretWords.end(), endsInSecretKeyEnding));
+    // A log holds many keys, and most are turned away here without a comparison.
+    if (key.empty() || !isSecretLastLetter(asciiLowercased(key.back())) || !isAlphanumeric(key.front())) {
         return false;
     }
-    for (const std::string_view secret : kSecretKeys) {
-        if (asciiLowercasedEquals(key, secret)) {
-            return true;
-        }
+    const auto endsInWord = [&key](std::string_view word) { return wordAtEnd(key, word) != std::string_view::npos; };
+    if (std::any_of(kSecretLastWords.begin(), kSecretLastWords.end(), endsInWord) ||
+        std::any_of(kSecretWords.begin(), kSecretWords.end(),
+                    [&key](std::string_view word) { return asciiLowercasedEquals(key, word); })) {
+        return true;
     }
-    for (const std::string_view suffix : kSecretSuffixes) {
-        if (key.size() > suffix.size() && asciiLowercasedEquals(key.substr(key.size() - suffix.size()), suffix)) {
-            return true;
+    return std::any_of(kSecretLastPairs.begin(), kSecretLastPairs.end(), [&key](const auto& pair) {
+        const std::size_t last = wordAtEnd(key, pair.second);
+        if (last == std::string_view::npos || last == 0) {
+            return false;
         }
-    }
-    for (const std::string_view suffix : kCamelSecretSuffixes) {
-        if (key.size() > suffix.size() && key.ends_with(suffix)) {
-            return true;
-        }
-    }
-    return false;
+        const std::size_t beforeEnd = isWordSeparator(key[last - 1]) ? last - 1 : last;
+        return wordAtEnd(key.substr(0, beforeEnd), pair.first) != std::string_view::npos;
+    });
 }
 
 namespace {
@@ -524,7 +546,7 @@ ValueRange valueAfter(std::string_view text, std::size_t valueBegin, Separator k
         return {valueBegin, end};
     }
     while (valueBegin < text.size() &&
-           (kind == Separator::colon ? isSpace(text[valueBegin]) : isBlank(text[valueBegin]))) {
+           (kind == Separator::colon && !key.onItsLine ? isSpace(text[valueBegin]) : isBlank(text[valueBegin]))) {
         ++valueBegin;
     }
     if (valueBegin >= text.size()) {

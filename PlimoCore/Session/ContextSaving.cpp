@@ -44,7 +44,7 @@ nlohmann::json describeConflicts(const std::vector<SaveConflict>& conflicts) {
 
 std::string saveFailureCause(const StoreError& error) {
     if (error.isOutOfSpace()) {
-        return "There is no space left on the disk.";
+        return std::string(kNoSpaceLeft);
     }
     return std::string("The library could not be written (") + error.what() + ").";
 }

@@ -27,8 +27,11 @@ struct SaveLogTexts {
 // (saveFailureCause()).
 bool saveResolvingConflicts(ObjectContext& context, const SaveLogTexts& texts, std::string* cause = nullptr);
 
-// Why a save failed, in words for the user: "There is no space left on the disk."
-// for a full disk, else "The library could not be written (" + the error + ").".
+// What a user is told when the disk (or the process's file size limit) has no room.
+inline constexpr std::string_view kNoSpaceLeft = "There is no space left on the disk.";
+
+// Why a save failed, in words for the user: kNoSpaceLeft for a full disk, else "The
+// library could not be written (" + the error + ").".
 std::string saveFailureCause(const StoreError& error);
 
 // Saves `context` as a managed object's save() does, whatever object changed there.

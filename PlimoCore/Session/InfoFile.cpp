@@ -1,5 +1,6 @@
 #include "PlimoCore/Session/InfoFile.hpp"
 
+#include <cerrno>
 #include <mutex>
 #include <system_error>
 
@@ -9,6 +10,7 @@
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Errors/ConfigError.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Session/ContextSaving.hpp"
 
 namespace plimo {
 namespace {
@@ -93,24 +95,35 @@ void InfoFile::reload() {
     }
 }
 
-bool InfoFile::save() {
+bool InfoFile::save(std::string* cause) {
+    const auto failed = [cause](const std::string& why) {
+        log::error("Error saving info file: " + why);
+        if (cause != nullptr) {
+            *cause = "The sign-in could not be saved (" + why + ").";
+        }
+        return false;
+    };
     std::string text;
     {
         const std::lock_guard lock(contentsMutex);
         try {
             text = contentsLocked().dump(2);
         } catch (const nlohmann::json::exception& failure) {
-            log::error(std::string("Error saving info file: ") + failure.what());
-            return false;
+            return failed(failure.what());
         }
     }
     try {
         writeFileAtomically(path(), text, kPrivateFile);
         return true;
     } catch (const fs::filesystem_error& failure) {
-        log::error(std::string("Error saving info file: ") + failure.what());
+        const bool full = failure.code() == std::errc::no_space_on_device ||
+                          failure.code() == std::errc::file_too_large || failure.code().value() == EDQUOT;
+        failed(failure.what());
+        if (full && cause != nullptr) {
+            *cause = std::string(kNoSpaceLeft);
+        }
     } catch (const std::system_error&) {
-        log::error("Error saving info file: no content directory");
+        failed("no content directory");
     }
     return false;
 }

@@ -33,8 +33,9 @@ public:
 
     // Writes the contents, pretty-printed, replacing the file as one step (mode
     // 0600). False, with the reason logged and the old file untouched, when that
-    // fails; the contents stay as they are.
-    static bool save();
+    // fails; the contents stay as they are. `cause`, when given, then says why in
+    // words for the user (kNoSpaceLeft for a full disk).
+    static bool save(std::string* cause = nullptr);
 
     // "current_user" when it is text.
     static std::optional<std::string> currentUser();

@@ -118,7 +118,12 @@ LibraryLock::Attempt LibraryLock::tryAcquire(const fs::path& directory, Role rol
                              std::string(role == Role::application ? kApplication : kTool) + "\n";
     if (::ftruncate(descriptor, 0) != 0 ||
         ::pwrite(descriptor, line.data(), line.size(), 0) != static_cast<ssize_t>(line.size())) {
-        throwLockError(errno, "Cannot write the lock file", path);  // the lock object releases it
+        const int error = errno;
+        // The line only tells others who holds the lock: on a full disk it is held
+        // without it (they say "pid unknown"), and what needs room says so itself.
+        if (error != ENOSPC && error != EDQUOT && error != EFBIG) {
+            throwLockError(error, "Cannot write the lock file", path);  // the lock object releases it
+        }
     }
     return {std::move(lock), {static_cast<long>(::getpid()), role}};
 }

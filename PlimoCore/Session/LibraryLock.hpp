@@ -10,7 +10,8 @@
 // and it keeps the lock object until the session closes.
 //
 // The holder writes its pid and role into the file once it holds the lock, so a
-// process that is refused can say who holds it. The system releases the lock when
+// process that is refused can say who holds it (on a full disk the lock is held
+// without the line). The system releases the lock when
 // the holder's descriptor closes, also when the process dies: a lock left by a
 // process that is gone is free at once. The descriptor is not inherited across
 // exec. Any thread; one object is one hold and is not shared between threads.

@@ -71,10 +71,12 @@ std::shared_ptr<ManagedObjectContextDelegate> ManagedObjectContext::delegate() c
     return delegate_.lock();
 }
 
-void ManagedObjectContext::saveMainContext() {
-    if (mainContext_->hasChanges()) {
-        (void)saveResolvingConflicts(*mainContext_, stackSaveTexts());
+std::optional<std::string> ManagedObjectContext::saveMainContext() {
+    std::string cause;
+    if (mainContext_->hasChanges() && !saveResolvingConflicts(*mainContext_, stackSaveTexts(), &cause)) {
+        return cause;
     }
+    return std::nullopt;
 }
 
 std::optional<std::string> ManagedObjectContext::saveBackgroundContext() {
@@ -87,7 +89,7 @@ std::optional<std::string> ManagedObjectContext::saveBackgroundContext() {
 
 void ManagedObjectContext::saveCurrentContext() {
     if (isMainThread()) {
-        saveMainContext();
+        (void)saveMainContext();  // logged; the changes stay for the next save
         return;
     }
     backgroundContext_->performAndWait([weak = weak_from_this()] {
@@ -203,7 +205,7 @@ void ManagedObjectContext::invalidate() {
     }
     readers.clear();
     observations_.clear();
-    mainContext_->performAndWait([this] { saveMainContext(); });
+    mainContext_->performAndWait([this] { (void)saveMainContext(); });
     for (const auto& object : mainContext_->registeredObjects()) {
         if (auto* observable = dynamic_cast<ObservableManagedObject*>(object.get())) {
             observable->removeObservers();

@@ -64,8 +64,9 @@ public:
     void setDelegate(std::weak_ptr<ManagedObjectContextDelegate> delegate);
 
     // Saves the main context when it has changes, with conflict recovery; logs and
-    // keeps the changes on failure, never throws. Requires: the main thread.
-    void saveMainContext();
+    // keeps the changes on failure, never throws. Returns why the changes stay
+    // unsaved (saveFailureCause()); none when saved. Requires: the main thread.
+    std::optional<std::string> saveMainContext();
     // The same for the background context. Requires: the background context's queue.
     // Returns why the changes stay unsaved (saveFailureCause()); none when saved.
     std::optional<std::string> saveBackgroundContext();

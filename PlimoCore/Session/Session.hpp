@@ -63,6 +63,15 @@ class LocalAPIDelegate;
 class Meta;
 class ObjectContext;
 
+// What kept a session from opening, or an opened one from being remembered, in
+// words for the user.
+struct SessionOpenFailure {
+    std::string reason;  // "There is no space left on the disk." for a full disk
+    // Only the disk's room was missing: nothing is wrong with the library or the
+    // account, and the same step succeeds once there is room.
+    bool outOfSpace = false;
+};
+
 class Session : public std::enable_shared_from_this<Session>,
                 public ManagedObjectContextDelegate,
                 public TaskQueueDelegate,
@@ -72,14 +81,16 @@ public:
     // configuration that still needs migration (logged); opens the store (in memory
     // when the configuration is not persistent; a failure is logged); finds the
     // account (the configuration's account data applied, with the login recorded as
-    // app progress, or the stored account); links itself to the store and the task
-    // queues; reads the stored application version and runs the data fixes for it;
-    // applies and clears the login flags (resetSync deletes the sync tokens); loads
-    // the preferences and writes the defaults of those never stored; records the
-    // current build number; saves; starts the local HTTP API (a failure is only
-    // logged). nullptr where a step refuses, also without a logged reason when no
-    // account results. Requires: the main thread and an installed Config.
-    static std::shared_ptr<Session> make(const SessionConfig& config);
+    // app progress, or the stored account, or, when the store holds none, one with
+    // only the id that the next refresh fills in); links itself to the store and
+    // the task queues; reads the stored application version and runs the data fixes
+    // for it; applies and clears the login flags (resetSync deletes the sync
+    // tokens); loads the preferences and writes the defaults of those never stored;
+    // records the current build number; saves; starts the local HTTP API (a failure
+    // is only logged). nullptr where a step refuses or the save fails (the store is
+    // then closed), with `failure`, when given, saying why.
+    // Requires: the main thread and an installed Config.
+    static std::shared_ptr<Session> make(const SessionConfig& config, SessionOpenFailure* failure = nullptr);
 
     // A session of `accountID` over `managedContext` without the steps of make(), for
     // tests and tools; a session without a store has no contexts (every fetch through
@@ -150,7 +161,10 @@ public:
     // session is current). The new session queues the uploads waiting and the
     // missing files. A persistent configuration is remembered (the info file names
     // the user, the keychain keeps the token); then the status change is posted.
-    static std::shared_ptr<Session> setCurrent(const SessionConfig& config);
+    // `failure`, when given, says why no session opened (see make()), or why the
+    // info file could not name the user: the session is then current for this run
+    // only, and the next start does not find the user.
+    static std::shared_ptr<Session> setCurrent(const SessionConfig& config, SessionOpenFailure* failure = nullptr);
     // Ends the current session without signing out: the user stays remembered and
     // nothing is posted.
     static void removeCurrent();

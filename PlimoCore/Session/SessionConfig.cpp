@@ -103,13 +103,32 @@ std::optional<SessionConfig> SessionConfig::checked(SessionConfig config) {
     try {
         config.sharedSetup();
     } catch (const StoreError& error) {
-        if (!config.startAnewFromUnreadableStore(error.what())) {
+        // Only a file that cannot serve is moved: a busy store, or a disk that is
+        // full or failing, leaves the file as it is, and the session's open says why.
+        if (error.code() == StoreError::Code::cannotOpen && !config.startAnewFromUnreadableStore(error.what())) {
             return std::nullopt;
         }
     } catch (const std::system_error&) {
         return std::nullopt;  // no content directory; Config has logged why
     }
+    if (!config.accountData_ && config.persistent_ && !config.recoveryNote_) {
+        config.noteMissingStore();
+    }
     return config;
+}
+
+void SessionConfig::noteMissingStore() {
+    // A known user's store exists from the first sign-in on: without one the
+    // library was deleted or emptied behind our back.
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(dbURL(), error);
+    if (!error && size > 0) {
+        return;
+    }
+    recoveryNote_ = "The local store of this account " +
+                    std::string(error ? "was missing (" + dbURL().string() + ")" : "was empty") +
+                    ". A new one was started; the next sync downloads everything again.";
+    log::warning(*recoveryNote_);
 }
 
 bool SessionConfig::startAnewFromUnreadableStore(const std::string& reason) {

@@ -46,8 +46,11 @@ private:
 class SessionConfig {
 public:
     // After a login or sign-up: the id is the user record's "id" (text as it is, an
-    // integral number as its decimal text). None without a usable id, when the store
-    // check fails or when the id may not name a file.
+    // integral number as its decimal text). A store file that cannot serve (damaged,
+    // not a store, another program's, not ours to write) is moved aside first (see
+    // recoveryNote()); one that could not be checked for another reason (busy, a
+    // full disk) is left to the session's open, which says why. None without a
+    // usable id, when the id may not name a file or an unusable store cannot move.
     static std::optional<SessionConfig> fromAccountData(const nlohmann::json& accountData, AccessToken accessToken,
                                                         StoreCoordinator coordinator);
     // Reopening a known user: as fromAccountData() without account data.
@@ -113,10 +116,11 @@ public:
     // False: the session opens a store in memory and the user is not remembered.
     bool persistent() const { return persistent_; }
     void setPersistent(bool persistent) { persistent_ = persistent; }
-    // Set when the store check found the store unreadable (damaged, not a store, or
-    // not ours to write) and moved it whole into "Backups": what happened and where
-    // the file went, for the user. The session then starts a new store that the next
-    // sync fills again.
+    // Set when the store check found the store unreadable (damaged, not a store,
+    // another program's, or not ours to write) and moved it whole into "Backups", or,
+    // when reopening a known user, found no store or an empty file: what happened
+    // (and where the file went), for the user. The session then starts a new store
+    // that the next sync fills again.
     const std::optional<std::string>& recoveryNote() const { return recoveryNote_; }
 
     // The model version the store was migrated from, set by the migration driver.
@@ -130,6 +134,8 @@ private:
     // Moves the unreadable store aside (reason: why it could not be read) and checks
     // again; false, logged, when it cannot move.
     bool startAnewFromUnreadableStore(const std::string& reason);
+    // Sets the recovery note when the store of this known user is missing or empty.
+    void noteMissingStore();
 
     std::string accountID_;
     std::optional<nlohmann::json> accountData_;

@@ -8,6 +8,7 @@
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/ImageStore/ImageStore.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Session/ContextSaving.hpp"
 #include "PlimoCore/Session/Credentials.hpp"
 #include "PlimoCore/Session/InfoFile.hpp"
 #include "PlimoCore/Session/Session.hpp"
@@ -29,7 +30,7 @@ void postStatusChange() { NotificationCenter::defaultCenter().post(AppStateNotif
 
 }  // namespace
 
-std::shared_ptr<Session> Session::setCurrent(const SessionConfig& config) {
+std::shared_ptr<Session> Session::setCurrent(const SessionConfig& config, SessionOpenFailure* failure) {
     assertOnQueue(DispatchQueue::main());
     if (const std::shared_ptr<Session> current = Session::current()) {
         if (current->accountID() == config.accountID()) {
@@ -40,7 +41,7 @@ std::shared_ptr<Session> Session::setCurrent(const SessionConfig& config) {
         // be stopped before the new session starts its own.
         removeCurrent();
     }
-    std::shared_ptr<Session> session = make(config);
+    std::shared_ptr<Session> session = make(config, failure);
     if (!session) {
         return nullptr;
     }
@@ -57,7 +58,11 @@ std::shared_ptr<Session> Session::setCurrent(const SessionConfig& config) {
     }
     if (config.persistent()) {
         InfoFile::setCurrentUser(config.accountID(), {{"app_version", Config::buildNumber()}});
-        (void)InfoFile::save();  // a failure is logged; the session stays current
+        // A failure is logged and reported; the session stays current for this run.
+        if (std::string cause; !InfoFile::save(&cause) && failure != nullptr) {
+            failure->outOfSpace = cause == kNoSpaceLeft;
+            failure->reason = std::move(cause);
+        }
         saveAccessToken(config.accessToken());
     }
     postStatusChange();

@@ -10,14 +10,24 @@
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Accounts/Account.hpp"
 #include "PlimoCore/Models/General/Meta.hpp"
+#include "PlimoCore/Session/ContextSaving.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Session/SessionManager.hpp"
 
 namespace plimo {
 namespace {
 
-// The store stack of `config`, or nullptr with the reason logged.
-std::shared_ptr<ManagedObjectContext> openStack(const SessionConfig& config) {
+// Fills `failure` (when given) with `reason`; nullptr for the caller to return.
+std::nullptr_t failed(SessionOpenFailure* failure, std::string reason) {
+    if (failure != nullptr) {
+        failure->outOfSpace = reason == kNoSpaceLeft;
+        failure->reason = std::move(reason);
+    }
+    return nullptr;
+}
+
+// The store stack of `config`, or nullptr with the reason logged and set in `failure`.
+std::shared_ptr<ManagedObjectContext> openStack(const SessionConfig& config, SessionOpenFailure* failure) {
     try {
         const auto type =
             config.persistent() ? ManagedObjectContext::StoreType::sqlite : ManagedObjectContext::StoreType::inMemory;
@@ -27,26 +37,36 @@ std::shared_ptr<ManagedObjectContext> openStack(const SessionConfig& config) {
             log::warning("Merged " + std::to_string(merged) + " duplicate rows of the store into their originals");
         }
         return stack;
+    } catch (const StoreError& error) {
+        log::error(error.what());
+        return failed(failure, error.isOutOfSpace()
+                                   ? std::string(kNoSpaceLeft)
+                                   : "The library could not be opened (" + std::string(error.what()) + ").");
     } catch (const std::exception& error) {
         log::error(error.what());
-        return nullptr;
+        return failed(failure, "The library could not be opened (" + std::string(error.what()) + ").");
     }
 }
 
 // The signed-in user's account in `main`: the configuration's account data applied
-// (the login recorded as app progress), else the stored account, else, in the new
-// store that replaced an unreadable one, an account holding only its id that the
-// next refresh fills in; nullptr when none of these gives one, or when the stored
-// account cannot be read (logged where the read failed: a second account row for
-// the same user would be inserted otherwise).
+// (the login recorded as app progress), else the stored account, else an account
+// holding only its id that the next refresh fills in: the store is new (it replaced
+// an unreadable one, or the file was deleted or emptied) and the next sync fills it
+// again. nullptr when the account data cannot be applied, or when the stored account
+// cannot be read (logged where the read failed: a second account row for the same
+// user would be inserted otherwise).
 std::shared_ptr<Account> findAccount(const SessionConfig& config, ObjectContext& main) {
     try {
         if (!config.accountData()) {
-            std::shared_ptr<Account> stored = Account::fetch(config.accountID(), &main);
-            if (!stored && config.recoveryNote()) {
-                stored = Account::insertOrUpdate({{"id", config.accountID()}, {"is_active", true}}, &main);
+            if (std::shared_ptr<Account> stored = Account::fetch(config.accountID(), &main)) {
+                return stored;
             }
-            return stored;
+            if (!config.recoveryNote()) {
+                log::warning(
+                    "The local store of this account holds no account (it was deleted, emptied or never "
+                    "finished): it starts anew and the next sync downloads everything again");
+            }
+            return Account::insertOrUpdate({{"id", config.accountID()}, {"is_active", true}}, &main);
         }
         std::shared_ptr<Account> account = Account::insertOrUpdate(*config.accountData(), &main);
         if (account) {
@@ -73,20 +93,20 @@ void deleteSyncTokens(ObjectContext& main) {
 
 }  // namespace
 
-std::shared_ptr<Session> Session::make(const SessionConfig& config) {
+std::shared_ptr<Session> Session::make(const SessionConfig& config, SessionOpenFailure* failure) {
     assertOnQueue(DispatchQueue::main());
     if (config.needsMigration()) {
         log::error("Session initialized with invlid SessionConfig still needing migration");
-        return nullptr;
+        return failed(failure, "The library must be upgraded before it opens.");
     }
-    const std::shared_ptr<ManagedObjectContext> stack = openStack(config);
+    const std::shared_ptr<ManagedObjectContext> stack = openStack(config, failure);
     if (!stack) {
         return nullptr;
     }
     ObjectContext& main = *stack->mainContext();
     const std::shared_ptr<Account> account = findAccount(config, main);
     if (!account) {
-        return nullptr;
+        return failed(failure, "The account could not be read from the library.");
     }
 
     auto session = std::make_shared<Session>(config.accountID(), account->email(), stack);
@@ -120,7 +140,13 @@ std::shared_ptr<Session> Session::make(const SessionConfig& config) {
     session->loadPreferences();
     (void)Meta::set(std::to_string(Config::current()->host().buildNumber), AppUsageKey::AppVersion, MetaGroup::AppUsage,
                     &main);
-    session->saveMainMOC();
+    // What a login brought (the account) must be stored before anyone is told the
+    // user is signed in: a session that cannot save closes again.
+    if (std::optional<std::string> unsaved = stack->saveMainContext()) {
+        session->valid_ = false;  // never opened: no hook has seen it
+        stack->invalidate();
+        return failed(failure, std::move(*unsaved));
+    }
 
     openedHooks().notify(*session);
     return session;

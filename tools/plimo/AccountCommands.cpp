@@ -137,10 +137,15 @@ int login(std::optional<std::string> email) {
     if (!migrateStoreIfNeeded(config)) {
         return 1;
     }
-    const std::shared_ptr<Session> session = Session::setCurrent(config);
+    SessionOpenFailure failure;
+    const std::shared_ptr<Session> session = Session::setCurrent(config, &failure);
     if (!session) {
-        return failed("could not open the store " + config.dbURL().string() + " (the log in " +
-                      Config::current()->contentDirectory().string() + " says why)");
+        return failed("could not open the store " + config.dbURL().string() + ": " + failure.reason);
+    }
+    if (!failure.reason.empty()) {
+        // Signed in for this run only: the next command would find no one.
+        Session::removeCurrent();
+        return failed("the sign-in could not be saved: " + failure.reason);
     }
     std::printf("Signed in.\n");
     const std::shared_ptr<Account> account = session->account();

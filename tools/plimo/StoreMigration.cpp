@@ -45,9 +45,11 @@ std::shared_ptr<Session> openSession(SessionConfig& config) {
     if (!migrateStoreIfNeeded(config)) {
         return nullptr;
     }
-    std::shared_ptr<Session> session = Session::setCurrent(config);
+    SessionOpenFailure failure;
+    std::shared_ptr<Session> session = Session::setCurrent(config, &failure);
     if (!session) {
-        std::fprintf(stderr, "plimo: could not open the store %s\n", config.dbURL().string().c_str());
+        std::fprintf(stderr, "plimo: could not open the store %s: %s\n", config.dbURL().string().c_str(),
+                     failure.reason.c_str());
     }
     return session;
 }

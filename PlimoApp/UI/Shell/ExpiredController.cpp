@@ -112,7 +112,16 @@ ExpiredController::ExpiredController(QWidget* parent) : RootController(parent) {
 }
 
 void ExpiredController::configure(ConfigError error, bool offerStartOver) {
-    const ExpiredContent content = expiredContent(error);
+    present(expiredContent(error), offerStartOver);
+}
+
+void ExpiredController::configureNoSpace() {
+    present({QStringLiteral("There is no space left on the disk for your library. Free some space, then try again."),
+             QStringLiteral("Try Again"), ExpiredAction::retry, QStringLiteral("Logout"), ExpiredAction::logout},
+            false);
+}
+
+void ExpiredController::present(const ExpiredContent& content, bool offerStartOver) {
     messageLabel_->setText(content.message);
     // A centred label in a column is not asked for its height at its width.
     messageLabel_->setFixedHeight(messageLabel_->heightForWidth(messageLabel_->width()));

@@ -1,8 +1,9 @@
 // The error screen: shown instead of any other content when a library or a
 // session cannot be used. "Uh Oh", a message for the error, and up to two buttons
 // that lead to an update check, to logging in again or to the help site. After a
-// failed library upgrade it also offers "Start Over". The window controller has
-// always closed the session before it shows this screen. GUI thread only.
+// failed library upgrade it also offers "Start Over"; for a disk too full to open
+// the library, "Try Again". The window controller has always closed the session
+// before it shows this screen. GUI thread only.
 #pragma once
 
 #include <QString>
@@ -18,7 +19,7 @@ namespace plimo::app {
 class VQButton;
 
 // What a button of the error screen does.
-enum class ExpiredAction { checkForUpdates, logout, help, startOver };
+enum class ExpiredAction { checkForUpdates, logout, help, startOver, retry };
 
 // What the screen shows for one error.
 struct ExpiredContent {
@@ -40,6 +41,9 @@ public:
     // Shows `error`'s texts and buttons; may be called again with another error.
     // `offerStartOver` adds the "Start Over" button (after a failed upgrade).
     void configure(ConfigError error, bool offerStartOver = false);
+    // Shows that the library could not open for want of disk space: "Try Again"
+    // (retry) and "Logout".
+    void configureNoSpace();
 
     QString title() const;
     QString message() const;
@@ -54,6 +58,8 @@ signals:
     void actionChosen(plimo::app::ExpiredAction action);
 
 private:
+    void present(const ExpiredContent& content, bool offerStartOver);
+
     QLabel* titleLabel_ = nullptr;
     QLabel* messageLabel_ = nullptr;
     QLabel* failureLabel_ = nullptr;

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <chrono>
 #include <thread>
+#include <utility>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "Platform/Defaults/UserDefaults.hpp"
@@ -82,10 +83,15 @@ void PlimoWindowController::chooseRootController() {
         showMainContent(session);
         return;
     }
+    // Looking at the remembered user's library may move it aside: under the lock.
+    if (!holdLibrary([this] { chooseRootController(); })) {
+        return;
+    }
     if (const std::optional<SessionConfig> config = SessionConfig::lastUsed()) {
         continueWithConfig(*config);
         return;
     }
+    releaseLibrary();
     if (hooks_.backgroundUpdateCheck) {
         hooks_.backgroundUpdateCheck();
     }
@@ -96,6 +102,9 @@ void PlimoWindowController::continueWithConfig(const SessionConfig& config) {
     log::info("Setting up with config " + config.accountID());
     if (!config.needsMigration()) {
         openSession(config);
+        return;
+    }
+    if (!holdLibrary([this, config] { continueWithConfig(config); })) {
         return;
     }
     auto* progress = new SessionProgressController;
@@ -119,31 +128,45 @@ void PlimoWindowController::continueWithConfig(const SessionConfig& config) {
         [](float fraction) { log::debug("Progress: " + std::to_string(fraction)); });
 }
 
-void PlimoWindowController::openSession(const SessionConfig& config) {
-    if (!libraryLock_) {
-        try {
-            LibraryLock::Attempt attempt =
-                LibraryLock::tryAcquire(Config::current()->contentDirectory(), LibraryLock::Role::application);
-            if (!attempt.lock) {
-                waitForLibrary(config, attempt.holder.pid);
-                return;
-            }
-            libraryLock_ = std::move(attempt.lock);
-        } catch (const std::system_error& error) {
-            // Without a lock file the library cannot be guarded: opening it anyway
-            // would risk two writers, so the user logs in again once it is fixed.
-            log::error(std::string("The library lock cannot be taken: ") + error.what());
+bool PlimoWindowController::holdLibrary(std::function<void()> resume) {
+    if (libraryLock_) {
+        return true;
+    }
+    try {
+        LibraryLock::Attempt attempt =
+            LibraryLock::tryAcquire(Config::current()->contentDirectory(), LibraryLock::Role::application);
+        if (!attempt.lock) {
+            waitForLibrary(std::move(resume), attempt.holder.pid);
+            return false;
         }
+        libraryLock_ = std::move(attempt.lock);
+    } catch (const std::system_error& error) {
+        // Without a lock file the library cannot be guarded: opening it anyway
+        // would risk two writers, so the user logs in again once it is fixed.
+        log::error(std::string("The library lock cannot be taken: ") + error.what());
+    }
+    return true;
+}
+
+void PlimoWindowController::openSession(const SessionConfig& config) {
+    if (!holdLibrary([this, config] { openSession(config); })) {
+        return;
     }
     if (hooks_.backgroundUpdateCheck) {
         hooks_.backgroundUpdateCheck();
     }
-    const std::shared_ptr<Session> session = libraryLock_ ? Session::setCurrent(config) : nullptr;
+    SessionOpenFailure failure;
+    const std::shared_ptr<Session> session = libraryLock_ ? Session::setCurrent(config, &failure) : nullptr;
     if (session) {
         showMainContent(session);
         return;
     }
     releaseLibrary();
+    if (failure.outOfSpace) {
+        // Nothing is wrong with the account or the library: the user stays signed in.
+        showNoSpace(config);
+        return;
+    }
     Session::logOut();
     showLogin();
     ShellAlert{QStringLiteral("Something went wrong"),
@@ -257,7 +280,16 @@ void PlimoWindowController::storeOpenEdit() {
     session->saveMainMOC();
 }
 
-void PlimoWindowController::waitForLibrary(const SessionConfig& config, long holderPid) {
+void PlimoWindowController::showNoSpace(const SessionConfig& config) {
+    retryConfig_ = config;
+    auto* expired = new ExpiredController;
+    expired->configureNoSpace();
+    connect(expired, &ExpiredController::actionChosen, this, &PlimoWindowController::handleExpiredAction);
+    setRootController(expired);
+    window_->setWindowTitle(QStringLiteral("Plimo"));
+}
+
+void PlimoWindowController::waitForLibrary(std::function<void()> resume, long holderPid) {
     auto* progress = new SessionProgressController;
     progress->setMessage(QStringLiteral("Waiting for another Plimo process (pid %1)").arg(holderPid));
     setRootController(progress);
@@ -267,8 +299,8 @@ void PlimoWindowController::waitForLibrary(const SessionConfig& config, long hol
     waiting_.waitForFinished();
     stopWaiting_ = std::make_shared<std::atomic<bool>>(false);
     const std::filesystem::path directory = Config::current()->contentDirectory();
-    waiting_ =
-        QtConcurrent::run([self = QPointer<PlimoWindowController>(this), stop = stopWaiting_, directory, config] {
+    waiting_ = QtConcurrent::run(
+        [self = QPointer<PlimoWindowController>(this), stop = stopWaiting_, directory, resume = std::move(resume)] {
             while (!*stop) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(kLockRetryMilliseconds));
                 // Handed to the GUI thread, which takes it out; dropped with the call otherwise.
@@ -282,12 +314,12 @@ void PlimoWindowController::waitForLibrary(const SessionConfig& config, long hol
                     // The window controller is tested only on the GUI thread it lives on.
                     QMetaObject::invokeMethod(
                         QCoreApplication::instance(),
-                        [self, stop, lock, config] {
+                        [self, stop, lock, resume] {
                             if (!self || *stop) {
                                 return;
                             }
                             self->libraryLock_ = std::move(*lock);
-                            self->openSession(config);
+                            resume();
                         },
                         Qt::QueuedConnection);
                     return;
@@ -352,9 +384,15 @@ void PlimoWindowController::handleExpiredAction(ExpiredAction action) {
         return;
     case ExpiredAction::logout:
         failedConfig_.reset();
+        retryConfig_.reset();
         logOut();
         return;
     case ExpiredAction::help: AppLink::openHelp(); return;
+    case ExpiredAction::retry:
+        if (const std::optional<SessionConfig> config = std::exchange(retryConfig_, std::nullopt)) {
+            continueWithConfig(*config);
+        }
+        return;
     case ExpiredAction::startOver: {
         ShellAlert{QStringLiteral("Start Over?"),
                    QStringLiteral("Plimo will move your library aside and download everything again from the Plimo "

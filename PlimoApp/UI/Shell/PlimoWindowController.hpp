@@ -7,10 +7,13 @@
 // login form (and a background update check). A status notice with a ConfigError
 // closes the session and shows the error screen.
 //
-// A session opens only while this process holds the library's one-writer lock;
-// while another Plimo process holds it, the progress screen says so and the lock
-// is tried again off the GUI thread. Beside every open session runs the local API
-// that the design-tool plug-in reaches the application through. GUI thread only.
+// The library is looked at (an unreadable one moved aside), upgraded and opened
+// only while this process holds its one-writer lock; while another Plimo process
+// holds it, the progress screen says so and the lock is tried again off the GUI
+// thread. A library that cannot open for want of disk space keeps its user signed
+// in: the error screen says so and tries again. Beside every open session runs the
+// local API that the design-tool plug-in reaches the application through. GUI
+// thread only.
 #pragma once
 
 #include <QFuture>
@@ -88,8 +91,16 @@ public:
     static constexpr int kLockRetryMilliseconds = 250;
 
 private:
-    void waitForLibrary(const SessionConfig& config, long holderPid);
+    // Takes the library lock unless this window holds it. False when another process
+    // holds it: the waiting screen then shows, and `resume` runs once the lock is
+    // ours. True also when the lock cannot be taken at all (logged): openSession()
+    // then opens nothing.
+    bool holdLibrary(std::function<void()> resume);
+    void waitForLibrary(std::function<void()> resume, long holderPid);
     void releaseLibrary();
+    // The error screen for a library that could not open for want of disk space;
+    // its "Try Again" opens `config` again.
+    void showNoSpace(const SessionConfig& config);
     void appStateDidChange(const std::optional<ConfigError>& error);
     void updateLogoutTitle();
     void handleExpiredAction(ExpiredAction action);
@@ -100,6 +111,7 @@ private:
     QPointer<QAction> logoutAction_;
     std::optional<ObservationToken> statusObserver_;
     std::optional<SessionConfig> failedConfig_;  // the library whose upgrade failed, for "Start Over"
+    std::optional<SessionConfig> retryConfig_;   // the library that had no room to open, for "Try Again"
     std::optional<ObservationToken> lifecycle_;
     std::unique_ptr<LibraryLock> libraryLock_;        // held while a session of this window is open
     std::shared_ptr<std::atomic<bool>> stopWaiting_;  // set to end the wait for the lock

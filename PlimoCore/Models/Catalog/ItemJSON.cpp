@@ -31,7 +31,12 @@ std::shared_ptr<Item> Item::insertOrUpdate(const nlohmann::json& json, ObjectCon
     }
     const Decoded<ItemRecord> decoded = decodeItemRecord(json);
     const ItemRecord* record = acceptedValue(decoded, json);
-    if (record == nullptr || !record->id || !record->versionNumber) {
+    if (record == nullptr) {
+        return nullptr;
+    }
+    if (!record->id || !record->versionNumber) {
+        // Nothing names the item: dropped without a line, and counted as refused.
+        logRefusal(RecordRefusal{}, json);
         return nullptr;
     }
     const std::string& id = *record->id;
@@ -45,7 +50,9 @@ std::shared_ptr<Item> Item::insertOrUpdate(const nlohmann::json& json, ObjectCon
         return nullptr;
     }
     if (!record->kitID) {
-        log::error("Unable to insert item " + id + " without a kit id");
+        logRefusal(
+            {.level = RecordRefusal::Level::error, .message = "Unable to insert item " + id + " without a kit id"},
+            json);
         return nullptr;
     }
     const auto version =

@@ -346,7 +346,7 @@ TEST(PersistentStore, DamageMetInUseIsFoundByTheNextContentsCheckWhateverTheSize
     {
         SqliteConnection db(path.string(), true, 1000);
         db.execute(
-            "CREATE TABLE rows (bytes BLOB);"
+            "CREATE TABLE rows (bytes BLOB); PRAGMA user_version = 1;"
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4400)"
             " INSERT INTO rows SELECT zeroblob(4000) FROM n");
     }

@@ -10,16 +10,22 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "Platform/Store/OpenStoreFiles.hpp"
 #include "PlimoCore/AppLink.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/LocalAPI/TokenFile.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
+#include "PlimoCore/Session/InfoFile.hpp"
 #include "PlimoCore/Session/LibraryLock.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Utilities/Browser.hpp"
@@ -47,6 +53,7 @@
 #include "PlimoApp/UI/Shell/VQWindow.hpp"
 #include "PlimoApp/UI/Welcome/WelcomeController.hpp"
 #include "tests/support/ClosedPort.hpp"
+#include "tests/support/FileSizeLimit.hpp"
 #include "tests/support/StandInSettings.hpp"
 #include "tests/support/app/AppCloudFlow.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
@@ -97,6 +104,33 @@ protected:
     AlertController* alert() {
         return windowController().window()->findChild<AlertController*>(ShellAlert::kObjectName);
     }
+
+    // Signs `email` in and waits for the first screen of its session; the store file.
+    std::filesystem::path signIn(const std::string& email) {
+        cloud_.addUser(email, "secret1");
+        logIn(QString::fromStdString(email), QStringLiteral("secret1"));
+        EXPECT_TRUE(waitFor([&] { return welcome() != nullptr || dashboard() != nullptr; }));
+        const std::shared_ptr<Session> session = Session::current();
+        return session ? SessionConfig::dbURL(session->accountID()).value_or(std::filesystem::path())
+                       : std::filesystem::path();
+    }
+
+    // Quits the application and starts it again, as the user would: the remembered
+    // user's library (`store`) is what it opens first. `meanwhile` runs once the
+    // library is closed.
+    void relaunch(const std::filesystem::path& store, const std::function<void()>& meanwhile = {}) {
+        Session::removeCurrent();
+        delegate_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(waitFor([&] { return !isStoreFileOpen(store); }));
+        if (meanwhile) {
+            meanwhile();
+        }
+        delegate_ = std::make_unique<AppDelegate>(AppDelegate::Options{.useInstanceBus = false});
+        ASSERT_FALSE(delegate_->launch({QStringLiteral("Plimo")}).has_value());
+    }
+
+    ExpiredController* errorScreen() { return qobject_cast<ExpiredController*>(root()); }
 };
 
 TEST_F(ShellFlow, ANewUserSignsUpAndTheFirstDashboardListsTheDemoKits) {
@@ -201,6 +235,59 @@ TEST_F(ShellFlow, AHeldLibraryShowsTheWaitingScreenUntilTheOtherProcessLetsGo) {
     other.lock.reset();
     ASSERT_TRUE(waitFor([&] { return qobject_cast<DashboardController*>(root()) != nullptr; }));
     EXPECT_NE(LibraryLock::holder(Config::current()->contentDirectory()), std::nullopt);
+}
+
+// The library is looked at, and an unreadable one moved aside, only under the lock:
+// while another Plimo process writes it, the next start waits and touches nothing.
+TEST_F(ShellFlow, ARememberedUsersUnreadableLibraryMovesAsideOnlyOnceTheLockIsHeld) {
+    if (std::getenv("PLIMO_SECRET_SERVICE") == nullptr) {
+        GTEST_SKIP() << "a remembered sign-in needs the Secret Service that scripts/with-services starts";
+    }
+    const std::filesystem::path store = signIn("ha@example.com");
+    ASSERT_FALSE(store.empty());
+    const std::filesystem::path backups = Config::current()->contentDirectory() / "Backups";
+    LibraryLock::Attempt other;
+    relaunch(store, [&] {
+        std::filesystem::resize_file(store, std::filesystem::file_size(store) / 2);
+        other = LibraryLock::tryAcquire(Config::current()->contentDirectory(), LibraryLock::Role::tool);
+    });
+    ASSERT_NE(other.lock, nullptr);
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<SessionProgressController*>(root()) != nullptr; }));
+    EXPECT_TRUE(std::filesystem::exists(store)) << "nothing is moved while another process holds the library";
+    EXPECT_FALSE(std::filesystem::exists(backups));
+
+    other.lock.reset();
+    ASSERT_TRUE(waitFor([&] { return welcome() != nullptr || dashboard() != nullptr; }));
+    EXPECT_TRUE(std::filesystem::exists(backups)) << "moved aside once the lock was this process's";
+    ASSERT_NE(Session::current(), nullptr);
+}
+
+// Its own process: the file size limit binds the whole of it.
+TEST_F(ShellFlow, ALibraryWithNoRoomToOpenKeepsItsUserSignedInAndOpensOnceThereIsRoomPerProcess) {
+    if (std::getenv("PLIMO_SECRET_SERVICE") == nullptr) {
+        GTEST_SKIP() << "a remembered sign-in needs the Secret Service that scripts/with-services starts";
+    }
+    const std::filesystem::path store = signIn("ivo@example.com");
+    ASSERT_FALSE(store.empty());
+    const std::string accountID = Session::current()->accountID();
+    // No room for SQLite's shared memory (32 KiB): the library cannot open.
+    std::optional<test::FileSizeLimit> full;
+    relaunch(store, [&] { full.emplace(16 * 1024); });
+    ASSERT_TRUE(waitFor([&] { return errorScreen() != nullptr; }))
+        << (root() ? root()->metaObject()->className() : "none");
+    full.reset();
+    EXPECT_EQ(errorScreen()->message(),
+              QStringLiteral("There is no space left on the disk for your library. Free some space, then try again."));
+    EXPECT_EQ(errorScreen()->primaryButton()->title(), QStringLiteral("Try Again"));
+    EXPECT_EQ(Session::current(), nullptr);
+    EXPECT_EQ(InfoFile::currentUser(), accountID) << "still signed in";
+    EXPECT_TRUE(std::filesystem::exists(store));
+    EXPECT_FALSE(std::filesystem::exists(Config::current()->contentDirectory() / "Backups"));
+
+    QTest::mouseClick(errorScreen()->primaryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return welcome() != nullptr || dashboard() != nullptr; }));
+    ASSERT_NE(Session::current(), nullptr);
+    EXPECT_EQ(Session::current()->accountID(), accountID);
 }
 
 struct UpdateCase {

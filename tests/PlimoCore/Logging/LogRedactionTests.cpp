@@ -52,6 +52,20 @@ TEST(LogRedaction, SecretKeysAreTheNamedOnesAndTheirCompounds) {
         {"author", false},
         {"oauth", false},
         {"id", false},
+        // By their words, whatever joins them and whatever their case.
+        {"passwd", true},
+        {"x-api-key", true},
+        {"X-API-KEY", true},
+        {"secretKey", true},
+        {"secret_key", true},
+        {"privateKey", true},
+        {"sessionId", true},
+        {"my.token", true},
+        {"ACCESS_TOKEN", true},
+        {"monkey", false},
+        {"cache_key", false},
+        {"apiKeys", false},
+        {"passwords", false},
     };
     for (const auto& [key, secret] : cases) {
         SCOPED_TRACE(key);
@@ -73,7 +87,7 @@ TEST(LogRedaction, TextFormsOfKeysAndValues) {
         {R"({"access_token": null})", R"({"access_token": [redacted]})"},
         {R"(body "{\"token\":\"abc\",\"id\":\"7\"}")", R"(body "{\"token\":\"[redacted]\",\"id\":\"7\"}")"},
         {R"({'secret': 'x'})", R"({'secret': '[redacted]'})"},
-        {"Token: expired", "Token: expired"},
+        {"Token: expired", "Token: [redacted]"},
         {"token=", "token="},
         {R"({"token":"unterminated)", R"({"token":"[redacted])"},
         {"tokens=5 my_token=9", "tokens=5 my_token=[redacted]"},
@@ -142,6 +156,32 @@ TEST(LogRedaction, TextFormsOfKeysAndValues) {
         EXPECT_EQ(redactSecrets(text), redacted);
         // Redacting again changes nothing.
         EXPECT_EQ(redactSecrets(redacted), redacted);
+    }
+}
+
+// A key is known by its name whatever stands between it and its value: "=" with or
+// without spacing, ":" touching the key, in any case, in a line of its own or
+// within a longer one.
+TEST(LogRedaction, KeysByNameWhateverTheSeparatorAndCase) {
+    const std::string_view keys[] = {"token",  "password",      "x-api-key",  "passwd",     "secretKey",
+                                     "TOKEN",  "Password",      "X-Api-Key",  "PASSWD",     "SECRET_KEY",
+                                     "apiKey", "client_secret", "session_id", "auth_token", "private-key"};
+    const std::string_view separators[] = {"=", ": ", ":", " = "};
+    for (const std::string_view key : keys) {
+        for (const std::string_view separator : separators) {
+            const std::string line = std::string(key) + std::string(separator) + "S3cr3t";
+            SCOPED_TRACE(line);
+            for (const std::string& text : {line, "before " + line + " after", "a=1&" + line + "\nnext"}) {
+                const std::string redacted = redactSecrets(text);
+                EXPECT_EQ(redacted.find("S3cr3t"), std::string::npos) << redacted;
+                EXPECT_NE(redacted.find(kRedactedValue), std::string::npos) << redacted;
+            }
+        }
+    }
+    // What is no key of a secret keeps its value.
+    for (const std::string_view text : {"monkey: banana", "cache_key=k1", "time: 12:30", "tokens: 5",
+                                        "Error saving access token : no Secret Service"}) {
+        EXPECT_EQ(redactSecrets(text), text);
     }
 }
 

@@ -2,8 +2,11 @@
 // as a child process against the stand-in service, with the password on standard
 // input. The child shares this test program's temporary home and settings.
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -251,9 +255,10 @@ std::string modeOf(const fs::path& path) {
     return text;
 }
 
-// The store file of the one user signed in so far.
-fs::path onlyStore() {
-    for (const auto& entry : fs::directory_iterator(Config::current()->contentDirectory())) {
+// The store file of the one user signed in so far (in `content`, the content
+// directory of this test's own data folder unless given).
+fs::path onlyStore(const fs::path& content = Config::current()->contentDirectory()) {
+    for (const auto& entry : fs::directory_iterator(content)) {
         const std::string name = entry.path().filename().string();
         if (name.starts_with("user_") && name.ends_with(".sqlite")) {
             return entry.path();
@@ -348,23 +353,185 @@ TEST_F(PlimoTool, AStoreDamagedBehindASoundHeaderIsSetAsideAndTheSignInGoesOn) {
 }
 
 // The limit binds this whole process and its children, hence a process of its own.
-TEST_F(PlimoTool, AFullDiskFailsTheSyncWithItsCausePerProcess) {
+TEST_F(PlimoTool, AFullDiskFailsTheSyncWithItsCauseKeepsTheLibraryAndTheNextSyncGoesOnPerProcess) {
     if (std::getenv("PLIMO_SECRET_SERVICE") == nullptr) {
         GTEST_SKIP() << "needs the Secret Service that scripts/with-services starts";
     }
+    std::error_code ignored;
+    fs::remove_all(Config::current()->contentDirectory(), ignored);  // no store of an earlier test's user
     cloud_.addUser("fay@example.com", "pw", "Fay");
     cloud_.seedDemo("fay@example.com");
     ASSERT_EQ(plimo({"login", "fay@example.com"}, "pw\n").exitCode, 0);
-    ToolRun sync;
-    {
-        // Room for SQLite's shared memory (32 KiB) and a few pages of its log, not for the kits.
-        const test::FileSizeLimit full(36 * 1024);
-        sync = plimo({"sync"});
+    const fs::path store = onlyStore();
+    ASSERT_FALSE(store.empty());
+    struct Case {
+        const char* name;
+        rlim_t limit;
+    };
+    const Case cases[] = {
+        // Room for SQLite's shared memory (32 KiB) and a few pages of its log, not
+        // for the kits of the first sync.
+        {"the sync cannot save", 36 * 1024},
+        // No room for the shared memory: the store cannot even open.
+        {"the store cannot open", 16 * 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = contentsOf(store);
+        ToolRun sync;
+        {
+            const test::FileSizeLimit full(c.limit);
+            sync = plimo({"sync"});
+        }
+        EXPECT_EQ(sync.exitCode, 1) << sync.out << sync.err;
+        EXPECT_EQ(sync.out.find("Sync complete."), std::string::npos) << sync.out;
+        EXPECT_NE((sync.out + sync.err).find("There is no space left on the disk."), std::string::npos)
+            << sync.out << sync.err;
+        EXPECT_FALSE(fs::exists(Config::current()->contentDirectory() / "Backups")) << "the library stays in place";
+        if (c.limit < 32 * 1024) {
+            EXPECT_EQ(contentsOf(store), before) << "nothing was written";
+        }
+        const ToolRun next = plimo({"sync"});
+        EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
+        EXPECT_NE(next.out.find("Sync complete."), std::string::npos) << next.out;
     }
-    EXPECT_EQ(sync.exitCode, 1) << sync.out << sync.err;
-    EXPECT_EQ(sync.out.find("Sync complete."), std::string::npos) << sync.out;
-    EXPECT_NE((sync.out + sync.err).find("There is no space left on the disk."), std::string::npos)
-        << sync.out << sync.err;
+    EXPECT_EQ(plimo({"logout"}).exitCode, 0);
+}
+
+// A folder of `bytes` on a file system of its own: a tmpfs mounted in a mount
+// namespace of this test's thread, which the programs it starts share. Not
+// available() where this process may not mount.
+class SmallDisk {
+public:
+    SmallDisk(const fs::path& folder, std::size_t bytes) : folder_(folder) {
+        fs::create_directories(folder);
+        const std::string size = "size=" + std::to_string(bytes);
+        available_ = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                     ::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, size.c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (available_) {
+            ::umount2(folder_.c_str(), MNT_DETACH);
+        }
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool available() const { return available_; }
+
+    // Fills the disk until `room` bytes are left.
+    void fill(std::size_t room) {
+        struct statvfs space {};
+        ASSERT_EQ(::statvfs(folder_.c_str(), &space), 0);
+        const std::uint64_t free = std::uint64_t{space.f_bavail} * space.f_frsize;
+        ASSERT_GT(free, room);
+        const int file = ::open((folder_ / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(file, 0);
+        EXPECT_EQ(::posix_fallocate(file, 0, static_cast<off_t>(free - room)), 0);
+        ::close(file);
+    }
+    void empty() { fs::remove(folder_ / "filler"); }
+
+private:
+    fs::path folder_;
+    bool available_ = false;
+};
+
+// A nearly full disk is a full disk: the command says so, the library stays where it
+// is, and once there is room again the next sync and login go on.
+TEST_F(PlimoTool, ANearlyFullDiskIsReportedAndLeavesTheLibraryInPlacePerProcess) {
+    if (std::getenv("PLIMO_SECRET_SERVICE") == nullptr) {
+        GTEST_SKIP() << "needs the Secret Service that scripts/with-services starts";
+    }
+    SmallDisk disk(folder_ / "small", 4 * 1024 * 1024);
+    if (!disk.available()) {
+        GTEST_SKIP() << "this process may not mount a file system (the file size limit test stands in)";
+    }
+    const std::string onDisk = "XDG_DATA_HOME=" + (folder_ / "small").string();
+    cloud_.addUser("gil@example.com", "pw", "Gil");
+    cloud_.seedDemo("gil@example.com");
+    ASSERT_EQ(plimo({"login", "gil@example.com"}, "pw\n", {onDisk}).exitCode, 0);
+    ASSERT_EQ(plimo({"sync"}, "", {onDisk}).exitCode, 0);
+    // The same content directory as this process's, under the small disk.
+    const fs::path ours = Config::current()->contentDirectory();
+    const fs::path content = folder_ / "small" / ours.lexically_relative(ours.parent_path().parent_path());
+    const fs::path store = onlyStore(content);
+    ASSERT_FALSE(store.empty());
+    const std::string before = contentsOf(store);
+
+    disk.fill(16 * 1024);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const ToolRun sync = plimo({"sync"}, "", {onDisk});
+        EXPECT_EQ(sync.exitCode, 1) << sync.out << sync.err;
+        EXPECT_NE(sync.err.find("There is no space left on the disk."), std::string::npos) << sync.err;
+    }
+    EXPECT_FALSE(fs::exists(content / "Backups")) << "a full disk never passes for an unreadable library";
+    EXPECT_EQ(contentsOf(store), before);
+
+    disk.empty();
+    const ToolRun sync = plimo({"sync"}, "", {onDisk});
+    EXPECT_EQ(sync.exitCode, 0) << sync.out << sync.err;
+    EXPECT_NE(sync.out.find("Sync complete."), std::string::npos) << sync.out;
+
+    disk.fill(16 * 1024);
+    const ToolRun login = plimo({"login", "gil@example.com"}, "pw\n", {onDisk});
+    EXPECT_EQ(login.exitCode, 1);
+    EXPECT_EQ(login.out.find("Signed in."), std::string::npos) << login.out;
+    EXPECT_NE(login.err.find("There is no space left on the disk."), std::string::npos) << login.err;
+    disk.empty();
+    const ToolRun again = plimo({"login", "gil@example.com"}, "pw\n", {onDisk});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(again.out.find("Signed in."), std::string::npos) << again.out;
+    EXPECT_EQ(plimo({"logout"}, "", {onDisk}).exitCode, 0);
+}
+
+// A library file that is not a store of ours, or none at all, never locks its user
+// out: the login and the sync go on with a new store and say why.
+TEST_F(PlimoTool, AForeignEmptyOrDeletedStoreNeverLocksTheUserOut) {
+    if (std::getenv("PLIMO_SECRET_SERVICE") == nullptr) {
+        GTEST_SKIP() << "needs the Secret Service that scripts/with-services starts";
+    }
+    std::error_code ignored;
+    fs::remove_all(Config::current()->contentDirectory(), ignored);  // no store of an earlier test's user
+    cloud_.addUser("ivy@example.com", "pw", "Ivy");
+    cloud_.seedDemo("ivy@example.com");
+    ASSERT_EQ(plimo({"login", "ivy@example.com"}, "pw\n").exitCode, 0);
+    const fs::path store = onlyStore();
+    ASSERT_FALSE(store.empty());
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        const char* said;
+        bool saidAtLogin;  // a login brings the account, so an empty or missing store is no news then
+    };
+    const auto foreign = [&store] {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "create table notes(x)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    };
+    const Case cases[] = {
+        {"another program's tables", foreign, "holds tables of another program", true},
+        {"0 bytes", [&store] { test::writeFile(store, ""); }, "was empty", false},
+        {"deleted", [] {}, "was missing", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool login : {true, false}) {
+            SCOPED_TRACE(login ? "login" : "sync");
+            for (const char* side : {"", "-wal", "-shm"}) {
+                fs::remove(store.string() + side);
+            }
+            c.spoil();
+            const ToolRun run = login ? plimo({"login", "ivy@example.com"}, "pw\n") : plimo({"sync"});
+            EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+            EXPECT_NE(run.out.find(login ? "Signed in." : "Sync complete."), std::string::npos) << run.out;
+            if (!login || c.saidAtLogin) {
+                EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+            }
+            EXPECT_NE(plimo({"status"}).out.find("Signed in."), std::string::npos);
+        }
+    }
     EXPECT_EQ(plimo({"logout"}).exitCode, 0);
 }
 
@@ -440,6 +607,28 @@ TEST_F(PlimoTool, ASyncWhoseDownloadsFailedSaysSoAndTheNextOneFetchesTheFiles) {
         downloads += request.path.ends_with("/download") ? 1 : 0;
     }
     EXPECT_EQ(downloads, 1U);
+    EXPECT_EQ(plimo({"logout"}).exitCode, 0);
+}
+
+TEST_F(PlimoTool, EveryRecordASyncDropsCountsAmongTheRefused) {
+    if (std::getenv("PLIMO_SECRET_SERVICE") == nullptr) {
+        GTEST_SKIP() << "needs the Secret Service that scripts/with-services starts";
+    }
+    std::error_code ignored;
+    fs::remove_all(Config::current()->contentDirectory(), ignored);
+    const std::int64_t id = cloud_.addUser("jo@example.com", "pw", "Jo");
+    test::CloudSyncData& data = cloud_.data();
+    const test::CloudPerson jo{.id = id, .email = "jo@example.com", .name = "Jo"};
+    const std::string kit = data.addKit(data.addSpace(jo, "Studio"), jo, "Notes");
+    const std::string section = data.addSection(kit, 0, "Ideas");
+    (void)data.addTextItem(kit, 0, section, "heading", "Kept");
+    for (const char* note : {"one", "two", "three"}) {
+        // Records that name no item: a blank uuid.
+        data.updateItem(kit, 0, data.addTextItem(kit, 0, section, "inline_note", note), {{"uuid", "  "}});
+    }
+    ASSERT_EQ(plimo({"login", "jo@example.com"}, "pw\n").exitCode, 0);
+    const ToolRun sync = plimo({"sync"});
+    EXPECT_NE(sync.out.find("3 records from the service were refused; see the log"), std::string::npos) << sync.out;
     EXPECT_EQ(plimo({"logout"}).exitCode, 0);
 }
 

@@ -133,6 +133,7 @@ TEST_F(SessionConfigTest, AnUnreadableStoreIsMovedIntoTheBackupsAndANewOneStarts
     };
     const Case cases[] = {
         {"foreign bytes", [](const fs::path& store) { writeFile(store, std::string(4096, 'x')); }},
+        {"another program's tables", [](const fs::path& store) { writeStoreOfVersion(store, 0); }},
         {"cut to half", writeTruncatedStore},
         {"damaged behind a sound header", writeStoreDamagedInside},
         {"refused to this user",

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "Platform/Notify/NotificationCenter.hpp"
@@ -57,28 +58,58 @@ TEST_F(SessionLifecycle, ALoginOpensTheStoreWithTheAccountTokenAndDefaults) {
         << "saved: read back from the store";
 }
 
-TEST_F(SessionLifecycle, TheThreeRefusalsYieldNoSession) {
+TEST_F(SessionLifecycle, ARefusedOrUnopenableStoreYieldsNoSessionAndSaysWhy) {
     LocalAPI::shared().stop();  // an earlier test of this suite's process may have started it
     auto migrating = loginConfig({{"id", 42}});
     ASSERT_TRUE(migrating);
     migrating->setNeedsMigration(true);
-    EXPECT_EQ(Session::make(*migrating), nullptr);
+    SessionOpenFailure failure;
+    EXPECT_EQ(Session::make(*migrating, &failure), nullptr);
     EXPECT_TRUE(logged("Session initialized with invlid SessionConfig still needing migration"));
     EXPECT_FALSE(fs::exists(content() / "user_42.sqlite")) << "no store was opened";
     EXPECT_FALSE(LocalAPI::shared().isRunning());
-
-    const auto stranger =
-        SessionConfig::forAccount("77", {}, SessionManager::sharedManager().persistentStoreCoordinator());
-    ASSERT_TRUE(stranger);
-    const std::size_t before = recorder->count();
-    EXPECT_EQ(Session::make(*stranger), nullptr) << "no account data and none stored";
-    EXPECT_EQ(recorder->count(), before) << "without a message";
+    EXPECT_FALSE(failure.reason.empty());
 
     const auto blocked = loginConfig({{"id", 43}});
     ASSERT_TRUE(blocked);
     fs::create_directories(blocked->dbURL() / "a folder where the store belongs");
-    EXPECT_EQ(Session::make(*blocked), nullptr);
+    const std::size_t before = recorder->count();
+    failure = {};
+    EXPECT_EQ(Session::make(*blocked, &failure), nullptr);
     EXPECT_GT(recorder->count(), before);
+    EXPECT_EQ(failure.reason.find("The library could not be opened ("), 0u) << failure.reason;
+    EXPECT_FALSE(failure.outOfSpace);
+}
+
+// The store of a user who signed in before is gone or empty: the session opens on a
+// new store with an account of the id alone, which the next refresh and sync fill.
+TEST_F(SessionLifecycle, AKnownUsersMissingOrEmptyStoreStartsAnew) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"deleted", [](const fs::path&) {}, "was missing"},
+        {"emptied", [](const fs::path& store) { writeFile(store, ""); }, "was empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session::setCurrent(nullptr);
+        fs::remove_all(content());
+        fs::create_directories(content());
+        c.make(content() / "user_77.sqlite");
+        const auto config =
+            SessionConfig::forAccount("77", {"t", "s"}, SessionManager::sharedManager().persistentStoreCoordinator());
+        ASSERT_TRUE(config);
+        ASSERT_TRUE(config->recoveryNote());
+        EXPECT_NE(config->recoveryNote()->find(c.note), std::string::npos) << *config->recoveryNote();
+        const auto session = Session::make(*config);
+        ASSERT_TRUE(session) << "the user stays signed in";
+        EXPECT_EQ(session->account()->id(), "77");
+        EXPECT_FALSE(fs::exists(content() / "Backups")) << "nothing to keep";
+        session->invalidate();
+    }
 }
 
 TEST_F(SessionLifecycle, ReopeningFindsTheStoredAccountAndKeepsStoredPreferences) {

@@ -128,6 +128,14 @@ const ScreenCaseRegistrar registrar({
      [] { return errorScreen(ConfigError::accountDisabled, false); }},
     {QStringLiteral("Shell"), QStringLiteral("error-migration-failed"), kScreenSize,
      [] { return errorScreen(ConfigError::migrationFailed, true); }},
+    {QStringLiteral("Shell"), QStringLiteral("error-no-space"), kScreenSize,
+     [] {
+         return settled(0, [] {
+             auto screen = std::make_unique<ExpiredController>();
+             screen->configureNoSpace();
+             return screen;
+         });
+     }},
     {QStringLiteral("Shell"), QStringLiteral("error-expired-app-version"), kScreenSize,
      [] { return errorScreen(ConfigError::expiredAppVersion, false); }},
     {QStringLiteral("Shell"), QStringLiteral("oops-other-flavour"), QSize(420, 160), otherFlavourAlert},

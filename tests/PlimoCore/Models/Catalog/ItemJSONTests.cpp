@@ -1,4 +1,5 @@
 #include "PlimoCore/Models/Catalog/Item.hpp"
+#include "PlimoCore/Models/General/ServerRecord.hpp"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,7 @@ TEST_F(ItemJSONTest, RefusesRecordsThatNameNoUsableItem) {
         const char* name;
         json record;
         std::vector<std::string> logged;
+        std::uint64_t refused;  // counted in the total a sync reports
     };
     json deleted = record("I1");
     deleted["status"] = "deleted";
@@ -97,20 +99,25 @@ TEST_F(ItemJSONTest, RefusesRecordsThatNameNoUsableItem) {
     json otherVersion = record("I1");
     otherVersion["version"] = 4;
     const Case cases[] = {
-        {"a blank uuid", record(" "), {}},
-        {"a version that is no number", noVersion, {}},
-        {"a new deleted item", deleted, {}},
-        {"a type that is no text", noType, {}},
-        {"no status", noStatus, {}},
-        {"a kit id that is no plain name (decoded)", withKit("../K1"), {"Unable to insert item I1 without a kit id"}},
-        {"no kit id", noKit, {"Unable to insert item I1 without a kit id"}},
-        {"a version not in the store", otherVersion, {"Attempt to insert item I1 but the version is not available"}},
+        {"a blank uuid", record(" "), {}, 1},
+        {"a version that is no number", noVersion, {}, 1},
+        {"a new deleted item", deleted, {}, 0},
+        {"a type that is no text", noType, {}, 0},
+        {"no status", noStatus, {}, 0},
+        {"a kit id that is no plain name (decoded)",
+         withKit("../K1"),
+         {"Unable to insert item I1 without a kit id"},
+         1},
+        {"no kit id", noKit, {"Unable to insert item I1 without a kit id"}, 1},
+        {"a version not in the store", otherVersion, {"Attempt to insert item I1 but the version is not available"}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::size_t mark = loggedCount();
+        const std::uint64_t before = refusedRecordCount();
         EXPECT_EQ(Item::insertOrUpdate(c.record, &main(), false), nullptr);
         EXPECT_EQ(loggedSince(mark), c.logged);
+        EXPECT_EQ(refusedRecordCount() - before, c.refused);
     }
     EXPECT_EQ(PMObject::count<Item>(std::nullopt, &main()), 0U);
 }
