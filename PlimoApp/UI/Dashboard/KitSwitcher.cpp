@@ -239,11 +239,11 @@ void KitSwitcher::rebuildRows() {
         sections.push_back(std::move(section));
     }
     if (groups_.empty()) {
-        const QString typed = searchBar()->inputField()->text();
-        ListItem empty{isFiltered_ ? QStringLiteral("No results for \"%1\"").arg(typed) : QStringLiteral("No kits yet"),
-                       {},
-                       {},
-                       QVariant(kEmptyRowValue)};
+        ListItem empty{
+            isFiltered_ ? QStringLiteral("No results for \"%1\"").arg(typed_) : QStringLiteral("No kits yet"),
+            {},
+            {},
+            QVariant(kEmptyRowValue)};
         sections.push_back(ListSection{{empty}, 0});
     }
     model()->setSections(std::move(sections));
@@ -272,6 +272,8 @@ std::optional<IndexPath> KitSwitcher::initialIndexPath() const {
 }
 
 void KitSwitcher::filterChanged(const QString& text) {
+    // The first key that starts a search arrives here before it is in the field.
+    typed_ = text;
     const QString trimmed = text.trimmed();
     createButton()->setTitle(trimmed.isEmpty() ? QStringLiteral("Create Kit")
                                                : QStringLiteral("Create Kit \"%1\"").arg(trimmed));

@@ -91,6 +91,7 @@ private:
     KitSwitcherCell* cell_;
     std::weak_ptr<Scope> scope_;
     bool isFiltered_ = false;
+    QString typed_;  // the filter's text as typed, named by the empty row
     std::vector<std::vector<std::weak_ptr<ScopeKit>>> groups_;
     QStringList groupTitles_;
     int generation_ = 0;  // covers of an older listing are dropped

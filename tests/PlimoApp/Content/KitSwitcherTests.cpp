@@ -186,6 +186,8 @@ TEST_F(KitSwitcherMenu, TheCreateButtonCarriesTheRawTypedText) {
     ASSERT_TRUE(switcher->hasCreateButton());
     EXPECT_EQ(switcher->createButton()->title(), QStringLiteral("Create Kit"));
     QTest::keyClicks(switcher, QStringLiteral("L"));
+    EXPECT_EQ(rows(*switcher), (QStringList{"All kits 54", "No results for \"L\" 200"}))
+        << "the first key, which starts the search, is named too";
     QTest::keyClicks(switcher->searchBar()->inputField()->textField(), QStringLiteral("ogos "));
     EXPECT_EQ(switcher->createButton()->title(), QStringLiteral("Create Kit \"Logos\""));
     QTest::mouseClick(switcher->createButton(), Qt::LeftButton);
