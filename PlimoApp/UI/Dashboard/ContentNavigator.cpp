@@ -11,8 +11,6 @@
 #include "PlimoApp/UI/Dashboard/ContentNavigationView.hpp"
 #include "PlimoApp/UI/Dashboard/ContentPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitsController.hpp"
-#include "PlimoApp/UI/Dashboard/Inspectors/ItemInspector.hpp"
-#include "PlimoApp/UI/Dashboard/Inspectors/MultiItemInspector.hpp"
 #include "PlimoApp/UI/Dashboard/MembersController.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
 #include "PlimoApp/UI/Dashboard/PageSwipeTracker.hpp"
@@ -99,12 +97,6 @@ bool ContentNavigator::validateMenuAction(MenuAction action, MenuItem& item) {
             return page->isPreviewing() || page->grid()->selectionModel()->hasSelection();
         }
         return false;
-    case MenuAction::editTags:
-        if (auto* page = dynamic_cast<ContentPage*>(current)) {
-            auto* panel = qobject_cast<ItemInspector*>(page->inspector()->currentController());
-            return panel != nullptr && panel->sectionIndex(InspectorSection::Identifier::tags).has_value();
-        }
-        return false;
     case MenuAction::goBack:
         return contentPageController_->cursor() >= 1 && contentPageController_->previousPage() != nullptr;
     case MenuAction::goForward:
@@ -129,18 +121,6 @@ void ContentNavigator::performMenuAction(MenuAction action, MenuItem& item) {
         }
         return;
     case MenuAction::reloadView: refresh(); return;
-    case MenuAction::editTags:
-        if (auto* page = dynamic_cast<ContentPage*>(contentPageController_->currentPage())) {
-            if (page->isInspectorHidden()) {
-                page->setInspectorHidden(false, true);
-            }
-            if (auto* panel = qobject_cast<ItemInspector*>(page->inspector()->currentController())) {
-                panel->focusTagInput();
-            } else if (auto* several = qobject_cast<MultiItemInspector*>(page->inspector()->currentController())) {
-                several->focusTagInput();
-            }
-        }
-        return;
     case MenuAction::togglePreview:
         if (auto* page = dynamic_cast<ContentPage*>(contentPageController_->currentPage())) {
             page->togglePreview();
@@ -156,10 +136,9 @@ void ContentNavigator::performMenuAction(MenuAction action, MenuItem& item) {
 
 void ContentNavigator::refresh() {
     navView_->collectionView()->reset();
-    Page* current = contentPageController_->currentPage();
-    // Content pages reload through their reloadData(); other pages are left alone.
-    if (current != nullptr && current->metaObject()->indexOfMethod("reloadData()") >= 0) {
-        QMetaObject::invokeMethod(current, "reloadData");
+    // A content page reloads its data; any other page is left alone.
+    if (auto* page = dynamic_cast<ContentPage*>(contentPageController_->currentPage())) {
+        page->reloadData();
     }
 }
 

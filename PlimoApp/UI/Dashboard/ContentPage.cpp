@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPersistentModelIndex>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -216,7 +218,9 @@ void ContentPage::setInspectorOffset(double offset) {
 void ContentPage::placeInspector(double offset) {
     const int x = width() - kInspectorWidth + static_cast<int>(std::lround(offset));
     inspector_->setGeometry(x, 0, kInspectorWidth, height());
-    inspector_->setVisible(offset < kInspectorHiddenSlide);
+    // Shown from the first frame of its slide in, so that its fields can take the
+    // keyboard at once (Edit Tags).
+    inspector_->setVisible(!inspectorHidden_ || offset < kInspectorHiddenSlide);
     // The title bar ends where the inspector begins.
     titleBar_->setGeometry(titleBarLeft_, 0, std::max(0, std::min(width(), x) - titleBarLeft_), kTitleBarHeight);
 }
@@ -240,6 +244,7 @@ void ContentPage::setInspectorHidden(bool hidden, bool animated) {
             this, kInspectorSlideKey, [this] { return QVariant(inspectorOffset()); },
             [this](const QVariant& value) { setInspectorOffset(value.toDouble()); },
             std::make_unique<BasicAnimation>(std::nullopt, QVariant(target), AnimationEngine::kDefaultFadeDuration));
+        placeInspector(inspectorSlide_);
     } else {
         engine.remove(this, kInspectorSlideKey);
         setInspectorOffset(target);
@@ -410,7 +415,8 @@ void ContentPage::showPreview(const QModelIndex& index) {
         connect(preview_, &PreviewView::dismissed, this, [this] {
             setTitleBarButtonsEnabled(true);
             const QModelIndex current = preview_->currentIndex();
-            if (current.isValid()) {
+            // A page leaving the screen may have let its rows go before the preview closed.
+            if (current.isValid() && current.model() == grid_->model()) {
                 if (current != preview_->sourceIndex()) {
                     grid_->scrollTo(current);
                 }
@@ -431,9 +437,9 @@ void ContentPage::setTitleBarButtonsEnabled(bool enabled) {
     }
 }
 
-void ContentPage::closePreview() {
+void ContentPage::closePreview(bool animated) {
     if (isPreviewing()) {
-        preview_->close();
+        preview_->close(animated);
     }
 }
 
@@ -522,38 +528,41 @@ void ContentPage::openContextMenu(const QPoint& viewportPoint) {
     }
 }
 
-void ContentPage::popUp(QMenu* menu, const QPoint& viewportPoint) {
+void ContentPage::popUpBadgeMenu(QMenu* menu, QWidget* widget, const QPoint& at) {
     shownMenu_ = menu;
-    menu->popup(grid_->viewport()->mapToGlobal(viewportPoint));
+    menu->popup(widget->mapToGlobal(at));
+}
+
+QMenu* ContentPage::badgeMenu(const std::shared_ptr<Item>& item, Badge badge) {
+    QMenu* menu = nullptr;
+    switch (badge) {
+    case Badge::error:
+        if (std::unique_ptr<QMenu> built = item ? errorContextMenu(item) : nullptr) {
+            menu = built.release();
+            menu->setParent(this, menu->windowFlags());
+        }
+        break;
+    case Badge::uploading:
+        menu = new QMenu(this);
+        menu->addAction(QStringLiteral("Waiting to sync"))->setEnabled(false);
+        break;
+    case Badge::type: break;
+    }
+    if (menu != nullptr) {
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    return menu;
 }
 
 bool ContentPage::didClickBadge(const QModelIndex& index, Badge badge, const QPoint& at) {
     const std::optional<Selectable> selected = index.isValid() ? object(index) : std::nullopt;
-    if (!selected || selected->kind != Selectable::Kind::item) {
+    if (!selected || selected->kind != Selectable::Kind::item || badge == Badge::type) {
         return false;
     }
-    switch (badge) {
-    case Badge::error: {
-        std::unique_ptr<QMenu> built = errorContextMenu(selected->item);
-        if (!built) {
-            return true;
-        }
-        QMenu* menu = built.release();
-        menu->setParent(this, menu->windowFlags());
-        menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (QMenu* menu = badgeMenu(selected->item, badge)) {
         popUp(menu, at);
-        return true;
     }
-    case Badge::uploading: {
-        auto* menu = new QMenu(this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->addAction(QStringLiteral("Waiting to sync"))->setEnabled(false);
-        popUp(menu, at);
-        return true;
-    }
-    case Badge::type: return false;
-    }
-    return false;
+    return true;
 }
 
 bool ContentPage::assetCell(AssetCell& cell, const BadgeStack::Badge& badge, const QPoint& at) {
@@ -633,6 +642,26 @@ bool ContentPage::handleKeyRelease(QKeyEvent* event) {
     return false;
 }
 
+void ContentPage::beginRenaming(const QModelIndex& index) {
+    const auto renameShownCell = [this](const QModelIndex& shown) {
+        auto* cells = qobject_cast<CellDelegate*>(grid_->itemDelegate());
+        auto* cell = cells != nullptr ? dynamic_cast<AssetCell*>(cells->cellForIndex(shown)) : nullptr;
+        if (cell != nullptr) {
+            (void)cell->beginEditingName();
+        }
+        return cell != nullptr;
+    };
+    if (renameShownCell(index)) {
+        return;
+    }
+    // The row was out of view: its cell exists once the grid has placed it.
+    QTimer::singleShot(0, this, [renameShownCell, kept = QPersistentModelIndex(index)] {
+        if (kept.isValid()) {
+            (void)renameShownCell(kept);
+        }
+    });
+}
+
 void ContentPage::resizeEvent(QResizeEvent* event) {
     if (event != nullptr) {
         CollectionViewPage::resizeEvent(event);
@@ -653,6 +682,8 @@ void ContentPage::resizeEvent(QResizeEvent* event) {
 // State
 
 void ContentPage::saveState() {
+    // A pooled page may show another place next: nothing of this one stays over it.
+    closePreview(false);
     itemSelection_.removeAll();
     if (const std::shared_ptr<PageDescription>& description = pageDescription()) {
         const QModelIndex top = grid_->firstVisibleIndex();

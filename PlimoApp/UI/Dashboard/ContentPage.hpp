@@ -149,6 +149,12 @@ public:
     // without an error) and the upload notice; false
     // for anything the cell should handle itself.
     bool didClickBadge(const QModelIndex& index, Badge badge, const QPoint& at);
+    // The menu `badge` of `item` opens, owned by this page and gone once closed: the
+    // item's sync-error menu (none without an error) or the one line "Waiting to
+    // sync"; none for the type badge. popUpBadgeMenu() shows it with its first entry
+    // at `at` of `widget`.
+    QMenu* badgeMenu(const std::shared_ptr<Item>& item, Badge badge);
+    void popUpBadgeMenu(QMenu* menu, QWidget* widget, const QPoint& at);
     // An asset cell's badge click, answered by didClickBadge().
     bool assetCell(AssetCell& cell, const BadgeStack::Badge& badge, const QPoint& at) override;
     // Asks the visible asset cells for their thumbnails again (after a fast scroll,
@@ -194,7 +200,7 @@ public:
     PreviewView* previewView() const { return preview_; }
     void togglePreview();
     void showPreview(const QModelIndex& index);
-    void closePreview();
+    void closePreview(bool animated = true);
     // Return while previewing: starts editing the name in the inspector when it is
     // shown with one asset's panel (and the kit lets the user edit); else nothing.
     void beginEditingNameInInspector();
@@ -209,9 +215,13 @@ signals:
     void itemSelectionChanged();
 
 protected:
-    // Return on one selected, editable item: the page starts editing its text or its name.
+    // Return on one selected heading or note of an editable kit: the page starts
+    // editing its text.
     virtual void beginEditingText(const QModelIndex&) {}
-    virtual void beginRenaming(const QModelIndex&) {}
+    // Return on one selected asset of an editable kit: opens the name field of its
+    // asset cell (once the grid shows the cell, when it scrolled there just now);
+    // nothing where the cell may not rename.
+    virtual void beginRenaming(const QModelIndex& index);
     // A scroll burst longer than a viewport ended; a live resize ended.
     virtual void fastScrollEnded() {}
     virtual void liveResizeEnded() {}
@@ -231,7 +241,7 @@ private:
     void openContextMenu(const QPoint& viewportPoint);
     // Whether this page is shown inside the kit page of `kit`.
     bool isInsideKitPageOf(const std::shared_ptr<ScopeKit>& kit) const;
-    void popUp(QMenu* menu, const QPoint& viewportPoint);
+    void popUp(QMenu* menu, const QPoint& viewportPoint) { popUpBadgeMenu(menu, grid_->viewport(), viewportPoint); }
     void placeInspector(double offset);
     double inspectorOffset() const;
     void setInspectorOffset(double offset);

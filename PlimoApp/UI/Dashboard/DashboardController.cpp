@@ -125,7 +125,12 @@ DashboardController::DashboardController(std::shared_ptr<Session> session) : ses
     navigator_->setKitSwitcherHandler([this](QWidget* kitsRow) {
         if (const std::shared_ptr<Scope> shown = scope()) {
             KitSwitcher::present(shown, kitsRow, this,
-                                 MenuController::Option::alignTop | MenuController::Option::alignLeft);
+                                 MenuController::Option::alignTop | MenuController::Option::alignLeft,
+                                 [dashboard = QPointer<DashboardController>(this)](const QString& name) {
+                                     if (dashboard) {
+                                         dashboard->showCreateKit(name);
+                                     }
+                                 });
         }
     });
 

@@ -9,8 +9,11 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Store/ObjectContext.hpp"
 #include "Platform/Store/Predicate.hpp"
 #include "PlimoCore/Import/ImportItem.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
@@ -297,7 +300,7 @@ bool DashboardImports::mayRemoveDownload(const Asset& asset) {
            asset.assetType() != AssetType::color;
 }
 
-int DashboardImports::removeDownloads(const std::vector<std::shared_ptr<Asset>>& assets) {
+int DashboardImports::removeFiles(const std::vector<std::shared_ptr<Asset>>& assets) {
     int removed = 0;
     for (const std::shared_ptr<Asset>& asset : assets) {
         if (asset && mayRemoveDownload(*asset)) {
@@ -305,23 +308,48 @@ int DashboardImports::removeDownloads(const std::vector<std::shared_ptr<Asset>>&
             ++removed;
         }
     }
+    return removed;
+}
+
+int DashboardImports::removeDownloads(const std::vector<std::shared_ptr<Asset>>& assets) {
+    const int removed = removeFiles(assets);
     if (const std::shared_ptr<Session> session = Session::current()) {
         session->saveMainMOC();
     }
     return removed;
 }
 
-std::vector<std::shared_ptr<Asset>> DashboardImports::removableAssets(const std::shared_ptr<Scope>& space) {
-    const std::shared_ptr<Session> session = Session::current();
-    if (!session) {
-        return {};
-    }
+std::vector<std::shared_ptr<Asset>> DashboardImports::removableAssets(const std::optional<std::string>& spaceID,
+                                                                      ObjectContext& context) {
     Predicate downloaded = equal("isDownloaded", true) && isNotNil("lastSync") && equal("isFileNew", false) &&
                            !isIn("type", {Value(std::string(rawValue(AssetType::color)))});
-    if (space) {
-        downloaded = equal("scopeID", space->id()) && downloaded;
+    if (spaceID) {
+        downloaded = equal("scopeID", *spaceID) && downloaded;
     }
-    return Asset::query(downloaded, {}, 0, session->mainMOC().get());
+    return Asset::query(downloaded, {}, 0, &context);
+}
+
+void DashboardImports::removeDownloadsInBackground(std::optional<std::string> spaceID) {
+    const std::shared_ptr<Session> session = Session::current();
+    if (!session) {
+        return;
+    }
+    // Thousands of files take a while: they go on the background context's queue,
+    // and the page is refreshed on the GUI thread once they are gone.
+    session->backgroundMOC()->perform(
+        [weakSession = std::weak_ptr<Session>(session), spaceID = std::move(spaceID), self = weak_from_this()] {
+            const std::shared_ptr<Session> held = weakSession.lock();
+            if (!held || !held->valid()) {
+                return;
+            }
+            (void)removeFiles(removableAssets(spaceID, *held->backgroundMOC()));
+            held->saveBackgroundMOC();
+            runMain([self] {
+                if (const std::shared_ptr<DashboardImports> imports = self.lock()) {
+                    imports->refreshCurrentPage();
+                }
+            });
+        });
 }
 
 void DashboardImports::removeDownloadsForSelectedItems() {
@@ -350,13 +378,9 @@ void DashboardImports::removeDownloadsForCurrentSpace() {
                                       StyledText("This will remove all downloaded asset files in \"" + space->name() +
                                                  "\" and redownload from the Plimo Cloud."),
                                       std::nullopt, QStringLiteral("Cancel"));
+    alert->setObjectName(QStringLiteral("removeSpaceDownloadsAlert"));
     alert->addAction(QStringLiteral("Continue"), AlertAction::Style::defaultStyle,
-                     [this, weak = std::weak_ptr<Scope>(space)](AlertAction&, bool) {
-                         if (const std::shared_ptr<Scope> held = weak.lock()) {
-                             removeDownloads(removableAssets(held));
-                             refreshCurrentPage();
-                         }
-                     });
+                     [this, spaceID = space->id()](AlertAction&, bool) { removeDownloadsInBackground(spaceID); });
     presentAlert(alert);
 }
 
@@ -365,10 +389,8 @@ void DashboardImports::removeAllDownloads() {
         QStringLiteral("Remove Asset Files"),
         StyledText("This will remove all downloaded asset files and redownload from the Plimo Cloud."), std::nullopt,
         QStringLiteral("Cancel"));
-    alert->addAction(QStringLiteral("Continue"), AlertAction::Style::defaultStyle, [this](AlertAction&, bool) {
-        removeDownloads(removableAssets(nullptr));
-        refreshCurrentPage();
-    });
+    alert->addAction(QStringLiteral("Continue"), AlertAction::Style::defaultStyle,
+                     [this](AlertAction&, bool) { removeDownloadsInBackground(std::nullopt); });
     presentAlert(alert);
 }
 

@@ -16,6 +16,8 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "PlimoCore/Import/AssetImport.hpp"
@@ -23,6 +25,7 @@
 
 namespace plimo {
 class Asset;
+class ObjectContext;
 class Scope;
 }  // namespace plimo
 
@@ -50,7 +53,7 @@ private:
     QStringList chosen_;
 };
 
-class DashboardImports final : public LocalAPIDelegate {
+class DashboardImports final : public LocalAPIDelegate, public std::enable_shared_from_this<DashboardImports> {
 public:
     using ImportCompletion = std::function<void(std::shared_ptr<AssetImport> import)>;
 
@@ -90,15 +93,16 @@ public:
     // Whether removing `asset`'s download may lose nothing: its file is on the
     // server (synced, not replaced since) and it is no colour.
     static bool mayRemoveDownload(const Asset& asset);
-    // Removes the downloaded files of `assets` that mayRemoveDownload() allows and
-    // saves; returns how many went.
+    // Removes the downloaded files of `assets` (of the main context) that
+    // mayRemoveDownload() allows and saves; returns how many went.
     static int removeDownloads(const std::vector<std::shared_ptr<Asset>>& assets);
-    // The downloaded assets of `space` (none: of every space) in the session's main
-    // context whose downloads may go.
-    static std::vector<std::shared_ptr<Asset>> removableAssets(const std::shared_ptr<Scope>& space);
+    // The downloaded assets of the space `spaceID` (none: of every space) in
+    // `context` whose downloads may go. Requires: on `context`'s queue.
+    static std::vector<std::shared_ptr<Asset>> removableAssets(const std::optional<std::string>& spaceID,
+                                                               ObjectContext& context);
 
     // The confirmed maintenance actions of the File menu: the selected items' files,
-    // the shown space's and every file.
+    // and, on the session's background context, the shown space's and every file.
     void removeDownloadsForSelectedItems();
     void removeDownloadsForCurrentSpace();
     void removeAllDownloads();
@@ -126,6 +130,11 @@ private:
     ImportCompletion importInto(const std::shared_ptr<Section>& section);
     void presentAlert(AlertController* alert);
     void refreshCurrentPage();
+    // Removes what removableAssets() lists on the session's background context,
+    // saves it, then refreshes the page shown.
+    void removeDownloadsInBackground(std::optional<std::string> spaceID);
+    // removeDownloads() without the save. Requires: on the assets' context's queue.
+    static int removeFiles(const std::vector<std::shared_ptr<Asset>>& assets);
 
     QPointer<DashboardController> dashboard_;
     QPointer<ColorPanel> colorPanel_;

@@ -34,11 +34,6 @@ namespace {
 const QString kEmptyRowValue = QStringLiteral("empty");
 constexpr int kKitImageSize = 36;
 
-KitSwitcher::CreateKitHandler& switcherCreateKitHandler() {
-    static KitSwitcher::CreateKitHandler handler;
-    return handler;
-}
-
 QString foldedForSwitcher(const QString& text) { return toQString(foldText(toStdString(text), true, true)); }
 
 }  // namespace
@@ -161,19 +156,18 @@ KitSwitcher::KitSwitcher(ImageLoading* images, QWidget* parent)
 KitSwitcher::~KitSwitcher() = default;
 
 KitSwitcher* KitSwitcher::present(const std::shared_ptr<Scope>& scope, QWidget* source, QWidget* in,
-                                  MenuController::Options options) {
+                                  MenuController::Options options, CreateKitHandler createKit) {
     auto* switcher = new KitSwitcher;
+    switcher->setCreateKitHandler(std::move(createKit));
     switcher->reloadContent(scope);
     auto* menu = new MenuController(switcher);
     menu->present(source, in, options);
     return switcher;
 }
 
-void KitSwitcher::setCreateKitHandler(CreateKitHandler handler) { switcherCreateKitHandler() = std::move(handler); }
-
 void KitSwitcher::reloadContent(const std::shared_ptr<Scope>& scope) {
     scope_ = scope;
-    setHasCreateButton(scope && switcherCreateKitHandler() && scope->can(Scope::Permission::createKit));
+    setHasCreateButton(scope && createKit_ && scope->can(Scope::Permission::createKit));
     updateCreateButton();
     createButton()->setTitle(QStringLiteral("Create Kit"));
     applyFilter(QString());
@@ -245,11 +239,11 @@ void KitSwitcher::rebuildRows() {
         sections.push_back(std::move(section));
     }
     if (groups_.empty()) {
-        const QString typed = searchBar()->inputField()->text();
-        ListItem empty{isFiltered_ ? QStringLiteral("No results for \"%1\"").arg(typed) : QStringLiteral("No kits yet"),
-                       {},
-                       {},
-                       QVariant(kEmptyRowValue)};
+        ListItem empty{
+            isFiltered_ ? QStringLiteral("No results for \"%1\"").arg(typed_) : QStringLiteral("No kits yet"),
+            {},
+            {},
+            QVariant(kEmptyRowValue)};
         sections.push_back(ListSection{{empty}, 0});
     }
     model()->setSections(std::move(sections));
@@ -278,6 +272,8 @@ std::optional<IndexPath> KitSwitcher::initialIndexPath() const {
 }
 
 void KitSwitcher::filterChanged(const QString& text) {
+    // The first key that starts a search arrives here before it is in the field.
+    typed_ = text;
     const QString trimmed = text.trimmed();
     createButton()->setTitle(trimmed.isEmpty() ? QStringLiteral("Create Kit")
                                                : QStringLiteral("Create Kit \"%1\"").arg(trimmed));
@@ -328,9 +324,10 @@ void KitSwitcher::selectItem(const IndexPath& path) {
 void KitSwitcher::createButtonSelected() {
     // The raw text, blanks and all: the creation form trims it itself.
     const QString text = isSearching() ? searchBar()->inputField()->text() : QString();
-    closeMenu([text] {
-        if (const KitSwitcher::CreateKitHandler& handler = switcherCreateKitHandler()) {
-            handler(text);
+    // The menu and this switcher are gone when it has closed: the handler goes along.
+    closeMenu([text, createKit = createKit_] {
+        if (createKit) {
+            createKit(text);
         }
     });
 }

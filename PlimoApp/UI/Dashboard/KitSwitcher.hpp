@@ -14,6 +14,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "PlimoApp/Extensions/SearchScore.hpp"
@@ -52,19 +53,20 @@ public:
     explicit KitSwitcher(ImageLoading* images = nullptr, QWidget* parent = nullptr);
     ~KitSwitcher() override;
 
+    // Kit creation with the typed text, run once the menu has closed; without one
+    // (or without the space's permission to create kits) there is no create button.
+    using CreateKitHandler = std::function<void(const QString& name)>;
+
     // Opens a switcher of `scope`'s kits in a menu anchored to `source` over the
     // window of `in`, as the navigator's "Kits" row does. The menu owns it.
     static KitSwitcher* present(const std::shared_ptr<Scope>& scope, QWidget* source, QWidget* in,
-                                MenuController::Options options = {});
+                                MenuController::Options options = {}, CreateKitHandler createKit = {});
 
+    // Takes effect at the next reloadContent().
+    void setCreateKitHandler(CreateKitHandler handler) { createKit_ = std::move(handler); }
     // Lists `scope`'s kits, unfiltered. The filter field shows only when the
     // space has two kits or more.
     void reloadContent(const std::shared_ptr<Scope>& scope);
-
-    // Kit creation with the typed text; without one (or without the space's
-    // permission to create kits) there is no create button.
-    using CreateKitHandler = std::function<void(const QString& name)>;
-    static void setCreateKitHandler(CreateKitHandler handler);
 
     bool isFiltered() const { return isFiltered_; }
     // The kits listed now, group by group.
@@ -85,9 +87,11 @@ private:
     void closeMenu(std::function<void()> completion = {});
 
     ImageLoading* images_;
+    CreateKitHandler createKit_;
     KitSwitcherCell* cell_;
     std::weak_ptr<Scope> scope_;
     bool isFiltered_ = false;
+    QString typed_;  // the filter's text as typed, named by the empty row
     std::vector<std::vector<std::weak_ptr<ScopeKit>>> groups_;
     QStringList groupTitles_;
     int generation_ = 0;  // covers of an older listing are dropped

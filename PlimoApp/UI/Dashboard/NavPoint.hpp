@@ -15,6 +15,8 @@
 #include <string>
 #include <variant>
 
+#include "PlimoCore/Models/General/WebAccessible.hpp"
+
 namespace plimo {
 class Item;
 class KitVersion;
@@ -79,7 +81,8 @@ public:
     virtual bool goTo(const SubNavPoint& target, bool animated) = 0;
 };
 
-class NavPoint {
+// Its web address makes it a link (Link::web) to the page of the place.
+class NavPoint : public WebAccessible {
 public:
     enum class Kind { search, home, kit, createScope };
 
@@ -102,7 +105,7 @@ public:
     // whose last use a visit records); none for createScope.
     std::shared_ptr<ManagedObject> object() const;
     // The web address of the place. Requires: a current configuration.
-    std::string webURL() const;
+    std::string webURL() const override;
 
     bool operator==(const NavPoint& other) const;
 

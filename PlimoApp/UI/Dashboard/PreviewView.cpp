@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -103,7 +104,7 @@ void PreviewView::open(const QModelIndex& index) {
     });
 }
 
-void PreviewView::close() {
+void PreviewView::close(bool animated) {
     if (!open_) {
         return;
     }
@@ -116,8 +117,18 @@ void PreviewView::close() {
         hide();
         return;
     }
-    const PreviewTransition zoom = transition(current_);
     AssetPreviewCell* cell = cell_;
+    if (!animated) {
+        // No zoom home: the grid may already show other rows.
+        PreviewTransition none;
+        none.target = cellFrame();
+        AnimationEngine::shared().removeAll(cell);
+        cell->closingPrepare(none);
+        cell->closingFinish(none);
+        hide();
+        return;
+    }
+    const PreviewTransition zoom = transition(current_);
     cell->closingPrepare(zoom);
     cell->closingAnimate(zoom);
     QPointer<PreviewView> self(this);
@@ -240,11 +251,14 @@ void PreviewView::updateToolbars() {
         for (const Marker marker : markers(*item)) {
             switch (marker) {
             case Marker::error:
-                statusToolbar_->items.push_back(std::make_shared<Toolbar::Item>(errorButton_, QStringLiteral("error")));
+                statusToolbar_->items.push_back(std::make_shared<Toolbar::Item>(
+                    errorButton_, QStringLiteral("error"),
+                    [this](Toolbar::Item&) { showMarkerMenu(ContentPage::Badge::error, errorButton_); }));
                 break;
             case Marker::uploading:
-                statusToolbar_->items.push_back(
-                    std::make_shared<Toolbar::Item>(uploadingButton_, QStringLiteral("uploading")));
+                statusToolbar_->items.push_back(std::make_shared<Toolbar::Item>(
+                    uploadingButton_, QStringLiteral("uploading"),
+                    [this](Toolbar::Item&) { showMarkerMenu(ContentPage::Badge::uploading, uploadingButton_); }));
                 break;
             case Marker::type: {
                 const std::optional<std::string_view> badgeName = badge(item->asset()->assetType());
@@ -263,6 +277,13 @@ void PreviewView::updateToolbars() {
     const int count = static_cast<int>(statusToolbar_->items.size());
     statusToolbar_->setGeometry(kToolbarInset, kToolbarInset, count * (kMarkerSide + 8), kMarkerSide);
     optionsToolbar_->setGeometry(width() - kToolbarInset - kMarkerSide, kToolbarInset, kMarkerSide, kMarkerSide);
+}
+
+void PreviewView::showMarkerMenu(ContentPage::Badge badge, QWidget* marker) {
+    // The same menus as the grid's badges open, hanging from the marker.
+    if (QMenu* menu = page_.badgeMenu(itemAt(current_), badge)) {
+        page_.popUpBadgeMenu(menu, marker, QPoint(0, marker->height()));
+    }
 }
 
 void PreviewView::setToolbarsHidden(bool hidden) {

@@ -4,7 +4,9 @@
 // close it; Return edits the item's name in the inspector when it shows; dragging
 // the item out works as from the page. Its top left corner shows the item's status
 // markers (a sync problem, waiting to sync, the asset type's badge), its top right
-// corner an options bar that holds nothing yet; both hide while Alt is held. A
+// corner an options bar that holds nothing yet; both hide while Alt is held. A click
+// on the sync-problem marker opens the item's sync-error menu, one on the waiting
+// marker the line "Waiting to sync", as the grid's badges do. A
 // resize that stops for 150 ms loads the picture again at the new size.
 //
 // Each page is a preview cell of the item's kind (AssetPreviewCell): pictures from
@@ -25,6 +27,7 @@
 #include <optional>
 #include <vector>
 
+#include "PlimoApp/UI/Dashboard/ContentPage.hpp"
 #include "PlimoApp/UI/Preview/AssetPreviewCell.hpp"
 
 namespace plimo {
@@ -34,7 +37,6 @@ class Item;
 namespace plimo::app {
 
 class CollectionCell;
-class ContentPage;
 class Toolbar;
 class VQButton;
 
@@ -57,8 +59,9 @@ public:
 
     // Shows the row `index` (an asset item) and takes the keyboard.
     void open(const QModelIndex& index);
-    // Hides the preview and tells the page (previewDidDismiss).
-    void close();
+    // Hides the preview, zooming the cell home unless not `animated`, and tells the
+    // page (dismissed).
+    void close(bool animated = true);
     bool isOpen() const { return open_; }
 
     QModelIndex currentIndex() const { return current_; }
@@ -97,6 +100,8 @@ private:
     QRect cellFrame() const;
     void runTransition(const QRect& from, const QRect& to, std::function<void()> finished);
     void setToolbarsHidden(bool hidden);
+    // The menu of the marker `marker` for the item shown: its sync errors, or "Waiting to sync".
+    void showMarkerMenu(ContentPage::Badge badge, QWidget* marker);
     std::shared_ptr<Item> itemAt(const QModelIndex& index) const;
 
     ContentPage& page_;

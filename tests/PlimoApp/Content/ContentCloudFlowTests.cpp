@@ -27,6 +27,7 @@
 #include "PlimoApp/UI/Dashboard/KitSwitcher.hpp"
 #include "PlimoApp/UI/Dashboard/MembersController.hpp"
 #include "PlimoApp/UI/Login/LoginController.hpp"
+#include "PlimoApp/UI/Menus/CreateKitController.hpp"
 #include "PlimoApp/UI/Shell/AppDelegate.hpp"
 #include "PlimoApp/UI/Shell/PlimoWindowController.hpp"
 #include "tests/support/ClosedPort.hpp"
@@ -58,6 +59,27 @@ protected:
             return;
         }
         logInAndSync(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
+    }
+
+    // A plain click on the navigator's "Kits" row opens the switcher, which takes the
+    // keyboard; null when it did not.
+    KitSwitcher* openSwitcher() {
+        QListView* places = dashboard()->navigator()->listView();
+        if (!waitFor([&] { return places->model()->rowCount() == 3; })) {
+            return nullptr;
+        }
+        QTest::mouseClick(places->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          places->visualRect(places->model()->index(0, 0)).center());
+        KitSwitcher* switcher = nullptr;
+        waitFor([&] {
+            for (QWidget* widget : QApplication::allWidgets()) {
+                if (auto* found = qobject_cast<KitSwitcher*>(widget)) {
+                    switcher = found;
+                }
+            }
+            return switcher != nullptr && switcher->hasFocus();
+        });
+        return switcher != nullptr && switcher->hasFocus() ? switcher : nullptr;
     }
 
     std::string space_;
@@ -96,20 +118,8 @@ TEST_F(ContentCloudFlow, TheUsersPageListsAndFiltersTheMembers) {
 }
 
 TEST_F(ContentCloudFlow, TheKitSwitcherOpensTheTypedKit) {
-    // A plain click on the navigator's "Kits" row opens the switcher.
-    QListView* places = dashboard()->navigator()->listView();
-    ASSERT_TRUE(waitFor([&] { return places->model()->rowCount() == 3; }));
-    QTest::mouseClick(places->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      places->visualRect(places->model()->index(0, 0)).center());
-    QPointer<KitSwitcher> switcher;
-    ASSERT_TRUE(waitFor([&] {
-        for (QWidget* widget : QApplication::allWidgets()) {
-            if (auto* found = qobject_cast<KitSwitcher*>(widget)) {
-                switcher = found;
-            }
-        }
-        return switcher && switcher->hasFocus();
-    }));
+    QPointer<KitSwitcher> switcher = openSwitcher();
+    ASSERT_FALSE(switcher.isNull());
     QTest::keyClicks(switcher, QStringLiteral("i"));
     QTest::keyClicks(switcher->searchBar()->inputField()->textField(), QStringLiteral("c"));
     ASSERT_EQ(switcher->groups().size(), 1U);
@@ -126,6 +136,34 @@ TEST_F(ContentCloudFlow, TheKitSwitcherOpensTheTypedKit) {
     testing::testClock().advanceInSteps(0.5, 1.0 / 60);  // the menu fades out
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(switcher.isNull());
+}
+
+TEST_F(ContentCloudFlow, TheKitSwitchersCreateButtonCreatesTheTypedKit) {
+    KitSwitcher* switcher = openSwitcher();
+    ASSERT_NE(switcher, nullptr);
+    ASSERT_TRUE(switcher->hasCreateButton());
+    QTest::keyClicks(switcher, QStringLiteral("L"));
+    QTest::keyClicks(switcher->searchBar()->inputField()->textField(), QStringLiteral("ogos"));
+    EXPECT_EQ(switcher->createButton()->title(), QStringLiteral("Create Kit \"Logos\""));
+    QTest::mouseClick(switcher->createButton(), Qt::LeftButton);
+
+    // Once the menu has gone, kit creation asks for the name, with the typed one in it.
+    CreateKitController* panel = nullptr;
+    ASSERT_TRUE(waitAnimating([&] { return (panel = dashboard()->findChild<CreateKitController*>()) != nullptr; }));
+    EXPECT_EQ(panel->field()->text(), QStringLiteral("Logos"));
+    QTest::keyClick(panel->field(), Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] {
+        auto* kit = qobject_cast<KitController*>(dashboard()->pageController()->currentPage());
+        return kit != nullptr && kit->title() == QStringLiteral("Logos");
+    }));
+    EXPECT_TRUE(waitFor([&] {
+        for (const std::string& id : cloud_.data().kitIDs(cloud_.user(kDemoEmail)->id)) {
+            if (cloud_.data().kitAsSeenBy(id, cloud_.user(kDemoEmail)->id).value("name", "") == "Logos") {
+                return true;
+            }
+        }
+        return false;
+    }));
 }
 
 }  // namespace

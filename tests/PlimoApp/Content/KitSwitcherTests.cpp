@@ -4,6 +4,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/PUIKit/ImageLoading.hpp"
 #include "PlimoApp/PUIKit/InputField.hpp"
@@ -82,14 +84,14 @@ protected:
         scope = space("S1");
     }
     ~KitSwitcherMenu() override {
-        KitSwitcher::setCreateKitHandler({});
         finishFades();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     static void finishFades() { testClock().advanceInSteps(0.5, AnimationEngine::kFrameInterval); }
 
-    KitSwitcher* open() {
+    KitSwitcher* open(KitSwitcher::CreateKitHandler createKit = {}) {
         auto* switcher = new KitSwitcher(&images);
+        switcher->setCreateKitHandler(std::move(createKit));
         switcher->reloadContent(scope);
         auto* menu = new MenuController(switcher);
         menu->present(button, &window);
@@ -180,11 +182,12 @@ TEST_F(KitSwitcherMenu, TheCreateButtonCarriesTheRawTypedText) {
     kit(scope, "K1", "view", {{"name", Value(std::string("Icons"))}});
     kit(scope, "K2", "view", {{"name", Value(std::string("Brand"))}});
     QStringList created;
-    KitSwitcher::setCreateKitHandler([&created](const QString& name) { created << name; });
-    KitSwitcher* switcher = open();
+    KitSwitcher* switcher = open([&created](const QString& name) { created << name; });
     ASSERT_TRUE(switcher->hasCreateButton());
     EXPECT_EQ(switcher->createButton()->title(), QStringLiteral("Create Kit"));
     QTest::keyClicks(switcher, QStringLiteral("L"));
+    EXPECT_EQ(rows(*switcher), (QStringList{"All kits 54", "No results for \"L\" 200"}))
+        << "the first key, which starts the search, is named too";
     QTest::keyClicks(switcher->searchBar()->inputField()->textField(), QStringLiteral("ogos "));
     EXPECT_EQ(switcher->createButton()->title(), QStringLiteral("Create Kit \"Logos\""));
     QTest::mouseClick(switcher->createButton(), Qt::LeftButton);
@@ -193,9 +196,9 @@ TEST_F(KitSwitcherMenu, TheCreateButtonCarriesTheRawTypedText) {
 }
 
 TEST_F(KitSwitcherMenu, NoCreateButtonWithoutThePermission) {
-    KitSwitcher::setCreateKitHandler([](const QString&) {});
     const std::shared_ptr<Scope> readOnly = space("S3", "view");
     KitSwitcher switcher(&images);
+    switcher.setCreateKitHandler([](const QString&) {});
     switcher.reloadContent(readOnly);
     EXPECT_FALSE(switcher.hasCreateButton());
 }

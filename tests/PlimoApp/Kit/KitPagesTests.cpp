@@ -8,10 +8,12 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "Platform/Notify/NotificationCenter.hpp"
 #include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Import/PasteboardItems.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Sync/SyncNotification.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
@@ -19,6 +21,7 @@
 #include "PlimoApp/PUIKit/AppCustomizations/LoadingBar.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQLabel.hpp"
+#include "PlimoApp/Pasteboard/QtPasteboard.hpp"
 #include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
 #include "PlimoApp/UI/Dashboard/ContentNavigationView.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/InsertPanel.hpp"
@@ -499,6 +502,32 @@ TEST_F(KitPages, TheRecoveredAssetsCommandCountsThemAndOpensTheirPage) {
     ASSERT_NE(recovered, nullptr);
     ASSERT_EQ(recovered->items().size(), 1U);
     EXPECT_EQ(recovered->items().front()->id(), "LOST");
+}
+
+TEST_F(KitPages, RecoveredItemsCopyEveryItemSelected) {
+    for (const char* id : {"LOST-1", "LOST-2"}) {
+        item(draft, id, {})->setAsset(main().insertNewObject<Asset>(Asset::entityName));
+    }
+    showKit(editable);
+    kitPage.goTo(SubNavPoint(KitNavPoint::orphanedItems()), false);
+    auto* recovered = current<KitOrphansController>();
+    ASSERT_NE(recovered, nullptr);
+    ASSERT_EQ(recovered->items().size(), 2U);
+    MenuItem copy(QStringLiteral("Copy"), MenuAction::copy);
+    EXPECT_FALSE(kitPage.validateMenuAction(MenuAction::copy, copy)) << "nothing selected";
+    FlowGridView* grid = recovered->grid();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      grid->visualRect(grid->model()->index(1, 0)).center());
+    ASSERT_TRUE(kitPage.validateMenuAction(MenuAction::copy, copy));
+    kitPage.performMenuAction(MenuAction::copy, copy);
+    std::vector<std::string> copied;
+    for (const std::shared_ptr<Item>& pasted :
+         pasteboardItems(QtPasteboard::general()).value_or(std::vector<std::shared_ptr<Item>>{})) {
+        copied.push_back(pasted->id());
+    }
+    std::sort(copied.begin(), copied.end());
+    EXPECT_EQ(copied, (std::vector<std::string>{"LOST-1", "LOST-2"}));
 }
 
 TEST(KitMessages, AMessageWithoutAPictureAsksForNone) {

@@ -7,6 +7,7 @@
 // options button deletes a kit, or removes one from the kit store, after asking.
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -14,6 +15,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -24,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Store/ObjectContext.hpp"
+#include "PlimoCore/Import/PasteboardItems.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
@@ -32,6 +36,7 @@
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
+#include "PlimoApp/Pasteboard/QtPasteboard.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitMessageView.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitTrashController.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitsController.hpp"
@@ -40,6 +45,7 @@
 #include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorColumn.hpp"
 #include "tests/support/RecordingMetrics.hpp"
 #include "tests/support/app/AppCloudFlow.hpp"
+#include "tests/support/app/AppTestSupport.hpp"
 #include "tests/support/cloud/DemoSeed.hpp"
 
 namespace plimo::app {
@@ -136,37 +142,33 @@ protected:
         return ids;
     }
 
-    void select(const std::string& id) {
+    void select(const std::string& id, Qt::KeyboardModifiers modifiers = {}) {
         KitTrashController* page = trashPage();
         const std::vector<std::shared_ptr<Item>> items = page->items();
         for (std::size_t row = 0; row < items.size(); ++row) {
             if (items[row]->id() == id) {
                 const QModelIndex index = page->grid()->model()->index(static_cast<int>(row), 0);
                 page->grid()->scrollTo(index);
-                QTest::mouseClick(page->grid()->viewport(), Qt::LeftButton, {},
+                QTest::mouseClick(page->grid()->viewport(), Qt::LeftButton, modifiers,
                                   page->grid()->visualRect(index).center());
             }
         }
     }
 
     static AlertController* shownAlert(const QString& name = QStringLiteral("trashDeleteAlert")) {
-        for (QWidget* widget : QApplication::allWidgets()) {
-            if (auto* alert = qobject_cast<AlertController*>(widget);
-                alert != nullptr && alert->objectName() == name && alert->isVisible()) {
-                return alert;
-            }
-        }
-        return nullptr;
+        return testing::shownAlert(name);
     }
+    static void choose(AlertController& alert, const QString& title) { testing::pressAlertAction(alert, title); }
 
-    static void choose(AlertController& alert, const QString& title) {
-        for (const std::unique_ptr<AlertAction>& action : alert.actions()) {
-            if (action->title == title) {
-                QTest::mouseClick(action->button, Qt::LeftButton);
-                return;
-            }
-        }
-        ADD_FAILURE() << "no action " << title.toStdString();
+    // Opens the trash and selects both trashed items with a click and a Ctrl-click.
+    void openTrashWithBothSelected() {
+        ASSERT_EQ(trashed_.size(), 2U);
+        openTrash();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(waitFor([&] { return shownIDs().size() == 2; }));
+        select(trashed_[0]);
+        select(trashed_[1], Qt::ControlModifier);
+        ASSERT_TRUE(waitFor([&] { return trashPage()->deleteButton()->title() == QStringLiteral("Delete 2 items"); }));
     }
 
     std::string cloudStatus(const std::string& id) {
@@ -240,6 +242,60 @@ TEST_F(TrashFlow, AConfirmedDeletionSkipsItemsRestoredMeanwhile) {
     ASSERT_TRUE(waitFor([&] { return shownIDs().empty(); }));
     EXPECT_EQ(restored->trashStatus(), TrashStatus::active);
     EXPECT_EQ(kept->trashStatus(), TrashStatus::deleted);
+}
+
+TEST_F(TrashFlow, ConfirmingADeletionAfterASyncRemovedAnItemDeletesTheRest) {
+    openTrashWithBothSelected();
+    ASSERT_FALSE(HasFatalFailure());
+    KitTrashController* page = trashPage();
+    QTest::mouseClick(page->deleteButton(), Qt::LeftButton);
+    AlertController* alert = shownAlert();
+    ASSERT_NE(alert, nullptr);
+    // While it asks, a sync removes the first item's row, as it does for an item the
+    // service no longer has.
+    const std::shared_ptr<ObjectContext> background = Session::current()->backgroundMOC();
+    background->performAndWait([&] {
+        background->deleteObject(*Item::fetch(trashed_[0], 0, background.get()));
+        background->save();
+    });
+    ASSERT_TRUE(waitFor([&] { return shownIDs() == std::vector<std::string>{trashed_[1]}; }));
+    choose(*alert, QStringLiteral("Delete"));
+    ASSERT_TRUE(waitFor([&] { return shownIDs().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return cloudStatus(trashed_[1]) == "deleted" || cloudStatus(trashed_[1]).empty(); }))
+        << cloudStatus(trashed_[1]);
+}
+
+TEST_F(TrashFlow, CopyCopiesEveryItemSelected) {
+    openTrashWithBothSelected();
+    ASSERT_FALSE(HasFatalFailure());
+    KitTrashController* page = trashPage();
+    // The right-click menu of a selected item keeps the selection and offers Copy.
+    const std::vector<std::shared_ptr<Item>> items = page->items();
+    const QModelIndex second = page->grid()->model()->index(items.front()->id() == trashed_[1] ? 0 : 1, 0);
+    const QPoint at = page->grid()->visualRect(second).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, page->grid()->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(page->grid()->viewport(), &click);
+    QMenu* menu = page->shownContextMenu();
+    ASSERT_NE(menu, nullptr);
+    QAction* copy = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == QStringLiteral("Copy")) {
+            copy = action;
+        }
+    }
+    ASSERT_NE(copy, nullptr);
+    ASSERT_TRUE(copy->isEnabled());
+    copy->trigger();
+    menu->close();
+    std::vector<std::string> copied;
+    for (const std::shared_ptr<Item>& item :
+         pasteboardItems(QtPasteboard::general()).value_or(std::vector<std::shared_ptr<Item>>{})) {
+        copied.push_back(item->id());
+    }
+    std::sort(copied.begin(), copied.end());
+    std::vector<std::string> expected = trashed_;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(copied, expected);
 }
 
 TEST_F(TrashFlow, DeleteAllClearsTheTrashAfterAsking) {

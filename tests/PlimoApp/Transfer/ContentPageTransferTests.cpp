@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QDrag>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QStandardItemModel>
 #include <QTest>
@@ -11,10 +12,12 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Pasteboard/PasteboardWriter.hpp"
+#include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoCore/Import/PasteboardItems.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Color.hpp"
 #include "PlimoCore/Models/General/PasteboardType.hpp"
+#include "PlimoApp/Misc/ContextMenus.hpp"
 #include "PlimoApp/PUIKit/Toast.hpp"
 #include "PlimoApp/PUIKit/Toolbar.hpp"
 #include "PlimoApp/Pasteboard/MimeDataPasteboard.hpp"
@@ -328,6 +331,51 @@ TEST_F(ContentPageTransferFlow, PreviewMarkersFollowTheItemsSyncState) {
 
 namespace plimo::app {
 namespace {
+
+TEST_F(ContentPageTransferFlow, PreviewMarkersOpenTheMenusOfTheGridsBadges) {
+    std::shared_ptr<Item> waiting = placeAsset(*draft, "W0", "Waiting", AssetType::png);
+    std::shared_ptr<Item> failed = placeAsset(*draft, "F0", "Failed", AssetType::png);
+    failed->setSyncErrorCode(SyncError::Code::serverError);
+    for (const std::shared_ptr<Item>& item : {waiting, failed}) {
+        storeFile(*item->asset());
+        item->asset()->setIsDownloaded(true);
+    }
+    show({waiting, failed});
+    const auto titles = [](const QMenu& menu) {
+        QStringList shown;
+        for (const QAction* action : menu.actions()) {
+            shown << action->text();
+        }
+        return shown;
+    };
+    struct Case {
+        const char* name;
+        int row;
+        QString marker;
+        QStringList menu;
+    };
+    const Case cases[] = {
+        {"waiting to sync", 0, QStringLiteral("uploading"), {QStringLiteral("Waiting to sync")}},
+        {"a sync problem", 1, QStringLiteral("error"), titles(*errorContextMenu(failed))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page.showPreview(model.index(c.row, 0));
+        ASSERT_TRUE(page.isPreviewing());
+        QWidget* marker = nullptr;
+        for (const std::shared_ptr<Toolbar::Item>& item : page.previewView()->statusToolbar()->items) {
+            if (item->identifier == c.marker) {
+                marker = item->view();
+            }
+        }
+        ASSERT_NE(marker, nullptr);
+        QTest::mouseClick(marker, Qt::LeftButton);
+        ASSERT_NE(page.shownContextMenu(), nullptr);
+        EXPECT_EQ(titles(*page.shownContextMenu()), c.menu);
+        page.shownContextMenu()->close();
+        page.closePreview(false);
+    }
+}
 
 TEST_F(ContentPageTransferFlow, ThePreviewDragsItsItemAloneAsThePageWould) {
     std::vector<std::shared_ptr<Item>> items{placeAsset(*draft, "A0", "Zero"), placeAsset(*draft, "A1", "One")};

@@ -26,6 +26,7 @@
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 #include "tests/PlimoCore/LocalAPI/LocalAPIFixture.hpp"
 #include "tests/support/BusListener.hpp"
+#include "tests/support/BusyContext.hpp"
 
 namespace plimo::test {
 namespace {
@@ -464,27 +465,7 @@ TEST_F(LocalAPIServer, OversizedAndMalformedBodiesGetClearAnswersAndChangeNothin
     EXPECT_EQ(main().count(FetchRequest(std::string(Item::entityName))), items);
 }
 
-// Holds the background context busy until released; busy once made. The block
-// keeps its own hold on the release, as it may run on after this is gone.
-struct BusyContext {
-    explicit BusyContext(ObjectContext& context) {
-        auto started = std::make_shared<std::promise<void>>();
-        std::future<void> running = started->get_future();
-        context.perform([started, released = release.get_future().share()] {
-            started->set_value();
-            released.wait();
-        });
-        running.wait();
-    }
-    ~BusyContext() { free(); }
-    void free() {
-        if (!freed.exchange(true)) {
-            release.set_value();
-        }
-    }
-    std::promise<void> release;
-    std::atomic<bool> freed{false};
-};
+using test::BusyContext;
 
 // Waits until `count` data requests wait for their context.
 bool requestsWaitForTheContext(std::size_t count) {

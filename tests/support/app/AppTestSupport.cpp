@@ -1,17 +1,23 @@
 #include "tests/support/app/AppTestSupport.hpp"
 
+#include <QApplication>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+
+#include <gtest/gtest.h>
 
 #include "PlimoCore/Config/Config.hpp"
+#include "PlimoApp/PUIKit/AlertController.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
 #include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/ImageTint.hpp"
 #include "PlimoApp/PUIKit/Toolbar.hpp"
+#include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/Dashboard/TitleBar.hpp"
 #include "PlimoApp/UI/Shell/VQWindow.hpp"
@@ -114,6 +120,26 @@ std::string stateCellMisfit(const FlowGridView& grid) {
         misfit += (misfit.empty() ? "" : "; ") + std::string("the grid scrolls by ") + std::to_string(range);
     }
     return misfit;
+}
+
+AlertController* shownAlert(const QString& objectName) {
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* alert = qobject_cast<AlertController*>(widget);
+            alert != nullptr && alert->objectName() == objectName && alert->isVisible()) {
+            return alert;
+        }
+    }
+    return nullptr;
+}
+
+void pressAlertAction(AlertController& alert, const QString& title) {
+    for (const std::unique_ptr<AlertAction>& action : alert.actions()) {
+        if (action->title == title) {
+            QTest::mouseClick(action->button, Qt::LeftButton);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no action " << title.toStdString();
 }
 
 }  // namespace plimo::app::testing

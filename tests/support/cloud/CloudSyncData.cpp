@@ -188,6 +188,21 @@ void CloudSyncData::revokeKitMember(const std::string& kitID, std::int64_t userI
     revokeKitAccess(kitID, kits_.at(kitID), userID);
 }
 
+void CloudSyncData::setKitMemberPermissions(const std::string& kitID, std::int64_t userID,
+                                            const nlohmann::json& permissions) {
+    const std::lock_guard lock(mutex_);
+    Kit& found = kit(kitID);
+    const std::string stamp = now();
+    nlohmann::json& access = found.access.at(userID);
+    access["permissions"] = permissions;
+    access["date_updated"] = stamp;
+    Entry& member = kitMembers_.at({kitID, userID});
+    member.body["permissions"] = permissions;
+    member.body["date_updated"] = stamp;
+    member.sequence = next();
+    touchKit(found);
+}
+
 void CloudSyncData::revokeKitAccess(const std::string& kitID, Kit& kit, std::int64_t userID) {
     kit.access[userID]["status"] = "revoked";
     Entry& kitMember = kitMembers_.at({kitID, userID});

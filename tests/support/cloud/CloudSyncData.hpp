@@ -78,6 +78,8 @@ public:
     void makeStoreKit(const std::string& kitID, const std::string& publisher);
     // Revokes the member's access to this kit alone.
     void revokeKitMember(const std::string& kitID, std::int64_t userID);
+    // Gives the member exactly `permissions` ("view", "edit_content", …) on the kit.
+    void setKitMemberPermissions(const std::string& kitID, std::int64_t userID, const nlohmann::json& permissions);
     // "active", "trashed" or "deleted".
     void setKitStatus(const std::string& kitID, const std::string& status);
     // Releases the draft as the next numbered version, a copy of its sections and

@@ -3,7 +3,7 @@
 // the members page's empty state and its toolbar at the smallest window; the kit
 // navigator's rows (a heading level table,
 // a section being renamed, the insert header taking a name); the kit switcher
-// without kits.
+// without kits, and offering to create the kit whose name is typed.
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPainter>
@@ -81,13 +81,20 @@ std::unique_ptr<QWidget> membersEmpty() {
 
 // The Users page of a space whose members the user may manage and invite, as large
 // as the smallest window leaves it: the filter and both buttons fit the bar.
-std::unique_ptr<QWidget> membersSmallestWindow() {
+// The space "Studio" granting `permissions` in a library of its own, which lives as
+// long as the program (the views read its objects).
+std::shared_ptr<Scope> studioSpace(const std::string& permissions) {
     std::shared_ptr<Session> session = makeScreensSession();
-    static std::vector<std::shared_ptr<Session>> kept;  // the page holds its objects
+    static std::vector<std::shared_ptr<Session>> kept;
     kept.push_back(session);
-    ObjectContext& context = *session->mainMOC();
-    std::shared_ptr<Scope> studio = makeScreensSpace(context, "1", "Studio");
-    studio->setPermissions("view,change_user_role,invite_user");
+    std::shared_ptr<Scope> studio = makeScreensSpace(*session->mainMOC(), "1", "Studio");
+    studio->setPermissions(permissions);
+    return studio;
+}
+
+std::unique_ptr<QWidget> membersSmallestWindow() {
+    std::shared_ptr<Scope> studio = studioSpace("view,change_user_role,invite_user");
+    ObjectContext& context = *studio->managedObjectContext();
     int number = 0;
     for (const char* name : {"Ann Lee", "Bob Marsh", "Zoë Ann"}) {
         auto account = context.insertNewObject<Account>(std::string(Account::entityName));
@@ -99,7 +106,7 @@ std::unique_ptr<QWidget> membersSmallestWindow() {
         member->setStatus("active");
     }
     context.save();
-    auto page = std::make_unique<MembersController>(session);
+    auto page = std::make_unique<MembersController>(Session::current());
     page->resize(smallestWindowPageSize());
     page->setAttribute(Qt::WA_DontShowOnScreen);
     page->show();
@@ -147,6 +154,23 @@ std::unique_ptr<QWidget> switcherEmpty() {
     return switcher;
 }
 
+// The switcher of a space whose kits the user may create, typing "Logos", which no
+// kit holds: the create button offers a kit of that name.
+std::unique_ptr<QWidget> switcherCreatingTypedKit() {
+    std::shared_ptr<Scope> studio = studioSpace("create_kit");
+    ObjectContext& context = *studio->managedObjectContext();
+    for (const char* name : {"Brand Basics", "Icons"}) {
+        makeScreensKit(context, studio, name, name);
+    }
+    context.save();
+    auto switcher = std::make_unique<KitSwitcher>();
+    switcher->setCreateKitHandler([](const QString&) {});
+    switcher->reloadContent(studio);
+    switcher->insertText(QStringLiteral("Logos"));
+    switcher->resize(switcher->sizeHint());
+    return switcher;
+}
+
 const ScreenCaseRegistrar registrar({
     {QStringLiteral("Dashboard"), QStringLiteral("content-page-large-title"), QSize(900, 560),
      [] { return contentPage(0, false); }},
@@ -160,6 +184,8 @@ const ScreenCaseRegistrar registrar({
     {QStringLiteral("Dashboard"), QStringLiteral("kit-navigator-rows-rename-and-insert"), QSize(180, 260),
      navigatorRows},
     {QStringLiteral("Dashboard"), QStringLiteral("kit-switcher-no-kits"), QSize(280, 300), switcherEmpty},
+    {QStringLiteral("Dashboard"), QStringLiteral("kit-switcher-create-typed-kit"), QSize(280, 360),
+     switcherCreatingTypedKit},
 });
 
 }  // namespace

@@ -141,12 +141,20 @@ std::shared_ptr<Toolbar::Item> makeShareKitItem(std::function<std::shared_ptr<Sc
     QPointer<VQButton> pressed(button);
     return std::make_shared<Toolbar::Item>(button, QStringLiteral("share"),
                                            [kit = std::move(kit), pressed](Toolbar::Item&) {
-                                               if (pressed) {
-                                                   pressed->setHovered(false);
+                                               const std::shared_ptr<ScopeKit> shown = kit();
+                                               if (!pressed || !shown) {
+                                                   return;
                                                }
-                                               if (const std::shared_ptr<ScopeKit> shown = kit(); shown && pressed) {
-                                                   presentKitAccess(shown, pressed);
+                                               pressed->setHovered(false);
+                                               // A kit that failed to sync cannot be shared yet: a legacy local kit is
+                                               // offered its way into the cloud instead.
+                                               if (shown->isRecovered()) {
+                                                   if (KitController* kitPage = hostingKitController(*pressed)) {
+                                                       kitPage->showLegacyLocalKitAlert();
+                                                   }
+                                                   return;
                                                }
+                                               presentKitAccess(shown, pressed);
                                            });
 }
 

@@ -56,7 +56,9 @@ KitController* hostingKitController(const QWidget& page);
 // version (none without `version`) read when pressed.
 std::shared_ptr<Toolbar::Item> makeKitOptionsItem(std::function<std::shared_ptr<ScopeKit>()> kit,
                                                   std::function<std::shared_ptr<KitVersion>()> version = nullptr);
-// The "Share Kit" button (96 by 24): opens the kit's sharing panel under it.
+// The "Share Kit" button (96 by 24): opens the kit's sharing panel under it, or,
+// for a kit with a sync error, the kit page's legacy local kit alert (which only a
+// legacy local kit has).
 std::shared_ptr<Toolbar::Item> makeShareKitItem(std::function<std::shared_ptr<ScopeKit>()> kit);
 // The sharing panel of `kit` in a pop-up menu below `source`, right-aligned, over
 // the dashboard (else `source`'s window). The panel lives as long as its menu.

@@ -150,6 +150,7 @@ std::optional<Selectable> KitDraftItemsPage::object(const QModelIndex& index) co
 
 std::optional<bool> KitDraftItemsPage::validateCommonAction(MenuAction action, MenuItem& item) {
     switch (action) {
+    case MenuAction::copy: return itemSelection().assetCount() > 0;
     case MenuAction::selectAll:
     case MenuAction::toggleBadges: return hasItems();
     case MenuAction::toggleInspector:
@@ -163,6 +164,7 @@ std::optional<bool> KitDraftItemsPage::validateCommonAction(MenuAction action, M
 
 bool KitDraftItemsPage::performCommonAction(MenuAction action) {
     switch (action) {
+    case MenuAction::copy: itemSelection().copy(); return true;
     case MenuAction::selectAll: grid()->selectAll(); return true;
     case MenuAction::toggleInspector: toggleInspector(); return true;
     case MenuAction::toggleBadges: toggleBadges(); return true;

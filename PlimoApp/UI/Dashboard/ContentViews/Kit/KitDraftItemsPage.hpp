@@ -61,8 +61,8 @@ protected:
     bool hasItems() const;
     bool canEditContent() const;
     FetchedResultsModel* content() const { return content_; }
-    // The commands every such page answers alike: select all, the inspector, badges
-    // and zoom. None: not one of them.
+    // The commands every such page answers alike: copy (the selection, once it holds
+    // an asset), select all, the inspector, badges and zoom. None: not one of them.
     std::optional<bool> validateCommonAction(MenuAction action, MenuItem& item);
     bool performCommonAction(MenuAction action);
 

@@ -2,7 +2,7 @@
 // (their section went away), oldest change first, in a grid with the section
 // page's cells, never editable. Editors see a blue bar at the bottom: "Drag items
 // into sections to organize them". A kit without such items says "This Kit has no
-// recovered items.". The page answers select all, the inspector, badges, delete
+// recovered items.". The page answers copy, select all, the inspector, badges, delete
 // (with "edit_content") and zoom. GUI thread only.
 #pragma once
 

@@ -257,6 +257,11 @@ void KitSectionPage::reloadData() {
         rebuildContent();
     } else {
         content_->refetch();
+        // The cells on show are bound again: to the rights as they are now (renaming,
+        // note editing) and to their assets' files (a removed download loads again).
+        if (auto* cells = qobject_cast<CellDelegate*>(grid()->itemDelegate())) {
+            cells->reloadCells();
+        }
     }
     setTitle(toQString(section_->displayName()));
     updateInsertPanel(!canEdit_);
@@ -347,7 +352,7 @@ void KitSectionPage::applyEditModeToCells() {
 }
 
 void KitSectionPage::enterEditMode() {
-    if (isEditing_) {
+    if (isEditing_ || isPreviewing()) {
         return;
     }
     isEditing_ = true;

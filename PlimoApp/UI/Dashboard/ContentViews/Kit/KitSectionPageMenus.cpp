@@ -4,12 +4,11 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/DuplicateOrReferencePrompt.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <nlohmann/json.hpp>
 
@@ -48,8 +47,11 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/ReplaceDropController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardImports.hpp"
+#include "PlimoApp/UI/Dashboard/Inspectors/ItemInspector.hpp"
+#include "PlimoApp/UI/Dashboard/Inspectors/MultiItemInspector.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
+#include "PlimoApp/UI/Dashboard/NavPoint.hpp"
 #include "PlimoApp/UI/Dashboard/PageController.hpp"
 #include "PlimoApp/UI/Panels/FontPanel/FontPanel.hpp"
 
@@ -449,17 +451,26 @@ void KitSectionPage::performMenuAction(MenuAction action, MenuItem& item) {
         return;
     }
     case MenuAction::delete_: deleteSelectedItems(); return;
-    case MenuAction::editTags: setInspectorHidden(false, true); return;
+    case MenuAction::editTags:
+        setInspectorHidden(false, true);
+        if (auto* one = qobject_cast<ItemInspector*>(inspector()->currentController())) {
+            one->focusTagInput();
+        } else if (auto* several = qobject_cast<MultiItemInspector*>(inspector()->currentController())) {
+            several->focusTagInput();
+        }
+        return;
     case MenuAction::zoomIn:
     case MenuAction::zoomOut: (void)stepDisplayScale(action == MenuAction::zoomIn ? 1 : -1, kMaxDisplayScale); return;
     case MenuAction::openInBrowser:
     case MenuAction::copyShareLink: {
-        const std::vector<std::shared_ptr<Item>> selected = selectedItems();
-        const Link link = selected.empty() ? Link::web(kit_) : Link::web(selected.front());
+        // The first selected item's place in the kit, else this section's.
+        const std::shared_ptr<Item> first = itemSelection().firstItem();
+        const Link link = Link::web(std::make_shared<const NavPoint>(
+            NavPoint::kit(kit_, first ? KitNavPoint::item(first) : KitNavPoint::section(section_))));
         if (action == MenuAction::openInBrowser) {
-            link.open();
+            (void)link.open();
         } else {
-            QApplication::clipboard()->setText(toQString(link.url().value_or(std::string())));
+            (void)link.copy(QtPasteboard::general());
         }
         return;
     }

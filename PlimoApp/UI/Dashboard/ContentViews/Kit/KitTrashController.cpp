@@ -8,6 +8,7 @@
 
 #include "Platform/Store/ObjectContext.hpp"
 #include "Platform/Store/Predicate.hpp"
+#include "Platform/Store/StoreError.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
@@ -243,8 +244,15 @@ void KitTrashController::deleteItems(const std::vector<ObjectID>& objectIDs) {
     }
     const std::shared_ptr<ObjectContext> context = session->mainMOC();
     for (const ObjectID& id : objectIDs) {
-        const auto item = std::dynamic_pointer_cast<Item>(context->existingObject(id));
-        if (item && item->trashStatus() == TrashStatus::trashed) {
+        std::shared_ptr<Item> item;
+        try {
+            item = std::dynamic_pointer_cast<Item>(context->existingObject(id));
+        } catch (const StoreError& error) {
+            // A sync removed the row while the question was open: nothing left to delete.
+            log::debug(std::string("Recently deleted: an item to delete is gone: ") + error.what());
+            continue;
+        }
+        if (item && item->isValid() && item->trashStatus() == TrashStatus::trashed) {
             item->deletePermanently();
         }
     }
@@ -280,7 +288,6 @@ bool KitTrashController::validateMenuAction(MenuAction action, MenuItem& item) {
         return *common;
     }
     switch (action) {
-    case MenuAction::copy: return selectionHasAsset();
     case MenuAction::togglePreview: return isPreviewing() || selectionHasAsset();
     case MenuAction::delete_: return !selectedItems().empty() && canEditContent();
     default: return false;
@@ -292,13 +299,6 @@ void KitTrashController::performMenuAction(MenuAction action, MenuItem&) {
         return;
     }
     switch (action) {
-    case MenuAction::copy: {
-        const QModelIndexList selected = grid()->selectionModel()->selectedIndexes();
-        if (!selected.isEmpty()) {
-            copyItem(selected.front());
-        }
-        return;
-    }
     case MenuAction::togglePreview: togglePreview(); return;
     case MenuAction::delete_:
         if (!selectedItems().empty()) {
