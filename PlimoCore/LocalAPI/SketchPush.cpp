@@ -175,8 +175,10 @@ void SketchPush::addColor(const nlohmann::json& object) {
                 if (item->trashStatus() != TrashStatus::active) {
                     item->setTrashStatus(TrashStatus::active);
                     item->markModified();
-                    answer(object, "updated");
                 }
+                // The stored colour took the pushed one: the plug-in counts it as
+                // updated (an answer without it would read as "nothing changed").
+                answer(object, "updated");
             }
             return;
         }

@@ -18,8 +18,8 @@ class Session;
 // - a "type" that names no asset type: skipped;
 // - a colour ("COLOR", text "sync_id", "color" {"hue", "saturation", "brightness",
 //   "alpha"}, each a fraction read leniently, clamped to 0...1, 0 when not finite):
-//   the draft's item of that sync id (active before trashed) takes the colour, a
-//   trashed one comes back active and is answered "updated"; without one a new
+//   the draft's item of that sync id (active before trashed) takes the colour and
+//   is answered "updated", a trashed one coming back active; without one a new
 //   asset and item are made, answered "insert";
 // - without "bundle_url": a rename of the active item of that sync id by its
 //   path name, with "hashing_version" as its format version, answered "updated";

@@ -567,6 +567,43 @@ TEST_F(SketchHostFlowTest, ACopiedDocumentPullsTheUpdateItsOriginalPushedWhileBo
     EXPECT_EQ(messages(again), std::vector<std::string>{"No changes found"}) << again.dump();
 }
 
+TEST_F(SketchHostFlowTest, AColourChangedInTheDocumentIsPushedAsAnUpdate) {
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
+    ASSERT_FALSE(pushEverything(host).empty());
+    const auto saved = folder / "Saved.sketch";
+    ASSERT_TRUE(host.answer("save " + saved.string()).value("ok", false));
+    // The saved document with its colour made darker, as an edit there leaves it.
+    ZipReader archive(saved, {"sketch"});
+    const auto entry = [&](const char* name) {
+        const std::vector<std::uint8_t> bytes = archive.read(name, 1 << 20);
+        return nlohmann::json::parse(bytes.begin(), bytes.end());
+    };
+    nlohmann::json document = entry("document.json");
+    document["assets"]["colorAssets"][0]["color"]["red"] = 0.5;
+    const auto recoloured = writeDocument("Recoloured.sketch", document, entry("pages/P1.json")["layers"]);
+    const auto storedColour = [&] {
+        const Answer fetched = post("/sk1/assets/fetch", {{"kit_uuid", "K12"}, {"version", 0}});
+        for (const auto& asset : fetched.body["result"]["assets"]) {
+            if (asset.value("type", "") == "COLOR") {
+                return asset["color"];
+            }
+        }
+        return nlohmann::json();
+    };
+    const nlohmann::json before = storedColour();
+    ASSERT_FALSE(before.is_null());
+
+    ASSERT_TRUE(host.answer("open " + recoloured.string()).value("ok", false));
+    connectToolbar(host);
+    nlohmann::json pushed = host.answer("push");
+    if (pushed["result"].value("event", "") == "sheet") {
+        pushed = host.answer("confirm");
+    }
+    ASSERT_EQ(pushed["result"].value("event", ""), "ended") << pushed.dump();
+    EXPECT_EQ(messages(pushed), std::vector<std::string>{"1 asset updated in Plimo"}) << pushed.dump();
+    EXPECT_NE(storedColour(), before);
+}
+
 TEST_F(SketchHostFlowTest, CopiedLayersPastedInPlimoArriveAsAnImport) {
     auto delegate = std::make_shared<RecordingImportDelegate>();
     session->setApiDelegate(delegate);

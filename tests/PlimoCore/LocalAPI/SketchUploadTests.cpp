@@ -229,8 +229,8 @@ TEST_F(SketchUpload, ColoursAreReadLenientlyClampedAndMatchedBySyncID) {
     const auto lines = loggedMessages();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "recieved color from sketch but no color data found"), lines.end());
 
-    // Pushed again with other components: the same items take them; only the trashed
-    // one is brought back and reported.
+    // Pushed again with other components: the same items take them, each reported
+    // as updated; the trashed one is brought back.
     const std::string trashedID = stored("C4", AssetType::color).at(0).id;
     background().performAndWait([&] {
         auto item = Item::fetch(trashedID, 0, &background());
@@ -239,7 +239,8 @@ TEST_F(SketchUpload, ColoursAreReadLenientlyClampedAndMatchedBySyncID) {
         background().save();
     });
     const json red = {{"hue", 0}, {"saturation", 1}, {"brightness", 1}, {"alpha", 1}};
-    EXPECT_EQ(actions(upload({color("C1", red), color("C4", red)})), (std::vector<std::string>{"C4 updated"}));
+    EXPECT_EQ(actions(upload({color("C1", red), color("C4", red)})),
+              (std::vector<std::string>{"C1 updated", "C4 updated"}));
     const auto c1 = stored("C1", AssetType::color);
     const auto c4 = stored("C4", AssetType::color);
     ASSERT_EQ(c1.size(), 1u);
