@@ -20,6 +20,7 @@
 #include <string_view>
 #include <variant>
 
+#include "SKPlimoPlugin/Core/JSONNumbers.hpp"
 #include "SKPlimoPlugin/Core/SKPLog.hpp"
 #include "SKPlimoPlugin/Core/SKPToolbar.hpp"
 #include "SKPlimoPlugin/Core/SKPUtils.hpp"
@@ -72,7 +73,9 @@ std::variant<nlohmann::json, SKPError> unwrapReply(std::string_view body) {
     const auto code = error->find("code");
     const auto title = error->find("title");
     const auto message = error->find("message");
-    return SKPError{code != error->end() && code->is_number() ? code->get<std::uint64_t>() : 0,
+    // A code past the range (1e300 is valid JSON) saturates; a negative one is no code.
+    const std::int64_t number = code != error->end() && code->is_number() ? integerFromJSON(*code) : 0;
+    return SKPError{number > 0 ? static_cast<std::uint64_t>(number) : 0,
                     title != error->end() && title->is_string() ? title->get<std::string>() : "Error",
                     message != error->end() && message->is_string()
                         ? message->get<std::string>()
@@ -306,7 +309,7 @@ void SKPManager::checkPlimoStatus(std::function<void(int)> done) {
                 const auto bundle = result->find("bundle_id");
                 plimoBundleID_ = bundle != result->end() && bundle->is_string() ? bundle->get<std::string>() : "";
                 const auto build = result->find("current_sketch_build");
-                const long long current = build != result->end() && build->is_number() ? build->get<long long>() : 0;
+                const std::int64_t current = build != result->end() ? integerFromJSON(*build) : 0;
                 const int now = pluginStatus_.load();
                 if (current == pluginVersion_) {
                     if (now == pluginNotSupported || now == plimoUnreachable) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "SKPlimoPlugin/Core/JSONNumbers.hpp"
 #include "SKPlimoPlugin/Core/SKPLog.hpp"
 #include "SKPlimoPlugin/Core/SKPManager.hpp"
 #include "SKPlimoPlugin/Core/SKPUtils.hpp"
@@ -171,7 +172,7 @@ bool SKPToolbarController::checkPasteboard(const nlohmann::json& items) {
         const auto version = item.find("version");
         std::int64_t number = 0;
         if (version != item.end() && version->is_number()) {
-            number = version->get<std::int64_t>();
+            number = integerFromJSON(*version);
         } else if (version != item.end() && version->is_string()) {
             number = std::strtoll(version->get<std::string>().c_str(), nullptr, 10);
         }

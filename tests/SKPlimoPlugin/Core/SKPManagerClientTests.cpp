@@ -93,6 +93,15 @@ INSTANTIATE_TEST_SUITE_P(
                      R"({"error": {"code": 401, "title": "Login Required", "message": "You need to login."}})",
                      std::nullopt,
                      {401, "Login Required", "You need to login."}},
+        // Codes past the integer range saturate; a negative one is no code.
+        EnvelopeCase{"HugeCode",
+                     R"({"error": {"code": 1e300, "title": "Big", "message": "Huge."}})",
+                     std::nullopt,
+                     {9223372036854775807u, "Big", "Huge."}},
+        EnvelopeCase{"HugeNegativeCode",
+                     R"({"error": {"code": -1e300, "title": "Small", "message": "Tiny."}})",
+                     std::nullopt,
+                     {0, "Small", "Tiny."}},
         EnvelopeCase{"NotJSON", "<html>oops</html>", std::nullopt, {0, "Error", kLatestVersionMessage}},
         EnvelopeCase{"EmptyBody", "", std::nullopt, {0, "Error", kLatestVersionMessage}},
         EnvelopeCase{
