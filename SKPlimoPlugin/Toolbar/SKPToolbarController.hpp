@@ -20,6 +20,7 @@
 
 #include "SKPlimoPlugin/Core/SKPAction.hpp"
 #include "SKPlimoPlugin/Core/SKPKit.hpp"
+#include "SKPlimoPlugin/Core/SKPLog.hpp"
 #include "SKPlimoPlugin/Sync/SKPDiff.hpp"
 #include "SKPlimoPlugin/Toolbar/SKPKitPicker.hpp"
 #include "SKPlimoPlugin/Toolbar/SKPResolutionController.hpp"
@@ -220,6 +221,9 @@ private:
     SKPToolbar* toolbar_ = nullptr;
     int selectionCount_ = 0;
     int debugClickCount_ = 0;
+    // The worker's waits on the main thread answer to this gate, which the
+    // destructor closes before it waits for the worker.
+    std::shared_ptr<MainThreadGate> gate_ = std::make_shared<MainThreadGate>();
     QThreadPool queue_;
 
     SKPButton* kitButton_ = nullptr;

@@ -548,6 +548,7 @@ void SKPToolbarController::commitPushSession(const std::shared_ptr<SKPPushSessio
     const std::string kitID = storage_->kit() ? storage_->kit()->kitID() : std::string();
     queue_.start([this, session, resolutions, kitID] {
         // The queue is drained before the controller goes, so `this` outlives this work.
+        const MainThreadGateScope gate(gate_);
         sendBatch(session, resolutions, kitID);
     });
 }
@@ -561,6 +562,11 @@ void SKPToolbarController::sendBatch(const std::shared_ptr<SKPPushSession>& sess
         SKPLog(std::string("No batch folder: ") + failure.what());
     }
     for (const auto& object : resolutions) {
+        if (gate_->isClosed()) {
+            // The document closed: nothing is sent for it any more.
+            session->cleanup();
+            return;
+        }
         if (object->resolutionType() == resolutionSkip) {
             continue;
         }
@@ -584,6 +590,10 @@ void SKPToolbarController::sendBatch(const std::shared_ptr<SKPPushSession>& sess
             self->didEndSyncAction();
             self->endFlow(*session);
         });
+        return;
+    }
+    if (gate_->isClosed()) {
+        session->cleanup();
         return;
     }
     updateStatus(5);

@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
+#include <future>
 
+#include "SKPlimoPlugin/Core/SKPLog.hpp"
 #include "SKPlimoPlugin/Core/SKPManager.hpp"
 #include "SKPlimoPlugin/Sync/SKPPullSession.hpp"
 #include "SKPlimoPlugin/Sync/SKPStorage.hpp"
@@ -93,6 +95,12 @@ protected:
         EXPECT_NE(picker, nullptr);
         EXPECT_TRUE(waitForPlugin([&] { return !picker->loading(); }));
         return *picker;
+    }
+    // Connects the toolbar to the kit Brand through its picker, as a click does.
+    bool connectBrand(SKPToolbarWindow& toolbar) {
+        SKPKitPicker& picker = openPicker(toolbar);
+        QTest::mouseClick(row(picker, "S1", "K1"), Qt::LeftButton);
+        return waitForPlugin([&] { return kitTitle(toolbar) == "Brand"; });
     }
     static SKPListItem* row(SKPKitPicker& picker, const std::string& space, const std::string& kit) {
         for (SKPListItem* item : picker.findChildren<SKPListItem*>()) {
@@ -512,6 +520,43 @@ TEST_F(ToolbarTest, PushAllWaitsForTheKitThenGivesUp) {
     EXPECT_FALSE(controller.hasFlowInFlight());
 }
 
+// The script half reads a document on the main thread while a push gathers on the
+// toolbar's worker; this one also tells when the worker is there.
+class MainThreadReadingScript : public ActionHandler {
+public:
+    void callAction(SKPAction& action) override {
+        if (action.name() != SKPAction::PreparePushSessionName) {
+            return;
+        }
+        entered.set_value();
+        try {
+            runMainAndWait([&] { ++documentReads; });
+            action.success(std::any());
+        } catch (const MainThreadGone& gone) {
+            action.errorWithTitle("Error", gone.what());
+        }
+    }
+    std::promise<void> entered;
+    int documentReads = 0;  // main thread
+};
+
+TEST_F(ToolbarTest, ClosingTheDocumentWhilePushingEndsTheWorkerWithoutReadingIt) {
+    MainThreadReadingScript script;
+    manager->setActionHandler(&script);
+    WindowedDocument document;
+    auto toolbar = openToolbar(document);
+    SKPToolbarController& controller = toolbar->toolbarController();
+    ASSERT_TRUE(connectBrand(*toolbar));
+    QTest::mouseClick(&controller.pushButton(), Qt::LeftButton);
+    // The worker now waits for this thread, which closes the document instead.
+    script.entered.get_future().wait();
+    toolbar.reset();
+    EXPECT_EQ(script.documentReads, 0);
+    QCoreApplication::processEvents();  // the read handed over before the close
+    EXPECT_EQ(script.documentReads, 0);
+    manager->setActionHandler(nullptr);
+}
+
 // A flow that cannot go on ends in an alert and frees the toolbar, never waits.
 TEST_F(ToolbarTest, AFlowThatCannotGoOnEndsInAnAlert) {
     struct Case {
@@ -534,9 +579,7 @@ TEST_F(ToolbarTest, AFlowThatCannotGoOnEndsInAnAlert) {
         WindowedDocument document;
         auto toolbar = openToolbar(document);
         SKPToolbarController& controller = toolbar->toolbarController();
-        SKPKitPicker& picker = openPicker(*toolbar);
-        QTest::mouseClick(row(picker, "S1", "K1"), Qt::LeftButton);
-        ASSERT_TRUE(waitForPlugin([&] { return kitTitle(*toolbar) == "Brand"; }));
+        ASSERT_TRUE(connectBrand(*toolbar));
         controller.resetOutcome();
         QTest::mouseClick(&(controller.*c.button)(), Qt::LeftButton);
         ASSERT_TRUE(waitForPlugin([&] { return !controller.hasFlowInFlight(); }));
