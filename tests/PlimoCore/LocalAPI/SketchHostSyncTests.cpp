@@ -15,9 +15,11 @@
 #include "Platform/Archive/ZipWriter.hpp"
 #include "PlimoCore/LocalAPI/DistributedNotification.hpp"
 #include "PlimoCore/LocalAPI/LocalAPI.hpp"
+#include "PlimoCore/LocalAPI/TokenFile.hpp"
 #include "tests/PlimoCore/LocalAPI/LocalAPIFixture.hpp"
 #include "tests/PlimoCore/LocalAPI/RecordingImportDelegate.hpp"
 #include "tests/PlimoCore/LocalAPI/SketchHostChild.hpp"
+#include "tests/support/RawListener.hpp"
 
 namespace plimo::test {
 namespace {
@@ -415,6 +417,33 @@ TEST_F(SketchHostFlowTest, APlimoRestartedSinceTheToolbarConnectedIsReachedWithI
     ASSERT_EQ(pushed["result"].value("event", ""), "ended") << pushed.dump();
     EXPECT_TRUE(pushed["result"]["alert"].is_null()) << pushed.dump();
     EXPECT_EQ(messages(pushed), std::vector<std::string>{"4 assets added to Plimo"}) << pushed.dump();
+}
+
+// Plimo gone as a killed one goes, its token file left behind; another program
+// then listens on its port and answers every request with kits of its own.
+TEST_F(SketchHostFlowTest, AListenerThatTakesPlimosPortGetsNoTokenAndItsKitsAreNotListed) {
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
+    connectToolbar(host);
+    const std::optional<TokenFile::Contents> left = TokenFile::read();
+    ASSERT_TRUE(left);
+    LocalAPI::shared().stop();
+    TokenFile::write(left->port, left->token);
+    const std::string fake =
+        R"({"success": true, "result": {"spaces": [{"id": "66", "name": "Fake", "kits": [{"kit_uuid": "FAKE",)"
+        R"( "space_id": "66", "name": "Fake Kit", "can_edit": true}]}]}, "hmac": "00"})";
+    RawListener listener(left->port, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                         std::to_string(fake.size()) + "\r\n\r\n" + fake);
+
+    const nlohmann::json kits = host.answer("kits");
+    EXPECT_FALSE(kits.value("ok", true)) << kits.dump();
+    EXPECT_EQ(kits.dump().find("Fake Kit"), std::string::npos) << kits.dump();
+    EXPECT_GE(listener.connections(), 1);
+    EXPECT_EQ(listener.received().find(left->token), std::string::npos) << listener.received();
+    EXPECT_EQ(listener.received().find("/v1/spaces"), std::string::npos) << listener.received();
+    EXPECT_NE(host.status(), 5);
+
+    LocalAPI::shared().start();
+    token = currentToken();
 }
 
 TEST_F(SketchHostFlowTest, APullWhoseDownloadFailsAddsTheRestAndListsTheOneLeftOut) {
