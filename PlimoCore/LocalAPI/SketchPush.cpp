@@ -223,8 +223,7 @@ void SketchPush::addBundle(const nlohmann::json& object) {
         answer(object, item->hasTemporaryID() ? "insert" : "updated");
         items_.push_back(std::move(item));
     } catch (const std::exception& error) {
-        const auto [code, message] = failureOf(error);
-        errors_.push_back({{"sketch", object}, {"error", {{"code", static_cast<int>(code)}, {"message", message}}}});
+        errors_.push_back(sketchErrorEntry(object, error));
     }
 }
 
@@ -297,6 +296,11 @@ APIResponse pushSketchObjects(const nlohmann::json& objects, const ScopeKit& kit
     }
     push.placeNewItems();
     return push.finish(kit.name());
+}
+
+nlohmann::json sketchErrorEntry(const nlohmann::json& object, const std::exception& error) {
+    const auto [code, message] = failureOf(error);
+    return {{"sketch", object}, {"error", {{"code", static_cast<int>(code)}, {"message", message}}}};
 }
 
 }  // namespace plimo

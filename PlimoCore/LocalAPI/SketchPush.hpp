@@ -3,6 +3,8 @@
 // place, the store is saved and the cloud push requested.
 #pragma once
 
+#include <exception>
+
 #include <nlohmann/json.hpp>
 
 #include "PlimoCore/LocalAPI/APIResponse.hpp"
@@ -35,5 +37,10 @@ class Session;
 // "errors": [{"sketch", "error"}]}, and saves and requests a push once more.
 // Requires: on the queue of `draft`'s context, the background context of `session`.
 APIResponse pushSketchObjects(const nlohmann::json& objects, const ScopeKit& kit, KitVersion& draft, Session& session);
+
+// The answer's error entry for `object`, whose reading or storing threw `error`:
+// {"sketch": object, "error": {"code", "message"}}, with the code of a SyncError
+// (413 "The asset is too large." for a file too large to import, 1 otherwise).
+nlohmann::json sketchErrorEntry(const nlohmann::json& object, const std::exception& error);
 
 }  // namespace plimo

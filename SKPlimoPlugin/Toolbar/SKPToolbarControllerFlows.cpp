@@ -643,6 +643,16 @@ void SKPToolbarController::handlePushReply(const std::shared_ptr<SKPPushSession>
     if (updatedCount != 0) {
         items.push_back(SKPStatusItem::updatedInPlimo(updatedCount));
     }
+    const bool hasErrors = addErrorItem(session, errors, items);
+    SKPLog("Items " + std::to_string(items.size()));
+    showStatusDetailWithItems(std::move(items), !hasErrors);
+    didEndSyncAction();
+    storage_->commitChanges();
+    endFlow(*session);
+}
+
+bool SKPToolbarController::addErrorItem(const std::shared_ptr<SKPPushSession>& session, const nlohmann::json& errors,
+                                        std::vector<SKPStatusItem>& items) {
     nlohmann::json failed = nlohmann::json::array();
     for (const nlohmann::json& entry : errors.is_array() ? errors : nlohmann::json::array()) {
         const nlohmann::json sketch = entry.value("sketch", nlohmann::json::object());
@@ -651,17 +661,13 @@ void SKPToolbarController::handlePushReply(const std::shared_ptr<SKPPushSession>
             failed.push_back(object->syncID());
         }
     }
-    const bool hasErrors = !failed.empty();
-    if (hasErrors) {
-        items.push_back(SKPStatusItem::pushErrors(failed));
-        lastErrorSession_ = session;
-        lastErrorIDs_ = failed;
+    if (failed.empty()) {
+        return false;
     }
-    SKPLog("Items " + std::to_string(items.size()));
-    showStatusDetailWithItems(std::move(items), !hasErrors);
-    didEndSyncAction();
-    storage_->commitChanges();
-    endFlow(*session);
+    items.push_back(SKPStatusItem::pushErrors(failed));
+    lastErrorSession_ = session;
+    lastErrorIDs_ = failed;
+    return true;
 }
 
 void SKPToolbarController::sendPasteboardDataToPlimo() {
@@ -722,12 +728,20 @@ void SKPToolbarController::sendPasteboardDataToPlimo() {
                                                                const std::optional<SKPError>& error) {
             SKPLog("Sent data to Plimo for paste: " +
                    (result ? std::string("ok") : error.value_or(latestVersionError()).description()));
-            // The application has read the bundles by the time it answers.
+            // Plimo copies what it takes before it answers; what it could not take is
+            // in the answer.
             session->cleanup();
-            if (self != nullptr) {
-                self->storage_->commitChanges();
-                self->endFlow(*session);
+            if (self == nullptr) {
+                return;
             }
+            self->storage_->commitChanges();
+            if (!result) {
+                self->showErrorAlert(error.value_or(latestVersionError()));
+            } else if (std::vector<SKPStatusItem> items;
+                       self->addErrorItem(session, result->value("errors", nlohmann::json::array()), items)) {
+                self->showStatusDetailWithItems(std::move(items), false);
+            }
+            self->endFlow(*session);
         });
 }
 

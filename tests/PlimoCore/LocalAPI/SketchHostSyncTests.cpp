@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "Platform/Archive/ZipReader.hpp"
@@ -248,6 +249,21 @@ protected:
         const nlohmann::json chosen = host.answer("menu " + menu + " " + item);
         EXPECT_TRUE(chosen.value("ok", false)) << chosen.dump();
         return host.nextLine([&](const nlohmann::json& line) { return line.value("action", "") == action; });
+    }
+
+    // Copies the document object `objectID` in the host, then pastes it into the
+    // draft section `sectionID` of K12 as the application does: the target goes into
+    // the copied data on the clipboard, then the bus hears of the paste.
+    static void pasteSelectionInto(SketchHostChild& host, const std::string& objectID, const std::string& sectionID) {
+        ASSERT_TRUE(host.answer("select " + objectID).value("ok", false));
+        const nlohmann::json copied = chooseMenuItem(host, "Edit", "Copy", "copy");
+        ASSERT_TRUE(copied.value("ok", false)) << copied.dump();
+        nlohmann::json data = host.answer("clipboard-get application/x-plimo-sketch")["result"][0];
+        ASSERT_TRUE(data.is_object());
+        data["kit_uuid"] = "K12";
+        data["section_uuid"] = sectionID;
+        ASSERT_TRUE(host.answer("clipboard-set application/x-plimo-sketch " + data.dump()).value("ok", false));
+        DistributedNotification::post(DistributedNotification::Name::didPasteSketchData);
     }
 
     static int countLayers(SketchHostChild& host, const std::string& className) {
@@ -658,6 +674,59 @@ TEST_F(SketchHostFlowTest, CopiedLayersPastedInPlimoArriveAsAnImport) {
     ASSERT_EQ(delegate->imports.size(), 1u);
     EXPECT_EQ(delegate->sections, std::vector<std::string>{"SEC-P"});
     EXPECT_EQ(delegate->imports[0]->sources().size(), 1u) << "the copied master, as a bundle";
+}
+
+// Copy a group in the design tool, paste it into a kit section in Plimo: the item
+// is made after the plug-in has removed its folders, from Plimo's own copy.
+TEST_F(SketchHostFlowTest, AGroupCopiedIntoAKitSectionBecomesAnItemThere) {
+    auto delegate = std::make_shared<HeldImportDelegate>();
+    session->setApiDelegate(delegate);
+    makeSection(*teamDraft, "SEC-P", 0)->setStatus("active");
+    commit();
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
+    connectToolbar(host);
+    ASSERT_NO_FATAL_FAILURE(pasteSelectionInto(host, "G1", "SEC-P"));
+
+    drainMainQueueUntil([&] { return !delegate->held.empty(); }, std::chrono::seconds(60));
+    ASSERT_EQ(delegate->held.size(), 1u);
+    // The plug-in had Plimo's answer, and removed its folders, before the items are made.
+    const std::filesystem::path batches = std::filesystem::path(std::getenv("XDG_RUNTIME_DIR")) / "SKPlimoPlugin";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::filesystem::exists(batches) && !std::filesystem::is_empty(batches) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(!std::filesystem::exists(batches) || std::filesystem::is_empty(batches));
+    delegate->createFirst();
+    drainMainQueueUntil([&] { return delegate->ended; }, std::chrono::seconds(60));
+    EXPECT_EQ(delegate->failure, "");
+
+    const auto section = Section::fetch("SEC-P", 0, &main());
+    ASSERT_NE(section, nullptr);
+    std::vector<std::string> placed;
+    for (const auto& item : section->activeItems()) {
+        placed.push_back(item->asset() ? item->asset()->name() + " " + std::string(rawValue(item->asset()->assetType()))
+                                       : "");
+    }
+    EXPECT_NE(std::find(placed.begin(), placed.end(), "Card SKETCH_LAYER"), placed.end())
+        << testing::PrintToString(placed);
+}
+
+TEST_F(SketchHostFlowTest, APasteThatPlimoRefusesShowsItsErrorInTheDesignTool) {
+    auto delegate = std::make_shared<HeldImportDelegate>();
+    session->setApiDelegate(delegate);
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
+    connectToolbar(host);
+    // The section was deleted in Plimo meanwhile, as another member's sync leaves it.
+    ASSERT_NO_FATAL_FAILURE(pasteSelectionInto(host, "G1", "SEC-GONE"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    nlohmann::json outcome = host.answer("status-items")["result"];
+    while (outcome["alert"].is_null() && std::chrono::steady_clock::now() < deadline) {
+        outcome = host.answer("status-items")["result"];
+    }
+    EXPECT_EQ(outcome["alert"].value("message", ""), "The section you attempted to paste in could not be found")
+        << outcome.dump();
+    EXPECT_TRUE(delegate->held.empty());
 }
 
 }  // namespace

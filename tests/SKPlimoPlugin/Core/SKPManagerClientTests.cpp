@@ -167,8 +167,10 @@ TEST_F(SKPManagerClientTest, RefusalWithAStaleTokenFileIsAnError) {
     plimo.changeToken("ffee0011ffee0011");  // the file keeps the old token
     const RequestOutcome outcome = request(*manager, "/v1/thing");
     ASSERT_TRUE(outcome.error);
-    // Re-read, the file's token no longer answers the challenge: no second send.
-    EXPECT_EQ(plimo.hits("/v1/thing"), 1);
+    // Sent once over a connection kept since the start (refused), or not at all over
+    // a new one; re-read, the file's token no longer answers the challenge: no second
+    // send.
+    EXPECT_LE(plimo.hits("/v1/thing"), 1);
     EXPECT_EQ(manager->pluginStatus(), plimoUnreachable);
 }
 
