@@ -27,6 +27,7 @@ using Fault = PlimoConnection::Fault;
 // A live Plimo answers a challenge at once; a listener that lets three new
 // connections go unanswered is not answering.
 constexpr int kChallengeAttempts = 3;
+constexpr std::chrono::seconds kConnectLimit{30};
 
 struct Proof {
     Fault fault = Fault::none;
@@ -197,10 +198,11 @@ public:
         // The request's head and the answer are small: sent at once, not held back
         // for an acknowledgement.
         set_tcp_nodelay(true);
-        // Over loopback a connection is taken or refused at once; only a listener
-        // whose queue is full lets it wait.
+        // Over loopback a connection is taken or refused at once, by the kernel;
+        // only a listener whose queue is full lets it wait, and it then counts as not
+        // answering.
         const auto transfer = std::chrono::duration_cast<std::chrono::seconds>(limits.transfer);
-        set_connection_timeout(transfer.count(), 0);
+        set_connection_timeout(std::min(transfer, kConnectLimit).count(), 0);
         set_read_timeout(transfer.count(), 0);
         set_write_timeout(transfer.count(), 0);
     }

@@ -144,6 +144,9 @@ SKPManager::SKPManager(sk::HostAPI& host, std::optional<std::filesystem::path> t
 SKPManager::~SKPManager() {
     QDBusConnection::sessionBus().disconnect(QString(), kNotificationPath, kNotificationInterface, QString(), this,
                                              SLOT(onNotification(QDBusMessage)));
+    // The toolbars first: a push of theirs may still hand requests to the workers.
+    toolbarWindows_.clear();
+    workers_.reset();
 }
 
 PlimoConnection::Limits SKPManager::connectionLimits() {

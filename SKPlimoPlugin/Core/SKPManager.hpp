@@ -208,7 +208,8 @@ private:
     std::uint64_t lastRefusedSerial_ = 0;
     // The newest /ping answer applied: an older one arriving late says nothing new.
     std::uint64_t lastPingSerial_ = 0;
-    // Last, so that it goes first: its workers hold requests that name this manager.
+    // Ended by the destructor, after the toolbars: its workers hold requests that
+    // name this manager.
     std::unique_ptr<SKPRequestWorkers> workers_;
 };
 

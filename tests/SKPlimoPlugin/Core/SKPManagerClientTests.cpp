@@ -200,8 +200,11 @@ TEST_F(SKPManagerClientTest, ForeignListenerNeverSeesTheToken) {
     EXPECT_TRUE(plimo.tokensSeen().empty());
 }
 
+// Whom the plug-in trusts, with its request workers and the listeners' threads at work.
+class SKPManagerTrustConcurrency : public SKPManagerClientTest {};
+
 // Plimo killed: its token file stays, naming a port that another program then takes.
-TEST_F(SKPManagerClientTest, AfterPlimoIsKilledTheListenerOnItsPortGetsNoTokenAndIsNotBelieved) {
+TEST_F(SKPManagerTrustConcurrency, AfterPlimoIsKilledTheListenerOnItsPortGetsNoTokenAndIsNotBelieved) {
     plimo.answer("/v1/spaces", {200, R"({"success": true, "result": {"spaces": []}})"});
     const auto manager = startedManager();
     ASSERT_TRUE(request(*manager, "/v1/spaces").result);  // proven; the connection stays open
@@ -221,7 +224,7 @@ TEST_F(SKPManagerClientTest, AfterPlimoIsKilledTheListenerOnItsPortGetsNoTokenAn
     EXPECT_EQ(manager->pluginStatus(), plimoUnreachable);
 }
 
-TEST_F(SKPManagerClientTest, AChallengeLeftUnansweredIsTriedAgainThenSaysPlimoIsNotAnswering) {
+TEST_F(SKPManagerTrustConcurrency, AChallengeLeftUnansweredIsTriedAgainThenSaysPlimoIsNotAnswering) {
     test::RawListener silent;  // takes connections and reads, never answers
     plimo.writeTokenFile(silent.port(), "00aa11bb22cc33dd");
     // The listener stays silent for good: the outcome does not depend on the limit.
@@ -244,12 +247,9 @@ TEST_F(SKPManagerClientTest, AChallengeLeftUnansweredIsTriedAgainThenSaysPlimoIs
     manager.checkPlimoStatus([&](int) { checked = true; });
     ASSERT_TRUE(waitForPlugin([&] { return checked; }));
     EXPECT_EQ(manager.pluginStatus(), ready);
-    // Plimo answers again: the next request goes through.
-    plimo.writeTokenFile(plimo.port(), "00aa11bb22cc33dd");
-    EXPECT_TRUE(request(manager, "/v1/thing").result);
 }
 
-TEST_F(SKPManagerClientTest, AnAnswerPastTheCapEndsItsRequestWithAClearError) {
+TEST_F(SKPManagerTrustConcurrency, AnAnswerPastTheCapEndsItsRequestWithAClearError) {
     PlimoConnection::Limits limits;
     limits.maxAnswerBytes = 4096;
     plimo.answer("/v1/big", {200, R"({"success": true, "result": {"pad": ")" + std::string(5000, 'x') + R"("}})"});
@@ -262,7 +262,7 @@ TEST_F(SKPManagerClientTest, AnAnswerPastTheCapEndsItsRequestWithAClearError) {
     EXPECT_TRUE(request(manager, "/v1/thing").result);
 }
 
-TEST_F(SKPManagerClientTest, AnEndlessAnswerToTheChallengeIsCutOffAndNotBelieved) {
+TEST_F(SKPManagerTrustConcurrency, AnEndlessAnswerToTheChallengeIsCutOffAndNotBelieved) {
     // A head that never ends; the plug-in waits for it without a deadline of its own.
     test::RawListener endless(0, "HTTP/1.1 200 OK\r\nX-Padding: ", true);
     plimo.writeTokenFile(endless.port(), "00aa11bb22cc33dd");

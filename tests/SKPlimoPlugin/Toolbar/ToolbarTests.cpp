@@ -540,7 +540,10 @@ public:
     int documentReads = 0;  // main thread
 };
 
-TEST_F(ToolbarTest, ClosingTheDocumentWhilePushingEndsTheWorkerWithoutReadingIt) {
+// The toolbar's worker and the main thread, each waiting for the other.
+class ToolbarShutdownConcurrency : public ToolbarTest {};
+
+TEST_F(ToolbarShutdownConcurrency, ClosingTheDocumentWhilePushingEndsTheWorkerWithoutReadingIt) {
     MainThreadReadingScript script;
     manager->setActionHandler(&script);
     WindowedDocument document;
