@@ -145,7 +145,7 @@ SKPManager::~SKPManager() {
     QDBusConnection::sessionBus().disconnect(QString(), kNotificationPath, kNotificationInterface, QString(), this,
                                              SLOT(onNotification(QDBusMessage)));
     // The toolbars first: a push of theirs may still hand requests to the workers.
-    toolbarWindows_.clear();
+    removeAllToolbars();
     workers_.reset();
 }
 
@@ -298,6 +298,12 @@ void SKPManager::removeToolbar(sk::Document& document) {
         lastCopiedToolbar_ = nullptr;
     }
     toolbarWindows_.erase(found);
+}
+
+void SKPManager::removeAllToolbars() {
+    possibleDragToolbar_ = nullptr;
+    lastCopiedToolbar_ = nullptr;
+    toolbarWindows_.clear();
 }
 
 void SKPManager::closeAll() {

@@ -112,6 +112,8 @@ public:
     SKPToolbar* existingToolbarForDocument(sk::Document& document);
     void removeToolbar(sk::Document& document);
     void closeAll();
+    // Ends every toolbar, and with them their work in the background (the host quits).
+    void removeAllToolbars();
 
     // Asks "/ping" (unless the status is final) and updates the status.
     void checkPlimoStatus();

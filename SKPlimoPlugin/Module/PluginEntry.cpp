@@ -24,6 +24,10 @@ extern "C" __attribute__((visibility("default"))) bool plimo_sketch_plugin_start
     skp::SKPManager& manager = skp::SKPManager::start(*host);
     scriptHalf = std::make_unique<skp::ScriptHalf>(*host, manager);
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+        // The toolbars first: a push of theirs may be in the script half on its worker.
+        if (skp::SKPManager* manager = skp::SKPManager::shared()) {
+            manager->removeAllToolbars();
+        }
         scriptHalf.reset();
         skp::SKPManager::stop();
         skp::setLogSink(nullptr);
