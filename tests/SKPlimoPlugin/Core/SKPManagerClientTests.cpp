@@ -250,7 +250,7 @@ TEST_F(SKPManagerTrustConcurrency, AChallengeLeftUnansweredIsTriedAgainThenSaysP
 }
 
 TEST_F(SKPManagerTrustConcurrency, AnAnswerPastTheCapEndsItsRequestWithAClearError) {
-    PlimoConnection::Limits limits;
+    PlimoConnection::Limits limits = SKPManager::connectionLimits();
     limits.maxAnswerBytes = 4096;
     plimo.answer("/v1/big", {200, R"({"success": true, "result": {"pad": ")" + std::string(5000, 'x') + R"("}})"});
     SKPManager manager(host, plimo.tokenFile(), limits);
