@@ -560,6 +560,28 @@ TEST_F(ToolbarShutdownConcurrency, ClosingTheDocumentWhilePushingEndsTheWorkerWi
     manager->setActionHandler(nullptr);
 }
 
+TEST_F(ToolbarShutdownConcurrency, QuittingTheHostWhilePushingEndsTheWorkerWithoutReadingTheDocument) {
+    MainThreadReadingScript script;
+    manager->setActionHandler(&script);
+    WindowedDocument document;
+    manager->setToolbarFactory([&](sk::Document& opened) -> std::unique_ptr<SKPToolbar> {
+        return std::make_unique<SKPToolbarWindow>(opened, document, *manager);
+    });
+    auto* toolbar = dynamic_cast<SKPToolbarWindow*>(manager->toolbarForDocument(document));
+    ASSERT_NE(toolbar, nullptr);
+    document.window.show();
+    toolbar->show();
+    ASSERT_TRUE(connectBrand(*toolbar));
+    QTest::mouseClick(&toolbar->toolbarController().pushButton(), Qt::LeftButton);
+    script.entered.get_future().wait();
+    // The host quits with the worker waiting for this thread: the plug-in's manager
+    // goes, and its toolbars with it.
+    manager.reset();
+    EXPECT_EQ(script.documentReads, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(script.documentReads, 0);
+}
+
 // A flow that cannot go on ends in an alert and frees the toolbar, never waits.
 TEST_F(ToolbarTest, AFlowThatCannotGoOnEndsInAnAlert) {
     struct Case {
