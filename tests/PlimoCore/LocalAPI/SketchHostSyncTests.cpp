@@ -687,18 +687,18 @@ TEST_F(SketchHostFlowTest, AGroupCopiedIntoAKitSectionBecomesAnItemThere) {
     connectToolbar(host);
     ASSERT_NO_FATAL_FAILURE(pasteSelectionInto(host, "G1", "SEC-P"));
 
-    drainMainQueueUntil([&] { return !delegate->held.empty(); }, std::chrono::seconds(60));
+    drainMainQueueUntil([&] { return !delegate->held.empty(); }, kHostHangs);
     ASSERT_EQ(delegate->held.size(), 1u);
     // The plug-in had Plimo's answer, and removed its folders, before the items are made.
     const std::filesystem::path batches = std::filesystem::path(std::getenv("XDG_RUNTIME_DIR")) / "SKPlimoPlugin";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    const auto deadline = std::chrono::steady_clock::now() + kHostHangs;
     while (std::filesystem::exists(batches) && !std::filesystem::is_empty(batches) &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_TRUE(!std::filesystem::exists(batches) || std::filesystem::is_empty(batches));
     delegate->createFirst();
-    drainMainQueueUntil([&] { return delegate->ended; }, std::chrono::seconds(60));
+    drainMainQueueUntil([&] { return delegate->ended; }, kHostHangs);
     EXPECT_EQ(delegate->failure, "");
 
     const auto section = Section::fetch("SEC-P", 0, &main());
@@ -719,7 +719,7 @@ TEST_F(SketchHostFlowTest, APasteThatPlimoRefusesShowsItsErrorInTheDesignTool) {
     connectToolbar(host);
     // The section was deleted in Plimo meanwhile, as another member's sync leaves it.
     ASSERT_NO_FATAL_FAILURE(pasteSelectionInto(host, "G1", "SEC-GONE"));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    const auto deadline = std::chrono::steady_clock::now() + kHostHangs;
     nlohmann::json outcome = host.answer("status-items")["result"];
     while (outcome["alert"].is_null() && std::chrono::steady_clock::now() < deadline) {
         outcome = host.answer("status-items")["result"];
