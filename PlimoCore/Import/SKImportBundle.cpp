@@ -1,6 +1,7 @@
 #include "PlimoCore/Import/SKImportBundle.hpp"
 
 #include <cerrno>
+#include <cstdlib>
 #include <numeric>
 #include <string_view>
 #include <system_error>
@@ -187,6 +188,55 @@ SKImportBundle::SKImportBundle(const nlohmann::json& data) {
     if (const auto attributes = data.find("style_attributes"); attributes != data.end() && attributes->is_object()) {
         styleAttributes_ = attributes->get<nlohmann::json::object_t>();
     }
+}
+
+std::shared_ptr<const BundleStaging> BundleStaging::make(const std::filesystem::path& parent) {
+    std::filesystem::create_directories(parent);
+    std::string pattern = (parent / "pasted-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::system_error(errno, std::generic_category(), "Cannot make a folder in " + parent.string());
+    }
+    return std::shared_ptr<const BundleStaging>(new BundleStaging(pattern));
+}
+
+BundleStaging::~BundleStaging() {
+    std::error_code ignored;  // a leftover goes with the stale temporary files
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::shared_ptr<const SKImportBundle> SKImportBundle::copiedInto(const std::shared_ptr<const BundleStaging>& staging,
+                                                                 const std::string& name) const {
+    const std::filesystem::path folder = staging->path() / name;
+    if (::mkdir(folder.c_str(), 0700) != 0) {
+        throw std::system_error(errno, std::generic_category(), "Cannot make " + folder.string());
+    }
+    const OpenedBundle opened = openBundle(sourceBundleURL_);
+    checkedTotal(opened);
+    for (std::size_t i = 0; i < kFileNames.size(); ++i) {
+        const std::vector<std::uint8_t> bytes =
+            readDescriptor(opened.files[i].get(), static_cast<std::uint64_t>(Config::kMaxFileSize));
+        const FileDescriptor copy(
+            ::open((folder / kFileNames[i]).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        std::size_t written = 0;
+        while (copy.isOpen() && written < bytes.size()) {
+            const ssize_t count = ::write(copy.get(), bytes.data() + written, bytes.size() - written);
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count <= 0) {
+                break;
+            }
+            written += static_cast<std::size_t>(count);
+        }
+        if (!copy.isOpen() || written != bytes.size()) {
+            throw std::system_error(errno != 0 ? errno : EIO, std::generic_category(),
+                                    "Cannot copy the bundle into " + folder.string());
+        }
+    }
+    auto taken = std::make_shared<SKImportBundle>(*this);
+    taken->sourceBundleURL_ = folder;
+    taken->staging_ = staging;
+    return taken;
 }
 
 std::array<std::filesystem::path, 4> SKImportBundle::verifyFilesExist(const std::filesystem::path& folder) {

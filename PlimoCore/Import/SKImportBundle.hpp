@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -23,6 +24,25 @@
 #include "PlimoCore/Import/ImportBundle.hpp"
 
 namespace plimo {
+
+// A private folder (mode 0700) of the application's own that bundles copied into it
+// (SKImportBundle::copiedInto) read from; it goes, with all it holds, when the last
+// of them goes. Any thread.
+class BundleStaging {
+public:
+    // Makes a new folder "pasted-XXXXXX" in `parent`, making `parent` first. Throws
+    // std::system_error when it cannot.
+    static std::shared_ptr<const BundleStaging> make(const std::filesystem::path& parent);
+    ~BundleStaging();
+    BundleStaging(const BundleStaging&) = delete;
+    BundleStaging& operator=(const BundleStaging&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    explicit BundleStaging(std::filesystem::path path) : path_(std::move(path)) {}
+    const std::filesystem::path path_;
+};
 
 class SKImportBundle : public ImportBundle {
 public:
@@ -40,6 +60,14 @@ public:
     // SyncErrorException(fileTooBig); a preview that is no image or has a side of
     // 0: SyncErrorException(invalidFile).
     explicit SKImportBundle(const nlohmann::json& data);
+
+    // This bundle with its four files copied (read through checked descriptors, as
+    // reading does) into the new folder `name` of `staging`, which the copy keeps
+    // alive: whoever made the original folder may remove it at once. Throws as
+    // reading does, or std::system_error when the copy cannot be written (a full
+    // disk); what was copied then goes with `staging`.
+    std::shared_ptr<const SKImportBundle> copiedInto(const std::shared_ptr<const BundleStaging>& staging,
+                                                     const std::string& name) const;
 
     // The four files of `folder`, in archive order, after checking them as reading
     // does; throws invalidFile (logged "Bundle file not found at path") otherwise.
@@ -92,6 +120,7 @@ private:
     std::string sketchFileVersion_;
     std::int64_t size_ = 0;
     std::filesystem::path sourceBundleURL_;
+    std::shared_ptr<const BundleStaging> staging_;  // holds sourceBundleURL_ for a copy
 };
 
 // Reads one object of the plug-in's request; refuses as SKImportBundle does.

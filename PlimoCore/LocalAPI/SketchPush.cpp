@@ -175,8 +175,10 @@ void SketchPush::addColor(const nlohmann::json& object) {
                 if (item->trashStatus() != TrashStatus::active) {
                     item->setTrashStatus(TrashStatus::active);
                     item->markModified();
-                    answer(object, "updated");
                 }
+                // The stored colour took the pushed one: the plug-in counts it as
+                // updated (an answer without it would read as "nothing changed").
+                answer(object, "updated");
             }
             return;
         }
@@ -221,8 +223,7 @@ void SketchPush::addBundle(const nlohmann::json& object) {
         answer(object, item->hasTemporaryID() ? "insert" : "updated");
         items_.push_back(std::move(item));
     } catch (const std::exception& error) {
-        const auto [code, message] = failureOf(error);
-        errors_.push_back({{"sketch", object}, {"error", {{"code", static_cast<int>(code)}, {"message", message}}}});
+        errors_.push_back(sketchErrorEntry(object, error));
     }
 }
 
@@ -295,6 +296,11 @@ APIResponse pushSketchObjects(const nlohmann::json& objects, const ScopeKit& kit
     }
     push.placeNewItems();
     return push.finish(kit.name());
+}
+
+nlohmann::json sketchErrorEntry(const nlohmann::json& object, const std::exception& error) {
+    const auto [code, message] = failureOf(error);
+    return {{"sketch", object}, {"error", {{"code", static_cast<int>(code)}, {"message", message}}}};
 }
 
 }  // namespace plimo

@@ -3,6 +3,8 @@
 // place, the store is saved and the cloud push requested.
 #pragma once
 
+#include <exception>
+
 #include <nlohmann/json.hpp>
 
 #include "PlimoCore/LocalAPI/APIResponse.hpp"
@@ -18,8 +20,8 @@ class Session;
 // - a "type" that names no asset type: skipped;
 // - a colour ("COLOR", text "sync_id", "color" {"hue", "saturation", "brightness",
 //   "alpha"}, each a fraction read leniently, clamped to 0...1, 0 when not finite):
-//   the draft's item of that sync id (active before trashed) takes the colour, a
-//   trashed one comes back active and is answered "updated"; without one a new
+//   the draft's item of that sync id (active before trashed) takes the colour and
+//   is answered "updated", a trashed one coming back active; without one a new
 //   asset and item are made, answered "insert";
 // - without "bundle_url": a rename of the active item of that sync id by its
 //   path name, with "hashing_version" as its format version, answered "updated";
@@ -35,5 +37,10 @@ class Session;
 // "errors": [{"sketch", "error"}]}, and saves and requests a push once more.
 // Requires: on the queue of `draft`'s context, the background context of `session`.
 APIResponse pushSketchObjects(const nlohmann::json& objects, const ScopeKit& kit, KitVersion& draft, Session& session);
+
+// The answer's error entry for `object`, whose reading or storing threw `error`:
+// {"sketch": object, "error": {"code", "message"}}, with the code of a SyncError
+// (413 "The asset is too large." for a file too large to import, 1 otherwise).
+nlohmann::json sketchErrorEntry(const nlohmann::json& object, const std::exception& error);
 
 }  // namespace plimo

@@ -1,11 +1,13 @@
 #include "PlimoCore/LocalAPI/UpdateAssets.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 
+#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Import/AssetImport.hpp"
 #include "PlimoCore/Import/SKImportBundle.hpp"
 #include "PlimoCore/JSON/JSON.hpp"
@@ -63,14 +65,6 @@ APIResponse paste(const nlohmann::json& body, const nlohmann::json& objects, con
         return APIResponse::error(SyncError::Code::invalidParams, "Error",
                                   "It looks like plimo was closed or the user was logged out.");
     }
-    auto import = std::make_shared<AssetImport>();
-    for (const nlohmann::json& object : objects) {
-        try {
-            import->addItem(makeImportBundle(object));
-        } catch (const std::exception& error) {
-            log::error(std::string("Error creating bundle: ") + error.what());
-        }
-    }
     const std::string* sectionID = JSON::field(body, "section_uuid").stringPayload();
     const std::shared_ptr<Section> section = sectionID ? Section::fetch(*sectionID, 0, &moc) : nullptr;
     // The permission was checked on the kit the body names, so only that kit's
@@ -79,6 +73,33 @@ APIResponse paste(const nlohmann::json& body, const nlohmann::json& objects, con
         return APIResponse::error(SyncError::Code::groupNotFound, "An error occured",
                                   "The section you attempted to paste in could not be found");
     }
+    // The application makes the items after this answer, and the plug-in removes its
+    // folders once it has the answer: every bundle is copied into a folder of our own
+    // first, and what cannot be taken is in the answer, where the designer sees it.
+    std::shared_ptr<const BundleStaging> staging;
+    try {
+        staging = BundleStaging::make(Config::current()->contentDirectory() / "temp");
+    } catch (const std::exception& error) {
+        log::error(std::string("No folder for pasted sketch assets: ") + error.what());
+        return APIResponse::error(SyncError::Code::unknown, "Error", "Plimo could not keep the pasted objects.");
+    }
+    auto import = std::make_shared<AssetImport>();
+    nlohmann::json errors = nlohmann::json::array();
+    std::int64_t taken = 0;
+    for (std::size_t index = 0; index < objects.size(); ++index) {
+        const nlohmann::json& object = objects[index];
+        const std::string* type = JSON::field(object, "type").stringPayload();
+        if (type != nullptr && *type == rawValue(AssetType::color)) {
+            continue;  // a paste places bundles; a colour has none
+        }
+        try {
+            import->addItem(makeImportBundle(object)->copiedInto(staging, std::to_string(index)));
+            ++taken;
+        } catch (const std::exception& error) {
+            log::error(std::string("Error creating bundle: ") + error.what());
+            errors.push_back(sketchErrorEntry(object, error));
+        }
+    }
     const std::string* itemID = JSON::field(body, "item_uuid").stringPayload();
     PasteHandOver handed{.session = session.weak_from_this(),
                          .import = std::move(import),
@@ -86,7 +107,7 @@ APIResponse paste(const nlohmann::json& body, const nlohmann::json& objects, con
                          .itemID = itemID ? std::optional<std::string>(*itemID) : std::nullopt};
     // The answer does not wait: the application may ask the user about the objects.
     runMain([handed = std::move(handed)] { handOver(handed); });
-    return APIResponse::success({{"added", 1}});
+    return APIResponse::success({{"added", taken}, {"errors", std::move(errors)}});
 }
 
 }  // namespace

@@ -22,9 +22,13 @@ struct UpdateAssets {
     //
     // "method" "paste" (exactly) pastes: it needs the session's local-API delegate
     // (else 103) and "section_uuid" naming a section of this kit's draft (else 2100);
-    // the objects that read as bundles become an import, which the delegate gets
-    // later on the main thread with the section and the draft item "item_uuid"
-    // when that lies in the section. Answers {"added": 1} at once.
+    // every object but a colour is read as a bundle and copied into a folder of the
+    // application's own (the content directory's "temp"), so the plug-in may remove
+    // its folders as soon as it has the answer; the copies become an import, which
+    // the delegate gets later on the main thread with the section and the draft item
+    // "item_uuid" when that lies in the section. Answers at once {"added": the
+    // number of objects taken, "errors": [{"sketch", "error": {"code", "message"}}]
+    // for those that could not be read or copied}.
     //
     // Any other method pushes (see pushSketchObjects()).
     //

@@ -1,6 +1,7 @@
 // A batch of downloads from the local API: GET requests sent from worker threads,
-// a few at once, each thread keeping one connection open for all its requests,
-// so that no download waits for the main thread between two others. A reply is
+// a few at once, each thread keeping one proven connection (PlimoConnection) open
+// for all its requests, so that no download waits for the main thread between two
+// others. A reply is
 // taken apart on its worker (the manager's handler unwraps it and the job's
 // reader reads the file it names); only finished outcomes go to the main thread.
 //
@@ -21,12 +22,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "SKPlimoPlugin/Core/PlimoConnection.hpp"
 #include "SKPlimoPlugin/Core/PlimoEndpoint.hpp"
 #include "SKPlimoPlugin/Core/SKPError.hpp"
-
-namespace httplib {
-class Client;
-}
 
 namespace skp {
 
@@ -51,18 +49,9 @@ using DownloadStarter = std::function<std::shared_ptr<SKPDownloads>(std::vector<
 
 class SKPDownloads : public std::enable_shared_from_this<SKPDownloads> {
 public:
-    // What a worker got for one request: the HTTP status and body, or status 0 when
-    // the transport failed (`lost`: the connection was refused or dropped).
-    struct Reply {
-        int status = 0;
-        std::string body;
-        bool lost = false;
-        std::string failure;
-    };
     // Runs on the worker for each reply; it ends the job with complete(), or asks
     // the main thread, which later calls complete() or retry().
-    using Handler =
-        std::function<void(SKPDownloads& downloads, std::size_t job, const Reply& reply, const PlimoEndpoint& used)>;
+    using Handler = std::function<void(SKPDownloads& downloads, std::size_t job, const PlimoConnection::Reply& reply)>;
 
     // `finished` runs on the main thread after the last job's completion (at once
     // from start() when there are none), never after cancel().
@@ -71,15 +60,17 @@ public:
     SKPDownloads(const SKPDownloads&) = delete;
     SKPDownloads& operator=(const SKPDownloads&) = delete;
 
-    // Starts `threads` workers (at most one per job) sending with `endpoint`.
-    void start(const PlimoEndpoint& endpoint, std::size_t threads, Handler handle);
+    // Starts `threads` workers (at most one per job), each with a connection made
+    // from `read`, `limits` and `refusals` (see PlimoConnection).
+    void start(std::size_t threads, const EndpointReader& read, PlimoConnection::Limits limits,
+               const std::shared_ptr<RefusedTokens>& refusals, Handler handle);
     // Any thread: ends `job`; its completion runs on the main thread (unless the
     // batch was cancelled by then).
     void complete(std::size_t job, std::optional<std::string> data, const std::optional<SKPError>& error);
-    // Ends every job with `error` instead of starting (no endpoint to send to).
+    // Ends every job with `error` instead of starting.
     void fail(const SKPError& error);
-    // Sends `job` again before the waiting ones, and every later request with `endpoint`.
-    void retry(std::size_t job, const PlimoEndpoint& endpoint);
+    // Sends `job` again before the waiting ones (the token file is read again).
+    void retry(std::size_t job);
     // Whether `job` was sent again after a refusal. Set on the main thread before
     // retry(); read by the worker that gets the job next.
     bool wasRetried(std::size_t job) const { return retried_[job] != 0; }
@@ -100,7 +91,7 @@ private:
         std::optional<SKPError> error;
     };
 
-    void work(std::size_t slot);
+    void work(PlimoConnection& connection);
     // Main thread: runs the completions of the jobs that ended, oldest first.
     void deliverEnded();
     void joinWorkers();
@@ -117,9 +108,8 @@ private:
     std::deque<std::size_t> waiting_;
     std::deque<Ended> ended_;  // handed to the main thread, not yet delivered
     std::size_t unsettled_;    // jobs not ended: waiting, in flight or with the main thread
-    PlimoEndpoint endpoint_;
-    std::vector<httplib::Client*> clients_;  // each worker's, for cancel() to cut off
-    std::size_t working_ = 0;                // workers that have not left
+    std::vector<std::unique_ptr<PlimoConnection>> connections_;  // one per worker
+    std::size_t working_ = 0;                                    // workers that have not left
     std::condition_variable left_;
     bool cancelled_ = false;
 };

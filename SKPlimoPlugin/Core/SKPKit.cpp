@@ -1,8 +1,10 @@
 #include "SKPlimoPlugin/Core/SKPKit.hpp"
 
-#include <cmath>
+#include <algorithm>
 #include <limits>
+#include <string>
 
+#include "SKPlimoPlugin/Core/JSONNumbers.hpp"
 #include "SKPlimoPlugin/Core/SKPLog.hpp"
 
 namespace skp {
@@ -25,30 +27,14 @@ std::int64_t kitInteger(const nlohmann::json& data, const char* key) {
     if (found == data.end()) {
         return 0;
     }
-    double value = 0;
-    if (found->is_boolean()) {
-        value = found->get<bool>() ? 1 : 0;
-    } else if (found->is_number_integer()) {
-        return found->get<std::int64_t>();
-    } else if (found->is_number()) {
-        value = found->get<double>();
-    } else if (found->is_string()) {
+    if (found->is_string()) {
         try {
-            value = std::stod(found->get<std::string>());
+            return saturatedInteger(std::stod(found->get<std::string>()));
         } catch (const std::exception&) {
             return 0;
         }
     }
-    if (!std::isfinite(value)) {
-        return 0;
-    }
-    if (value >= static_cast<double>(std::numeric_limits<std::int64_t>::max())) {
-        return std::numeric_limits<std::int64_t>::max();
-    }
-    if (value <= static_cast<double>(std::numeric_limits<std::int64_t>::min())) {
-        return std::numeric_limits<std::int64_t>::min();
-    }
-    return static_cast<std::int64_t>(value);
+    return integerFromJSON(*found);
 }
 
 std::int32_t kitInteger32(const nlohmann::json& data, const char* key) {

@@ -48,6 +48,8 @@ std::string brief(const nlohmann::json& value) {
 // that ThreadSanitizer cannot see, so every hand-over would read to it as a race
 // and hide real ones in the plug-in's threads.
 std::mutex handedMutex;
+// The gate that runMainAndWait() on this thread answers to (MainThreadGateScope).
+thread_local std::shared_ptr<MainThreadGate> threadGate;
 std::deque<std::function<void()>> handedWork;
 
 // On the main thread, runs the oldest handed work for each event posted to it. It
@@ -152,22 +154,53 @@ void run_main(std::function<void()> work) {
     QCoreApplication::postEvent(runner, new QEvent(QEvent::User));
 }
 
+void MainThreadGate::close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    changed_.notify_all();
+}
+
+bool MainThreadGate::isClosed() const {
+    std::lock_guard lock(mutex_);
+    return closed_;
+}
+
+MainThreadGateScope::MainThreadGateScope(std::shared_ptr<MainThreadGate> gate) : previous_(std::move(threadGate)) {
+    threadGate = std::move(gate);
+}
+
+MainThreadGateScope::~MainThreadGateScope() { threadGate = std::move(previous_); }
+
 void runMainAndWait(const std::function<void()>& work) {
     if (isMainThread()) {
         work();
         return;
     }
-    std::mutex mutex;
-    std::condition_variable ran;
-    bool done = false;
-    run_main([&] {
+    // A thread outside any scope waits on a gate that nobody closes.
+    const std::shared_ptr<MainThreadGate> gate = threadGate ? threadGate : std::make_shared<MainThreadGate>();
+    enum class Stage { queued, running, ran };
+    auto stage = std::make_shared<Stage>(Stage::queued);  // guarded by the gate's mutex
+    run_main([gate, stage, &work] {
+        {
+            // Once the gate closed, the waiting worker (and `work` with it) may be gone.
+            std::lock_guard lock(gate->mutex_);
+            if (gate->closed_) {
+                return;
+            }
+            *stage = Stage::running;
+        }
         work();
-        std::lock_guard lock(mutex);
-        done = true;
-        ran.notify_one();
+        std::lock_guard lock(gate->mutex_);
+        *stage = Stage::ran;
+        gate->changed_.notify_all();
     });
-    std::unique_lock lock(mutex);
-    ran.wait(lock, [&] { return done; });
+    std::unique_lock lock(gate->mutex_);
+    // Work under way is waited for even when the gate closes meanwhile (from an
+    // event loop inside it): it may still use what the worker holds.
+    gate->changed_.wait(lock, [&] { return *stage == Stage::ran || (gate->closed_ && *stage == Stage::queued); });
+    if (*stage != Stage::ran) {
+        throw MainThreadGone();
+    }
 }
 
 }  // namespace skp

@@ -6,20 +6,21 @@
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QProcess>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string_view>
 #include <variant>
 
+#include "SKPlimoPlugin/Core/JSONNumbers.hpp"
 #include "SKPlimoPlugin/Core/SKPLog.hpp"
 #include "SKPlimoPlugin/Core/SKPToolbar.hpp"
 #include "SKPlimoPlugin/Core/SKPUtils.hpp"
@@ -40,8 +41,9 @@ constexpr const char* kServerDidStop = "PlimoLocalServerDidStop";
 constexpr const char* kDragDidEndOutside = "DragDidEndOutside";
 constexpr const char* kDidPasteSketchData = "DidPasteSketchData";
 constexpr const char* kDidInstallPlugin = "DidInstallPlugin";
-constexpr int kRequestTimeoutMs = 250 * 1000;
-constexpr int kChallengeTimeoutMs = 3000;
+// Requests in flight at once besides the downloads: the status check, the kit
+// picker, a sync's comparison and the previews of the resolution sheet.
+constexpr std::size_t kRequestWorkers = 4;
 
 SKPManager* sharedManager = nullptr;
 
@@ -72,7 +74,9 @@ std::variant<nlohmann::json, SKPError> unwrapReply(std::string_view body) {
     const auto code = error->find("code");
     const auto title = error->find("title");
     const auto message = error->find("message");
-    return SKPError{code != error->end() && code->is_number() ? code->get<std::uint64_t>() : 0,
+    // A code past the range (1e300 is valid JSON) saturates; a negative one is no code.
+    const std::int64_t number = code != error->end() && code->is_number() ? integerFromJSON(*code) : 0;
+    return SKPError{number > 0 ? static_cast<std::uint64_t>(number) : 0,
                     title != error->end() && title->is_string() ? title->get<std::string>() : "Error",
                     message != error->end() && message->is_string()
                         ? message->get<std::string>()
@@ -105,10 +109,12 @@ struct SKPManager::Request {
     bool retried = false;
 };
 
-SKPManager::SKPManager(sk::HostAPI& host, std::optional<std::filesystem::path> tokenFile)
+SKPManager::SKPManager(sk::HostAPI& host, std::optional<std::filesystem::path> tokenFile,
+                       PlimoConnection::Limits limits)
     : host_(host),
       tokenFile_(tokenFile ? tokenFile : PlimoEndpoint::tokenFile(std::getenv("XDG_RUNTIME_DIR"))),
-      network_(std::make_unique<QNetworkAccessManager>()) {
+      limits_(limits),
+      workers_(std::make_unique<SKPRequestWorkers>(kRequestWorkers, endpointReader(), limits, refusals_)) {
     sketchVersion_ = host_.supportVersion();
     SKPLog("Sketch Version: " + std::to_string(sketchVersion_));
     if (sketchVersion_ > MaxSketchVersion) {
@@ -138,6 +144,20 @@ SKPManager::SKPManager(sk::HostAPI& host, std::optional<std::filesystem::path> t
 SKPManager::~SKPManager() {
     QDBusConnection::sessionBus().disconnect(QString(), kNotificationPath, kNotificationInterface, QString(), this,
                                              SLOT(onNotification(QDBusMessage)));
+    // The toolbars first: a push of theirs may still hand requests to the workers.
+    removeAllToolbars();
+    workers_.reset();
+}
+
+PlimoConnection::Limits SKPManager::connectionLimits() {
+    PlimoConnection::Limits limits;
+    const char* wait = std::getenv("PLIMO_PLUGIN_CHALLENGE_MS");
+    long long milliseconds = 0;
+    if (wait != nullptr && std::from_chars(wait, wait + std::strlen(wait), milliseconds).ec == std::errc() &&
+        milliseconds >= 0) {
+        limits.challenge = std::chrono::milliseconds(milliseconds);
+    }
+    return limits;
 }
 
 SKPManager* SKPManager::shared() { return sharedManager; }
@@ -280,6 +300,12 @@ void SKPManager::removeToolbar(sk::Document& document) {
     toolbarWindows_.erase(found);
 }
 
+void SKPManager::removeAllToolbars() {
+    possibleDragToolbar_ = nullptr;
+    lastCopiedToolbar_ = nullptr;
+    toolbarWindows_.clear();
+}
+
 void SKPManager::closeAll() {
     for (const auto& [document, toolbar] : toolbarWindows_) {
         toolbar->actuallyClose();
@@ -306,7 +332,7 @@ void SKPManager::checkPlimoStatus(std::function<void(int)> done) {
                 const auto bundle = result->find("bundle_id");
                 plimoBundleID_ = bundle != result->end() && bundle->is_string() ? bundle->get<std::string>() : "";
                 const auto build = result->find("current_sketch_build");
-                const long long current = build != result->end() && build->is_number() ? build->get<long long>() : 0;
+                const std::int64_t current = build != result->end() ? integerFromJSON(*build) : 0;
                 const int now = pluginStatus_.load();
                 if (current == pluginVersion_) {
                     if (now == pluginNotSupported || now == plimoUnreachable) {
@@ -352,116 +378,44 @@ std::uint64_t SKPManager::sendRequest(const std::string& method, const std::stri
                                       std::optional<nlohmann::json> body, Completion completion) {
     auto request = std::make_shared<Request>(
         Request{method, path, std::move(body), std::move(completion), nextSerial_.fetch_add(1)});
-    // The network object and the status live on the main thread.
-    run_main([this, request] { send(request); });
+    submit(request);
     return request->serial;
 }
 
-void SKPManager::send(std::shared_ptr<Request> request) {
-    withVerifiedEndpoint(
-        request->serial, [this, request](const PlimoEndpoint& endpoint) { transmit(request, endpoint); },
-        [request](const SKPError& error) {
-            SKPLog("Error " + error.description());
-            if (request->completion) {
-                request->completion(std::nullopt, error);
-            }
-        });
+EndpointReader SKPManager::endpointReader() const {
+    return [file = tokenFile_]() -> std::variant<PlimoEndpoint, std::string> {
+        if (!file) {
+            return std::string("no XDG_RUNTIME_DIR");
+        }
+        return PlimoEndpoint::read(*file);
+    };
 }
 
-void SKPManager::withVerifiedEndpoint(std::uint64_t serial, EndpointUse use, EndpointFailure failed) {
-    if (!tokenFile_) {
-        return failed(couldNotConnect(serial));  // said once at start
-    }
-    auto endpoint = PlimoEndpoint::read(*tokenFile_);
-    if (const auto* fault = std::get_if<std::string>(&endpoint)) {
-        SKPLog("Refusing Plimo's token file: " + *fault);
-        return failed(couldNotConnect(serial));
-    }
-    const PlimoEndpoint& found = std::get<PlimoEndpoint>(endpoint);
-    if (verified_ && *verified_ == found) {
-        return use(found);
-    }
-    verify(found, serial, std::move(use), std::move(failed));
+void SKPManager::submit(const std::shared_ptr<Request>& request) {
+    const QPointer<SKPManager> self(this);
+    workers_->submit({request->method, request->path,
+                      request->body ? std::optional<std::string>(request->body->dump()) : std::nullopt,
+                      [self, request](PlimoConnection::Reply reply) {
+                          // The status and the completions live on the main thread.
+                          run_main([self, request, reply = std::move(reply)]() mutable {
+                              if (self != nullptr) {
+                                  self->handle(request, std::move(reply));
+                              }
+                          });
+                      }});
 }
 
-void SKPManager::verify(const PlimoEndpoint& endpoint, std::uint64_t serial, EndpointUse use, EndpointFailure failed) {
-    // A fresh nonce each time: only the holder of the file's token can answer it,
-    // so the token goes to no other listener on that port.
-    const QByteArray nonce = QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0') +
-                             QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0');
-    QNetworkRequest challenge(
-        QUrl(QString("http://127.0.0.1:%1/challenge?nonce=%2").arg(endpoint.port).arg(QString::fromLatin1(nonce))));
-    challenge.setTransferTimeout(kChallengeTimeoutMs);
-    QNetworkReply* reply = network_->get(challenge);
-    connect(reply, &QNetworkReply::finished, this,
-            [this, reply, endpoint, nonce, serial, use = std::move(use), failed = std::move(failed)] {
-                reply->deleteLater();
-                const QNetworkReply::NetworkError error = reply->error();
-                if (error == QNetworkReply::ConnectionRefusedError || error == QNetworkReply::RemoteHostClosedError) {
-                    SKPLog("Request completed with error: " + reply->errorString().toStdString());
-                    return failed(couldNotConnect(serial));
-                }
-                const nlohmann::json answer = nlohmann::json::parse(reply->readAll().toStdString(), nullptr, false);
-                const std::string expected = PlimoEndpoint::challengeAnswer(nonce.toStdString(), endpoint.token);
-                if (!answer.is_object() || !answer.contains("hmac") || !answer["hmac"].is_string() ||
-                    answer["hmac"].get<std::string>() != expected) {
-                    SKPLog("The listener on port " + std::to_string(endpoint.port) +
-                           " did not prove it is Plimo; no token sent");
-                    verified_.reset();
-                    const int now = pluginStatus_.load();
-                    if (now == ready || now == pluginNotSupported) {
-                        setStatus(plimoUnreachable);
-                        didUpdatePlimoStatus();
-                    }
-                    return failed(latestVersionError());
-                }
-                verified_ = endpoint;
-                use(endpoint);
-            });
-}
-
-void SKPManager::transmit(std::shared_ptr<Request> request, const PlimoEndpoint& endpoint) {
-    const QUrl url(QString("http://127.0.0.1:%1%2").arg(endpoint.port).arg(QString::fromStdString(request->path)));
-    SKPLog("Making request " + url.toString().toStdString());
-    QNetworkRequest message(url);
-    message.setTransferTimeout(kRequestTimeoutMs);
-    message.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    message.setRawHeader(kLocalTokenHeader, QByteArray::fromStdString(endpoint.token));
-    // Over loopback, compressing an answer costs both ends far more time than its
-    // bytes take; asked for as is, every download is answered sooner.
-    message.setRawHeader("Accept-Encoding", "identity");
-    // A request without a body goes without one: an empty upload made every download
-    // several times slower to be answered.
-    QNetworkReply* reply = nullptr;
-    if (request->body) {
-        reply = network_->sendCustomRequest(message, QByteArray::fromStdString(request->method),
-                                            QByteArray::fromStdString(request->body->dump()));
-    } else {
-        reply = network_->sendCustomRequest(message, QByteArray::fromStdString(request->method));
-    }
-    connect(reply, &QNetworkReply::finished, this, [this, reply, request] { finish(reply, request); });
-}
-
-void SKPManager::finish(QNetworkReply* reply, std::shared_ptr<Request> request) {
-    reply->deleteLater();
-    const QVariant httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    std::optional<SKPError> failure;
-    if (!httpStatus.isValid()) {
-        SKPLog("Request completed with error: " + reply->errorString().toStdString());
-        const QNetworkReply::NetworkError error = reply->error();
-        failure = error == QNetworkReply::ConnectionRefusedError || error == QNetworkReply::RemoteHostClosedError
-                      ? couldNotConnect(request->serial)
-                      : latestVersionError();
-    } else if (httpStatus.toInt() == 403 && !request->retried) {
-        // The token changed under us (Plimo restarted): read the file again once.
-        request->retried = true;
-        verified_.reset();
-        return send(request);
-    }
+void SKPManager::handle(const std::shared_ptr<Request>& request, PlimoConnection::Reply reply) {
     std::optional<nlohmann::json> result;
-    if (!failure) {
-        const QByteArray body = reply->readAll();
-        auto unwrapped = unwrapReply(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
+    std::optional<SKPError> failure;
+    if (reply.fault != PlimoConnection::Fault::none) {
+        failure = failureOf(reply, request->serial);
+    } else if (reply.status == 403 && !request->retried) {
+        // The token changed under us (Plimo restarted): the file is read again, once.
+        request->retried = true;
+        return submit(request);
+    } else {
+        auto unwrapped = unwrapReply(reply.body);
         if (auto* error = std::get_if<SKPError>(&unwrapped)) {
             failure = std::move(*error);
         } else {
@@ -480,38 +434,32 @@ std::shared_ptr<SKPDownloads> SKPManager::download(std::vector<DownloadJob> jobs
                                                    std::function<void()> finished) {
     auto downloads = std::make_shared<SKPDownloads>(std::move(jobs), std::move(finished));
     const std::uint64_t serial = nextSerial_.fetch_add(1);
-    std::weak_ptr<SKPDownloads> weak = downloads;
-    // Runs on the workers: only what ends a job there; refusals and lost
-    // connections touch the status, which lives on the main thread.
+    // Runs on the workers: only what ends a job there; failures and refusals touch
+    // the status, which lives on the main thread.
     auto handle = [manager = QPointer<SKPManager>(this), serial](SKPDownloads& batch, std::size_t job,
-                                                                 const SKPDownloads::Reply& reply,
-                                                                 const PlimoEndpoint& used) {
-        if (reply.status == 0) {
-            SKPLog("Request completed with error: " + reply.failure);
-            if (!reply.lost) {
-                const SKPError failure = latestVersionError();
-                SKPLog("Error " + failure.description());
-                return batch.complete(job, std::nullopt, failure);
-            }
-            return run_main([manager, serial, weak = batch.weak_from_this(), job] {
+                                                                 const PlimoConnection::Reply& reply) {
+        if (reply.fault == PlimoConnection::Fault::cancelled) {
+            return;  // the batch is ending: no completion runs
+        }
+        if (reply.fault != PlimoConnection::Fault::none) {
+            return run_main([manager, serial, weak = batch.weak_from_this(), job, reply] {
                 const auto downloads = weak.lock();
                 if (downloads && !downloads->isCancelled()) {
-                    const SKPError failure = manager ? manager->couldNotConnect(serial) : latestVersionError();
+                    const SKPError failure = manager ? manager->failureOf(reply, serial) : latestVersionError();
                     SKPLog("Error " + failure.description());
                     downloads->complete(job, std::nullopt, failure);
                 }
             });
         }
         if (reply.status == 403 && !batch.wasRetried(job)) {
-            return run_main([manager, serial, weak = batch.weak_from_this(), job, used] {
+            return run_main([weak = batch.weak_from_this(), job] {
                 const auto downloads = weak.lock();
                 if (!downloads || downloads->isCancelled()) {
                     return;
                 }
-                if (!manager) {
-                    return downloads->complete(job, std::nullopt, latestVersionError());
-                }
-                manager->retryDownload(downloads, job, used, serial);
+                // The token changed under us (Plimo restarted): the file is read again, once.
+                downloads->markRetried(job);
+                downloads->retry(job);
             });
         }
         auto unwrapped = unwrapReply(reply.body);
@@ -523,53 +471,54 @@ std::shared_ptr<SKPDownloads> SKPManager::download(std::vector<DownloadJob> jobs
         batch.complete(job, download.read ? download.read(std::get<nlohmann::json>(unwrapped)) : std::nullopt,
                        std::nullopt);
     };
-    withVerifiedEndpoint(
-        serial,
-        [weak, atOnce, handle = std::move(handle)](const PlimoEndpoint& endpoint) {
-            if (const auto downloads = weak.lock()) {
-                downloads->start(endpoint, atOnce, handle);
-            }
-        },
-        [weak](const SKPError& error) {
-            SKPLog("Error " + error.description());
-            if (const auto downloads = weak.lock()) {
-                downloads->fail(error);
-            }
-        });
+    downloads->start(atOnce, endpointReader(), limits_, refusals_, std::move(handle));
     return downloads;
-}
-
-void SKPManager::retryDownload(const std::shared_ptr<SKPDownloads>& downloads, std::size_t job,
-                               const PlimoEndpoint& used, std::uint64_t serial) {
-    downloads->markRetried(job);
-    // Another job's refusal may have found the new token already.
-    if (verified_ && *verified_ == used) {
-        verified_.reset();
-    }
-    std::weak_ptr<SKPDownloads> weak = downloads;
-    withVerifiedEndpoint(
-        serial,
-        [weak, job](const PlimoEndpoint& endpoint) {
-            if (const auto batch = weak.lock()) {
-                batch->retry(job, endpoint);
-            }
-        },
-        [weak, job](const SKPError& error) {
-            if (const auto batch = weak.lock()) {
-                SKPLog("Error " + error.description());
-                batch->complete(job, std::nullopt, error);
-            }
-        });
 }
 
 SKPError SKPManager::couldNotConnect(std::uint64_t serial) {
     lastRefusedSerial_ = std::max(lastRefusedSerial_, serial);
     const int status = pluginStatus_.load();
     SKPLog("Couldn't connect " + std::to_string(status));
-    verified_.reset();
     if (status == ready) {
         setStatus(plimoUnreachable);
         didUpdatePlimoStatus();
+    }
+    return latestVersionError();
+}
+
+SKPError SKPManager::failureOf(const PlimoConnection::Reply& reply, std::uint64_t serial) {
+    using Fault = PlimoConnection::Fault;
+    const int port = reply.endpoint.port;
+    if (reply.fault == Fault::untrusted) {
+        SKPLog("Refusing Plimo's token file: " + reply.failure);
+    } else {
+        SKPLog("Request completed with error: " + reply.failure);
+    }
+    switch (reply.fault) {
+    case Fault::untrusted:
+    case Fault::refused:
+    case Fault::lost: return couldNotConnect(serial);
+    case Fault::unproven: {
+        SKPLog("The listener on port " + std::to_string(port) + " did not prove it is Plimo; no token sent");
+        lastRefusedSerial_ = std::max(lastRefusedSerial_, serial);
+        const int now = pluginStatus_.load();
+        if (now == ready || now == pluginNotSupported) {
+            setStatus(plimoUnreachable);
+            didUpdatePlimoStatus();
+        }
+        return latestVersionError();
+    }
+    case Fault::notAnswering:
+        // Slow is not old: whoever holds the port may be Plimo under load.
+        SKPLog("Plimo is not answering on port " + std::to_string(port));
+        return SKPError::errorWithTitle("Plimo is not answering",
+                                        "Plimo did not answer in time. Make sure it is running and try again.");
+    case Fault::tooLarge:
+        return SKPError::errorWithTitle("Error", "Plimo's answer is larger than the plugin accepts (" +
+                                                     std::to_string(limits_.maxAnswerBytes >> 20) + " MB).");
+    case Fault::none:
+    case Fault::cancelled:
+    case Fault::failed: break;
     }
     return latestVersionError();
 }

@@ -11,21 +11,26 @@
 #include <QObject>
 #include <QPointer>
 #include <atomic>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "SKPlimoPlugin/Core/PlimoConnection.hpp"
 #include "SKPlimoPlugin/Core/PlimoEndpoint.hpp"
 #include "SKPlimoPlugin/Core/SKPAction.hpp"
 #include "SKPlimoPlugin/Core/SKPDownloads.hpp"
 #include "SKPlimoPlugin/Core/SKPError.hpp"
+#include "SKPlimoPlugin/Core/SKPRequestWorkers.hpp"
 
 class QDBusMessage;
-class QNetworkAccessManager;
-class QNetworkReply;
 class QTimer;
 
 namespace sk {
@@ -65,9 +70,16 @@ public:
     using ToolbarFactory = std::function<std::unique_ptr<SKPToolbar>(sk::Document&)>;
 
     // Starts up for `host`: status from the support version, the bus observers,
-    // then the first status check. `tokenFile` overrides where the token file lies.
-    explicit SKPManager(sk::HostAPI& host, std::optional<std::filesystem::path> tokenFile = std::nullopt);
+    // then the first status check. `tokenFile` overrides where the token file lies,
+    // `limits` how long Plimo may take and how much it may answer.
+    explicit SKPManager(sk::HostAPI& host, std::optional<std::filesystem::path> tokenFile = std::nullopt,
+                        PlimoConnection::Limits limits = connectionLimits());
     ~SKPManager() override;
+
+    // The limits of the plug-in's connections to Plimo. The environment variable
+    // PLIMO_PLUGIN_CHALLENGE_MS sets how long a new connection waits for the proof
+    // (0: as long as for any answer), for hosts that run far slower than usual.
+    static PlimoConnection::Limits connectionLimits();
 
     // The manager made by start(), none before.
     static SKPManager* shared();
@@ -100,6 +112,8 @@ public:
     SKPToolbar* existingToolbarForDocument(sk::Document& document);
     void removeToolbar(sk::Document& document);
     void closeAll();
+    // Ends every toolbar, and with them their work in the background (the host quits).
+    void removeAllToolbars();
 
     // Asks "/ping" (unless the status is final) and updates the status.
     void checkPlimoStatus();
@@ -107,18 +121,19 @@ public:
     void checkPlimoStatus(std::function<void(int)> done);
     void pluginDidReload();
 
-    // Sends `method` `path` with `body` to the local API. Any thread; `completion`
-    // runs once, on the main thread.
+    // Sends `method` `path` with `body` to the local API, over a connection whose
+    // listener proved it is this user's Plimo (see PlimoConnection): the token goes
+    // nowhere else. Any thread; `completion` runs once, on the main thread (unless the
+    // manager goes first).
     void makeDataRequest(const std::string& method, const std::string& path, std::optional<nlohmann::json> body,
                          Completion completion) {
         sendRequest(method, path, std::move(body), std::move(completion));
     }
 
     // Sends each job's GET to the local API from at most `atOnce` worker threads
-    // that keep their connections open (SKPDownloads), with makeDataRequest's token
-    // check, retry after a refused token and errors; each job's completion, then
-    // `finished`, run on the main thread. Main thread. Cancelling or dropping the
-    // batch ends it.
+    // that keep their proven connections open (SKPDownloads), with makeDataRequest's
+    // retry after a refused token and errors; each job's completion, then `finished`,
+    // run on the main thread. Main thread. Cancelling or dropping the batch ends it.
     std::shared_ptr<SKPDownloads> download(std::vector<DownloadJob> jobs, std::size_t atOnce,
                                            std::function<void()> finished);
     DownloadStarter downloader() {
@@ -152,27 +167,28 @@ private:
     void applyStatus(SKPToolbar& toolbar);
     void refreshPluginMenu();
     void plimoDragDidEnd();
-    using EndpointUse = std::function<void(const PlimoEndpoint& endpoint)>;
-    using EndpointFailure = std::function<void(const SKPError& error)>;
-    void send(std::shared_ptr<Request> request);
-    // Calls `use` with the token file's endpoint once it proved it is Plimo
-    // (challenged unless it already answered); else `failed`, after the status took
-    // the failure.
-    void withVerifiedEndpoint(std::uint64_t serial, EndpointUse use, EndpointFailure failed);
-    void verify(const PlimoEndpoint& endpoint, std::uint64_t serial, EndpointUse use, EndpointFailure failed);
-    void transmit(std::shared_ptr<Request> request, const PlimoEndpoint& endpoint);
-    void finish(QNetworkReply* reply, std::shared_ptr<Request> request);
-    // A download refused its token: once, the endpoint is checked again and the job
-    // sent again.
-    void retryDownload(const std::shared_ptr<SKPDownloads>& downloads, std::size_t job, const PlimoEndpoint& used,
-                       std::uint64_t serial);
+    // Hands `request` to the workers. Any thread.
+    void submit(const std::shared_ptr<Request>& request);
+    // Main thread: what became of `request`; completes it, or sends it again once
+    // when its token was refused.
+    void handle(const std::shared_ptr<Request>& request, PlimoConnection::Reply reply);
+    // Reads the token file's endpoint, or why it cannot be trusted. Any thread.
+    EndpointReader endpointReader() const;
     // Plimo could not be reached: the status and the log say so; returns the error
     // to complete with.
     SKPError couldNotConnect(std::uint64_t serial);
+    // Main thread: the error for a request that got no answer (`reply`'s fault),
+    // after the status and the log took it. A listener that took the connection but
+    // did not answer in time is not taken for an old Plimo: the status stays and the
+    // error says Plimo is not answering.
+    SKPError failureOf(const PlimoConnection::Reply& reply, std::uint64_t serial);
     void openPlimoWithBundleID(const std::string& bundleID);
 
     sk::HostAPI& host_;
-    std::optional<std::filesystem::path> tokenFile_;
+    const std::optional<std::filesystem::path> tokenFile_;
+    const PlimoConnection::Limits limits_;
+    // Shared by every connection to Plimo: a refused token makes each prove itself again.
+    const std::shared_ptr<RefusedTokens> refusals_ = std::make_shared<RefusedTokens>();
     std::atomic<int> pluginStatus_{ready};
     int pluginVersion_ = -1;
     int sketchVersion_ = 0;
@@ -188,14 +204,15 @@ private:
     std::unique_ptr<QTimer> dragTimer_;
     std::unique_ptr<QTimer> dropTimer_;
     int dropAttempt_ = 0;
-    std::unique_ptr<QNetworkAccessManager> network_;
-    std::optional<PlimoEndpoint> verified_;  // the endpoint that last answered the challenge
     // Requests are numbered as they are made; a "/ping" answer older than the latest
     // refused request no longer tells how Plimo is now.
     std::atomic<std::uint64_t> nextSerial_{1};
     std::uint64_t lastRefusedSerial_ = 0;
     // The newest /ping answer applied: an older one arriving late says nothing new.
     std::uint64_t lastPingSerial_ = 0;
+    // Ended by the destructor, after the toolbars: its workers hold requests that
+    // name this manager.
+    std::unique_ptr<SKPRequestWorkers> workers_;
 };
 
 }  // namespace skp

@@ -19,6 +19,10 @@ void stopPlugin() {
     if (scriptHalf == nullptr) {
         return;
     }
+    // The toolbars first: a push of theirs may be in the script half on its worker.
+    if (skp::SKPManager* manager = skp::SKPManager::shared()) {
+        manager->removeAllToolbars();
+    }
     delete scriptHalf;
     scriptHalf = nullptr;
     skp::SKPManager::stop();

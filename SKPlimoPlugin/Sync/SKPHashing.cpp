@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "SKPlimoPlugin/Core/JSONNumbers.hpp"
 #include "SKPlimoPlugin/Sync/CanonicalText.hpp"
 #include "SKPlimoPlugin/Sync/JSONText.hpp"
 
@@ -99,35 +100,7 @@ std::int64_t integerValue(const nlohmann::json& record, const char* key) {
         return 0;
     }
     const auto found = record.find(key);
-    if (found == record.end()) {
-        return 0;
-    }
-    if (found->is_boolean()) {
-        return found->get<bool>() ? 1 : 0;
-    }
-    if (found->is_number_integer()) {
-        return found->get<std::int64_t>();
-    }
-    if (found->is_number_unsigned()) {
-        const auto value = found->get<std::uint64_t>();
-        return value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
-                   ? std::numeric_limits<std::int64_t>::max()
-                   : static_cast<std::int64_t>(value);
-    }
-    if (found->is_number_float()) {
-        const double value = found->get<double>();
-        if (!std::isfinite(value)) {
-            return 0;
-        }
-        if (value >= 9.2e18) {
-            return std::numeric_limits<std::int64_t>::max();
-        }
-        if (value <= -9.2e18) {
-            return std::numeric_limits<std::int64_t>::min();
-        }
-        return static_cast<std::int64_t>(value);
-    }
-    return 0;
+    return found == record.end() ? 0 : integerFromJSON(*found);
 }
 
 nlohmann::json sortedKeyValuePairs(const nlohmann::json& value) {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "SKPlimoPlugin/Core/JSONNumbers.hpp"
 #include "SKPlimoPlugin/Core/SKPLog.hpp"
 #include "SKPlimoPlugin/Core/SKPManager.hpp"
 #include "SKPlimoPlugin/Sync/SyncID.hpp"
@@ -18,7 +19,7 @@ std::int64_t storedInteger(const nlohmann::ordered_json& entry, const char* key)
     if (found == entry.end() || !found->is_number()) {
         return 0;
     }
-    return found->is_number_float() ? static_cast<std::int64_t>(found->get<double>()) : found->get<std::int64_t>();
+    return integerFromJSON(*found);
 }
 
 const nlohmann::ordered_json& objectOrEmpty(const nlohmann::ordered_json& parent, const char* key) {

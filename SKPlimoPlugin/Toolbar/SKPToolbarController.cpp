@@ -132,6 +132,9 @@ SKPToolbarController::~SKPToolbarController() {
     if (popover_ != nullptr && popover_->parentWidget() != this) {
         delete popover_.data();
     }
+    // The document is closing (or the host quitting) while the worker may be waiting
+    // for this thread: let it go, then wait for it.
+    gate_->close();
     queue_.waitForDone();
 }
 
@@ -637,6 +640,7 @@ bool SKPToolbarController::sendAction(SKPAction& action) { return manager_.sendA
 
 void SKPToolbarController::sendActionAsync(std::shared_ptr<SKPAction> action) {
     queue_.start([this, action = std::move(action)] {
+        const MainThreadGateScope gate(gate_);
         // An action no script answers would leave its flow waiting for ever.
         if (!sendAction(*action)) {
             action->errorWithTitle("Error", "This action is not available in this version of the plugin.");

@@ -20,6 +20,7 @@
 
 #include "SKPlimoPlugin/Core/SKPAction.hpp"
 #include "SKPlimoPlugin/Core/SKPKit.hpp"
+#include "SKPlimoPlugin/Core/SKPLog.hpp"
 #include "SKPlimoPlugin/Sync/SKPDiff.hpp"
 #include "SKPlimoPlugin/Toolbar/SKPKitPicker.hpp"
 #include "SKPlimoPlugin/Toolbar/SKPResolutionController.hpp"
@@ -123,6 +124,10 @@ public:
     void pushAll();
     void pushSelected();
     void commitPushSession(const std::shared_ptr<SKPPushSession>& session);
+    // Sends the objects of the last copy to the kit section that Plimo names on the
+    // clipboard. Plimo has its own copy of them by the time it answers, so the batch
+    // folder goes then; a refusal shows as an alert, objects it could not take as
+    // an error item.
     void sendPasteboardDataToPlimo();
     void pushSessionDidFail(SKPPushSession& session, const SKPError& error);
     void pushSessionDidPopulateDiff(SKPPushSession& session);
@@ -201,6 +206,10 @@ private:
                    const std::string& kitID);
     void handlePushReply(const std::shared_ptr<SKPPushSession>& session, const std::optional<nlohmann::json>& result,
                          const std::optional<SKPError>& error);
+    // Gives the session's objects named in `errors` (the answer's [{"sketch",
+    // "error"}]) their error and adds the item listing them; false when none is named.
+    bool addErrorItem(const std::shared_ptr<SKPPushSession>& session, const nlohmann::json& errors,
+                      std::vector<SKPStatusItem>& items);
     void addPulledObjects(const std::shared_ptr<SKPPullSession>& session);
     void pasteSessionDidPopulate(const std::shared_ptr<SKPPullSession>& session);
     void pushAllAttempt(int attempt);
@@ -224,6 +233,9 @@ private:
     SKPToolbar* toolbar_ = nullptr;
     int selectionCount_ = 0;
     int debugClickCount_ = 0;
+    // The worker's waits on the main thread answer to this gate, which the
+    // destructor closes before it waits for the worker.
+    std::shared_ptr<MainThreadGate> gate_ = std::make_shared<MainThreadGate>();
     QThreadPool queue_;
 
     SKPButton* kitButton_ = nullptr;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "SKPlimoPlugin/Core/JSONNumbers.hpp"
 #include "SKPlimoPlugin/Core/SKPLog.hpp"
 #include "SKPlimoPlugin/Core/SKPManager.hpp"
 #include "SKPlimoPlugin/Core/SKPUtils.hpp"
@@ -171,7 +172,7 @@ bool SKPToolbarController::checkPasteboard(const nlohmann::json& items) {
         const auto version = item.find("version");
         std::int64_t number = 0;
         if (version != item.end() && version->is_number()) {
-            number = version->get<std::int64_t>();
+            number = integerFromJSON(*version);
         } else if (version != item.end() && version->is_string()) {
             number = std::strtoll(version->get<std::string>().c_str(), nullptr, 10);
         }
@@ -547,6 +548,7 @@ void SKPToolbarController::commitPushSession(const std::shared_ptr<SKPPushSessio
     const std::string kitID = storage_->kit() ? storage_->kit()->kitID() : std::string();
     queue_.start([this, session, resolutions, kitID] {
         // The queue is drained before the controller goes, so `this` outlives this work.
+        const MainThreadGateScope gate(gate_);
         sendBatch(session, resolutions, kitID);
     });
 }
@@ -560,6 +562,11 @@ void SKPToolbarController::sendBatch(const std::shared_ptr<SKPPushSession>& sess
         SKPLog(std::string("No batch folder: ") + failure.what());
     }
     for (const auto& object : resolutions) {
+        if (gate_->isClosed()) {
+            // The document closed: nothing is sent for it any more.
+            session->cleanup();
+            return;
+        }
         if (object->resolutionType() == resolutionSkip) {
             continue;
         }
@@ -583,6 +590,10 @@ void SKPToolbarController::sendBatch(const std::shared_ptr<SKPPushSession>& sess
             self->didEndSyncAction();
             self->endFlow(*session);
         });
+        return;
+    }
+    if (gate_->isClosed()) {
+        session->cleanup();
         return;
     }
     updateStatus(5);
@@ -632,6 +643,16 @@ void SKPToolbarController::handlePushReply(const std::shared_ptr<SKPPushSession>
     if (updatedCount != 0) {
         items.push_back(SKPStatusItem::updatedInPlimo(updatedCount));
     }
+    const bool hasErrors = addErrorItem(session, errors, items);
+    SKPLog("Items " + std::to_string(items.size()));
+    showStatusDetailWithItems(std::move(items), !hasErrors);
+    didEndSyncAction();
+    storage_->commitChanges();
+    endFlow(*session);
+}
+
+bool SKPToolbarController::addErrorItem(const std::shared_ptr<SKPPushSession>& session, const nlohmann::json& errors,
+                                        std::vector<SKPStatusItem>& items) {
     nlohmann::json failed = nlohmann::json::array();
     for (const nlohmann::json& entry : errors.is_array() ? errors : nlohmann::json::array()) {
         const nlohmann::json sketch = entry.value("sketch", nlohmann::json::object());
@@ -640,17 +661,13 @@ void SKPToolbarController::handlePushReply(const std::shared_ptr<SKPPushSession>
             failed.push_back(object->syncID());
         }
     }
-    const bool hasErrors = !failed.empty();
-    if (hasErrors) {
-        items.push_back(SKPStatusItem::pushErrors(failed));
-        lastErrorSession_ = session;
-        lastErrorIDs_ = failed;
+    if (failed.empty()) {
+        return false;
     }
-    SKPLog("Items " + std::to_string(items.size()));
-    showStatusDetailWithItems(std::move(items), !hasErrors);
-    didEndSyncAction();
-    storage_->commitChanges();
-    endFlow(*session);
+    items.push_back(SKPStatusItem::pushErrors(failed));
+    lastErrorSession_ = session;
+    lastErrorIDs_ = failed;
+    return true;
 }
 
 void SKPToolbarController::sendPasteboardDataToPlimo() {
@@ -711,12 +728,20 @@ void SKPToolbarController::sendPasteboardDataToPlimo() {
                                                                const std::optional<SKPError>& error) {
             SKPLog("Sent data to Plimo for paste: " +
                    (result ? std::string("ok") : error.value_or(latestVersionError()).description()));
-            // The application has read the bundles by the time it answers.
+            // Plimo copies what it takes before it answers; what it could not take is
+            // in the answer.
             session->cleanup();
-            if (self != nullptr) {
-                self->storage_->commitChanges();
-                self->endFlow(*session);
+            if (self == nullptr) {
+                return;
             }
+            self->storage_->commitChanges();
+            if (!result) {
+                self->showErrorAlert(error.value_or(latestVersionError()));
+            } else if (std::vector<SKPStatusItem> items;
+                       self->addErrorItem(session, result->value("errors", nlohmann::json::array()), items)) {
+                self->showStatusDetailWithItems(std::move(items), false);
+            }
+            self->endFlow(*session);
         });
 }
 

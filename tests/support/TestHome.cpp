@@ -19,6 +19,10 @@ TestHome::TestHome() {
         fs::create_directories(root_ / folder);
         setenv(variable, (root_ / folder).c_str(), 1);
     }
+    // The plug-in, in this process or in a design-tool stand-in started from it, waits
+    // for Plimo's proof as long as for any answer: on a loaded machine a first answer
+    // can take seconds, and no test may turn on a deadline.
+    setenv("PLIMO_PLUGIN_CHALLENGE_MS", "0", 1);
 }
 
 TestHome::~TestHome() {

@@ -30,6 +30,11 @@ extern char** environ;
 
 namespace plimo::test {
 
+// How long a wait on the host may last before a test calls it hung: a step of a
+// sanitizer build beside sixteen busy loops can take more than a minute, so only a
+// host that hangs reaches this.
+inline constexpr std::chrono::minutes kHostHangs{10};
+
 // The host in scripted mode as a child, one action line in, JSON lines out.
 class SketchHostChild {
 public:
@@ -75,9 +80,10 @@ public:
         const std::string text = line + "\n";
         EXPECT_EQ(::write(in_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     }
-    // The next line that `wanted` accepts, skipping others; null after a minute.
+    // The next line that `wanted` accepts, skipping others; null when the host ends,
+    // or after kHostHangs.
     nlohmann::json nextLine(const std::function<bool(const nlohmann::json&)>& wanted) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        const auto deadline = std::chrono::steady_clock::now() + kHostHangs;
         while (std::chrono::steady_clock::now() < deadline) {
             const auto end = buffer_.find('\n');
             if (end != std::string::npos) {

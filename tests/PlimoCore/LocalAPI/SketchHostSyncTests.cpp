@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "Platform/Archive/ZipReader.hpp"
@@ -17,11 +18,13 @@
 #include "Platform/Store/FetchRequest.hpp"
 #include "PlimoCore/LocalAPI/DistributedNotification.hpp"
 #include "PlimoCore/LocalAPI/LocalAPI.hpp"
+#include "PlimoCore/LocalAPI/TokenFile.hpp"
 #include "PlimoCore/Models/Catalog/AssetMeta.hpp"
 #include "PlimoCore/Models/Catalog/Color.hpp"
 #include "tests/PlimoCore/LocalAPI/LocalAPIFixture.hpp"
 #include "tests/PlimoCore/LocalAPI/RecordingImportDelegate.hpp"
 #include "tests/PlimoCore/LocalAPI/SketchHostChild.hpp"
+#include "tests/support/RawListener.hpp"
 
 namespace plimo::test {
 namespace {
@@ -220,6 +223,21 @@ protected:
         return host.nextLine([&](const nlohmann::json& line) { return line.value("action", "") == action; });
     }
 
+    // Copies the document object `objectID` in the host, then pastes it into the
+    // draft section `sectionID` of K12 as the application does: the target goes into
+    // the copied data on the clipboard, then the bus hears of the paste.
+    static void pasteSelectionInto(SketchHostChild& host, const std::string& objectID, const std::string& sectionID) {
+        ASSERT_TRUE(host.answer("select " + objectID).value("ok", false));
+        const nlohmann::json copied = chooseMenuItem(host, "Edit", "Copy", "copy");
+        ASSERT_TRUE(copied.value("ok", false)) << copied.dump();
+        nlohmann::json data = host.answer("clipboard-get application/x-plimo-sketch")["result"][0];
+        ASSERT_TRUE(data.is_object());
+        data["kit_uuid"] = "K12";
+        data["section_uuid"] = sectionID;
+        ASSERT_TRUE(host.answer("clipboard-set application/x-plimo-sketch " + data.dump()).value("ok", false));
+        DistributedNotification::post(DistributedNotification::Name::didPasteSketchData);
+    }
+
     static int countLayers(SketchHostChild& host, const std::string& className) {
         int count = 0;
         const nlohmann::json listed = host.answer("list");
@@ -389,6 +407,33 @@ TEST_F(SketchHostFlowTest, APlimoRestartedSinceTheToolbarConnectedIsReachedWithI
     EXPECT_EQ(messages(pushed), std::vector<std::string>{"4 assets added to Plimo"}) << pushed.dump();
 }
 
+// Plimo gone as a killed one goes, its token file left behind; another program
+// then listens on its port and answers every request with kits of its own.
+TEST_F(SketchHostFlowTest, AListenerThatTakesPlimosPortGetsNoTokenAndItsKitsAreNotListed) {
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
+    connectToolbar(host);
+    const std::optional<TokenFile::Contents> left = TokenFile::read();
+    ASSERT_TRUE(left);
+    LocalAPI::shared().stop();
+    TokenFile::write(left->port, left->token);
+    const std::string fake =
+        R"({"success": true, "result": {"spaces": [{"id": "66", "name": "Fake", "kits": [{"kit_uuid": "FAKE",)"
+        R"( "space_id": "66", "name": "Fake Kit", "can_edit": true}]}]}, "hmac": "00"})";
+    RawListener listener(left->port, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                         std::to_string(fake.size()) + "\r\n\r\n" + fake);
+
+    const nlohmann::json kits = host.answer("kits");
+    EXPECT_FALSE(kits.value("ok", true)) << kits.dump();
+    EXPECT_EQ(kits.dump().find("Fake Kit"), std::string::npos) << kits.dump();
+    EXPECT_GE(listener.connections(), 1);
+    EXPECT_EQ(listener.received().find(left->token), std::string::npos) << listener.received();
+    EXPECT_EQ(listener.received().find("/v1/spaces"), std::string::npos) << listener.received();
+    EXPECT_NE(host.status(), 5);
+
+    LocalAPI::shared().start();
+    token = currentToken();
+}
+
 TEST_F(SketchHostFlowTest, APullWhoseDownloadFailsAddsTheRestAndListsTheOneLeftOut) {
     SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
     const std::string syncID = pushEverything(host);
@@ -537,6 +582,43 @@ TEST_F(SketchHostFlowTest, ACopiedDocumentPullsTheUpdateItsOriginalPushedWhileBo
     EXPECT_EQ(messages(pulled), std::vector<std::string>{"1 asset updated in document"}) << pulled.dump();
     const nlohmann::json again = host.answer("pull");
     EXPECT_EQ(messages(again), std::vector<std::string>{"No changes found"}) << again.dump();
+}
+
+TEST_F(SketchHostFlowTest, AColourChangedInTheDocumentIsPushedAsAnUpdate) {
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
+    ASSERT_FALSE(pushEverything(host).empty());
+    const auto saved = folder / "Saved.sketch";
+    ASSERT_TRUE(host.answer("save " + saved.string()).value("ok", false));
+    // The saved document with its colour made darker, as an edit there leaves it.
+    ZipReader archive(saved, {"sketch"});
+    const auto entry = [&](const char* name) {
+        const std::vector<std::uint8_t> bytes = archive.read(name, 1 << 20);
+        return nlohmann::json::parse(bytes.begin(), bytes.end());
+    };
+    nlohmann::json document = entry("document.json");
+    document["assets"]["colorAssets"][0]["color"]["red"] = 0.5;
+    const auto recoloured = writeDocument("Recoloured.sketch", document, entry("pages/P1.json")["layers"]);
+    const auto storedColour = [&] {
+        const Answer fetched = post("/sk1/assets/fetch", {{"kit_uuid", "K12"}, {"version", 0}});
+        for (const auto& asset : fetched.body["result"]["assets"]) {
+            if (asset.value("type", "") == "COLOR") {
+                return asset["color"];
+            }
+        }
+        return nlohmann::json();
+    };
+    const nlohmann::json before = storedColour();
+    ASSERT_FALSE(before.is_null());
+
+    ASSERT_TRUE(host.answer("open " + recoloured.string()).value("ok", false));
+    connectToolbar(host);
+    nlohmann::json pushed = host.answer("push");
+    if (pushed["result"].value("event", "") == "sheet") {
+        pushed = host.answer("confirm");
+    }
+    ASSERT_EQ(pushed["result"].value("event", ""), "ended") << pushed.dump();
+    EXPECT_EQ(messages(pushed), std::vector<std::string>{"1 asset updated in Plimo"}) << pushed.dump();
+    EXPECT_NE(storedColour(), before);
 }
 
 TEST_F(SketchHostFlowTest, CopiedLayersPastedInPlimoArriveAsAnImport) {
@@ -715,7 +797,58 @@ TEST_F(SketchHostFlowTest, APulledColourChangeReplacesTheColourItIsPairedWith) {
     EXPECT_NEAR(assets[0]["color"]["green"].get<double>(), 1.0, 0.01) << assets.dump();
     EXPECT_NEAR(assets[0]["color"]["blue"].get<double>(), 0.0, 0.01) << assets.dump();
     EXPECT_EQ(messages(host.answer("pull")), std::vector<std::string>{"No changes found"});
-}
+    // Copy a group in the design tool, paste it into a kit section in Plimo: the item
+    // is made after the plug-in has removed its folders, from Plimo's own copy.
+    TEST_F(SketchHostFlowTest, AGroupCopiedIntoAKitSectionBecomesAnItemThere) {
+        auto delegate = std::make_shared<HeldImportDelegate>();
+        session->setApiDelegate(delegate);
+        makeSection(*teamDraft, "SEC-P", 0)->setStatus("active");
+        commit();
+        SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
+        connectToolbar(host);
+        ASSERT_NO_FATAL_FAILURE(pasteSelectionInto(host, "G1", "SEC-P"));
+
+        drainMainQueueUntil([&] { return !delegate->held.empty(); }, kHostHangs);
+        ASSERT_EQ(delegate->held.size(), 1u);
+        // The plug-in had Plimo's answer, and removed its folders, before the items are made.
+        const std::filesystem::path batches = std::filesystem::path(std::getenv("XDG_RUNTIME_DIR")) / "SKPlimoPlugin";
+        const auto deadline = std::chrono::steady_clock::now() + kHostHangs;
+        while (std::filesystem::exists(batches) && !std::filesystem::is_empty(batches) &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(!std::filesystem::exists(batches) || std::filesystem::is_empty(batches));
+        delegate->createFirst();
+        drainMainQueueUntil([&] { return delegate->ended; }, kHostHangs);
+        EXPECT_EQ(delegate->failure, "");
+
+        const auto section = Section::fetch("SEC-P", 0, &main());
+        ASSERT_NE(section, nullptr);
+        std::vector<std::string> placed;
+        for (const auto& item : section->activeItems()) {
+            placed.push_back(
+                item->asset() ? item->asset()->name() + " " + std::string(rawValue(item->asset()->assetType())) : "");
+        }
+        EXPECT_NE(std::find(placed.begin(), placed.end(), "Card SKETCH_LAYER"), placed.end())
+            << testing::PrintToString(placed);
+    }
+
+    TEST_F(SketchHostFlowTest, APasteThatPlimoRefusesShowsItsErrorInTheDesignTool) {
+        auto delegate = std::make_shared<HeldImportDelegate>();
+        session->setApiDelegate(delegate);
+        SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
+        connectToolbar(host);
+        // The section was deleted in Plimo meanwhile, as another member's sync leaves it.
+        ASSERT_NO_FATAL_FAILURE(pasteSelectionInto(host, "G1", "SEC-GONE"));
+        const auto deadline = std::chrono::steady_clock::now() + kHostHangs;
+        nlohmann::json outcome = host.answer("status-items")["result"];
+        while (outcome["alert"].is_null() && std::chrono::steady_clock::now() < deadline) {
+            outcome = host.answer("status-items")["result"];
+        }
+        EXPECT_EQ(outcome["alert"].value("message", ""), "The section you attempted to paste in could not be found")
+            << outcome.dump();
+        EXPECT_TRUE(delegate->held.empty());
+    }
 
 }  // namespace
 }  // namespace plimo::test

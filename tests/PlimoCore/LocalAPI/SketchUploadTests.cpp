@@ -3,13 +3,16 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Notify/NotificationCenter.hpp"
 #include "PlimoCore/AppLink.hpp"
 #include "PlimoCore/Config/AppStateNotification.hpp"
+#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Import/AssetImport.hpp"
+#include "PlimoCore/Import/ImportBundle.hpp"
 #include "PlimoCore/LocalAPI/LocalAPI.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Color.hpp"
@@ -229,8 +232,8 @@ TEST_F(SketchUpload, ColoursAreReadLenientlyClampedAndMatchedBySyncID) {
     const auto lines = loggedMessages();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "recieved color from sketch but no color data found"), lines.end());
 
-    // Pushed again with other components: the same items take them; only the trashed
-    // one is brought back and reported.
+    // Pushed again with other components: the same items take them, each reported
+    // as updated; the trashed one is brought back.
     const std::string trashedID = stored("C4", AssetType::color).at(0).id;
     background().performAndWait([&] {
         auto item = Item::fetch(trashedID, 0, &background());
@@ -239,7 +242,8 @@ TEST_F(SketchUpload, ColoursAreReadLenientlyClampedAndMatchedBySyncID) {
         background().save();
     });
     const json red = {{"hue", 0}, {"saturation", 1}, {"brightness", 1}, {"alpha", 1}};
-    EXPECT_EQ(actions(upload({color("C1", red), color("C4", red)})), (std::vector<std::string>{"C4 updated"}));
+    EXPECT_EQ(actions(upload({color("C1", red), color("C4", red)})),
+              (std::vector<std::string>{"C1 updated", "C4 updated"}));
     const auto c1 = stored("C1", AssetType::color);
     const auto c4 = stored("C4", AssetType::color);
     ASSERT_EQ(c1.size(), 1u);
@@ -324,20 +328,36 @@ TEST_F(SketchUpload, APasteHandsTheBundlesToTheApplication) {
         << "a section of another kit";
     EXPECT_EQ(failure(post("/sk1/assets", {{"kit_uuid", "K1"}, {"objects", pasted}, {"method", "paste"}})), noSection);
 
-    EXPECT_EQ(paste({{"section_uuid", "SEC-A"}, {"item_uuid", "IN-A"}}), (json{{"added", 1}}));
-    EXPECT_EQ(paste({{"section_uuid", "SEC-A"}, {"item_uuid", "LOOSE"}}), (json{{"added", 1}}));
-    EXPECT_EQ(upload({}, {{"method", "paste"}, {"section_uuid", "SEC-A"}}), (json{{"added", 1}}));
+    // The bundle is taken, the colour left out, the object without an identity refused.
+    const json taken = paste({{"section_uuid", "SEC-A"}, {"item_uuid", "IN-A"}});
+    EXPECT_EQ(taken["added"], 1) << taken.dump();
+    ASSERT_EQ(taken["errors"].size(), 1u) << taken.dump();
+    EXPECT_EQ(taken["errors"][0]["sketch"], pasted[2]);
+    EXPECT_EQ(taken["errors"][0]["error"]["code"], 1);
+    EXPECT_EQ(paste({{"section_uuid", "SEC-A"}, {"item_uuid", "LOOSE"}})["added"], 1);
+    EXPECT_EQ(upload({}, {{"method", "paste"}, {"section_uuid", "SEC-A"}}),
+              (json{{"added", 0}, {"errors", json::array()}}));
+    // The plug-in removes its folders once it has the answer; the import reads its own copy.
+    fs::remove_all(folder / "bundles");
     drainMainQueueUntil([&] { return delegate->imports.size() == 3; }, 10s);
     ASSERT_EQ(delegate->imports.size(), 3u);
     EXPECT_EQ(delegate->sections, (std::vector<std::string>{"SEC-A", "SEC-A", "SEC-A"}));
     EXPECT_EQ(delegate->befores, (std::vector<std::string>{"IN-A", "", ""}))
         << "an item outside the section marks no place";
-    EXPECT_EQ(delegate->imports[0]->sources().size(), 1u) << "only the bundle reads as one";
+    ASSERT_EQ(delegate->imports[0]->sources().size(), 1u) << "only the bundle reads as one";
+    const auto* copied = std::get_if<std::shared_ptr<const ImportBundle>>(&delegate->imports[0]->sources()[0]);
+    ASSERT_TRUE(copied && *copied);
+    EXPECT_NO_THROW((*copied)->writeArchive(folder / "archive.zip"));
     EXPECT_TRUE(delegate->imports[2]->sources().empty());
     EXPECT_EQ(itemCount(), 2u) << "a paste creates nothing itself";
+    // The copies go with the imports that hold them.
+    delegate->imports.clear();
+    const fs::path temp = Config::current()->contentDirectory() / "temp";
+    EXPECT_TRUE(!fs::exists(temp) || fs::is_empty(temp));
 
     // A paste whose delegate went before the main thread took it up is dropped.
-    EXPECT_EQ(paste({{"section_uuid", "SEC-A"}}), (json{{"added", 1}}));
+    bundle("S1");  // the plug-in's folder again
+    EXPECT_EQ(paste({{"section_uuid", "SEC-A"}})["added"], 1);
     delegate.reset();
     const std::size_t mark = loggedCount();
     drainMainQueue();

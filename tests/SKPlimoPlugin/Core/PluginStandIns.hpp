@@ -1,7 +1,8 @@
 // Stand-ins for the plug-in's peers, for its suites, benchmarks and screen cases:
-// a host with no documents (support version chosen by the caller), and a fake
-// Plimo (a loopback server that answers the challenge under the token of the
-// token file it writes, and whatever the caller sets per route).
+// a host with no documents (support version chosen by the caller), a fake Plimo (a
+// loopback server that answers the challenge under the token of the token file it
+// writes, and whatever the caller sets per route); and RawListener, a listener
+// that is not Plimo.
 #pragma once
 
 #include <algorithm>
@@ -23,8 +24,11 @@
 
 #include "SKPlimoPlugin/Core/PlimoEndpoint.hpp"
 #include "SketchHost/API/HostAPI.hpp"
+#include "tests/support/RawListener.hpp"
 
 namespace skp::test {
+
+using plimo::test::RawListener;
 
 class PluginTestHost : public sk::HostAPI {
 public:

@@ -120,7 +120,7 @@ TEST_F(SKPDownloadsConcurrency, ARefusedTokenIsCheckedAgainAndEachRefusedJobSent
     EXPECT_EQ(manager->pluginStatus(), ready);
 }
 
-TEST_F(SKPDownloadsConcurrency, ATokenStillRefusedAfterTheRetryEndsTheJobWithAnError) {
+TEST_F(SKPDownloadsConcurrency, AListenerWithAnotherTokenGetsNoRequestAndEveryJobEndsWithAnError) {
     plimo.changeToken("ffee0011ffee0011");  // the file keeps the old token
     BatchOutcome outcome(3);
     const auto batch = start(outcome, 3);
@@ -129,8 +129,11 @@ TEST_F(SKPDownloadsConcurrency, ATokenStillRefusedAfterTheRetryEndsTheJobWithAnE
         EXPECT_FALSE(outcome.data[n]) << n;
         ASSERT_TRUE(outcome.errors[n]) << n;
         EXPECT_EQ(outcome.errors[n]->message, kUnansweredMessage);
-        EXPECT_EQ(plimo.hits("/v1/asset/a" + std::to_string(n)), 1) << n;
+        // The batch's new connections met a listener that could not prove it holds
+        // the file's token: not one request went out with it.
+        EXPECT_EQ(plimo.hits("/v1/asset/a" + std::to_string(n)), 0) << n;
     }
+    EXPECT_TRUE(plimo.tokensSeen("/v1/asset/").empty());
     EXPECT_EQ(manager->pluginStatus(), plimoUnreachable);
 }
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -93,6 +94,15 @@ INSTANTIATE_TEST_SUITE_P(
                      R"({"error": {"code": 401, "title": "Login Required", "message": "You need to login."}})",
                      std::nullopt,
                      {401, "Login Required", "You need to login."}},
+        // Codes past the integer range saturate; a negative one is no code.
+        EnvelopeCase{"HugeCode",
+                     R"({"error": {"code": 1e300, "title": "Big", "message": "Huge."}})",
+                     std::nullopt,
+                     {9223372036854775807u, "Big", "Huge."}},
+        EnvelopeCase{"HugeNegativeCode",
+                     R"({"error": {"code": -1e300, "title": "Small", "message": "Tiny."}})",
+                     std::nullopt,
+                     {0, "Small", "Tiny."}},
         EnvelopeCase{"NotJSON", "<html>oops</html>", std::nullopt, {0, "Error", kLatestVersionMessage}},
         EnvelopeCase{"EmptyBody", "", std::nullopt, {0, "Error", kLatestVersionMessage}},
         EnvelopeCase{
@@ -157,8 +167,10 @@ TEST_F(SKPManagerClientTest, RefusalWithAStaleTokenFileIsAnError) {
     plimo.changeToken("ffee0011ffee0011");  // the file keeps the old token
     const RequestOutcome outcome = request(*manager, "/v1/thing");
     ASSERT_TRUE(outcome.error);
-    // Re-read, the file's token no longer answers the challenge: no second send.
-    EXPECT_EQ(plimo.hits("/v1/thing"), 1);
+    // Sent once over a connection kept since the start (refused), or not at all over
+    // a new one; re-read, the file's token no longer answers the challenge: no second
+    // send.
+    EXPECT_LE(plimo.hits("/v1/thing"), 1);
     EXPECT_EQ(manager->pluginStatus(), plimoUnreachable);
 }
 
@@ -186,6 +198,79 @@ TEST_F(SKPManagerClientTest, ForeignListenerNeverSeesTheToken) {
     const RequestOutcome outcome = request(*manager, "/v1/thing");
     EXPECT_TRUE(outcome.error);
     EXPECT_TRUE(plimo.tokensSeen().empty());
+}
+
+// Whom the plug-in trusts, with its request workers and the listeners' threads at work.
+class SKPManagerTrustConcurrency : public SKPManagerClientTest {};
+
+// Plimo killed: its token file stays, naming a port that another program then takes.
+TEST_F(SKPManagerTrustConcurrency, AfterPlimoIsKilledTheListenerOnItsPortGetsNoTokenAndIsNotBelieved) {
+    plimo.answer("/v1/spaces", {200, R"({"success": true, "result": {"spaces": []}})"});
+    const auto manager = startedManager();
+    ASSERT_TRUE(request(*manager, "/v1/spaces").result);  // proven; the connection stays open
+    const int port = plimo.port();
+    plimo.goAway();
+    const std::string fake =
+        R"({"success": true, "result": {"spaces": [{"id": "S9", "name": "Fake", "kits": [{"kit_uuid": "FAKE"}]}]},)"
+        R"( "hmac": "00"})";
+    test::RawListener listener(port, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                         std::to_string(fake.size()) + "\r\n\r\n" + fake);
+    const RequestOutcome outcome = request(*manager, "/v1/spaces");
+    EXPECT_FALSE(outcome.result) << outcome.result->dump();
+    EXPECT_TRUE(outcome.error);
+    EXPECT_GE(listener.connections(), 1);
+    EXPECT_EQ(listener.received().find("00aa11bb22cc33dd"), std::string::npos) << listener.received();
+    EXPECT_EQ(listener.received().find("/v1/spaces"), std::string::npos) << listener.received();
+    EXPECT_EQ(manager->pluginStatus(), plimoUnreachable);
+}
+
+TEST_F(SKPManagerTrustConcurrency, AChallengeLeftUnansweredIsTriedAgainThenSaysPlimoIsNotAnswering) {
+    test::RawListener silent;  // takes connections and reads, never answers
+    plimo.writeTokenFile(silent.port(), "00aa11bb22cc33dd");
+    // The listener stays silent for good: the outcome does not depend on the limit.
+    PlimoConnection::Limits limits;
+    limits.challenge = std::chrono::milliseconds(20);
+    {
+        // No status check at start (a host too old), so the request's own attempts count alone.
+        PluginTestHost oldHost(51);
+        SKPManager manager(oldHost, plimo.tokenFile(), limits);
+        const RequestOutcome outcome = request(manager, "/v1/thing");
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->title, "Plimo is not answering");
+        EXPECT_NE(outcome.error->message, kLatestVersionMessage);
+        EXPECT_EQ(silent.connections(), 3);
+        EXPECT_EQ(silent.received().find("00aa11bb22cc33dd"), std::string::npos) << silent.received();
+    }
+    // A status check that is not answered leaves a ready plug-in ready: slow is not old.
+    SKPManager manager(host, plimo.tokenFile(), limits);
+    bool checked = false;
+    manager.checkPlimoStatus([&](int) { checked = true; });
+    ASSERT_TRUE(waitForPlugin([&] { return checked; }));
+    EXPECT_EQ(manager.pluginStatus(), ready);
+}
+
+TEST_F(SKPManagerTrustConcurrency, AnAnswerPastTheCapEndsItsRequestWithAClearError) {
+    PlimoConnection::Limits limits = SKPManager::connectionLimits();
+    limits.maxAnswerBytes = 4096;
+    plimo.answer("/v1/big", {200, R"({"success": true, "result": {"pad": ")" + std::string(5000, 'x') + R"("}})"});
+    SKPManager manager(host, plimo.tokenFile(), limits);
+    const RequestOutcome outcome = request(manager, "/v1/big");
+    EXPECT_FALSE(outcome.result);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_NE(outcome.error->message.find("larger than"), std::string::npos) << outcome.error->message;
+    EXPECT_EQ(manager.pluginStatus(), ready);
+    EXPECT_TRUE(request(manager, "/v1/thing").result);
+}
+
+TEST_F(SKPManagerTrustConcurrency, AnEndlessAnswerToTheChallengeIsCutOffAndNotBelieved) {
+    // A head that never ends; the plug-in waits for it without a deadline of its own.
+    test::RawListener endless(0, "HTTP/1.1 200 OK\r\nX-Padding: ", true);
+    plimo.writeTokenFile(endless.port(), "00aa11bb22cc33dd");
+    const auto manager = std::make_unique<SKPManager>(host, plimo.tokenFile());
+    const RequestOutcome outcome = request(*manager, "/v1/thing");
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(manager->pluginStatus(), plimoUnreachable);
+    EXPECT_EQ(endless.received().find("00aa11bb22cc33dd"), std::string::npos);
 }
 
 struct TokenFileCase {

@@ -73,6 +73,16 @@ TEST_F(SKPManagerStartupTest, OtherBuildInPlimoIsNotSupportedAndMatchingOneIsRea
     EXPECT_EQ(manager->plimoBundleID(), "com.plimoapp.Plimo");
 }
 
+TEST_F(SKPManagerStartupTest, ABuildPastTheIntegerRangeIsAnotherBuild) {
+    for (const char* build : {"1e300", "-1e300", "18446744073709551616"}) {
+        SCOPED_TRACE(build);
+        plimo.answer("/ping", {200, std::string(R"({"result": {"current_sketch_build": )") + build + "}}"});
+        PluginTestHost host;
+        const auto manager = startedManager(host);
+        EXPECT_EQ(manager->pluginStatus(), pluginNotSupported);
+    }
+}
+
 TEST_F(SKPManagerStartupTest, ManifestChecks) {
     plimo.answer("/ping", {200, R"({"result": {"current_sketch_build": 1}})"});
     PluginTestHost host;

@@ -11,7 +11,9 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
+#include <future>
 
+#include "SKPlimoPlugin/Core/SKPLog.hpp"
 #include "SKPlimoPlugin/Core/SKPManager.hpp"
 #include "SKPlimoPlugin/Sync/SKPPullSession.hpp"
 #include "SKPlimoPlugin/Sync/SKPStorage.hpp"
@@ -94,6 +96,12 @@ protected:
         EXPECT_NE(picker, nullptr);
         EXPECT_TRUE(waitForPlugin([&] { return !picker->loading(); }));
         return *picker;
+    }
+    // Connects the toolbar to the kit Brand through its picker, as a click does.
+    bool connectBrand(SKPToolbarWindow& toolbar) {
+        SKPKitPicker& picker = openPicker(toolbar);
+        QTest::mouseClick(row(picker, "S1", "K1"), Qt::LeftButton);
+        return waitForPlugin([&] { return kitTitle(toolbar) == "Brand"; });
     }
     static SKPListItem* row(SKPKitPicker& picker, const std::string& space, const std::string& kit) {
         for (SKPListItem* item : picker.findChildren<SKPListItem*>()) {
@@ -580,6 +588,68 @@ TEST_F(ToolbarTest, PushAllWaitsForTheKitThenGivesUp) {
     EXPECT_FALSE(controller.hasFlowInFlight());
 }
 
+// The script half reads a document on the main thread while a push gathers on the
+// toolbar's worker; this one also tells when the worker is there.
+class MainThreadReadingScript : public ActionHandler {
+public:
+    void callAction(SKPAction& action) override {
+        if (action.name() != SKPAction::PreparePushSessionName) {
+            return;
+        }
+        entered.set_value();
+        try {
+            runMainAndWait([&] { ++documentReads; });
+            action.success(std::any());
+        } catch (const MainThreadGone& gone) {
+            action.errorWithTitle("Error", gone.what());
+        }
+    }
+    std::promise<void> entered;
+    int documentReads = 0;  // main thread
+};
+
+// The toolbar's worker and the main thread, each waiting for the other.
+class ToolbarShutdownConcurrency : public ToolbarTest {};
+
+TEST_F(ToolbarShutdownConcurrency, ClosingTheDocumentWhilePushingEndsTheWorkerWithoutReadingIt) {
+    MainThreadReadingScript script;
+    manager->setActionHandler(&script);
+    WindowedDocument document;
+    auto toolbar = openToolbar(document);
+    SKPToolbarController& controller = toolbar->toolbarController();
+    ASSERT_TRUE(connectBrand(*toolbar));
+    QTest::mouseClick(&controller.pushButton(), Qt::LeftButton);
+    // The worker now waits for this thread, which closes the document instead.
+    script.entered.get_future().wait();
+    toolbar.reset();
+    EXPECT_EQ(script.documentReads, 0);
+    QCoreApplication::processEvents();  // the read handed over before the close
+    EXPECT_EQ(script.documentReads, 0);
+    manager->setActionHandler(nullptr);
+}
+
+TEST_F(ToolbarShutdownConcurrency, QuittingTheHostWhilePushingEndsTheWorkerWithoutReadingTheDocument) {
+    MainThreadReadingScript script;
+    manager->setActionHandler(&script);
+    WindowedDocument document;
+    manager->setToolbarFactory([&](sk::Document& opened) -> std::unique_ptr<SKPToolbar> {
+        return std::make_unique<SKPToolbarWindow>(opened, document, *manager);
+    });
+    auto* toolbar = dynamic_cast<SKPToolbarWindow*>(manager->toolbarForDocument(document));
+    ASSERT_NE(toolbar, nullptr);
+    document.window.show();
+    toolbar->show();
+    ASSERT_TRUE(connectBrand(*toolbar));
+    QTest::mouseClick(&toolbar->toolbarController().pushButton(), Qt::LeftButton);
+    script.entered.get_future().wait();
+    // The host quits with the worker waiting for this thread: the plug-in's manager
+    // goes, and its toolbars with it.
+    manager.reset();
+    EXPECT_EQ(script.documentReads, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(script.documentReads, 0);
+}
+
 // A flow that cannot go on ends in an alert and frees the toolbar, never waits.
 TEST_F(ToolbarTest, AFlowThatCannotGoOnEndsInAnAlert) {
     struct Case {
@@ -602,9 +672,7 @@ TEST_F(ToolbarTest, AFlowThatCannotGoOnEndsInAnAlert) {
         WindowedDocument document;
         auto toolbar = openToolbar(document);
         SKPToolbarController& controller = toolbar->toolbarController();
-        SKPKitPicker& picker = openPicker(*toolbar);
-        QTest::mouseClick(row(picker, "S1", "K1"), Qt::LeftButton);
-        ASSERT_TRUE(waitForPlugin([&] { return kitTitle(*toolbar) == "Brand"; }));
+        ASSERT_TRUE(connectBrand(*toolbar));
         controller.resetOutcome();
         QTest::mouseClick(&(controller.*c.button)(), Qt::LeftButton);
         ASSERT_TRUE(waitForPlugin([&] { return !controller.hasFlowInFlight(); }));
