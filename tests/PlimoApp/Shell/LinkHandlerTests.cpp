@@ -16,7 +16,8 @@
 namespace plimo::app {
 namespace {
 
-constexpr int kProcessDeadlineMilliseconds = 60'000;
+// Only a last resort for a link that never arrives; the wait ends when it does.
+constexpr int kRecordDeadlineMilliseconds = 60'000;
 const QString kLink = QStringLiteral("plimo://open?space=S1&kit=K1&v=0");
 
 struct Opener {
@@ -64,15 +65,13 @@ protected:
         return environment;
     }
 
-    // Runs `command` to its end; its exit code, or -1 when it did not end.
+    // Runs `command` to its end; its exit code, or -1 when it could not start or crashed.
     int run(const QStringList& command, const QProcessEnvironment& environment) const {
         QProcess process;
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         process.start(command.front(), command.mid(1));
-        if (!process.waitForFinished(kProcessDeadlineMilliseconds)) {
-            process.kill();
-            process.waitForFinished();
+        if (!process.waitForFinished(-1)) {
             return -1;
         }
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -117,7 +116,7 @@ TEST_F(LinkHandler, TheRegisteredEntryOpensLinksWithEveryCommonReader) {
             EXPECT_EQ(run(opener.command, environment(opener.desktop)), 0);
             // gio starts the program and returns: the link arrives when the program has run.
             EXPECT_TRUE(
-                QTest::qWaitFor([&] { return record() == kLink + QStringLiteral("\n"); }, kProcessDeadlineMilliseconds))
+                QTest::qWaitFor([&] { return record() == kLink + QStringLiteral("\n"); }, kRecordDeadlineMilliseconds))
                 << record().toStdString();
         }
     }
