@@ -116,7 +116,7 @@ std::unique_ptr<QWidget> assetLooks() {
          [](AssetCellContentView& v) {
              showPicture(v, {400, 240}, true);
          }},
-        {"Accent", " - Color", false, false,
+        {"Plimo Orange", " - Color", true, false,
          [](AssetCellContentView& v) {
              v.showColorSwatch(QColor(255, 97, 97));
              v.showColorLabel(QColor(255, 97, 97), QStringLiteral("#FF6161"));
