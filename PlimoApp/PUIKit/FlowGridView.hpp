@@ -96,6 +96,10 @@ public:
     // The rows [first, last] that cross the viewport, or none.
     std::optional<std::pair<int, int>> visibleRange() const { return visibleRange_; }
     bool isScrolling() const { return scrolling_; }
+    // Whether the window is being resized: the page that holds the grid says so
+    // until the resize has paused; cells then wait for its end to ask for pictures.
+    bool inLiveResize() const { return liveResize_; }
+    void setInLiveResize(bool resizing) { liveResize_ = resizing; }
     // The highest speed of the current (or last) burst, in points per second.
     double peakScrollSpeed() const { return peakSpeed_; }
     // Whether the last ended burst moved more than one viewport.
@@ -194,6 +198,7 @@ private:
     bool keepingAnchor_ = false;
     std::optional<std::pair<int, int>> visibleRange_;
     bool scrolling_ = false;
+    bool liveResize_ = false;
     bool fastScroll_ = false;
     double peakSpeed_ = 0;
     int burstStart_ = 0;

@@ -126,6 +126,10 @@ void NotificationController::place() {
 void NotificationController::show(bool animated, Handler handler) {
     BannerHost* host = BannerHost::current();
     if (!host || !host->bannerContainer()) {
+        // Nothing shows it and, without a parent, nothing owns it: it goes.
+        if (parent() == nullptr) {
+            deleteLater();
+        }
         return;
     }
     if (NotificationController* previous = host->shownBanner(); previous && previous != this) {

@@ -65,7 +65,8 @@ public:
         delegate_.set(delegate);
     }
 
-    // Shows the banner in the installed host; nothing at all without one.
+    // Shows the banner in the installed host. Without one nothing shows, and a
+    // banner that no parent owns deletes itself (later, from the event loop).
     void show(bool animated, Handler handler = {});
     // Fades the banner out and removes it; nothing when it is not shown.
     void dismiss();

@@ -92,6 +92,7 @@ void Toast::show(QWidget* in, double duration) {
     }
     ++generation_;
     isDisplayed_ = true;
+    leftView_ = false;
     if (view_ != in) {
         if (view_) {
             view_->removeEventFilter(this);
@@ -112,7 +113,12 @@ void Toast::show(QWidget* in, double duration) {
     engine.add(this, QStringLiteral("Scale"), "offset", std::move(slide));
     engine.add(fade_, QStringLiteral("Opacity"), "opacity",
                std::make_unique<BasicAnimation>(0.0, 1.0, kAnimationDuration, TimingCurve::easeOut));
-    UIClock::current().singleShot(duration, this, [this] { hide(); });
+    ++pendingHides_;
+    UIClock::current().singleShot(duration, this, [this] {
+        --pendingHides_;
+        hide();
+        deleteWhenDone();
+    });
 }
 
 void Toast::hide() {
@@ -131,12 +137,30 @@ void Toast::hide() {
         std::make_unique<BasicAnimation>(std::nullopt, -kSlideDistance, kAnimationDuration, TimingCurve::easeOut);
     slide->completion = [this, generation = generation_](bool) {
         if (generation == generation_ && !isDisplayed_) {
-            QWidget::hide();
+            leaveView();
+            deleteWhenDone();
         }
     };
     engine.add(this, QStringLiteral("Scale"), "offset", std::move(slide));
     engine.add(fade_, QStringLiteral("Opacity"), "opacity",
                std::make_unique<BasicAnimation>(std::nullopt, 0.0, kAnimationDuration, TimingCurve::easeOut));
+}
+
+void Toast::leaveView() {
+    QWidget::hide();
+    if (view_) {
+        view_->removeEventFilter(this);
+    }
+    view_ = nullptr;
+    leftView_ = true;
+}
+
+void Toast::deleteWhenDone() {
+    // A scheduled hide holds the toast until it has run, as the owner's showing
+    // expects it to be there.
+    if (leftView_ && !isDisplayed_ && pendingHides_ == 0) {
+        deleteLater();
+    }
 }
 
 bool Toast::eventFilter(QObject* watched, QEvent* event) {

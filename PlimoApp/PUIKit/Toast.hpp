@@ -4,9 +4,12 @@
 // the view is resized. Slide and fade last 0.25 s, eased out; the automatic hide
 // runs on the UI clock.
 //
-// A toast shown again while it slides out stays: the pending removal belongs to
-// the earlier showing and is dropped. A hidden toast stays a hidden child of the
-// view it was shown in (owned by it) and may be shown again.
+// A toast leaves its view when its slide-out ends: it stops following the view's
+// size and, once no automatic hide of an earlier showing is still due, deletes
+// itself (the view owned it), so callers make a new toast for every notice. A
+// toast shown again while it slides out stays: the pending removal belongs to the
+// earlier showing and is dropped. A caller that keeps a toast holds it in a
+// QPointer.
 //
 // The toast's widget holds the box and room around it for the box's shadow, which
 // it paints itself: one fade then covers box and shadow alike (a widget takes one
@@ -76,6 +79,9 @@ protected:
 
 private:
     void place();
+    // The slide-out ended: away from the view, and gone when nothing is due.
+    void leaveView();
+    void deleteWhenDone();
 
     CardShadow shadow_;
     QMargins shadowRoom_;
@@ -87,6 +93,8 @@ private:
     double offset_ = 0;
     bool isDisplayed_ = false;
     unsigned generation_ = 0;  // counts showings, so a stale slide-out removes nothing
+    int pendingHides_ = 0;     // automatic hides scheduled and not yet run
+    bool leftView_ = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(Toast::Options)

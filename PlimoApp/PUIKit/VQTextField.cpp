@@ -1,6 +1,8 @@
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -59,6 +61,20 @@ void VQTextField::setAllowWindowDrag(bool allow) {
 void VQTextField::setDisplayedBackground(const QColor& color) {
     displayedBackground_ = color;
     update();
+}
+
+bool VQTextField::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool undo = key->matches(QKeySequence::Undo);
+        const bool redo = key->matches(QKeySequence::Redo);
+        if ((undo && !isUndoAvailable()) || (redo && !isRedoAvailable())) {
+            // Not taken: the key goes on to the window's own command.
+            event->ignore();
+            return true;
+        }
+    }
+    return QLineEdit::event(event);
 }
 
 void VQTextField::paintEvent(QPaintEvent* event) {

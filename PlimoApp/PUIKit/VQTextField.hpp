@@ -6,7 +6,12 @@
 // With allowWindowDrag, a press on an unfocused field does not start editing: up
 // to two drag moves and the release focuses the field, a third move starts moving
 // a frameless window instead. Keyboard focus (Tab) is never refused. Editing
-// notices go to the debug log and never carry the text. GUI thread only.
+// notices go to the debug log and never carry the text.
+//
+// Undo and Redo keys reach the field only while it has a step of its own to undo
+// or redo; otherwise they go on to the window's Undo and Redo commands, so that
+// after the field was emptied by its owner (a tag just added) Undo takes back the
+// change made in the library. GUI thread only.
 #pragma once
 
 #include <QColor>
@@ -56,6 +61,7 @@ public:
     static constexpr int kWindowMoveDrags = 3;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;

@@ -164,6 +164,8 @@ Config::Host Config::Host::fromInfo(const nlohmann::json& info) {
             .buildNumber = JSON::field(info, "build").intValue()};
 }
 
+std::string Config::Host::versionText() const { return version + " (build " + std::to_string(buildNumber) + ")"; }
+
 Config::AppInfo Config::AppInfo::fromJSON(const nlohmann::json& object) {
     return {.minimumBuild = JSON::field(object, "minimum_osx_build").intValue()};
 }

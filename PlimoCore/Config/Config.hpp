@@ -64,6 +64,9 @@ public:
         // "version" (texts, required: a missing one is a packaging error that stops
         // the program) and "build" by its JSON integer reading (0 when absent).
         static Host fromInfo(const nlohmann::json& info);
+
+        // The version as every screen shows it: "2.1 (build 345)".
+        std::string versionText() const;
     };
 
     // Remote app information: the smallest build that the service accepts.

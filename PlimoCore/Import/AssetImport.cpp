@@ -73,8 +73,8 @@ void AssetImport::addItem(const ColorValue& color) { sources_.emplace_back(color
 
 void AssetImport::addItem(std::shared_ptr<const ImportBundle> bundle) { sources_.emplace_back(std::move(bundle)); }
 
-void AssetImport::addItem(std::vector<std::uint8_t> data, ContentType type) {
-    sources_.emplace_back(ImportSource::Data{std::move(data), type});
+void AssetImport::addItem(std::vector<std::uint8_t> data, ContentType type, std::optional<std::string> name) {
+    sources_.emplace_back(ImportSource::Data{std::move(data), type, std::move(name)});
 }
 
 std::string AssetImport::description() const { return "Import: " + std::to_string(sources_.size()) + " sources"; }

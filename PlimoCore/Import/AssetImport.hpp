@@ -131,7 +131,8 @@ public:
     void addItems(const std::vector<std::filesystem::path>& urls);
     void addItem(const ColorValue& color);
     void addItem(std::shared_ptr<const ImportBundle> bundle);
-    void addItem(std::vector<std::uint8_t> data, ContentType type);
+    // Bytes of a known kind; `name`, when given, names the asset made of them.
+    void addItem(std::vector<std::uint8_t> data, ContentType type, std::optional<std::string> name = std::nullopt);
     // Appends `items` to the job's items. Never fails.
     void addItems(const std::vector<std::shared_ptr<Item>>& items);
     // Adds one kind of content that `pasteboard` holds, judged by the first type of
@@ -139,6 +140,9 @@ public:
     // in the current session's context for this thread); else colours when its
     // plain text lists hexadecimal codes; else the files of a file-name list or of
     // a file URL; else the data of a known kind; else SVG markup given as text.
+    // Data is named after its source when the pasteboard carries that source's
+    // address (a file or web address: its last part without extension), else after
+    // the moment it arrived ("Pasted image 2024-05-01 at 14.03.22", local time).
     // Never fails: what cannot be read is logged and adds nothing. XML text whose
     // document type declares external or nested entities is refused unread.
     // Requires: on the main thread (the pasteboard's and the items' thread).

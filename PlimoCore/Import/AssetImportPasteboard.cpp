@@ -1,7 +1,10 @@
 // AssetImport's reading of pasteboards and drags.
 #include <algorithm>
 #include <cassert>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +12,7 @@
 #include <pugixml.hpp>
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Net/PercentEncoding.hpp"
 #include "Platform/Pasteboard/DragInfo.hpp"
 #include "Platform/Pasteboard/Pasteboard.hpp"
 #include "PlimoCore/Config/Config.hpp"
@@ -109,6 +113,44 @@ std::optional<std::vector<std::filesystem::path>> pathList(const std::optional<n
     return paths;
 }
 
+// The name of the source of a pasteboard's data when the pasteboard carries its
+// address (the URL type, else a plain text that is one): the address's last part
+// without query, fragment or extension, decoded. None when there is no such part.
+std::optional<std::string> pasteboardSourceName(const Pasteboard& pasteboard, const std::optional<std::string>& text) {
+    std::optional<std::string> address = pasteboard.string(PasteboardType::url);
+    if (!address && text && isURLText(*text)) {
+        address = text;
+    }
+    if (!address || !isURLText(*address)) {
+        return std::nullopt;
+    }
+    std::string_view path = *address;
+    path = path.substr(0, path.find_first_of("?#"));
+    while (!path.empty() && path.back() == '/') {
+        path.remove_suffix(1);
+    }
+    const std::size_t slash = path.rfind('/');
+    std::string last = percentDecode(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    if (const std::size_t dot = last.rfind('.'); dot != std::string::npos && dot > 0) {
+        last.erase(dot);
+    }
+    const std::string name(trimmingWhitespaceAndNewlines(last));
+    if (name.empty() || !isValidUTF8(name) || name.find(':') != std::string::npos) {
+        return std::nullopt;  // nothing usable, or only a scheme ("https:")
+    }
+    return name;
+}
+
+// "Pasted image " and the local date and time now, as "2024-05-01 at 14.03.22".
+std::string pastedDataName() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d at %H.%M.%S", &local);
+    return std::string("Pasted image ") + stamp;
+}
+
 }  // namespace
 
 AssetImport::AssetImport(const Pasteboard& pasteboard) { addItems(pasteboard); }
@@ -157,7 +199,7 @@ void AssetImport::addItems(const Pasteboard& pasteboard) {
             const bool isMarkup = type == ContentType::vector(ContentType::VectorType::svg);
             if (!isMarkup ||
                 isSafeXMLDocument(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()))) {
-                addItem(std::move(*data), type);
+                addItem(std::move(*data), type, pasteboardSourceName(pasteboard, text).value_or(pastedDataName()));
                 return;
             }
         }
@@ -169,7 +211,7 @@ void AssetImport::addItems(const Pasteboard& pasteboard) {
             const bool fits = static_cast<std::int64_t>(text->size()) <= Config::kMaxFileSize;
             if (fits && isSafeXMLDocument(*text)) {
                 addItem(std::vector<std::uint8_t>(text->begin(), text->end()),
-                        ContentType::vector(ContentType::VectorType::svg));
+                        ContentType::vector(ContentType::VectorType::svg), pastedDataName());
                 return;
             }
             log::debug([&] { return "Unable to make an item from pasteboard string: " + shortened(*text); });

@@ -131,6 +131,7 @@ std::shared_ptr<ImportItem> ImportItem::make(const ImportSource::Source& source)
         }
         item.reset(new ImportItem(Content(data->bytes), data->type));
         item->fileSize_ = data->bytes.size();
+        item->name = data->name;
         item->readContent();
         return item;
     }

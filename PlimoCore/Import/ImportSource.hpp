@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -27,10 +29,15 @@ class ImportItem;
 
 class ImportSource : public BlockOperation {
 public:
-    // Bytes whose kind the giver knows (pasteboard data, an SVG text).
+    // Bytes whose kind the giver knows (pasteboard data, an SVG text), and the name
+    // the giver suggests for them.
     struct Data {
+        Data(std::vector<std::uint8_t> bytes, ContentType type, std::optional<std::string> name = std::nullopt)
+            : bytes(std::move(bytes)), type(type), name(std::move(name)) {}
+
         std::vector<std::uint8_t> bytes;
         ContentType type;
+        std::optional<std::string> name;
     };
     // The cases, in this order: data, a file or folder on disk, a Sketch object, a colour.
     using Source = std::variant<Data, std::filesystem::path, std::shared_ptr<const ImportBundle>, ColorValue>;

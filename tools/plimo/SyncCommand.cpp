@@ -18,11 +18,14 @@
 #include "PlimoCore/Logging/LogRecord.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Models/General/AssetType.hpp"
 #include "PlimoCore/Models/General/ServerRecord.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Session/SessionConfig.hpp"
 #include "PlimoCore/Sync/AssetFileNotification.hpp"
 #include "PlimoCore/Sync/SyncNotification.hpp"
+#include "PlimoCore/Utilities/StringExtensions.hpp"
 #include "tools/plimo/StoreMigration.hpp"
 
 namespace plimo::cli {
@@ -121,10 +124,27 @@ void syncKits(Session& session, KitSyncs& syncs) {
     std::printf("Syncing the content of %zu kit version(s)\n", queued);
 }
 
-// Prints each asset file as its download ends; the lines come from the transfer
-// threads and are written under the kit syncs' `printing`. A file is counted once,
-// by how its last download ended: the session start and the sync may each try a
-// file that keeps failing.
+// The name a user knows a file by: the name of an asset stored with it (and its
+// type's extension, as "Logo.png"), else the file's key. Requires: the main thread.
+std::string fileDisplayName(const std::string& fileKey) {
+    const std::shared_ptr<Session> session = Session::current();
+    const std::shared_ptr<Asset> asset =
+        session ? Asset::findFirst<Asset>(
+                      equal("fileID", Value(fileKey)) || (isNil("fileID") && equal("id", Value(fileKey))),
+                      session->mainMOC().get())
+                : nullptr;
+    if (!asset) {
+        return fileKey;
+    }
+    const std::string name(trimmingWhitespaceAndNewlines(asset->name()));
+    return (name.empty() ? std::string("Unnamed") : name) + std::string(displayExtension(asset->assetType()));
+}
+
+// Prints each asset file as its download ends, by name: the notices come from the
+// transfer threads, which count them under the kit syncs' `printing`; the line is
+// written from the main queue, where the library is read, which the command
+// drains while it waits. A file is counted once, by how its last download ended:
+// the session start and the sync may each try a file that keeps failing.
 struct FileDownloads {
     explicit FileDownloads(std::mutex& printing)
         : observing(NotificationCenter::defaultCenter().addObserver("", [this, &printing](const Notification& n) {
@@ -137,11 +157,21 @@ struct FileDownloads {
                   status != AssetFileNotification::Status::failed) {
                   return;
               }
-              const std::lock_guard lock(printing);
               const bool done = status == AssetFileNotification::Status::complete;
-              ended[file->fileKey()] = done;
-              std::printf("%s %s\n", done ? "Downloaded" : "Download failed:", file->fileKey().c_str());
-              std::fflush(stdout);
+              {
+                  const std::lock_guard lock(printing);
+                  ended[file->fileKey()] = done;
+              }
+              DispatchQueue::main().async(
+                  [&printing, running = std::weak_ptr<bool>(alive), key = file->fileKey(), done] {
+                      if (running.expired()) {
+                          return;  // the command has ended (and with it `printing`)
+                      }
+                      const std::string name = fileDisplayName(key);
+                      const std::lock_guard lock(printing);
+                      std::printf("%s %s\n", done ? "Downloaded" : "Download failed:", name.c_str());
+                      std::fflush(stdout);
+                  });
           })) {}
 
     // How many files arrived (`arrived`) or failed (not). Requires: the printing lock.
@@ -151,7 +181,9 @@ struct FileDownloads {
     }
 
     std::map<std::string, bool> ended;  // by file key: arrived; under the printing lock
-    ObservationToken observing;         // last: it may call back at once
+    // Lives as long as this object; the printing blocks look at it on the main thread.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    ObservationToken observing;  // last: it may call back at once
 };
 
 // Waits for the downloads that the session's start and the kit syncs queued

@@ -98,7 +98,7 @@ int run(const std::vector<std::string>& command) {
     }
     if (name == "info" && operands == 0) {
         const auto config = plimo::Config::current();
-        std::printf("Plimo %s (%s)\n", config->host().version.c_str(), config->service().name.c_str());
+        std::printf("Plimo %s, service %s\n", config->host().versionText().c_str(), config->service().name.c_str());
         std::printf("service address: %s\n", config->service().api.c_str());
         std::printf("content directory: %s\n", config->contentDirectory().c_str());
         plimo::log::info("Started the command-line front");

@@ -210,7 +210,9 @@ void AssetCell::updateName() {
     }
     const QString value = toQString(asset->name()).trimmed();
     nameValue_ = value.isEmpty() ? placeholder_ : value;
-    nameExtension_ = editing_ ? QString() : toQString(displayExtension(asset->assetType())).toLower();
+    // As the type words it: file extensions come in lower case, a colour's " - Color"
+    // keeps its capital.
+    nameExtension_ = editing_ ? QString() : toQString(displayExtension(asset->assetType()));
     if (QLineEdit* editor = cellDelegate() ? qobject_cast<QLineEdit*>(cellDelegate()->editorOf(*this)) : nullptr) {
         if (!editing_) {
             editor->setText(value);
@@ -411,7 +413,9 @@ void AssetCell::applyLayoutAttributes(const QRect& frame, bool animated) {
         return;
     }
     layoutContent();
-    if (imageLoaded_) {
+    // During a live resize the page asks the visible cells once the resize ends.
+    const FlowGridView* grid = collectionView();
+    if (imageLoaded_ && (grid == nullptr || !grid->inLiveResize())) {
         loadThumbnail();
     }
 }

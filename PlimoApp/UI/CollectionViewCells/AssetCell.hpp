@@ -97,7 +97,8 @@ public:
     bool canEdit() const { return canEdit_; }
     const QString& placeholder() const { return placeholder_; }
     // The name as shown: the trimmed name (or the placeholder when empty), and the
-    // lower-case extension that follows it in bold (empty while editing).
+    // type's display extension that follows it in bold (".png", " - Color"; empty
+    // while editing).
     const QString& nameValue() const { return nameValue_; }
     const QString& nameExtension() const { return nameExtension_; }
     bool imageLoaded() const { return imageLoaded_; }

@@ -90,6 +90,7 @@ public:
     void setImage(const QImage& image);
     void clearImage();
     void setImageHidden(bool hidden) { imageHidden_ = hidden; }
+    bool isImageHidden() const { return imageHidden_; }
 
     void setContentBackground(const QColor& color);
     // The background follows the item's choice (a colour or the checkerboard).

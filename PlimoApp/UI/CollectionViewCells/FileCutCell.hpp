@@ -34,6 +34,7 @@ public:
     // The image and how to place it; zero `dimensions` take the image's pixel size,
     // or the cell's size without an image.
     void setImage(const QImage& image, bool cover, QSizeF dimensions);
+    const QImage& image() const { return image_; }
     std::optional<FileCutType> type() const { return type_; }
     void setType(std::optional<FileCutType> type) { type_ = type; }
     const QString& title() const { return title_; }

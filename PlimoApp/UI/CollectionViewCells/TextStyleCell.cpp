@@ -364,12 +364,10 @@ void TextStyleCell::drawCard(QPainter& painter) {
     const QRectF card = content.adjusted(0.5, 0.5, -0.5, -0.5);
     fillRoundedRect(painter, card, kStyleCardRadius, cellWhite(kStyleCardBackground));
     strokeRoundedRect(painter, card, kStyleCardRadius, cellWhite(kStyleCardBorder), 1);
-    if (!sample_) {
+    if (!sample_ || sampleHidden_) {
         return;
     }
-    const double top = content.top() + kCardInset + (titleLabel_->isVisible() ? kTitleHeight + kCardInset : 0);
-    const QRectF sampleRect(content.left() + kSampleInset, top, std::max(0.0, content.width() - 2 * kSampleInset),
-                            std::max(0.0, content.bottom() - kInfoBarHeight - top));
+    const QRectF sampleRect = sampleFrame();
     setSampleWidth(sampleRect.width());
     paintCellText(painter, *sample_, sampleRect, kStyleCardText);
 }
@@ -388,6 +386,19 @@ QPixmap TextStyleCell::dragImage(double ratio) const {
     return image;
 }
 
+QRectF TextStyleCell::sampleFrame() const {
+    const QRectF content =
+        QRectF(cellView()->rect()).adjusted(kSelectionWidth, kSelectionWidth, -kSelectionWidth, -kSelectionWidth);
+    const double top = content.top() + kCardInset + (titleLabel_->isVisible() ? kTitleHeight + kCardInset : 0);
+    return {content.left() + kSampleInset, top, std::max(0.0, content.width() - 2 * kSampleInset),
+            std::max(0.0, content.bottom() - kInfoBarHeight - top)};
+}
+
+void TextStyleCell::setSampleHidden(bool hidden) {
+    sampleHidden_ = hidden;
+    cellView()->update();
+}
+
 void TextStyleCell::setSampleWidth(double width) const {
     // Setting a width lays the whole sample out again, even the same width.
     if (sample_->textWidth() != width) {
@@ -397,6 +408,7 @@ void TextStyleCell::setSampleWidth(double width) const {
 
 void TextStyleCell::prepareForReuse() {
     CollectionWidgetCell::prepareForReuse();
+    sampleHidden_ = false;
     stopObserving();
     asset_.reset();
 }

@@ -90,6 +90,11 @@ public:
 
     // The height of the sample laid out `width` wide.
     double sampleHeight(double width) const;
+    // Where the sample is drawn, in the cell's coordinates.
+    QRectF sampleFrame() const;
+    // The preview hides the sample while its copy zooms from or to the card.
+    void setSampleHidden(bool hidden);
+    bool isSampleHidden() const { return sampleHidden_; }
 
     void prepareForReuse() override;
     void applyLayoutAttributes(const QRect& frame, bool animated) override;
@@ -123,6 +128,7 @@ private:
     TextStyleStatus installStatus_ = TextStyleStatus::downloading;
     std::optional<QString> styleString_;
     std::unique_ptr<QTextDocument> sample_;
+    bool sampleHidden_ = false;
 
     QLabel* titleLabel_;
     Toolbar* toolbar_;

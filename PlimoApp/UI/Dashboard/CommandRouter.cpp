@@ -28,6 +28,7 @@
 #include "PlimoApp/UI/Dashboard/DashboardImports.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardPage.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
+#include "PlimoApp/UI/Dashboard/TextEditCommands.hpp"
 #include "PlimoApp/UI/Panels/FontPanel/FontPanel.hpp"
 #include "PlimoApp/UI/Panels/PreferencesController.hpp"
 
@@ -46,11 +47,6 @@ std::optional<InsertMark> routerFontPanelMark(DashboardController& dashboard, Me
         return std::nullopt;
     }
     return InsertMark::section(page->section());
-}
-
-bool routerIsTextEditor(const QObject* object) {
-    return qobject_cast<const QLineEdit*>(object) != nullptr || qobject_cast<const QTextEdit*>(object) != nullptr ||
-           qobject_cast<const QPlainTextEdit*>(object) != nullptr;
 }
 
 bool routerEditorCanUndo(QWidget* editor, bool redo) {
@@ -76,12 +72,6 @@ void routerEditorUndo(QWidget* editor, bool redo) {
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(editor)) {
         redo ? plain->redo() : plain->undo();
     }
-}
-
-// Sends copy, paste or select all to a text editor.
-void routerEditorCommand(QWidget* editor, MenuAction action) {
-    const char* method = action == MenuAction::copy ? "copy" : action == MenuAction::paste ? "paste" : "selectAll";
-    QMetaObject::invokeMethod(editor, method);
 }
 
 std::optional<AppLink> routerPasteboardAppLink() {
@@ -122,6 +112,17 @@ bool routerIsCommandItem(const QAction* action) {
            action->objectName() == CommandRouter::kRedoActionName || routerFileActionNeed(action).has_value();
 }
 
+// The first widget from the focused one up its parents that answers commands: the
+// form or panel on show when no dashboard decides. None when nothing has the focus.
+MenuActionHandler* routerResponder() {
+    for (QObject* object = QApplication::focusWidget(); object != nullptr; object = object->parent()) {
+        if (auto* handler = dynamic_cast<MenuActionHandler*>(object)) {
+            return handler;
+        }
+    }
+    return nullptr;
+}
+
 void routerSetCommandItemsEnabled(QMenu& menu, bool enabled) {
     for (QAction* action : menu.actions()) {
         if (routerIsCommandItem(action)) {
@@ -143,7 +144,7 @@ CommandRouter::CommandRouter(DashboardController& dashboard) : QObject(&dashboar
 
 QWidget* CommandRouter::focusedEditor() const {
     QWidget* focus = QApplication::focusWidget();
-    if (focus == nullptr || focus->window() != dashboard_.window() || !routerIsTextEditor(focus)) {
+    if (focus == nullptr || focus->window() != dashboard_.window() || !isTextEditor(focus)) {
         return nullptr;
     }
     return focus;
@@ -188,8 +189,8 @@ bool CommandRouter::validateMenuAction(MenuAction action, MenuItem& item) {
         return true;
     }
     QObject* target = item.target() != nullptr ? item.target() : QApplication::focusWidget();
-    if (routerIsTextEditor(target)) {
-        return action == MenuAction::copy || action == MenuAction::paste || action == MenuAction::selectAll;
+    if (isTextEditor(target)) {
+        return canRunTextEditCommand(*static_cast<QWidget*>(target), action);
     }
     Page* current = dashboard_.pageController()->currentPage();
     if (auto* handler = dynamic_cast<MenuActionHandler*>(current);
@@ -225,9 +226,9 @@ void CommandRouter::performMenuAction(MenuAction action, MenuItem& item) {
         return;
     }
     QObject* target = item.target() != nullptr ? item.target() : QApplication::focusWidget();
-    if (routerIsTextEditor(target)) {
-        if (action == MenuAction::copy || action == MenuAction::paste || action == MenuAction::selectAll) {
-            routerEditorCommand(static_cast<QWidget*>(target), action);
+    if (isTextEditor(target)) {
+        if (isTextEditCommand(action)) {
+            runTextEditCommand(*static_cast<QWidget*>(target), action);
             return;
         }
         // Any other command ends the text editing first.
@@ -285,6 +286,20 @@ void CommandRouter::performMenuAction(MenuAction action, MenuItem& item) {
     case MenuAction::openPrefs: dashboard_.presentModal(PreferencesController::instantiate()); break;
     case MenuAction::paste: dashboard_.paste(); break;
     default: break;
+    }
+}
+
+bool CommandRouter::validateInResponderChain(MenuItem& item) {
+    const std::optional<MenuAction> action = item.menuAction();
+    MenuActionHandler* responder = routerResponder();
+    return action && responder != nullptr && responder->validateMenuAction(*action, item);
+}
+
+void CommandRouter::triggerInResponderChain(MenuItem& item) {
+    const std::optional<MenuAction> action = item.menuAction();
+    MenuActionHandler* responder = routerResponder();
+    if (action && responder != nullptr && responder->validateMenuAction(*action, item)) {
+        responder->performMenuAction(*action, item);
     }
 }
 
@@ -365,6 +380,7 @@ void CommandRouter::installCommandItems(QMenuBar& bar) {
     const std::vector<RouterCommandItemSpec> specs{
         {"File", "Create Kit", MenuAction::createKit, QKeySequence(Qt::CTRL | Qt::Key_N)},
         {"File", "Sync Now", MenuAction::sync, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+        {"Edit", "Cut", MenuAction::cut, QKeySequence::Cut},
         {"Edit", "Copy", MenuAction::copy, QKeySequence::Copy},
         {"Edit", "Paste", MenuAction::paste, QKeySequence::Paste},
         {"Edit", "Select All", MenuAction::selectAll, QKeySequence::SelectAll},
@@ -451,6 +467,11 @@ void CommandRouter::installCommandItems(QMenuBar& bar) {
                 dashboard->commandRouter().validateMenu(*validated);
             } else {
                 routerSetCommandItemsEnabled(*validated, false);
+                for (QAction* action : validated->actions()) {
+                    if (auto* item = qobject_cast<MenuItem*>(action)) {
+                        item->setEnabled(validateInResponderChain(*item));
+                    }
+                }
             }
         });
         // A shortcut reaches only an enabled action; it is validated when it fires.

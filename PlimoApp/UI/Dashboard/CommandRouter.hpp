@@ -6,10 +6,12 @@
 //
 // A paste goes first to the overlay asking for an asset's new file while it covers
 // the dashboard. Any other command goes first to the focused text editor (copy,
-// paste and select all; its own undo stack for undo and redo), then to the page on
-// show when it handles the command, then to the dashboard's own commands: sync,
-// create kit, paste of an app link, back and forward, and space search. GUI thread
-// only.
+// cut, paste and select all; its own undo stack for undo and redo), then to the page
+// on show when it handles the command, then to the dashboard's own commands: sync,
+// create kit, paste of an app link, back and forward, and space search. While no
+// dashboard is shown, a command item goes to the first of the focused widget and its
+// parents that answers commands (the login form), and is disabled when none does.
+// GUI thread only.
 #pragma once
 
 #include <QObject>
@@ -55,9 +57,14 @@ public:
     void undo();
     void redo();
 
+    // A command item while no dashboard decides: whether the focused widget or one
+    // of its parents answers it, and running it there when one does.
+    static bool validateInResponderChain(MenuItem& item);
+    static void triggerInResponderChain(MenuItem& item);
+
     // Adds the command items of the menu bar to the shell's menus (by title: File,
     // Edit, View, Go) and validates each menu as it opens against the current
-    // dashboard. Without a dashboard every command item is disabled.
+    // dashboard; without a dashboard, against the focused widget's chain.
     static void installCommandItems(QMenuBar& bar);
 
 private:

@@ -578,7 +578,11 @@ bool ContentPage::assetCell(AssetCell& cell, const BadgeStack::Badge& badge, con
 
 bool ContentPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == grid_) {
-        if (event->type() == QEvent::KeyPress) {
+        if (event->type() == QEvent::Resize) {
+            // Before the grid lays its cells out at the new size (the page's own
+            // resize event comes only after its layout has resized the grid).
+            liveResizing();
+        } else if (event->type() == QEvent::KeyPress) {
             return handleKeyPress(static_cast<QKeyEvent*>(event));
         }
         if (event->type() == QEvent::KeyRelease) {
@@ -667,14 +671,22 @@ void ContentPage::resizeEvent(QResizeEvent* event) {
         CollectionViewPage::resizeEvent(event);
     }
     placeInspector(inspectorSlide_);
-    // Thumbnails and the title follow the width once resizing has paused.
+    liveResizing();
+}
+
+void ContentPage::liveResizing() {
+    // Thumbnails and the title follow the size once resizing has paused: until then
+    // the cells, laid out anew at every step, stretch the pictures they have.
+    grid_->setInLiveResize(true);
     UIClock& clock = UIClock::current();
     if (resizeTimer_ != 0) {
         clock.cancel(resizeTimer_);
     }
     resizeTimer_ = clock.singleShot(kLiveResizeIdle, this, [this] {
         resizeTimer_ = 0;
+        grid_->setInLiveResize(false);
         updateTitleVisibility(true);
+        reloadVisibleThumbnails();
         liveResizeEnded();
     });
 }

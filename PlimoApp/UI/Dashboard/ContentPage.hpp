@@ -243,6 +243,9 @@ private:
     bool isInsideKitPageOf(const std::shared_ptr<ScopeKit>& kit) const;
     void popUp(QMenu* menu, const QPoint& viewportPoint) { popUpBadgeMenu(menu, grid_->viewport(), viewportPoint); }
     void placeInspector(double offset);
+    // The page or its grid changed size: a live resize runs until the size has
+    // stayed put for kLiveResizeIdle.
+    void liveResizing();
     double inspectorOffset() const;
     void setInspectorOffset(double offset);
 

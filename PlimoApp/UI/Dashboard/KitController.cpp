@@ -4,6 +4,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QVBoxLayout>
+#include <QWidget>
 #include <chrono>
 #include <exception>
 
@@ -108,7 +110,17 @@ KitController::KitController(QWidget* parent)
     setObjectName(QStringLiteral("kitController"));
     navView()->collectionView()->hide();
     auto* layout = static_cast<QBoxLayout*>(navView()->layout());
-    layout->insertWidget(0, loadingBar_);
+    // The bar opens and closes in a strip of its own at the column's top, so the
+    // title and the sections below never move with it.
+    auto* barSlot = new QWidget;
+    barSlot->setObjectName(QStringLiteral("loadingBarSlot"));
+    barSlot->setFixedHeight(static_cast<int>(LoadingBar::kOpenHeight));
+    auto* barLayout = new QVBoxLayout(barSlot);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    barLayout->setSpacing(0);
+    barLayout->addWidget(loadingBar_);
+    barLayout->addStretch(1);
+    layout->insertWidget(0, barSlot);
     layout->addWidget(column_, 1);
     loadingBar_->setBarHeight(0);
     navView()->button()->setTitle(QString());

@@ -40,6 +40,7 @@ constexpr std::array<std::pair<MenuAction, const char*>, static_cast<std::size_t
         {MenuAction::insertTextStyle, "insert_text_style"},
         {MenuAction::openPrefs, "open_prefs"},
         {MenuAction::recoveredAssets, "recovered_assets"},
+        {MenuAction::cut, "cut"},
     }};
 
 constexpr bool coversEveryAction() {

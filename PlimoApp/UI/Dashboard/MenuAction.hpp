@@ -41,10 +41,11 @@ enum class MenuAction {
     insertTextStyle,
     openPrefs,
     recoveredAssets,
+    cut,
 };
 
 // The last of the actions above; the raw-value table covers every one up to it.
-inline constexpr MenuAction kLastMenuAction = MenuAction::recoveredAssets;
+inline constexpr MenuAction kLastMenuAction = MenuAction::cut;
 
 // The raw value of `action` ("asset_style" for assetBackground).
 QString rawValue(MenuAction action);

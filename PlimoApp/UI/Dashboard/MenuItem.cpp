@@ -48,6 +48,8 @@ void MenuItem::route() {
     }
     if (dashboard != nullptr) {
         dashboard->commandRouter().trigger(*this);
+    } else {
+        CommandRouter::triggerInResponderChain(*this);
     }
 }
 

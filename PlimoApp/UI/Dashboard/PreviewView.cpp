@@ -149,7 +149,10 @@ QRect PreviewView::cellFrame() const {
 
 void PreviewView::runTransition(const QRect& from, const QRect& to, std::function<void()> finished) {
     AssetPreviewCell* cell = cell_;
-    AnimationEngine::shared().removeAll(cell);
+    // The earlier transition's zoom or fade stops here; what the cell animates itself
+    // in step with this one (a text style's glide) goes on.
+    AnimationEngine::shared().remove(cell, QStringLiteral("previewZoom"));
+    AnimationEngine::shared().remove(cell, QStringLiteral("previewFade"));
     auto finish = [finished = std::move(finished)](bool) { finished(); };
     if (from.isEmpty() || to.isEmpty()) {
         // No grid cell to zoom from or to: a fade.
@@ -185,13 +188,14 @@ CollectionCell* PreviewView::gridCell(const QModelIndex& index) const {
 PreviewTransition PreviewView::transition(const QModelIndex& index) const {
     PreviewTransition zoom;
     zoom.target = cellFrame();
+    zoom.duration = kTransitionDuration;
     zoom.gridCell = gridCell(index);
     FlowGridView* grid = page_.grid();
     const QRect visual = index.isValid() ? grid->visualRect(index) : QRect();
     if (!visual.isEmpty() && grid->viewport()->rect().intersects(visual)) {
         const QPoint offset = grid->viewport()->mapTo(&page_, QPoint(0, 0)) - pos();
         zoom.gridFrame = visual.translated(offset);
-        if (auto* asset = dynamic_cast<AssetCell*>(zoom.gridCell)) {
+        if (auto* asset = qobject_cast<AssetCell*>(zoom.gridCell.data())) {
             const ImageLayer& layer = asset->contentView().imageLayer();
             zoom.gridImageFrame = layer.frame().translated(QPointF(zoom.gridFrame->topLeft()) + QPointF(2, 2));
             zoom.gridImage = layer.image();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,6 +19,7 @@
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
 #include "PlimoApp/PUIKit/LoadingOverlay.hpp"
+#include "PlimoApp/PUIKit/ModalsAndMenus/ModalController.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/UI/Feedback/FeedbackController.hpp"
@@ -33,7 +35,8 @@ DebugMenu::DebugMenu(std::shared_ptr<Session> session, QWidget* parent)
       reportButton_(new VQButton(this)),
       doneButton_(new VQButton(this)) {
     setObjectName(QStringLiteral("debugMenu"));
-    setFixedSize(560, 400);
+    // The card gives the width: the buttons stay inside it in any window.
+    setFixedHeight(kHeight);
     auto* title = new QLabel(QStringLiteral("Support Console"), this);
     title->setFont(style::defaultBoldFont());
     const QFont code = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -88,7 +91,24 @@ void DebugMenu::viewDidLoad() {
     Config::setDebugMode(true);
 }
 
+void DebugMenu::modalWillPresent() {
+    if (ModalController* modal = parentModalController()) {
+        modal->setMaxWidthConstraint(kWidth);
+    }
+    inputField_->setFocus(Qt::OtherFocusReason);
+}
+
 void DebugMenu::modalDidDismiss() { restoreDebugMode(); }
+
+void DebugMenu::keyPressEvent(QKeyEvent* event) {
+    // The field and the output leave Escape to the console, wherever the focus is.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        doneSelected();
+        return;
+    }
+    ModalContentController::keyPressEvent(event);
+}
 
 void DebugMenu::restoreDebugMode() {
     if (holdsDebugMode_) {

@@ -7,7 +7,9 @@
 //
 // A command that arrives from outside (a link) is only filled in and named in the
 // output; it runs when the user presses Run. Commands run on the GUI thread, as the
-// session requires, under a busy cursor. GUI thread only.
+// session requires, under a busy cursor. The console is kWidth wide where the
+// window allows and narrower in a smaller one; Escape closes it like "Done".
+// GUI thread only.
 #pragma once
 
 #include <QString>
@@ -31,6 +33,8 @@ class DebugMenu : public ModalContentController {
 
 public:
     static inline const QString kGreeting = QStringLiteral("Enter a command provided by the Plimo support team");
+    static constexpr int kWidth = 560;
+    static constexpr int kHeight = 400;
 
     explicit DebugMenu(std::shared_ptr<Session> session, QWidget* parent = nullptr);
     ~DebugMenu() override;
@@ -50,10 +54,12 @@ public:
     VQButton* reportButton() const { return reportButton_; }
     VQButton* doneButton() const { return doneButton_; }
 
+    void modalWillPresent() override;
     void modalDidDismiss() override;
 
 protected:
     void viewDidLoad() override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void restoreDebugMode();

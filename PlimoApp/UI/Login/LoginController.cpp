@@ -27,6 +27,7 @@
 #include "PlimoApp/PUIKit/VQProgressView.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/PUIKit/VQView.hpp"
+#include "PlimoApp/UI/Dashboard/TextEditCommands.hpp"
 #include "PlimoApp/UI/Login/LoginControllerDelegate.hpp"
 #include "PlimoApp/UI/Shell/AppFlavour.hpp"
 #include "PlimoApp/UI/Shell/DeveloperFacilities.hpp"
@@ -390,6 +391,22 @@ bool LoginController::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return RootController::eventFilter(watched, event);
+}
+
+QWidget* LoginController::editedField() const {
+    QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr && isAncestorOf(focus) && isTextEditor(focus) ? focus : nullptr;
+}
+
+bool LoginController::validateMenuAction(MenuAction action, MenuItem&) {
+    const QWidget* field = editedField();
+    return field != nullptr && canRunTextEditCommand(*field, action);
+}
+
+void LoginController::performMenuAction(MenuAction action, MenuItem& item) {
+    if (QWidget* field = editedField(); field != nullptr && validateMenuAction(action, item)) {
+        runTextEditCommand(*field, action);
+    }
 }
 
 void LoginController::animateHeight(PinConstraint* handle, double to) {

@@ -19,6 +19,7 @@
 #include "PlimoCore/Errors/Result.hpp"
 #include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoCore/Session/SessionConfig.hpp"
+#include "PlimoApp/UI/Dashboard/MenuAction.hpp"
 #include "PlimoApp/UI/Shell/RootController.hpp"
 
 class QCheckBox;
@@ -33,7 +34,7 @@ class VQTextField;
 class VQView;
 class VQProgressView;
 
-class LoginController : public RootController {
+class LoginController : public RootController, public MenuActionHandler {
     Q_OBJECT
 
 public:
@@ -93,6 +94,11 @@ public:
     PinConstraint* actionTopConstraint() const { return actionTop_; }
     PinConstraint* formDescriptionHeight() const { return descriptionHeight_; }
 
+    // The Edit menu's copy, cut, paste and select all: offered while one of the
+    // form's fields is being edited, and acting on that field.
+    bool validateMenuAction(MenuAction action, MenuItem& item) override;
+    void performMenuAction(MenuAction action, MenuItem& item) override;
+
     // The colours of a field's box.
     static QColor fieldNormalColor();
     static QColor fieldErrorColor();
@@ -111,6 +117,8 @@ private:
     void showMessage(const QString& text);
     void finishRequest(const Result<SessionConfig>& outcome);
     void focusField(VQTextField* field);
+    // The form's field that has the keyboard, or null.
+    QWidget* editedField() const;
 
     LoginControllerDelegate* delegate_ = nullptr;
     bool signingUp_ = true;  // the view opens in log-in mode (viewDidLoad sets false)

@@ -176,7 +176,11 @@ void FileImportPanel::buildViews() {
     panelstyle::makeCheckBox(*checkBox_);
     connect(checkBox_, &QAbstractButton::clicked, this, [this] { toggleRememberKit(); });
     auto* checkLabel = new QLabel(QStringLiteral("Always import screenshots into this kit"), this);
+    checkLabel->setObjectName(QStringLiteral("rememberKitLabel"));
     checkLabel->setFont(style::defaultFont());
+    // In a narrow window the label takes a second line rather than losing its end.
+    checkLabel->setWordWrap(true);
+    checkLabel->setMinimumWidth(checkLabel->fontMetrics().horizontalAdvance(QStringLiteral("Always import")));
     checkLabel->setStyleSheet(QStringLiteral("color: %1").arg(style::darkTextColor().name()));
 
     cancelButton_ = new VQButton(this);
@@ -195,8 +199,7 @@ void FileImportPanel::buildViews() {
     auto* bottom = new QHBoxLayout();
     bottom->setSpacing(8);
     bottom->addWidget(checkBox_);
-    bottom->addWidget(checkLabel);
-    bottom->addStretch(1);
+    bottom->addWidget(checkLabel, 1);
     bottom->addWidget(cancelButton_);
     bottom->addWidget(addButton_);
 
@@ -219,6 +222,9 @@ void FileImportPanel::viewDidLoad() {
 
 void FileImportPanel::modalWillPresent() {
     loadViewIfNeeded();
+    if (ModalController* modal = parentModalController()) {
+        modal->setMaxWidthConstraint(kWidth);
+    }
     reloadScopes();
     const std::vector<std::shared_ptr<Scope>> scopes = importPanelLocked(scopes_);
     std::shared_ptr<Scope> wanted;

@@ -48,9 +48,8 @@ void GeneralPrefsController::viewDidLoad() {
     checkNowButton_->setTitle(QStringLiteral("Check Now"));
     checkNowButton_->apply(PMButtonStyle::primary);
     if (const std::shared_ptr<const Config> config = Config::current()) {
-        versionLabel_->setText(QStringLiteral("Plimo %1 (build %2)")
-                                   .arg(toQString(config->host().version))
-                                   .arg(config->host().buildNumber));
+        // As the About window says it.
+        versionLabel_->setText(QStringLiteral("Version ") + toQString(config->host().versionText()));
     }
     updateLastCheckLabel();
 }

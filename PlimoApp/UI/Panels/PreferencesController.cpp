@@ -130,11 +130,21 @@ void PreferencesController::resizeEvent(QResizeEvent* event) {
     }
 }
 
+bool PreferencesController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest && watched == shownController_ && watched == currentController_ &&
+        paneHeight() != shownController_->height()) {
+        shownController_->setGeometry(0, 0, width(), paneHeight());
+        updateContentHeight(true);
+    }
+    return ModalContentController::eventFilter(watched, event);
+}
+
 template <typename T>
 T* PreferencesController::childController(QPointer<T>& slot) {
     if (!slot) {
         slot = new T(contentContainer_);
         slot->hide();
+        slot->installEventFilter(this);
         // Loaded at once, so the pane's rows show the stored values when it first shows.
         slot->loadViewIfNeeded();
     }

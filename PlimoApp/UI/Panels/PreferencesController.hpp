@@ -3,7 +3,9 @@
 // area out over 0.1 s, swaps the panes at the turn and fades it back in while the
 // height follows the new pane over 0.2 s. Choosing the tab already shown only
 // re-applies the highlight. The close button and a click beside the panel close it.
-// Panes are made on first use and live as long as the panel. GUI thread only.
+// Panes are made on first use and live as long as the panel. When the shown pane
+// needs another height (a line appears, such as the answer of "Check Now"), the
+// height follows it over 0.2 s, so nothing is drawn over the rows. GUI thread only.
 #pragma once
 
 #include <QPointer>
@@ -71,6 +73,7 @@ protected:
     void viewDidLoad() override;
     void viewDidAppear() override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Tab {

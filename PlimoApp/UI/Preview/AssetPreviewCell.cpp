@@ -4,6 +4,8 @@
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/General/AssetType.hpp"
+#include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
+#include "PlimoApp/UI/CollectionViewCells/TextStyleCell.hpp"
 #include "PlimoApp/UI/Dashboard/PreviewView.hpp"
 #include "PlimoApp/UI/Preview/ImagePreviewCell.hpp"
 #include "PlimoApp/UI/Preview/QLPreviewCell.hpp"
@@ -87,9 +89,19 @@ void AssetPreviewCell::objectDidChange(ObservableManagedObject& object) {
     }
 }
 
+void AssetPreviewCell::setGridPictureHidden(const PreviewTransition& transition, bool hidden) {
+    if (auto* asset = qobject_cast<AssetCell*>(transition.gridCell.data())) {
+        asset->contentView().setImageHidden(hidden);
+        asset->setNeedsDisplay();
+    } else if (auto* style = qobject_cast<TextStyleCell*>(transition.gridCell.data())) {
+        style->setSampleHidden(hidden);
+    }
+}
+
 void AssetPreviewCell::openingPrepare(const PreviewTransition& transition) {
     transitioning_ = true;
     setGeometry(transition.gridFrame.value_or(transition.target));
+    setGridPictureHidden(transition, true);
 }
 
 void AssetPreviewCell::openingAnimate(const PreviewTransition&) {}
@@ -97,12 +109,19 @@ void AssetPreviewCell::openingAnimate(const PreviewTransition&) {}
 void AssetPreviewCell::openingFinish(const PreviewTransition& transition) {
     transitioning_ = false;
     setGeometry(transition.target);
+    setGridPictureHidden(transition, false);
 }
 
-void AssetPreviewCell::closingPrepare(const PreviewTransition&) { transitioning_ = true; }
+void AssetPreviewCell::closingPrepare(const PreviewTransition& transition) {
+    transitioning_ = true;
+    setGridPictureHidden(transition, true);
+}
 
 void AssetPreviewCell::closingAnimate(const PreviewTransition&) {}
 
-void AssetPreviewCell::closingFinish(const PreviewTransition&) { transitioning_ = false; }
+void AssetPreviewCell::closingFinish(const PreviewTransition& transition) {
+    transitioning_ = false;
+    setGridPictureHidden(transition, false);
+}
 
 }  // namespace plimo::app

@@ -30,11 +30,12 @@ class PreviewView;
 // What a transition knows of the grid, in the coordinates of the preview cell's
 // parent (the preview).
 struct PreviewTransition {
-    CollectionCell* gridCell = nullptr;    // the grid's cell of the row, when it is visible
+    QPointer<CollectionCell> gridCell;     // the grid's cell of the row, when it is visible
     std::optional<QRect> gridFrame;        // the row's frame, when it is laid out
     std::optional<QRectF> gridImageFrame;  // the picture of an asset cell there
     QImage gridImage;                      // that picture
     QRect target;                          // the preview cell's frame while open
+    double duration = 0;                   // seconds the zoom takes
 };
 
 class AssetPreviewCell : public QWidget {
@@ -63,7 +64,9 @@ public:
     bool isTransitioning() const { return transitioning_; }
 
     // Opening: before (the cell placed on the grid's frame when there is one),
-    // as the zoom starts towards `target`, after it ended.
+    // as the zoom starts towards `target`, after it ended. From before the zoom
+    // until after it, the grid cell's own picture (an asset cell's thumbnail, a
+    // text style's sample) is hidden under the copy that moves.
     virtual void openingPrepare(const PreviewTransition& transition);
     virtual void openingAnimate(const PreviewTransition& transition);
     virtual void openingFinish(const PreviewTransition& transition);
@@ -74,6 +77,8 @@ public:
 
 protected:
     class Watch;
+    // Hides or shows again the picture of the transition's grid cell.
+    static void setGridPictureHidden(const PreviewTransition& transition, bool hidden);
     // Observes `keys` of `object` through this cell's own watch (replacing what it
     // watched before) and hears of it in objectDidChange().
     void watch(const std::shared_ptr<ObservableManagedObject>& object, const std::vector<std::string>& keys);

@@ -7,6 +7,8 @@
 
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
+#include "PlimoApp/PUIKit/AnimationEngine.hpp"
+#include "PlimoApp/PUIKit/BasicAnimation.hpp"
 #include "PlimoApp/UI/CollectionViewCells/CellText.hpp"
 #include "PlimoApp/UI/CollectionViewCells/TextStyleCell.hpp"
 
@@ -64,12 +66,30 @@ QSizeF TextStylePreviewCell::textSize() const {
     return {sample_->idealWidth(), used.height()};
 }
 
+QPointF TextStylePreviewCell::centredOrigin() const {
+    const QSizeF text = textSize();
+    return {(width() - text.width() - 2) / 2, (height() - text.height()) / 2};
+}
+
 QRectF TextStylePreviewCell::textFrame() const {
     const QSizeF text = textSize();
-    const QSizeF shown(text.width() + 2, text.height());
-    const QPointF origin =
-        transitionOrigin_.value_or(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2));
-    return {origin, shown};
+    QPointF origin = centredOrigin();
+    if (glideFrom_) {
+        const QPointF to = glideTo_.value_or(origin);
+        origin = *glideFrom_ + (to - *glideFrom_) * glide_;
+    }
+    return {origin, QSizeF(text.width() + 2, text.height())};
+}
+
+void TextStylePreviewCell::setGlide(double glide) {
+    glide_ = glide;
+    update();
+}
+
+void TextStylePreviewCell::startGlide(double duration) {
+    // In step with the zoom, which runs as long on the same curve.
+    AnimationEngine::shared().add(this, QStringLiteral("sampleGlide"), "glide",
+                                  std::make_unique<BasicAnimation>(0.0, 1.0, duration));
 }
 
 void TextStylePreviewCell::resizeEvent(QResizeEvent* event) {
@@ -85,28 +105,49 @@ void TextStylePreviewCell::paintEvent(QPaintEvent*) {
     paintCellText(painter, *sample_, textFrame(), kStyleSampleWhite);
 }
 
-// --- Transitions: the sample starts where the grid's card shows it.
+// --- Transitions: the sample glides between the grid's card and the middle.
 
 void TextStylePreviewCell::openingPrepare(const PreviewTransition& transition) {
     AssetPreviewCell::openingPrepare(transition);
-    if (transition.gridFrame) {
-        transitionOrigin_ = QPointF(12, 12);
-    }
+    const auto* card = qobject_cast<const TextStyleCell*>(transition.gridCell.data());
+    glideFrom_ = transition.gridFrame && card != nullptr ? card->sampleFrame().topLeft() : QPointF(0, 0);
+    glideTo_.reset();
+    glide_ = 0;
     update();
+}
+
+void TextStylePreviewCell::openingAnimate(const PreviewTransition& transition) {
+    AssetPreviewCell::openingAnimate(transition);
+    startGlide(transition.duration);
 }
 
 void TextStylePreviewCell::openingFinish(const PreviewTransition& transition) {
     AssetPreviewCell::openingFinish(transition);
-    transitionOrigin_.reset();
+    glideFrom_.reset();
+    update();
+}
+
+void TextStylePreviewCell::closingPrepare(const PreviewTransition& transition) {
+    AssetPreviewCell::closingPrepare(transition);
+    glideFrom_ = centredOrigin();
+    glideTo_ = glideFrom_;
+    glide_ = 0;
     update();
 }
 
 void TextStylePreviewCell::closingAnimate(const PreviewTransition& transition) {
     AssetPreviewCell::closingAnimate(transition);
-    if (transition.gridFrame && dynamic_cast<TextStyleCell*>(transition.gridCell) != nullptr) {
-        transitionOrigin_ = QPointF(12, 12);
-        update();
+    const auto* card = qobject_cast<const TextStyleCell*>(transition.gridCell.data());
+    if (transition.gridFrame && card != nullptr) {
+        glideTo_ = card->sampleFrame().topLeft();
+        startGlide(transition.duration);
     }
+}
+
+void TextStylePreviewCell::closingFinish(const PreviewTransition& transition) {
+    AssetPreviewCell::closingFinish(transition);
+    glideFrom_.reset();
+    update();
 }
 
 }  // namespace plimo::app

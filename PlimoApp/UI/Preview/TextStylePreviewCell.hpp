@@ -3,11 +3,16 @@
 // gives no preview. The sample is set again when the asset's "isDownloaded",
 // "updatedAt" or "fileUpdatedAt" changes; the cell watches only the asset it shows
 // now. It keeps the item too, so the preview's markers follow it. The transitions
-// carry a copy of the sample between the grid's card and the preview. GUI thread only.
+// carry the sample between the grid's card and the preview: it glides from the
+// card's sample to the middle of the preview while the cell zooms open, and back
+// onto the card as it closes (it stays put when there is no card to go to).
+// GUI thread only.
 #pragma once
 
+#include <QPointF>
 #include <QSizeF>
 #include <memory>
+#include <optional>
 
 #include "PlimoApp/UI/Preview/AssetPreviewCell.hpp"
 
@@ -21,6 +26,7 @@ namespace plimo::app {
 
 class TextStylePreviewCell : public AssetPreviewCell {
     Q_OBJECT
+    Q_PROPERTY(double glide READ glide WRITE setGlide)
 
 public:
     static constexpr double kSideRoom = 24;  // the sample wraps this much narrower than the cell
@@ -38,9 +44,17 @@ public:
     QString sampleText() const;
     int renderCount() const { return renders_; }
 
+    // How far the sample has glided between its two places during a transition,
+    // from 0 to 1.
+    double glide() const { return glide_; }
+    void setGlide(double glide);
+
     void openingPrepare(const PreviewTransition& transition) override;
+    void openingAnimate(const PreviewTransition& transition) override;
     void openingFinish(const PreviewTransition& transition) override;
+    void closingPrepare(const PreviewTransition& transition) override;
     void closingAnimate(const PreviewTransition& transition) override;
+    void closingFinish(const PreviewTransition& transition) override;
 
 protected:
     void objectDidChange(ObservableManagedObject& object) override;
@@ -50,7 +64,14 @@ protected:
 private:
     std::weak_ptr<Asset> asset_;
     std::unique_ptr<QTextDocument> sample_;
-    std::optional<QPointF> transitionOrigin_;  // the copy's place while a transition moves it
+    QPointF centredOrigin() const;
+    void startGlide(double duration);
+
+    // While a transition moves the sample: where it starts and where it ends (none:
+    // the middle of the cell as it is sized then).
+    std::optional<QPointF> glideFrom_;
+    std::optional<QPointF> glideTo_;
+    double glide_ = 0;
     int renders_ = 0;
 };
 

@@ -25,8 +25,8 @@ constexpr const char* kAcknowledgements =
 
 }  // namespace
 
-QString AboutWindow::versionText(const QString& version, long long buildNumber) {
-    return QStringLiteral("Version ") + version + QString::number(buildNumber);
+QString AboutWindow::versionText(const Config::Host& host) {
+    return QStringLiteral("Version ") + toQString(host.versionText());
 }
 
 AboutWindow::AboutWindow(QWidget* parent)
@@ -47,8 +47,7 @@ AboutWindow::AboutWindow(QWidget* parent)
     imageView_->setIcon(QStringLiteral("logo"), QSize(kAboutLogoSide, kAboutLogoSide));
     const std::shared_ptr<const Config> config = Config::currentIfInstalled();
     versionLabel_->setObjectName(QStringLiteral("versionLabel"));
-    versionLabel_->setText(config ? versionText(toQString(config->host().version), config->host().buildNumber)
-                                  : QString());
+    versionLabel_->setText(config ? versionText(config->host()) : QString());
     versionLabel_->setAlignment(Qt::AlignHCenter);
     versionLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(style::mediumTextColor().name()));
     auto* name = new QLabel(QStringLiteral("Plimo"), this);

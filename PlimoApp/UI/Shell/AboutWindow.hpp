@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <functional>
 
+#include "PlimoCore/Config/Config.hpp"
+
 class QLabel;
 class QTextBrowser;
 
@@ -26,8 +28,8 @@ public:
 
     explicit AboutWindow(QWidget* parent = nullptr);
 
-    // "Version " + version + build, as the label reads.
-    static QString versionText(const QString& version, long long buildNumber);
+    // "Version 2.1 (build 345)", as the label (and the Preferences) read it.
+    static QString versionText(const Config::Host& host);
 
     QLabel* versionLabel() const { return versionLabel_; }
     AttributedButton* madeByButton() const { return madeByButton_; }

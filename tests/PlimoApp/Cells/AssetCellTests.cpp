@@ -297,6 +297,10 @@ TEST_F(AssetGrid, SwatchesShowAlphaWhiteAndContrast) {
     const QImage grey = grid.viewport()->grab(grid.visualRect(model.index(2, 0))).toImage();
     EXPECT_NEAR(grey.pixelColor(20, 40).red(), 128, 2);
     EXPECT_EQ(cell(4).placeholder(), QStringLiteral("Color"));
+    // Selected, a colour's caption ends in its type as worded, not in lower case.
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, centreOf(2));
+    ASSERT_TRUE(cell(2).isSelected());
+    EXPECT_EQ(cell(2).nameExtension(), QStringLiteral(" - Color"));
 }
 
 class AssetRename : public AssetGrid {

@@ -22,6 +22,7 @@
 #include "PlimoApp/UI/DebugInfo/DebugController.hpp"
 #include "PlimoApp/UI/DebugInfo/DebugMenuActions.hpp"
 #include "PlimoApp/UI/DebugInfo/DebugMenuCell.hpp"
+#include "PlimoApp/UI/Panels/GeneralPrefsController.hpp"
 #include "PlimoApp/UI/Shell/AboutWindow.hpp"
 #include "PlimoApp/UI/Shell/AppDelegate.hpp"
 #include "PlimoApp/UI/Welcome/WelcomeController.hpp"
@@ -227,12 +228,16 @@ TEST(DebugMenu, ResetWindowSizeCentresTheStandardSizeOnTheOldFrame) {
 
 TEST(AboutWindow, ChoosingAboutTwiceShowsOneWindowAndAfterClosingAFreshOne) {
     installScreensConfig();
-    EXPECT_EQ(AboutWindow::versionText(QStringLiteral("2.1"), 345), QStringLiteral("Version 2.1345"));
+    EXPECT_EQ(AboutWindow::versionText(Config::Host{.version = "2.1", .buildNumber = 345}),
+              QStringLiteral("Version 2.1 (build 345)"));
     AppDelegate delegate(AppDelegate::Options{.useInstanceBus = false});
     delegate.openAboutWindow();
     QPointer<AboutWindow> first = delegate.aboutWindow();
     ASSERT_FALSE(first.isNull());
-    EXPECT_EQ(first->versionLabel()->text(), QStringLiteral("Version 2.1345"));
+    EXPECT_EQ(first->versionLabel()->text(), QStringLiteral("Version 2.1 (build 345)"));
+    GeneralPrefsController preferences;
+    preferences.loadViewIfNeeded();
+    EXPECT_EQ(preferences.versionLabel()->text(), first->versionLabel()->text()) << "one version, said one way";
     delegate.openAboutWindow();
     EXPECT_EQ(delegate.aboutWindow(), first.data());
     first->close();

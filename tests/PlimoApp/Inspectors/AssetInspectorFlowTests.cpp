@@ -1,7 +1,8 @@
 // A user of the demo space selects items on "Brand Basics" and works in the
 // inspector column against the stand-in service: clicks, Ctrl-clicks, Shift-clicks
 // and arrow keys choose the panel; the name is typed, undone and redone; a tag is
-// added; and a rename on the service reaches the shown panel with the next pull.
+// added, undone and redone from its emptied field; and a rename on the service
+// reaches the shown panel with the next pull.
 // Return on the quick preview edits the name in the shown inspector.
 #include <QApplication>
 #include <QClipboard>
@@ -135,6 +136,12 @@ TEST_F(AssetInspectorFlow, SelectEditUndoAndFollowAPull) {
     QTest::mouseClick(footer->textField(), Qt::LeftButton);
     QTest::keyClicks(footer->textField(), QStringLiteral("warm"));
     QTest::keyClick(footer->textField(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return panel->tags() == std::vector<QString>{QStringLiteral("warm")}; }));
+    // Undo in the emptied field takes the tag back, not the typed text; Redo adds it again.
+    QTest::keyClick(footer->textField(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return panel->tags().empty(); }));
+    EXPECT_TRUE(footer->textField()->text().isEmpty());
+    QTest::keyClick(footer->textField(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(waitFor([&] { return panel->tags() == std::vector<QString>{QStringLiteral("warm")}; }));
 
     // The service renames the asset; the next pull reaches the shown row.

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDate>
 #include <QDrag>
 #include <QFileDialog>
 #include <QImage>
@@ -1025,6 +1026,39 @@ TEST_F(BrandEditFlow, CopiedItemsPasteIntoAnotherSectionAsDuplicates) {
     EXPECT_EQ(items.back()->name(), name) << "nothing selected: at the end";
     const std::string id = items.back()->id();
     EXPECT_TRUE(waitFor([&] { return cloud_.data().itemBody(demo_.brandKitID, 0, id).is_object(); }));
+}
+
+// A picture pasted from another program is named after its source's address when
+// the clipboard carries one, else after the moment it arrived.
+TEST_F(BrandEditFlow, APastedPictureIsNamedAfterItsSourceOrTheMoment) {
+    ASSERT_NE(openSection("Photography"), nullptr);
+    const auto pictureBytes = [](std::uint32_t argb) {
+        const test::Bytes png = test::encodedSolid(ImageFileType::png, 12, 8, argb);
+        return QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size()));
+    };
+    const auto pasteAndWait = [&](QMimeData* data) -> std::shared_ptr<Item> {
+        const std::size_t before = page()->items().size();
+        QGuiApplication::clipboard()->setMimeData(data);
+        page()->grid()->setFocus();
+        QTest::keyClick(page()->grid(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_TRUE(waitFor([&] { return page()->items().size() == before + 1; }));
+        return page()->items().size() == before + 1 ? page()->items().back() : nullptr;
+    };
+
+    auto* fromBrowser = new QMimeData;
+    fromBrowser->setData(QStringLiteral("image/png"), pictureBytes(0xffff0000));
+    fromBrowser->setUrls({QUrl(QStringLiteral("https://example.com/shots/Team%20Photo.png?size=large"))});
+    const std::shared_ptr<Item> named = pasteAndWait(fromBrowser);
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->asset()->name(), "Team Photo");
+
+    auto* bare = new QMimeData;
+    bare->setData(QStringLiteral("image/png"), pictureBytes(0xff0000ff));
+    const std::shared_ptr<Item> dated = pasteAndWait(bare);
+    ASSERT_NE(dated, nullptr);
+    const QString name = QString::fromStdString(dated->asset()->name());
+    EXPECT_TRUE(name.startsWith(QStringLiteral("Pasted image ") + QDate::currentDate().toString(Qt::ISODate)))
+        << name.toStdString();
 }
 
 TEST_F(BrandEditFlow, PastingIntoAReleasedVersionOffersTheDraft) {

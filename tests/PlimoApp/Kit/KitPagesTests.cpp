@@ -3,6 +3,7 @@
 // edit mode and hand-over, the overviews' messages and the recovered items.
 #include <QAccessible>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -17,6 +18,7 @@
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Sync/SyncNotification.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
+#include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/PUIKit/AppCustomizations/BannerItem.hpp"
 #include "PlimoApp/PUIKit/AppCustomizations/LoadingBar.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
@@ -576,6 +578,14 @@ TEST_F(KitPages, TheSyncStatusDrivesTheBarAndTheQuietResync) {
         {"and its error says so, scheduling nothing", "error", false, "Sync failed", false},
     };
     const std::string name = SyncNotification::kitSyncStatus("K1", 0);
+    // Where the kit's column of sections starts: the bar opening and closing above it
+    // never moves it.
+    const auto columnTop = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);  // the layouts follow the bar
+        return kitPage.column()->mapTo(&kitPage, QPoint(0, 0)).y();
+    };
+    QCoreApplication::processEvents();  // the page as first laid out, before any status
+    const int restingTop = columnTop();
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         std::map<std::string, std::any> info;
@@ -587,6 +597,8 @@ TEST_F(KitPages, TheSyncStatusDrivesTheBarAndTheQuietResync) {
         EXPECT_EQ(kitPage.loadingBar()->isRunning(), step.barRuns);
         EXPECT_EQ(kitPage.loadingBar()->label()->text(), step.label);
         EXPECT_EQ(kitPage.hasSyncTimer(), step.timerSet);
+        testClock().advanceInSteps(0.5, AnimationEngine::kFrameInterval);
+        EXPECT_EQ(columnTop(), restingTop);
     }
     // The sync command stops the pending timer before it syncs.
     MenuItem sync(QString(), MenuAction::sync);

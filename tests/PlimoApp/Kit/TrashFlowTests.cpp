@@ -1,6 +1,6 @@
 // A user of the demo space against the stand-in service drops a file from the file
 // manager onto a section of the kit navigator, which imports it there; and opens a
-// kit's "Recently deleted" page: the items the stand-in trashed are listed, one is restored and
+// kit's "Recently Deleted" page: the items the stand-in trashed are listed, one is restored and
 // the stand-in holds it active again, the other is deleted for good after the
 // confirmation, and the page ends on its empty state. A restore that lands while
 // the confirmation is open keeps that item out of the deletion. The kit pages'
@@ -37,10 +37,13 @@
 #include "PlimoApp/PUIKit/AlertController.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/Pasteboard/QtPasteboard.hpp"
+#include "PlimoApp/UI/CollectionViewCells/FileCutCell.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitMessageView.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitTrashController.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitsController.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitVersionMenu.hpp"
+#include "PlimoApp/UI/Dashboard/Inspectors/InspectorController.hpp"
+#include "PlimoApp/UI/Dashboard/Inspectors/ItemInspector.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorColumn.hpp"
 #include "tests/support/RecordingMetrics.hpp"
@@ -183,12 +186,42 @@ protected:
     std::vector<std::string> before_;  // the draft's items at the service before the test
 };
 
+// The trashed asset's file cuts show its picture when the user opens the inspector
+// beside the selection (Ctrl+Alt+I: the page opens with the column hidden).
+TEST_F(TrashFlow, TheInspectorShowsTheTrashedAssetsFileCuts) {
+    openTrash();
+    KitTrashController* page = trashPage();
+    ASSERT_TRUE(waitFor([&] { return shownIDs().size() == 2; }));
+    ASSERT_TRUE(page->isInspectorHidden());
+    select(trashed_[0]);
+    QTest::keyClick(page->grid(), Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+    ItemInspector* panel = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        testing::testClock().advance(ItemSelection::kChangeDelay);
+        panel = qobject_cast<ItemInspector*>(page->inspector()->currentController());
+        return panel != nullptr && !page->isInspectorHidden();
+    }));
+    const std::optional<int> cuts = panel->sectionIndex(InspectorSection::Identifier::alternateCuts);
+    ASSERT_TRUE(cuts.has_value());
+    const auto tilesShowThePicture = [&] {
+        const int count = panel->listView()->rowCount(*cuts);
+        for (int row = 0; row < count; ++row) {
+            const auto* tile = qobject_cast<const FileCutCell*>(panel->listView()->cellForRow({*cuts, row}));
+            if (tile == nullptr || tile->image().isNull()) {
+                return false;
+            }
+        }
+        return count > 0;
+    };
+    EXPECT_TRUE(waitAnimating(tilesShowThePicture));
+}
+
 TEST_F(TrashFlow, TrashedItemsAreRestoredOrDeletedForGood) {
     ASSERT_EQ(trashed_.size(), 2U);
     openTrash();
     KitTrashController* page = trashPage();
     ASSERT_TRUE(waitFor([&] { return shownIDs().size() == 2; }));
-    EXPECT_EQ(page->title(), QStringLiteral("Recently deleted"));
+    EXPECT_EQ(page->title(), QStringLiteral("Recently Deleted"));
     EXPECT_TRUE(page->messageBar()->isVisible());
     EXPECT_TRUE(page->messageLabel()->text().startsWith(QStringLiteral("Assets shown here")));
     ASSERT_NE(page->deleteButton(), nullptr);

@@ -37,16 +37,17 @@ private:
 
 void advanceBanner(double seconds) { testClock().advanceInSteps(seconds, AnimationEngine::kFrameInterval); }
 
-TEST(NotificationBanner, WithoutHostShowsNothingAndKeepsNoTimer) {
+TEST(NotificationBanner, WithoutHostShowsNothingKeepsNoTimerAndGoes) {
     BannerHost::uninstall();
-    NotificationController banner(QStringLiteral("Sketch plugin updated"));
+    const QPointer<NotificationController> banner = new NotificationController(QStringLiteral("Sketch plugin updated"));
     const std::size_t timers = testClock().pendingTimers();
     bool called = false;
-    banner.show(true, [&](BannerAction) { called = true; });
-    EXPECT_FALSE(banner.isShown());
-    EXPECT_EQ(banner.parentWidget(), nullptr);
+    banner->show(true, [&](BannerAction) { called = true; });
+    EXPECT_FALSE(banner->isShown());
+    EXPECT_EQ(banner->parentWidget(), nullptr);
     EXPECT_EQ(testClock().pendingTimers(), timers);
     EXPECT_FALSE(called);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return banner.isNull(); })) << "nothing owns a banner no host shows";
 }
 
 TEST(NotificationBanner, SpringsIntoTheCornerAndLeavesByItself) {

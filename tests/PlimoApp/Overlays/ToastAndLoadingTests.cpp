@@ -115,9 +115,25 @@ TEST(ToastLifecycle, HidesOnTheClockAndReShowingWhileSlidingOutKeepsIt) {
     EXPECT_EQ(delegate.log, (std::vector<std::string>{"show", "hide", "show", "hide", "hide"}));
     advanceFrames(0.3);
     EXPECT_FALSE(toast->isVisible());
+    const QPointer<Toast> kept(toast);
+    EXPECT_EQ(view.findChildren<Toast*>().size(), 1) << "slid out, it waits for the hide still due";
     advanceFrames(3);  // the second showing's timer finds it hidden: only the delegate hears
     EXPECT_EQ(delegate.log.back(), "hide");
     EXPECT_EQ(delegate.log.size(), 6u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return kept.isNull(); })) << "then it is gone from the view";
+}
+
+TEST(ToastLifecycle, EachNoticeLeavesTheViewOnceItSlidOut) {
+    QWidget view;
+    view.resize(300, 200);
+    view.show();
+    for (int notice = 0; notice < 3; ++notice) {
+        (new Toast(QStringLiteral("Copied HEX")))->show(&view, 3);
+        advanceFrames(0.5);
+    }
+    EXPECT_EQ(view.findChildren<Toast*>().size(), 3);
+    advanceFrames(3.5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.findChildren<Toast*>().isEmpty(); }));
 }
 
 TEST(LoadingBarFlow, OpensSpinsAndClosesAfterTheResult) {

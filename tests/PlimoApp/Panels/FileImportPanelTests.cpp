@@ -30,6 +30,7 @@
 #include "PlimoApp/UI/Panels/FileImportPanel.hpp"
 #include "tests/PlimoApp/Panels/PanelsDashboardFixture.hpp"
 #include "tests/support/RecordingMetrics.hpp"
+#include "tests/support/app/AppTestSupport.hpp"
 
 namespace plimo::app {
 namespace {
@@ -65,6 +66,23 @@ TEST_F(FileImportPanelFlow, SearchPickRememberAndAddFilesTheScreenshotIntoTheDra
     EXPECT_EQ(selectedKitRow(), 0);
     // Two kits: the search field has the keyboard.
     EXPECT_EQ(window_->focusWidget(), shown->searchField()->textField());
+    // The checkbox's label reads whole on the panel.
+    const QLabel* label = nullptr;
+    for (const QLabel* candidate : shown->findChildren<QLabel*>()) {
+        label = candidate->text() == QStringLiteral("Always import screenshots into this kit") ? candidate : label;
+    }
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->wordWrap() ? label->height() >= label->heightForWidth(label->width())
+                                  : label->width() >= label->sizeHint().width())
+        << label->width() << " wide";
+    EXPECT_TRUE(shown->rect().contains(label->geometry()));
+    // An empty checkbox is seen as a box: its outline stands out from the white panel.
+    const QImage box = testing::render(*shown->checkBox(), 2);
+    for (const QPointF edge : {QPointF(0.25, 8), QPointF(8, 15.75)}) {
+        const QColor outline = testing::pixelAt(box, edge.x(), edge.y());
+        EXPECT_GT(outline.alpha(), 200);
+        EXPECT_LT(outline.lightness(), 200) << edge.x() << ", " << edge.y();
+    }
 
     QTest::keyClicks(shown->searchField()->textField(), QStringLiteral("IC"));
     EXPECT_EQ(kitRows(), (std::vector<std::string>{"Icons", "New Kit"}));

@@ -168,6 +168,14 @@ TEST_F(PanelsFlow, TheSupportConsoleRunsCommandsInDebugModeAndFillsLinkedOnes) {
     DebugMenu* console = shown<DebugMenu>();
     EXPECT_TRUE(Config::isDebugMode());
     EXPECT_TRUE(console->outputView()->toPlainText().contains(DebugMenu::kGreeting));
+    // Every button lies whole on the card.
+    const QWidget* card = console->parentModalController()->contentView();
+    for (const QWidget* button :
+         {static_cast<QWidget*>(console->runButton()), static_cast<QWidget*>(console->doneButton()),
+          static_cast<QWidget*>(console->reportButton())}) {
+        EXPECT_TRUE(card->rect().contains(QRect(button->mapTo(card, QPoint(0, 0)), button->size())))
+            << button->objectName().toStdString();
+    }
 
     QTest::keyClicks(console->inputField(), QStringLiteral("validate.accounts; nosuch.command"));
     QTest::keyClick(console->inputField(), Qt::Key_Return);
@@ -197,6 +205,12 @@ TEST_F(PanelsFlow, TheSupportConsoleRunsCommandsInDebugModeAndFillsLinkedOnes) {
     QTest::mouseClick(console->runButton(), Qt::LeftButton);
     EXPECT_TRUE(console->outputView()->toPlainText().contains(QStringLiteral("Running command validate.accounts")));
     QTest::mouseClick(console->doneButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitAnimating([&] { return shown<DebugMenu>() == nullptr && !Config::isDebugMode(); }));
+
+    // Escape closes it as Done does.
+    helpItem("supportConsoleAction");
+    ASSERT_TRUE(waitFor([&] { return shown<DebugMenu>() != nullptr; }));
+    QTest::keyClick(shown<DebugMenu>()->inputField(), Qt::Key_Escape);
     EXPECT_TRUE(waitAnimating([&] { return shown<DebugMenu>() == nullptr && !Config::isDebugMode(); }));
 }
 

@@ -77,7 +77,7 @@ TEST_F(PreferencesFlow, TabsSwapOnePaneAndTheShownTabOnlyHighlights) {
     EXPECT_EQ(prefs->tabColor(prefs->generalButton()), style::accentColor());
     EXPECT_EQ(prefs->tabColor(prefs->screenshotsButton()), style::darkTextColor());
     EXPECT_EQ(prefs->generalVC()->lastUpdateLabel()->text(), "last check: Never");
-    EXPECT_EQ(prefs->generalVC()->versionLabel()->text(), "Plimo 1.0 (build 1)");
+    EXPECT_EQ(prefs->generalVC()->versionLabel()->text(), "Version 1.0 (build 1)");
 
     QTest::mouseClick(prefs->screenshotsButton(), Qt::LeftButton);
     EXPECT_EQ(prefs->tabColor(prefs->screenshotsButton()), style::accentColor());
@@ -275,7 +275,7 @@ TEST(GeneralPrefsCheck, CheckNowAsksTheServiceWhetherThisBuildIsSupported) {
         cloud.cloud().setMinimumBuild(c.minimumBuild);
         GeneralPrefsController pane;
         pane.loadViewIfNeeded();
-        EXPECT_EQ(pane.versionLabel()->text(), "Plimo 1.0 (build 42)");
+        EXPECT_EQ(pane.versionLabel()->text(), "Version 1.0 (build 42)");
         QTest::mouseClick(pane.checkNowButton(), Qt::LeftButton);
         EXPECT_EQ(pane.checkNowButton()->title(), "Checking...");
         EXPECT_FALSE(pane.checkNowButton()->isEnabled());
@@ -285,6 +285,30 @@ TEST(GeneralPrefsCheck, CheckNowAsksTheServiceWhetherThisBuildIsSupported) {
         EXPECT_TRUE(pane.lastUpdateLabel()->text().startsWith("last check: Today at "))
             << pane.lastUpdateLabel()->text().toStdString();
     }
+}
+
+TEST(GeneralPrefsCheck, TheAnswerGetsALineOfItsOwnBelowCheckNow) {
+    test::CloudFixture cloud(42);
+    cloud.cloud().setMinimumBuild(42);
+    const std::unique_ptr<PreferencesController> panel(PreferencesController::instantiate());
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    GeneralPrefsController* pane = panel->generalVC();
+    ASSERT_EQ(panel->shownController(), pane);
+    QTest::mouseClick(pane->checkNowButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->checkNowButton()->isEnabled(); }, 30'000));
+    ASSERT_EQ(pane->statusLabel()->text(), "This version is supported");
+    // The panel grows by the answer's line, which sits below the button's row.
+    const auto fits = [&] {
+        const QRect status = pane->statusLabel()->geometry();
+        const int rowBottom =
+            std::max(pane->checkNowButton()->geometry().bottom(), pane->lastUpdateLabel()->geometry().bottom());
+        return status.top() > rowBottom && status.bottom() < pane->height() && pane->height() <= panel->contentHeight();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        testing::advancePanelsClock(0.05);
+        return fits();
+    }));
 }
 
 class AdvancedInstall : public testing::PanelsDashboardFixture {

@@ -34,12 +34,14 @@
 #include "PlimoApp/PUIKit/SectionListView.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQIconButton.hpp"
+#include "PlimoApp/PUIKit/VQImageView.hpp"
 #include "PlimoApp/PUIKit/VQStepIndicator.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/PUIKit/VQView.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitsController.hpp"
 #include "PlimoApp/UI/Dashboard/CreateSpaceController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
+#include "PlimoApp/UI/Dashboard/GlobalNavigator/CircleAvatar.hpp"
 #include "PlimoApp/UI/Dashboard/GlobalNavigator/NavigatorController.hpp"
 #include "PlimoApp/UI/Dashboard/GlobalNavigator/ScopeSwitcher.hpp"
 #include "PlimoApp/UI/Dashboard/HomeController.hpp"
@@ -150,6 +152,13 @@ TEST_F(ShellFlow, ANewUserSignsUpAndTheFirstDashboardListsTheDemoKits) {
     auto* dashboard = qobject_cast<DashboardController*>(root());
     ASSERT_NE(dashboard->scope(), nullptr);
     EXPECT_EQ(dashboard->scope()->name(), "Demo");
+    // The left column names the space and shows its picture, which the service serves.
+    NavigatorController* navigator = dashboard->navigator();
+    EXPECT_EQ(navigator->scopeNameLabel()->text(), QStringLiteral("Demo"));
+    EXPECT_TRUE(waitFor([&] {
+        return navigator->scopeImageView()->image() !=
+               defaultCircleAvatar(NavigatorController::kAvatarSide, navigator->devicePixelRatioF());
+    })) << "the placeholder stays";
 
     // The plug-in reaches the signed-in app through its local API, and only then.
     nlohmann::json where = nlohmann::json::parse(std::ifstream(TokenFile::location()), nullptr, false);

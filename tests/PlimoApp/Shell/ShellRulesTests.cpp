@@ -1,8 +1,14 @@
 // The shell's rules as tables: which service a start uses, which flavours must not
 // run together, when quitting asks, what the error screen offers, and the login
-// form's messages, heights and keyboard chain driven with real input.
+// form's messages, heights, keyboard chain and Edit menu driven with real input.
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +17,7 @@
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/PUIKit/VQView.hpp"
+#include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
 #include "PlimoApp/UI/Login/LoginController.hpp"
 #include "PlimoApp/UI/Shell/AppDelegate.hpp"
 #include "PlimoApp/UI/Shell/AppFlavour.hpp"
@@ -299,6 +306,53 @@ TEST_F(LoginForm, TabAndShiftTabFollowTheFieldChain) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
         EXPECT_EQ(QApplication::focusWidget(), previous);
     }
+}
+
+TEST_F(LoginForm, TheEditMenuActsOnTheFieldBeingEdited) {
+    QMenuBar bar;
+    CommandRouter::installCommandItems(bar);
+    QMenu* edit = nullptr;
+    for (QAction* entry : bar.actions()) {
+        edit = entry->text() == QStringLiteral("Edit") ? entry->menu() : edit;
+    }
+    ASSERT_NE(edit, nullptr);
+    const char* const commands[] = {"command_cut", "command_copy", "command_paste", "command_select_all"};
+    // Opens the menu and answers which of the four text commands it offers.
+    const auto offered = [&] {
+        emit edit->aboutToShow();
+        std::vector<bool> enabled;
+        for (const char* name : commands) {
+            const auto* action = edit->findChild<QAction*>(QString::fromLatin1(name));
+            enabled.push_back(action != nullptr && action->isEnabled());
+        }
+        emit edit->aboutToHide();
+        return enabled;
+    };
+    const auto choose = [&](const char* name) {
+        emit edit->aboutToShow();
+        edit->findChild<QAction*>(QString::fromLatin1(name))->trigger();
+        emit edit->aboutToHide();
+    };
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form_.emailField()->hasFocus(); }));
+    QTest::keyClicks(form_.emailField(), QStringLiteral("ada@example.com"));
+    EXPECT_EQ(offered(), std::vector<bool>(4, true));
+    choose("command_select_all");
+    EXPECT_EQ(form_.emailField()->selectedText(), QStringLiteral("ada@example.com"));
+    choose("command_cut");
+    EXPECT_TRUE(form_.emailField()->text().isEmpty());
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("ada@example.com"));
+    choose("command_paste");
+    EXPECT_EQ(form_.emailField()->text(), QStringLiteral("ada@example.com"));
+
+    QTest::keyClick(form_.emailField(), Qt::Key_Tab);
+    ASSERT_TRUE(form_.passwordField()->hasFocus());
+    choose("command_paste");
+    EXPECT_EQ(form_.passwordField()->text(), QStringLiteral("ada@example.com"));
+
+    // Tab from the password field leaves no field edited: nothing is offered.
+    QTest::keyClick(form_.passwordField(), Qt::Key_Tab);
+    EXPECT_EQ(offered(), std::vector<bool>(4, false));
 }
 
 TEST_F(LoginForm, FieldErrorsOfTheServiceShowOneALineAndMarkOnlyTheirKnownFields) {

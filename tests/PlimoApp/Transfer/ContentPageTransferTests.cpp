@@ -18,6 +18,7 @@
 #include "PlimoCore/Models/Catalog/Color.hpp"
 #include "PlimoCore/Models/General/PasteboardType.hpp"
 #include "PlimoApp/Misc/ContextMenus.hpp"
+#include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/PUIKit/Toast.hpp"
 #include "PlimoApp/PUIKit/Toolbar.hpp"
 #include "PlimoApp/Pasteboard/MimeDataPasteboard.hpp"
@@ -250,6 +251,9 @@ TEST_F(ContentPageTransferFlow, DoubleClickCopiesADownloadedAssetAndSaysSo) {
     ASSERT_TRUE(copied);
     EXPECT_EQ(copied->front(), logo);
     EXPECT_EQ(metrics.events(), (std::vector<test::RecordingMetrics::Event>{{"Copied Assets", {}}}));
+    // The notice slides out after its time and leaves the page.
+    testing::testClock().advanceInSteps(3.5, AnimationEngine::kFrameInterval);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.findChildren<Toast*>().isEmpty(); }));
 
     qDeleteAll(page.findChildren<Toast*>());
     page.copyItem(model.index(1, 0));
@@ -439,7 +443,9 @@ TEST(ContentPageDrops, ABasePageRefusesDropsAndTellsOutsideDragsWhy) {
 #include "Platform/Image/ImageFileType.hpp"
 #include "PlimoCore/ImageStore/ImageRequest.hpp"
 #include "PlimoCore/ImageStore/ImageStore.hpp"
+#include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitContentPage.hpp"
 #include "PlimoApp/UI/Preview/ImagePreviewCell.hpp"
 #include "tests/support/ImageFixtures.hpp"
 
@@ -453,6 +459,34 @@ bool runClockUntil(const std::function<bool()>& condition) {
         testing::waitRunningDueTimers(condition, 50);
     }
     return condition();
+}
+
+TEST_F(ContentPageTransferFlow, AWindowResizeAsksForThumbnailsOnlyOnceItPauses) {
+    std::vector<std::shared_ptr<Item>> items;
+    for (const char* id : {"A0", "A1", "A2"}) {
+        items.push_back(placeAsset(*draft, id, id, AssetType::png));
+        storeFile(*items.back()->asset());
+    }
+    // The cells of a kit's pages.
+    const CellDelegate* cells = installKitItemCells(
+        page, [this](const QModelIndex& index) { return page.rows[static_cast<std::size_t>(index.row())]; },
+        [] { return false; });
+    show(items);
+    auto* first = qobject_cast<AssetCell*>(cells->cellForIndex(model.index(0, 0)));
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(testing::waitRunningDueTimers([&] { return first->thumbnailRequest().has_value(); }, 10'000));
+    testing::testClock().advance(ContentPage::kLiveResizeIdle);  // the first showing's resize is over
+    const double asked = first->thumbnailRequest()->rect.width;
+
+    // The window narrows in steps: the cell follows, stretching the picture it has.
+    for (const int width : {700, 560}) {
+        const int cellWidth = first->frame().width();
+        page.resize(width, 600);
+        ASSERT_TRUE(testing::waitRunningDueTimers([&] { return first->frame().width() != cellWidth; }, 10'000));
+        EXPECT_EQ(first->thumbnailRequest()->rect.width, asked) << "nothing is asked for while resizing";
+    }
+    testing::testClock().advance(ContentPage::kLiveResizeIdle);
+    EXPECT_NE(first->thumbnailRequest()->rect.width, asked) << "the new size is asked for once it pauses";
 }
 
 TEST_F(ContentPageTransferFlow, ThePreviewZoomsOutOfItsGridCellAndBackIntoIt) {

@@ -590,6 +590,7 @@ TEST_F(PlimoTool, ASyncWhoseDownloadsFailedSaysSoAndTheNextOneFetchesTheFiles) {
     const ToolRun failed = plimo({"sync"});
     EXPECT_EQ(failed.exitCode, 1) << failed.out;
     EXPECT_NE(failed.out.find(" downloaded, 1 failed\n"), std::string::npos) << failed.out;
+    EXPECT_NE(failed.out.find("Download failed: Shot.png\n"), std::string::npos) << failed.out;
     EXPECT_EQ(failed.out.find("Sync complete."), std::string::npos) << failed.out;
     EXPECT_NE(failed.err.find("plimo: 1 asset file(s) could not be downloaded; the next sync tries them again"),
               std::string::npos)
@@ -601,6 +602,7 @@ TEST_F(PlimoTool, ASyncWhoseDownloadsFailedSaysSoAndTheNextOneFetchesTheFiles) {
     const ToolRun next = plimo({"sync"});
     EXPECT_EQ(next.exitCode, 0) << next.err << next.out;
     EXPECT_NE(next.out.find("Asset files: 1 downloaded, 0 failed\n"), std::string::npos) << next.out;
+    EXPECT_NE(next.out.find("Downloaded Shot.png\n"), std::string::npos) << "by name, not file id\n" << next.out;
     EXPECT_NE(next.out.find("Sync complete."), std::string::npos) << next.out;
     std::size_t downloads = 0;
     for (const auto& request : cloud_.requests()) {

@@ -583,6 +583,9 @@ void CloudStandIn::Impl::registerWebPages(httplib::Server& server) {
             };
     };
     server.Get("/password-reset/", page("Reset your password", "The stand-in service resets no passwords."));
+    server.Get(kDemoAvatarPath, [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(demoAvatarBytes(), "image/png");
+    });
     server.Get("/legal/", page("Terms of use", "The stand-in service is for trying Plimo on one machine."));
     for (const char* path : {"/appcast/", "/appcast/alpha", "/appcast/beta"}) {
         server.Get(path, [weak](const httplib::Request&, httplib::Response& response) {
@@ -693,7 +696,8 @@ void CloudStandIn::Impl::registerRoutes(httplib::Server& server) {
             const std::string email = user.email;
             User& added = users.emplace(email, std::move(user)).first->second;
             if (demoForNewUsers) {
-                plimo::test::seedDemo(sync, {.id = added.id, .email = added.email, .name = added.name});
+                plimo::test::seedDemo(sync, {.id = added.id, .email = added.email, .name = added.name},
+                                      "http://127.0.0.1:" + std::to_string(listeners.front().port));
             }
             return loggedIn(added);
         }));
@@ -1182,7 +1186,7 @@ DemoContent CloudStandIn::seedDemo(const std::string& email) {
     if (!found) {
         throw std::invalid_argument("no stand-in user " + email);
     }
-    return plimo::test::seedDemo(impl_->sync, {.id = found->id, .email = found->email, .name = found->name});
+    return plimo::test::seedDemo(impl_->sync, {.id = found->id, .email = found->email, .name = found->name}, baseURL());
 }
 
 void CloudStandIn::injectFault(const std::string& method, const std::string& path, Fault fault, int times) {

@@ -133,6 +133,14 @@ std::string CloudSyncData::addSpace(const CloudPerson& owner, const std::string&
     return spaceID;
 }
 
+void CloudSyncData::setSpaceAvatar(const std::string& spaceID, const std::string& address) {
+    const std::lock_guard lock(mutex_);
+    Space& space = spaces_.at(spaceID);
+    space.entry.body["avatar"] = address;
+    space.entry.body["date_updated"] = now();
+    space.entry.sequence = next();
+}
+
 void CloudSyncData::addSpaceMember(const std::string& spaceID, const CloudPerson& person, const std::string& role) {
     const std::lock_guard lock(mutex_);
     Space& space = spaces_.at(spaceID);

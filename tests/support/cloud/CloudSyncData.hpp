@@ -65,6 +65,8 @@ public:
     std::string addSpace(const CloudPerson& owner, const std::string& name);
     // Adds `person` (or gives them back their access) with `role`.
     void addSpaceMember(const std::string& spaceID, const CloudPerson& person, const std::string& role = "member");
+    // Gives the space the picture at `address` ("avatar"), for the next pull.
+    void setSpaceAvatar(const std::string& spaceID, const std::string& address);
     // Revokes the member's access to the space and its kits.
     void removeSpaceMember(const std::string& spaceID, std::int64_t userID);
     void renameSpace(const std::string& spaceID, const std::string& name);

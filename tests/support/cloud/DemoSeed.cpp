@@ -88,12 +88,17 @@ std::optional<std::string> demoFontBytes() {
     return renamedInFont(renamedInFont(*font, "DejaVu Sans", kDemoFontFamily), "DejaVuSans", kDemoFontName);
 }
 
-DemoContent seedDemo(CloudSyncData& data, const CloudPerson& user) {
+std::string demoAvatarBytes() { return file("PNG").bytes; }
+
+DemoContent seedDemo(CloudSyncData& data, const CloudPerson& user, const std::string& serviceAddress) {
     DemoContent demo;
     demo.teammate = {.id = 900000 + user.id,
                      .email = "teammate+" + std::to_string(user.id) + "@plimo.local",
                      .name = "Robin Teammate"};
     demo.spaceID = data.addSpace(user, "Demo");
+    if (!serviceAddress.empty()) {
+        data.setSpaceAvatar(demo.spaceID, serviceAddress + kDemoAvatarPath);
+    }
     data.addSpaceMember(demo.spaceID, demo.teammate, "member");
 
     const std::string& brand = demo.brandKitID = data.addKit(demo.spaceID, user, "Brand Basics");

@@ -25,8 +25,14 @@ inline constexpr const char* kDemoFontName = "PlimoBrand";
 // That font's file: DejaVu Sans renamed; none without fonts-dejavu-core.
 std::optional<std::string> demoFontBytes();
 
-// Seeds the demo for `user` into `data`.
-DemoContent seedDemo(CloudSyncData& data, const CloudPerson& user);
+// Seeds the demo for `user` into `data`. With the address of the service that
+// serves `data`, the demo space's picture is that service's kDemoAvatarPath.
+DemoContent seedDemo(CloudSyncData& data, const CloudPerson& user, const std::string& serviceAddress = {});
+
+// Where the stand-in serves the demo space's picture (a PNG).
+inline constexpr const char* kDemoAvatarPath = "/media/avatars/demo.png";
+// That picture's bytes.
+std::string demoAvatarBytes();
 // Adds to the demo space a kit obtained from the kit store, "Store Icons", which
 // `user` may manage (so it can be removed from the space); returns its id.
 std::string addDemoStoreKit(CloudSyncData& data, const DemoContent& demo, const CloudPerson& user);

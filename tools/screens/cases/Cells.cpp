@@ -116,18 +116,18 @@ std::unique_ptr<QWidget> assetLooks() {
          [](AssetCellContentView& v) {
              showPicture(v, {400, 240}, true);
          }},
-        {"Accent", " - color", false, false,
+        {"Plimo Orange", " - Color", true, false,
          [](AssetCellContentView& v) {
              v.showColorSwatch(QColor(255, 97, 97));
              v.showColorLabel(QColor(255, 97, 97), QStringLiteral("#FF6161"));
          }},
-        {"Shade", " - color", false, false,
+        {"Shade", " - Color", false, false,
          [](AssetCellContentView& v) {
              const QColor half = QColor::fromRgbF(0.2F, 0.4F, 1, 0.5F);
              v.showColorSwatch(half);
              v.showColorLabel(half, QStringLiteral("rgba(51, 102, 255, 0.5)"));
          }},
-        {"White", " - color", false, false,
+        {"White", " - Color", false, false,
          [](AssetCellContentView& v) {
              v.showColorSwatch(Qt::white);
              v.showColorLabel(QColor(Qt::white), QStringLiteral("#FFFFFF"));

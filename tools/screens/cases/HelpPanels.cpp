@@ -15,6 +15,7 @@
 #include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/PUIKit/BannerHost.hpp"
 #include "PlimoApp/PUIKit/LoadingOverlay.hpp"
+#include "PlimoApp/PUIKit/ModalsAndMenus/ModalController.hpp"
 #include "PlimoApp/PUIKit/NotificationController.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/UIClock.hpp"
@@ -91,7 +92,19 @@ std::unique_ptr<QWidget> helpConsole() {
         console->writeLog(QStringLiteral("Accounts valid: 1"));
         console->writeLog(QStringLiteral("Command not found - nosuch.command"));
         console->inputField()->setText(QStringLiteral("validate.accounts; nosuch.command"));
+        console->setGeometry(0, 0, card->width(), DebugMenu::kHeight);  // the card gives the width
         console->show();
+    });
+}
+
+// The console as Help ▸ Support Console shows it over the smallest window: the
+// modal's card, as wide as the window allows, holds its buttons whole.
+std::unique_ptr<QWidget> helpConsoleInSmallWindow() {
+    return helpPanelCard(QSize(860, 560), 3, [](QWidget* window) {
+        auto* console = new DebugMenu(nullptr);
+        console->loadViewIfNeeded();
+        console->inputField()->setText(QStringLiteral("validate.accounts"));
+        (new ModalController())->present(console, window);
     });
 }
 
@@ -146,6 +159,7 @@ const ScreenCaseRegistrar kHelpPanelsCases({
     {kHelpPanels, QStringLiteral("feedback-sending"), kFeedbackCase, helpSending},
     {kHelpPanels, QStringLiteral("feedback-failed"), QSize(460, 180), helpFailed},
     {kHelpPanels, QStringLiteral("console-output"), QSize(560, 400), helpConsole},
+    {kHelpPanels, QStringLiteral("console-small-window"), QSize(860, 560), helpConsoleInSmallWindow},
     {kHelpPanels, QStringLiteral("notice"), QSize(520, 420), helpNotice},
     {kHelpPanels, QStringLiteral("screenshot-banner"), QSize(280, 120), helpScreenshotBanner},
 });

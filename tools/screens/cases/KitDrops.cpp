@@ -1,6 +1,6 @@
 // Screen cases of moving things into a kit and looking at them large: the kit
 // navigator in the middle of a section drag (the insertion bar) and over a shaded
-// drop target, the duplicate-or-reference question, the "Recently deleted" page
+// drop target, the duplicate-or-reference question, the "Recently Deleted" page
 // with items, empty and for a reader, and the preview cells (a translucent colour,
 // "Downloading...", "Preview unavailable", a text file, an unknown file, a text style).
 #include <QCoreApplication>

@@ -20,6 +20,7 @@
 #include "PlimoCore/Session/ManagedObjectContext.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/PUIKit/InputField.hpp"
+#include "PlimoApp/PUIKit/VQIconButton.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/UI/Panels/FileImportPanel.hpp"
 #include "PlimoApp/UI/Panels/PickerController.hpp"
@@ -78,7 +79,8 @@ PanelsLibrary panelsLibrary(const std::vector<const char*>& kits, const std::str
 
 // The panel on a white card, as the modal shows it, after the modal's present hook.
 std::unique_ptr<QWidget> importPanel(const std::vector<const char*>& kits, const std::string& permissions,
-                                     const QString& search, int selectedRow) {
+                                     const QString& search, int selectedRow, int width = FileImportPanel::kWidth,
+                                     bool remember = false) {
     const PanelsLibrary library = panelsLibrary(kits, permissions);
     auto card = std::make_unique<QWidget>();
     card->setAutoFillBackground(true);
@@ -86,7 +88,7 @@ std::unique_ptr<QWidget> importPanel(const std::vector<const char*>& kits, const
     palette.setColor(QPalette::Window, Qt::white);  // the modal's card
     card->setPalette(palette);
     auto* panel = new FileImportPanel(library.scopes, nullptr, nullptr, card.get());
-    panel->resize(FileImportPanel::kWidth, FileImportPanel::kHeight);
+    panel->resize(width, FileImportPanel::kHeight);
     panel->setAttribute(Qt::WA_DontShowOnScreen);
     panel->show();
     panel->modalWillPresent();
@@ -96,6 +98,9 @@ std::unique_ptr<QWidget> importPanel(const std::vector<const char*>& kits, const
     }
     if (selectedRow >= 0) {
         panel->kitList()->setCurrentIndex(panel->kitList()->model()->index(selectedRow, 0));
+    }
+    if (remember) {
+        panel->checkBox()->click();
     }
     return card;
 }
@@ -191,6 +196,10 @@ const ScreenCaseRegistrar kPanelsCases({
     {kPanels, QStringLiteral("import-search-new-kit"), kImportSize,
      [] {
          return importPanel({"Brand Basics", "Icons", "UI Library"}, "create_kit", QStringLiteral("i"), -1);
+     }},
+    {kPanels, QStringLiteral("import-remember-narrow"), QSize(420, FileImportPanel::kHeight),
+     [] {
+         return importPanel({"Brand Basics", "Icons"}, "create_kit", {}, 0, 420, true);
      }},
     {kPanels, QStringLiteral("import-empty-can-create"), kImportSize,
      [] { return importPanel({}, "create_kit", {}, -1); }},

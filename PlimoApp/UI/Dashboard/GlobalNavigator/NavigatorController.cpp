@@ -94,6 +94,7 @@ NavigatorController::NavigatorController(Host host, ImageLoading* imageSource, Q
       scopeContainer_(new VQBorderView(this)),
       scopeImageView_(new VQImageView(scopeContainer_)),
       scopeButton_(new VQButton(scopeContainer_)),
+      scopeNameLabel_(new QLabel(this)),
       list_(new NavListView(this)),
       model_(new QStandardItemModel(this)),
       notificationToolbar_(new Toolbar(this)) {
@@ -116,6 +117,14 @@ NavigatorController::NavigatorController(Host host, ImageLoading* imageSource, Q
     // The second click of a double click opens nothing more.
     scopeButton_->installEventFilter(this);
     connect(scopeButton_, &QAbstractButton::clicked, this, [this] { showScopeSwitcher(); });
+    scopeNameLabel_->setObjectName(QStringLiteral("scopeNameLabel"));
+    QFont nameFont = scopeNameLabel_->font();
+    nameFont.setPixelSize(10);
+    nameFont.setBold(true);
+    scopeNameLabel_->setFont(nameFont);
+    scopeNameLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    scopeNameLabel_->setStyleSheet(QStringLiteral("color: %1").arg(style::darkTextColor().name()));
+    scopeNameLabel_->setTextFormat(Qt::PlainText);
 
     notificationToolbar_->setObjectName(QStringLiteral("notificationToolbar"));
     notificationToolbar_->orientation = Toolbar::Orientation::vertical;
@@ -175,7 +184,9 @@ void NavigatorController::reloadData() {
 
 void NavigatorController::updateScope() {
     const std::shared_ptr<Scope> scope = host_.scope ? host_.scope() : nullptr;
-    scopeImageView_->setToolTip(scope ? toQString(scope->name()) : QString());
+    scopeName_ = scope ? toQString(scope->name()) : QString();
+    scopeImageView_->setToolTip(scopeName_);
+    showScopeName();
     if (!scope) {
         avatarURL_.reset();
         avatarScopeID_.clear();
@@ -207,6 +218,13 @@ void NavigatorController::updateScope() {
         }
     }
     updateStatusToolbar();
+}
+
+void NavigatorController::showScopeName() {
+    // Cut in the middle, like the space switcher's long names, to fit the column.
+    const int room = width() - 8;
+    scopeNameLabel_->setText(scopeNameLabel_->fontMetrics().elidedText(scopeName_, Qt::ElideMiddle, room));
+    scopeNameLabel_->setToolTip(scopeName_);
 }
 
 void NavigatorController::showAvatar(const QImage& image) {
@@ -431,10 +449,13 @@ void NavigatorController::layoutParts() {
     const int avatarInset = (kScopeContainerSide - kAvatarSide) / 2;
     scopeImageView_->setGeometry(avatarInset, avatarInset, kAvatarSide, kAvatarSide);
     scopeButton_->setGeometry(0, 0, kScopeContainerSide, kScopeContainerSide);
+    const int nameTop = topInset_ + kScopeContainerSide + 2;
+    scopeNameLabel_->setGeometry(4, nameTop, width() - 8, kNameHeight);
+    showScopeName();
     const int items = static_cast<int>(notificationToolbar_->items.size());
     const int stripHeight = items == 0 ? 0 : 16 + items * kStatusButtonSide + (items - 1) * 4;
     notificationToolbar_->setGeometry(0, height() - stripHeight - 8, width(), stripHeight);
-    const int listTop = topInset_ + kScopeContainerSide + 6;
+    const int listTop = nameTop + kNameHeight + 6;
     list_->setGeometry(2, listTop, width() - 4, std::max(0, height() - listTop - stripHeight - 8));
 }
 

@@ -1,5 +1,5 @@
 // The dashboard's left column, 72 wide: the current space's round avatar under a
-// button that opens the space switcher, the list of the space's three places
+// button that opens the space switcher, the space's name below it, the list of the space's three places
 // (Kits, Users, Search) and, at the bottom, a vertical strip of status buttons: the
 // sync-error button and the app-notices button, each only while the session has
 // one.
@@ -13,6 +13,7 @@
 // GUI thread only.
 #pragma once
 
+#include <QLabel>
 #include <QListView>
 #include <QPointer>
 #include <QStandardItemModel>
@@ -65,6 +66,7 @@ public:
     static constexpr int kAvatarSide = 32;
     static constexpr int kRowHeight = 60;
     static constexpr int kStatusButtonSide = 24;
+    static constexpr int kNameHeight = 14;  // the space's name under its avatar
 
     // What the navigator asks of the dashboard around it.
     struct Host {
@@ -102,6 +104,8 @@ public:
     void showAppNotifications();
 
     VQImageView* scopeImageView() const { return scopeImageView_; }
+    // The shown space's name under the avatar (elided to the column's width).
+    QLabel* scopeNameLabel() const { return scopeNameLabel_; }
     VQButton* scopeButton() const { return scopeButton_; }
     VQBorderView* scopeContainer() const { return scopeContainer_; }
     NavListView* listView() const { return list_; }
@@ -125,6 +129,7 @@ private:
     void layoutParts();
     void rowsSelected(const QModelIndex& index);
     void showAvatar(const QImage& image);
+    void showScopeName();
     void openFeedback(const QString& subject, const QString& message);
     std::shared_ptr<Toolbar::Item> makeStatusItem(const QColor& background, const std::optional<QColor>& hover,
                                                   const QString& imageName, std::function<void()> handler);
@@ -136,6 +141,8 @@ private:
     VQBorderView* scopeContainer_;
     VQImageView* scopeImageView_;
     VQButton* scopeButton_;
+    QLabel* scopeNameLabel_;
+    QString scopeName_;
     NavListView* list_;
     QStandardItemModel* model_;
     Toolbar* notificationToolbar_;

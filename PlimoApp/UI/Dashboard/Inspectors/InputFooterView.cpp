@@ -82,6 +82,10 @@ bool InputFooterView::eventFilter(QObject* watched, QEvent* event) {
 
 void InputFooterView::didDisplay() { textField_->setFocusPolicy(Qt::StrongFocus); }
 
+void InputFooterView::clearText() {
+    textField_->setText(QString());  // unlike clear(), also drops the field's undo steps
+}
+
 void InputFooterView::prepareForReuse() {
     CollectionWidgetCell::prepareForReuse();
     previousResponder_.clear();

@@ -36,6 +36,9 @@ public:
     ~InputFooterView() override;
 
     VQTextField* textField() const { return textField_; }
+    // Empties the field once its text was used, forgetting its typing: Undo then
+    // reaches the change that the text made.
+    void clearText();
     VQIconButton* button() const { return button_; }
     // The widget that had the keyboard before the field took it; none when unknown.
     QWidget* previousResponder() const { return previousResponder_; }

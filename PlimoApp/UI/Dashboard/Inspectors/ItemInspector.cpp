@@ -3,11 +3,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QTextOption>
 #include <algorithm>
 #include <exception>
@@ -53,6 +50,7 @@
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/Dashboard/Inspectors/ColorFormatCell.hpp"
 #include "PlimoApp/UI/Dashboard/Inspectors/InspectorSectionHeader.hpp"
+#include "PlimoApp/UI/Dashboard/TextEditCommands.hpp"
 #include "PlimoApp/UI/Panels/FontPanel/FontPanel.hpp"
 
 namespace plimo::app {
@@ -80,11 +78,6 @@ bool cutToGraphemes(QString& text, int limit) {
         end = finder.position();
     }
     return false;
-}
-
-bool isTextEditor(const QWidget* widget) {
-    return qobject_cast<const QLineEdit*>(widget) != nullptr ||
-           qobject_cast<const QPlainTextEdit*>(widget) != nullptr || qobject_cast<const QTextEdit*>(widget) != nullptr;
 }
 
 }  // namespace
@@ -850,7 +843,7 @@ void ItemInspector::addTags(InputFooterView& footer) {
             // Refused (blank or known tags): the input empties all the same.
         }
     }
-    footer.textField()->clear();
+    footer.clearText();
     footer.button()->hide();
 }
 
@@ -1143,10 +1136,10 @@ void ItemInspector::refreshFileCutCells() {
     if (!section || isColorAsset()) {
         return;
     }
-    for (const IndexPath& path : listView()->visibleRows()) {
-        if (path.section != *section) {
-            continue;
-        }
+    // Every tile, shown or not: a column that is hidden or still opening when the
+    // picture arrives shows none of its rows, and its tiles would stay blank.
+    for (int row = 0; row < listView()->rowCount(*section); ++row) {
+        const IndexPath path{*section, row};
         if (CollectionCell* cell = listView()->cellForRow(path); qobject_cast<FileCutCell*>(cell) != nullptr) {
             configureFileCut(*cell, path.item);
             cell->setNeedsDisplay();

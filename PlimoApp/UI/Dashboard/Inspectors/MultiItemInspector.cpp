@@ -461,7 +461,7 @@ void MultiItemInspector::addTypedTags(InputFooterView& footer) {
     } catch (const std::exception&) {
         // No tag in the text, or no editable asset: the field empties all the same.
     }
-    footer.textField()->clear();
+    footer.clearText();
     footer.button()->hide();
 }
 

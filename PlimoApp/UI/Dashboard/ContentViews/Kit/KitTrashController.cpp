@@ -52,7 +52,7 @@ KitTrashController::KitTrashController(QWidget* parent)
                         QStringLiteral("Assets shown here will be permanently deleted from this Kit after 30 days."),
                         emptyMessage()) {
     setObjectName(QStringLiteral("kitTrash"));
-    setTitle(QStringLiteral("Recently deleted"));
+    setTitle(QStringLiteral("Recently Deleted"));
     contentTitleView()->setHorizontalInsets(36, 36);
 }
 
@@ -182,7 +182,7 @@ void KitTrashController::restoreSelected() {
             item->restore();
         } catch (const std::system_error& error) {
             ++failed;
-            log::debug(std::string("Recently deleted: could not restore an item: ") + error.what());
+            log::debug(std::string("Recently Deleted: could not restore an item: ") + error.what());
         }
     }
     saveAndPush();

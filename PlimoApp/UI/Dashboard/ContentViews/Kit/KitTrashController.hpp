@@ -1,4 +1,4 @@
-// "Recently deleted": the trashed asset items of a kit's shared draft, trashed
+// "Recently Deleted": the trashed asset items of a kit's shared draft, trashed
 // longest ago first, in a grid with the section page's cells, never editable.
 // Every member sees the blue notice "Assets shown here will be permanently deleted
 // from this Kit after 30 days." along the bottom; an empty trash says "This Kit has
