@@ -797,58 +797,60 @@ TEST_F(SketchHostFlowTest, APulledColourChangeReplacesTheColourItIsPairedWith) {
     EXPECT_NEAR(assets[0]["color"]["green"].get<double>(), 1.0, 0.01) << assets.dump();
     EXPECT_NEAR(assets[0]["color"]["blue"].get<double>(), 0.0, 0.01) << assets.dump();
     EXPECT_EQ(messages(host.answer("pull")), std::vector<std::string>{"No changes found"});
-    // Copy a group in the design tool, paste it into a kit section in Plimo: the item
-    // is made after the plug-in has removed its folders, from Plimo's own copy.
-    TEST_F(SketchHostFlowTest, AGroupCopiedIntoAKitSectionBecomesAnItemThere) {
-        auto delegate = std::make_shared<HeldImportDelegate>();
-        session->setApiDelegate(delegate);
-        makeSection(*teamDraft, "SEC-P", 0)->setStatus("active");
-        commit();
-        SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
-        connectToolbar(host);
-        ASSERT_NO_FATAL_FAILURE(pasteSelectionInto(host, "G1", "SEC-P"));
+}
 
-        drainMainQueueUntil([&] { return !delegate->held.empty(); }, kHostHangs);
-        ASSERT_EQ(delegate->held.size(), 1u);
-        // The plug-in had Plimo's answer, and removed its folders, before the items are made.
-        const std::filesystem::path batches = std::filesystem::path(std::getenv("XDG_RUNTIME_DIR")) / "SKPlimoPlugin";
-        const auto deadline = std::chrono::steady_clock::now() + kHostHangs;
-        while (std::filesystem::exists(batches) && !std::filesystem::is_empty(batches) &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ASSERT_TRUE(!std::filesystem::exists(batches) || std::filesystem::is_empty(batches));
-        delegate->createFirst();
-        drainMainQueueUntil([&] { return delegate->ended; }, kHostHangs);
-        EXPECT_EQ(delegate->failure, "");
+// Copy a group in the design tool, paste it into a kit section in Plimo: the item
+// is made after the plug-in has removed its folders, from Plimo's own copy.
+TEST_F(SketchHostFlowTest, AGroupCopiedIntoAKitSectionBecomesAnItemThere) {
+    auto delegate = std::make_shared<HeldImportDelegate>();
+    session->setApiDelegate(delegate);
+    makeSection(*teamDraft, "SEC-P", 0)->setStatus("active");
+    commit();
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
+    connectToolbar(host);
+    ASSERT_NO_FATAL_FAILURE(pasteSelectionInto(host, "G1", "SEC-P"));
 
-        const auto section = Section::fetch("SEC-P", 0, &main());
-        ASSERT_NE(section, nullptr);
-        std::vector<std::string> placed;
-        for (const auto& item : section->activeItems()) {
-            placed.push_back(
-                item->asset() ? item->asset()->name() + " " + std::string(rawValue(item->asset()->assetType())) : "");
-        }
-        EXPECT_NE(std::find(placed.begin(), placed.end(), "Card SKETCH_LAYER"), placed.end())
-            << testing::PrintToString(placed);
+    drainMainQueueUntil([&] { return !delegate->held.empty(); }, kHostHangs);
+    ASSERT_EQ(delegate->held.size(), 1u);
+    // The plug-in had Plimo's answer, and removed its folders, before the items are made.
+    const std::filesystem::path batches = std::filesystem::path(std::getenv("XDG_RUNTIME_DIR")) / "SKPlimoPlugin";
+    const auto deadline = std::chrono::steady_clock::now() + kHostHangs;
+    while (std::filesystem::exists(batches) && !std::filesystem::is_empty(batches) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    ASSERT_TRUE(!std::filesystem::exists(batches) || std::filesystem::is_empty(batches));
+    delegate->createFirst();
+    drainMainQueueUntil([&] { return delegate->ended; }, kHostHangs);
+    EXPECT_EQ(delegate->failure, "");
 
-    TEST_F(SketchHostFlowTest, APasteThatPlimoRefusesShowsItsErrorInTheDesignTool) {
-        auto delegate = std::make_shared<HeldImportDelegate>();
-        session->setApiDelegate(delegate);
-        SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
-        connectToolbar(host);
-        // The section was deleted in Plimo meanwhile, as another member's sync leaves it.
-        ASSERT_NO_FATAL_FAILURE(pasteSelectionInto(host, "G1", "SEC-GONE"));
-        const auto deadline = std::chrono::steady_clock::now() + kHostHangs;
-        nlohmann::json outcome = host.answer("status-items")["result"];
-        while (outcome["alert"].is_null() && std::chrono::steady_clock::now() < deadline) {
-            outcome = host.answer("status-items")["result"];
-        }
-        EXPECT_EQ(outcome["alert"].value("message", ""), "The section you attempted to paste in could not be found")
-            << outcome.dump();
-        EXPECT_TRUE(delegate->held.empty());
+    const auto section = Section::fetch("SEC-P", 0, &main());
+    ASSERT_NE(section, nullptr);
+    std::vector<std::string> placed;
+    for (const auto& item : section->activeItems()) {
+        placed.push_back(item->asset() ? item->asset()->name() + " " + std::string(rawValue(item->asset()->assetType()))
+                                       : "");
     }
+    EXPECT_NE(std::find(placed.begin(), placed.end(), "Card SKETCH_LAYER"), placed.end())
+        << testing::PrintToString(placed);
+}
+
+TEST_F(SketchHostFlowTest, APasteThatPlimoRefusesShowsItsErrorInTheDesignTool) {
+    auto delegate = std::make_shared<HeldImportDelegate>();
+    session->setApiDelegate(delegate);
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
+    connectToolbar(host);
+    // The section was deleted in Plimo meanwhile, as another member's sync leaves it.
+    ASSERT_NO_FATAL_FAILURE(pasteSelectionInto(host, "G1", "SEC-GONE"));
+    const auto deadline = std::chrono::steady_clock::now() + kHostHangs;
+    nlohmann::json outcome = host.answer("status-items")["result"];
+    while (outcome["alert"].is_null() && std::chrono::steady_clock::now() < deadline) {
+        outcome = host.answer("status-items")["result"];
+    }
+    EXPECT_EQ(outcome["alert"].value("message", ""), "The section you attempted to paste in could not be found")
+        << outcome.dump();
+    EXPECT_TRUE(delegate->held.empty());
+}
 
 }  // namespace
 }  // namespace plimo::test
