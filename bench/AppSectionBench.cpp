@@ -604,14 +604,22 @@ constexpr int kFramesPerRun = 40;
 
 // One run of each side, each in a function of its own (never merged with the
 // other) so that an instruction count
-// (callgrind --toggle-collect=*oursFrames* or *bareFrames*) tells them apart.
-[[gnu::noipa]] void oursFrames(ScrollingSide& ours, QImage& into) {
+// (callgrind --toggle-collect=*oursFrames* or *bareFrames*) tells them apart. GCC
+// would fold the two identical bodies into one unless told to leave them alone; clang
+// does not fold functions and knows no such attribute.
+#if defined(__clang__)
+#define PLIMO_BENCH_SEPARATE [[gnu::noinline]]
+#else
+#define PLIMO_BENCH_SEPARATE [[gnu::noipa]]
+#endif
+
+PLIMO_BENCH_SEPARATE void oursFrames(ScrollingSide& ours, QImage& into) {
     for (int i = 0; i < kFramesPerRun; ++i) {
         ours.frame(into);
     }
 }
 
-[[gnu::noipa]] void bareFrames(ScrollingSide& bare, QImage& into) {
+PLIMO_BENCH_SEPARATE void bareFrames(ScrollingSide& bare, QImage& into) {
     for (int i = 0; i < kFramesPerRun; ++i) {
         bare.frame(into);
     }

@@ -45,7 +45,6 @@ using namespace plimo;
 using plimo::bench::benchFolder;
 
 constexpr int kItems = 50'000;
-constexpr int kAssets = 20'000;
 constexpr int kReadsPerBatch = 10'000;
 
 // The account whose store holds `items` items and two fifths as many assets: user

@@ -9,6 +9,7 @@
 // the service can never add parameters or reach another scheme. GUI thread only.
 #pragma once
 
+#include <QMenu>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QUrl>

@@ -4,6 +4,7 @@
 // once after a sync, "Okay" moving on to the remaining space.
 #include <QAction>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenuBar>
 #include <QTest>
 

@@ -11,6 +11,7 @@
 #include "PlimoCore/Models/Accounts/KitMember.hpp"
 #include "PlimoCore/Models/Accounts/ScopeMember.hpp"
 #include "PlimoApp/PUIKit/ImageLoading.hpp"
+#include "PlimoApp/PUIKit/VQBorderView.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQImageView.hpp"
 #include "PlimoApp/UI/Dashboard/Inspectors/InspectorEmptyCell.hpp"

@@ -1,6 +1,7 @@
 // The kit settings panel: the name's limit in user-perceived characters with one
 // shake per overflow run, saving a trimmed name, covers that need no upload, and
 // drops that land outside the cover area.
+#include <QLabel>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>

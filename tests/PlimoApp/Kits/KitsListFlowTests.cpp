@@ -3,6 +3,7 @@
 // "My Favorites" and reaches the service; the search narrows and Return after no
 // match shows every kit again; "Create Kit" makes a kit that opens and is pushed; a
 // double click on a card opens its kit.
+#include <QLabel>
 #include <QTest>
 #include <QWindow>
 #include <set>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoApp/PUIKit/AppCustomizations/SearchItem.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/Toolbar.hpp"

@@ -5,6 +5,7 @@
 // commands, holds debug mode while open, fills a linked command in without running
 // it, and sends a debug report.
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>

@@ -5,6 +5,7 @@
 // the same link pasted as text, open the item's section with the item selected.
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
