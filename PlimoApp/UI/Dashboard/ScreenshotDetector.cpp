@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSet>
 #include <algorithm>
 #include <string>
@@ -60,7 +61,7 @@ bool ScreenshotDetector::isIgnoredName(const QString& name) {
 
 void ScreenshotDetector::folderChanged() {
     const QStringList entries = screenshotFolderEntries(folder_);
-    const qint64 now = screenshotDetectorNow();
+    const qint64 now = now_ ? now_() : screenshotDetectorNow();
     for (const QString& name : entries) {
         if (!known_.insert(name).second) {
             continue;
@@ -87,7 +88,7 @@ void ScreenshotDetector::folderChanged() {
 }
 
 void ScreenshotDetector::checkPending() {
-    const qint64 now = screenshotDetectorNow();
+    const qint64 now = now_ ? now_() : screenshotDetectorNow();
     std::vector<QString> settled;
     for (auto entry = pending_.begin(); entry != pending_.end();) {
         const QFileInfo file(QDir(folder_).filePath(entry->first));
@@ -115,9 +116,15 @@ void ScreenshotDetector::checkPending() {
     if (pending_.empty()) {
         poll_.stop();
     }
+    // A report may end the watch and with it this detector (detection turned off).
+    const QPointer<ScreenshotDetector> alive(this);
     for (const QString& name : settled) {
         report(name);
+        if (!alive) {
+            return;
+        }
     }
+    emit pendingChecked();
 }
 
 void ScreenshotDetector::report(const QString& name) {

@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <utility>
 
 namespace plimo::app {
 
@@ -44,9 +45,16 @@ public:
 
     // How long a new file's size must hold still; kSettleMilliseconds unless set.
     void setSettleMilliseconds(int milliseconds) { settleMilliseconds_ = milliseconds; }
+    // The time in milliseconds that settling and giving up go by: the monotonic clock
+    // unless set (a test moves its own by hand).
+    void setClock(std::function<qint64()> now) { now_ = std::move(now); }
 
     // Whether a file of this name is left alone whatever its contents.
     static bool isIgnoredName(const QString& name);
+
+signals:
+    // After each look at the new files that have not settled yet.
+    void pendingChecked();
 
 private:
     struct Pending {
@@ -61,6 +69,7 @@ private:
 
     QString folder_;
     int settleMilliseconds_ = kSettleMilliseconds;
+    std::function<qint64()> now_;
     QFileSystemWatcher watcher_;
     QTimer poll_;
     std::set<QString> known_;  // names seen so far, reported or not

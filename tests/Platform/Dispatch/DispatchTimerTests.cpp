@@ -1,99 +1,115 @@
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "Platform/Dispatch/Clock.hpp"
 #include "Platform/Dispatch/DispatchTimer.hpp"
 
 namespace plimo {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 constexpr auto kTimerPatience = 20s;
 
-TEST(DispatchTimerConcurrency, OnceFiresOnceOnItsQueueAfterTheDelay) {
+TEST(DispatchTimerConcurrency, OnceFiresOnItsQueueAfterTheDelay) {
     auto queue = DispatchQueue::make("timer-once");
-    std::atomic<int> runs{0};
-    std::promise<Clock::duration> fired;
-    const auto start = Clock::now();
+    std::promise<SteadyClock::duration> fired;
+    const auto start = SteadyClock::now();
     auto timer = DispatchTimer::once(10ms, *queue, [&] {
         EXPECT_TRUE(queue->isCurrent());
-        if (++runs == 1) {
-            fired.set_value(Clock::now() - start);
-        }
+        fired.set_value(SteadyClock::now() - start);
     });
     auto after = fired.get_future();
     ASSERT_EQ(after.wait_for(kTimerPatience), std::future_status::ready);
     EXPECT_GE(after.get(), 10ms);
-    std::this_thread::sleep_for(30ms);  // time for a wrong second run to show up
-    queue->sync([] {});
-    EXPECT_EQ(runs.load(), 1);
     EXPECT_FALSE(timer->isCancelled());
 }
 
-TEST(DispatchTimerConcurrency, RepeatingFiresUntilCancelledAndNeverAfter) {
+TEST(DispatchTimerConcurrency, RepeatingFiresOnItsQueueAgainAndAgain) {
     auto queue = DispatchQueue::make("timer-repeat");
     std::atomic<int> runs{0};
     std::promise<void> thrice;
     auto timer = DispatchTimer::repeating(2ms, *queue, [&] {
+        EXPECT_TRUE(queue->isCurrent());
         if (++runs == 3) {
             thrice.set_value();
         }
     });
     ASSERT_EQ(thrice.get_future().wait_for(kTimerPatience), std::future_status::ready);
-    timer->cancel();
-    EXPECT_TRUE(timer->isCancelled());
-    queue->sync([] {});  // a run that had already started is finished now
-    const int atCancel = runs.load();
-    std::this_thread::sleep_for(20ms);  // ten more intervals
-    queue->sync([] {});
-    EXPECT_EQ(runs.load(), atCancel);
 }
 
-TEST(DispatchTimerConcurrency, DestroyingTheTimerCancelsIt) {
-    auto queue = DispatchQueue::make("timer-destroyed");
+// On a clock moved by hand, so that "never again" means every due time has passed,
+// however slowly the machine runs.
+class DispatchTimerManualClockConcurrency : public ::testing::Test {
+protected:
+    // Moves the clock and waits for what came due to have run on `queue`.
+    void advance(DispatchQueue& queue, Clock::Duration by) {
+        clock->advance(by);
+        queue.sync([] {});
+    }
+
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    ScopedClock installed{clock};
+    std::shared_ptr<DispatchQueue> queue = DispatchQueue::make("timer-manual");
     std::atomic<int> runs{0};
+};
+
+TEST_F(DispatchTimerManualClockConcurrency, OnceFiresAtItsTimeAndNeverAgain) {
+    auto timer = DispatchTimer::once(10ms, *queue, [&] { ++runs; });
+    advance(*queue, 9ms);
+    EXPECT_EQ(runs.load(), 0);
+    advance(*queue, 1ms);
+    EXPECT_EQ(runs.load(), 1);
+    advance(*queue, 1h);
+    EXPECT_EQ(runs.load(), 1);
+    EXPECT_FALSE(timer->isCancelled());
+}
+
+TEST_F(DispatchTimerManualClockConcurrency, RepeatingFiresEveryIntervalUntilCancelledAndNeverAfter) {
+    auto timer = DispatchTimer::repeating(2ms, *queue, [&] { ++runs; });
+    for (int step = 1; step <= 3; ++step) {
+        advance(*queue, 2ms);
+        EXPECT_EQ(runs.load(), step);
+    }
+    timer->cancel();
+    EXPECT_TRUE(timer->isCancelled());
+    advance(*queue, 20ms);
+    EXPECT_EQ(runs.load(), 3);
+}
+
+TEST_F(DispatchTimerManualClockConcurrency, DestroyingTheTimerCancelsIt) {
     auto token = std::make_shared<int>(0);
-    auto timer = DispatchTimer::once(10ms, *queue, [&runs, token] { ++runs; });
+    auto timer = DispatchTimer::once(10ms, *queue, [this, token] { ++runs; });
     timer.reset();
     EXPECT_EQ(token.use_count(), 1);  // the handler is let go at once
-    std::this_thread::sleep_for(30ms);
-    queue->sync([] {});
+    advance(*queue, 30ms);
     EXPECT_EQ(runs.load(), 0);
 }
 
-TEST(DispatchTimerConcurrency, HandlerMayCancelItsOwnTimer) {
-    auto queue = DispatchQueue::make("timer-self-cancel");
-    std::atomic<int> runs{0};
+TEST_F(DispatchTimerManualClockConcurrency, HandlerMayCancelItsOwnTimer) {
     std::unique_ptr<DispatchTimer> timer;
-    std::promise<void> first;
     queue->sync([&] {
         timer = DispatchTimer::repeating(1ms, *queue, [&] {
             ++runs;
             timer->cancel();
-            first.set_value();
         });
     });
-    ASSERT_EQ(first.get_future().wait_for(kTimerPatience), std::future_status::ready);
-    std::this_thread::sleep_for(10ms);
+    advance(*queue, 1ms);
+    advance(*queue, 10ms);
     queue->sync([&] { timer.reset(); });
     EXPECT_EQ(runs.load(), 1);
 }
 
-TEST(DispatchTimerConcurrency, TimerOnADestroyedQueueNeverFires) {
-    std::atomic<int> runs{0};
-    std::unique_ptr<DispatchTimer> timer;
-    {
-        auto queue = DispatchQueue::make("timer-queue-gone");
-        timer = DispatchTimer::repeating(1ms, *queue, [&] { ++runs; });
-    }
-    const int atDestroy = runs.load();
-    std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(runs.load(), atDestroy);
+TEST_F(DispatchTimerManualClockConcurrency, TimerOnADestroyedQueueNeverFires) {
+    auto gone = DispatchQueue::make("timer-queue-gone");
+    std::unique_ptr<DispatchTimer> timer = DispatchTimer::repeating(1ms, *gone, [&] { ++runs; });
+    gone.reset();
+    clock->advance(10ms);
+    EXPECT_EQ(runs.load(), 0);
     timer.reset();
 }
 

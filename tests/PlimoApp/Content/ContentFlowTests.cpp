@@ -138,6 +138,19 @@ TEST_F(ContentFlow, AScrollEndsTheHighlightOfAHeaderThatLeftThePointer) {
 
 // A section's right-click menu that closes with the pointer elsewhere ends the
 // header's hover look: while the menu was open no leave reached the header.
+// Eats the leave events of the widgets it filters, and counts them.
+class SwallowedLeaves : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Leave && event->type() != QEvent::HoverLeave) {
+            return false;
+        }
+        ++count;
+        return true;
+    }
+    int count = 0;
+};
+
 TEST_F(ContentFlow, ASectionMenuClosedElsewhereEndsTheHeadersHighlight) {
     KitNavigatorColumn column;
     column.setVersion(shownKit, draft, true);
@@ -156,6 +169,11 @@ TEST_F(ContentFlow, ASectionMenuClosedElsewhereEndsTheHeadersHighlight) {
     hover(*colours);
     ASSERT_TRUE(colours->isHighlighted());
 
+    // On a real display the menu holds the pointer, which leaves unseen: the header
+    // hears no leave. The test swallows any that Qt sends here, so only the column's
+    // own look at the pointer can end the highlight.
+    SwallowedLeaves swallowed;
+    colours->installEventFilter(&swallowed);
     bool opened = false;
     QObject::connect(&column, &KitNavigatorColumn::sectionMenuRequested, &column,
                      [&](const std::shared_ptr<Section>&, QPoint at) {

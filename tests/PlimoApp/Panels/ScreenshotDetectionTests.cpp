@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
@@ -87,20 +88,31 @@ TEST_F(ScreenshotDetectorWatch, ReportsEveryNewPictureOfABurstByFullPathAndNothi
     EXPECT_EQ(sorted, (std::vector<std::filesystem::path>{shots / "Screenshot A.png", shots / "Screenshot B.png"}));
 }
 
-TEST_F(ScreenshotDetectorWatch, AFileStillBeingWrittenIsReportedOnlyWhenComplete) {
+TEST_F(ScreenshotDetectorWatch, AFileStillBeingWrittenIsReportedOnceItsSizeHeldStill) {
     start();
-    // A long settling time, so a slow machine cannot pass it between two writes.
-    detector->setSettleMilliseconds(3000);
+    // The detector's time moves only when the test moves it, so that no load can pass a
+    // settling time between two writes; each write is looked at before time moves on.
+    qint64 now = 0;
+    detector->setClock([&] { return now; });
+    const auto writeAndLook = [&](const std::string& contents) {
+        QSignalSpy looked(detector.get(), &ScreenshotDetector::pendingChecked);
+        writeScreenshot(shots / "Slow.png", contents);
+        return looked.wait(kScreenshotDeadline);
+    };
+    const qint64 almostSettled = ScreenshotDetector::kSettleMilliseconds - 1;
     const std::string png = screenshotPngBytes();
-    const std::filesystem::path path = shots / "Slow.png";
-    for (std::size_t written = 1; written <= png.size(); written += png.size() / 8 + 1) {
-        writeScreenshot(path, png.substr(0, written));
-        QTest::qWait(50);
+    for (std::size_t written = 1; written < png.size(); written += png.size() / 8 + 1) {
+        ASSERT_TRUE(writeAndLook(png.substr(0, written)));
+        now += almostSettled;  // past a settling time since the first size, not since the last
         EXPECT_TRUE(reported.empty()) << "reported at " << written << " bytes";
     }
-    writeScreenshot(path, png);
+    ASSERT_TRUE(writeAndLook(png));
+    QSignalSpy looked(detector.get(), &ScreenshotDetector::pendingChecked);
+    ASSERT_TRUE(looked.wait(kScreenshotDeadline));
+    EXPECT_TRUE(reported.empty()) << "reported before its last size held still";
+    now += ScreenshotDetector::kSettleMilliseconds;
     QTRY_VERIFY_WITH_TIMEOUT(!reported.empty(), kScreenshotDeadline);
-    EXPECT_EQ(reported, std::vector<std::filesystem::path>{path});
+    EXPECT_EQ(reported, std::vector<std::filesystem::path>{shots / "Slow.png"});
     EXPECT_EQ(reportedSizes.front(), png.size());
 }
 

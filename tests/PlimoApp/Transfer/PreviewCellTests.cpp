@@ -4,10 +4,12 @@
 // the file view shows text, GIFs and other files, and how a text style's sample
 // wraps and follows its asset.
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QMovie>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -158,7 +160,9 @@ TEST_F(PreviewCells, TheImageCellKeepsItsPictureAndDropsALateOne) {
     ImageStore::shared().loadPreviewImage(*picture->asset(), Size{100, 100},
                                           [&](std::optional<Image>) { barrier = true; });
     ASSERT_TRUE(testing::waitRunningDueTimers([&] { return barrier; }, 30'000));
-    QTest::qWait(50);
+    // Whatever the dropped preview set off on the pool or the event loop has run too.
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60'000));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(late.imageLayer().image().isNull());
     EXPECT_EQ(late.label(), QStringLiteral("Downloading..."));
 }

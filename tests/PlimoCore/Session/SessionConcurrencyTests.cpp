@@ -34,6 +34,7 @@ TEST_F(SessionConcurrency, InvalidateWhileBackgroundBlocksRun) {
     std::atomic<bool> stop = false;
     std::atomic<bool> ended = false;
     std::atomic<int> ranAfterEnd = 0;
+    std::atomic<int> blocksRun = 0;
     std::thread feeder([&] {
         for (int round = 0; !stop; ++round) {
             session->backgroundMOC()->perform([&, weak = std::weak_ptr(session), round] {
@@ -43,15 +44,22 @@ TEST_F(SessionConcurrency, InvalidateWhileBackgroundBlocksRun) {
                         ++ranAfterEnd;
                     }
                 }
+                ++blocksRun;
             });
             std::this_thread::yield();
         }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Blocks have run before the end and run again after it, however slow the machine.
+    const auto waitForBlocks = [&](int count) {
+        while (blocksRun < count) {
+            std::this_thread::yield();
+        }
+    };
+    waitForBlocks(20);
     session->invalidate();
     ended = true;
     EXPECT_FALSE(session->valid());
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    waitForBlocks(blocksRun + 20);
     stop = true;
     feeder.join();
     session->backgroundMOC()->performAndWait([] {});

@@ -9,6 +9,7 @@
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Sync/PullTask.hpp"
+#include "tests/support/CloudFixture.hpp"
 #include "tests/support/RecordingMetrics.hpp"
 #include "tests/support/SyncFixture.hpp"
 
@@ -268,7 +269,8 @@ TEST_F(SearchTest, AnAnswerAfterTheSessionEndedWritesNothing) {
     EXPECT_EQ(error.code, SyncError::Code::unauthorized);
     EXPECT_EQ(error.message, "You must be logged in to do this");
     Session::setCurrent(session);
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(test::CloudFixture::waitForRequestsAnswered());  // the late answer is in
+    background().performAndWait([] {});
     EXPECT_EQ(count("Item"), items);
 }
 
