@@ -28,6 +28,7 @@
 #include "PlimoApp/PUIKit/SectionListView.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQIconButton.hpp"
+#include "PlimoApp/PUIKit/VQProgressView.hpp"
 #include "PlimoApp/PUIKit/VQStepIndicator.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/PUIKit/VQView.hpp"
@@ -141,6 +142,7 @@ TEST_F(ShellFlow, AWrongPasswordShowsTheServicesMessageAndKeepsTheForm) {
     EXPECT_EQ(login()->emailField()->text(), QStringLiteral("bo@example.com"));
     EXPECT_FALSE(login()->emailField()->isReadOnly());
     EXPECT_TRUE(login()->submitButton()->isEnabled());
+    EXPECT_FALSE(login()->progressIndicator()->isVisible()) << "no ring is left over the button";
     EXPECT_EQ(Session::current(), nullptr);
 }
 
@@ -152,6 +154,7 @@ TEST_F(ShellFlow, ATakenAddressMarksOnlyTheEmailBox) {
     EXPECT_EQ(login()->emailContainer()->backgroundColor(), LoginController::fieldErrorColor());
     EXPECT_EQ(login()->nameContainer()->backgroundColor(), LoginController::fieldNormalColor());
     EXPECT_EQ(login()->passwordContainer()->backgroundColor(), LoginController::fieldNormalColor());
+    EXPECT_FALSE(login()->progressIndicator()->isVisible());
 }
 
 TEST_F(ShellFlow, ADisabledAccountEndsOnTheErrorScreenWhoseLoginLeadsBackToTheForm) {
