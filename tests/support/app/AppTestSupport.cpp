@@ -6,8 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+
+#include <gtest/gtest.h>
 
 #include "PlimoCore/Config/Config.hpp"
+#include "PlimoApp/PUIKit/AlertController.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
 #include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/ImageTint.hpp"
@@ -114,6 +118,16 @@ std::string stateCellMisfit(const FlowGridView& grid) {
         misfit += (misfit.empty() ? "" : "; ") + std::string("the grid scrolls by ") + std::to_string(range);
     }
     return misfit;
+}
+
+void clickAlertAction(AlertController& alert, const QString& title) {
+    for (const std::unique_ptr<AlertAction>& action : alert.actions()) {
+        if (action->title == title) {
+            QTest::mouseClick(action->button, Qt::LeftButton);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no action " << title.toStdString();
 }
 
 }  // namespace plimo::app::testing

@@ -1,7 +1,8 @@
 // What the application's tests share: the manual UI clock that the test main()
 // installs, a wait that lets its due timers run, rendering a widget into an image at
 // a device pixel ratio and checking an icon in it, the configuration that pages
-// read, the geometry of a grid's state cell and whether a title bar's items fit.
+// read, the geometry of a grid's state cell, whether a title bar's items fit and
+// answering an alert.
 #pragma once
 
 #include <QColor>
@@ -16,6 +17,7 @@
 #include "PlimoApp/PUIKit/UIClock.hpp"
 
 namespace plimo::app {
+class AlertController;
 class FlowGridView;
 class TitleBar;
 }  // namespace plimo::app
@@ -62,5 +64,8 @@ QColor pixelAt(const QImage& image, double x, double y);
 // inspector, from below the title bar to the bottom, with nothing to scroll. Empty
 // when it fills it.
 std::string stateCellMisfit(const FlowGridView& grid);
+
+// Clicks the button of `alert`'s action titled `title`; a test failure without one.
+void clickAlertAction(AlertController& alert, const QString& title);
 
 }  // namespace plimo::app::testing
