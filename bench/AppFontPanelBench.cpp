@@ -44,12 +44,11 @@ const QString& keystroke(std::int64_t iteration) {
 void BM_FontPanelKeystroke(benchmark::State& state) {
     std::vector<plimo::InstalledFamily> listed;
     for (const std::string& name : familyNames()) {
-        plimo::InstalledFamily family;
-        family.name = name;
-        family.regularFace.family = name;
-        family.regularFace.file = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-        family.regularFace.format = "TrueType";
-        listed.push_back(family);
+        plimo::FontFace regular;
+        regular.family = name;
+        regular.file = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+        regular.format = "TrueType";
+        listed.push_back({name, {regular}});
     }
     FontPanel panel(FontPanel::Create{plimo::InsertMark::section(nullptr), false},
                     [&listed](const std::string&) { return std::make_unique<plimo::InstalledFontProvider>(listed); });

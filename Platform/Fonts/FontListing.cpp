@@ -70,14 +70,20 @@ std::vector<InstalledFamily> installedFamilies(std::vector<FontFace> faces) {
     std::vector<InstalledFamily> families;
     for (std::size_t start = 0; start < order.size();) {
         const std::string& name = faces[order[start]].family;
-        std::uint32_t regular = order[start];
+        std::size_t regular = start;
         std::size_t end = start + 1;
         for (; end < order.size() && faces[order[end]].family == name; ++end) {
-            if (distanceFromRegular(faces[order[end]]) < distanceFromRegular(faces[regular])) {
-                regular = order[end];
+            if (distanceFromRegular(faces[order[end]]) < distanceFromRegular(faces[order[regular]])) {
+                regular = end;
             }
         }
-        families.push_back({name, std::move(faces[regular])});
+        std::swap(order[start], order[regular]);
+        InstalledFamily family{name, {}};
+        family.faces.reserve(end - start);
+        for (std::size_t at = start; at < end; ++at) {
+            family.faces.push_back(std::move(faces[order[at]]));
+        }
+        families.push_back(std::move(family));
         start = end;
     }
     return families;

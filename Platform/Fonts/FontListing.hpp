@@ -21,11 +21,12 @@ namespace plimo {
 std::vector<FontFace> installedFaces();
 
 // One installed family: its name (the English one of fontconfig's localised names,
-// else the first) and the face closest to regular (weight 80, roman, normal width),
-// whose file stands for the family.
+// else the first) and its faces, the one closest to regular (weight 80, roman,
+// normal width) first. A family's files may differ in format (Type 1 beside
+// OpenType), so a reader picks the faces it can use among them.
 struct InstalledFamily {
     std::string name;
-    FontFace regularFace;
+    std::vector<FontFace> faces;  // never empty
 };
 
 // The installed families of `faces`, sorted by name ignoring ASCII case (then

@@ -1,6 +1,7 @@
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
 
 #include <QAbstractItemDelegate>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -484,6 +485,16 @@ void FlowGridView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, in
 void FlowGridView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
     QAbstractItemView::selectionChanged(selected, deselected);
     emit selectionUpdated(selected, deselected);
+}
+
+void FlowGridView::mousePressEvent(QMouseEvent* event) {
+    // A drag that the pages run themselves takes the release that would have ended
+    // the press before it, leaving the view selecting by dragging: this press would
+    // then extend that old selection from where it began instead of starting afresh.
+    if (state() == DragSelectingState || state() == DraggingState) {
+        setState(NoState);
+    }
+    QAbstractItemView::mousePressEvent(event);
 }
 
 void FlowGridView::reset() {

@@ -528,6 +528,12 @@ private:
     // that was asked for again while it ran, the next push.
     void pushDidFinish(Task& push, const Task::Status& status);
     void pullDidFinish(const Task::Status& status);
+    // Posts the notification `name` with "done" for a completed `status`, "error" for
+    // a failed one.
+    static void postSyncEnd(std::string_view name, const Task::Status& status);
+    // The failure of the last upload that failed while failed files still wait to go
+    // again; a completed push or pull records it rather than clearing the status.
+    std::optional<SyncError> outstandingUploadFailure() const;
     // Algorithm of uploadPoolHandler().
     void queueUploadInPool(const Item& item);
     // Adds `assetID` to `pool` under `scopeID`, on processQueue().
@@ -635,6 +641,7 @@ private:
     mutable Mutex syncMutex_;
     std::optional<std::chrono::system_clock::time_point> lastSync_ PLIMO_GUARDED_BY(syncMutex_);
     std::optional<std::pair<SyncError, std::chrono::system_clock::time_point>> lastError_ PLIMO_GUARDED_BY(syncMutex_);
+    std::optional<SyncError> uploadFailure_ PLIMO_GUARDED_BY(syncMutex_);
     std::unique_ptr<DispatchTimer> autoSyncTimer_ PLIMO_GUARDED_BY(syncMutex_);
     std::optional<std::chrono::system_clock::time_point> cleanupLastRun_ PLIMO_GUARDED_BY(syncMutex_);
     // A push was asked for while one ran; that one's end queues it.

@@ -70,6 +70,9 @@ void Session::sync(bool pull) {
             }
         });
     }
+    // Files that failed to upload go again with every sync asked for: their failure
+    // shows until they get through.
+    releaseErrorPool();
     queueSyncTasks(pull);
 }
 
@@ -243,7 +246,7 @@ void Session::taskQueueDidFinish(TaskQueue&, Task& task, const Task::Status& sta
 void Session::pushDidFinish(Task& push, const Task::Status& status) {
     if (status.isCompleted()) {
         releaseParentSyncPool();
-        updateSyncStatus(std::nullopt);
+        updateSyncStatus(outstandingUploadFailure());
     } else if (status.isFailed()) {
         updateSyncStatus(status.error());
     }
@@ -256,6 +259,20 @@ void Session::pushDidFinish(Task& push, const Task::Status& status) {
     if (again) {
         queueSyncTasks(false);
     }
+    if (status.isCompleted() || status.isFailed()) {
+        postSyncEnd(SyncNotification::sendDidFinishName, status);
+    }
+}
+
+std::optional<SyncError> Session::outstandingUploadFailure() const {
+    const MutexLock lock(syncMutex_);
+    return uploadFailure_;
+}
+
+void Session::postSyncEnd(std::string_view name, const Task::Status& status) {
+    NotificationCenter::defaultCenter().post(
+        std::string(name),
+        {{std::string(SyncNotification::statusKey), std::string(status.isCompleted() ? "done" : "error")}});
 }
 
 void Session::pullDidFinish(const Task::Status& status) {
@@ -279,10 +296,11 @@ void Session::pullDidFinish(const Task::Status& status) {
         // Each sync tries once more what failed for good before.
         forgetFailedDownloads();
         queueMissingFiles();
-        updateSyncStatus(std::nullopt);
+        updateSyncStatus(outstandingUploadFailure());
     } else {
         updateSyncStatus(status.error());
     }
+    postSyncEnd(SyncNotification::pullDidFinishName, status);
     DispatchQueue::main().async([weak = weak_from_this()] {
         if (const std::shared_ptr<Session> self = weak.lock(); self && self->valid()) {
             self->armAutoSyncTimer();

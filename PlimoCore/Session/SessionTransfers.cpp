@@ -28,6 +28,7 @@
 #include "PlimoCore/Models/General/PMObject.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Sync/DownloadTask.hpp"
+#include "PlimoCore/Sync/SyncNotification.hpp"
 #include "PlimoCore/Sync/SyncTask.hpp"
 #include "PlimoCore/Sync/UploadTask.hpp"
 #include "PlimoCore/Utilities/FileKey.hpp"
@@ -163,8 +164,32 @@ void Session::uploadDidFinish(const UploadTask& task, const Task::Status& status
     }
     if (status.isFailed()) {
         uploadPool_.add(task.assetID(), task.scopeID(), UploadPool::Pool::error);
+        // A file that did not reach the service is a failed sync to the user, until
+        // every failed file has gone.
+        if (status.error()) {
+            {
+                const MutexLock lock(syncMutex_);
+                uploadFailure_ = status.error();
+            }
+            updateSyncStatus(status.error());
+        }
     } else if (status.isCompleted() && uploadOps_.empty()) {
+        if (uploadPool_.errorPool.empty()) {
+            std::optional<SyncError> ended;
+            {
+                const MutexLock lock(syncMutex_);
+                ended = std::exchange(uploadFailure_, std::nullopt);
+            }
+            // Only the failure the uploads recorded goes; a failed push or pull stays.
+            const std::optional<SyncError> shown = syncError();
+            if (ended && shown && shown->code == ended->code && shown->message == ended->message) {
+                updateSyncStatus(std::nullopt);
+            }
+        }
         releaseErrorPool();
+    }
+    if (status.isFailed() || status.isCompleted()) {
+        postSyncEnd(SyncNotification::sendDidFinishName, status);
     }
 }
 

@@ -209,10 +209,11 @@ void KitSyncOperation::saveTokens(bool synced) {
     });
 }
 
-void KitSyncOperation::postStatus(std::string_view status, const std::string* errorMessage) const {
+void KitSyncOperation::postStatus(std::string_view status, const SyncError* error) const {
     std::map<std::string, std::any> info = {{std::string(SyncNotification::statusKey), std::string(status)}};
-    if (errorMessage != nullptr) {
-        info.emplace(std::string(SyncNotification::errorKey), *errorMessage);
+    if (error != nullptr) {
+        info.emplace(std::string(SyncNotification::errorKey), error->message);
+        info.emplace(std::string(SyncNotification::errorCodeKey), error->code);
     }
     NotificationCenter::defaultCenter().post(SyncNotification::kitSyncStatus(ref_.kitID, ref_.version),
                                              std::move(info));
@@ -247,7 +248,7 @@ void KitSyncOperation::applyRecovery(const SyncError& error) {
 void KitSyncOperation::fail(SyncError error) {
     saveTokens(false);
     applyRecovery(error);
-    postStatus("error", &error.message);
+    postStatus("error", &error);
     finishWith(std::move(error));
 }
 

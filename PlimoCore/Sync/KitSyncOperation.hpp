@@ -57,9 +57,9 @@ public:
     // Writes the tokens back to the version (later, on the background context) and
     // marks it installed when it is the draft or `synced`.
     void saveTokens(bool synced);
-    // Posts `status` under the version's sync status name, with `errorMessage` (when
-    // given) under SyncNotification::errorKey.
-    void postStatus(std::string_view status, const std::string* errorMessage = nullptr) const;
+    // Posts `status` under the version's sync status name, with the message and code
+    // of `error` (when given) under SyncNotification::errorKey and errorCodeKey.
+    void postStatus(std::string_view status, const SyncError* error = nullptr) const;
     // Ends the operation as failed: tokens written back, a kit status carried by a
     // kitNotFound error's recovery applied, "error" posted.
     void fail(SyncError error);

@@ -4,7 +4,12 @@
 //   of the last sync error flips between empty and holding an error;
 // - "sync_<kit id>_<version>", with "SyncNotificationStatusKey" → "syncing",
 //   "done" or "error", as a kit version's content sync goes; with "error" also
-//   "SyncNotificationErrorKey" → the failure's message.
+//   "SyncNotificationErrorKey" → the failure's message and
+//   "SyncNotificationErrorCodeKey" → its SyncError::Code;
+// - "SyncNotificationPullDidFinish", with "SyncNotificationStatusKey" → "done" or
+//   "error", when a pull of the session completed or failed (not when cancelled);
+// - "SyncNotificationSendDidFinish", with the same key, when a push or a file
+//   upload of the session completed or failed (not when cancelled).
 // Observers that touch views move to the main thread themselves. Constants.
 #pragma once
 
@@ -18,6 +23,9 @@ struct SyncNotification {
     static constexpr std::string_view errorStatusName = "SyncNotificationStatusDidChange";
     static constexpr std::string_view statusKey = "SyncNotificationStatusKey";
     static constexpr std::string_view errorKey = "SyncNotificationErrorKey";
+    static constexpr std::string_view errorCodeKey = "SyncNotificationErrorCodeKey";
+    static constexpr std::string_view pullDidFinishName = "SyncNotificationPullDidFinish";
+    static constexpr std::string_view sendDidFinishName = "SyncNotificationSendDidFinish";
 
     // "sync_" + kitID + "_" + the version number in decimal.
     static std::string kitSyncStatus(std::string_view kitID, std::int64_t version);

@@ -129,14 +129,25 @@ void UploadTask::didComplete(const std::optional<TransportError>& error) {
         return;
     }
     log::debug("[UPLOAD] URL session finished with error: " + error->message);
-    finishWith(SyncError(transportErrorCode(*error), error->message));
+    failRecorded(SyncError(transportErrorCode(*error), error->message));
+}
+
+void UploadTask::failRecorded(SyncError error) {
+    // perform() keeps the task alive until the block has run.
+    perform([this, error = std::move(error)](ObjectContext& context) {
+        if (asset_ && asset_->isValid()) {
+            asset_->setSyncErrorCode(error.code);
+            saveContext(context);
+        }
+        finishWith(error);
+    });
 }
 
 void UploadTask::didReceive(const HttpResponse& response) {
     if (!response.body || response.body->empty()) {
         // Without an answer nothing else would end the task, and the asset's entry in
         // the session's uploads would block every later upload of it.
-        finishWith(SyncError(Code::connectionFailed, "The upload ended without an answer"));
+        failRecorded(SyncError(Code::connectionFailed, "The upload ended without an answer"));
         return;
     }
     // perform() keeps the task alive until the block has run.
@@ -194,7 +205,11 @@ void UploadTask::handleRefusal(const SyncError& error, Asset& asset, ObjectConte
             context.deleteObject(asset);
         }
         break;
-    default: log::error(error); break;
+    default:
+        // Any other refusal shows on the item with its retry.
+        log::error(error);
+        asset.setSyncErrorCode(error.code);
+        break;
     }
     saveContext(context);
     finishWith(SyncError(error.code, error.message));
@@ -216,6 +231,7 @@ void UploadTask::handleSuccess(const nlohmann::json& result, Asset& asset, Objec
         }
         asset.setIsFileNew(false);
         asset.setLastSync(syncNow());
+        clearFailure(asset);
         item->update(*itemJSON, false);  // local changes not yet pushed win
         if (const nlohmann::json* group = objectAt(result, "group")) {
             (void)Section::insertOrUpdate(*group, &context, true);
@@ -225,6 +241,7 @@ void UploadTask::handleSuccess(const nlohmann::json& result, Asset& asset, Objec
             return;
         }
         asset.setIsFileNew(false);
+        clearFailure(asset);
         if (const std::optional<std::string> fileID = textAt(*answerAsset, "file_id")) {
             asset.updateFileID(*fileID);
         }
@@ -235,6 +252,13 @@ void UploadTask::handleSuccess(const nlohmann::json& result, Asset& asset, Objec
     }
     saveContext(context);
     finish();
+}
+
+void UploadTask::clearFailure(Asset& asset) {
+    // A failure recorded by an earlier try of this upload is over.
+    if (asset.syncErrorCode() != Code::none) {
+        asset.setSyncErrorCode(Code::none);
+    }
 }
 
 bool UploadTask::hashMatches(const nlohmann::json& answerAsset, const Asset& asset) {

@@ -37,10 +37,11 @@ public:
 
     void didSendBodyData(std::int64_t sent, std::int64_t totalSent, std::int64_t expected) override;
     // A transport error ends the task: connectionFailed when the service could not be
-    // reached or the connection broke, unknown otherwise; a cancelled transfer cancels it.
+    // reached or the connection broke, unknown otherwise, recorded on the asset; a
+    // cancelled transfer cancels it.
     void didComplete(const std::optional<TransportError>& error) override;
     // The whole answer: decoded at once and handled on the background context. An
-    // empty answer fails the task with connectionFailed.
+    // empty answer fails the task with connectionFailed, recorded on the asset.
     void didReceive(const HttpResponse& response) override;
 
 protected:
@@ -52,6 +53,11 @@ private:
     void handleAnswer(const Result<nlohmann::json>& answer, ObjectContext& context);
     void handleRefusal(const SyncError& error, Asset& asset, ObjectContext& context);
     void handleSuccess(const nlohmann::json& result, Asset& asset, ObjectContext& context);
+    // Records `error`'s code as the asset's sync error (so its items show the failure
+    // and offer a retry), then fails the task with it, on the background context.
+    void failRecorded(SyncError error);
+    // Clears the sync error that an earlier failed try left on `asset`.
+    static void clearFailure(Asset& asset);
     // True when the answer's "file_hash" matches the asset's non-empty hash (an empty
     // local hash passes); otherwise logs and fails the task.
     bool hashMatches(const nlohmann::json& answerAsset, const Asset& asset);

@@ -98,14 +98,20 @@ void CellDelegate::recycle(std::unique_ptr<CollectionCell> cell) {
         highlighted_ = nullptr;
     }
     endEditing(*cell);
+    // Through the setters, while the cell still shows its row: cells keep a look of
+    // their own (a frame, a hidden name) that only their setters put back.
+    if (cell->selected_) {
+        cell->setSelected(false, false);
+    }
+    if (cell->highlighted_) {
+        cell->setHighlighted(false, false);
+    }
     cell->prepareForReuse();
     if (QWidget* view = cell->view()) {
         view->hide();
     }
     cell->index_ = QPersistentModelIndex();
     cell->frame_ = QRect();
-    cell->selected_ = false;
-    cell->highlighted_ = false;
     const QString identifier = cell->reuseIdentifier_;
     pools_[identifier].push_back(std::move(cell));
 }

@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <chrono>
+#include <optional>
+#include <string>
 
 #include "Platform/Store/ObservableManagedObject.hpp"
 #include "Platform/Store/Predicate.hpp"
@@ -22,8 +24,10 @@
 #include "PlimoCore/Models/General/MetaKey.hpp"
 #include "PlimoCore/Session/Metrics.hpp"
 #include "PlimoCore/Session/Session.hpp"
+#include "PlimoCore/Sync/SyncNotification.hpp"
 #include "PlimoCore/Utilities/NumberExtensions.hpp"
 #include "PlimoApp/Extensions/CatalogDisplay.hpp"
+#include "PlimoApp/Extensions/SyncEnds.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
 #include "PlimoApp/PUIKit/FetchedResultsModel.hpp"
@@ -44,6 +48,7 @@
 #include "PlimoApp/UI/Dashboard/DashboardNotices.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardPageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardScreenshots.hpp"
+#include "PlimoApp/UI/Dashboard/FirstSyncView.hpp"
 #include "PlimoApp/UI/Dashboard/GlobalNavigator/NavigatorController.hpp"
 #include "PlimoApp/UI/Dashboard/HomeController.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
@@ -198,7 +203,7 @@ void DashboardController::viewDidLoad() {
     });
     connect(scopesModel_, &FetchedResultsModel::didChangeContent, this, &DashboardController::scopesInserted);
     held->syncIfNeeded(std::chrono::seconds(kSyncIntervalSeconds));
-    navigate(firstPlace());
+    showFirstPlace();
     if (held->preference(PreferenceKey::screenshotDetection) == std::optional<std::string>("true")) {
         startScreenshotDetection();
     }
@@ -243,6 +248,70 @@ NavPoint DashboardController::firstPlace() const {
     }
     return NavPoint::home(best);
 }
+
+void DashboardController::showFirstPlace() {
+    const std::shared_ptr<Session> held = session_.lock();
+    if (!held || !scopes().empty() || held->lastSync()) {
+        endAwaitingFirstSync();
+        navigate(firstPlace());
+        return;
+    }
+    awaitFirstSync(held->syncError().has_value());
+}
+
+void DashboardController::awaitFirstSync(bool failed) {
+    if (firstSyncView_ == nullptr) {
+        firstSyncView_ = new FirstSyncView(this);
+        if (auto* row = qobject_cast<QBoxLayout*>(layout())) {
+            row->addWidget(firstSyncView_, 1);  // in the pages' place
+        }
+        connect(firstSyncView_, &FirstSyncView::retryRequested, this, [this] {
+            if (const std::shared_ptr<Session> held = session_.lock()) {
+                firstSyncView_->showSyncing();
+                held->sync();
+            }
+        });
+    }
+    if (!pullObserver_) {
+        pullObserver_.emplace(observeSyncEnds(SyncNotification::pullDidFinishName, this,
+                                              [this](bool failed) { firstSyncEnded(failed); }));
+    }
+    pageController_->hide();
+    firstSyncView_->show();
+    if (failed) {
+        const std::shared_ptr<Session> held = session_.lock();
+        const std::optional<SyncError> error = held ? held->syncError() : std::nullopt;
+        firstSyncView_->showFailure(error && error->code == SyncError::Code::connectionFailed);
+    } else {
+        firstSyncView_->showSyncing();
+    }
+}
+
+void DashboardController::firstSyncEnded(bool failed) {
+    if (!isAwaitingFirstSync()) {
+        return;
+    }
+    if (!scopes().empty() || !failed) {
+        // The service has answered: its spaces, or the space form for a user with none.
+        showFirstPlace();
+        if (isAwaitingFirstSync()) {
+            endAwaitingFirstSync();
+            navigate(NavPoint::createScope());
+        }
+        return;
+    }
+    awaitFirstSync(true);
+}
+
+void DashboardController::endAwaitingFirstSync() {
+    pullObserver_.reset();
+    if (firstSyncView_ != nullptr) {
+        firstSyncView_->hide();
+    }
+    pageController_->show();
+}
+
+bool DashboardController::isAwaitingFirstSync() const { return pullObserver_.has_value(); }
 
 DashboardPage* DashboardController::navigate(const NavPoint& point) {
     return dynamic_cast<DashboardPage*>(pageController_->push(DashboardPageDescription::make(point)));
@@ -390,6 +459,10 @@ void DashboardController::leaveScope() {
 void DashboardController::scopesInserted() {
     const std::vector<int> inserted = std::exchange(insertedScopes_, {});
     if (inserted.empty()) {
+        return;
+    }
+    if (isAwaitingFirstSync()) {
+        showFirstPlace();  // the first spaces arrived: no banner, the space itself
         return;
     }
     // A new user's first sync brings the spaces while the space form stands in

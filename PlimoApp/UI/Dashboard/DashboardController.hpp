@@ -12,8 +12,9 @@
 // the dashboard at a time. Menu commands reach it through its command router.
 //
 // On opening it asks the session to sync when the last sync is over five minutes
-// old, shows the space used last, and starts the screenshot detection when the
-// user turned it on. At most one dashboard exists; current() names
+// old, shows the space used last (with none here yet, it waits for the first sync:
+// the space form comes only when the service says the user has no space), and
+// starts the screenshot detection when the user turned it on. At most one dashboard exists; current() names
 // it. GUI thread only.
 #pragma once
 
@@ -23,6 +24,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Platform/Threading/ObserverList.hpp"
 #include "PlimoApp/PUIKit/BannerHost.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ModalContentController.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ModalController.hpp"
@@ -49,6 +51,7 @@ class CommandRouter;
 class DashboardImports;
 class DashboardNotices;
 class DashboardScreenshots;
+class FirstSyncView;
 class NavigatorController;
 class DashboardPage;
 class FetchedResultsModel;
@@ -201,6 +204,14 @@ private:
     // Shows `content` in a modal of its own, even over another panel.
     void presentOverAll(ModalContentController* content);
     NavPoint firstPlace() const;
+    // The first place once it can be known: with no space here and no answer yet from
+    // the service, the first sync is awaited rather than the space form offered.
+    void showFirstPlace();
+    // The first sync view in place of the pages: syncing, or its failure.
+    void awaitFirstSync(bool failed);
+    void firstSyncEnded(bool failed);
+    void endAwaitingFirstSync();
+    bool isAwaitingFirstSync() const;
     void setScope(const std::shared_ptr<Scope>& scope);
     void applyTheme();
     void scopeDidChange(Scope& scope);
@@ -222,7 +233,9 @@ private:
     std::unique_ptr<DashboardNotices> notices_;
     std::unique_ptr<DashboardScreenshots> screenshots_;
     QPointer<NotificationController> shownBanner_;
-    QPointer<ModalController> modal_;  // the modal up now, if any
+    QPointer<ModalController> modal_;               // the modal up now, if any
+    FirstSyncView* firstSyncView_ = nullptr;        // made while the first sync is awaited
+    std::optional<ObservationToken> pullObserver_;  // while the first sync is awaited
 };
 
 }  // namespace plimo::app

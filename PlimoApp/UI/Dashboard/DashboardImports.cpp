@@ -1,20 +1,28 @@
 #include "PlimoApp/UI/Dashboard/DashboardImports.hpp"
 
 #include <QAbstractItemView>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
+#include <QStandardPaths>
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "Platform/Defaults/UserDefaults.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Store/ObjectContext.hpp"
 #include "Platform/Store/Predicate.hpp"
+#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Import/ImportItem.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
@@ -91,6 +99,73 @@ ImportPanel::ImportPanel(QWidget* parent) : QFileDialog(parent) {
         message->setObjectName(QStringLiteral("importPanelMessage"));
         grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());
     }
+    // Never the program's working folder, which means nothing to the user.
+    setDirectory(startFolder());
+    for (const char* name : {"fileNameEdit", "listView", "treeView"}) {
+        if (QWidget* part = findChild<QWidget*>(QString::fromLatin1(name))) {
+            part->installEventFilter(this);
+        }
+    }
+    // Qt renames the button "Open" while a folder is chosen (its press would enter
+    // the folder); here it imports the folder, so it keeps saying "Done". These run
+    // after Qt's own handlers of the same signals.
+    if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        connect(name, &QLineEdit::textChanged, this, &ImportPanel::keepDoneTitle);
+    }
+    for (QAbstractItemView* view : findChildren<QAbstractItemView*>()) {
+        if (QItemSelectionModel* selection = view->selectionModel()) {
+            connect(selection, &QItemSelectionModel::selectionChanged, this, &ImportPanel::keepDoneTitle);
+        }
+    }
+    connect(this, &QFileDialog::directoryEntered, this, &ImportPanel::keepDoneTitle);
+}
+
+void ImportPanel::keepDoneTitle() {
+    auto* buttons = findChild<QDialogButtonBox*>();
+    QPushButton* done = buttons != nullptr ? buttons->button(QDialogButtonBox::Open) : nullptr;
+    if (done != nullptr && done->text() != QStringLiteral("Done")) {
+        done->setText(QStringLiteral("Done"));
+    }
+}
+
+QString ImportPanel::startFolder() {
+    if (const std::shared_ptr<UserDefaults> defaults = Config::standardDefaults()) {
+        if (const std::optional<std::string> stored = defaults->string(kFolderSetting);
+            stored && QFileInfo(toQString(*stored)).isDir()) {
+            return toQString(*stored);
+        }
+    }
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+}
+
+std::optional<QString> ImportPanel::folderToOpen() const {
+    const QStringList chosen = selectedFiles();
+    if (chosen.size() == 1 && QFileInfo(chosen.front()).isDir()) {
+        return chosen.front();
+    }
+    return std::nullopt;
+}
+
+bool ImportPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+            // The dialog's default button would take the folder as the import.
+            if (const std::optional<QString> folder = folderToOpen()) {
+                setDirectory(*folder);
+                // Nothing of the folder left behind stays chosen inside it.
+                if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+                    name->clear();
+                }
+                for (QAbstractItemView* view : findChildren<QAbstractItemView*>()) {
+                    view->clearSelection();
+                }
+                return true;
+            }
+        }
+    }
+    return QFileDialog::eventFilter(watched, event);
 }
 
 void ImportPanel::accept() {
@@ -107,6 +182,9 @@ void ImportPanel::accept() {
         return;
     }
     chosen_ = chosen;
+    if (const std::shared_ptr<UserDefaults> defaults = Config::standardDefaults(); defaults && !chosen_.isEmpty()) {
+        defaults->set(kFolderSetting, toStdString(directory().absolutePath()));
+    }
     QDialog::accept();
 }
 

@@ -37,19 +37,34 @@ class ColorPanel;
 class DashboardController;
 
 // The open panel of an import: Qt's own file dialog choosing several files, whose
-// "Done" also takes the folders chosen (a native dialog cannot choose both).
+// "Done" also takes the folders chosen (a native dialog cannot choose both). Return
+// on a folder (typed, or picked in the list) opens it; only "Done" imports one. It
+// opens in the folder of the last confirmed import, else the user's Pictures
+// folder, else the home folder.
 class ImportPanel : public QFileDialog {
     Q_OBJECT
 
 public:
+    // The user default that keeps the folder of the last confirmed import.
+    static inline const char* kFolderSetting = "import-panel-folder";
+
     explicit ImportPanel(QWidget* parent);
     // The files and folders confirmed with "Done"; empty until then.
     const QStringList& chosenPaths() const { return chosen_; }
+    // Where a new panel opens.
+    static QString startFolder();
 
 public slots:
     void accept() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Return's target: the one folder the choice names, else none.
+    std::optional<QString> folderToOpen() const;
+    void keepDoneTitle();
+
     QStringList chosen_;
 };
 

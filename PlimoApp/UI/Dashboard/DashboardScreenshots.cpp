@@ -168,8 +168,7 @@ void DashboardScreenshots::autoImport(Session& session, ScopeKit& kit, const std
                      .text = QStringLiteral("Your screenshot was added to ") + toQString(kit.name()),
                      .image = thumbnail,
                      .userInfo = {{kScreenshotActionKey, kViewAssetAction},
-                                  {QStringLiteral("itemID"), toQString(created.front()->id())}},
-                     .clickable = false});
+                                  {QStringLiteral("itemID"), toQString(created.front()->id())}}});
     Session::trackEvent("Imported Screenshot", {{"method", "auto"}});
 }
 

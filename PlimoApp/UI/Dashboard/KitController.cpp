@@ -401,13 +401,18 @@ void KitController::versionDidChange(const std::shared_ptr<KitVersion>& previous
     syncObservation_ = NotificationCenter::defaultCenter().addObserver(
         name, [target = std::weak_ptr<Target>(target_), name](const Notification& notification) {
             const std::string* status = notification.info<std::string>(std::string(SyncNotification::statusKey));
+            std::optional<SyncFailure> failure;
+            if (const auto* message = notification.info<std::string>(std::string(SyncNotification::errorKey))) {
+                const auto* code = notification.info<SyncError::Code>(std::string(SyncNotification::errorCodeKey));
+                failure = SyncFailure{code != nullptr ? *code : SyncError::Code::unknown, toQString(*message)};
+            }
             // A notification without a status counts as "done".
-            runMain([target, name, status = status != nullptr ? *status : std::string("done")] {
+            runMain([target, name, status = status != nullptr ? *status : std::string("done"), failure] {
                 const std::shared_ptr<Target> alive = target.lock();
                 const std::shared_ptr<KitVersion> shown = alive ? alive->page->version_ : nullptr;
                 // One queued for a version no longer shown is dropped.
                 if (shown && SyncNotification::kitSyncStatus(shown->kitID(), shown->versionNumber()) == name) {
-                    alive->page->handleSyncStatus(QString::fromStdString(status));
+                    alive->page->handleSyncStatus(QString::fromStdString(status), failure);
                 }
             });
         });
@@ -425,7 +430,7 @@ void KitController::versionDidChange(const std::shared_ptr<KitVersion>& previous
     updateBanners();
 }
 
-void KitController::handleSyncStatus(const QString& status) {
+void KitController::handleSyncStatus(const QString& status, const std::optional<SyncFailure>& failure) {
     syncStatus_ = status;
     if (status == QLatin1String("syncing")) {
         // A sync the timer started runs without the bar.
@@ -436,10 +441,19 @@ void KitController::handleSyncStatus(const QString& status) {
         // No re-sync follows an error; a spent timer kept here would also keep every
         // later sync of the version out of the bar.
         invalidateSyncTimer();
+        // A quiet sync fails as loudly as any other: the bar opens to say so.
+        if (!loadingBar_->isRunning()) {
+            loadingBar_->start(QStringLiteral("Updating"));
+        }
         loadingBar_->stop(true, QStringLiteral("Sync failed"), VQIconType::close, 2.0);
+        syncFailure_ = failure.value_or(SyncFailure{});
+        updateBanners();
     } else {
         scheduleSyncTimer();
         loadingBar_->stop(true, QStringLiteral("Up to date"), VQIconType::checkmark, 1.0);
+        if (std::exchange(syncFailure_, std::nullopt)) {
+            updateBanners();
+        }
     }
     if (auto* overview = dynamic_cast<KitVersionOverview*>(contentPageController()->currentPage())) {
         overview->reloadData();
@@ -489,6 +503,8 @@ void KitController::resetVersionContentSync() {
 
 void KitController::kitDidChange() {
     setTitle(kit_ ? toQString(kit_->name()) : kMissingRowTitle);
+    // The kit's own sync error (a refused push) shows as soon as it is recorded.
+    updateBanners();
     if (updateDisplayState() != KitDisplayState::active) {
         showDisplayState(true);
         return;
@@ -555,7 +571,7 @@ void KitController::showDisplayState(bool clearingHistory) {
 // --- Banners
 
 std::shared_ptr<BannerItem> KitController::makeSyncErrorBanner() {
-    if (!kit_ || kit_->syncErrorCode() == SyncError::Code::none) {
+    if ((!kit_ || kit_->syncErrorCode() == SyncError::Code::none) && !syncFailure_) {
         return nullptr;
     }
     auto banner = std::make_shared<BannerItem>(iconImage(QStringLiteral("notifications_warning"), QSize(16, 16), 2),
@@ -594,13 +610,53 @@ void KitController::updateBanners() {
     navView()->notificationToolbar()->reloadItems();
 }
 
-void KitController::showLegacyLocalKitAlert() {
-    // The stored code is the service's number, so the check goes by the code's name.
-    if (!kit_ || kit_->syncErrorCode() != SyncError::Code::legacyLocalKit) {
-        return;
+QString KitController::syncErrorReason() const {
+    const SyncError::Code stored = kit_ ? kit_->syncErrorCode() : SyncError::Code::none;
+    switch (stored) {
+    case SyncError::Code::none: break;
+    case SyncError::Code::permissionDenied: return QStringLiteral("You no longer have permission to edit this kit.");
+    case SyncError::Code::kitMetaOutdated: return QStringLiteral("This kit has been deleted.");
+    case SyncError::Code::deprecatedAction:
+        return QStringLiteral("This kit could not be saved with this version of Plimo. Please update to continue.");
+    default: return QStringLiteral("The Plimo cloud did not take the changes to this kit.");
     }
+    if (!syncFailure_) {
+        return {};
+    }
+    if (syncFailure_->code == SyncError::Code::connectionFailed) {
+        return QStringLiteral("Plimo could not reach the Plimo cloud. The kit syncs again once you are back online.");
+    }
+    const QString said = syncFailure_->message != QLatin1String(SyncError::kDefaultMessage)
+                             ? syncFailure_->message.trimmed()
+                             : QString();
+    const QString reason = syncFailure_->code == SyncError::Code::permissionDenied
+                               ? QStringLiteral("The Plimo cloud refused access to this kit.")
+                               : QStringLiteral("Something went wrong syncing this kit with the Plimo cloud.");
+    // The service's own words say why, when it gave any.
+    return said.isEmpty() ? reason : reason + QStringLiteral("\n\n") + said;
+}
+
+void KitController::showLegacyLocalKitAlert() {
     DashboardController* dashboard = DashboardController::current();
     if (dashboard == nullptr) {
+        return;
+    }
+    // The stored code is the service's number, so the check goes by the code's name.
+    if (!kit_ || kit_->syncErrorCode() != SyncError::Code::legacyLocalKit) {
+        const QString reason = syncErrorReason();
+        if (reason.isEmpty()) {
+            return;
+        }
+        auto* alert = new AlertController(QStringLiteral("Unable to sync this kit"), StyledText(toStdString(reason)),
+                                          std::nullopt, QStringLiteral("Okay"));
+        alert->setObjectName(QStringLiteral("kitSyncErrorAlert"));
+        alert->addAction(QStringLiteral("Try again"), AlertAction::Style::primary,
+                         [self = QPointer<KitController>(this)](AlertAction&, bool) {
+                             if (self) {
+                                 self->runSync(false);
+                             }
+                         });
+        alert->present(dashboard);
         return;
     }
     auto* alert = new AlertController(

@@ -28,10 +28,12 @@
 
 #include <QMargins>
 #include <QPointer>
+#include <QString>
 #include <memory>
 #include <optional>
 
 #include "Platform/Threading/ObserverList.hpp"
+#include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoApp/PUIKit/UIClock.hpp"
 #include "PlimoApp/UI/Dashboard/ContentNavigator.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitVersionMenu.hpp"
@@ -97,8 +99,15 @@ public:
     // The description `target` leads to, without pushing it; none without a kit.
     std::shared_ptr<KitPageDescription> pageDescription(const std::optional<SubNavPoint>& target) const;
 
-    // Takes `status` as the shown version's latest sync status.
-    void handleSyncStatus(const QString& status);
+    // Why the shown version's last sync failed: the failure's code and message.
+    struct SyncFailure {
+        SyncError::Code code = SyncError::Code::unknown;
+        QString message;
+    };
+    // Takes `status` as the shown version's latest sync status; "error" comes with
+    // its failure, which the "Sync error" banner explains until a sync succeeds.
+    void handleSyncStatus(const QString& status, const std::optional<SyncFailure>& failure = std::nullopt);
+    const std::optional<SyncFailure>& syncFailure() const { return syncFailure_; }
     // Syncs the shown version; `quiet` (the re-sync timer) keeps the bar closed.
     void runSync(bool quiet);
     // Forgets the shown version's sync tokens and syncs it afresh a second later.
@@ -111,9 +120,12 @@ public:
     void showDisplayState(bool clearingHistory);
     // Rebuilds the banners of the column's notification toolbar.
     void updateBanners();
-    // The alert offered for a legacy local kit; nothing for any other sync error.
+    // The alert offered for a legacy local kit; for any other sync error of the kit,
+    // or a failed sync of the shown version, an alert that says why.
     void showLegacyLocalKitAlert();
     void clearLegacyLocalKitError();
+    // What the sync error alert says; empty when nothing failed.
+    QString syncErrorReason() const;
 
     // The menu of a right click on `section`'s header; null without a kit.
     std::unique_ptr<QMenu> makeSectionMenu(const std::shared_ptr<Section>& section);
@@ -207,6 +219,7 @@ private:
     std::shared_ptr<KitVersion> version_;
     std::optional<UIClock::TimerId> syncTimer_;  // set while quiet: pending, or spent and its sync running
     QString syncStatus_ = QStringLiteral("done");
+    std::optional<SyncFailure> syncFailure_;
     bool canEdit_ = false;
     std::shared_ptr<BannerItem> alternateVersionItem_;  // made once, on first use
     std::shared_ptr<KitWatch> kitWatch_;

@@ -516,6 +516,7 @@ void LoginController::continueSelected() {
         }
         if (!agreeToggle_->isChecked()) {
             shake(agreeToggle_->parentWidget());
+            showMessage(QStringLiteral("Agree to the Terms of Use to create your account"));
             return;
         }
         const Account::EmailPreferences preferences{.newsletter = newsletterToggle_->isChecked(),
@@ -610,7 +611,9 @@ void LoginController::setDoingRequest(bool doing) {
         progressIndicator_->show();
         progressIndicator_->startAnimating(true);
     } else {
-        progressIndicator_->stopAnimating(true);
+        // The folded arc leaves its track ring behind: the ring goes with the request.
+        progressIndicator_->stopAnimating(false);
+        progressIndicator_->hide();
     }
 }
 

@@ -9,6 +9,8 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QTimer>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "Platform/Defaults/UserDefaults.hpp"
@@ -20,8 +22,11 @@
 #include "PlimoCore/Session/Metrics.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Session/StandardLogs.hpp"
+#include "PlimoCore/Sync/SyncNotification.hpp"
+#include "PlimoApp/Extensions/SyncEnds.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/Misc/PMMenuItem.hpp"
+#include "PlimoApp/PUIKit/AlertController.hpp"
 #include "PlimoApp/PUIKit/PlimoTheme.hpp"
 #include "PlimoApp/PUIKit/ThemeManager.hpp"
 #include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
@@ -368,8 +373,7 @@ bool AppDelegate::shouldTerminate() {
                     current->set("true", PreferenceKey::terminateWithChanges);
                     current->saveMainMOC();
                 }
-                self->terminating_ = true;
-                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+                self->quitAfterQuestion();
                 return;
             }
             // Edit mode pauses the sync: leave it first, or the push would wait
@@ -378,10 +382,64 @@ bool AppDelegate::shouldTerminate() {
                 dashboard->leaveEditMode();
             }
             if (current) {
-                current->push();
+                self->finishSyncingThenQuit(*current);
             }
         });
     return false;
+}
+
+void AppDelegate::finishSyncingThenQuit(Session& session) {
+    // Each push and upload that ends says so; the last one to carry a change decides.
+    sendObserver_.emplace(observeSyncEnds(SyncNotification::sendDidFinishName, this,
+                                          [this](bool failed) { syncingBeforeQuitEnded(failed); }));
+    finishingAlert_ = ShellAlert::finishingSync().present(windowController_->rootController(),
+                                                          [self = QPointer<AppDelegate>(this)](int action, bool) {
+                                                              if (!self) {
+                                                                  return;
+                                                              }
+                                                              self->sendObserver_.reset();
+                                                              if (action == 1) {
+                                                                  self->quitAfterQuestion();
+                                                              }
+                                                          });
+    // With the files that failed before: they go again, and their end decides too.
+    session.sync(false);
+}
+
+void AppDelegate::syncingBeforeQuitEnded(bool failed) {
+    if (!sendObserver_) {
+        return;  // answered meanwhile
+    }
+    const std::shared_ptr<Session> session = Session::current();
+    if (!session || !session->hasPendingChanges()) {
+        sendObserver_.reset();
+        if (finishingAlert_) {
+            finishingAlert_->dismissAlert();
+        }
+        quitAfterQuestion();
+        return;
+    }
+    if (!failed) {
+        return;  // more is on its way: the files of the items just pushed
+    }
+    // Nothing more carries the changes now: the user decides, knowing why.
+    sendObserver_.reset();
+    if (finishingAlert_) {
+        finishingAlert_->dismissAlert();
+    }
+    const std::optional<SyncError> error = session->syncError();
+    ShellAlert::changesNotSynced(error && error->code == SyncError::Code::connectionFailed)
+        .present(windowController_->rootController(), [self = QPointer<AppDelegate>(this)](int action, bool) {
+            if (self && action == 0) {
+                self->quitAfterQuestion();
+            }
+        });
+}
+
+void AppDelegate::quitAfterQuestion() {
+    terminating_ = true;
+    emit quitting();
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 
 void AppDelegate::quit() {

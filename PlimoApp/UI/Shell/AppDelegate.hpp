@@ -10,15 +10,21 @@
 #include <memory>
 #include <optional>
 
+#include "Platform/Threading/ObserverList.hpp"
 #include "PlimoCore/AppLink.hpp"
 
 class QAction;
 class QMenu;
 class QMenuBar;
 
+namespace plimo {
+class Session;
+}  // namespace plimo
+
 namespace plimo::app {
 
 class AboutWindow;
+class AlertController;
 class InstanceBus;
 class PlimoWindowController;
 class UpdateChecker;
@@ -75,12 +81,22 @@ public:
     static bool showTypeBadges();
     static void setShowTypeBadges(bool show);
 
+signals:
+    // The user's answer to the unsynced-changes question ends the application now;
+    // the event loop quits next.
+    void quitting();
+
 private:
     void setUpConfig(const QStringList& arguments);
     void buildMenus();
     void applicationStateChanged(Qt::ApplicationState state);
     void applicationWillTerminate();
     void changeService(const QString& name);
+    // "Finish Syncing": says that it syncs, sends what waits (failed files again)
+    // and quits once nothing waits; a failure that leaves changes behind asks.
+    void finishSyncingThenQuit(Session& session);
+    void syncingBeforeQuitEnded(bool failed);
+    void quitAfterQuestion();
 
     Options options_;
     std::unique_ptr<UpdateChecker> updateChecker_;
@@ -93,6 +109,9 @@ private:
     QPointer<QAction> clearCachesAction_;
     bool terminating_ = false;   // the decision is taken: closing the window quits
     bool askingToQuit_ = false;  // the unsynced-changes question is on screen
+    // While "Finish Syncing" waits: the ends of pushes and uploads, and its notice.
+    std::optional<ObservationToken> sendObserver_;
+    QPointer<AlertController> finishingAlert_;
 };
 
 }  // namespace plimo::app

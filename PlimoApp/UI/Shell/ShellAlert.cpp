@@ -27,13 +27,36 @@ AlertController* build(const ShellAlert& alert, const ShellAlert::Answer& answer
 
 }  // namespace
 
-void ShellAlert::present(QWidget* host, Answer answered) const {
+AlertController* ShellAlert::present(QWidget* host, Answer answered) const {
     AlertController* controller = build(*this, answered);
     // Held by the host until the modal takes it; a host in no visible window shows
     // nothing, and the alert goes with the host.
     controller->setParent(host);
     controller->hide();
     controller->present(host);
+    return controller;
+}
+
+AlertController* ShellAlert::make(Answer answered) const { return build(*this, answered); }
+
+ShellAlert ShellAlert::finishingSync() {
+    return {QStringLiteral("Finishing Sync"),
+            QStringLiteral("Your changes are being synced to the Plimo cloud. Plimo quits as soon as they have "
+                           "arrived."),
+            std::nullopt,
+            QString(),
+            {{QStringLiteral("Keep Open"), false}, {QStringLiteral("Quit Now"), true}}};
+}
+
+ShellAlert ShellAlert::changesNotSynced(bool offline) {
+    return {QStringLiteral("Your changes could not be synced"),
+            (offline ? QStringLiteral("Plimo could not reach the Plimo cloud. ")
+                     : QStringLiteral("Something went wrong syncing to the Plimo cloud. ")) +
+                QStringLiteral("Plimo stays open so you can try again; if you quit, your changes are kept on this "
+                               "computer and sync the next time you open Plimo."),
+            std::nullopt,
+            QString(),
+            {{QStringLiteral("Quit Anyway"), false}, {QStringLiteral("Keep Open"), true}}};
 }
 
 void ShellAlert::runModal() const {

@@ -3,8 +3,8 @@
 // them, so the look can change without touching the flows that ask.
 //
 // present() shows the alert over `host`'s window and returns at once; the answer
-// arrives later through `answered`, once. runModal() blocks in its own event loop
-// (for the one alert shown before any window exists). GUI thread only.
+// arrives later through `answered`, once (never for an alert closed by the caller). runModal() blocks in its own event
+// loop (for the one alert shown before any window exists). GUI thread only.
 #pragma once
 
 #include <QString>
@@ -14,6 +14,8 @@
 #include <vector>
 
 namespace plimo::app {
+
+class AlertController;
 
 struct ShellAlert {
     QString title;
@@ -32,7 +34,18 @@ struct ShellAlert {
     // The object name of every alert widget, so tests and screens can find it.
     static constexpr const char* kObjectName = "shellAlert";
 
-    void present(QWidget* host, Answer answered = nullptr) const;
+    // The alert shown, which closes itself when answered; the caller may close it
+    // sooner with dismissAlert().
+    AlertController* present(QWidget* host, Answer answered = nullptr) const;
+    // The alert widget, shown nowhere yet; the caller owns it.
+    AlertController* make(Answer answered = nullptr) const;
+
+    // After "Finish Syncing": it syncs, and quits once the changes have arrived.
+    // Actions: "Keep Open", "Quit Now".
+    static ShellAlert finishingSync();
+    // The changes could not be sent before quitting (`offline`: the service could
+    // not be reached). Actions: "Quit Anyway", "Keep Open".
+    static ShellAlert changesNotSynced(bool offline);
     void runModal() const;
 };
 

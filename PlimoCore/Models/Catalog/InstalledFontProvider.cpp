@@ -1,5 +1,6 @@
 #include "PlimoCore/Models/Catalog/InstalledFontProvider.hpp"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -31,16 +32,21 @@ InstalledFontProvider::InstalledFontProvider() : InstalledFontProvider(installed
 InstalledFontProvider::InstalledFontProvider(std::vector<InstalledFamily> families) {
     families_.reserve(families.size());
     for (InstalledFamily& family : families) {
-        const std::string_view type = fontFileType(family.regularFace);
+        // A family is judged by the faces this application can use: Debian installs
+        // many families in Type 1 beside OpenType, and the regular face may be either.
+        const auto usable = std::find_if(family.faces.begin(), family.faces.end(), [](const FontFace& face) {
+            return isSupportedFontType(fontFileType(face)) && !liesUnderOwnFontFolder(face.file);
+        });
+        if (usable != family.faces.end()) {
+            families_.push_back({std::move(family.name), FontFamily::kInstalledSource, {}});
+            continue;
+        }
+        const std::string_view type = family.faces.empty() ? std::string_view() : fontFileType(family.faces.front());
         if (type.empty()) {
             log::error("Unable to determine font file for family", nlohmann::json{{"family", family.name}});
             continue;
         }
-        if (!isSupportedFontType(type) || liesUnderOwnFontFolder(family.regularFace.file)) {
-            log::debug([&] { return "Font not supported: " + family.name + " -- " + std::string(type); });
-            continue;
-        }
-        families_.push_back({std::move(family.name), FontFamily::kInstalledSource, {}});
+        log::debug([&] { return "Font not supported: " + family.name + " -- " + std::string(type); });
     }
 }
 
@@ -66,18 +72,28 @@ void InstalledFontProvider::variants(const FontFamily& family, VariantsCompletio
         completion(std::vector<FontVariant>());
         return;
     }
-    // Only the first face's file is examined: a family's faces share a format.
-    if (!isSupportedFontType(fontFileType(faces.front()))) {
-        completion(SyncError(SyncError::Code::unknown, "This font is not supported by Plimo"));
-        return;
-    }
     std::vector<FontVariant> variants;
-    variants.reserve(faces.size());
+    bool anyUsable = false;
     for (const FontFace& face : faces) {
+        // The family's faces in other formats (a Type 1 copy of an OpenType face)
+        // cannot become a text style's font.
+        if (!isSupportedFontType(fontFileType(face))) {
+            continue;
+        }
+        anyUsable = true;
         if (face.postScriptName.empty() || face.style.empty()) {
             continue;  // a face that cannot be named cannot become a text style's font
         }
-        variants.push_back({face.style, face.postScriptName});
+        const bool listed = std::any_of(variants.begin(), variants.end(), [&](const FontVariant& variant) {
+            return variant.fontName == face.postScriptName && variant.name == face.style;
+        });
+        if (!listed) {
+            variants.push_back({face.style, face.postScriptName});
+        }
+    }
+    if (!anyUsable) {
+        completion(SyncError(SyncError::Code::unknown, "This font is not supported by Plimo"));
+        return;
     }
     completion(std::move(variants));
 }

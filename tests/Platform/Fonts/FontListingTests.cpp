@@ -71,10 +71,27 @@ TEST_F(FontListingTest, FamiliesAreSortedEachWithItsRegularFace) {
         SCOPED_TRACE(c.family);
         const InstalledFamily* found = family(families, c.family);
         ASSERT_NE(found, nullptr);
-        EXPECT_EQ(found->regularFace.postScriptName, c.postScriptName);
-        EXPECT_EQ(fs::path(found->regularFace.file).filename(), c.file);
-        EXPECT_EQ(found->regularFace.format, "TrueType");
+        ASSERT_FALSE(found->faces.empty());
+        const FontFace& regular = found->faces.front();
+        EXPECT_EQ(regular.postScriptName, c.postScriptName);
+        EXPECT_EQ(fs::path(regular.file).filename(), c.file);
+        EXPECT_EQ(regular.format, "TrueType");
     }
+    // Every face comes with its family, the regular one first.
+    const InstalledFamily* sans = family(families, "DejaVu Sans");
+    ASSERT_NE(sans, nullptr);
+    std::vector<std::string> listed;
+    for (const FontFace& face : sans->faces) {
+        EXPECT_EQ(face.family, "DejaVu Sans");
+        listed.push_back(face.postScriptName);
+    }
+    std::vector<std::string> members;
+    for (const FontFace& face : familyMembers("DejaVu Sans")) {
+        members.push_back(face.postScriptName);
+    }
+    std::sort(listed.begin(), listed.end());
+    std::sort(members.begin(), members.end());
+    EXPECT_EQ(listed, members);
 }
 
 TEST_F(FontListingTest, MembersComeInWeightSlantWidthOrder) {

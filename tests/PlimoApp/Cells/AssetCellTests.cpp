@@ -1,4 +1,5 @@
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTest>
 #include <map>
@@ -226,6 +227,31 @@ TEST_F(AssetGrid, NameVisibilityFollowsSelectionHighlightAndTheFlag) {
         shown.setSelected(false, true);
         shown.setHighlighted(false, true);
     }
+}
+
+// A cell reused for a row further down shows that row's selection, not the look of
+// the row it showed before; selecting it later shows its name.
+TEST_F(AssetGrid, AReusedCellDropsTheSelectionLookOfTheRowItShowedBefore) {
+    std::vector<std::shared_ptr<Item>> shown;
+    for (int at = 0; at < 400; ++at) {
+        const std::string id = "a" + std::to_string(at);
+        shown.push_back(placeAsset(*draft, id, id, AssetType::png));
+    }
+    show(std::move(shown));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, centreOf(0));
+    ASSERT_TRUE(cell(0).contentView().isSelected());
+
+    grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    for (CollectionCell* visible : cells->visibleCells()) {
+        auto& asset = static_cast<AssetCell&>(*visible);
+        SCOPED_TRACE(visible->index().row());
+        EXPECT_FALSE(asset.contentView().isSelected());
+        EXPECT_TRUE(asset.isNameHidden());
+    }
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, centreOf(398));
+    EXPECT_TRUE(cell(398).contentView().isSelected());
+    EXPECT_FALSE(cell(398).isNameHidden()) << "a selected asset shows its name";
 }
 
 TEST_F(AssetGrid, StatusAndTypeBadges) {

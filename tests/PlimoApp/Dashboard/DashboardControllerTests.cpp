@@ -27,6 +27,7 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitsController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardPageDescription.hpp"
+#include "PlimoApp/UI/Dashboard/FirstSyncView.hpp"
 #include "PlimoApp/UI/Dashboard/HomeController.hpp"
 #include "PlimoApp/UI/Dashboard/HomePageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
@@ -95,9 +96,15 @@ protected:
     }
 };
 
-TEST_F(DashboardRules, WithoutSpacesTheSpaceFormIsShown) {
+// With no space here the service has not yet said whether the user has any: the
+// dashboard says it syncs rather than offering the space form (which follows the
+// first sync's answer).
+TEST_F(DashboardRules, WithoutSpacesTheFirstSyncIsAwaitedBeforeTheSpaceForm) {
     open();
-    EXPECT_EQ(shown(), "createScope");
+    EXPECT_EQ(shown(), "nothing");
+    auto* syncing = dashboard_->findChild<FirstSyncView*>();
+    ASSERT_NE(syncing, nullptr);
+    EXPECT_TRUE(syncing->isVisible());
     EXPECT_EQ(dashboard_->scope(), nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,11 +28,13 @@
 #include "PlimoCore/Sync/PullTask.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
+#include "PlimoApp/UI/CollectionViewCells/EmptyCell.hpp"
 #include "tests/PlimoApp/FontPanel/FontPanelTestSupport.hpp"
 #include "tests/support/FileSizeLimit.hpp"
 #include "tests/support/FontFiles.hpp"
 #include "tests/support/SyncFixture.hpp"
 #include "tests/support/TestFonts.hpp"
+#include "tests/support/cloud/CloudStandIn.hpp"
 #include "tests/support/cloud/DemoSeed.hpp"
 
 namespace plimo::app {
@@ -210,6 +213,98 @@ TEST_F(FontPanelFlow, TheDemoTextStyleOpensOnItsFaceAndTakesACatalogueFont) {
     EXPECT_EQ(cloud().requests("PUT", "/v4/assets/" + style->id()).size(), 1U);
     std::filesystem::remove(demoFont);
     refreshInstalledFonts();
+}
+
+// Debian installs many families twice, in Type 1 and in OpenType: the Type 1 files
+// beside the usable ones neither hide the family nor show as its faces.
+TEST_F(FontPanelFlow, AFamilyWithType1FilesBesideOpenTypeOnesIsOfferedWithItsUsableFaces) {
+    const std::filesystem::path type1 = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
+    const std::filesystem::path openType = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Bold.otf";
+    if (!std::filesystem::exists(type1) || !std::filesystem::exists(openType)) {
+        GTEST_SKIP() << "fonts-urw-base35 is not installed";
+    }
+    // The regular face, the one that stands for the family, is the Type 1 file.
+    const std::filesystem::path folder = test::TestFonts::use().folder() / "Mixed";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(type1, folder / type1.filename(), std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(openType, folder / openType.filename(),
+                               std::filesystem::copy_options::overwrite_existing);
+    refreshInstalledFonts();
+    const std::set<std::string> before = sectionAssetIDs();
+    present(FontPanel::Create{InsertMark::section(section), false});
+
+    type(QStringLiteral("nimbus"));
+    EXPECT_EQ(rowTitles(), QStringList{QStringLiteral("Nimbus Sans")});
+    openFamily(QStringLiteral("Nimbus Sans"));
+    EXPECT_EQ(rowTitles(), QStringList{QStringLiteral("Bold")});
+    check(QStringLiteral("Bold"));
+    pressCreate();
+    EXPECT_TRUE(waitFor([&] { return closing() && assetsAddedSince(before).size() == 1; }));
+
+    std::filesystem::remove_all(folder);
+    refreshInstalledFonts();
+}
+
+// A text style whose family the installed fonts do not list under that name opens
+// on the families its name finds, the name in the field.
+TEST_F(FontPanelFlow, AStyleOfAnUnlistedFamilyOpensOnWhatItsNameFinds) {
+    const std::shared_ptr<Asset> style = demoTextStyle();
+    ASSERT_NE(style, nullptr);
+    json font = style->metaValue("font");
+    ASSERT_TRUE(font.is_object());
+    font["family"] = "Serif";
+    style->setMetaValue(font, "font");
+    ASSERT_EQ(style->fontDescription()->family(), "Serif");
+    present(FontPanel::Update{style});
+
+    EXPECT_EQ(panel->searchBar().textField()->text(), QStringLiteral("Serif"));
+    EXPECT_FALSE(panel->selectedFamily().has_value());
+    EXPECT_EQ(rowTitles(), QStringList{QStringLiteral("DejaVu Serif")});
+}
+
+// The web catalogue's list says why it is empty, rather than blaming the search.
+TEST_F(FontPanelFlow, TheWebCatalogueSaysWhenItCannotBeReachedOrHasNothing) {
+    const std::string route = "/v4/resources/fonts/google-fonts";
+    cloud().setFontCatalogue(json::array());
+    present(FontPanel::Create{InsertMark::section(section), false});
+    struct Case {
+        const char* name;
+        std::optional<test::CloudStandIn::Fault> fault;
+        QString title;
+        QString message;
+    };
+    const Case cases[] = {
+        {"a dropped connection", test::CloudStandIn::closeConnection(), QStringLiteral("Google Fonts unavailable"),
+         QStringLiteral("Browsing Google Fonts requires an internet connection")},
+        {"a failing service", test::CloudStandIn::errorEnvelope(500, "Internal error", nullptr, 500),
+         QStringLiteral("Google Fonts unavailable"),
+         QStringLiteral("The font catalogue could not be loaded. Try again later")},
+        {"an empty catalogue", std::nullopt, QStringLiteral("No Google Fonts"),
+         QStringLiteral("The font catalogue is empty right now")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.fault) {
+            cloud().injectFault("GET", route, *c.fault);
+        }
+        pressSource("google-fonts");
+        ASSERT_TRUE(waitFor([&] { return !panel->isFetching(); }));
+        auto* empty = dynamic_cast<EmptyCell*>(cellAt(0));
+        ASSERT_NE(empty, nullptr);
+        EXPECT_EQ(empty->titleLabel()->text(), c.title);
+        EXPECT_EQ(empty->messageLabel()->text(), c.message);
+        EXPECT_FALSE(empty->messageLabel()->isHidden());
+        pressSource("file");
+    }
+    // A search that the catalogue answers with nothing is the search's.
+    pressSource("google-fonts");
+    ASSERT_TRUE(waitFor([&] { return !panel->isFetching(); }));
+    type(QStringLiteral("zebra"));
+    ASSERT_TRUE(waitFor([&] { return !panel->isFetching(); }));
+    auto* empty = dynamic_cast<EmptyCell*>(cellAt(0));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->titleLabel()->text(), QStringLiteral("No results"));
+    cloud().clearFaults();
 }
 
 TEST_F(FontPanelFlow, AFileAboveTheSizeLimitChangesNothing) {

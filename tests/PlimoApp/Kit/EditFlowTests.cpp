@@ -288,6 +288,46 @@ TEST_F(EditFlow, InEditModeADraggedItemMovesAndItsOrderIsPushed) {
         << serviceOrder(moved->id()) << " vs " << serviceOrder(last->id());
 }
 
+// After reordering, a plain click selects the clicked item alone: the inspector and
+// Delete act on it only.
+TEST_F(EditFlow, AfterReorderingAPlainClickSelectsOnlyTheClickedItem) {
+    const std::vector<int> rows = assetRows();
+    ASSERT_GE(rows.size(), 2U);
+    const std::shared_ptr<Item> moved = page()->items()[static_cast<std::size_t>(rows.front())];
+    const std::shared_ptr<Item> clicked = page()->items()[static_cast<std::size_t>(rows[1])];
+    QWidget* window = page()->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window->windowHandle(), Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(page()->isEditing());
+
+    // The first item is pressed, dragged behind the last one and dropped there.
+    ContentPageTransfer::setDragRunner([&](QDrag& drag) {
+        const bool dropped = dragAndDrop(*drag.mimeData(), viewportPoint(rows.back(), 0.9), Qt::MoveAction);
+        return dropped ? Qt::MoveAction : Qt::IgnoreAction;
+    });
+    const QPoint from = viewportPoint(rows.front(), 0.5);
+    QTest::mousePress(viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    // A hand moves a little before the drag starts; then the drag takes the release,
+    // as a desktop's drag does: the grid never sees it.
+    QTest::mouseMove(viewport(), from + QPoint(1, 1));
+    QTest::mouseMove(viewport(), from + QPoint(QApplication::startDragDistance() * 3, 0));
+    ASSERT_TRUE(waitFor([&] { return page()->indexOf(*moved).row() > page()->indexOf(*clicked).row(); }))
+        << "the item moved behind the other";
+
+    QTest::mouseClick(page()->insertPanel()->editItem().button(), Qt::LeftButton);  // "Done"
+    ASSERT_FALSE(page()->isEditing());
+    const QModelIndex target = page()->indexOf(*clicked);
+    page()->grid()->scrollTo(target);
+    QTest::mouseClick(viewport(), Qt::LeftButton, Qt::NoModifier, page()->grid()->visualRect(target).center());
+
+    const QModelIndexList selected = page()->grid()->selectionModel()->selectedIndexes();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.front(), target);
+    EXPECT_EQ(page()->itemSelection().items(kit_->kit()->kitID()), std::vector<std::shared_ptr<Item>>{clicked})
+        << "the inspector and Delete act on the clicked item alone";
+}
+
 TEST_F(EditFlow, OutsideEditModeTheOwnItemsAreNotTakenBack) {
     const std::vector<int> rows = assetRows();
     select(rows.front());

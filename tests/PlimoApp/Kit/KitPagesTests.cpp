@@ -567,13 +567,14 @@ TEST_F(KitPages, TheSyncStatusDrivesTheBarAndTheQuietResync) {
         bool timerSet;
     };
     // After a good sync the timer is set, so the next "syncing" (the quiet re-sync)
-    // keeps the bar closed; an error drops the timer and the bar opens again.
+    // keeps the bar closed; its error still says so, and drops the timer, so the bar
+    // opens again.
     const Step steps[] = {
         {"syncing opens the bar", "syncing", true, "Updating", false},
         {"done closes it and sets the timer", "done", false, "Up to date", true},
         {"a sync under the timer stays quiet", "syncing", false, "Up to date", true},
         {"no status counts as done", std::nullopt, false, "Up to date", true},
-        {"a quiet sync's error drops the timer", "error", false, "Up to date", false},
+        {"a quiet sync's error says so and drops the timer", "error", false, "Sync failed", false},
         {"so the next sync shows the bar", "syncing", true, "Updating", false},
         {"and its error says so, scheduling nothing", "error", false, "Sync failed", false},
     };

@@ -229,7 +229,7 @@ TEST_F(SectionPageFlow, RightsWithdrawnWhileReorderingAreToldBeforeTheSectionCha
         [&] { return (alert = testing::shownAlert(QStringLiteral("editPermissionRevokedAlert"))) != nullptr; }));
     EXPECT_EQ(alert->titleLabel()->text(), QStringLiteral("Edit permission revoked"));
     EXPECT_TRUE(sectionPage()->insertPanel()->isAttached()) << "nothing changes before the user has read it";
-    testing::pressAlertAction(*alert, QStringLiteral("Okay"));
+    testing::clickAlertAction(*alert, QStringLiteral("Okay"));
     EXPECT_FALSE(sectionPage()->isEditing());
     EXPECT_FALSE(sectionPage()->insertPanel()->isAttached());
     EXPECT_FALSE(noteOpensForEditing());
@@ -266,7 +266,7 @@ TEST_F(SectionPageFlow, RemovingTheSpacesDownloadsRunsBesideTheWindow) {
         choose(QStringLiteral("command_removeSpaceDownloads"));
         AlertController* alert = testing::shownAlert(QStringLiteral("removeSpaceDownloadsAlert"));
         ASSERT_NE(alert, nullptr);
-        testing::pressAlertAction(*alert, QStringLiteral("Continue"));
+        testing::clickAlertAction(*alert, QStringLiteral("Continue"));
         // What the window's thread was handed before this has run once this runs.
         bool drained = false;
         DispatchQueue::main().async([&drained] { drained = true; });
@@ -413,7 +413,7 @@ TEST_F(SectionPageFlow, ShareKitOfALegacyLocalKitOffersTheCloudInstead) {
     ASSERT_TRUE(
         waitFor([&] { return (alert = testing::shownAlert(QStringLiteral("legacyLocalKitAlert"))) != nullptr; }));
     EXPECT_EQ(dashboard()->findChild<KitAccessController*>(), nullptr) << "no sharing panel";
-    testing::pressAlertAction(*alert, QStringLiteral("Add to Plimo Cloud"));
+    testing::clickAlertAction(*alert, QStringLiteral("Add to Plimo Cloud"));
     EXPECT_EQ(kit->syncErrorCode(), SyncError::Code::none);
 }
 

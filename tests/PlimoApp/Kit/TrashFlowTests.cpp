@@ -161,7 +161,7 @@ protected:
     static AlertController* shownAlert(const QString& name = QStringLiteral("trashDeleteAlert")) {
         return testing::shownAlert(name);
     }
-    static void choose(AlertController& alert, const QString& title) { testing::pressAlertAction(alert, title); }
+    static void choose(AlertController& alert, const QString& title) { testing::clickAlertAction(alert, title); }
 
     // Opens the trash and selects both trashed items with a click and a Ctrl-click.
     void openTrashWithBothSelected() {

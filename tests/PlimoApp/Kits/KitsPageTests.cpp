@@ -6,8 +6,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +130,37 @@ TEST_F(KitsPage, ListsByLowerCasedNameWithoutHeadersForOneSection) {
     EXPECT_EQ(page->kitNames(), (QStringList{"Alpha", "beta", "gamma"}));
     EXPECT_TRUE(page->sectionTitles().isEmpty());
     EXPECT_EQ(page->columnLayout().columns, 4);
+}
+
+// A card scrolled into view shows its own kit's selection, not the selection of the
+// card it showed before.
+TEST_F(KitsPage, AReusedCardDropsTheSelectionOfTheKitItShowedBefore) {
+    shownSpace = space("s1");
+    for (int at = 0; at < 100; ++at) {
+        const std::string number = std::to_string(100 + at).substr(1);
+        named("k" + number, "Kit " + number);
+    }
+    show();
+    KitCell* first = card(QStringLiteral("Kit 00"));
+    ASSERT_NE(first, nullptr);
+    QTest::mouseClick(first->cellView(), Qt::LeftButton, {}, first->cellView()->rect().center());
+    ASSERT_EQ(first->borderView()->borderWidth(), 2);
+
+    QScrollBar* bar = page->grid()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    const std::vector<CollectionCell*> shown = page->cellDelegate().visibleCells();
+    ASSERT_FALSE(shown.empty());
+    for (CollectionCell* cell : shown) {
+        if (auto* kitCard = dynamic_cast<KitCell*>(cell)) {
+            SCOPED_TRACE(kitCard->titleLabel()->text().toStdString());
+            EXPECT_EQ(kitCard->borderView()->borderWidth(), 1);
+        }
+    }
+    KitCell* last = card(QStringLiteral("Kit 99"));
+    ASSERT_NE(last, nullptr);
+    QTest::mouseClick(last->cellView(), Qt::LeftButton, {}, last->cellView()->rect().center());
+    EXPECT_EQ(last->borderView()->borderWidth(), 2);
 }
 
 TEST_F(KitsPage, StarMovesTheCardIntoFavorites) {

@@ -207,8 +207,9 @@ TEST_F(ScreenshotDetectionFlow, AutoImportsIntoTheRememberedKitAndItsNoticeOpens
     openWatching();
     const std::filesystem::path shot = takeScreenshot("Screenshot 2.png");
     QTRY_VERIFY_WITH_TIMEOUT(server.posted().size() == 1, kScreenshotDeadline);
-    EXPECT_EQ(server.posted().front().text, "Your screenshot was added to Brand");
-    EXPECT_FALSE(server.posted().front().actions.contains("default"));
+    const testing::FakeNotificationServer::Posted& posted = server.posted().front();
+    EXPECT_EQ(posted.text, "Your screenshot was added to Brand");
+    EXPECT_TRUE(posted.actions.contains("default")) << "a click on the notice reaches the application";
     const auto items = itemsIn(brand->draft());
     ASSERT_EQ(items.size(), 1U);
     EXPECT_EQ(items.front()->name(), "Screenshot 2");
@@ -224,10 +225,10 @@ TEST_F(ScreenshotDetectionFlow, AutoImportsIntoTheRememberedKitAndItsNoticeOpens
     const std::filesystem::path trash = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "Trash" / "files";
     EXPECT_TRUE(std::filesystem::exists(trash / "Screenshot 2.png"));
 
-    // The notice's click (the dashboard's route for it) opens the kit at the item.
-    dashboard_->screenshots().activate(
-        {{"action", "ViewAsset"}, {"itemID", QString::fromStdString(items.front()->id())}});
-    EXPECT_EQ(shownKit(), "Brand");
+    // The notice's click opens the kit at the item.
+    server.click(posted.id);
+    QTRY_VERIFY_WITH_TIMEOUT(shownKit() == "Brand", kScreenshotDeadline);
+    QTRY_VERIFY_WITH_TIMEOUT(server.closed() == std::vector<uint>{posted.id}, kScreenshotDeadline);
 }
 
 TEST_F(ScreenshotDetectionFlow, AnUnusableOrDerivedRememberedKitDecidesTheRoute) {

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
@@ -25,6 +26,7 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Search/ScopeSearchPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Search/SearchController.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Search/SearchResultsModel.hpp"
+#include "PlimoApp/UI/Dashboard/GlobalNavigator/NavigatorController.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "tests/support/RecordingMetrics.hpp"
 #include "tests/support/app/AppCloudFlow.hpp"
@@ -173,6 +175,65 @@ TEST_F(SearchFlow, TheStateCellFollowsTheService) {
         EXPECT_EQ(testing::stateCellMisfit(*page->grid()), "");
     }
     cloud_.clearFaults();
+}
+
+// A second space beside Alpha, for switching while a search runs.
+class TwoSpaceSearchFlow : public SearchFlow {
+protected:
+    void seedCloud() override {
+        SearchFlow::seedCloud();
+        const test::CloudPerson ada{adaID(), "ada@example.com", "Ada"};
+        cloud_.data().addSpace(ada, "Beta");
+    }
+
+    // Types `query` into the page's field and presses Return; waits until the
+    // service has the search, whose answer the stand-in holds back.
+    void startHeldSearch(ScopeSearchPage& page, const QString& query) {
+        cloud_.injectFault("GET", "/v4/spaces/" + space_ + "/search",
+                           StandIn::lateAnswer(std::chrono::milliseconds(120'000)));
+        const std::size_t asked = searches(false).size();
+        VQTextField* field = page.searchField()->textField();
+        page.searchField()->becomeFirstResponder();
+        QTest::keyClicks(field, query);
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_EQ(page.state(), ScopeSearchPage::State::loading);
+        ASSERT_TRUE(waitFor([&] { return searches(false).size() > asked; }));
+    }
+};
+
+// Clearing the field, or leaving for another space, while a search runs: the page
+// shows its empty state, and the late answer changes nothing.
+TEST_F(TwoSpaceSearchFlow, ASearchLeftWhileItRunsEndsInTheEmptyState) {
+    ScopeSearchPage* page = openSearch();
+    ASSERT_NE(page, nullptr);
+
+    startHeldSearch(*page, QStringLiteral("logo"));
+    page->searchField()->becomeFirstResponder();
+    QTest::keyClick(page->searchField()->textField(), Qt::Key_Escape);
+    EXPECT_EQ(page->state(), ScopeSearchPage::State::idle);
+    EXPECT_EQ(page->stateTexts().first, QStringLiteral("Search all kits"));
+
+    startHeldSearch(*page, QStringLiteral("logo"));
+    QWidget* window = dashboard()->window();
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused != nullptr ? focused : window, Qt::Key_2, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor([&] { return dashboard()->scope() && dashboard()->scope()->name() == "Beta"; }));
+    // Search in the left column.
+    NavListView* places = dashboard()->navigator()->listView();
+    QTest::mouseClick(places->viewport(), Qt::LeftButton, {},
+                      places->visualRect(places->model()->index(2, 0)).center());
+    SearchController* search = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        search = qobject_cast<SearchController*>(dashboard()->pageController()->currentPage());
+        return search != nullptr && search->searchPage() != nullptr;
+    }));
+    EXPECT_EQ(search->searchPage()->state(), ScopeSearchPage::State::idle);
+    EXPECT_EQ(search->searchPage()->stateTexts().first, QStringLiteral("Search all kits"));
+
+    // The held answers arrive and are dropped.
+    cloud_.releaseLateAnswers();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(search->searchPage()->state(), ScopeSearchPage::State::idle);
 }
 
 TEST_F(SearchFlow, ResultsGroupByKitCountAndSelectTheFirst) {

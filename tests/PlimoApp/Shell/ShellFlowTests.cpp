@@ -8,12 +8,15 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSignalSpy>
 #include <QTest>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -30,21 +33,26 @@
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Utilities/Browser.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
+#include "PlimoApp/PUIKit/FlowGridView.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/MenuController.hpp"
 #include "PlimoApp/PUIKit/SectionListView.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQIconButton.hpp"
 #include "PlimoApp/PUIKit/VQImageView.hpp"
+#include "PlimoApp/PUIKit/VQProgressView.hpp"
 #include "PlimoApp/PUIKit/VQStepIndicator.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/PUIKit/VQView.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitsController.hpp"
 #include "PlimoApp/UI/Dashboard/CreateSpaceController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
+#include "PlimoApp/UI/Dashboard/FirstSyncView.hpp"
 #include "PlimoApp/UI/Dashboard/GlobalNavigator/CircleAvatar.hpp"
 #include "PlimoApp/UI/Dashboard/GlobalNavigator/NavigatorController.hpp"
 #include "PlimoApp/UI/Dashboard/GlobalNavigator/ScopeSwitcher.hpp"
 #include "PlimoApp/UI/Dashboard/HomeController.hpp"
+#include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Login/LoginController.hpp"
 #include "PlimoApp/UI/Shell/AppDelegate.hpp"
 #include "PlimoApp/UI/Shell/ExpiredController.hpp"
@@ -184,6 +192,7 @@ TEST_F(ShellFlow, AWrongPasswordShowsTheServicesMessageAndKeepsTheForm) {
     EXPECT_EQ(login()->emailField()->text(), QStringLiteral("bo@example.com"));
     EXPECT_FALSE(login()->emailField()->isReadOnly());
     EXPECT_TRUE(login()->submitButton()->isEnabled());
+    EXPECT_FALSE(login()->progressIndicator()->isVisible()) << "no ring is left over the button";
     EXPECT_EQ(Session::current(), nullptr);
 }
 
@@ -195,6 +204,72 @@ TEST_F(ShellFlow, ATakenAddressMarksOnlyTheEmailBox) {
     EXPECT_EQ(login()->emailContainer()->backgroundColor(), LoginController::fieldErrorColor());
     EXPECT_EQ(login()->nameContainer()->backgroundColor(), LoginController::fieldNormalColor());
     EXPECT_EQ(login()->passwordContainer()->backgroundColor(), LoginController::fieldNormalColor());
+    EXPECT_FALSE(login()->progressIndicator()->isVisible());
+}
+
+// A first login on this machine: until the first sync answers, the dashboard says it
+// syncs and offers no space form; then the user's spaces show, or the space form
+// for a user the service says has none.
+TEST_F(ShellFlow, AFirstLoginWaitsForTheFirstSyncBeforeOfferingTheSpaceForm) {
+    struct Case {
+        const char* email;
+        bool hasSpace;
+    };
+    const Case cases[] = {{"hal@example.com", true}, {"ivy@example.com", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.email);
+        cloud_.addUser(c.email, "secret1");
+        if (c.hasSpace) {
+            cloud_.seedDemo(c.email);
+        }
+        cloud_.injectFault("GET", "/v4/sync/spaces", test::CloudStandIn::lateAnswer(std::chrono::minutes(2)));
+        logIn(QString::fromLatin1(c.email), QStringLiteral("secret1"));
+        ASSERT_TRUE(waitFor([&] { return dashboard() != nullptr; }));
+        ASSERT_TRUE(waitFor([&] { return !cloud_.requests("GET", "/v4/sync/spaces").empty(); }));
+        auto* syncing = dashboard()->findChild<FirstSyncView*>();
+        ASSERT_NE(syncing, nullptr);
+        EXPECT_TRUE(syncing->isVisible());
+        EXPECT_EQ(syncing->titleLabel()->text(), QStringLiteral("Syncing your spaces"));
+        EXPECT_EQ(qobject_cast<CreateSpaceController*>(dashboard()->pageController()->currentPage()), nullptr)
+            << "no space form before the service has answered";
+
+        cloud_.releaseLateAnswers();
+        if (c.hasSpace) {
+            EXPECT_TRUE(waitFor([&] { return listedKits() == QStringList{"Brand Basics", "Icons"}; }));
+        } else {
+            EXPECT_TRUE(waitFor([&] {
+                return qobject_cast<CreateSpaceController*>(dashboard()->pageController()->currentPage()) != nullptr;
+            }));
+        }
+        EXPECT_FALSE(syncing->isVisible());
+        cloud_.clearFaults();
+        auto* logout = delegate_->menuBar()->findChild<QAction*>(QStringLiteral("logoutAction"));
+        ASSERT_NE(logout, nullptr);
+        logout->trigger();
+        ASSERT_NE(login(), nullptr);
+        cloud_.clearRecord();
+    }
+}
+
+// A first sync that fails says so, with "Try Again", and still offers no space form.
+TEST_F(ShellFlow, AFailedFirstSyncSaysSoAndTriesAgain) {
+    cloud_.addUser("joy@example.com", "secret1");
+    cloud_.injectFault("GET", "/v4/sync/spaces", test::CloudStandIn::closeConnection(), 5);
+    logIn(QStringLiteral("joy@example.com"), QStringLiteral("secret1"));
+    ASSERT_TRUE(waitFor([&] { return dashboard() != nullptr; }));
+    FirstSyncView* syncing = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        syncing = dashboard()->findChild<FirstSyncView*>();
+        return syncing != nullptr && syncing->isShowingFailure();
+    }));
+    EXPECT_EQ(syncing->titleLabel()->text(), QStringLiteral("Your spaces could not be loaded"));
+    EXPECT_EQ(qobject_cast<CreateSpaceController*>(dashboard()->pageController()->currentPage()), nullptr);
+
+    cloud_.clearFaults();
+    QTest::mouseClick(syncing->retryButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitFor(
+        [&] { return qobject_cast<CreateSpaceController*>(dashboard()->pageController()->currentPage()) != nullptr; }));
+    EXPECT_FALSE(syncing->isVisible());
 }
 
 TEST_F(ShellFlow, ADisabledAccountEndsOnTheErrorScreenWhoseLoginLeadsBackToTheForm) {
@@ -450,6 +525,86 @@ TEST_F(ShellFlow, ANewUserPagesThroughTheWelcomeThenSwitchesAndCreatesASpace) {
                    request.json->dump().find("\"Acme\"") != std::string::npos;
         });
     }));
+}
+
+// Quitting with a change the service has not yet taken, signed in as the demo user.
+class QuitFlow : public testing::AppCloudFlow {
+protected:
+    QuitFlow() : AppCloudFlow({.signedInDemoUser = true}) {}
+
+    // Deletes the first item of the icon kit's section: a change to push.
+    void deleteAnItem() {
+        KitController* kit = openKit(demo_.iconsKitID, demo_.spaceID);
+        ASSERT_NE(kit, nullptr);
+        KitSectionPage* page = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            page = dynamic_cast<KitSectionPage*>(kit->contentPageController()->currentPage());
+            return page != nullptr && page->canEdit() && !page->items().empty();
+        }));
+        const QModelIndex first = page->indexOf(*page->items().front());
+        page->grid()->scrollTo(first);
+        QTest::mouseClick(page->grid()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          page->grid()->visualRect(first).center());
+        QTest::keyClick(window()->windowHandle(), Qt::Key_Delete);
+    }
+
+    QWidget* window() { return windowController().window(); }
+
+    AlertController* shownAlert(const QString& title) {
+        AlertController* shown = nullptr;
+        (void)waitFor([&] {
+            for (AlertController* alert : window()->findChildren<AlertController*>(ShellAlert::kObjectName)) {
+                if (alert->isVisible() && alert->titleLabel()->text() == title) {
+                    shown = alert;
+                }
+            }
+            return shown != nullptr;
+        });
+        return shown;
+    }
+
+    // Ctrl+Q, then "Finish Syncing" in the question that follows.
+    void quitAndFinishSyncing() {
+        window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+        QTest::keyClick(window()->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+        AlertController* question = shownAlert(QStringLiteral("You have unsynced changes"));
+        ASSERT_NE(question, nullptr);
+        testing::clickAlertAction(*question, QStringLiteral("Finish Syncing"));
+    }
+};
+
+// "Finish Syncing" says that it syncs and quits once the change has reached the service.
+TEST_F(QuitFlow, FinishSyncingShowsThatItSyncsThenQuits) {
+    cloud_.injectFault("POST", "/v4/sync/items", test::CloudStandIn::lateAnswer(std::chrono::minutes(2)));
+    deleteAnItem();
+    ASSERT_TRUE(waitFor([&] { return !cloud_.requests("POST", "/v4/sync/items").empty(); }));
+    QSignalSpy quitting(delegate_.get(), &AppDelegate::quitting);
+
+    quitAndFinishSyncing();
+    EXPECT_NE(shownAlert(QStringLiteral("Finishing Sync")), nullptr);
+    EXPECT_EQ(quitting.count(), 0) << "the change is still on its way";
+
+    cloud_.releaseLateAnswers();
+    EXPECT_TRUE(waitFor([&] { return quitting.count() == 1; }));
+    EXPECT_FALSE(Session::current()->hasPendingChanges());
+}
+
+// A sync that fails leaves the application open and says why; the user may still quit.
+TEST_F(QuitFlow, FinishSyncingThatFailsSaysSoAndStaysOpen) {
+    cloud_.injectFault("POST", "/v4/sync/items", test::CloudStandIn::errorEnvelope(99, "Internal error", nullptr, 500),
+                       5);
+    deleteAnItem();
+    ASSERT_TRUE(waitFor([&] { return Session::current()->syncError().has_value(); }));
+    QSignalSpy quitting(delegate_.get(), &AppDelegate::quitting);
+
+    quitAndFinishSyncing();
+    AlertController* failed = shownAlert(QStringLiteral("Your changes could not be synced"));
+    ASSERT_NE(failed, nullptr);
+    testing::clickAlertAction(*failed, QStringLiteral("Keep Open"));
+    EXPECT_EQ(quitting.count(), 0);
+    EXPECT_NE(dashboard(), nullptr);
+    cloud_.clearFaults();
 }
 
 }  // namespace

@@ -282,14 +282,14 @@ TEST_F(LoginForm, EmptyFieldsAreNamedAndMarkedAndNothingIsSent) {
     }
 }
 
-TEST_F(LoginForm, SigningUpWithoutAgreeingSendsNothing) {
+TEST_F(LoginForm, SigningUpWithoutAgreeingSaysWhatIsMissingAndSendsNothing) {
     QTest::mouseClick(form_.methodToggleButton(), Qt::LeftButton);
     QTest::keyClicks(form_.nameField(), QStringLiteral("Ada"));
     QTest::keyClicks(form_.emailField(), QStringLiteral("ada@example.com"));
     QTest::keyClicks(form_.passwordField(), QStringLiteral("secret1"));
     QTest::mouseClick(form_.submitButton(), Qt::LeftButton);
     EXPECT_FALSE(form_.isDoingRequest());
-    EXPECT_TRUE(form_.errorText().isEmpty());
+    EXPECT_EQ(form_.errorText(), QStringLiteral("Agree to the Terms of Use to create your account"));
 }
 
 TEST_F(LoginForm, TabAndShiftTabFollowTheFieldChain) {

@@ -5,20 +5,26 @@
 // the same link pasted as text, open the item's section with the item selected.
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "Platform/Defaults/UserDefaults.hpp"
 #include "Platform/Image/ImageFileType.hpp"
 #include "Platform/Notify/NotificationCenter.hpp"
 #include "PlimoCore/AppLink.hpp"
 #include "PlimoCore/Config/AppStateNotification.hpp"
+#include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/ImageStore/ImageStore.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
@@ -100,6 +106,10 @@ protected:
         field->setText(quoted.join(QLatin1Char(' ')));
         panel.accept();
     }
+    static QPushButton* doneButton(ImportPanel& panel) {
+        auto* buttons = panel.findChild<QDialogButtonBox*>();
+        return buttons != nullptr ? buttons->button(QDialogButtonBox::Open) : nullptr;
+    }
     std::vector<std::string> itemNames(KitSectionPage& page) {
         std::vector<std::string> names;
         for (const std::shared_ptr<Item>& item : page.items()) {
@@ -161,6 +171,61 @@ TEST_F(TransferFlow, ImportsFilesAndAFolderAskingAboutANameAlreadyThere) {
         }
         return false;
     })) << "the new items are pushed";
+}
+
+// The import panel as a user types in it: Return on a folder's path opens the
+// folder, Return on a file imports it, and "Done" with a folder chosen imports the
+// folder. A panel opens in the Pictures folder, later in the folder last imported from.
+TEST_F(TransferFlow, ReturnOnAFolderOpensItAndOnlyDoneImportsAFolder) {
+    logInAndSync(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
+    KitSectionPage* page = openIcons();
+    ASSERT_NE(page, nullptr);
+    const std::filesystem::path folder = files_.path();
+    writePNG(folder / "more" / "Gamma.png", 0xff00ffff);
+    writePNG(folder / "kept" / "Delta.png", 0xff0000ff);
+    writePNG(folder / "kept" / "Epsilon.png", 0xffff00ff);
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    Config::standardDefaults()->remove(ImportPanel::kFolderSetting);
+
+    ImportPanel* panel = dashboard()->imports().importIntoShownSection();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->directory().absolutePath(), QDir(pictures).absolutePath()) << "not the working folder";
+    auto* field = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    // Typed (the offscreen tests cannot show the name completer's list, which would
+    // take the keys).
+    field->setText(QString::fromStdString((folder / "more").string()));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(panel->isVisible()) << "Return opened the folder instead of importing it";
+    EXPECT_TRUE(panel->chosenPaths().isEmpty());
+    EXPECT_EQ(panel->directory().absolutePath(), QString::fromStdString((folder / "more").string()));
+    EXPECT_TRUE(field->text().isEmpty());
+
+    field->setText(QStringLiteral("Gamma.png"));
+    // "Done" takes the name once the folder's listing has it.
+    ASSERT_TRUE(waitFor([&] { return doneButton(*panel)->isEnabled(); }));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return countOf(itemNames(*page), "Gamma") == 1; }));
+
+    // The next panel opens where the last import came from; a folder named and
+    // confirmed with "Done" is imported whole.
+    panel = dashboard()->imports().importIntoShownSection();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->directory().absolutePath(), QString::fromStdString((folder / "more").string()));
+    panel->setDirectory(QString::fromStdString(folder.string()));
+    field = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    field->setText(QStringLiteral("kept"));
+    QPushButton* done = doneButton(*panel);
+    EXPECT_EQ(done->text(), QStringLiteral("Done"));
+    ASSERT_TRUE(waitFor([&] { return done->isEnabled(); }));
+    QTest::mouseClick(done, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<std::string> names = itemNames(*page);
+        return countOf(names, "Delta") == 1 && countOf(names, "Epsilon") == 1;
+    }));
 }
 
 // Imported pictures show as themselves: once pushed, each cell shows its picture and

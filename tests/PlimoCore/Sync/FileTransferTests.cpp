@@ -249,7 +249,7 @@ TEST_F(TransferTest, RefusedUploadsMarkTheAssetByTheirCode) {
         {"not found on create only logs", fault(CloudStandIn::errorEnvelope(3100, "Gone")), Code::assetNotFound, 0,
          false, true},
         {"wrong hash", [this](const std::string&) { data().setWrongFileHash(true); }, Code::unknown, 0, false, true},
-        {"answer without a body", fault(CloudStandIn::emptyBody()), Code::connectionFailed, 0, false, true},
+        {"answer without a body", fault(CloudStandIn::emptyBody()), Code::connectionFailed, 100, false, true},
         {"answer in chunks", fault(CloudStandIn::chunked()), Code::none, 0, true, false},
     };
     for (const Case& c : cases) {

@@ -132,7 +132,7 @@ AlertController* shownAlert(const QString& objectName) {
     return nullptr;
 }
 
-void pressAlertAction(AlertController& alert, const QString& title) {
+void clickAlertAction(AlertController& alert, const QString& title) {
     for (const std::unique_ptr<AlertAction>& action : alert.actions()) {
         if (action->title == title) {
             QTest::mouseClick(action->button, Qt::LeftButton);

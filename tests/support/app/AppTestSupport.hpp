@@ -68,6 +68,6 @@ std::string stateCellMisfit(const FlowGridView& grid);
 // The visible alert named `objectName`, or null.
 AlertController* shownAlert(const QString& objectName);
 // Clicks the button of `alert`'s action `title`; a failure when it has none.
-void pressAlertAction(AlertController& alert, const QString& title);
+void clickAlertAction(AlertController& alert, const QString& title);
 
 }  // namespace plimo::app::testing

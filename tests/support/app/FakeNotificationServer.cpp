@@ -4,6 +4,8 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 
+#include <algorithm>
+
 namespace plimo::app::testing {
 namespace {
 
@@ -20,6 +22,16 @@ QVariantMap fakeNotificationHints(const QVariant& argument) {
         hints = argument.toMap();
     }
     return hints;
+}
+
+// The actions of a notice come as pairs of a key and its label.
+bool offersDefaultAction(const QStringList& actions) {
+    for (qsizetype at = 0; at + 1 < actions.size(); at += 2) {
+        if (actions[at] == QStringLiteral("default")) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -41,6 +53,12 @@ FakeNotificationServer::~FakeNotificationServer() {
 }
 
 void FakeNotificationServer::click(uint id) {
+    // As a real server: a notice without the default action takes no click.
+    const auto notice =
+        std::find_if(posted_.begin(), posted_.end(), [id](const Posted& posted) { return posted.id == id; });
+    if (notice == posted_.end() || !offersDefaultAction(notice->actions)) {
+        return;
+    }
     QDBusMessage signal = QDBusMessage::createSignal(kFakeNotificationsPath, kFakeNotificationsInterface,
                                                      QStringLiteral("ActionInvoked"));
     signal << id << QStringLiteral("default");

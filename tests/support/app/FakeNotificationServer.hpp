@@ -1,8 +1,8 @@
 // A desktop notification server of the test's own on the session bus (the private
 // bus of scripts/with-services), under a name unique to the process, so suites
 // running side by side never answer each other's notices. It records each Notify
-// call, answers it with a new id and can "click" a notice (the ActionInvoked
-// signal). It uses a bus connection of its own, as a real server would.
+// call, answers it with a new id and can "click" a notice that offers the default
+// action (the ActionInvoked signal). It uses a bus connection of its own, as a real server would.
 //
 // GUI thread only; calls arrive while the event loop turns.
 #pragma once
@@ -37,7 +37,8 @@ public:
     const std::vector<Posted>& posted() const { return posted_; }
     const std::vector<uint>& closed() const { return closed_; }
 
-    // Sends ActionInvoked for `id` with the default action.
+    // Sends ActionInvoked for `id` with the default action, as a server does when the
+    // user clicks the notice; nothing when the notice offered no default action.
     void click(uint id);
 
     QString introspect(const QString& path) const override;

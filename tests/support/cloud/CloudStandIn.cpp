@@ -381,6 +381,13 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
         const std::uint64_t released = releases;
         stopped.wait_for(lock, delay, [&] { return stopping || releases != released; });
     }
+    // As waitOrStop(), for an answer held since the release count was `released`: a
+    // release that came after the request was recorded, and before this wait began,
+    // counts too.
+    void waitOrStopSince(std::chrono::milliseconds delay, std::uint64_t released) {
+        std::unique_lock lock(mutex);
+        stopped.wait_for(lock, delay, [&] { return stopping || releases != released; });
+    }
 
     void writeEnvelope(httplib::Response& response, const Outcome& outcome, bool chunked) {
         nlohmann::json envelope = {{"success", !outcome.error}};
@@ -508,6 +515,7 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
             return;
         }
         Outcome outcome;
+        std::uint64_t releasedWhenRecorded = 0;
         {
             const std::lock_guard lock(mutex);
             bool allowed = true;
@@ -525,9 +533,11 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
                 outcome = handler(request, body, recorded);
             }
             record.push_back(recorded);
+            releasedWhenRecorded = releases;
         }
         if (fault && fault->kind == Fault::Kind::lateAnswer) {
-            waitOrStop(fault->delay);
+            // A test that saw the request may release it at once.
+            waitOrStopSince(fault->delay, releasedWhenRecorded);
         }
         writeEnvelope(response, outcome, fault && fault->kind == Fault::Kind::chunked);
         if (fault && fault->kind == Fault::Kind::truncatedJSON) {

@@ -1,7 +1,8 @@
 // Screen cases of the dashboard: the navigation column of a content navigator
 // with a menu title (caret) and a plain one, the title bar of a content page,
 // empty and titled with two toolbar items, and the whole dashboard on a space's
-// home, under the alert of a deleted space, and with each new-space banner.
+// home, under the alert of a deleted space, with each new-space banner, and at a
+// first login while the first sync runs and after it failed.
 #include <QApplication>
 #include <QLabel>
 #include <QStringListModel>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/ModelDefinition.hpp"
@@ -63,20 +65,28 @@ std::unique_ptr<QWidget> titleBarOnPage(bool titled) {
     return page;
 }
 
-enum class DashboardScene { home, deletedSpace, oneNewSpace, severalNewSpaces };
+enum class DashboardScene { home, deletedSpace, oneNewSpace, severalNewSpaces, firstSync, firstSyncFailed };
 
 // A dashboard over an in-memory library of its own with two spaces, settled on a
 // manual clock after `scene` happened.
 std::unique_ptr<QWidget> dashboardCase(DashboardScene scene) {
     auto session = makeScreensSession();
     ObjectContext& context = *session->mainMOC();
-    auto studio = makeScreensSpace(context, "1", "Studio");
-    makeScreensSpace(context, "2", "Marketing");
-    for (const char* name : {"Brand Basics", "Icons", "Illustrations"}) {
-        auto kit = makeScreensKit(context, studio, name, name);
+    // A first login: no space here yet, and the first sync has not answered (or failed).
+    const bool firstLogin = scene == DashboardScene::firstSync || scene == DashboardScene::firstSyncFailed;
+    std::shared_ptr<Scope> studio;
+    if (!firstLogin) {
+        studio = makeScreensSpace(context, "1", "Studio");
+        makeScreensSpace(context, "2", "Marketing");
+        for (const char* name : {"Brand Basics", "Icons", "Illustrations"}) {
+            auto kit = makeScreensKit(context, studio, name, name);
+        }
+        studio->setLastUsed(Date(std::chrono::seconds(1'000'000'000)));
+        context.save();
     }
-    studio->setLastUsed(Date(std::chrono::seconds(1'000'000'000)));
-    context.save();
+    if (scene == DashboardScene::firstSyncFailed) {
+        session->debug_setSyncError(SyncError::Code::connectionFailed);
+    }
 
     UIClock::install(std::make_unique<ManualClock>());
     auto window = std::make_unique<QWidget>();
@@ -90,7 +100,9 @@ std::unique_ptr<QWidget> dashboardCase(DashboardScene scene) {
     dashboard->loadViewIfNeeded();
     QCoreApplication::processEvents();
     switch (scene) {
-    case DashboardScene::home: break;
+    case DashboardScene::home:
+    case DashboardScene::firstSync:
+    case DashboardScene::firstSyncFailed: break;
     case DashboardScene::deletedSpace: studio->setStatus("deleted"); break;
     case DashboardScene::oneNewSpace:
         makeScreensSpace(context, "3", "Product")->setLastSync(Date(std::chrono::seconds(1)));
@@ -130,6 +142,14 @@ const ScreenCaseRegistrar kDashboardCases({
      QStringLiteral("banner-spaces-synced"),
      {1120, 720},
      [] { return dashboardCase(DashboardScene::severalNewSpaces); }},
+    {QStringLiteral("Dashboard"),
+     QStringLiteral("first-sync"),
+     {1120, 720},
+     [] { return dashboardCase(DashboardScene::firstSync); }},
+    {QStringLiteral("Dashboard"),
+     QStringLiteral("first-sync-failed"),
+     {1120, 720},
+     [] { return dashboardCase(DashboardScene::firstSyncFailed); }},
     {QStringLiteral("Dashboard"),
      QStringLiteral("navigation-column-caret"),
      {180, 360},

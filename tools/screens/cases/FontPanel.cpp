@@ -1,12 +1,13 @@
 // Screen cases of the font panel (the family list, the loading and empty rows, a
 // family's faces checked for fonts and for a text style, update mode, the web
-// catalogue, the "Creating Font" overlay) and of the export dialog's format list.
+// catalogue, unreachable and empty, the "Creating Font" overlay) and of the export dialog's format list.
 // The families come from a fixed list, so the pictures do not depend on the fonts
 // of the machine.
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QFileDialog>
 
+#include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoCore/Models/Catalog/FontProvider.hpp"
 #include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
@@ -24,14 +25,22 @@
 namespace plimo::app::screens {
 namespace {
 
-// Answers from a fixed list; with `silent` never answers the family list.
+// How the provider answers the family list.
+enum class Listing { fromList, never, unreachable, empty };
+
+// Answers from a fixed list, or as `listing` says.
 class ScreenFontProvider : public FontProvider {
 public:
-    ScreenFontProvider(std::string source, bool silent) : source_(std::move(source)), silent_(silent) {}
+    ScreenFontProvider(std::string source, Listing listing) : source_(std::move(source)), listing_(listing) {}
 
     void families(const std::string& query, FamiliesCompletion completion) override {
-        if (silent_) {
+        switch (listing_) {
+        case Listing::fromList: break;
+        case Listing::never: return;
+        case Listing::unreachable:
+            completion(SyncError(SyncError::Code::connectionFailed, std::string("Unable to connect")));
             return;
+        case Listing::empty: completion(std::vector<FontFamily>()); return;
         }
         std::vector<FontFamily> found;
         for (const FontFamily& family : listed()) {
@@ -74,7 +83,7 @@ private:
     }
 
     std::string source_;
-    bool silent_;
+    Listing listing_;
 };
 
 void settleFontPanel(double seconds) {
@@ -83,7 +92,8 @@ void settleFontPanel(double seconds) {
 
 // A window with the panel presented in it; `prepare` runs once it is shown.
 template <typename Prepare>
-std::unique_ptr<QWidget> fontPanelScreen(FontPanel::Action action, bool silent, Prepare prepare) {
+std::unique_ptr<QWidget> fontPanelScreen(FontPanel::Action action, bool silent, Prepare prepare,
+                                         Listing web = Listing::fromList) {
     UIClock::install(std::make_unique<ManualClock>());
     auto root = std::make_unique<QWidget>();
     root->resize(720, 640);
@@ -93,8 +103,10 @@ std::unique_ptr<QWidget> fontPanelScreen(FontPanel::Action action, bool silent, 
     root->setPalette(palette);
     root->setAttribute(Qt::WA_DontShowOnScreen);
     root->show();
-    auto* panel = new FontPanel(std::move(action), [silent](const std::string& identifier) {
-        return std::make_unique<ScreenFontProvider>(identifier == FontPanel::kWebSource ? identifier : "file", silent);
+    auto* panel = new FontPanel(std::move(action), [silent, web](const std::string& identifier) {
+        const bool fromWeb = identifier == FontPanel::kWebSource;
+        return std::make_unique<ScreenFontProvider>(fromWeb ? identifier : "file",
+                                                    silent ? Listing::never : (fromWeb ? web : Listing::fromList));
     });
     auto* modal = new ModalController();
     modal->present(panel, root.get());
@@ -106,6 +118,12 @@ std::unique_ptr<QWidget> fontPanelScreen(FontPanel::Action action, bool silent, 
     }
     UIClock::install(nullptr);
     return root;
+}
+
+void showWebCatalogue(FontPanel& panel) {
+    if (auto* web = panel.sourceToolbar()->findChild<QAbstractButton*>(QStringLiteral("source-google-fonts"))) {
+        web->click();
+    }
 }
 
 void checkFontRows(FontPanel& panel, const std::vector<int>& rows) {
@@ -169,14 +187,11 @@ const ScreenCaseRegistrar registrar({
          });
      }},
     {QStringLiteral("FontPanel"), QStringLiteral("web-catalogue"), QSize(720, 640),
-     [] {
-         return fontPanelScreen(fontsAction(), false, [](FontPanel& panel) {
-             if (auto* web =
-                     panel.sourceToolbar()->findChild<QAbstractButton*>(QStringLiteral("source-google-fonts"))) {
-                 web->click();
-             }
-         });
-     }},
+     [] { return fontPanelScreen(fontsAction(), false, showWebCatalogue); }},
+    {QStringLiteral("FontPanel"), QStringLiteral("web-catalogue-unreachable"), QSize(720, 640),
+     [] { return fontPanelScreen(fontsAction(), false, showWebCatalogue, Listing::unreachable); }},
+    {QStringLiteral("FontPanel"), QStringLiteral("web-catalogue-empty"), QSize(720, 640),
+     [] { return fontPanelScreen(fontsAction(), false, showWebCatalogue, Listing::empty); }},
     {QStringLiteral("FontPanel"), QStringLiteral("creating-font"), QSize(720, 640),
      [] {
          return fontPanelScreen(fontsAction(), false,

@@ -212,6 +212,18 @@ std::unique_ptr<QWidget> barPage(const QStringList& statuses) {
     return page;
 }
 
+// The bar after a refused sync, with the "Sync error" banner that explains it.
+std::unique_ptr<QWidget> refusedSyncPage() {
+    const KitPageLibrary library = kitPageLibrary("view,edit,edit_content", 0);
+    std::unique_ptr<KitController> page = kitPageCase(library, library.draft);
+    page->handleSyncStatus(QStringLiteral("syncing"));
+    page->handleSyncStatus(QStringLiteral("error"),
+                           KitController::SyncFailure{SyncError::Code::permissionDenied,
+                                                      QStringLiteral("You no longer have access to this kit")});
+    page->loadingBar()->setBarHeight(LoadingBar::kOpenHeight);
+    return page;
+}
+
 std::unique_ptr<QWidget> sectionMenuCase(const std::string& permissions) {
     const KitPageLibrary library = kitPageLibrary(permissions, 0);
     std::unique_ptr<KitController> page = kitPageCase(library, library.draft);
@@ -599,6 +611,7 @@ const ScreenCaseRegistrar registrar({
      [] {
          return barPage({QStringLiteral("syncing"), QStringLiteral("error")});
      }},
+    {QStringLiteral("kit"), QStringLiteral("bar-sync-refused-banner"), kKitPageScreenSize, refusedSyncPage},
     {QStringLiteral("kit"), QStringLiteral("section-menu-editor"), QSize(200, 170),
      [] { return sectionMenuCase("view,edit,edit_content"); }},
     {QStringLiteral("kit"), QStringLiteral("section-menu-reader"), QSize(200, 70),

@@ -12,6 +12,7 @@
 #include "PlimoApp/UI/Login/LoginController.hpp"
 #include "PlimoApp/UI/Shell/ExpiredController.hpp"
 #include "PlimoApp/UI/Shell/SessionProgressController.hpp"
+#include "PlimoApp/UI/Shell/ShellAlert.hpp"
 #include "tools/screens/ScreenCase.hpp"
 
 namespace plimo::app::screens {
@@ -117,6 +118,13 @@ std::unique_ptr<QWidget> otherFlavourAlert() {
     return window;
 }
 
+std::unique_ptr<QWidget> ownWindowAlert(const ShellAlert& alert) {
+    std::unique_ptr<NoTitleWindow> window = alert.make()->makeOwnWindow();
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    window->show();
+    return window;
+}
+
 const ScreenCaseRegistrar registrar({
     {QStringLiteral("Shell"), QStringLiteral("login-empty"), kScreenSize, loginEmpty},
     {QStringLiteral("Shell"), QStringLiteral("login-filled"), kScreenSize, loginFilled},
@@ -139,6 +147,10 @@ const ScreenCaseRegistrar registrar({
     {QStringLiteral("Shell"), QStringLiteral("error-expired-app-version"), kScreenSize,
      [] { return errorScreen(ConfigError::expiredAppVersion, false); }},
     {QStringLiteral("Shell"), QStringLiteral("oops-other-flavour"), QSize(420, 160), otherFlavourAlert},
+    {QStringLiteral("Shell"), QStringLiteral("quit-finishing-sync"), QSize(420, 180),
+     [] { return ownWindowAlert(ShellAlert::finishingSync()); }},
+    {QStringLiteral("Shell"), QStringLiteral("quit-changes-not-synced"), QSize(420, 200),
+     [] { return ownWindowAlert(ShellAlert::changesNotSynced(true)); }},
 });
 
 }  // namespace

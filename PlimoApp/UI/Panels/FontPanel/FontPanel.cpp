@@ -270,9 +270,29 @@ void FontPanel::configureCell(CollectionCell& cell, const QModelIndex& index) {
         family->setTitle(QString::fromStdString(families_[static_cast<std::size_t>(row)].name));
         family->opened = [this, shown = families_[static_cast<std::size_t>(row)]] { openFamily(shown, {}); };
     } else if (auto* empty = dynamic_cast<EmptyCell*>(&cell)) {
-        empty->configure(QImage(), QStringLiteral("No results"), std::nullopt, std::nullopt);
+        const auto [title, message] = emptyListTexts();
+        empty->configure(QImage(), title, message, std::nullopt);
         empty->setButtonTitle(std::nullopt);
     }
+}
+
+std::pair<QString, std::optional<QString>> FontPanel::emptyListTexts() const {
+    if (providerID_ != kWebSource) {
+        return {QStringLiteral("No results"), std::nullopt};
+    }
+    // "No results" would blame the search when the catalogue itself offers nothing.
+    if (familiesError_) {
+        if (familiesError_->code == SyncError::Code::connectionFailed) {
+            return {QStringLiteral("Google Fonts unavailable"),
+                    QStringLiteral("Browsing Google Fonts requires an internet connection")};
+        }
+        return {QStringLiteral("Google Fonts unavailable"),
+                QStringLiteral("The font catalogue could not be loaded. Try again later")};
+    }
+    if (q_.trimmed().isEmpty()) {
+        return {QStringLiteral("No Google Fonts"), QStringLiteral("The font catalogue is empty right now")};
+    }
+    return {QStringLiteral("No results"), std::nullopt};
 }
 
 void FontPanel::reloadList() { model_->reload(); }
@@ -303,8 +323,10 @@ void FontPanel::loadFamilies(const QString& query) {
                             self->updateCreateButton();
                             if (std::vector<FontFamily>* families = answer.value()) {
                                 self->families_ = std::move(*families);
+                                self->familiesError_.reset();
                             } else {
                                 self->families_.clear();
+                                self->familiesError_ = *answer.error();
                                 Logger::error("Unable to load font families",
                                               Logger::Extra({{"source", source}, {"error", answer.error()->message}}));
                             }
@@ -472,8 +494,9 @@ void FontPanel::modalWillPresent() {
             return lowerCasedFontName(family.name) == wanted;
         });
         if (stored == self->families_.end()) {
-            // The source no longer lists it: all its families, the stored name still in the field.
-            self->loadFamilies(QString());
+            // The source no longer lists it under that name: the families the name in
+            // the field finds.
+            self->loadFamilies(self->searchBar().textField()->text());
             return;
         }
         // The stored variant names the face; a description whose variant is a style

@@ -21,9 +21,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
+#include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoCore/Import/InsertMark.hpp"
 #include "PlimoCore/Models/Catalog/FontFamily.hpp"
 #include "PlimoCore/Models/Catalog/FontProvider.hpp"
@@ -37,7 +39,6 @@ class QLabel;
 
 namespace plimo {
 class Asset;
-class SyncError;
 }  // namespace plimo
 
 namespace plimo::app {
@@ -90,6 +91,9 @@ public:
     const std::optional<std::pair<FontFamily, std::set<int>>>& selectedFonts() const { return selectedFonts_; }
     bool allowsMultipleSelection() const { return allowsMultipleSelection_; }
     bool isFetching() const { return isFetching_; }
+    // The title and message of the row that stands for an empty family list: "No
+    // results", or why the web catalogue offers nothing (unreachable, or empty).
+    std::pair<QString, std::optional<QString>> emptyListTexts() const;
 
     QLabel* titleLabel() const { return titleLabel_; }
     Toolbar* sourceToolbar() const { return sourceToolbar_; }
@@ -187,6 +191,8 @@ private:
     QPointer<QFileDialog> fileChooser_;
     bool isFetching_ = false;
     QString q_;
+    // Why the last applied family list answer failed; none after a success.
+    std::optional<SyncError> familiesError_;
 };
 
 }  // namespace plimo::app

@@ -74,7 +74,7 @@ TEST_F(InstalledFontProviderTest, OffersSingleFaceFontsOutsideThePlimoFolder) {
 TEST_F(InstalledFontProviderTest, AFamilyWithoutAFileIsLeftOutWithAnErrorLine) {
     FontFace fileless;
     fileless.family = "Nowhere";
-    InstalledFontProvider provider(std::vector<InstalledFamily>{{"Nowhere", fileless}});
+    InstalledFontProvider provider(std::vector<InstalledFamily>{{"Nowhere", {fileless}}});
     EXPECT_EQ(familiesFor(provider, ""), "");
     const std::vector<LogRecord> records = logged->records();
     ASSERT_EQ(records.size(), 1U);

@@ -145,7 +145,10 @@ void ScopeSearchPage::restoreState() {
     const std::shared_ptr<Scope> space = scope();
     const std::optional<std::string> id = space ? std::optional(space->id()) : std::nullopt;
     if (id != lastScope_) {
+        // The search of the other space is voided: its page starts empty, not loading.
         ++generation_;
+        state_ = State::idle;
+        error_.reset();
         results_->setGroups({});
         counts_.clear();
         searchQuery_.reset();
@@ -246,7 +249,10 @@ void ScopeSearchPage::applyReply(Result<std::vector<SearchResultContainer<KitVer
 }
 
 void ScopeSearchPage::clearResults() {
+    // A search still running is voided with its reply: the page shows its empty state.
     ++generation_;
+    state_ = State::idle;
+    error_.reset();
     searchQuery_.reset();
     counts_.clear();
     results_->setGroups({});
