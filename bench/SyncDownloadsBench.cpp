@@ -156,8 +156,13 @@ void syncPeak(benchmark::State& state, bool filesPresent) {
     LibraryEnvironment::clearAssets();
     {
         const std::shared_ptr<Session> first = env.freshSession();
-        if (!syncAll(*first) || filesIn(LibraryEnvironment::assets()) < static_cast<std::size_t>(libraryAssets)) {
+        if (!syncAll(*first)) {
             state.SkipWithError("the first sync failed");
+            return;
+        }
+        if (const std::size_t placed = filesIn(LibraryEnvironment::assets());
+            placed < static_cast<std::size_t>(libraryAssets)) {
+            state.SkipWithError(("the first sync placed only " + std::to_string(placed) + " files").c_str());
             return;
         }
         first->invalidate();
