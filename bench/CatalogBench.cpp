@@ -6,8 +6,9 @@
 //   ApplyItemPage    a page of 1,000 item records, each with its nested asset, read
 //                    into a store that holds their kit version and sections, and
 //                    saved (target: within 3x)
-//   Both pages also at 5,000 records: the ratio there stays within 1.2x of the
-//   ratio at 1,000 (a look-up costs the same however many records came before it).
+//   Both pages also at 5,000 and 10,000 records: within 3x of raw at every size,
+//   and 10,000 records within 12x of the time of 1,000 (a look-up costs the same
+//   however many records came before it).
 //   Search/<form>    the in-kit search over 20,000 items, 10,000 assets and 30,000
 //                    meta entries for "logo", "logo blue", "-draft", "type:png" and
 //                    "orientation:portrait", the matching items read whole (reported)
@@ -31,6 +32,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,9 +62,8 @@ using nlohmann::json;
 using plimo::ObjectContext;
 using plimo::PersistentStore;
 
-// The two page sizes: the ratio to raw at the large one must stay near the small one's.
-constexpr int kPage = 1'000;
-constexpr int kLargePage = 5'000;
+// The page sizes: the ratio to raw must stay the same at each.
+constexpr int kPageSizes[] = {1'000, 5'000, 10'000};
 constexpr int kSearchAssets = 10'000;
 constexpr int kSearchItems = 20'000;
 
@@ -112,10 +113,15 @@ std::string makeAssetPage(int size) {
     return page.dump();
 }
 
-const std::string& assetPageText(int size) {
-    static const std::string small = makeAssetPage(kPage);
-    static const std::string large = makeAssetPage(kLargePage);
-    return size == kPage ? small : large;
+// The text of a page of `size` records made by `make`, made once per size.
+template <std::string (*make)(int)>
+const std::string& pageText(int size) {
+    static std::map<int, std::string> made;
+    auto found = made.find(size);
+    if (found == made.end()) {
+        found = made.emplace(size, make(size)).first;
+    }
+    return found->second;
 }
 
 std::string makeItemPage(int size) {
@@ -137,12 +143,6 @@ std::string makeItemPage(int size) {
                         {"asset", std::move(asset)}});
     }
     return page.dump();
-}
-
-const std::string& itemPageText(int size) {
-    static const std::string small = makeItemPage(kPage);
-    static const std::string large = makeItemPage(kLargePage);
-    return size == kPage ? small : large;
 }
 
 // A new store file of the current model holding kit K1's draft and its sections
@@ -390,25 +390,28 @@ void catalogApplyPage(benchmark::State& state, const char* file, const std::stri
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// --- A page of 1,000 asset records
+// --- A page of asset records
 
 void RawApplyAssetPage(benchmark::State& state) {
     rawApplyPage<&RawStatements::writeAsset>(state, "raw-assets.sqlite",
-                                             assetPageText(static_cast<int>(state.range(0))));
+                                             pageText<makeAssetPage>(static_cast<int>(state.range(0))));
 }
 
 void CatalogApplyAssetPage(benchmark::State& state) {
-    catalogApplyPage<plimo::Asset>(state, "catalog-assets.sqlite", assetPageText(static_cast<int>(state.range(0))));
+    catalogApplyPage<plimo::Asset>(state, "catalog-assets.sqlite",
+                                   pageText<makeAssetPage>(static_cast<int>(state.range(0))));
 }
 
-// --- A pull page of 1,000 items with their assets
+// --- A pull page of items with their assets
 
 void RawApplyItemPage(benchmark::State& state) {
-    rawApplyPage<&RawStatements::writeItem>(state, "raw-items.sqlite", itemPageText(static_cast<int>(state.range(0))));
+    rawApplyPage<&RawStatements::writeItem>(state, "raw-items.sqlite",
+                                            pageText<makeItemPage>(static_cast<int>(state.range(0))));
 }
 
 void CatalogApplyItemPage(benchmark::State& state) {
-    catalogApplyPage<plimo::Item>(state, "catalog-items.sqlite", itemPageText(static_cast<int>(state.range(0))));
+    catalogApplyPage<plimo::Item>(state, "catalog-items.sqlite",
+                                  pageText<makeItemPage>(static_cast<int>(state.range(0))));
 }
 
 // --- The kit sync of a version of 5,000 items with their assets, over HTTP
@@ -763,14 +766,12 @@ void CatalogSearch(benchmark::State& state) {
     state.counters["items"] = static_cast<double>(found);
 }
 
-// The page benchmarks: both page sizes, ten applications each, three repetitions.
+// The page benchmarks: every page size, ten applications each, three repetitions.
 void pageRuns(benchmark::internal::Benchmark* run) {
-    run->Arg(kPage)
-        ->Arg(kLargePage)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(10)
-        ->Repetitions(3)
-        ->ReportAggregatesOnly(true);
+    for (const int size : kPageSizes) {
+        run->Arg(size);
+    }
+    run->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->ReportAggregatesOnly(true);
 }
 
 BENCHMARK(RawApplyAssetPage)->Apply(pageRuns);

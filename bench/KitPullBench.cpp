@@ -3,7 +3,8 @@
 //   StoreApplyKitPage  the JSON text of 500 kit objects, each with its user access
 //                      and 10 version objects, read and applied with the kit
 //                      reader to a fresh store, then saved (target: within 3x);
-//                      also 2,000 kits, whose ratio stays within 1.2x of the 500's
+//                      also 1,000, 2,000, 5,000 and 10,000 kits: within 3x at
+//                      every size, and 10,000 kits within 12x of the time of 1,000
 //   RawApplyKitPage    the same text parsed with nlohmann-json and written with
 //                      sqlite3 prepared statements: each kit and version looked up
 //                      by its key, then inserted, in one transaction
@@ -19,6 +20,7 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -45,9 +47,8 @@ namespace {
 
 using plimo::bench::bindCopiedText;
 
-// Two page sizes: the ratio to raw at the large one must stay near the small one's.
-constexpr int kKits = 500;
-constexpr int kLargeKits = 2'000;
+// The page sizes in kits: the ratio to raw must stay the same at each.
+constexpr int kPageSizes[] = {500, 1'000, 2'000, 5'000, 10'000};
 constexpr int kVersionsPerKit = 10;
 
 std::string makePage(int kits) {
@@ -86,10 +87,22 @@ std::string makePage(int kits) {
     return page.dump();
 }
 
+// The text of a page of `kits` kits, made once per size.
 const std::string& pageText(std::int64_t kits) {
-    static const std::string small = makePage(kKits);
-    static const std::string large = makePage(kLargeKits);
-    return kits == kKits ? small : large;
+    static std::map<std::int64_t, std::string> made;
+    auto found = made.find(kits);
+    if (found == made.end()) {
+        found = made.emplace(kits, makePage(static_cast<int>(kits))).first;
+    }
+    return found->second;
+}
+
+// Every page size, three repetitions.
+void pageRuns(benchmark::internal::Benchmark* run) {
+    for (const int size : kPageSizes) {
+        run->Arg(size);
+    }
+    run->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 }
 
 void BM_StoreApplyKitPage(benchmark::State& state) {
@@ -119,12 +132,7 @@ void BM_StoreApplyKitPage(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0) * (kVersionsPerKit + 1));
 }
-BENCHMARK(BM_StoreApplyKitPage)
-    ->Arg(kKits)
-    ->Arg(kLargeKits)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_StoreApplyKitPage)->Apply(pageRuns);
 
 // The bare twin: one prepared statement per step, bound parameters, one transaction.
 class RawStore {
@@ -247,12 +255,7 @@ void BM_RawApplyKitPage(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0) * (kVersionsPerKit + 1));
 }
-BENCHMARK(BM_RawApplyKitPage)
-    ->Arg(kKits)
-    ->Arg(kLargeKits)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_RawApplyKitPage)->Apply(pageRuns);
 
 // --- The first pull over HTTP
 

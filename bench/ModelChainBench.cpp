@@ -1,8 +1,10 @@
 // The migration chain from model version 12 to the current model, against bare
 // SQLite copying the same rows between the same schemas, in one run:
 //   Chain      every model step (13 to 20) of a synthetic version-12 store of about
-//              100,000 objects: loaded as a graph, migrated by the policies or the
-//              inferred mapping, written as the next version's store
+//              100,000 objects, as the migration driver runs them on a user's store:
+//              loaded as a graph once, each step migrating by its policies or the
+//              inferred mapping and handing its graph to the next, the last written
+//              as the current model's store that replaces the user's
 //   RawCopy    for each step, the next version's empty schema filled from the
 //              previous store with one INSERT ... SELECT per table (the columns
 //              both tables have) in one transaction
@@ -21,13 +23,13 @@
 
 #include "Platform/Store/EntityMigrationPolicy.hpp"
 #include "Platform/Store/GraphStoreFile.hpp"
-#include "Platform/Store/MigrationManager.hpp"
 #include "Platform/Store/MigrationStepRegistry.hpp"
 #include "Platform/Store/ObjectGraph.hpp"
 #include "Platform/Store/PersistentStore.hpp"
 
 #include "PlimoCore/Models/Migrations/LegacyModels.hpp"
 #include "PlimoCore/Models/Migrations/ModelMigrations.hpp"
+#include "PlimoCore/Session/MigrationDriver.hpp"
 #include "PlimoCore/Session/ModelVersionRegistry.hpp"
 #include "bench/support/BenchFolder.hpp"
 
@@ -185,25 +187,20 @@ void BM_RawCopy(benchmark::State& state) {
 
 void BM_Chain(benchmark::State& state) {
     const fs::path& source = sourceStore();
-    ModelVersionRegistry versions(ModelVersionRegistry::Empty{});
+    ModelVersionRegistry versions;  // the current model
     MigrationStepRegistry steps;
     MigrationPolicyRegistry policies;
     registerModelMigrations(versions, steps, policies);
+    const MigrationDriver driver(versions.versions(), steps);
+    const fs::path folder = bench::benchFolder() / "chain";
+    const fs::path store = folder / "user_42.sqlite";
     for (auto _ : state) {
         state.PauseTiming();
-        removeRun("chain");
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::copy_file(source, store);
         state.ResumeTiming();
-        fs::path previous = source;
-        for (int version = 13; version <= 20; ++version) {
-            std::shared_ptr<const MigrationStep> step = steps.step(version - 1, version);
-            if (!step) {
-                step = steps.inferrer()(version - 1, version);
-            }
-            MigrationManager manager(version - 1, version);
-            manager.setUserInfoValue(std::string("42"), "userID");
-            step->migrate(previous, stepFile("chain", version), manager);
-            previous = stepFile("chain", version);
-        }
+        driver.migrateStore(store, versions.versions(), "42");
     }
     state.counters["peak_MB"] = peakMegabytes();
 }

@@ -3,12 +3,14 @@
 // (--benchmark_filter), so that neither inherits the other's heap:
 //   SyncWithDownloads / SyncWithFilesPresent
 //       what `plimo sync` does (a pull, the content sync of the version in use,
-//       the downloads that follow) for a kit of 10,000 assets into a fresh store:
-//       with every file to fetch, and with the files already in the asset folder
-//       (each download then finds its file). peak_MB is the process's peak
-//       resident size during the sync (client and in-process stand-in), peak_growth_MB
-//       its growth over the size before (target: downloads within 1.5x of files
-//       present). Both first pull the library once and place its files, unmeasured.
+//       the downloads that follow) for a kit of 10,000 and of 50,000 assets into a
+//       fresh store: with every file to fetch, and with the files already in the
+//       asset folder (each download then finds its file). peak_MB is the process's
+//       peak resident size during the sync (client and in-process stand-in),
+//       peak_growth_MB its growth over the size before (target: downloads within
+//       1.5x of files present); cpu_seconds the processor time of the whole process
+//       (client and stand-in) during the sync (target: 50,000 assets within 6x of
+//       10,000). Both first pull the library once and place its files, unmeasured.
 //   SessionDownloads / BareCurlDownloads
 //       2,000 files of 64 KB fetched through the session's download queue (its own
 //       bound of six at a time, each file moved into place and marked in the store),
@@ -47,7 +49,8 @@ using namespace plimo;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr int kLibraryAssets = 10'000;
+// The library sizes of the whole sync.
+constexpr int kLibrarySizes[] = {10'000, 50'000};
 constexpr std::size_t kLibraryFileBytes = 4 * 1024;
 constexpr int kThroughputAssets = 2'000;
 constexpr std::size_t kThroughputFileBytes = 64 * 1024;
@@ -147,13 +150,19 @@ std::size_t filesIn(const fs::path& folder) {
 // --- Peak memory of a whole sync
 
 void syncPeak(benchmark::State& state, bool filesPresent) {
-    LibraryEnvironment env(kLibraryAssets, kLibraryFileBytes);
+    const int libraryAssets = static_cast<int>(state.range(0));
+    LibraryEnvironment env(libraryAssets, kLibraryFileBytes);
     // The same first pass in both cases: the library synced once, files in place.
     LibraryEnvironment::clearAssets();
     {
         const std::shared_ptr<Session> first = env.freshSession();
-        if (!syncAll(*first) || filesIn(LibraryEnvironment::assets()) < kLibraryAssets) {
+        if (!syncAll(*first)) {
             state.SkipWithError("the first sync failed");
+            return;
+        }
+        if (const std::size_t placed = filesIn(LibraryEnvironment::assets());
+            placed < static_cast<std::size_t>(libraryAssets)) {
+            state.SkipWithError(("the first sync placed only " + std::to_string(placed) + " files").c_str());
             return;
         }
         first->invalidate();
@@ -174,18 +183,27 @@ void syncPeak(benchmark::State& state, bool filesPresent) {
         state.counters["before_MB"] = static_cast<double>(before) / 1024;
         state.counters["peak_growth_MB"] = measured.peakGrowthMB;
         state.counters["seconds"] = measured.seconds;
+        state.counters["cpu_seconds"] = measured.cpuSeconds;
         session->invalidate();
     }
-    if (filesIn(LibraryEnvironment::assets()) < kLibraryAssets) {
+    if (filesIn(LibraryEnvironment::assets()) < static_cast<std::size_t>(libraryAssets)) {
         state.SkipWithError("files are missing");
     }
 }
 
+// Every library size, once each.
+void librarySizes(benchmark::internal::Benchmark* run) {
+    for (const int size : kLibrarySizes) {
+        run->Arg(size);
+    }
+    run->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+}
+
 void SyncWithDownloads(benchmark::State& state) { syncPeak(state, false); }
-BENCHMARK(SyncWithDownloads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(SyncWithDownloads)->Apply(librarySizes);
 
 void SyncWithFilesPresent(benchmark::State& state) { syncPeak(state, true); }
-BENCHMARK(SyncWithFilesPresent)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(SyncWithFilesPresent)->Apply(librarySizes);
 
 // --- Download throughput
 

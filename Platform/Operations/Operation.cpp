@@ -11,6 +11,12 @@ void Operation::cancel() {
     tellListeners();
 }
 
+void Operation::setQueuePriority(QueuePriority priority) {
+    if (priority_.exchange(priority, std::memory_order_acq_rel) != priority) {
+        tellListeners();
+    }
+}
+
 void Operation::releasePlace() {
     if (!placeReleased_.exchange(true, std::memory_order_acq_rel)) {
         tellListeners();

@@ -49,15 +49,16 @@ public:
 
     // Among its ready operations a queue starts those of higher priority first, in
     // order of addition within one priority. May change while the operation waits;
-    // the queue reads it each time it picks what to start. Normal by default.
+    // a change tells the listeners, so the queue files the operation anew. Normal by
+    // default.
     QueuePriority queuePriority() const { return priority_.load(std::memory_order_acquire); }
-    void setQueuePriority(QueuePriority priority) { priority_.store(priority, std::memory_order_release); }
+    void setQueuePriority(QueuePriority priority);
 
     virtual std::string debugDescription() const;
 
     // Calls `listener` (on the thread that makes the change) whenever the operation
-    // is cancelled, gives up its place or finishes; at once when it has already
-    // finished. Listeners are dropped after the finish. For queues.
+    // is cancelled, gives up its place, changes its priority or finishes; at once
+    // when it has already finished. Listeners are dropped after the finish. For queues.
     void addChangeListener(std::function<void()> listener);
 
 protected:

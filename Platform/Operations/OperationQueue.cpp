@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
-#include <optional>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -25,26 +28,77 @@ DispatchQueue& startPool() {
 }  // namespace
 
 struct OperationQueue::State : std::enable_shared_from_this<State> {
+    // One operation the queue holds, from its addition until it finishes.
     struct Entry {
         std::shared_ptr<Operation> operation;
+        QueuePriority filedPriority = QueuePriority::normal;  // its place among the ready, while `ready`
+        bool ready = false;                                   // among the ready: may start, not started
         bool started = false;
         bool counted = false;  // among the `running`: started and holding its place
     };
+    // The ready entries, highest priority first and within one priority the earlier
+    // added: (minus the priority, the order of addition).
+    using ReadyKey = std::pair<int, std::uint64_t>;
 
     State(std::string queueName, std::size_t limit) : name(std::move(queueName)), maxConcurrent(limit) {}
 
     void schedule();
     void operationChanged(const Operation* operation);
+    void dependencyChanged(const Operation* dependant);
+
+    // The entry of `operation` and its order of addition; null when the queue does not hold it.
+    std::pair<Entry*, std::uint64_t> find(const Operation* operation) PLIMO_REQUIRES(mutex);
+    // Files a waiting entry among the ready once it may start (every dependency
+    // finished, or cancelled), or again under its priority when that changed. Only
+    // this entry is looked at, so a change costs the same however many wait.
+    void refile(Entry& entry, std::uint64_t order) PLIMO_REQUIRES(mutex);
 
     const std::string name;
     const std::size_t maxConcurrent;
 
     mutable Mutex mutex;
     mutable std::condition_variable emptied;
-    std::vector<Entry> entries PLIMO_GUARDED_BY(mutex);
+    std::uint64_t nextOrder PLIMO_GUARDED_BY(mutex) = 0;
+    std::map<std::uint64_t, Entry> entries PLIMO_GUARDED_BY(mutex);  // by order of addition
+    std::unordered_map<const Operation*, std::uint64_t> orders PLIMO_GUARDED_BY(mutex);
+    std::set<ReadyKey> ready PLIMO_GUARDED_BY(mutex);
     std::size_t running PLIMO_GUARDED_BY(mutex) = 0;
     bool suspended PLIMO_GUARDED_BY(mutex) = false;
 };
+
+std::pair<OperationQueue::State::Entry*, std::uint64_t> OperationQueue::State::find(const Operation* operation) {
+    const auto order = orders.find(operation);
+    if (order == orders.end()) {
+        return {nullptr, 0};
+    }
+    return {&entries.at(order->second), order->second};
+}
+
+void OperationQueue::State::refile(Entry& entry, std::uint64_t order) {
+    if (entry.started) {
+        return;
+    }
+    const Operation& operation = *entry.operation;
+    if (entry.ready) {
+        // Ready stays ready (finished dependencies and a cancellation last); only the
+        // priority may have moved.
+        const QueuePriority priority = operation.queuePriority();
+        if (priority != entry.filedPriority) {
+            ready.erase({-static_cast<int>(entry.filedPriority), order});
+            ready.insert({-static_cast<int>(priority), order});
+            entry.filedPriority = priority;
+        }
+        return;
+    }
+    // The priority is read before the readiness: a change after this read tells the
+    // queue again, and finds the entry filed.
+    const QueuePriority priority = operation.queuePriority();
+    if (!operation.isFinished() && (operation.isCancelled() || operation.isReady())) {
+        ready.insert({-static_cast<int>(priority), order});
+        entry.filedPriority = priority;
+        entry.ready = true;
+    }
+}
 
 void OperationQueue::State::schedule() {
     std::vector<std::shared_ptr<Operation>> toStart;
@@ -53,58 +107,21 @@ void OperationQueue::State::schedule() {
         if (suspended) {
             return;
         }
-        const std::size_t room = maxConcurrent == 0 ? entries.size() : maxConcurrent - std::min(running, maxConcurrent);
-        if (room == 0) {
-            return;  // a full bounded queue: thousands may wait, none is looked at
-        }
-        // Each priority is read once per pick, so a change meanwhile cannot break the
-        // ordering; within one priority the earlier added goes first. Only the entries
-        // about to be picked are asked whether they may start (which takes their
-        // locks): a bounded queue with thousands waiting pays a pass of plain reads
-        // at every change, not a lock of each.
-        struct Candidate {
-            QueuePriority priority;
-            std::size_t position;
-        };
-        std::vector<Candidate> waiting;
-        waiting.reserve(entries.size());
-        for (std::size_t position = 0; position < entries.size(); ++position) {
-            if (!entries[position].started) {
-                waiting.push_back({entries[position].operation->queuePriority(), position});
+        std::size_t room = maxConcurrent == 0 ? ready.size() : maxConcurrent - std::min(running, maxConcurrent);
+        // Only the entries about to start are looked at: a bounded queue with
+        // thousands waiting pays the same at every change as one with a few.
+        while (room > 0 && !ready.empty()) {
+            const auto first = ready.begin();
+            Entry& entry = entries.at(first->second);
+            ready.erase(first);
+            entry.ready = false;
+            if (entry.operation->isFinished()) {
+                continue;  // ended before it started; its own notice takes it out
             }
-        }
-        // Priority by priority, highest first: a pass over the waiting for the level,
-        // then the level's entries in the order they were added.
-        std::vector<std::size_t> ranked;
-        std::optional<QueuePriority> above;  // the lowest level looked at so far
-        while (ranked.size() < room) {
-            std::optional<QueuePriority> level;
-            for (const Candidate& candidate : waiting) {
-                if ((!above || candidate.priority < *above) && (!level || candidate.priority > *level)) {
-                    level = candidate.priority;
-                }
-            }
-            if (!level) {
-                break;
-            }
-            for (const Candidate& candidate : waiting) {
-                if (ranked.size() == room) {
-                    break;
-                }
-                const Operation& operation = *entries[candidate.position].operation;
-                if (candidate.priority == *level && !operation.isFinished() &&
-                    (operation.isCancelled() || operation.isReady())) {
-                    ranked.push_back(candidate.position);
-                }
-            }
-            above = level;
-        }
-        const std::size_t picked = ranked.size();
-        for (std::size_t index = 0; index < picked; ++index) {
-            Entry& entry = entries[ranked[index]];
             entry.started = true;
             entry.counted = true;
             ++running;
+            --room;
             toStart.push_back(entry.operation);
         }
     }
@@ -114,22 +131,38 @@ void OperationQueue::State::schedule() {
 }
 
 void OperationQueue::State::operationChanged(const Operation* operation) {
-    const bool finished = operation->isFinished();
-    if (finished || operation->hasReleasedPlace()) {
+    {
         const MutexLock lock(mutex);
-        const auto found = std::find_if(entries.begin(), entries.end(),
-                                        [&](const Entry& entry) { return entry.operation.get() == operation; });
-        if (found != entries.end()) {
-            if (found->counted) {
-                found->counted = false;
+        const auto [entry, order] = find(operation);
+        if (entry != nullptr) {
+            const bool finished = operation->isFinished();
+            if (entry->counted && (finished || operation->hasReleasedPlace())) {
+                entry->counted = false;
                 --running;
             }
             if (finished) {
-                entries.erase(found);
+                if (entry->ready) {
+                    ready.erase({-static_cast<int>(entry->filedPriority), order});
+                }
+                orders.erase(operation);
+                entries.erase(order);
                 if (entries.empty()) {
                     emptied.notify_all();
                 }
+            } else {
+                refile(*entry, order);  // cancelled, or its priority changed
             }
+        }
+    }
+    schedule();
+}
+
+void OperationQueue::State::dependencyChanged(const Operation* dependant) {
+    {
+        const MutexLock lock(mutex);
+        const auto [entry, order] = find(dependant);
+        if (entry != nullptr) {
+            refile(*entry, order);
         }
     }
     schedule();
@@ -146,7 +179,10 @@ void OperationQueue::addOperation(std::shared_ptr<Operation> operation) {
     const std::weak_ptr<State> weakState = state_;
     {
         const MutexLock lock(state_->mutex);
-        state_->entries.push_back({operation, false});
+        if (!state_->orders.emplace(operation.get(), state_->nextOrder).second) {
+            return;  // held already
+        }
+        state_->entries.emplace(state_->nextOrder++, State::Entry{.operation = operation});
     }
     // Held weakly both ways: the listener must keep neither the queue nor the
     // operation alive.
@@ -158,12 +194,21 @@ void OperationQueue::addOperation(std::shared_ptr<Operation> operation) {
             state->operationChanged(changed.get());
         }
     });
+    // A dependency that has finished already calls its listener at once.
     for (const std::shared_ptr<Operation>& dependency : operation->dependencies()) {
-        dependency->addChangeListener([weakState] {
-            if (const std::shared_ptr<State> state = weakState.lock()) {
-                state->schedule();
+        dependency->addChangeListener([weakState, weakOperation] {
+            const std::shared_ptr<State> state = weakState.lock();
+            const std::shared_ptr<Operation> dependant = weakOperation.lock();
+            if (state && dependant) {
+                state->dependencyChanged(dependant.get());
             }
         });
+    }
+    {
+        const MutexLock lock(state_->mutex);
+        if (const auto [entry, order] = state_->find(operation.get()); entry != nullptr) {
+            state_->refile(*entry, order);
+        }
     }
     state_->schedule();
 }
@@ -172,7 +217,7 @@ std::vector<std::shared_ptr<Operation>> OperationQueue::operations() const {
     const MutexLock lock(state_->mutex);
     std::vector<std::shared_ptr<Operation>> result;
     result.reserve(state_->entries.size());
-    for (const State::Entry& entry : state_->entries) {
+    for (const auto& [order, entry] : state_->entries) {
         result.push_back(entry.operation);
     }
     return result;

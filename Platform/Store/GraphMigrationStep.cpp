@@ -19,17 +19,26 @@ GraphMigrationStep::GraphMigrationStep(std::shared_ptr<const GraphModel> source,
 
 void GraphMigrationStep::migrate(const std::filesystem::path& source, const std::filesystem::path& destination,
                                  MigrationManager& manager) const {
-    std::unique_ptr<ObjectGraph> sourceGraph = readGraphStore(source_, source);
-    ObjectGraph destinationGraph(destination_);
-    manager.setContexts(sourceGraph.get(), &destinationGraph);
+    std::unique_ptr<ObjectGraph> destinationGraph;
+    {
+        // The source goes before the destination is written: only one graph is held then.
+        std::unique_ptr<ObjectGraph> sourceGraph = readGraphStore(source_, source);
+        destinationGraph = migrateGraph(*sourceGraph, manager);
+    }
+    writeGraphStore(*destinationGraph, destination);
+}
+
+std::unique_ptr<ObjectGraph> GraphMigrationStep::migrateGraph(ObjectGraph& source, MigrationManager& manager) const {
+    auto destination = std::make_unique<ObjectGraph>(destination_);
+    manager.setContexts(&source, destination.get());
     try {
         run(manager);
-        writeGraphStore(destinationGraph, destination);
     } catch (...) {
         manager.setContexts(nullptr, nullptr);
         throw;
     }
     manager.setContexts(nullptr, nullptr);
+    return destination;
 }
 
 void GraphMigrationStep::run(MigrationManager& manager) const {

@@ -13,6 +13,7 @@
 #include "Platform/Store/EntityMapping.hpp"
 #include "Platform/Store/GraphModel.hpp"
 #include "Platform/Store/MigrationStep.hpp"
+#include "Platform/Store/ObjectGraph.hpp"
 
 namespace plimo {
 
@@ -31,9 +32,18 @@ public:
     void migrate(const std::filesystem::path& source, const std::filesystem::path& destination,
                  MigrationManager& manager) const override;
 
+    // Runs the step on `source`, a read-only graph of sourceModel() (read from its
+    // store, or a previous step's result settled with settleAsStored()), and returns
+    // the destination graph of destinationModel(), as the step would write it. Throws
+    // as migrate() does; `source` is unchanged either way.
+    std::unique_ptr<ObjectGraph> migrateGraph(ObjectGraph& source, MigrationManager& manager) const;
+
     // Runs the phases on graphs already in memory: fills `manager`'s destination
     // context from its source context.
     void run(MigrationManager& manager) const;
+
+    const std::shared_ptr<const GraphModel>& sourceModel() const { return source_; }
+    const std::shared_ptr<const GraphModel>& destinationModel() const { return destination_; }
 
     const MappingModel& mappings() const { return mappings_; }
 

@@ -1,9 +1,12 @@
 #include "Platform/Store/GraphStoreFile.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -79,6 +82,46 @@ std::map<const GraphEntity*, RootTable> rootTables(const GraphModel& model) {
     return tables;
 }
 
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// Where each column of a root table is found on the objects of one entity of that
+// table: the entity's attribute index per attribute column and its relationship
+// index per to-one column (kNone where the entity has no such property), so that a
+// row is read or written without looking a name up.
+struct EntityColumns {
+    std::vector<std::size_t> attributes;
+    std::vector<std::size_t> toOnes;
+};
+
+// The place of the property named `name` in `properties`, kNone when none has it.
+template <typename Property>
+std::size_t placeOf(const std::vector<Property>& properties, const std::string& name) {
+    const auto found = std::find_if(properties.begin(), properties.end(),
+                                    [&](const Property& property) { return property.name == name; });
+    return found == properties.end() ? kNone : static_cast<std::size_t>(found - properties.begin());
+}
+
+EntityColumns entityColumns(const GraphEntity& entity, const RootTable& table) {
+    EntityColumns columns;
+    for (const auto& [name, type] : table.attributes) {
+        columns.attributes.push_back(placeOf(entity.attributes(), name));
+    }
+    for (const std::string& name : table.toOnes) {
+        columns.toOnes.push_back(placeOf(entity.relationships(), name));
+    }
+    return columns;
+}
+
+// The columns of every entity of `model`, by entity.
+std::map<const GraphEntity*, EntityColumns> columnsOfEntities(const GraphModel& model,
+                                                              const std::map<const GraphEntity*, RootTable>& tables) {
+    std::map<const GraphEntity*, EntityColumns> columns;
+    for (const auto& entity : model.entities()) {
+        columns.emplace(entity.get(), entityColumns(*entity, tables.at(&entity->root())));
+    }
+    return columns;
+}
+
 int fileVersion(SqliteConnection& db) {
     auto statement = db.prepare("PRAGMA user_version");
     return statement.step() ? static_cast<int>(statement.int64(0)) : 0;
@@ -119,7 +162,9 @@ void writeRelational(const ObjectGraph& graph, const std::filesystem::path& path
     db.execute("PRAGMA synchronous=OFF");
     db.execute("BEGIN");
     const std::map<const GraphEntity*, RootTable> tables = rootTables(model);
-    std::map<const GraphEntity*, std::string> inserts;
+    const std::map<const GraphEntity*, EntityColumns> columnsOf = columnsOfEntities(model, tables);
+    // One prepared insert per table for the whole transaction.
+    std::map<const GraphEntity*, SqliteConnection::Statement> inserts;
     for (const auto& [root, table] : tables) {
         std::string columns = "\"pk\" INTEGER PRIMARY KEY, \"entity\" TEXT NOT NULL";
         std::string names = "\"pk\", \"entity\"";
@@ -145,7 +190,7 @@ void writeRelational(const ObjectGraph& graph, const std::filesystem::path& path
             db.execute("CREATE INDEX " + quoteIdentifier(root->name() + "_" + name) + " ON " + quoted + " (" +
                        quoteIdentifier(name) + ")");
         }
-        inserts[root] = "INSERT INTO " + quoted + " (" + names + ") VALUES (" + placeholders + ")";
+        inserts.emplace(root, db.prepare("INSERT INTO " + quoted + " (" + names + ") VALUES (" + placeholders + ")"));
     }
 
     // Keys first, so that every relationship can name its object.
@@ -155,23 +200,23 @@ void writeRelational(const ObjectGraph& graph, const std::filesystem::path& path
         if (object->isDeleted()) {
             continue;
         }
-        const GraphEntity& root = object->entity().root();
-        const RootTable& table = tables.at(&root);
-        auto insert = db.prepare(inserts.at(&root));
+        const GraphEntity& entity = object->entity();
+        const EntityColumns& columns = columnsOf.at(&entity);
+        SqliteConnection::Statement& insert = inserts.at(&entity.root());
         int column = 1;
         insert.bindInt64(column++, keys[object->sequence()]);
         insert.bindText(column++, object->entityName());
         Value converted;  // a number is bound at once, so one will do for the row
-        for (const auto& [name, type] : table.attributes) {
-            const AttributeDescription* own = object->entity().findAttribute(name);
-            if (own == nullptr) {
+        for (const std::size_t place : columns.attributes) {
+            if (place == kNone) {
                 insert.bindNull(column++);
             } else {
-                insert.bind(column++, storedValue(object->value(name), own->type, *object, name, converted));
+                const AttributeDescription& own = entity.attributes()[place];
+                insert.bind(column++, storedValue(object->valueAt(place), own.type, *object, own.name, converted));
             }
         }
-        for (const std::string& name : table.toOnes) {
-            const GraphObject* target = object->object(name);
+        for (const std::size_t place : columns.toOnes) {
+            const GraphObject* target = place == kNone ? nullptr : object->objectAt(place);
             if (target == nullptr) {
                 insert.bindNull(column++);
             } else {
@@ -179,6 +224,7 @@ void writeRelational(const ObjectGraph& graph, const std::filesystem::path& path
             }
         }
         insert.run();
+        insert.reset();
     }
     db.execute("PRAGMA user_version = " + std::to_string(model.version()));
     db.execute("COMMIT");
@@ -192,18 +238,25 @@ void writeThroughStore(const ObjectGraph& graph, const std::filesystem::path& pa
     db->execute("PRAGMA synchronous=OFF");
     db->execute("BEGIN");
     const std::vector<std::int64_t> keys = rowKeys(graph, [](const GraphObject& object) { return &object.entity(); });
-    for (const GraphObject* object : graph.allObjects()) {
-        if (object->isDeleted()) {
-            continue;
-        }
-        const EntityDescription& entity = storeModel.entityNamed(object->entityName());
+    // One prepared insert per entity for the whole transaction.
+    std::map<const GraphEntity*, std::pair<const EntityDescription*, SqliteConnection::Statement>> inserts;
+    for (const auto& described : graph.model().entities()) {
+        const EntityDescription& entity = storeModel.entityNamed(described->name());
         bool unique = false;
         for (const IndexDescription& index : entity.indexes()) {
             unique = unique || index.unique;
         }
         // A second row under a unique index is dropped: the first made stays.
         const std::string& insertSql = store->sql(entity.index()).insert;
-        auto insert = db->prepare(unique ? "INSERT OR IGNORE" + insertSql.substr(6) : insertSql);
+        inserts.emplace(described.get(),
+                        std::pair(&entity, db->prepare(unique ? "INSERT OR IGNORE" + insertSql.substr(6) : insertSql)));
+    }
+    for (const GraphObject* object : graph.allObjects()) {
+        if (object->isDeleted()) {
+            continue;
+        }
+        auto& [described, insert] = inserts.at(&object->entity());
+        const EntityDescription& entity = *described;
         int column = 1;
         insert.bindInt64(column++, keys[object->sequence()]);
         insert.bindInt64(column++, 1);
@@ -223,6 +276,7 @@ void writeThroughStore(const ObjectGraph& graph, const std::filesystem::path& pa
             }
         }
         insert.run();
+        insert.reset();
     }
     db->execute("COMMIT");
 }
@@ -244,11 +298,12 @@ std::unique_ptr<ObjectGraph> readGraphStore(std::shared_ptr<const GraphModel> mo
     std::map<const GraphEntity*, std::unordered_map<std::int64_t, GraphObject*>> byKey;
     struct PendingLink {
         GraphObject* object;
-        const std::string* name;
+        std::size_t relationship;  // in the object's entity's relationships
         std::int64_t key;
     };
     std::vector<PendingLink> links;
     const std::map<const GraphEntity*, RootTable> tables = rootTables(*model);
+    const std::map<const GraphEntity*, EntityColumns> columnsOf = columnsOfEntities(*model, tables);
     for (const auto& [root, table] : tables) {
         // The store's own schema has one table per entity and no entity column.
         std::string columns = ownSchema ? "\"pk\", NULL" : "\"pk\", \"entity\"";
@@ -275,16 +330,17 @@ std::unique_ptr<ObjectGraph> readGraphStore(std::shared_ptr<const GraphModel> mo
             }
             GraphObject& object = graph->insert(entity->name());
             object.setPrimaryKey(select.int64(0));
+            const EntityColumns& columns = columnsOf.at(entity);
             int column = 2;
-            for (const auto& [name, type] : table.attributes) {
-                if (const AttributeDescription* own = entity->findAttribute(name)) {
-                    object.set(name, select.value(column, own->type));
+            for (const std::size_t place : columns.attributes) {
+                if (place != kNone) {
+                    object.setAt(place, select.value(column, entity->attributes()[place].type));
                 }
                 ++column;
             }
-            for (const std::string& name : table.toOnes) {
-                if (!select.isNull(column) && entity->findRelationship(name) != nullptr) {
-                    links.push_back({&object, &name, select.int64(column)});
+            for (const std::size_t place : columns.toOnes) {
+                if (place != kNone && !select.isNull(column)) {
+                    links.push_back({&object, place, select.int64(column)});
                 }
                 ++column;
             }
@@ -292,18 +348,47 @@ std::unique_ptr<ObjectGraph> readGraphStore(std::shared_ptr<const GraphModel> mo
         }
     }
     for (const PendingLink& link : links) {
-        const GraphRelationship* relationship = link.object->entity().findRelationship(*link.name);
-        const auto table = byKey.find(&model->entityNamed(relationship->destination).root());
+        const GraphRelationship& relationship = link.object->entity().relationships()[link.relationship];
+        const auto table = byKey.find(&model->entityNamed(relationship.destination).root());
         if (table == byKey.end()) {
             continue;
         }
         const auto target = table->second.find(link.key);
-        if (target != table->second.end() && link.object->object(*link.name) != target->second) {
-            link.object->setObject(*link.name, target->second);
+        if (target != table->second.end() && link.object->objectAt(link.relationship) != target->second) {
+            link.object->setObject(relationship.name, target->second);
         }
     }
     graph->freeze();
     return graph;
+}
+
+void settleAsStored(ObjectGraph& graph) {
+    if (graph.model().storeModel() != nullptr) {
+        throw std::logic_error("A graph of the store's own model is settled only by writing it");
+    }
+    checkRelationships(graph.model());
+    // Row keys count from 1 within each table, as writeRelational() numbers the rows.
+    const std::vector<std::int64_t> keys =
+        rowKeys(graph, [](const GraphObject& object) { return &object.entity().root(); });
+    for (GraphObject* object : graph.allObjects()) {
+        if (object->isDeleted()) {
+            continue;
+        }
+        object->setPrimaryKey(keys[object->sequence()]);
+        const std::vector<AttributeDescription>& attributes = object->entity().attributes();
+        for (std::size_t i = 0; i < attributes.size(); ++i) {
+            const Value& value = object->valueAt(i);
+            Value converted;
+            const Value& stored = storedValue(value, attributes[i].type, *object, attributes[i].name, converted);
+            // A number comes back in its column's kind (a double in an integer
+            // attribute as its whole part); every other kind comes back as it went.
+            if (&stored == &converted && (converted.kind() != value.kind() || !(converted == value))) {
+                object->setAt(i, std::move(converted));
+            }
+        }
+    }
+    graph.sortLinksByCreation();
+    graph.freeze();
 }
 
 void writeGraphStore(const ObjectGraph& graph, const std::filesystem::path& path) {

@@ -21,6 +21,16 @@ namespace plimo {
 // describe.
 std::unique_ptr<ObjectGraph> readGraphStore(std::shared_ptr<const GraphModel> model, const std::filesystem::path& path);
 
+// Makes `graph`, of a model written as a GraphModel (no store model), what
+// readGraphStore() gives back from the file that writeGraphStore() writes of it: each
+// number in its column's kind, the row keys as the file numbers them, the members of
+// every to-many in the order of their rows; then read-only. A migration hands the
+// graph of one step to the next so, without the file in between. Throws what
+// writeGraphStore() throws for a value of the wrong kind or a relationship the schema
+// cannot hold (the graph is then unusable), and std::logic_error for a graph of the
+// store's own model, whose file alone says how it reads back.
+void settleAsStored(ObjectGraph& graph);
+
 // Writes the live objects of `graph` as a new store file at `path` (which must not
 // exist), in one transaction. Where a unique index of the store's own model meets
 // a second object with the same values, the object made first is kept. Throws

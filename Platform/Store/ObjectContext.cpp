@@ -1,6 +1,8 @@
 #include "Platform/Store/ObjectContext.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 
 #include "Platform/Diagnostics/Fatal.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
@@ -457,6 +459,19 @@ void ObjectContext::refresh(ManagedObject& object, bool mergeChanges) {
 void ObjectContext::reset() {
     state_->assertOnQueue();
     state_->detachAll();
+}
+
+void ObjectContext::resetIfStale(std::size_t maxKept) {
+    state_->assertOnQueue();
+    const std::uint64_t saves = state_->store->saveCount();
+    std::size_t held = 0;
+    for (const IdentityTable& objects : state_->registry) {
+        held += objects.size();
+    }
+    if (saves != state_->savesSeen || held > maxKept || state_->hasChanges()) {
+        state_->detachAll();
+        state_->savesSeen = saves;
+    }
 }
 
 void ObjectContext::processPendingChanges() {

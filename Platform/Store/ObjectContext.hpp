@@ -131,6 +131,11 @@ public:
     // Forgets every object and every unsaved change; objects held elsewhere lose
     // their context.
     void reset();
+    // For a context that only reads, before each piece of its work: resets it when a
+    // context of the store has saved since the last call here (or was saving then),
+    // when it holds changes, or when it holds more than `maxKept` objects. Otherwise
+    // the objects read before stay, and the work finds them in memory.
+    void resetIfStale(std::size_t maxKept);
 
     // Tells objects-did-change observers about the changes made since the last time.
     // Runs by itself on the context's queue after changes, and before every save.

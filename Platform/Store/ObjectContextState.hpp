@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -146,6 +147,9 @@ public:
 
     int readDepth = 0;
     bool saving = false;
+    // The store's save count at the last resetIfStale() that reset (none before any):
+    // the objects held were read since.
+    std::uint64_t savesSeen = std::numeric_limits<std::uint64_t>::max();
 };
 
 }  // namespace plimo

@@ -69,6 +69,21 @@ void GraphLinks::clear() {
     holes_ = 0;
 }
 
+void GraphLinks::sortByCreation() {
+    if (holes_ != 0) {
+        compact();
+    }
+    if (std::is_sorted(list_.begin(), list_.end(),
+                       [](const GraphObject* a, const GraphObject* b) { return a->sequence() < b->sequence(); })) {
+        return;
+    }
+    std::sort(list_.begin(), list_.end(),
+              [](const GraphObject* a, const GraphObject* b) { return a->sequence() < b->sequence(); });
+    if (positions_) {
+        index();
+    }
+}
+
 void GraphLinks::compact() const {
     std::erase(list_, nullptr);
     holes_ = 0;
@@ -132,6 +147,12 @@ void GraphObject::set(std::string_view key, Value value) {
         throw std::invalid_argument("Entity " + entityName() + " has no attribute " + std::string(key));
     }
     graph_->forgetIndex(entity_->root(), key);
+    values_[index] = std::move(value);
+}
+
+void GraphObject::setAt(std::size_t index, Value value) {
+    checkWritable();
+    graph_->forgetIndex(entity_->root(), entity_->attributes()[index].name);
     values_[index] = std::move(value);
 }
 
@@ -281,6 +302,20 @@ void ObjectGraph::remove(GraphObject& object) {
     if (++root.deleted > root.objects.size() / 2) {
         std::erase_if(root.objects, [](const GraphObject* kept) { return kept->deleted_; });
         root.deleted = 0;
+    }
+}
+
+void ObjectGraph::sortLinksByCreation() {
+    for (GraphObject* object : objects_) {
+        if (object->deleted_) {
+            continue;
+        }
+        const auto& relationships = object->entity().relationships();
+        for (std::size_t i = 0; i < relationships.size(); ++i) {
+            if (relationships[i].toMany) {
+                object->links_[i].sortByCreation();
+            }
+        }
     }
 }
 

@@ -43,6 +43,8 @@ public:
     void add(GraphObject* target);
     void remove(GraphObject* target);
     void clear();
+    // Puts the members in the order they were made (GraphObject::sequence()).
+    void sortByCreation();
 
 private:
     void compact() const;
@@ -69,12 +71,21 @@ public:
     // Sets an attribute (null clears it). Throws std::invalid_argument for a key the
     // entity does not have and std::logic_error on a read-only graph.
     void set(std::string_view key, Value value);
+    // The same by the attribute's place in entity().attributes(), for code that walks
+    // every attribute. Requires: `index` is below entity().attributes().size().
+    const Value& valueAt(std::size_t index) const { return values_[index]; }
+    void setAt(std::size_t index, Value value);
 
     // The object of a to-one relationship; nullptr when none or no such relationship.
     GraphObject* object(std::string_view key) const;
     // The objects of a to-many relationship in the order they were added; empty when
     // none or no such relationship.
     const std::vector<GraphObject*>& objects(std::string_view key) const;
+    // The object of the to-one relationship at `index` in entity().relationships();
+    // nullptr when none.
+    GraphObject* objectAt(std::size_t index) const {
+        return links_[index].empty() ? nullptr : links_[index].members().front();
+    }
     // Sets a to-one relationship (nullptr clears it), or replaces the objects of a
     // to-many with `target` alone (nullptr empties it); the inverse follows. Throws
     // as set() does.
@@ -128,6 +139,9 @@ public:
     bool isReadOnly() const { return readOnly_; }
     // Makes the graph read-only from now on (after it was loaded).
     void freeze() { readOnly_ = true; }
+    // Puts the members of every to-many relationship of every live object in the
+    // order they were made, as a store file read back lists them.
+    void sortLinksByCreation();
 
     // A new object of the named entity, its attributes at their defaults. Throws
     // std::invalid_argument for an unknown entity, std::logic_error when read-only.

@@ -141,6 +141,13 @@ public:
     // Held for the whole of a save, so the saves of this store's contexts never
     // wait on each other inside SQLite.
     Mutex& saveMutex() { return saveMutex_; }
+    // Counts the saves of every context of this store, twice each: before its
+    // transaction begins and after it has ended, so the count is odd while one is under
+    // way. A context that only reads compares it to tell whether what it holds may be
+    // out of date. Any thread.
+    std::uint64_t saveCount() const { return saveCount_.load(std::memory_order_acquire); }
+    // Requires: holding saveMutex(), before and after each save's transaction.
+    void countSave() { saveCount_.fetch_add(1, std::memory_order_acq_rel); }
     // An in-memory database shares one cache between its connections, where a
     // reader would fail rather than wait while another connection writes: there
     // every read and every save holds this lock. File stores need no such lock.
@@ -185,6 +192,7 @@ private:
     Mutex anchorMutex_;
 
     std::atomic<std::int64_t> nextTemporaryKey_{-1};
+    std::atomic<std::uint64_t> saveCount_{0};
     Mutex saveMutex_;
     mutable Mutex memoryAccessMutex_;
     mutable Mutex aliasMutex_;

@@ -29,6 +29,14 @@ SaveNotification SaveTransaction::run() {
     collectPending();
     {
         MutexLock saveLock(store_.saveMutex());
+        // Counted before the transaction begins and after it ends, committed or not.
+        struct SaveCounting {
+            explicit SaveCounting(PersistentStore& store) : store(store) { store.countSave(); }
+            ~SaveCounting() { store.countSave(); }
+            SaveCounting(const SaveCounting&) = delete;
+            SaveCounting& operator=(const SaveCounting&) = delete;
+            PersistentStore& store;
+        } counting(store_);
         std::optional<MutexLock> memoryLock;
         if (store_.isInMemory()) {
             memoryLock.emplace(store_.memoryAccessMutex());

@@ -38,6 +38,7 @@
 #include "PlimoCore/LocalAPI/TokenFile.hpp"
 #include "PlimoCore/LocalAPI/UpdateAssets.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Session/ManagedObjectContext.hpp"
 #include "PlimoCore/Session/Session.hpp"
 
 namespace plimo {
@@ -259,10 +260,11 @@ void LocalAPI::Run::handleData(const httplib::Request& req, httplib::Response& r
     auto reply = std::make_shared<std::optional<APIResponse>>();  // guarded by gate->mutex
     moc->perform([gate = gate, reply, request, handler = route.handler, reads = route.access == Access::reads,
                   weakSession = std::weak_ptr<Session>(session)] {
-        APIResponse answer = runInContext(weakSession, handler, *request);
         if (ObjectContext* context = ObjectContext::current(); reads && context != nullptr) {
-            context->reset();  // the next read fetches afresh, and nothing read piles up
+            // The worker's context keeps what earlier requests read until the store saves.
+            context->resetIfStale(ManagedObjectContext::kReadContextObjects);
         }
+        APIResponse answer = runInContext(weakSession, handler, *request);
         {
             const std::lock_guard lock(gate->mutex);
             *reply = std::move(answer);

@@ -184,9 +184,14 @@ std::shared_ptr<ObjectContext> ManagedObjectContext::readContext() {
     if (invalidated_) {
         return nullptr;
     }
+    const std::thread::id thread = std::this_thread::get_id();
+    if (const auto found = readContextOfThread_.find(thread); found != readContextOfThread_.end()) {
+        return found->second;
+    }
     if (readContexts_.size() < kReadContexts) {
         readContexts_.push_back(ObjectContext::make(store_, ObjectContext::ConcurrencyType::privateQueue,
                                                     "ReadContext " + std::to_string(readContexts_.size() + 1)));
+        readContextOfThread_.emplace(thread, readContexts_.back());
         return readContexts_.back();
     }
     return readContexts_[nextRead_++ % readContexts_.size()];
@@ -198,6 +203,7 @@ void ManagedObjectContext::invalidate() {
         const MutexLock lock(readMutex_);
         invalidated_ = true;
         readers.swap(readContexts_);
+        readContextOfThread_.clear();
     }
     // Their queued reads end first; then their connections close with them.
     for (const auto& reader : readers) {

@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -52,13 +54,18 @@ public:
     const std::shared_ptr<ObjectContext>& backgroundContext() const { return backgroundContext_; }
     const std::shared_ptr<PersistentStore>& store() const { return store_; }
 
-    // A context for work that only reads, beside the two: one of up to
-    // kReadContexts private-queue contexts, each with its own connection (the WAL
-    // journal lets them read side by side, and beside the writer), made on first
-    // use and handed out in turn. Nothing saves what is fetched there: the caller
-    // resets the context when its work is done. nullptr after invalidate(). Any thread.
+    // A context for work that only reads, beside the two: a private-queue context
+    // with its own connection (the WAL journal lets such contexts read side by side,
+    // and beside the writer), one for each thread that asks, up to kReadContexts
+    // (further threads share them in turn), made on first use and kept. A thread that
+    // asks again gets the same context, with the objects its earlier work read:
+    // before each piece of work the caller calls resetIfStale(kReadContextObjects) on
+    // the context's queue, which drops them once the store has saved. Nothing saves
+    // what is fetched there. nullptr after invalidate(). Any thread.
     std::shared_ptr<ObjectContext> readContext();
     static constexpr std::size_t kReadContexts = 8;
+    // The most objects a read context keeps from one piece of work to the next.
+    static constexpr std::size_t kReadContextObjects = 25'000;
 
     // Held weakly; none at first.
     void setDelegate(std::weak_ptr<ManagedObjectContextDelegate> delegate);
@@ -96,6 +103,8 @@ private:
 
     Mutex readMutex_;
     std::vector<std::shared_ptr<ObjectContext>> readContexts_ PLIMO_GUARDED_BY(readMutex_);
+    std::unordered_map<std::thread::id, std::shared_ptr<ObjectContext>> readContextOfThread_
+        PLIMO_GUARDED_BY(readMutex_);
     std::size_t nextRead_ PLIMO_GUARDED_BY(readMutex_) = 0;
     bool invalidated_ PLIMO_GUARDED_BY(readMutex_) = false;
 

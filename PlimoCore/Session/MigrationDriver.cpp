@@ -2,12 +2,15 @@
 
 #include <array>
 #include <ctime>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
 #include "Platform/Files/FileSystem.hpp"
+#include "Platform/Store/GraphMigrationStep.hpp"
+#include "Platform/Store/GraphStoreFile.hpp"
 #include "Platform/Store/MigrationManager.hpp"
 #include "Platform/Store/MigrationStepRegistry.hpp"
 #include "Platform/Store/PersistentStore.hpp"
@@ -135,10 +138,7 @@ std::optional<ConfigError> MigrationDriver::migrate(SessionConfig& config) const
         // The backup and every step read the file alone: no commit may stay in its log.
         PersistentStore::checkpointStoreFile(store);
         saveBackup(store, config.accountID(), digits);
-        for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
-            log::info("Migrating from " + chain[i].name + " to: " + chain[i + 1].name);
-            migrateStore(store, chain[i], chain[i + 1], config.accountID());
-        }
+        migrateStore(store, chain, config.accountID());
         config.setNeedsMigration(false);
         return std::nullopt;
     } catch (const std::exception& error) {
@@ -163,15 +163,95 @@ std::shared_ptr<const MigrationStep> MigrationDriver::findMapping(const ModelVer
 
 void MigrationDriver::migrateStore(const fs::path& store, const ModelVersion& from, const ModelVersion& to,
                                    const std::string& accountID) const {
+    runStep(store, *findMapping(from, to), from, to, accountID);
+}
+
+void MigrationDriver::migrateStore(const fs::path& store, const std::vector<ModelVersion>& chain,
+                                   const std::string& accountID) const {
+    const auto writeGraph = [](const ObjectGraph& graph) {
+        return [written = &graph](const fs::path& destination) { writeGraphStore(*written, destination); };
+    };
+    // The graph of chain[reached] when a step made it in memory and it is not written
+    // yet: the next step that runs on graphs of its model takes it as it is.
+    std::unique_ptr<ObjectGraph> carried;
+    std::size_t reached = 0;
+    try {
+        while (reached + 1 < chain.size()) {
+            const ModelVersion& from = chain[reached];
+            const ModelVersion& to = chain[reached + 1];
+            log::info("Migrating from " + from.name + " to: " + to.name);
+            const std::shared_ptr<const MigrationStep> step = findMapping(from, to);
+            const auto* graphStep = dynamic_cast<const GraphMigrationStep*>(step.get());
+            if (carried && (graphStep == nullptr || graphStep->sourceModel() != carried->sharedModel())) {
+                // This step reads the file: the graph goes there first (once, even when that fails).
+                const std::unique_ptr<ObjectGraph> written = std::move(carried);
+                replaceStore(store, from.version, writeGraph(*written));
+            }
+            if (graphStep == nullptr) {
+                runStep(store, *step, from, to, accountID);
+                ++reached;
+                continue;
+            }
+            // A source read from the store is there already; one carried is written
+            // if this step fails.
+            const bool sourceUnwritten = carried != nullptr;
+            std::unique_ptr<ObjectGraph> source = std::move(carried);
+            if (!source) {
+                source = readGraphStore(graphStep->sourceModel(), store);
+            }
+            MigrationManager manager(from.version, to.version);
+            manager.setUserInfoValue(accountID, "userID");
+            std::unique_ptr<ObjectGraph> made;
+            try {
+                made = graphStep->migrateGraph(*source, manager);
+                if (reached + 2 < chain.size() && made->model().storeModel() == nullptr) {
+                    // As the next step would read it back from the file this one writes.
+                    settleAsStored(*made);
+                } else {
+                    // The last step, or a graph that only its file can settle: written now.
+                    replaceStore(store, to.version, writeGraph(*made));
+                    made.reset();
+                }
+            } catch (...) {
+                if (sourceUnwritten) {
+                    carried = std::move(source);
+                }
+                throw;
+            }
+            carried = std::move(made);
+            ++reached;
+        }
+    } catch (...) {
+        // The steps that succeeded stay: the last graph they made is written.
+        if (carried) {
+            try {
+                replaceStore(store, chain[reached].version, writeGraph(*carried));
+            } catch (const std::exception& error) {
+                log::error("The store stays as it was: its migration to " + chain[reached].name +
+                           " cannot be written: " + error.what());
+            }
+        }
+        throw;
+    }
+}
+
+void MigrationDriver::runStep(const fs::path& store, const MigrationStep& step, const ModelVersion& from,
+                              const ModelVersion& to, const std::string& accountID) {
+    replaceStore(store, to.version, [&](const fs::path& destination) {
+        MigrationManager manager(from.version, to.version);
+        manager.setUserInfoValue(accountID, "userID");
+        step.migrate(store, destination, manager);
+    });
+}
+
+void MigrationDriver::replaceStore(const fs::path& store, int version,
+                                   const std::function<void(const fs::path&)>& write) {
     const fs::path working = store.parent_path() / newUUIDString();
     const fs::path destination = working / store.filename();
     fs::create_directories(working);
     try {
-        const std::shared_ptr<const MigrationStep> step = findMapping(from, to);
-        MigrationManager manager(from.version, to.version);
-        manager.setUserInfoValue(accountID, "userID");
-        step->migrate(store, destination, manager);
-        finishDestination(destination, to.version);
+        write(destination);
+        finishDestination(destination, version);
         // A log left beside the store by the step's reads would be replayed into
         // the new file: checkpointing closes it (and fails while it is in use).
         PersistentStore::checkpointStoreFile(store);

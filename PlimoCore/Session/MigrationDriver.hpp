@@ -5,10 +5,12 @@
 // version is that version's number; the chain runs from it to the newest registered
 // version. Before the first step the store is checkpointed and closed, so the file
 // alone holds every commit, and copied into "Backups" (one copy per source version
-// and day, never overwritten). Each step writes its result into a working folder
-// beside the store and replaces the store with it only once that result is
-// complete and on disk: a failing step leaves the store as it found it, the steps
-// that succeeded stay, and the next run resumes from the version reached.
+// and day, never overwritten). Consecutive steps that run on object graphs hand their
+// graph on in memory rather than writing it and reading it back; the store is
+// replaced once the run of such steps ends (or after a step of another kind),
+// through a working folder beside it and only once the result is complete and on
+// disk. A failing step leaves the store at the last version that succeeded before
+// it (written then), and the next run resumes from there.
 //
 // Runs on one thread while no session has the store open; holds no state between
 // runs. The shared manager's registries may be changed meanwhile from any thread.
@@ -16,6 +18,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,6 +58,13 @@ public:
     // leaving the store file as it was and no working folder behind.
     void migrateStore(const std::filesystem::path& store, const ModelVersion& from, const ModelVersion& to,
                       const std::string& accountID) const;
+    // Runs the steps between the versions of `chain` (oldest first, the store's own
+    // first) on the store file `store` of `accountID`, each step logged, graphs carried
+    // from step to step where both run on graphs. Throws what a step throws, after the
+    // store has been replaced with the result of the last step that succeeded (when
+    // writing that fails too, the store stays as it was and the step's error is thrown).
+    void migrateStore(const std::filesystem::path& store, const std::vector<ModelVersion>& chain,
+                      const std::string& accountID) const;
 
     // Moves the store file `store` of `accountID` out of the way of a new store:
     // whole, into the backup folder of the migration from `versionDigits` made
@@ -80,6 +90,14 @@ public:
                                               std::chrono::system_clock::time_point date);
 
 private:
+    // Writes with `write` a store of model version `version` into a working folder
+    // beside `store`, then puts it in place of `store`. Throws on failure, leaving the
+    // store file as it was and no working folder behind.
+    static void replaceStore(const std::filesystem::path& store, int version,
+                             const std::function<void(const std::filesystem::path&)>& write);
+    // Runs `step` from `from` to `to` on the store file `store`, replacing it with the result.
+    static void runStep(const std::filesystem::path& store, const MigrationStep& step, const ModelVersion& from,
+                        const ModelVersion& to, const std::string& accountID);
     // Moves `store` into `folder` (made when missing) for the two functions above;
     // with `checkpointFirst` a store whose log can be closed moves as one file.
     static std::filesystem::path moveStoreAside(const std::filesystem::path& store, const std::filesystem::path& folder,

@@ -403,6 +403,11 @@ void Asset::removeFile() {
 }
 
 void Asset::removeFileIfOnlyReference() {
+    // Without a file in place there is nothing to keep or remove: a new asset of a
+    // pull page asks no question of the others.
+    if (!isDownloaded() || !hasDownloadableContent()) {
+        return;
+    }
     // An asset never uploaded has no file id: its file is stored under its own id,
     // and is just as much its own unless another asset uses that name.
     const std::string key = fileKey();
@@ -414,13 +419,18 @@ void Asset::removeFileIfOnlyReference() {
 }
 
 bool Asset::isFileShared(ObjectContext& context, const std::string& fileKey, const Asset* except) {
-    // Assets without a fileID keep their file under their id.
-    Predicate sameFile = equal("fileID", fileKey) || (isNil("fileID") && equal("id", fileKey));
+    // Assets without a fileID keep their file under their id. Two counts rather than
+    // one of either form: each fixes a key the store indexes, so that neither tests
+    // every unsaved asset of the context.
+    Predicate byFileID = equal("fileID", fileKey);
+    Predicate byOwnID = isNil("fileID") && equal("id", fileKey);
     if (except != nullptr) {
-        sameFile = sameFile && !selfIn({except->objectID()});
+        byFileID = byFileID && !selfIn({except->objectID()});
+        byOwnID = byOwnID && !selfIn({except->objectID()});
     }
     try {
-        return context.count(FetchRequest(std::string(entityName), sameFile)) > 0;
+        return context.count(FetchRequest(std::string(entityName), byFileID)) > 0 ||
+               context.count(FetchRequest(std::string(entityName), byOwnID)) > 0;
     } catch (const StoreError& error) {
         log::error("Count error: keeping the asset file " + fileKey + ", which other assets may share",
                    nlohmann::json(error.what()));

@@ -441,6 +441,29 @@ TEST_F(ObjectContextTest, ResetForgetsEverything) {
     EXPECT_EQ(names(context->fetch(FetchRequest("Item"))), "saved");
 }
 
+// A context that only reads keeps what it read from one piece of work to the next
+// until a context of the store saves, or it holds more than it may keep.
+TEST_F(ObjectContextTest, ResetIfStaleKeepsWhatWasReadUntilTheStoreSaves) {
+    auto written = item("one");
+    context->save();
+    auto reader = makeContext();
+    reader->resetIfStale(10);
+    const auto read = reader->fetch(FetchRequest("Item")).front();
+    reader->resetIfStale(10);
+    EXPECT_EQ(read->managedObjectContext(), reader.get());
+    EXPECT_EQ(reader->fetch(FetchRequest("Item")).front(), read);
+
+    written->setValue("name", Value("renamed"));
+    context->save();
+    reader->resetIfStale(10);
+    EXPECT_EQ(read->managedObjectContext(), nullptr);
+    EXPECT_EQ(names(reader->fetch(FetchRequest("Item"))), "renamed");
+
+    const auto again = reader->fetch(FetchRequest("Item")).front();
+    reader->resetIfStale(0);
+    EXPECT_EQ(again->managedObjectContext(), nullptr);
+}
+
 TEST_F(ObjectContextTest, ObjectsDidChangeReportsWhatChangedSinceLastTime) {
     std::vector<std::string> reports;
     auto token = context->onObjectsDidChange([&](const ObjectsChangedNotification& changed) {

@@ -1,4 +1,5 @@
 #include <map>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -94,6 +95,17 @@ TEST_F(LocalAPIRoutes, SpacesListTheirActiveKits) {
                               {"name", "Icons"},
                               {"use_version", 0},
                               {"can_edit", true}}}}}}}}));
+}
+
+// The workers keep what they read between requests: a save still shows in the next read.
+TEST_F(LocalAPIRoutes, AReadAfterASaveSeesWhatWasSaved) {
+    for (const std::string name : {"Icons", "Glyphs", "Marks"}) {
+        kit->setName(name);
+        commit();
+        for (int request = 0; request < 10; ++request) {
+            EXPECT_EQ(outcome(get("/v1/spaces"))["spaces"][0]["kits"][0]["name"], name);
+        }
+    }
 }
 
 TEST_F(LocalAPIRoutes, TheKitRouteFindsTheKitOrSaysWhyNot) {

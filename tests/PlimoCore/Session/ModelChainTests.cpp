@@ -2,8 +2,12 @@
 // model by the migration driver, then opened by the store layer and by a session;
 // and the chain's failures, which leave the store as it was.
 #include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "Platform/Store/EntityMigrationPolicy.hpp"
 #include "Platform/Store/GraphStoreFile.hpp"
@@ -11,7 +15,9 @@
 
 #include "PlimoCore/Models/Migrations/ModelStepPolicies.hpp"
 #include "PlimoCore/Session/MigrationDriver.hpp"
+#include "PlimoCore/Session/ModelVersionRegistry.hpp"
 #include "PlimoCore/Session/Session.hpp"
+#include "PlimoCore/Session/SessionManager.hpp"
 
 #include "tests/PlimoCore/Session/MigrationTestSteps.hpp"
 #include "tests/PlimoCore/Session/ModelChain.hpp"
@@ -92,6 +98,62 @@ TEST_F(ModelChainTest, AVersion12StoreReachesTheCurrentModelAndOpensInASession) 
     const auto session = Session::make(*config);
     ASSERT_NE(session, nullptr);
     session->invalidate();
+}
+
+// Every row of every table of the database at `path`, a line each, tables in name
+// order; the dates the steps stamp with the time they run (microseconds since 1970,
+// sixteen digits) as "<now>" and the identifier each new store file takes as "<new>".
+std::vector<std::string> rowsOf(const fs::path& path) {
+    std::vector<std::string> rows;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    for (const std::string& table :
+         queryTexts(path, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+        rows.push_back(table);
+        sqlite3_stmt* select = nullptr;
+        sqlite3_prepare_v2(db, ("SELECT * FROM \"" + table + "\" ORDER BY rowid").c_str(), -1, &select, nullptr);
+        while (select != nullptr && sqlite3_step(select) == SQLITE_ROW) {
+            std::string row;
+            for (int column = 0; column < sqlite3_column_count(select); ++column) {
+                const auto* text = sqlite3_column_text(select, column);
+                row += text == nullptr ? "NULL|" : reinterpret_cast<const char*>(text) + std::string("|");
+            }
+            static const std::regex stamped("\\b[0-9]{16}\\b");
+            static const std::regex identifier("\\b[0-9a-f]{32}\\b");
+            rows.push_back(std::regex_replace(std::regex_replace(row, stamped, "<now>"), identifier, "<new>"));
+        }
+        sqlite3_finalize(select);
+    }
+    sqlite3_close_v2(db);
+    return rows;
+}
+
+// Steps that hand their graph on in memory give the store that writing and reading
+// back the result of each step gives.
+TEST_F(ModelChainTest, GraphsCarriedFromStepToStepGiveWhatStepByStepGives) {
+    writeStore(12, chainCatalog(3));
+    const fs::path stepwise = content() / "stepwise.sqlite";
+    fs::copy_file(store(), stepwise);
+    std::vector<ModelVersion> chain;
+    for (const ModelVersion& version : SessionManager::sharedManager().modelVersionRegistry().versions()) {
+        if (version.version >= 12) {
+            chain.push_back(version);
+        }
+    }
+    ASSERT_EQ(chain.back().version, kCurrentModelVersion);
+    const MigrationDriver driver;
+    driver.migrateStore(store(), chain, "42");
+    for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
+        driver.migrateStore(stepwise, chain[i], chain[i + 1], "42");
+    }
+    EXPECT_EQ(fileVersion(store()), kCurrentModelVersion);
+    const std::vector<std::string> rows = rowsOf(store());
+    EXPECT_GT(rows.size(), 20u);
+    const std::vector<std::string> expected = rowsOf(stepwise);
+    ASSERT_EQ(rows.size(), expected.size());
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        EXPECT_EQ(rows[row], expected[row]);
+    }
 }
 
 TEST_F(ModelChainTest, AFailingStepLeavesTheStoreByteForByte) {
