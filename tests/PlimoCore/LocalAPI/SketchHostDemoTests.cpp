@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Defaults/UserDefaults.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/LocalAPI/LocalAPI.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Sync/KitSyncOperation.hpp"
 #include "PlimoCore/Sync/PullTask.hpp"
