@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
+#include "PlimoCore/Models/Accounts/Scope.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoApp/Misc/ContextMenus.hpp"
 #include "PlimoApp/Misc/PMMenuItem.hpp"
