@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
+#include <optional>
 #include <gtest/gtest.h>
 
 #include "Platform/Notify/NotificationCenter.hpp"
@@ -565,18 +566,19 @@ TEST_F(KitPages, TheSyncStatusDrivesTheBarAndTheQuietResync) {
         bool barRuns;
         QString label;
         bool timerSet;
+        bool errorBanner;  // the "Sync error" banner above the column, until a sync succeeds
     };
     // After a good sync the timer is set, so the next "syncing" (the quiet re-sync)
     // keeps the bar closed; its error still says so, and drops the timer, so the bar
     // opens again.
     const Step steps[] = {
-        {"syncing opens the bar", "syncing", true, "Updating", false},
-        {"done closes it and sets the timer", "done", false, "Up to date", true},
-        {"a sync under the timer stays quiet", "syncing", false, "Up to date", true},
-        {"no status counts as done", std::nullopt, false, "Up to date", true},
-        {"a quiet sync's error says so and drops the timer", "error", false, "Sync failed", false},
-        {"so the next sync shows the bar", "syncing", true, "Updating", false},
-        {"and its error says so, scheduling nothing", "error", false, "Sync failed", false},
+        {"syncing opens the bar", "syncing", true, "Updating", false, false},
+        {"done closes it and sets the timer", "done", false, "Up to date", true, false},
+        {"a sync under the timer stays quiet", "syncing", false, "Up to date", true, false},
+        {"no status counts as done", std::nullopt, false, "Up to date", true, false},
+        {"a quiet sync's error says so and drops the timer", "error", false, "Sync failed", false, true},
+        {"so the next sync shows the bar", "syncing", true, "Updating", false, true},
+        {"and its error says so, scheduling nothing", "error", false, "Sync failed", false, true},
     };
     const std::string name = SyncNotification::kitSyncStatus("K1", 0);
     // Where the kit's column of sections starts: the bar opening and closing above it
@@ -587,6 +589,7 @@ TEST_F(KitPages, TheSyncStatusDrivesTheBarAndTheQuietResync) {
     };
     QCoreApplication::processEvents();  // the page as first laid out, before any status
     const int restingTop = columnTop();
+    std::optional<int> topUnderTheBanner;  // where the error banner leaves the column
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         std::map<std::string, std::any> info;
@@ -599,7 +602,14 @@ TEST_F(KitPages, TheSyncStatusDrivesTheBarAndTheQuietResync) {
         EXPECT_EQ(kitPage.loadingBar()->label()->text(), step.label);
         EXPECT_EQ(kitPage.hasSyncTimer(), step.timerSet);
         testClock().advanceInSteps(0.5, AnimationEngine::kFrameInterval);
-        EXPECT_EQ(columnTop(), restingTop);
+        if (!step.errorBanner) {
+            EXPECT_EQ(columnTop(), restingTop);
+        } else if (!topUnderTheBanner) {
+            topUnderTheBanner = columnTop();
+            EXPECT_GT(*topUnderTheBanner, restingTop) << "the banner shows above the column";
+        } else {
+            EXPECT_EQ(columnTop(), *topUnderTheBanner);
+        }
     }
     // The sync command stops the pending timer before it syncs.
     MenuItem sync(QString(), MenuAction::sync);

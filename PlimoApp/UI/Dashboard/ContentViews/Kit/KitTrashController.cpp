@@ -249,7 +249,7 @@ void KitTrashController::deleteItems(const std::vector<ObjectID>& objectIDs) {
             item = std::dynamic_pointer_cast<Item>(context->existingObject(id));
         } catch (const StoreError& error) {
             // A sync removed the row while the question was open: nothing left to delete.
-            log::debug(std::string("Recently deleted: an item to delete is gone: ") + error.what());
+            log::debug(std::string("Recently Deleted: an item to delete is gone: ") + error.what());
             continue;
         }
         if (item && item->isValid() && item->trashStatus() == TrashStatus::trashed) {
