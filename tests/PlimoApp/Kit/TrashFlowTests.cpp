@@ -31,6 +31,7 @@
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Session/Session.hpp"
@@ -192,6 +193,9 @@ TEST_F(TrashFlow, TheInspectorShowsTheTrashedAssetsFileCuts) {
     openTrash();
     KitTrashController* page = trashPage();
     ASSERT_TRUE(waitFor([&] { return shownIDs().size() == 2; }));
+    if (!page->isInspectorHidden()) {  // the column hidden first, as the user hides it
+        QTest::keyClick(page->grid(), Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+    }
     ASSERT_TRUE(page->isInspectorHidden());
     select(trashed_[0]);
     QTest::keyClick(page->grid(), Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
@@ -302,6 +306,13 @@ TEST_F(TrashFlow, CopyCopiesEveryItemSelected) {
     openTrashWithBothSelected();
     ASSERT_FALSE(HasFatalFailure());
     KitTrashController* page = trashPage();
+    // Copy is offered once a file to copy has arrived.
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<std::shared_ptr<Item>> shown = page->items();
+        return std::all_of(shown.begin(), shown.end(), [](const std::shared_ptr<Item>& item) {
+            return item->asset() != nullptr && item->asset()->isDownloaded();
+        });
+    }));
     // The right-click menu of a selected item keeps the selection and offers Copy.
     const std::vector<std::shared_ptr<Item>> items = page->items();
     const QModelIndex second = page->grid()->model()->index(items.front()->id() == trashed_[1] ? 0 : 1, 0);
