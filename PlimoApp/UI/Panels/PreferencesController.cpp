@@ -1,5 +1,6 @@
 #include "PlimoApp/UI/Panels/PreferencesController.hpp"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
