@@ -13,6 +13,8 @@
 namespace plimo {
 namespace {
 
+constexpr int kOverwriteAttempts = 8;
+
 nlohmann::json callStack() {
     void* frames[64];
     const int count = backtrace(frames, 64);
@@ -76,14 +78,24 @@ bool saveResolvingConflicts(ObjectContext& context, const SaveLogTexts& texts, s
         if (error.conflicts().empty()) {
             return failed(saveFailureCause(error));
         }
-        try {
-            context.overwriteConflicts(error.conflicts());
-            log::info("Overwrite merge sucess");
-            context.save();
-            return true;
-        } catch (const StoreError& second) {
-            log::error(std::string("Overwrite Merge Failed: ") + second.what());
-            return failed(saveFailureCause(second));
+        // Between the overwrite and the next attempt another context may store the
+        // same rows again (a sync saves a kit's version page after page): each attempt
+        // overwrites what the store then holds, a bounded number of times.
+        std::vector<SaveConflict> conflicts = error.conflicts();
+        for (int attempt = 1;; ++attempt) {
+            try {
+                context.overwriteConflicts(conflicts);
+                log::info("Overwrite merge sucess");
+                context.save();
+                return true;
+            } catch (const StoreError& again) {
+                if (again.code() != StoreError::Code::conflict || again.conflicts().empty() ||
+                    attempt == kOverwriteAttempts) {
+                    log::error(std::string("Overwrite Merge Failed: ") + again.what());
+                    return failed(saveFailureCause(again));
+                }
+                conflicts = again.conflicts();
+            }
         }
     } catch (const std::exception& error) {
         // Not a store failure (memory, a hook's exception): report it like one, the

@@ -95,6 +95,33 @@ TEST_F(ManagedObjectContextTest, AConflictIsOverwrittenOnceWithTheValuesInMemory
     });
 }
 
+// The background context stores the row again while the main context overwrites it
+// (a sync saving page after page): the main context's change still lands.
+TEST_F(ManagedObjectContextTest, AConflictThatComesBackWhileOverwritingIsOverwrittenAgain) {
+    auto copy = backgroundCopy();
+    int backgroundSaves = 0;
+    const auto saveInBackground = [&] {
+        background().performAndWait([&] {
+            copy->setValue("name", "background " + std::to_string(++backgroundSaves));
+            background().save();
+        });
+    };
+    saveInBackground();
+    const ObservationToken interloper = main().onWillSave([&](ObjectContext&) {
+        if (backgroundSaves < 3) {
+            saveInBackground();
+        }
+    });
+    section->setValue("name", "main");
+    EXPECT_EQ(stack->saveMainContext(), std::nullopt);
+    EXPECT_FALSE(main().hasChanges());
+    EXPECT_EQ(backgroundSaves, 3);
+    background().performAndWait([&] {
+        background().refresh(*copy, false);
+        EXPECT_EQ(copy->string("name"), "main");
+    });
+}
+
 TEST_F(ManagedObjectContextTest, AFailureWithoutConflictsIsLoggedWithItsCodeAndKeptPending) {
     Meta::set("1", PreferenceKey::displayScale, MetaGroup::Preferences, &main(), true);
     auto duplicate = main().insertNewObject<Meta>("Meta");
