@@ -150,5 +150,30 @@ TEST_F(FileCutTiles, ADragCarriesTheCutAndCountsOnlyDropsOutside) {
     }
 }
 
+// A download that ended before the panel listened for its announcement still shows:
+// the file's arrival in the store, merged from the background context as a
+// download stores it, brings the picture to the tiles.
+TEST_F(FileCutTiles, AFileThatArrivesUnannouncedShowsInTheTiles) {
+    const std::shared_ptr<Item> item = svg(false);
+    main().save();
+    ItemInspector& panel = show(item);
+    const int cuts = panel.sectionIndex(InspectorSection::Identifier::alternateCuts).value_or(-1);
+    ASSERT_GE(cuts, 0);
+    const auto tileShowsThePicture = [&] {
+        const auto* cell = qobject_cast<const FileCutCell*>(panel.listView()->cellForRow({cuts, 0}));
+        return cell != nullptr && !cell->image().isNull();
+    };
+    EXPECT_FALSE(tileShowsThePicture());
+
+    const std::string assetID = item->asset()->id();
+    background().performAndWait([&] {
+        const std::shared_ptr<Asset> stored = Asset::fetch(assetID, &background());
+        ASSERT_NE(stored, nullptr);
+        storeFile(*stored, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"/>");
+        background().save();
+    });
+    EXPECT_TRUE(testing::waitRunningDueTimers(tileShowsThePicture, 60'000));
+}
+
 }  // namespace
 }  // namespace plimo::app

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -200,13 +201,13 @@ TEST_F(TrashFlow, TheInspectorShowsTheTrashedAssetsFileCuts) {
     select(trashed_[0]);
     QTest::keyClick(page->grid(), Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
     ItemInspector* panel = nullptr;
+    std::optional<int> cuts;
     ASSERT_TRUE(waitFor([&] {
         testing::testClock().advance(ItemSelection::kChangeDelay);
         panel = qobject_cast<ItemInspector*>(page->inspector()->currentController());
-        return panel != nullptr && !page->isInspectorHidden();
-    }));
-    const std::optional<int> cuts = panel->sectionIndex(InspectorSection::Identifier::alternateCuts);
-    ASSERT_TRUE(cuts.has_value());
+        cuts = panel != nullptr ? panel->sectionIndex(InspectorSection::Identifier::alternateCuts) : std::nullopt;
+        return cuts.has_value() && !page->isInspectorHidden();
+    })) << "the inspector shows the selected asset with its file cuts";
     const auto tilesShowThePicture = [&] {
         const int count = panel->listView()->rowCount(*cuts);
         for (int row = 0; row < count; ++row) {

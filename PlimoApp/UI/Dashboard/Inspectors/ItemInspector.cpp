@@ -170,7 +170,9 @@ bool ItemInspector::configure(const std::shared_ptr<ScopeKit>& kit, const std::s
     asset_ = asset;
     fileKey_ = asset->fileKey();
     canEdit_ = item->versionNumber() == 0 && kit && kit->can(ScopeKit::Permission::editContent);
-    asset->addObserver(watch_, {"fileHash", "updatedAt"});
+    // "isDownloaded" as well: a download that ended before the panel listened for
+    // its announcement reaches the panel with the store's change.
+    asset->addObserver(watch_, {"fileHash", "updatedAt", "isDownloaded"});
     image_ = QImage();
     buildSections();
     return true;
