@@ -102,6 +102,16 @@ const Value& ManagedObject::valueAt(std::size_t slot) const {
 
 void ManagedObject::setValueAt(std::size_t slot, Value value) { setSlot(slot, value); }
 
+void ManagedObject::markChanged(std::string_view key) {
+    checkAccess();
+    const std::size_t slot = entity_->slot(key);
+    if ((deleted_ && context_ == nullptr) || entity_->isToOneSlot(slot)) {
+        return;
+    }
+    Value same = values_[slot];
+    assign(slot, std::move(same), true);
+}
+
 void ManagedObject::setSlot(std::size_t slot, Value& value) {
     checkAccess();
     if (slot >= entity_->slotCount()) {

@@ -65,6 +65,9 @@ public:
     // attribute's type (an integer for an integer, an ObjectID of the destination
     // for a to-one, or null).
     void setValue(std::string_view key, Value value);
+    // Counts the attribute `key` as changed here even when it holds the value it had,
+    // so the next save writes it and a conflict's overwrite keeps this value.
+    void markChanged(std::string_view key);
     // The value in `slot`, by reference: it lasts only until the object's values next
     // change (empty slots take no room, so setting one moves the others).
     const Value& valueAt(std::size_t slot) const;

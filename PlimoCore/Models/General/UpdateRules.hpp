@@ -58,7 +58,15 @@ public:
     std::optional<Date> updatedAt() const { return self().dateValue("updatedAt"); }
     void setUpdatedAt(Date date) { self().setValue("updatedAt", date); }
     bool hasUpdates() const { return self().boolean("hasUpdates"); }
-    void setHasUpdates(bool value) { self().setValue("hasUpdates", value); }
+    void setHasUpdates(bool value) {
+        self().setValue("hasUpdates", value);
+        if (value) {
+            // A local edit's mark is this context's change even when the object held it
+            // already: a save that meets the row a push answer cleared meanwhile keeps
+            // the mark, and the edit goes with the next push.
+            self().markChanged("hasUpdates");
+        }
+    }
 
     // Sets hasUpdates and stamps updatedAt with the service's clock. Nothing is saved
     // or scheduled: the caller saves and asks for a push.

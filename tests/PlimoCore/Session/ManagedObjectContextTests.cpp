@@ -8,6 +8,7 @@
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Store/ObservableManagedObject.hpp"
 #include "Platform/Store/OpenStoreFiles.hpp"
+#include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Models/General/Meta.hpp"
 #include "PlimoCore/Models/ModelDefinition.hpp"
 #include "tests/support/RecordingDestination.hpp"
@@ -119,6 +120,29 @@ TEST_F(ManagedObjectContextTest, AConflictThatComesBackWhileOverwritingIsOverwri
     background().performAndWait([&] {
         background().refresh(*copy, false);
         EXPECT_EQ(copy->string("name"), "main");
+    });
+}
+
+// A push answer clears the row's mark in the background while the main context still
+// holds it from the edit before; the next edit marks it again, and the overwrite of
+// the conflict keeps that mark, so the edit is pushed.
+TEST_F(ManagedObjectContextTest, AnEditAfterAPushAnswerKeepsItsMarkThroughTheConflict) {
+    auto edited = std::dynamic_pointer_cast<Section>(section);
+    ASSERT_NE(edited, nullptr);
+    edited->markModified();
+    main().save();
+    auto copy = backgroundCopy();
+    background().performAndWait([&] {
+        copy->setValue("hasUpdates", false);  // as the push answer stores it
+        background().save();
+    });
+    edited->setName("moved");
+    edited->markModified();
+    EXPECT_EQ(stack->saveMainContext(), std::nullopt);
+    background().performAndWait([&] {
+        background().refresh(*copy, false);
+        EXPECT_EQ(copy->string("name"), "moved");
+        EXPECT_TRUE(copy->boolean("hasUpdates")) << "the edit waits for the next push";
     });
 }
 
