@@ -61,9 +61,15 @@ protected:
     TrashFlow() : AppCloudFlow({.signedInDemoUser = true}) {}
 
     void seedCloud() override {
-        // The first two asset items of the draft go to the trash at the service.
+        // Two pictures of the draft go to the trash at the service: files whose cuts
+        // show a thumbnail, whichever order the ids come in.
+        const auto isPicture = [&](const nlohmann::json& item) {
+            const nlohmann::json asset = cloud_.data().assetJSON(item.value("asset_uuid", std::string()));
+            const std::string type = asset.is_object() ? asset.value("type", std::string()) : std::string();
+            return item.value("type", "") == "asset" && (type == "PNG" || type == "JPG" || type == "SVG");
+        };
         for (const std::string& id : cloud_.data().itemIDs(demo_.brandKitID, 0)) {
-            if (trashed_.size() < 2 && cloud_.data().itemBody(demo_.brandKitID, 0, id).value("type", "") == "asset") {
+            if (trashed_.size() < 2 && isPicture(cloud_.data().itemBody(demo_.brandKitID, 0, id))) {
                 cloud_.data().updateItem(demo_.brandKitID, 0, id, {{"status", "trashed"}});
                 trashed_.push_back(id);
             }
