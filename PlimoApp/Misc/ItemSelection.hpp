@@ -30,9 +30,9 @@
 #include <vector>
 
 #include "PlimoCore/Models/Catalog/ItemType.hpp"
+#include "PlimoApp/Misc/NavPoint.hpp"
 #include "PlimoApp/PUIKit/UIClock.hpp"
 #include "PlimoApp/PUIKit/WeakDelegate.hpp"
-#include "PlimoApp/UI/Dashboard/NavPoint.hpp"
 
 namespace plimo {
 class Item;

@@ -2,14 +2,19 @@
 
 #include <QApplication>
 #include <QMetaMethod>
+#include <QPointer>
 #include <QWidget>
 #include <vector>
 
 #include "PlimoCore/Models/General/PMObject.hpp"
-#include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 
 namespace plimo::app {
 namespace {
+
+QPointer<QObject>& pmMenuWindowResponder() {
+    static QPointer<QObject> responder;
+    return responder;
+}
 
 std::vector<QPointer<QObject>>& pmMenuApplicationResponders() {
     static std::vector<QPointer<QObject>> responders;
@@ -72,8 +77,8 @@ QObject* PMMenuItem::receiver() const {
     if (QObject* focused = pmMenuFirstAnswering(QApplication::focusWidget(), *action_)) {
         return focused;
     }
-    if (QObject* dashboard = pmMenuFirstAnswering(DashboardController::current(), *action_)) {
-        return dashboard;
+    if (QObject* window = pmMenuFirstAnswering(pmMenuWindowResponder(), *action_)) {
+        return window;
     }
     for (const QPointer<QObject>& responder : pmMenuApplicationResponders()) {
         if (responder && pmMenuActionArity(*responder, *action_) >= 0) {
@@ -94,6 +99,8 @@ bool PMMenuItem::send() {
     }
     return QMetaObject::invokeMethod(to, action_->constData(), Qt::DirectConnection);
 }
+
+void PMMenuItem::setWindowResponder(QObject* responder) { pmMenuWindowResponder() = responder; }
 
 void PMMenuItem::addApplicationResponder(QObject* responder) {
     std::vector<QPointer<QObject>>& responders = pmMenuApplicationResponders();

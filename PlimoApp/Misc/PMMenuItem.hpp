@@ -4,9 +4,9 @@
 // taking the sender (`void name(QObject* sender)`) or nothing (`void name()`).
 //
 // Without a target the action goes to the first object that answers it: the
-// focused widget and its parents, then the current dashboard and its parents, then
-// the application-wide responders (the shell registers itself). An entry without
-// an action is disabled.
+// focused widget and its parents, then the window's responder and its parents (the
+// dashboard installs itself when it is made), then the application-wide responders
+// (the shell registers itself). An entry without an action is disabled.
 //
 // A rich title (HTML) is kept beside the plain one; when the entry is enabled or
 // disabled it shows recoloured, white 0.16 or white 0.6. GUI thread only.
@@ -57,7 +57,10 @@ public:
     // Sends the action to receiver(); false when nothing received it.
     bool send();
 
-    // Objects asked last, after the dashboard (held weakly).
+    // The object asked after the focused widget's chain (held weakly; a new one
+    // replaces it).
+    static void setWindowResponder(QObject* responder);
+    // Objects asked last, after the window's responder (held weakly).
     static void addApplicationResponder(QObject* responder);
 
 private:

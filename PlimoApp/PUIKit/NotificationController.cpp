@@ -13,11 +13,11 @@
 #include "PlimoApp/PUIKit/BannerHost.hpp"
 #include "PlimoApp/PUIKit/BasicAnimation.hpp"
 #include "PlimoApp/PUIKit/LabelStyle.hpp"
+#include "PlimoApp/PUIKit/OverlayView.hpp"
 #include "PlimoApp/PUIKit/SpringAnimation.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/VQIconButton.hpp"
 #include "PlimoApp/PUIKit/VQImageView.hpp"
-#include "PlimoApp/UI/Dashboard/ContentViews/Kit/OverlayView.hpp"
 
 namespace plimo::app {
 namespace {

@@ -5,7 +5,7 @@
 #include <QPainterPath>
 #include <cmath>
 
-#include "PlimoApp/Extensions/ColorExtensions.hpp"
+#include "PlimoApp/PUIKit/ColorExtensions.hpp"
 #include "PlimoApp/PUIKit/ColorPicker/TransparencyPattern.hpp"
 #include "PlimoApp/PUIKit/ColorPicker/VQSlider.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"

@@ -10,11 +10,11 @@
 #include "PlimoApp/PUIKit/AnimateHelpers.hpp"
 #include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/PUIKit/BasicAnimation.hpp"
+#include "PlimoApp/PUIKit/BlockView.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/FloatingCard.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ModalContentController.hpp"
 #include "PlimoApp/PUIKit/SpringAnimation.hpp"
 #include "PlimoApp/PUIKit/VQView.hpp"
-#include "PlimoApp/UI/Dashboard/ContentViews/Kit/BlockView.hpp"
 
 namespace plimo::app {
 namespace {

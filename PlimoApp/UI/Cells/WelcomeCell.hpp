@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "PlimoApp/UI/Welcome/WelcomeStep.hpp"
+#include "PlimoApp/UI/Cells/WelcomeStep.hpp"
 
 class QCheckBox;
 class QLabel;

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QTextLayout>
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
@@ -32,7 +33,6 @@
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/UIClock.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
-#include "PlimoApp/UI/Shell/AppDelegate.hpp"
 
 namespace plimo::app {
 
@@ -67,6 +67,11 @@ std::optional<bool>& showTypeBadgesFlag() {
     return flag;
 }
 
+AssetCell::TypeBadgesStore& typeBadgesStore() {
+    static AssetCell::TypeBadgesStore store;
+    return store;
+}
+
 const QFont& assetNameFont(bool bold) {
     static const QFont regular = systemFont(11);
     static const QFont boldFont = systemFont(11, true);
@@ -91,12 +96,22 @@ void AssetCell::registerIn(CellDelegate& delegate) { delegate.registerClass<Asse
 bool AssetCell::showTypeBadges() {
     std::optional<bool>& flag = showTypeBadgesFlag();
     if (!flag) {
-        flag = Config::currentIfInstalled() ? AppDelegate::showTypeBadges() : false;
+        const std::function<bool()>& read = typeBadgesStore().read;
+        flag = Config::currentIfInstalled() && read ? read() : false;
     }
     return *flag;
 }
 
 void AssetCell::setShowTypeBadges(bool show) { showTypeBadgesFlag() = show; }
+
+void AssetCell::setTypeBadgesStore(TypeBadgesStore store) { typeBadgesStore() = std::move(store); }
+
+void AssetCell::chooseShowTypeBadges(bool show) {
+    if (const std::function<void(bool)>& write = typeBadgesStore().write) {
+        write(show);
+    }
+    setShowTypeBadges(show);
+}
 
 // Binding
 

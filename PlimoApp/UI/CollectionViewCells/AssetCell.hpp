@@ -15,6 +15,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -64,10 +65,20 @@ public:
     // Registers the cell with `delegate` under "AssetCell".
     static void registerIn(CellDelegate& delegate);
 
-    // Whether every asset cell keeps its name visible: read once from the user
-    // default "ShowTypeBadges" (false when absent); the content page's toggle sets it.
+    // Whether every asset cell keeps its name visible: read once from the stored
+    // choice (false when there is none); the content page's toggle sets it.
     static bool showTypeBadges();
     static void setShowTypeBadges(bool show);
+    // Where that choice is kept: the application installs its user default
+    // "ShowTypeBadges" at launch. Without a store, or before a configuration is
+    // installed, the choice reads as false; without a store a new one is not kept.
+    struct TypeBadgesStore {
+        std::function<bool()> read;
+        std::function<void(bool)> write;
+    };
+    static void setTypeBadgesStore(TypeBadgesStore store);
+    // The user's new choice: kept in the store, then set for every cell.
+    static void chooseShowTypeBadges(bool show);
 
     // Binds the cell to `item` (none, a non-asset or deleted item: the placeholder)
     // and whether it may rename. Loads nothing.

@@ -19,7 +19,6 @@
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Session/Metrics.hpp"
 #include "PlimoCore/Session/Session.hpp"
-#include "PlimoApp/Misc/ContextMenus.hpp"
 #include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/PUIKit/BasicAnimation.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
@@ -31,12 +30,12 @@
 #include "PlimoApp/UI/Dashboard/ContentNavigator.hpp"
 #include "PlimoApp/UI/Dashboard/ContentPageTransfer.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/DropOverlay.hpp"
+#include "PlimoApp/UI/Dashboard/ContextMenus.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardPageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/Inspectors/ItemInspector.hpp"
 #include "PlimoApp/UI/Dashboard/PreviewView.hpp"
 #include "PlimoApp/UI/Dashboard/TitleBar.hpp"
-#include "PlimoApp/UI/Shell/AppDelegate.hpp"
 
 namespace plimo::app {
 
@@ -271,8 +270,7 @@ void ContentPage::restoreInspectorState() {
 
 void ContentPage::toggleBadges() {
     const bool show = !AssetCell::showTypeBadges();
-    AppDelegate::setShowTypeBadges(show);
-    AssetCell::setShowTypeBadges(show);
+    AssetCell::chooseShowTypeBadges(show);
     if (const auto* cells = qobject_cast<const CellDelegate*>(grid_->itemDelegate())) {
         for (CollectionCell* cell : cells->visibleCells()) {
             if (auto* asset = qobject_cast<AssetCell*>(cell); asset != nullptr && !asset->isSelected()) {

@@ -16,12 +16,12 @@
 #include <optional>
 
 #include "PlimoApp/Misc/ItemSelection.hpp"
+#include "PlimoApp/Misc/NavPoint.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
 #include "PlimoApp/PUIKit/UIClock.hpp"
 #include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
 #include "PlimoApp/UI/Dashboard/CollectionViewPage.hpp"
 #include "PlimoApp/UI/Dashboard/Inspectors/InspectorController.hpp"
-#include "PlimoApp/UI/Dashboard/NavPoint.hpp"
 
 class QLabel;
 class QDropEvent;

@@ -26,21 +26,22 @@
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Sync/SyncNotification.hpp"
 #include "PlimoCore/Utilities/NumberExtensions.hpp"
-#include "PlimoApp/Extensions/CatalogDisplay.hpp"
 #include "PlimoApp/Extensions/SyncEnds.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
+#include "PlimoApp/Misc/PMMenuItem.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
+#include "PlimoApp/PUIKit/BlockView.hpp"
 #include "PlimoApp/PUIKit/FetchedResultsModel.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/MenuController.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ModalController.hpp"
 #include "PlimoApp/PUIKit/NotificationController.hpp"
+#include "PlimoApp/PUIKit/SpaceTheme.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/ThemeManager.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/PUIKit/VQView.hpp"
 #include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
 #include "PlimoApp/UI/Dashboard/ContentNavigator.hpp"
-#include "PlimoApp/UI/Dashboard/ContentViews/Kit/BlockView.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/ReplaceDropController.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Search/SearchController.hpp"
 #include "PlimoApp/UI/Dashboard/CreateSpaceController.hpp"
@@ -116,6 +117,7 @@ const std::vector<std::string>& DashboardController::observedScopeKeys() {
 DashboardController* DashboardController::instantiate(std::shared_ptr<Session> session) {
     auto* dashboard = new DashboardController(std::move(session));
     currentDashboard() = dashboard;
+    PMMenuItem::setWindowResponder(dashboard);
     return dashboard;
 }
 

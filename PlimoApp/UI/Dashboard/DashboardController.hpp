@@ -25,15 +25,15 @@
 #include <vector>
 
 #include "Platform/Threading/ObserverList.hpp"
+#include "PlimoApp/Misc/NavPoint.hpp"
 #include "PlimoApp/PUIKit/BannerHost.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ModalContentController.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ModalController.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ModalControllerDelegate.hpp"
 #include "PlimoApp/PUIKit/NotificationController.hpp"
+#include "PlimoApp/PUIKit/RootController.hpp"
 #include "PlimoApp/UI/Dashboard/MenuAction.hpp"
-#include "PlimoApp/UI/Dashboard/NavPoint.hpp"
 #include "PlimoApp/UI/Dashboard/PageController.hpp"
-#include "PlimoApp/UI/Shell/RootController.hpp"
 
 class QLabel;
 

@@ -6,8 +6,8 @@
 
 #include <memory>
 
+#include "PlimoApp/Misc/NavPoint.hpp"
 #include "PlimoApp/PUIKit/Page.hpp"
-#include "PlimoApp/UI/Dashboard/NavPoint.hpp"
 
 namespace plimo {
 class Scope;

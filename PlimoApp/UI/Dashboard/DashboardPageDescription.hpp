@@ -5,8 +5,8 @@
 
 #include <memory>
 
+#include "PlimoApp/Misc/NavPoint.hpp"
 #include "PlimoApp/PUIKit/PageDescription.hpp"
-#include "PlimoApp/UI/Dashboard/NavPoint.hpp"
 
 namespace plimo::app {
 

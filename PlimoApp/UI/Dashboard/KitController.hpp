@@ -34,11 +34,11 @@
 
 #include "Platform/Threading/ObserverList.hpp"
 #include "PlimoCore/Errors/SyncError.hpp"
+#include "PlimoApp/Misc/NavPoint.hpp"
 #include "PlimoApp/PUIKit/UIClock.hpp"
 #include "PlimoApp/UI/Dashboard/ContentNavigator.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitVersionMenu.hpp"
 #include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorColumn.hpp"
-#include "PlimoApp/UI/Dashboard/NavPoint.hpp"
 
 class QMenu;
 

@@ -40,7 +40,7 @@ class CollectionCell;
 class Toolbar;
 class VQButton;
 
-class PreviewView : public QWidget {
+class PreviewView : public QWidget, public AssetPreviewCellDelegate {
     Q_OBJECT
 
 public:
@@ -78,7 +78,7 @@ public:
     // What the transitions of `index` know of the grid.
     PreviewTransition transition(const QModelIndex& index) const;
     // Refreshes the status markers for the item shown.
-    void updateToolbars();
+    void updateToolbars() override;
 
 signals:
     // The preview moved to another row.

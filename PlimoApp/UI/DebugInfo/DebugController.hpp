@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "PlimoApp/UI/Shell/RootController.hpp"
+#include "PlimoApp/PUIKit/RootController.hpp"
 
 class QVBoxLayout;
 

@@ -19,8 +19,8 @@
 #include "PlimoCore/Errors/Result.hpp"
 #include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoCore/Session/SessionConfig.hpp"
+#include "PlimoApp/PUIKit/RootController.hpp"
 #include "PlimoApp/UI/Dashboard/MenuAction.hpp"
-#include "PlimoApp/UI/Shell/RootController.hpp"
 
 class QCheckBox;
 class QLabel;

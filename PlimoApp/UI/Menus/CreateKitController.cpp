@@ -10,12 +10,12 @@
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
-#include "PlimoApp/Extensions/ViewExtensions.hpp"
+#include "PlimoApp/Misc/NavPoint.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ModalController.hpp"
 #include "PlimoApp/PUIKit/Toast.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
+#include "PlimoApp/PUIKit/ViewExtensions.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
-#include "PlimoApp/UI/Dashboard/NavPoint.hpp"
 
 namespace plimo::app {
 

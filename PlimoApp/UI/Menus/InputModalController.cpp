@@ -5,7 +5,6 @@
 #include <QResizeEvent>
 #include <algorithm>
 
-#include "PlimoApp/Extensions/ViewExtensions.hpp"
 #include "PlimoApp/PUIKit/LabelStyle.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ModalController.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
@@ -15,6 +14,7 @@
 #include "PlimoApp/PUIKit/VQLabel.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/PUIKit/VQView.hpp"
+#include "PlimoApp/PUIKit/ViewExtensions.hpp"
 
 namespace plimo::app {
 

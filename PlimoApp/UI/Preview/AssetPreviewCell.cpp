@@ -6,7 +6,6 @@
 #include "PlimoCore/Models/General/AssetType.hpp"
 #include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
 #include "PlimoApp/UI/CollectionViewCells/TextStyleCell.hpp"
-#include "PlimoApp/UI/Dashboard/PreviewView.hpp"
 #include "PlimoApp/UI/Preview/ImagePreviewCell.hpp"
 #include "PlimoApp/UI/Preview/QLPreviewCell.hpp"
 #include "PlimoApp/UI/Preview/TextStylePreviewCell.hpp"
@@ -54,10 +53,6 @@ AssetPreviewCell::AssetPreviewCell(QWidget* parent) : QWidget(parent) {}
 
 AssetPreviewCell::~AssetPreviewCell() { stopWatching(); }
 
-PreviewView* AssetPreviewCell::delegate() const { return delegate_; }
-
-void AssetPreviewCell::setDelegate(PreviewView* delegate) { delegate_ = delegate; }
-
 void AssetPreviewCell::configure(const std::shared_ptr<Item>& item) {
     item_ = item;
     if (item) {
@@ -84,8 +79,9 @@ void AssetPreviewCell::stopWatching() {
 }
 
 void AssetPreviewCell::objectDidChange(ObservableManagedObject& object) {
-    if (dynamic_cast<Item*>(&object) != nullptr && object.isValid() && delegate_) {
-        delegate_->updateToolbars();
+    if (AssetPreviewCellDelegate* delegate = delegate_.get();
+        dynamic_cast<Item*>(&object) != nullptr && object.isValid() && delegate != nullptr) {
+        delegate->updateToolbars();
     }
 }
 

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "PlimoApp/PUIKit/WeakDelegate.hpp"
+
 namespace plimo {
 class Item;
 class ObservableManagedObject;
@@ -25,7 +27,14 @@ class ObservableManagedObject;
 namespace plimo::app {
 
 class CollectionCell;
-class PreviewView;
+
+// What a preview cell asks of the preview that shows it; held weakly (a QObject).
+class AssetPreviewCellDelegate {
+public:
+    virtual ~AssetPreviewCellDelegate() = default;
+    // Refreshes the status markers for the item shown.
+    virtual void updateToolbars() = 0;
+};
 
 // What a transition knows of the grid, in the coordinates of the preview cell's
 // parent (the preview).
@@ -54,8 +63,11 @@ public:
     ~AssetPreviewCell() override;
 
     std::shared_ptr<Item> item() const { return item_; }
-    PreviewView* delegate() const;
-    void setDelegate(PreviewView* delegate);
+    AssetPreviewCellDelegate* delegate() const { return delegate_.get(); }
+    template <typename Delegate>
+    void setDelegate(Delegate* delegate) {
+        delegate_.set(delegate);
+    }
 
     // Shows `item`. The base stores it and moves the observation onto it.
     virtual void configure(const std::shared_ptr<Item>& item);
@@ -88,7 +100,7 @@ protected:
 
 private:
     std::shared_ptr<Item> item_;
-    QPointer<PreviewView> delegate_;
+    WeakDelegate<AssetPreviewCellDelegate> delegate_;
     std::shared_ptr<Watch> watch_;
     std::weak_ptr<ObservableManagedObject> watched_;
     bool transitioning_ = false;

@@ -10,10 +10,10 @@
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/General/AssetType.hpp"
 #include "PlimoApp/Extensions/ColorConversion.hpp"
-#include "PlimoApp/Extensions/ColorExtensions.hpp"
 #include "PlimoApp/Extensions/GeometryConversion.hpp"
 #include "PlimoApp/Extensions/ImageConversion.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
+#include "PlimoApp/PUIKit/ColorExtensions.hpp"
 #include "PlimoApp/PUIKit/ColorPicker/TransparencyPattern.hpp"
 #include "PlimoApp/PUIKit/Icons.hpp"
 

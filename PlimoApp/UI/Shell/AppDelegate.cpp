@@ -29,6 +29,7 @@
 #include "PlimoApp/PUIKit/AlertController.hpp"
 #include "PlimoApp/PUIKit/PlimoTheme.hpp"
 #include "PlimoApp/PUIKit/ThemeManager.hpp"
+#include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
 #include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/DebugInfo/DebugController.hpp"
@@ -176,6 +177,7 @@ std::optional<int> AppDelegate::launch(const QStringList& arguments) {
         updateFeedURL(buildFlavour(), Config::current()->wwwURL()), Config::buildNumber(),
         [this]() -> QWidget* { return windowController_ ? windowController_->rootController() : nullptr; });
     PMMenuItem::addApplicationResponder(this);
+    AssetCell::setTypeBadgesStore({&AppDelegate::showTypeBadges, &AppDelegate::setShowTypeBadges});
     ThemeManager::shared().setCurrent(PlimoTheme::makeDefault());
 
     const QStringList links = linksIn(arguments);

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "PlimoCore/Errors/ConfigError.hpp"
-#include "PlimoApp/UI/Shell/RootController.hpp"
+#include "PlimoApp/PUIKit/RootController.hpp"
 
 class QLabel;
 

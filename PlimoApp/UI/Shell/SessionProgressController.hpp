@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "PlimoApp/UI/Shell/RootController.hpp"
+#include "PlimoApp/PUIKit/RootController.hpp"
 
 class QLabel;
 

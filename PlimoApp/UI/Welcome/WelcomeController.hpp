@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "PlimoApp/UI/Shell/RootController.hpp"
-#include "PlimoApp/UI/Welcome/WelcomeStep.hpp"
+#include "PlimoApp/PUIKit/RootController.hpp"
+#include "PlimoApp/UI/Cells/WelcomeStep.hpp"
 
 namespace plimo {
 class Session;

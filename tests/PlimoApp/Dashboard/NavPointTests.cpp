@@ -10,8 +10,8 @@
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
+#include "PlimoApp/Misc/NavPoint.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardPageDescription.hpp"
-#include "PlimoApp/UI/Dashboard/NavPoint.hpp"
 #include "tests/support/SpaceKitFixture.hpp"
 
 namespace plimo::app {

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "PlimoApp/Extensions/CatalogDisplay.hpp"
-#include "PlimoApp/Extensions/ColorExtensions.hpp"
 #include "PlimoApp/Extensions/ColorOrder.hpp"
 #include "PlimoApp/Extensions/EventExtensions.hpp"
 #include "PlimoApp/Extensions/RegexExtensions.hpp"
 #include "PlimoApp/Extensions/SearchScore.hpp"
+#include "PlimoApp/PUIKit/ColorExtensions.hpp"
 #include "PlimoApp/PUIKit/KeyCommand.hpp"
+#include "PlimoApp/PUIKit/SpaceTheme.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 
 namespace plimo::app {

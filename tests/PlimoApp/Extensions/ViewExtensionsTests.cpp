@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "PlimoApp/Extensions/ViewExtensions.hpp"
 #include "PlimoApp/PUIKit/AnimationEngine.hpp"
+#include "PlimoApp/PUIKit/ViewExtensions.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
 
 namespace plimo::app {

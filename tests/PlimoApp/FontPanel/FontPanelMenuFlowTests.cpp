@@ -8,12 +8,12 @@
 
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
+#include "PlimoApp/Misc/NavPoint.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
-#include "PlimoApp/UI/Dashboard/NavPoint.hpp"
 #include "tests/PlimoApp/FontPanel/FontPanelTestSupport.hpp"
 #include "tests/support/TestFonts.hpp"
 #include "tests/support/app/AppCloudFlow.hpp"

@@ -3,7 +3,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "PlimoApp/Extensions/ColorExtensions.hpp"
+#include "PlimoApp/PUIKit/ColorExtensions.hpp"
 #include "PlimoApp/PUIKit/ColorPicker/HSBPickerView.hpp"
 #include "PlimoApp/PUIKit/ColorPicker/VQColorPicker.hpp"
 #include "PlimoApp/PUIKit/ColorPicker/VQColorPickerCell.hpp"

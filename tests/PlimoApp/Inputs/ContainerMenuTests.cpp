@@ -4,8 +4,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "PlimoApp/Extensions/ColorExtensions.hpp"
 #include "PlimoApp/PUIKit/AnimationEngine.hpp"
+#include "PlimoApp/PUIKit/ColorExtensions.hpp"
 #include "PlimoApp/PUIKit/ColorPicker/ColorPickerMenu.hpp"
 #include "PlimoApp/PUIKit/ContainerMenu.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/MenuController.hpp"

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
+#include "PlimoApp/Misc/NavPoint.hpp"
 #include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardPageDescription.hpp"
-#include "PlimoApp/UI/Dashboard/NavPoint.hpp"
 #include "tests/support/SpaceKitFixture.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
 

@@ -9,8 +9,8 @@
 #include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/PUIKit/BannerHost.hpp"
 #include "PlimoApp/PUIKit/NotificationController.hpp"
+#include "PlimoApp/PUIKit/OverlayView.hpp"
 #include "PlimoApp/PUIKit/VQIconButton.hpp"
-#include "PlimoApp/UI/Dashboard/ContentViews/Kit/OverlayView.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
 
 namespace plimo::app {

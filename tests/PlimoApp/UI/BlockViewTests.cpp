@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "PlimoApp/UI/Dashboard/ContentViews/Kit/BlockView.hpp"
-#include "PlimoApp/UI/Dashboard/ContentViews/Kit/OverlayView.hpp"
+#include "PlimoApp/PUIKit/BlockView.hpp"
+#include "PlimoApp/PUIKit/OverlayView.hpp"
 
 namespace plimo::app {
 namespace {

@@ -14,8 +14,8 @@
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Session/Session.hpp"
-#include "PlimoApp/Misc/ContextMenus.hpp"
 #include "PlimoApp/Misc/ItemSelection.hpp"
+#include "PlimoApp/UI/Dashboard/ContextMenus.hpp"
 #include "tools/screens/ScreenCase.hpp"
 
 namespace plimo::app::screens {

@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "Platform/Threading/ObserverList.hpp"
+#include "PlimoApp/Misc/NavPoint.hpp"
 #include "PlimoApp/PUIKit/Toolbar.hpp"
 #include "PlimoApp/PUIKit/VQBorderView.hpp"
 #include "PlimoApp/UI/Dashboard/GlobalNavigator/ScopeSwitcher.hpp"
-#include "PlimoApp/UI/Dashboard/NavPoint.hpp"
 
 namespace plimo {
 class Scope;

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "PlimoApp/Extensions/SearchScore.hpp"
+#include "PlimoApp/Misc/NavPoint.hpp"
 #include "PlimoApp/PUIKit/ContainerMenu.hpp"
-#include "PlimoApp/UI/Dashboard/NavPoint.hpp"
 
 namespace plimo {
 class Scope;

@@ -5,7 +5,7 @@
 
 #include "PlimoCore/Models/Catalog/Color.hpp"
 #include "PlimoApp/Extensions/ColorConversion.hpp"
-#include "PlimoApp/Extensions/ColorExtensions.hpp"
+#include "PlimoApp/PUIKit/ColorExtensions.hpp"
 #include "PlimoApp/PUIKit/ColorPicker/TransparencyPattern.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/UI/CollectionViewCells/CellWhite.hpp"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "PlimoApp/Extensions/ColorExtensions.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
+#include "PlimoApp/PUIKit/ColorExtensions.hpp"
 
 namespace plimo::app {
 

@@ -22,7 +22,6 @@
 #include "PlimoApp/Extensions/ColorOrder.hpp"
 #include "PlimoApp/Extensions/HeckelDiff.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
-#include "PlimoApp/Misc/ContextMenus.hpp"
 #include "PlimoApp/Misc/ItemSelection.hpp"
 #include "PlimoApp/PUIKit/AccentTeritaryButton.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ActionMenuItem.hpp"
@@ -30,6 +29,7 @@
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/UI/CollectionViewCells/CellWhite.hpp"
 #include "PlimoApp/UI/CollectionViewCells/ImageGridCell.hpp"
+#include "PlimoApp/UI/Dashboard/ContextMenus.hpp"
 #include "PlimoApp/UI/Dashboard/Inspectors/InspectorEmptyCell.hpp"
 #include "PlimoApp/UI/Dashboard/Inspectors/InspectorSectionHeader.hpp"
 

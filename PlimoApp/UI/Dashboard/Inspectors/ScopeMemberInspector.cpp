@@ -18,6 +18,7 @@
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Accounts/ScopeMember.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
+#include "PlimoApp/Misc/NavPoint.hpp"
 #include "PlimoApp/PUIKit/Collection/CollectionCell.hpp"
 #include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/ListCell.hpp"
@@ -29,7 +30,6 @@
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/Dashboard/Inspectors/InspectorEmptyCell.hpp"
 #include "PlimoApp/UI/Dashboard/Inspectors/InspectorSectionHeader.hpp"
-#include "PlimoApp/UI/Dashboard/NavPoint.hpp"
 
 namespace plimo::app {
 namespace {

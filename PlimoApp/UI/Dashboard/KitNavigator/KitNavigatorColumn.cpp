@@ -21,9 +21,9 @@
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/Extensions/EventExtensions.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
-#include "PlimoApp/Extensions/ViewExtensions.hpp"
 #include "PlimoApp/PUIKit/PlimoTheme.hpp"
 #include "PlimoApp/PUIKit/ThemeManager.hpp"
+#include "PlimoApp/PUIKit/ViewExtensions.hpp"
 #include "PlimoApp/UI/Dashboard/KitNavigator/PageNavigatorCell.hpp"
 
 namespace plimo::app {

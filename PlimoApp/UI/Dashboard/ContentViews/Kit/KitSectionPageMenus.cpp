@@ -33,6 +33,7 @@
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/Extensions/ColorConversion.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
+#include "PlimoApp/Misc/NavPoint.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
 #include "PlimoApp/PUIKit/AppCustomizations/SearchItem.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
@@ -51,7 +52,6 @@
 #include "PlimoApp/UI/Dashboard/Inspectors/MultiItemInspector.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
-#include "PlimoApp/UI/Dashboard/NavPoint.hpp"
 #include "PlimoApp/UI/Dashboard/PageController.hpp"
 #include "PlimoApp/UI/Panels/FontPanel/FontPanel.hpp"
 

@@ -12,8 +12,8 @@
 #include <functional>
 #include <memory>
 
-#include "PlimoApp/UI/Dashboard/ContentViews/Kit/DragDestination.hpp"
-#include "PlimoApp/UI/Dashboard/ContentViews/Kit/OverlayView.hpp"
+#include "PlimoApp/PUIKit/DragDestination.hpp"
+#include "PlimoApp/PUIKit/OverlayView.hpp"
 
 class QVariantAnimation;
 

@@ -19,8 +19,8 @@
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/Extensions/ImageConversion.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
-#include "PlimoApp/Extensions/ViewExtensions.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
+#include "PlimoApp/PUIKit/BlockView.hpp"
 #include "PlimoApp/PUIKit/IconGeometry.hpp"
 #include "PlimoApp/PUIKit/LabelStyle.hpp"
 #include "PlimoApp/PUIKit/LoadingOverlay.hpp"
@@ -31,7 +31,7 @@
 #include "PlimoApp/PUIKit/VQIconButton.hpp"
 #include "PlimoApp/PUIKit/VQImageView.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
-#include "PlimoApp/UI/Dashboard/ContentViews/Kit/BlockView.hpp"
+#include "PlimoApp/PUIKit/ViewExtensions.hpp"
 
 namespace plimo::app {
 

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "Platform/Image/Image.hpp"
+#include "PlimoApp/PUIKit/DragDestination.hpp"
 #include "PlimoApp/PUIKit/LoadingOverlay.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ModalContentController.hpp"
-#include "PlimoApp/UI/Dashboard/ContentViews/Kit/DragDestination.hpp"
 
 class QLabel;
 class QFileDialog;

@@ -1,4 +1,4 @@
-#include "PlimoApp/Extensions/ColorExtensions.hpp"
+#include "PlimoApp/PUIKit/ColorExtensions.hpp"
 
 #include "PlimoCore/Colors/ColorValue.hpp"
 #include "PlimoCore/Models/Content/StyleAttributes.hpp"

@@ -1,4 +1,4 @@
-#include "PlimoApp/UI/Shell/RootController.hpp"
+#include "PlimoApp/PUIKit/RootController.hpp"
 
 namespace plimo::app {
 

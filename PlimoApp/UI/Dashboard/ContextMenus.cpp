@@ -1,4 +1,4 @@
-#include "PlimoApp/Misc/ContextMenus.hpp"
+#include "PlimoApp/UI/Dashboard/ContextMenus.hpp"
 
 #include <QAction>
 #include <QPointer>
@@ -32,6 +32,7 @@
 #include "PlimoApp/Extensions/RevealInFolder.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/Misc/ItemSelection.hpp"
+#include "PlimoApp/Misc/NavPoint.hpp"
 #include "PlimoApp/Misc/PMMenuItem.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ActionMenuItem.hpp"
@@ -41,7 +42,6 @@
 #include "PlimoApp/UI/Dashboard/CommandRouter.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
-#include "PlimoApp/UI/Dashboard/NavPoint.hpp"
 
 namespace plimo::app {
 namespace {

@@ -1,4 +1,4 @@
-#include "PlimoApp/UI/Dashboard/ContentViews/Kit/BlockView.hpp"
+#include "PlimoApp/PUIKit/BlockView.hpp"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>

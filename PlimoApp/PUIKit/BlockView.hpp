@@ -1,21 +1,21 @@
-// The root of full-window overlays (the replace-drop overlay, the notification
-// banner): a VQView that swallows mouse input, reports a press to an optional
-// handler and hands drags to a weak delegate (refusing them without one). Unlike
-// BlockView it leaves the cursor alone. GUI thread only.
+// A full-size blocker behind menus and modal panels: it swallows every click and
+// scroll so nothing below reacts, keeps the arrow cursor, reports a press to an
+// optional handler, and hands drags to a weak delegate (refusing them without
+// one). GUI thread only.
 #pragma once
 
+#include <QWidget>
 #include <functional>
 
-#include "PlimoApp/PUIKit/VQView.hpp"
-#include "PlimoApp/UI/Dashboard/ContentViews/Kit/DragDestination.hpp"
+#include "PlimoApp/PUIKit/DragDestination.hpp"
 
 namespace plimo::app {
 
-class OverlayView : public VQView {
+class BlockView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit OverlayView(QWidget* parent = nullptr);
+    explicit BlockView(QWidget* parent = nullptr);
 
     std::function<void(QMouseEvent&)> onClick;
     template <typename Delegate>
@@ -29,6 +29,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;

@@ -1,4 +1,4 @@
-#include "PlimoApp/Extensions/ViewExtensions.hpp"
+#include "PlimoApp/PUIKit/ViewExtensions.hpp"
 
 #include <QPainter>
 #include <QPointer>

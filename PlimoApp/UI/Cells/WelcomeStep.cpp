@@ -1,4 +1,4 @@
-#include "PlimoApp/UI/Welcome/WelcomeStep.hpp"
+#include "PlimoApp/UI/Cells/WelcomeStep.hpp"
 
 namespace plimo::app {
 

@@ -1,4 +1,4 @@
-#include "PlimoApp/UI/Dashboard/NavPoint.hpp"
+#include "PlimoApp/Misc/NavPoint.hpp"
 
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"

@@ -1,4 +1,4 @@
-#include "PlimoApp/UI/Dashboard/ContentViews/Kit/OverlayView.hpp"
+#include "PlimoApp/PUIKit/OverlayView.hpp"
 
 #include <QDragEnterEvent>
 #include <QMouseEvent>

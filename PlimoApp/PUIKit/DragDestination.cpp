@@ -1,4 +1,4 @@
-#include "PlimoApp/UI/Dashboard/ContentViews/Kit/DragDestination.hpp"
+#include "PlimoApp/PUIKit/DragDestination.hpp"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
