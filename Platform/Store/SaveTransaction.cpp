@@ -288,20 +288,22 @@ void SaveTransaction::recordChanges(SaveNotification& notification) {
 }
 
 void SaveTransaction::rewriteTemporaryReferences() {
-    // Slots that named a new object by its temporary ID now name its row.
+    // Slots that named a new object by its temporary ID now name its row. Only an
+    // object saved here can hold one: a temporary ID reaches a slot through a tracked
+    // setter alone, which makes the object pending, and every pending object is in
+    // this save. The rest of the context (often tens of thousands of objects) is
+    // not walked.
     if (permanentKeys_.empty()) {
         return;
     }
-    for (const IdentityTable& objects : state_.registry) {
-        for (const auto& object : objects) {
-            const EntityDescription& entity = object->entity();
-            for (std::size_t slot = entity.attributes().size(); slot < entity.slotCount(); ++slot) {
-                if (const ObjectID* id = object->values_[slot].objectID(); id != nullptr && id->isTemporaryID()) {
-                    object->values_.set(slot, permanent(object->values_[slot]));
-                }
-                if (object->snapshot_) {
-                    (*object->snapshot_)[slot] = permanent((*object->snapshot_)[slot]);
-                }
+    for (const auto& object : saved_) {
+        const EntityDescription& entity = object->entity();
+        for (std::size_t slot = entity.attributes().size(); slot < entity.slotCount(); ++slot) {
+            if (const ObjectID* id = object->values_[slot].objectID(); id != nullptr && id->isTemporaryID()) {
+                object->values_.set(slot, permanent(object->values_[slot]));
+            }
+            if (object->snapshot_) {
+                (*object->snapshot_)[slot] = permanent((*object->snapshot_)[slot]);
             }
         }
     }

@@ -127,15 +127,22 @@ TEST_F(SaveTest, KeysOfDeletedRowsAreNeverHandedOutAgain) {
 }
 
 TEST_F(SaveTest, NewObjectsThatPointAtEachOtherSaveTogether) {
+    auto moved = item("saved item");
+    auto untouched = item("untouched item");
+    context->save();
     auto owner = section("new section");
     auto member = item("new item", owner);
+    moved->setObject("section", owner);  // a saved object pointing at a new one
     context->save();
+    // Every slot that named the new section by its temporary ID names its row now.
+    EXPECT_EQ(moved->value("section"), Value(owner->objectID()));
+    EXPECT_EQ(member->value("section"), Value(owner->objectID()));
+    EXPECT_FALSE(untouched->object("section"));
     auto reader = makeContext();
     auto readMember = reader->existingObject(member->objectID());
     ASSERT_TRUE(readMember->object("section"));
     EXPECT_EQ(readMember->object("section")->string("name"), "new section");
-    EXPECT_EQ(names(reader->existingObject(owner->objectID())->objects("items")), "new item");
-    EXPECT_EQ(member->value("section"), Value(owner->objectID()));
+    EXPECT_EQ(names(reader->existingObject(owner->objectID())->objects("items")), "saved item, new item");
 }
 
 TEST_F(SaveTest, DidSaveCarriesPermanentIDsAndChangedValues) {
