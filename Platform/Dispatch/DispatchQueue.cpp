@@ -373,8 +373,11 @@ public:
             MutexLock lock(mutex_);
             items_.push_back(std::move(block));
             waker = waker_;
-            arrived_.notify_all();
         }
+        // After unlocking, so the woken main thread does not run straight into our
+        // lock and sleep again on it (the main queue is never destroyed, so it is
+        // still there to notify).
+        arrived_.notify_all();
         // Called outside the lock: the waker may post to an event loop that is
         // itself draining this queue right now.
         if (waker) {
