@@ -7,8 +7,8 @@
 #include <QRectF>
 #include <QTransform>
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <vector>
 
 namespace plimo::app {
 
@@ -35,6 +35,39 @@ double pixelAtOrAfter(double value, double scale, double offset) {
 
 double pixelAtOrBefore(double value, double scale, double offset) {
     return (std::floor(value * scale + offset + 1e-6) - offset) / scale;
+}
+
+// The four corners of the outline drawRoundedRect() strokes for `rect`, in its
+// order and on its very points (its arcs are cubics of the same control points),
+// each from a device pixel (`px`, `py`) before the corner's square to one past
+// it, so that inside the square the pen covers what it covers on the whole
+// outline. The squares end at `left`, `right`, `top` and `bottom`.
+std::array<QPainterPath, 4> cornerOutlines(const QRectF& rect, double radius, double left, double right, double top,
+                                           double bottom, double px, double py) {
+    constexpr double kKappa = 0.5522847498;  // the painter's quarter-circle factor
+    const double x1 = rect.left();
+    const double x2 = rect.right();
+    const double y1 = rect.top();
+    const double y2 = rect.bottom();
+    const double r = radius;
+    std::array<QPainterPath, 4> arcs;
+    arcs[0].moveTo(std::max(x1 + r, right - px), y1);
+    arcs[0].lineTo(x2 - r, y1);
+    arcs[0].cubicTo(x2 - (1 - kKappa) * r, y1, x2, y1 + (1 - kKappa) * r, x2, y1 + r);
+    arcs[0].lineTo(x2, std::min(y2 - r, top + py));
+    arcs[1].moveTo(x2, std::max(y1 + r, bottom - py));
+    arcs[1].lineTo(x2, y2 - r);
+    arcs[1].cubicTo(x2, y2 - (1 - kKappa) * r, x2 - (1 - kKappa) * r, y2, x2 - r, y2);
+    arcs[1].lineTo(std::max(x1 + r, right - px), y2);
+    arcs[2].moveTo(std::min(x2 - r, left + px), y2);
+    arcs[2].lineTo(x1 + r, y2);
+    arcs[2].cubicTo(x1 + (1 - kKappa) * r, y2, x1, y2 - (1 - kKappa) * r, x1, y2 - r);
+    arcs[2].lineTo(x1, std::max(y1 + r, bottom - py));
+    arcs[3].moveTo(x1, std::min(y2 - r, top + py));
+    arcs[3].lineTo(x1, y1 + r);
+    arcs[3].cubicTo(x1, y1 + (1 - kKappa) * r, x1 + (1 - kKappa) * r, y1, x1 + r, y1);
+    arcs[3].lineTo(std::min(x2 - r, left + px), y1);
+    return arcs;
 }
 
 }  // namespace
@@ -70,35 +103,29 @@ void strokeRoundedRect(QPainter& painter, const QRectF& rect, double radius, con
         painter.restore();
         return;
     }
-    // A pen of one device pixel is drawn pixel by pixel: only the corners go
-    // through it. A wider one is outlined first at a cost that each clipped
-    // drawing repeats: the top and bottom bands go through it, corners and all.
-    const bool thin = width * std::max(sx, sy) <= 1;
-    std::vector<QRectF> plain = {QRectF(QPointF(outer.left(), top), QPointF(inner.left(), bottom)),
-                                 QRectF(QPointF(inner.right(), top), QPointF(outer.right(), bottom))};
-    std::vector<QRectF> drawn;
-    if (thin) {
-        plain.emplace_back(QPointF(left, outer.top()), QPointF(right, inner.top()));
-        plain.emplace_back(QPointF(left, inner.bottom()), QPointF(right, outer.bottom()));
-        drawn = {QRectF(QPointF(outer.left(), outer.top()), QPointF(left, top)),
-                 QRectF(QPointF(right, outer.top()), QPointF(outer.right(), top)),
-                 QRectF(QPointF(outer.left(), bottom), QPointF(left, outer.bottom())),
-                 QRectF(QPointF(right, bottom), QPointF(outer.right(), outer.bottom()))};
-    } else {
-        drawn = {QRectF(QPointF(outer.left(), outer.top()), QPointF(outer.right(), top)),
-                 QRectF(QPointF(outer.left(), bottom), QPointF(outer.right(), outer.bottom()))};
-    }
+    // Everything off the corners is covered whole by the pen: plain rectangles.
     painter.setRenderHint(QPainter::Antialiasing, false);
-    for (const QRectF& part : plain) {
-        painter.fillRect(part, colour);
+    const std::array<QRectF, 4> sides = {QRectF(QPointF(outer.left(), top), QPointF(inner.left(), bottom)),
+                                         QRectF(QPointF(inner.right(), top), QPointF(outer.right(), bottom)),
+                                         QRectF(QPointF(left, outer.top()), QPointF(right, inner.top())),
+                                         QRectF(QPointF(left, inner.bottom()), QPointF(right, outer.bottom()))};
+    for (const QRectF& side : sides) {
+        painter.fillRect(side, colour);
     }
-    // Clipped to whole device pixels, the rasteriser walks only the clip's pixels
-    // and gives them what the whole outline gives them.
+    // Each corner's square, clipped to whole device pixels, gets the corner's arc
+    // and a pixel of each side beyond it: inside the square that is what the whole
+    // outline gives, but the pen outlines and walks a few pixels, not the whole
+    // rectangle's edges.
+    const std::array<QRectF, 4> squares = {QRectF(QPointF(right, outer.top()), QPointF(outer.right(), top)),
+                                           QRectF(QPointF(right, bottom), QPointF(outer.right(), outer.bottom())),
+                                           QRectF(QPointF(outer.left(), bottom), QPointF(left, outer.bottom())),
+                                           QRectF(QPointF(outer.left(), outer.top()), QPointF(left, top))};
     painter.setRenderHint(QPainter::Antialiasing);
-    for (const QRectF& part : drawn) {
+    const std::array<QPainterPath, 4> arcs = cornerOutlines(rect, radius, left, right, top, bottom, 1 / sx, 1 / sy);
+    for (std::size_t corner = 0; corner < squares.size(); ++corner) {
         painter.save();
-        painter.setClipRect(part, Qt::IntersectClip);
-        painter.drawRoundedRect(rect, radius, radius);
+        painter.setClipRect(squares[corner], Qt::IntersectClip);
+        painter.drawPath(arcs[corner]);
         painter.restore();
     }
     painter.restore();
@@ -126,22 +153,22 @@ void fillRoundedRect(QPainter& painter, const QRectF& rect, double radius, const
     painter.fillRect(QRectF(x + w - radius, y + radius, radius, h - d), colour);
     // Each corner a quarter disc on the very arcs addRoundedRect() draws, closed
     // through the arc's centre: on whole pixels its edges through the centre add
-    // nothing, so each corner pixel is covered as by the whole shape.
+    // nothing, so each corner pixel is covered as by the whole shape. One path a
+    // corner, so the rasteriser walks the corner's pixels, not the whole rectangle.
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath corners;
-    corners.moveTo(x + radius, y + radius);
-    corners.arcTo(x, y, d, d, 180, -90);
-    corners.closeSubpath();
-    corners.moveTo(x + w - radius, y + radius);
-    corners.arcTo(x + w - d, y, d, d, 90, -90);
-    corners.closeSubpath();
-    corners.moveTo(x + w - radius, y + h - radius);
-    corners.arcTo(x + w - d, y + h - d, d, d, 0, -90);
-    corners.closeSubpath();
-    corners.moveTo(x + radius, y + h - radius);
-    corners.arcTo(x, y + h - d, d, d, 270, -90);
-    corners.closeSubpath();
-    painter.fillPath(corners, colour);
+    const std::array<std::array<double, 4>, 4> corners = {{{x + radius, y + radius, x, y},
+                                                           {x + w - radius, y + radius, x + w - d, y},
+                                                           {x + w - radius, y + h - radius, x + w - d, y + h - d},
+                                                           {x + radius, y + h - radius, x, y + h - d}}};
+    const std::array<double, 4> starts = {180, 90, 0, 270};
+    for (std::size_t corner = 0; corner < corners.size(); ++corner) {
+        const auto [cx, cy, ax, ay] = corners[corner];
+        QPainterPath quarter;
+        quarter.moveTo(cx, cy);
+        quarter.arcTo(ax, ay, d, d, starts[corner], -90);
+        quarter.closeSubpath();
+        painter.fillPath(quarter, colour);
+    }
     painter.restore();
 }
 

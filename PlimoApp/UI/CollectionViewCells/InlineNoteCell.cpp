@@ -1,6 +1,8 @@
 #include "PlimoApp/UI/CollectionViewCells/InlineNoteCell.hpp"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBrush>
+#include <QColor>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QItemSelectionModel>
@@ -8,11 +10,13 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
+#include <QWidget>
 #include <algorithm>
 #include <array>
 #include <set>
@@ -451,7 +455,7 @@ void InlineNoteCell::applyLayoutAttributes(const QRect& frame, bool animated) {
     const int oldWidth = bounds().width();
     CollectionCell::applyLayoutAttributes(frame, animated);
     if (document_ && frame.width() != oldWidth) {
-        document_->setTextWidth(std::max(0, frame.width()));
+        document_->setTextWidth(std::max(0, frame.width() - 2 * kTextInset));
     }
 }
 
@@ -465,7 +469,12 @@ void InlineNoteCell::paint(QPainter& painter) { paintContent(painter, true); }
 void InlineNoteCell::paintContent(QPainter& painter, bool withBorder) const {
     const QRect content = contentRect();
     painter.save();
-    fillRoundedRect(painter, QRectF(content), kNoteCornerRadius, cellWhite(editMode_ ? kEditBackgroundWhite : 1));
+    const QColor fill = cellWhite(editMode_ ? kEditBackgroundWhite : 1);
+    // On the grid the container lies on the viewport's own ground, just painted:
+    // where that is the container's colour, filling it again changes no pixel.
+    if (!withBorder || !liesOnGroundOf(fill)) {
+        fillRoundedRect(painter, QRectF(content), kNoteCornerRadius, fill);
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     if (!editing_ && document_) {
         paintCellText(painter, *document_, QRectF(textRect()), kNoteTextWhite);
@@ -480,6 +489,15 @@ void InlineNoteCell::paintContent(QPainter& painter, bool withBorder) const {
                                 kNoteCornerRadius);
     }
     painter.restore();
+}
+
+bool InlineNoteCell::liesOnGroundOf(const QColor& colour) const {
+    const FlowGridView* grid = collectionView();
+    if (grid == nullptr || colour.alpha() != 255) {
+        return false;
+    }
+    const QWidget* viewport = grid->viewport();
+    return viewport->autoFillBackground() && viewport->palette().brush(viewport->backgroundRole()) == QBrush(colour);
 }
 
 QPixmap InlineNoteCell::dragImage(double ratio) const {

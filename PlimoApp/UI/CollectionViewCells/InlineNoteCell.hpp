@@ -12,6 +12,7 @@
 // the selection when clicked. GUI thread only.
 #pragma once
 
+#include <QColor>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -148,6 +149,8 @@ private:
     friend class InlineNoteEditor;
 
     void paintContent(QPainter& painter, bool withBorder) const;
+    // Whether the grid paints its viewport, under the cell, plainly in `colour`.
+    bool liesOnGroundOf(const QColor& colour) const;
     bool isHeading() const;
     bool isNote() const;
     bool hasHeadingBand() const;

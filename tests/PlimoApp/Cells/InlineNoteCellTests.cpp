@@ -162,6 +162,20 @@ TEST_F(NoteGrid, TheTextKeepsItsInsetAtRestAndWhileEditing) {
     EXPECT_NEAR(firstInk(), atRest, 1);
 }
 
+TEST_F(NoteGrid, ALongNoteAtRestWrapsInsideItsInsets) {
+    QString words;
+    for (int i = 0; i < 120; ++i) {
+        words += QStringLiteral("ab ");
+    }
+    show({textItem("note", ItemType::inlineNote, words.toStdString())});
+    const QTextDocument* shown = cell(0).textDocument();
+    ASSERT_NE(shown, nullptr);
+    // Laid out wider than the room between the insets, its lines' ends are cut off.
+    const int room = grid.visualRect(model.index(0, 0)).width() - 2 * InlineNoteCell::kTextInset;
+    EXPECT_LE(shown->textWidth(), room);
+    EXPECT_LE(shown->idealWidth(), room);
+}
+
 TEST_F(NoteGrid, ReturnEndsAHeadingAndCtrlReturnEndsANote) {
     struct Case {
         const char* name;
