@@ -9,8 +9,10 @@
 //       peak resident size during the sync (client and in-process stand-in),
 //       peak_growth_MB its growth over the size before (target: downloads within
 //       1.5x of files present); cpu_seconds the processor time of the whole process
-//       (client and stand-in) during the sync (target: 50,000 assets within 6x of
-//       10,000). Both first pull the library once and place its files, unmeasured.
+//       (client and stand-in) during the sync, client_cpu_seconds the same without
+//       the stand-in's threads: what `plimo sync` costs the user (target: 50,000
+//       assets within 6x of 10,000). Both first pull the library once and place its
+//       files, unmeasured.
 //   SessionDownloads / BareCurlDownloads
 //       2,000 files of 64 KB fetched through the session's download queue (its own
 //       bound of six at a time, each file moved into place and marked in the store),
@@ -174,6 +176,7 @@ void syncPeak(benchmark::State& state, bool filesPresent) {
         const std::shared_ptr<Session> session = env.freshSession();
         std::ofstream("/proc/self/clear_refs") << "5";  // the peak restarts at the current size
         const long before = bench::statusKilobytes("VmRSS");
+        const double serverBefore = env.cloud.serverCPUSeconds();
         const bench::Measurement measured = bench::measure([&] {
             if (!syncAll(*session)) {
                 state.SkipWithError("the sync failed");
@@ -184,6 +187,7 @@ void syncPeak(benchmark::State& state, bool filesPresent) {
         state.counters["peak_growth_MB"] = measured.peakGrowthMB;
         state.counters["seconds"] = measured.seconds;
         state.counters["cpu_seconds"] = measured.cpuSeconds;
+        state.counters["client_cpu_seconds"] = measured.cpuSeconds - (env.cloud.serverCPUSeconds() - serverBefore);
         session->invalidate();
     }
     if (filesIn(LibraryEnvironment::assets()) < static_cast<std::size_t>(libraryAssets)) {

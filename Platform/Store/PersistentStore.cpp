@@ -164,6 +164,7 @@ void runBackup(sqlite3* source, const std::filesystem::path& destination) {
     removeCopiesOfEndedProcesses(destination);
     holdPrivately(temporary);
     sqlite3* target = nullptr;
+    SqliteConnection::prepareLibrary();
     int result = sqlite3_open_v2(temporary.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (result == SQLITE_OK) {
         sqlite3_busy_timeout(target, kBusyTimeoutMilliseconds);
@@ -196,6 +197,20 @@ void runBackup(sqlite3* source, const std::filesystem::path& destination) {
         std::filesystem::remove(temporary, ignored);
         throw StoreError(StoreError::Code::sqlite, "Store copy could not replace " + destination.string());
     }
+}
+
+// Settings of every connection a context works through.
+void prepareContextConnection(SqliteConnection& connection) {
+    // WAL keeps the file whole when the process dies mid-save; NORMAL syncing is
+    // enough under WAL for that (only a power loss may drop the last commits).
+    connection.execute("PRAGMA synchronous=NORMAL");
+    // The indexes a large library's saves and look-ups walk stay in memory: with
+    // SQLite's default of 2 MB each insert of a 50,000-asset sync went back to the
+    // file for pages it had just read. A ceiling, not a reservation.
+    connection.execute("PRAGMA cache_size=-65536");
+    // Fewer, larger checkpoints: the index pages a sync's saves touch again and again
+    // reach the file once per checkpoint, not once per thousand pages written.
+    connection.execute("PRAGMA wal_autocheckpoint=10000");
 }
 
 }  // namespace
@@ -293,9 +308,7 @@ std::string PersistentStore::uri() const {
 std::unique_ptr<SqliteConnection> PersistentStore::openConnection() const {
     auto connection = std::make_unique<SqliteConnection>(uri(), false, kBusyTimeoutMilliseconds);
     if (!inMemory_) {
-        // WAL keeps the file whole when the process dies mid-save; NORMAL syncing is
-        // enough under WAL for that (only a power loss may drop the last commits).
-        connection->execute("PRAGMA synchronous=NORMAL");
+        prepareContextConnection(*connection);
     }
     return connection;
 }
@@ -306,7 +319,7 @@ std::unique_ptr<SqliteConnection> PersistentStore::connectionForContext() {
         const MutexLock lock(anchorMutex_);
         if (anchor_) {
             std::unique_ptr<SqliteConnection> opened = std::move(anchor_);
-            opened->execute("PRAGMA synchronous=NORMAL");  // as openConnection() sets it
+            prepareContextConnection(*opened);  // as openConnection() prepares it
             return opened;
         }
     }
@@ -586,6 +599,7 @@ void PersistentStore::clearDamageMarker(const std::filesystem::path& path) {
 
 void PersistentStore::copyStoreFile(const std::filesystem::path& source, const std::filesystem::path& destination) {
     sqlite3* db = nullptr;
+    SqliteConnection::prepareLibrary();
     const int result = sqlite3_open_v2(source.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     if (result != SQLITE_OK) {
         const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(result);
@@ -617,6 +631,7 @@ void PersistentStore::checkpointStoreFile(const std::filesystem::path& path) {
         }
     }
     sqlite3* db = nullptr;
+    SqliteConnection::prepareLibrary();
     int result = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     std::string message;
     if (result == SQLITE_OK) {

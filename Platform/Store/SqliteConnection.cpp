@@ -36,7 +36,17 @@ constexpr std::size_t kMaxCachedStatements = 200;
 
 }  // namespace
 
+void SqliteConnection::prepareLibrary() {
+    static const bool prepared = [] {
+        // Refused (and harmless) once the library has started.
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return sqlite3_initialize() == SQLITE_OK;
+    }();
+    (void)prepared;
+}
+
 SqliteConnection::SqliteConnection(const std::string& uri, bool create, int busyTimeoutMilliseconds) {
+    prepareLibrary();
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     const int result = sqlite3_open_v2(uri.c_str(), &db_, flags, nullptr);
     if (result != SQLITE_OK) {

@@ -32,6 +32,13 @@ public:
     // connection and knows the folding function of text searches.
     SqliteConnection(const std::string& uri, bool create, int busyTimeoutMilliseconds);
     ~SqliteConnection();
+
+    // Sets SQLite up for this process, once, before anything of ours opens a
+    // database: without memory statistics, which SQLite keeps under one lock that
+    // every allocation of every connection takes, so connections reading side by
+    // side would wait for each other there. Nothing here reads them. Has no effect
+    // when something else in the process used SQLite first. Any thread.
+    static void prepareLibrary();
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
 

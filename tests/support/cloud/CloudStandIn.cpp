@@ -22,6 +22,8 @@
 #include <thread>
 #include <variant>
 
+#include <pthread.h>
+
 #include <httplib.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -181,6 +183,68 @@ int statusForCode(int code) {
     }
 }
 
+// The processor clocks of the threads that serve, read while they run. A thread
+// that has ended no longer answers its clock, so stop() banks the time first.
+class ServerClocks {
+public:
+    void addCurrentThread() {
+        clockid_t clock{};
+        if (pthread_getcpuclockid(pthread_self(), &clock) == 0) {
+            const std::lock_guard lock(mutex_);
+            clocks_.push_back(clock);
+        }
+    }
+    double seconds() const {
+        const std::lock_guard lock(mutex_);
+        return banked_ + running();
+    }
+    // Before the threads end: their time so far stays counted.
+    void bank() {
+        const std::lock_guard lock(mutex_);
+        banked_ += running();
+        clocks_.clear();
+    }
+
+private:
+    double running() const {
+        double total = 0;
+        for (const clockid_t clock : clocks_) {
+            timespec used{};
+            if (clock_gettime(clock, &used) == 0) {
+                total += static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+            }
+        }
+        return total;
+    }
+
+    mutable std::mutex mutex_;
+    std::vector<clockid_t> clocks_;
+    double banked_ = 0;
+};
+
+// httplib's pool, its threads' clocks noted as each takes its first connection.
+class CountedPool final : public httplib::TaskQueue {
+public:
+    CountedPool(std::size_t threads, std::shared_ptr<ServerClocks> clocks)
+        : pool_(threads), clocks_(std::move(clocks)) {}
+    void enqueue(std::function<void()> task) override {
+        pool_.enqueue([task = std::move(task), clocks = clocks_] {
+            thread_local const ServerClocks* noted = nullptr;
+            if (noted != clocks.get()) {
+                clocks->addCurrentThread();
+                noted = clocks.get();
+            }
+            task();
+        });
+    }
+    void shutdown() override { pool_.shutdown(); }
+    void on_idle() override { pool_.on_idle(); }
+
+private:
+    httplib::ThreadPool pool_;
+    std::shared_ptr<ServerClocks> clocks_;
+};
+
 }  // namespace
 
 struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
@@ -198,6 +262,7 @@ struct CloudStandIn::Impl : std::enable_shared_from_this<CloudStandIn::Impl> {
     std::uint64_t releases = 0;  // how many times releaseLateAnswers() ran
 
     std::vector<Listener> listeners;
+    const std::shared_ptr<ServerClocks> clocks = std::make_shared<ServerClocks>();
 
     std::map<std::string, User> users;                                  // by e-mail
     std::map<std::string, std::pair<std::string, std::string>> tokens;  // token -> (secret, e-mail)
@@ -1041,7 +1106,7 @@ int CloudStandIn::start(int port) {
     httplib::Server& server = *listener.server;
     // httplib owns the pool it asks for. Idle keep-alive connections hold a pool
     // thread each (stop() ends them), hence the wide pool and the short idle time.
-    server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    server.new_task_queue = [clocks = impl_->clocks] { return new CountedPool(32, clocks); };
     server.set_keep_alive_max_count(100000);
     server.set_keep_alive_timeout(1);
     // Small answers go out whole at once, not held back for the client's ACK.
@@ -1057,7 +1122,10 @@ int CloudStandIn::start(int port) {
                                 "the stand-in cannot listen on 127.0.0.1:" + std::to_string(port));
     }
     listener.port = bound;
-    listener.thread = std::thread([&server] { server.listen_after_bind(); });
+    listener.thread = std::thread([&server, clocks = impl_->clocks] {
+        clocks->addCurrentThread();
+        server.listen_after_bind();
+    });
     // stop() before the accept loop runs would not stop it; wait until it does.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // a loaded machine is slow
     while (!server.is_running() && std::chrono::steady_clock::now() < deadline) {
@@ -1079,6 +1147,7 @@ void CloudStandIn::stop() {
         listeners.swap(impl_->listeners);
     }
     impl_->stopped.notify_all();
+    impl_->clocks->bank();
     for (Impl::Listener& listener : listeners) {
         stopServerAtOnce(*listener.server, listener.port);
         if (listener.thread.joinable()) {
@@ -1091,6 +1160,8 @@ int CloudStandIn::port() const {
     const std::lock_guard lock(impl_->mutex);
     return impl_->listeners.empty() ? 0 : impl_->listeners.front().port;
 }
+
+double CloudStandIn::serverCPUSeconds() const { return impl_->clocks->seconds(); }
 
 std::string CloudStandIn::baseURL() const { return "http://127.0.0.1:" + std::to_string(port()); }
 

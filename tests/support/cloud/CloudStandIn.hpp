@@ -130,6 +130,10 @@ public:
     void stop();
     int port() const;             // the first listener's port
     std::string baseURL() const;  // "http://127.0.0.1:<port>"
+    // The processor time the stand-in's own threads (its accept loops and the pools
+    // that serve its connections) have used since it was made, in seconds: what a
+    // benchmark takes off the process's time to count the client's alone.
+    double serverCPUSeconds() const;
 
     // Users. addUser() returns the new user's id; such a user has been through the
     // onboarding ("onboard_v1" in its progress), a user who signs up has not.

@@ -585,10 +585,39 @@ nlohmann::json CloudSyncData::assetJSON(const std::string& assetID) const {
 
 // --- Pages
 
+const CloudSyncData::InSequence& CloudSyncData::inSequence(Feed feed, const VersionKey& version) const {
+    InSequence& ordered = inSequence_[{version, feed == Feed::items}];
+    if (ordered.asOf != sequence_) {
+        // Every change takes a new sequence number, so an unchanged one means the
+        // order still holds; the entries stay where they are in their map.
+        const Content& content = content_.at(version);
+        ordered.entries.clear();
+        for (const auto& [uuid, entry] : feed == Feed::items ? content.items : content.sections) {
+            ordered.entries.emplace_back(entry.sequence, &entry);
+        }
+        std::sort(ordered.entries.begin(), ordered.entries.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        ordered.asOf = sequence_;
+    }
+    return ordered;
+}
+
 std::vector<std::pair<std::int64_t, nlohmann::json>> CloudSyncData::changes(Feed feed, std::int64_t userID,
                                                                             const VersionKey& version,
                                                                             std::int64_t after,
                                                                             std::size_t limit) const {
+    if (feed == Feed::sections || feed == Feed::items) {
+        // A kit's content is paged from its entries in sequence order: each page
+        // starts where the token points instead of going over the whole catalogue.
+        const InSequence& ordered = inSequence(feed, version);
+        auto next = std::upper_bound(ordered.entries.begin(), ordered.entries.end(), after,
+                                     [](std::int64_t sequence, const auto& entry) { return sequence < entry.first; });
+        std::vector<std::pair<std::int64_t, nlohmann::json>> page;
+        for (; next != ordered.entries.end() && page.size() < limit; ++next) {
+            page.emplace_back(next->first, feed == Feed::items ? itemJSON(*next->second) : next->second->body);
+        }
+        return page;
+    }
     // The objects are made only for the changes that go out: a large catalogue is
     // paged without building every object for every page.
     std::vector<std::pair<std::int64_t, std::function<nlohmann::json()>>> found;

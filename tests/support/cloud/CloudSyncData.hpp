@@ -239,6 +239,12 @@ private:
         int uploads = 0;
     };
     using VersionKey = std::pair<std::string, std::int64_t>;
+    // One version's sections or items in sequence order, as they stood when the
+    // stand-in's sequence was `asOf`.
+    struct InSequence {
+        std::int64_t asOf = -1;
+        std::vector<std::pair<std::int64_t, const Entry*>> entries;
+    };
 
     std::int64_t next() { return ++sequence_; }
     // The answer to one pushed element (under the lock).
@@ -285,6 +291,9 @@ private:
     std::vector<std::pair<std::int64_t, nlohmann::json>> changes(Feed feed, std::int64_t userID,
                                                                  const VersionKey& version, std::int64_t after,
                                                                  std::size_t limit) const;
+    // The sections (or items) of a version in sequence order. Requires: mutex_ held
+    // and the version's content present.
+    const InSequence& inSequence(Feed feed, const VersionKey& version) const;
     std::optional<PageQuirk> takeQuirk(const std::string& path);
 
     mutable std::mutex mutex_;
@@ -297,6 +306,7 @@ private:
     std::map<VersionKey, Entry> versions_;
     std::map<std::pair<std::string, std::int64_t>, Entry> kitMembers_;  // (kit, user)
     std::map<VersionKey, Content> content_;
+    mutable std::map<std::pair<VersionKey, bool>, InSequence> inSequence_;  // (version, items)
     std::map<std::string, Asset> assets_;
     std::map<std::string, std::vector<PageQuirk>> quirks_;
     int searchGroupLimit_ = 50;
