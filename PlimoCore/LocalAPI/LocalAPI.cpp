@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -46,6 +48,8 @@ namespace {
 
 constexpr const char* kLoopback = "127.0.0.1";
 constexpr const char* kPortSetting = "localapi-port";
+// Requests one kept-alive connection may carry before the server closes it.
+constexpr std::size_t kMaxRequestsPerConnection = 1000;
 
 // A data route's work: runs on the session's background context, or on a read
 // context of its own when the route only reads.
@@ -100,7 +104,11 @@ const std::vector<DataRoute>& dataRoutes() {
 
 void send(httplib::Response& res, const APIResponse& answer, int status = 200) {
     res.status = status;
-    res.set_content(answer.body(), "application/json");
+    // Moved in, where set_content() would copy: an answer of a thousand objects is
+    // half a megabyte, and each fresh copy costs page faults on every thread.
+    res.body = answer.body();
+    res.headers.erase("Content-Type");
+    res.set_header("Content-Type", "application/json");
 }
 
 std::vector<std::string> headerValues(const httplib::Request& req, const std::string& name) {
@@ -124,12 +132,30 @@ APIRequest makeRequest(const httplib::Request& req) {
     return request;
 }
 
+// One data request's answer, which the block it queued hands to the server thread
+// waiting for it. Guarded by its run's gate.
+struct Reply {
+    std::condition_variable arrived;
+    std::optional<APIResponse> answer;
+};
+
 // What the requests of one run wait on; shared with the blocks they queued, which
-// may outlive the run.
+// may outlive the run. Each request waits on its own reply, so an answer wakes only
+// the thread that waits for it, and the gate is held only to hand answers over:
+// requests served side by side never wait for each other here.
 struct Gate {
     std::mutex mutex;
-    std::condition_variable changed;
     bool stopping = false;
+    std::set<Reply*> waiting;  // the replies whose threads wait now
+
+    // Wakes every waiting request, which then answers "Login Required".
+    void stop() {
+        const std::lock_guard lock(mutex);
+        stopping = true;
+        for (Reply* reply : waiting) {
+            reply->arrived.notify_all();
+        }
+    }
 };
 
 // Runs `handler` inside a context of `session` (the one whose queue runs the
@@ -176,6 +202,10 @@ void LocalAPI::Run::configure() {
     server.set_tcp_nodelay(true);
     // An idle kept-alive connection holds a server thread, and stop() waits for it.
     server.set_keep_alive_timeout(1);
+    // The library's default closes a connection after five requests; the plug-in
+    // proves each new connection with a challenge first, so a pull of a thousand
+    // assets would pay two hundred of them. An idle connection holds no thread here.
+    server.set_keep_alive_max_count(kMaxRequestsPerConnection);
     server.set_read_timeout(5);
     server.set_write_timeout(5);
 
@@ -257,28 +287,42 @@ void LocalAPI::Run::handleData(const httplib::Request& req, httplib::Response& r
         return;
     }
     auto request = std::make_shared<const APIRequest>(makeRequest(req));
-    auto reply = std::make_shared<std::optional<APIResponse>>();  // guarded by gate->mutex
-    moc->perform([gate = gate, reply, request, handler = route.handler, reads = route.access == Access::reads,
+    auto reply = std::make_shared<Reply>();
+    const bool reads = route.access == Access::reads;
+    // A read context stays lent to this request until its block has run, also when
+    // the request stops waiting for it: no other request is queued behind it.
+    moc->perform([gate = gate, reply, request, handler = route.handler, lent = reads ? moc : nullptr,
                   weakSession = std::weak_ptr<Session>(session)] {
-        if (ObjectContext* context = ObjectContext::current(); reads && context != nullptr) {
-            // The worker's context keeps what earlier requests read until the store saves.
-            context->resetIfStale(ManagedObjectContext::kReadContextObjects);
+        if (lent) {
+            // The context keeps what earlier requests read until the store saves.
+            lent->resetIfStale(ManagedObjectContext::kReadContextObjects);
         }
         APIResponse answer = runInContext(weakSession, handler, *request);
         {
             const std::lock_guard lock(gate->mutex);
-            *reply = std::move(answer);
+            reply->answer = std::move(answer);
         }
-        gate->changed.notify_all();
+        // Outside the gate, so the thread woken does not run straight into it.
+        reply->arrived.notify_one();
     });
 
-    std::unique_lock lock(gate->mutex);
-    ++owner->waitingForContext_;
-    gate->changed.wait_for(lock, owner->handlerWaitLimit(), [&] { return reply->has_value() || gate->stopping; });
-    --owner->waitingForContext_;
-    if (reply->has_value()) {
-        send(res, **reply);
-    } else if (gate->stopping) {
+    std::optional<APIResponse> answer;
+    bool stopping = false;
+    {
+        std::unique_lock lock(gate->mutex);
+        gate->waiting.insert(reply.get());
+        ++owner->waitingForContext_;
+        reply->arrived.wait_for(lock, owner->handlerWaitLimit(),
+                                [&] { return reply->answer.has_value() || gate->stopping; });
+        --owner->waitingForContext_;
+        gate->waiting.erase(reply.get());
+        answer = std::move(reply->answer);
+        stopping = gate->stopping;
+    }
+    // Written outside the gate: an answer of a thousand objects takes a while.
+    if (answer) {
+        send(res, *answer);
+    } else if (stopping) {
         send(res, APIResponse::loginRequired());
     } else {
         // The block still runs later; its answer is dropped.
@@ -326,7 +370,7 @@ LocalAPI::LocalAPI() = default;
 LocalAPI::~LocalAPI() {
     const MutexLock lock(mutex_);
     if (run_) {
-        run_->gate->stopping = true;
+        run_->gate->stop();
         run_->server.stop();
         run_->listener.join();
     }
@@ -411,11 +455,7 @@ void LocalAPI::stop() {
     if (!run) {
         return;
     }
-    {
-        const std::lock_guard lock(run->gate->mutex);
-        run->gate->stopping = true;
-    }
-    run->gate->changed.notify_all();
+    run->gate->stop();
     run->server.stop();
     run->listener.join();
     TokenFile::removeIfHolding(run->token);

@@ -1,6 +1,9 @@
 #include "PlimoCore/Session/ManagedObjectContext.hpp"
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Store/ObservableManagedObject.hpp"
@@ -184,17 +187,40 @@ std::shared_ptr<ObjectContext> ManagedObjectContext::readContext() {
     if (invalidated_) {
         return nullptr;
     }
-    const std::thread::id thread = std::this_thread::get_id();
-    if (const auto found = readContextOfThread_.find(thread); found != readContextOfThread_.end()) {
-        return found->second;
+    ReadSlot* chosen = nullptr;
+    for (ReadSlot& slot : readContexts_) {
+        if (slot.holders == 0 && (chosen == nullptr || slot.givenBack > chosen->givenBack)) {
+            chosen = &slot;
+        }
     }
-    if (readContexts_.size() < kReadContexts) {
-        readContexts_.push_back(ObjectContext::make(store_, ObjectContext::ConcurrencyType::privateQueue,
-                                                    "ReadContext " + std::to_string(readContexts_.size() + 1)));
-        readContextOfThread_.emplace(thread, readContexts_.back());
-        return readContexts_.back();
+    if (chosen == nullptr && readContexts_.size() < kReadContexts) {
+        readContexts_.push_back({ObjectContext::make(store_, ObjectContext::ConcurrencyType::privateQueue,
+                                                     "ReadContext " + std::to_string(readContexts_.size() + 1))});
+        chosen = &readContexts_.back();
     }
-    return readContexts_[nextRead_++ % readContexts_.size()];
+    if (chosen == nullptr) {
+        chosen = &*std::min_element(readContexts_.begin(), readContexts_.end(),
+                                    [](const ReadSlot& a, const ReadSlot& b) { return a.holders < b.holders; });
+    }
+    ++chosen->holders;
+    // The copy in the deleter keeps the context alive as long as it is lent, also
+    // past invalidate(), which then no longer counts it.
+    return {chosen->context.get(), [weakStack = weak_from_this(), context = chosen->context](ObjectContext*) {
+                if (const std::shared_ptr<ManagedObjectContext> stack = weakStack.lock()) {
+                    stack->giveBack(*context);
+                }
+            }};
+}
+
+void ManagedObjectContext::giveBack(const ObjectContext& context) {
+    const MutexLock lock(readMutex_);
+    for (ReadSlot& slot : readContexts_) {
+        if (slot.context.get() == &context) {
+            --slot.holders;
+            slot.givenBack = ++readReturns_;
+            return;
+        }
+    }
 }
 
 void ManagedObjectContext::invalidate() {
@@ -202,8 +228,10 @@ void ManagedObjectContext::invalidate() {
     {
         const MutexLock lock(readMutex_);
         invalidated_ = true;
-        readers.swap(readContexts_);
-        readContextOfThread_.clear();
+        for (ReadSlot& slot : readContexts_) {
+            readers.push_back(std::move(slot.context));
+        }
+        readContexts_.clear();
     }
     // Their queued reads end first; then their connections close with them.
     for (const auto& reader : readers) {

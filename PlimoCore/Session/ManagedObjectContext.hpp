@@ -9,12 +9,12 @@
 // resolution. Made by the session when it opens; lives as long as the session.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -56,12 +56,15 @@ public:
 
     // A context for work that only reads, beside the two: a private-queue context
     // with its own connection (the WAL journal lets such contexts read side by side,
-    // and beside the writer), one for each thread that asks, up to kReadContexts
-    // (further threads share them in turn), made on first use and kept. A thread that
-    // asks again gets the same context, with the objects its earlier work read:
-    // before each piece of work the caller calls resetIfStale(kReadContextObjects) on
-    // the context's queue, which drops them once the store has saved. Nothing saves
-    // what is fetched there. nullptr after invalidate(). Any thread.
+    // and beside the writer), lent to the caller until the last copy of the returned
+    // pointer is dropped. While another is free, no two holders share one: the one
+    // given back last is lent again (it holds what its last work read), and up to
+    // kReadContexts are made as needed and kept; with all of them lent, the one lent
+    // to the fewest holders is shared. Before each piece of work the caller calls
+    // resetIfStale(kReadContextObjects) on the context's queue, which drops what
+    // earlier work read once the store has saved. Nothing saves what is fetched
+    // there. Keep the pointer until the work queued on it has run, so that nobody
+    // else is lent a context with work waiting. nullptr after invalidate(). Any thread.
     std::shared_ptr<ObjectContext> readContext();
     static constexpr std::size_t kReadContexts = 8;
     // The most objects a read context keeps from one piece of work to the next.
@@ -101,11 +104,18 @@ private:
     std::shared_ptr<ObjectContext> backgroundContext_;
     std::vector<ObservationToken> observations_;
 
+    // One read context and its holders.
+    struct ReadSlot {
+        std::shared_ptr<ObjectContext> context;
+        std::size_t holders = 0;
+        std::uint64_t givenBack = 0;  // when it was last given back by its last holder
+    };
+    // Called as the last copy of a pointer that readContext() returned goes.
+    void giveBack(const ObjectContext& context);
+
     Mutex readMutex_;
-    std::vector<std::shared_ptr<ObjectContext>> readContexts_ PLIMO_GUARDED_BY(readMutex_);
-    std::unordered_map<std::thread::id, std::shared_ptr<ObjectContext>> readContextOfThread_
-        PLIMO_GUARDED_BY(readMutex_);
-    std::size_t nextRead_ PLIMO_GUARDED_BY(readMutex_) = 0;
+    std::vector<ReadSlot> readContexts_ PLIMO_GUARDED_BY(readMutex_);
+    std::uint64_t readReturns_ PLIMO_GUARDED_BY(readMutex_) = 0;
     bool invalidated_ PLIMO_GUARDED_BY(readMutex_) = false;
 
     mutable Mutex delegateMutex_;

@@ -14,7 +14,9 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "Platform/Crypto/Digest.hpp"
 #include "Platform/Crypto/Hmac.hpp"
@@ -23,6 +25,7 @@
 #include "PlimoCore/LocalAPI/Challenge.hpp"
 #include "PlimoCore/LocalAPI/LocalAPI.hpp"
 #include "PlimoCore/LocalAPI/TokenFile.hpp"
+#include "PlimoCore/Session/ManagedObjectContext.hpp"
 #include "PlimoCore/Utilities/StringExtensions.hpp"
 #include "tests/PlimoCore/LocalAPI/LocalAPIFixture.hpp"
 #include "tests/support/BusListener.hpp"
@@ -553,6 +556,45 @@ TEST_F(LocalAPIServer, EveryReadSeesWhatWasSavedSinceTheEarlierReads) {
     for (int i = 0; i < 10; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(spaceName(), "Renamed");
+    }
+}
+
+using LocalAPIReadConcurrency = LocalAPIFixture;
+
+// More clients than read contexts read side by side while the store saves again and
+// again: every read sees at least the last save that had ended when it was sent,
+// whichever context serves it.
+TEST_F(LocalAPIReadConcurrency, ReadsSideBySideSeeEverySaveThatEndedBeforeThem) {
+    constexpr int kClients = ManagedObjectContext::kReadContexts + 2;
+    constexpr int kReadsEach = 12;
+    const auto named = [](int save) { return "Space " + std::to_string(save); };
+    space->setName(named(0));
+    commit();
+    std::atomic<int> saved{0};
+    std::atomic<int> finished{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&] {
+            for (int read = 0; read < kReadsEach; ++read) {
+                const int before = saved.load();
+                const Answer answer = get("/v1/spaces");
+                if (answer.body.value("success", false) != true) {
+                    ADD_FAILURE() << answer.status << " " << answer.body.dump();
+                    break;
+                }
+                const std::string name = outcome(answer)["spaces"].at(0).value("name", "");
+                EXPECT_GE(std::stoi(name.substr(named(0).size() - 1)), before) << name;
+            }
+            ++finished;
+        });
+    }
+    for (int save = 1; finished.load() < kClients; ++save) {
+        space->setName(named(save));
+        commit();
+        saved = save;
+    }
+    for (std::thread& client : clients) {
+        client.join();
     }
 }
 

@@ -1,7 +1,10 @@
 #include "PlimoCore/Session/ManagedObjectContext.hpp"
 
 #include <atomic>
+#include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -273,6 +276,33 @@ TEST_F(ManagedObjectContextTest, InvalidateKeepsMainEditsAndLosesBackgroundEdits
     auto stored = reader->existingObject(section->objectID());
     EXPECT_EQ(stored->string("name"), "kept");
     EXPECT_EQ(stored->real("displayOrder"), 0.0);
+}
+
+// Reads served side by side each get a context of their own while one is free; a
+// context given back is lent again, and one still lent when the stack ends stays
+// usable by its holder.
+TEST_F(ManagedObjectContextTest, ReadContextsAreLentToOneHolderAtATimeWhileOneIsFree) {
+    std::vector<std::shared_ptr<ObjectContext>> lent;
+    std::set<ObjectContext*> distinct;
+    for (std::size_t i = 0; i < ManagedObjectContext::kReadContexts; ++i) {
+        lent.push_back(stack->readContext());
+        distinct.insert(lent.back().get());
+    }
+    EXPECT_EQ(distinct.size(), ManagedObjectContext::kReadContexts);
+    // All lent: a further holder shares one of them.
+    const auto sharing = stack->readContext();
+    EXPECT_TRUE(distinct.contains(sharing.get()));
+
+    ObjectContext* const givenBack = lent[3].get();
+    lent[3].reset();
+    lent[3] = stack->readContext();
+    EXPECT_EQ(lent[3].get(), givenBack);
+
+    stack->invalidate();
+    EXPECT_EQ(stack->readContext(), nullptr);
+    std::string name;
+    lent[3]->performAndWait([&] { name = lent[3]->existingObject(section->objectID())->string("name"); });
+    EXPECT_EQ(name, "first");
 }
 
 }  // namespace
