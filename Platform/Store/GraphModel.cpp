@@ -37,6 +37,16 @@ const GraphRelationship* GraphEntity::findRelationship(std::string_view name) co
     return nullptr;
 }
 
+std::size_t GraphEntity::attributeIndex(std::string_view name) const {
+    const AttributeDescription* found = findAttribute(name);
+    return found == nullptr ? npos : static_cast<std::size_t>(found - attributes_.data());
+}
+
+std::size_t GraphEntity::relationshipIndex(std::string_view name) const {
+    const GraphRelationship* found = findRelationship(name);
+    return found == nullptr ? npos : static_cast<std::size_t>(found - relationships_.data());
+}
+
 bool GraphEntity::isKindOf(const GraphEntity& ancestor) const {
     for (const GraphEntity* entity = this; entity != nullptr; entity = entity->parentEntity_) {
         if (entity == &ancestor) {
@@ -77,13 +87,15 @@ void GraphModel::finalize() {
         entity->relationships_ = std::move(relationships);
     }
     for (const auto& entity : entities_) {
-        for (const GraphRelationship& relationship : entity->relationships_) {
+        for (GraphRelationship& relationship : entity->relationships_) {
             const GraphEntity* destination = findEntity(relationship.destination);
             const GraphRelationship* inverse =
                 destination == nullptr ? nullptr : destination->findRelationship(relationship.inverse);
             if (inverse == nullptr || inverse->inverse != relationship.name) {
                 fatal("Relationship " + entity->name_ + "." + relationship.name + " has no matching inverse");
             }
+            relationship.destinationEntity = destination;
+            relationship.inverseIndex = static_cast<std::size_t>(inverse - destination->relationships_.data());
         }
     }
 }

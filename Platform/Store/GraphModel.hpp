@@ -7,6 +7,7 @@
 // Built once, then shared read-only (any thread).
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,11 +20,18 @@
 
 namespace plimo {
 
+class GraphEntity;
+
 struct GraphRelationship {
     std::string name;
     std::string destination;  // entity name
     std::string inverse;      // name on the destination; every relationship has one
     bool toMany = false;
+    // Resolved by GraphModel::finalize(), so that linking objects looks no name up:
+    // the destination entity, and the inverse's place in its relationships (the same
+    // in its sub-entities, which list inherited relationships first).
+    const GraphEntity* destinationEntity = nullptr;
+    std::size_t inverseIndex = 0;
 };
 
 class GraphEntity {
@@ -43,6 +51,11 @@ public:
     const std::vector<GraphRelationship>& relationships() const { return relationships_; }
     const AttributeDescription* findAttribute(std::string_view name) const;
     const GraphRelationship* findRelationship(std::string_view name) const;
+    // The place of the named attribute or relationship in attributes() or
+    // relationships(); npos when there is none.
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    std::size_t attributeIndex(std::string_view name) const;
+    std::size_t relationshipIndex(std::string_view name) const;
     // The root of its hierarchy (itself for a root entity).
     const GraphEntity& root() const { return *root_; }
     // True when this is `ancestor` or one of its sub-entities.

@@ -237,9 +237,30 @@ void writeThroughStore(const ObjectGraph& graph, const std::filesystem::path& pa
     std::unique_ptr<SqliteConnection> db = store->openConnection();
     db->execute("PRAGMA synchronous=OFF");
     db->execute("BEGIN");
+    // The indexes that drop no row are made again once the rows are in: one sort
+    // each instead of one search of the index a row. Unique ones stay, as they
+    // decide which rows are kept.
+    std::vector<std::pair<std::string, std::string>> laterIndexes;
+    {
+        auto indexes = db->prepare(
+            "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND sql NOT LIKE 'CREATE "
+            "UNIQUE%'");
+        while (indexes.step()) {
+            laterIndexes.emplace_back(indexes.text(0), indexes.text(1));
+        }
+    }
+    for (const auto& [name, sql] : laterIndexes) {
+        db->execute("DROP INDEX " + quoteIdentifier(name));
+    }
     const std::vector<std::int64_t> keys = rowKeys(graph, [](const GraphObject& object) { return &object.entity(); });
-    // One prepared insert per entity for the whole transaction.
-    std::map<const GraphEntity*, std::pair<const EntityDescription*, SqliteConnection::Statement>> inserts;
+    // One prepared insert per entity for the whole transaction, and where each of
+    // its slots is found on the entity's objects (kNone: the object has no value there).
+    struct EntityInsert {
+        const EntityDescription* entity;
+        SqliteConnection::Statement statement;
+        std::vector<std::size_t> places;
+    };
+    std::map<const GraphEntity*, EntityInsert> inserts;
     for (const auto& described : graph.model().entities()) {
         const EntityDescription& entity = storeModel.entityNamed(described->name());
         bool unique = false;
@@ -248,23 +269,31 @@ void writeThroughStore(const ObjectGraph& graph, const std::filesystem::path& pa
         }
         // A second row under a unique index is dropped: the first made stays.
         const std::string& insertSql = store->sql(entity.index()).insert;
-        inserts.emplace(described.get(),
-                        std::pair(&entity, db->prepare(unique ? "INSERT OR IGNORE" + insertSql.substr(6) : insertSql)));
+        std::vector<std::size_t> places;
+        for (std::size_t slot = 0; slot < entity.slotCount(); ++slot) {
+            const std::string& name = entity.slotName(slot);
+            places.push_back(entity.isToOneSlot(slot) ? placeOf(described->relationships(), name)
+                                                      : placeOf(described->attributes(), name));
+        }
+        inserts.emplace(
+            described.get(),
+            EntityInsert{&entity, db->prepare(unique ? "INSERT OR IGNORE" + insertSql.substr(6) : insertSql),
+                         std::move(places)});
     }
     for (const GraphObject* object : graph.allObjects()) {
         if (object->isDeleted()) {
             continue;
         }
-        auto& [described, insert] = inserts.at(&object->entity());
+        auto& [described, insert, places] = inserts.at(&object->entity());
         const EntityDescription& entity = *described;
         int column = 1;
         insert.bindInt64(column++, keys[object->sequence()]);
         insert.bindInt64(column++, 1);
         Value converted;
         for (std::size_t slot = 0; slot < entity.slotCount(); ++slot) {
-            const std::string& name = entity.slotName(slot);
+            const std::size_t place = places[slot];
             if (entity.isToOneSlot(slot)) {
-                const GraphObject* target = object->object(name);
+                const GraphObject* target = place == kNone ? nullptr : object->objectAt(place);
                 if (target == nullptr) {
                     insert.bindNull(column++);
                 } else {
@@ -272,11 +301,15 @@ void writeThroughStore(const ObjectGraph& graph, const std::filesystem::path& pa
                 }
             } else {
                 insert.bind(column++,
-                            storedValue(object->value(name), entity.attributes()[slot].type, *object, name, converted));
+                            storedValue(place == kNone ? Value::null() : object->valueAt(place),
+                                        entity.attributes()[slot].type, *object, entity.slotName(slot), converted));
             }
         }
         insert.run();
         insert.reset();
+    }
+    for (const auto& [name, sql] : laterIndexes) {
+        db->execute(sql);
     }
     db->execute("COMMIT");
 }

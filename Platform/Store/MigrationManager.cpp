@@ -133,4 +133,14 @@ std::vector<GraphObject*> MigrationManager::destinationsOf(const GraphObject& so
     return found;
 }
 
+GraphObject* MigrationManager::destinationOf(const GraphObject& source, const GraphEntity& entity) const {
+    GraphObject* found = nullptr;
+    forward_.forEach(source, [&](const Association& made) {
+        if (found == nullptr && !made.object->isDeleted() && made.object->entity().isKindOf(entity)) {
+            found = made.object;
+        }
+    });
+    return found;
+}
+
 }  // namespace plimo

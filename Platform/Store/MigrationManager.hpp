@@ -63,6 +63,9 @@ public:
     std::vector<GraphObject*> destinationsOfMapping(std::string_view mappingName) const;
     // The live destinations any mapping made from `source`.
     std::vector<GraphObject*> destinationsOf(const GraphObject& source) const;
+    // The first of them that is of `entity` (or one of its sub-entities); nullptr
+    // when none is.
+    GraphObject* destinationOf(const GraphObject& source, const GraphEntity& entity) const;
 
 private:
     // One end of an association and the mapping (by its index) that made it.

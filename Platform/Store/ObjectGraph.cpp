@@ -1,7 +1,12 @@
 #include "Platform/Store/ObjectGraph.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <new>
 #include <stdexcept>
+#include <vector>
+
+#include "Platform/Threading/Mutex.hpp"
 
 namespace plimo {
 namespace {
@@ -9,6 +14,68 @@ namespace {
 constexpr std::size_t npos = static_cast<std::size_t>(-1);
 // Below this many members a search of the list is cheaper than an index.
 constexpr std::size_t kIndexedLinks = 16;
+
+// The chunks of graph arenas, kept for reuse while any graph lives: the steps of a
+// migration each make a graph about as large as the last, and fresh memory costs a
+// page fault a page. Given back to the system with the last graph.
+class RecycledChunks {
+public:
+    static constexpr std::size_t kSize = std::size_t{1} << 20;
+
+    void lease() {
+        MutexLock lock(mutex_);
+        ++leases_;
+    }
+    void release() {
+        std::vector<void*> kept;
+        {
+            MutexLock lock(mutex_);
+            if (--leases_ == 0) {
+                kept.swap(free_);
+            }
+        }
+        for (void* chunk : kept) {
+            ::operator delete(chunk, std::align_val_t(kChunkAlignment));
+        }
+    }
+    void* take() {
+        {
+            MutexLock lock(mutex_);
+            if (!free_.empty()) {
+                void* chunk = free_.back();
+                free_.pop_back();
+                return chunk;
+            }
+        }
+        return ::operator new(kSize, std::align_val_t(kChunkAlignment));
+    }
+    void give(void* chunk) {
+        {
+            MutexLock lock(mutex_);
+            if (leases_ > 0) {
+                try {
+                    free_.push_back(chunk);
+                    return;
+                } catch (...) {
+                    // No room to keep it: it goes back below.
+                }
+            }
+        }
+        ::operator delete(chunk, std::align_val_t(kChunkAlignment));
+    }
+
+    static constexpr std::size_t kChunkAlignment = alignof(std::max_align_t);
+
+private:
+    Mutex mutex_;
+    std::size_t leases_ PLIMO_GUARDED_BY(mutex_) = 0;
+    std::vector<void*> free_ PLIMO_GUARDED_BY(mutex_);
+};
+
+RecycledChunks& recycledChunks() {
+    static RecycledChunks* const chunks = new RecycledChunks;  // outlives every graph
+    return *chunks;
+}
 
 const std::vector<GraphObject*>& noObjects() {
     static const std::vector<GraphObject*> none;
@@ -109,25 +176,9 @@ GraphObject::GraphObject(ObjectGraph& graph, const GraphEntity& entity)
       values_(entity.attributes().size(), std::pmr::polymorphic_allocator<Value>(&graph.arena_)),
       links_(entity.relationships().size(), std::pmr::polymorphic_allocator<GraphLinks>(&graph.arena_)) {}
 
-std::size_t GraphObject::attributeIndex(std::string_view key) const {
-    const auto& attributes = entity_->attributes();
-    for (std::size_t i = 0; i < attributes.size(); ++i) {
-        if (attributes[i].name == key) {
-            return i;
-        }
-    }
-    return npos;
-}
+std::size_t GraphObject::attributeIndex(std::string_view key) const { return entity_->attributeIndex(key); }
 
-std::size_t GraphObject::relationshipIndex(std::string_view key) const {
-    const auto& relationships = entity_->relationships();
-    for (std::size_t i = 0; i < relationships.size(); ++i) {
-        if (relationships[i].name == key) {
-            return i;
-        }
-    }
-    return npos;
-}
+std::size_t GraphObject::relationshipIndex(std::string_view key) const { return entity_->relationshipIndex(key); }
 
 void GraphObject::checkWritable() const {
     if (graph_->readOnly_) {
@@ -188,7 +239,7 @@ void GraphObject::unlinkOneSide(std::size_t relationship, GraphObject* target) {
 
 void GraphObject::setLink(std::size_t relationship, GraphObject* target, bool replace) {
     const GraphRelationship& described = entity_->relationships()[relationship];
-    if (target != nullptr && !target->entity().isKindOf(graph_->model().entityNamed(described.destination))) {
+    if (target != nullptr && !target->entity().isKindOf(*described.destinationEntity)) {
         throw std::invalid_argument("Relationship " + entityName() + "." + described.name + " cannot hold " +
                                     target->description());
     }
@@ -198,20 +249,21 @@ void GraphObject::setLink(std::size_t relationship, GraphObject* target, bool re
         links_[relationship].members().front() == target) {
         return;
     }
-    if (replace) {
+    if (replace && !links_[relationship].empty()) {
         for (GraphObject* old : std::vector<GraphObject*>(links_[relationship].members())) {
-            old->unlinkOneSide(old->relationshipIndex(described.inverse), this);
+            old->unlinkOneSide(described.inverseIndex, this);
             unlinkOneSide(relationship, old);
         }
     }
     if (target == nullptr) {
         return;
     }
-    const std::size_t inverse = target->relationshipIndex(described.inverse);
+    const std::size_t inverse = described.inverseIndex;
+    const GraphRelationship& inverseDescribed = target->entity().relationships()[inverse];
     // A to-one inverse holds one object: the target leaves the one it had.
-    if (!target->entity().relationships()[inverse].toMany) {
+    if (!inverseDescribed.toMany && !target->links_[inverse].empty()) {
         for (GraphObject* previous : std::vector<GraphObject*>(target->links_[inverse].members())) {
-            previous->unlinkOneSide(previous->relationshipIndex(described.name), target);
+            previous->unlinkOneSide(inverseDescribed.inverseIndex, target);
             target->unlinkOneSide(inverse, previous);
         }
     }
@@ -228,11 +280,25 @@ void GraphObject::setObject(std::string_view key, GraphObject* target) {
     setLink(index, target, true);
 }
 
+void GraphObject::setObjectAt(std::size_t index, GraphObject* target) {
+    checkWritable();
+    setLink(index, target, true);
+}
+
 void GraphObject::addObject(std::string_view key, GraphObject* target) {
     checkWritable();
     const std::size_t index = relationshipIndex(key);
     if (index == npos || !entity_->relationships()[index].toMany) {
         throw std::invalid_argument("Entity " + entityName() + " has no to-many relationship " + std::string(key));
+    }
+    setLink(index, target, false);
+}
+
+void GraphObject::addObjectAt(std::size_t index, GraphObject* target) {
+    checkWritable();
+    if (!entity_->relationships()[index].toMany) {
+        throw std::invalid_argument("Entity " + entityName() + " has no to-many relationship " +
+                                    entity_->relationships()[index].name);
     }
     setLink(index, target, false);
 }
@@ -244,6 +310,37 @@ std::string GraphObject::description() const {
         text += " {id: " + id.description() + "}";
     }
     return text;
+}
+
+ObjectGraph::Arena::Arena() { recycledChunks().lease(); }
+
+ObjectGraph::Arena::~Arena() {
+    for (void* chunk : chunks_) {
+        recycledChunks().give(chunk);
+    }
+    for (const auto& [block, alignment] : large_) {
+        ::operator delete(block, std::align_val_t(alignment));
+    }
+    recycledChunks().release();
+}
+
+void* ObjectGraph::Arena::do_allocate(std::size_t bytes, std::size_t alignment) {
+    // A request of a quarter chunk or more would waste much of one: it has a block
+    // of its own.
+    if (bytes >= RecycledChunks::kSize / 4 || alignment > RecycledChunks::kChunkAlignment) {
+        large_.reserve(large_.size() + 1);
+        void* block = ::operator new(bytes, std::align_val_t(alignment));
+        large_.push_back({block, alignment});
+        return block;
+    }
+    std::size_t start = (used_ + alignment - 1) & ~(alignment - 1);
+    if (chunks_.empty() || start + bytes > RecycledChunks::kSize) {
+        chunks_.reserve(chunks_.size() + 1);
+        chunks_.push_back(recycledChunks().take());
+        start = 0;
+    }
+    used_ = start + bytes;
+    return static_cast<char*>(chunks_.back()) + start;
 }
 
 ObjectGraph::ObjectGraph(std::shared_ptr<const GraphModel> model, bool readOnly)
@@ -289,10 +386,13 @@ void ObjectGraph::remove(GraphObject& object) {
         return;
     }
     for (std::size_t i = 0; i < object.links_.size(); ++i) {
-        const std::string& inverse = object.entity().relationships()[i].inverse;
+        if (object.links_[i].empty()) {
+            continue;
+        }
+        const std::size_t inverse = object.entity().relationships()[i].inverseIndex;
         // A copy: an object related to itself unlinks from this very list.
         for (GraphObject* target : std::vector<GraphObject*>(object.links_[i].members())) {
-            target->unlinkOneSide(target->relationshipIndex(inverse), &object);
+            target->unlinkOneSide(inverse, &object);
         }
         object.links_[i].clear();
     }
@@ -351,9 +451,9 @@ std::vector<GraphObject*> ObjectGraph::fetchEqual(std::string_view entityName, s
     if (entity == nullptr) {
         throw std::invalid_argument("Cannot fetch the unknown entity " + std::string(entityName));
     }
-    const auto indexKey = std::make_pair(&entity->root(), std::string(key));
-    auto index = indexes_.find(indexKey);
-    if (index == indexes_.end()) {
+    auto& ofRoot = indexes_[&entity->root()];
+    auto index = ofRoot.find(key);
+    if (index == ofRoot.end()) {
         Index made;
         const auto root = byRoot_.find(&entity->root());
         if (root != byRoot_.end()) {
@@ -363,7 +463,7 @@ std::vector<GraphObject*> ObjectGraph::fetchEqual(std::string_view entityName, s
                 }
             }
         }
-        index = indexes_.emplace(indexKey, std::move(made)).first;
+        index = ofRoot.emplace(std::string(key), std::move(made)).first;
     }
     std::vector<GraphObject*> found;
     const auto [first, last] = index->second.equal_range(std::string(value));
@@ -395,13 +495,20 @@ std::vector<GraphObject*> ObjectGraph::objectsOfExactEntity(const GraphEntity& e
 }
 
 void ObjectGraph::forgetIndex(const GraphEntity& root, std::string_view key) {
-    if (!indexes_.empty()) {
-        indexes_.erase(std::make_pair(&root, std::string(key)));
+    if (indexes_.empty()) {
+        return;
+    }
+    if (const auto ofRoot = indexes_.find(&root); ofRoot != indexes_.end()) {
+        if (const auto index = ofRoot->second.find(key); index != ofRoot->second.end()) {
+            ofRoot->second.erase(index);
+        }
     }
 }
 
 void ObjectGraph::forgetIndexes(const GraphEntity& root) {
-    std::erase_if(indexes_, [&](const auto& entry) { return entry.first.first == &root; });
+    if (!indexes_.empty()) {
+        indexes_.erase(&root);
+    }
 }
 
 GraphObject* objectAtPath(const GraphObject& object, std::string_view path) {

@@ -8,6 +8,7 @@
 // One thread at a time; a read-only graph refuses every change.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -92,6 +93,10 @@ public:
     void setObject(std::string_view key, GraphObject* target);
     // Adds `target` to a to-many relationship; the inverse follows.
     void addObject(std::string_view key, GraphObject* target);
+    // The same two by the relationship's place in entity().relationships(). Require:
+    // `index` is below entity().relationships().size().
+    void setObjectAt(std::size_t index, GraphObject* target);
+    void addObjectAt(std::size_t index, GraphObject* target);
     // True when the entity has an attribute or relationship named `key`.
     bool hasProperty(std::string_view key) const;
 
@@ -178,15 +183,39 @@ private:
     void forgetIndex(const GraphEntity& root, std::string_view key);
     void forgetIndexes(const GraphEntity& root);
 
+    // The objects and their value and link slots, which a graph keeps until it goes:
+    // chunks filled one after the other instead of three allocations an object (a
+    // migration reads and makes hundreds of thousands). Chunks that a graph gives
+    // back are kept for the next graph while any graph lives.
+    class Arena final : public std::pmr::memory_resource {
+    public:
+        Arena();
+        ~Arena() override;
+        Arena(const Arena&) = delete;
+        Arena& operator=(const Arena&) = delete;
+
+    private:
+        struct Block {
+            void* block;
+            std::size_t alignment;
+        };
+        void* do_allocate(std::size_t bytes, std::size_t alignment) override;
+        void do_deallocate(void*, std::size_t, std::size_t) override {}  // all go with the arena
+        bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+        std::vector<void*> chunks_;
+        std::size_t used_ = 0;  // in the last chunk
+        std::vector<Block> large_;
+    };
+
     std::shared_ptr<const GraphModel> model_;
     bool readOnly_;
-    // The objects and their value and link slots, which a graph keeps until it goes:
-    // one growing block instead of three allocations an object (a migration reads
-    // and makes hundreds of thousands).
-    std::pmr::monotonic_buffer_resource arena_;
+    Arena arena_;
     std::vector<GraphObject*> objects_;  // made in arena_, destroyed by ~ObjectGraph
     std::map<const GraphEntity*, RootObjects> byRoot_;
-    mutable std::map<std::pair<const GraphEntity*, std::string>, Index, std::less<>> indexes_;
+    // By root entity, then by key: a change of one value forgets its key's index
+    // without making a text of the key.
+    mutable std::map<const GraphEntity*, std::map<std::string, Index, std::less<>>> indexes_;
 };
 
 // The value at a key path over to-one relationships ("group.kit.scope.id"); null

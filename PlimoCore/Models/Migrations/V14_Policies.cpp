@@ -5,8 +5,13 @@
 // and assets become resource kits, groups and assets with a purchase record each.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "Platform/Store/MigrationManager.hpp"
 #include "Platform/Store/ObjectGraph.hpp"
@@ -20,6 +25,25 @@ namespace plimo {
 namespace {
 
 using ScopeCache = std::map<std::string, GraphObject*>;
+using TextCounts = std::unordered_map<std::string, std::int64_t>;
+
+// How many live objects of `entityName` that match `predicate` hold each text at `path`.
+TextCounts countsByText(const ObjectGraph& graph, std::string_view entityName, std::string_view path,
+                        const ObjectGraph::Predicate& predicate) {
+    TextCounts counts;
+    for (const GraphObject* object : graph.fetch(entityName, predicate)) {
+        const Value value = valueAtPath(*object, path);
+        if (const std::string* text = value.text()) {
+            ++counts[*text];
+        }
+    }
+    return counts;
+}
+
+std::int64_t countOf(const TextCounts& counts, const std::string& text) {
+    const auto found = counts.find(text);
+    return found == counts.end() ? 0 : found->second;
+}
 
 const std::map<std::string, std::string, std::less<>> kScopeWords = {
     {"create_project", "create_kit"},
@@ -203,6 +227,8 @@ public:
 
     void performCustomValidation(EntityMapping&, MigrationManager& manager) override {
         ObjectGraph& destination = manager.destinationContext();
+        std::optional<TextCounts> activeAssets;
+        std::optional<TextCounts> activeGroups;
         for (GraphObject* kit : destination.fetch("Kit")) {
             if (kit->object("scope") == nullptr) {
                 destination.remove(*kit);
@@ -214,17 +240,20 @@ public:
             }
             const Value assets = kit->value("count_assets");
             const Value groups = kit->value("count_groups");
+            // Counted for every kit in one pass, when the first kit needs them: removing
+            // a kit changes none of what they count.
+            if (!(assets.isNumber() && assets.toDouble() > 0) && !activeAssets) {
+                activeAssets =
+                    countsByText(destination, "Asset", "group.kitID",
+                                 allOf({keyEquals("status", "active"), keyEquals("group.status", "active")}));
+            }
+            if (!(groups.isNumber() && groups.toDouble() > 0) && !activeGroups) {
+                activeGroups = countsByText(destination, "Group", "kitID", keyEquals("status", "active"));
+            }
             const std::int64_t assetCount =
-                assets.isNumber() && assets.toDouble() > 0
-                    ? assets.toInt64()
-                    : static_cast<std::int64_t>(destination.count(
-                          "Asset", allOf({keyEquals("group.kitID", *id), keyEquals("status", "active"),
-                                          keyEquals("group.status", "active")})));
+                assets.isNumber() && assets.toDouble() > 0 ? assets.toInt64() : countOf(*activeAssets, *id);
             const std::int64_t groupCount =
-                groups.isNumber() && groups.toDouble() > 0
-                    ? groups.toInt64()
-                    : static_cast<std::int64_t>(
-                          destination.count("Group", allOf({keyEquals("kitID", *id), keyEquals("status", "active")})));
+                groups.isNumber() && groups.toDouble() > 0 ? groups.toInt64() : countOf(*activeGroups, *id);
             kit->set("count_assets", assetCount);
             kit->set("count_groups", groupCount);
         }

@@ -94,5 +94,58 @@ TEST(ObjectGraph, DeletingManyObjectsLeavesEveryFetchAndIndex) {
     EXPECT_EQ(ids(graph.fetch("Note", {}, 2)), (std::vector<std::string>{"n0", "n10"}));
 }
 
+TEST(ObjectGraph, SubEntitiesKeepInverseOfInheritedAndOwnRelationships) {
+    auto model = std::make_shared<GraphModel>(1);
+    model->entity("Folder").toMany("entries", "Entry", "folder");
+    model->entity("Tag").toMany("notes", "Note", "tag");
+    model->entity("Entry").attribute("id", AttributeType::text).toOne("folder", "Folder", "entries");
+    model->entity("Note", "Entry").toOne("tag", "Tag", "notes");
+    model->finalize();
+    ObjectGraph graph(model);
+    GraphObject& first = graph.insert("Folder");
+    GraphObject& second = graph.insert("Folder");
+    GraphObject& tag = graph.insert("Tag");
+    GraphObject& note = graph.insert("Note");
+    note.set("id", "n");
+
+    note.setObject("tag", &tag);
+    first.addObject("entries", &note);
+    EXPECT_EQ(note.object("folder"), &first);
+    EXPECT_EQ(tag.objects("notes"), std::vector<GraphObject*>{&note});
+    note.setObject("folder", &second);
+    EXPECT_TRUE(first.objects("entries").empty());
+    EXPECT_EQ(second.objects("entries"), std::vector<GraphObject*>{&note});
+    graph.remove(tag);
+    EXPECT_EQ(note.object("tag"), nullptr);
+    EXPECT_EQ(note.object("folder"), &second) << "removing the tag leaves the other relationship";
+}
+
+TEST(ObjectGraph, GraphsMadeOneAfterAnotherKeepTheirOwnObjects) {
+    // Large enough that each graph fills several blocks of memory, which a graph
+    // that goes leaves to the graphs made after it.
+    constexpr int kNotes = 20000;
+    const auto expectIntact = [](const ObjectGraph& graph, int round) {
+        EXPECT_EQ(graph.fetch("Note").size(), static_cast<std::size_t>(kNotes));
+        for (const std::string id : {"n0", "n123", "n19999"}) {
+            const std::vector<GraphObject*> found = graph.fetchEqual("Note", "id", id);
+            ASSERT_EQ(found.size(), 1u) << id;
+            EXPECT_EQ(found.front()->object("folder")->value("id"), Value("f" + std::to_string(round))) << id;
+        }
+    };
+    std::unique_ptr<ObjectGraph> kept;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto graph = std::make_unique<ObjectGraph>(foldersModel());
+        GraphObject& folder = graph->insert("Folder");
+        folder.set("id", "f" + std::to_string(round));
+        addNotes(*graph, folder, kNotes);
+        expectIntact(*graph, round);
+        if (kept) {
+            expectIntact(*kept, round - 1);
+        }
+        kept = std::move(graph);  // the graph before goes while this one lives
+    }
+}
+
 }  // namespace
 }  // namespace plimo::test

@@ -64,6 +64,11 @@ TEST_F(ModelChainTest, AVersion12StoreReachesTheCurrentModelAndOpensInASession) 
     EXPECT_TRUE(workingFolders().empty());
 
     EXPECT_NO_THROW(PersistentStore::open(currentModel(), store()));
+    // The tables and indexes of a store made new with the current model.
+    const fs::path fresh = content() / "fresh.sqlite";
+    PersistentStore::open(currentModel(), fresh);
+    const std::string schema = "SELECT type || ' ' || name || ': ' || ifnull(sql, '') FROM sqlite_master ORDER BY 1";
+    EXPECT_EQ(queryTexts(store(), schema), queryTexts(fresh, schema));
     const auto graph = readGraphStore(legacyModel(20), store());
     std::set<std::string> scopes;
     for (const GraphObject* scope : graph->fetch("Scope")) {
