@@ -359,7 +359,10 @@ private:
     void closeExpired(Clock::time_point now) {
         std::vector<std::pair<std::int64_t, std::uint64_t>> expired;
         for (const auto& [serial, connection] : waiting_) {
-            if (connection.closesAt <= now) {
+            // Bytes that came while this thread was not running (a busy machine) are
+            // a request sent in time: the next wait hands it to a thread.
+            int pending = 0;
+            if (connection.closesAt <= now && (::ioctl(connection.socket, FIONREAD, &pending) != 0 || pending == 0)) {
                 expired.emplace_back(connection.peer, serial);
             }
         }

@@ -260,6 +260,7 @@ protected:
             return false;
         }
         provenAfter = refusals;
+        SKPLog("Proved a new connection to Plimo on port " + std::to_string(endpoint.port));
         return true;
     }
 

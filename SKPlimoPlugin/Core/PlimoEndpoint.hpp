@@ -2,7 +2,8 @@
 // ($XDG_RUNTIME_DIR/com.plimoapp.Plimo/local-api.json, {"port", "token"}), read
 // only when it cannot have been planted by anyone else: a regular file of this
 // user without group or other rights, in a 0700 folder of this user, at most
-// 4 KiB, a port 1 to 65535 and a hex token. Pure functions; any thread.
+// 4 KiB, a port 1 to 65535 and a hex token. Any thread; each answer depends only
+// on the file as it is read.
 #pragma once
 
 #include <filesystem>

@@ -238,6 +238,21 @@ protected:
         DistributedNotification::post(DistributedNotification::Name::didPasteSketchData);
     }
 
+    // A document of `count` empty symbol masters.
+    std::filesystem::path iconsDocument(int count) {
+        nlohmann::json masters = nlohmann::json::array();
+        for (int index = 0; index < count; ++index) {
+            const std::string number = std::to_string(index);
+            masters.push_back({{"_class", "symbolMaster"},
+                               {"do_objectID", "M" + number},
+                               {"symbolID", "SYM" + number},
+                               {"name", "Icons/Icon " + number},
+                               {"frame", {{"x", index * 40}, {"y", 0}, {"width", 32}, {"height", 32}}},
+                               {"layers", nlohmann::json::array()}});
+        }
+        return writeDocument("Icons.sketch", nlohmann::json::object(), masters);
+    }
+
     static int countLayers(SketchHostChild& host, const std::string& className) {
         int count = 0;
         const nlohmann::json listed = host.answer("list");
@@ -462,19 +477,8 @@ TEST_F(SketchHostFlowTest, APullWhoseDownloadFailsAddsTheRestAndListsTheOneLeftO
 }
 
 TEST_F(SketchHostFlowTest, APullOfTwelveSymbolsRunsAtMostFiveDownloadsAtOnce) {
-    nlohmann::json masters = nlohmann::json::array();
-    for (int index = 0; index < 12; ++index) {
-        const std::string number = std::to_string(index);
-        masters.push_back({{"_class", "symbolMaster"},
-                           {"do_objectID", "M" + number},
-                           {"symbolID", "SYM" + number},
-                           {"name", "Icons/Icon " + number},
-                           {"frame", {{"x", index * 40}, {"y", 0}, {"width", 32}, {"height", 32}}},
-                           {"layers", nlohmann::json::array()}});
-    }
     const auto log = folder / "host.log";
-    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()),
-                         writeDocument("Icons.sketch", nlohmann::json::object(), masters), log);
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), iconsDocument(12), log);
     ASSERT_NO_FATAL_FAILURE(pushThenOpenThePullSheetInANewDocument(host));
     const nlohmann::json pulled = host.answer("confirm");
     ASSERT_EQ(pulled["result"].value("event", ""), "ended") << pulled.dump();
@@ -501,6 +505,35 @@ TEST_F(SketchHostFlowTest, APullOfTwelveSymbolsRunsAtMostFiveDownloadsAtOnce) {
     EXPECT_GE(most, 1);
     EXPECT_LE(most, 5);
     EXPECT_EQ(inFlight, 0);
+}
+
+TEST_F(SketchHostFlowTest, APullsDownloadsKeepTheirConnectionsPastFiveRequests) {
+    // Each new connection costs a challenge before it carries a request: sixty
+    // downloads over five workers need five proven connections, not one per five
+    // requests (twelve or more). Plimo closes a connection idle for a second, so a
+    // worker held up that long proves one more; the bound leaves room for six such.
+    constexpr int kSymbols = 60;
+    const auto log = folder / "host.log";
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), iconsDocument(kSymbols), log);
+    ASSERT_NO_FATAL_FAILURE(pushThenOpenThePullSheetInANewDocument(host));
+    const nlohmann::json pulled = host.answer("confirm");
+    ASSERT_EQ(pulled["result"].value("event", ""), "ended") << pulled.dump();
+    EXPECT_EQ(messages(pulled), std::vector<std::string>{"60 assets added to document"}) << pulled.dump();
+
+    // From the first download on, every connection proven is a download's.
+    std::ifstream lines(log);
+    int downloads = 0;
+    int proven = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("Making request") != std::string::npos && line.find("?type=SKETCH") != std::string::npos) {
+            ++downloads;
+        } else if (downloads > 0 && line.find("Proved a new connection to Plimo") != std::string::npos) {
+            ++proven;
+        }
+    }
+    EXPECT_EQ(downloads, kSymbols);
+    EXPECT_GE(proven, 1);
+    EXPECT_LT(proven, kSymbols / 5);
 }
 
 TEST_F(SketchHostFlowTest, APullConfirmedAfterPlimoRestartedDownloadsWithItsNewToken) {
