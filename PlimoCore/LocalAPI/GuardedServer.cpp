@@ -184,6 +184,16 @@ private:
     std::size_t end_ = 0;
 };
 
+// The bytes that have come on `socket` and wait to be read; nothing when the
+// socket cannot tell.
+std::optional<int> pendingBytes(socket_t socket) {
+    int pending = 0;
+    if (::ioctl(socket, FIONREAD, &pending) != 0) {
+        return std::nullopt;
+    }
+    return pending;
+}
+
 }  // namespace
 
 struct GuardedServer::Connection {
@@ -292,8 +302,7 @@ private:
     void reclaimFrom(Peer& peer) {
         std::uint64_t chosen = 0;
         for (const std::uint64_t serial : peer.waiting) {
-            int pending = 0;
-            if (::ioctl(waiting_.at(serial).socket, FIONREAD, &pending) == 0 && pending == 0) {
+            if (pendingBytes(waiting_.at(serial).socket) == 0) {
                 chosen = serial;
                 break;
             }
@@ -361,8 +370,7 @@ private:
         for (const auto& [serial, connection] : waiting_) {
             // Bytes that came while this thread was not running (a busy machine) are
             // a request sent in time: the next wait hands it to a thread.
-            int pending = 0;
-            if (connection.closesAt <= now && (::ioctl(connection.socket, FIONREAD, &pending) != 0 || pending == 0)) {
+            if (connection.closesAt <= now && pendingBytes(connection.socket).value_or(0) == 0) {
                 expired.emplace_back(connection.peer, serial);
             }
         }

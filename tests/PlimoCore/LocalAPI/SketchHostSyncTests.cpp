@@ -8,8 +8,10 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -515,10 +517,26 @@ TEST_F(SketchHostFlowTest, APullsDownloadsKeepTheirConnectionsPastFiveRequests) 
     constexpr int kSymbols = 60;
     const auto log = folder / "host.log";
     SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), iconsDocument(kSymbols), log);
-    ASSERT_NO_FATAL_FAILURE(pushThenOpenThePullSheetInANewDocument(host));
+    const auto hostLog = [&] {
+        std::ifstream in(log);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // Each step's count is checked, so a symbol gone missing shows where it went.
+    connectToolbar(host);
+    ASSERT_EQ(host.answer("push")["result"].value("event", ""), "sheet");
+    const nlohmann::json pushed = host.answer("confirm");
+    ASSERT_EQ(pushed["result"].value("event", ""), "ended") << pushed.dump();
+    ASSERT_EQ(messages(pushed), std::vector<std::string>{"60 assets added to Plimo"}) << pushed.dump() << hostLog();
+    ASSERT_EQ(assetIDs().size(), static_cast<std::size_t>(kSymbols));
+    ASSERT_TRUE(host.answer("open " + emptyDocument("Pulled.sketch").string()).value("ok", false));
+    connectToolbar(host);
+    const nlohmann::json sheet = host.answer("pull");
+    ASSERT_EQ(sheet["result"].value("event", ""), "sheet") << sheet.dump();
+    ASSERT_EQ(sheet["result"]["sheet"]["summary"], "60 assets will be added to this document")
+        << sheet.dump() << hostLog();
     const nlohmann::json pulled = host.answer("confirm");
     ASSERT_EQ(pulled["result"].value("event", ""), "ended") << pulled.dump();
-    EXPECT_EQ(messages(pulled), std::vector<std::string>{"60 assets added to document"}) << pulled.dump();
+    EXPECT_EQ(messages(pulled), std::vector<std::string>{"60 assets added to document"}) << pulled.dump() << hostLog();
 
     // From the first download on, every connection proven is a download's.
     std::ifstream lines(log);
