@@ -184,6 +184,16 @@ private:
     std::size_t end_ = 0;
 };
 
+// Whether bytes of another request come on `socket` within a millisecond: a client
+// that sends its requests one after another sends the next as soon as it has read
+// an answer, and its thread serves it on instead of handing the connection to the
+// watcher and a thread again. A hang-up counts too: the thread then closes it.
+bool nextRequestComes(socket_t socket) {
+    constexpr int kWaitMilliseconds = 1;
+    pollfd watched{.fd = socket, .events = POLLIN, .revents = 0};
+    return ::poll(&watched, 1, kWaitMilliseconds) > 0;
+}
+
 // The bytes that have come on `socket` and wait to be read; nothing when the
 // socket cannot tell.
 std::optional<int> pendingBytes(socket_t socket) {
@@ -495,7 +505,7 @@ std::optional<GuardedServer::Connection> GuardedServer::serve(Connection connect
         if (!answered || !headArrived || connectionClosed || closeAfter) {
             break;
         }
-        if (stream.buffered() == 0) {
+        if (stream.buffered() == 0 && !nextRequestComes(connection.socket)) {
             // Nothing more has come: it waits for its next request without a thread.
             connection.closesAt = Clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);
             kept = std::move(connection);

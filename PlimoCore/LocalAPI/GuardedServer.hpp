@@ -6,9 +6,10 @@
 // bounds each read, not the request: eight sockets that each send a byte every few
 // seconds hold the pool for as long as they like. Here a connection gets a thread
 // only once bytes of a request have arrived; until then (and between the requests
-// of a kept-alive connection) it waits in one watcher's list, at the cost of its
-// socket alone. Every connection is counted against its peer, the user that owns
-// the other end (the kernel's socket tables say who; all peers are on 127.0.0.1):
+// of a kept-alive connection, once its thread has waited a millisecond for the
+// next) it waits in one watcher's list, at the cost of its socket alone. Every
+// connection is counted against its peer, the user that owns the other end (the
+// kernel's socket tables say who; all peers are on 127.0.0.1):
 // a peer holds at most kMaxWaitingPerPeer connections without a thread, its
 // silent ones giving way first when it opens more, and at most kMaxServedPerPeer
 // threads, and a free thread goes to the peer that has the fewest. So one user's
