@@ -137,6 +137,11 @@ APIRequest makeRequest(const httplib::Request& req) {
 struct Reply {
     std::condition_variable arrived;
     std::optional<APIResponse> answer;
+    // The block began its work: its request waits for the answer however long the
+    // work takes. A request that gave up first answered "Busy", and its block then
+    // does nothing, so that answer holds.
+    bool started = false;
+    bool abandoned = false;
 };
 
 // What the requests of one run wait on; shared with the blocks they queued, which
@@ -293,6 +298,13 @@ void LocalAPI::Run::handleData(const httplib::Request& req, httplib::Response& r
     // the request stops waiting for it: no other request is queued behind it.
     moc->perform([gate = gate, reply, request, handler = route.handler, lent = reads ? moc : nullptr,
                   weakSession = std::weak_ptr<Session>(session)] {
+        {
+            const std::lock_guard lock(gate->mutex);
+            if (reply->abandoned) {
+                return;
+            }
+            reply->started = true;
+        }
         if (lent) {
             // The context keeps what earlier requests read until the store saves.
             lent->resetIfStale(ManagedObjectContext::kReadContextObjects);
@@ -312,8 +324,14 @@ void LocalAPI::Run::handleData(const httplib::Request& req, httplib::Response& r
         std::unique_lock lock(gate->mutex);
         gate->waiting.insert(reply.get());
         ++owner->waitingForContext_;
-        reply->arrived.wait_for(lock, owner->handlerWaitLimit(),
-                                [&] { return reply->answer.has_value() || gate->stopping; });
+        const auto answeredOrStopping = [&] { return reply->answer.has_value() || gate->stopping; };
+        if (!reply->arrived.wait_for(lock, owner->handlerWaitLimit(), answeredOrStopping)) {
+            if (reply->started) {
+                reply->arrived.wait(lock, answeredOrStopping);
+            } else {
+                reply->abandoned = true;
+            }
+        }
         --owner->waitingForContext_;
         gate->waiting.erase(reply.get());
         answer = std::move(reply->answer);
@@ -325,7 +343,7 @@ void LocalAPI::Run::handleData(const httplib::Request& req, httplib::Response& r
     } else if (stopping) {
         send(res, APIResponse::loginRequired());
     } else {
-        // The block still runs later; its answer is dropped.
+        // Its block never began and now does nothing when its turn comes.
         send(res, APIResponse::error(SyncError::Code::unknown, "Busy", "Plimo is busy. Try again in a moment."), 503);
     }
 }

@@ -84,8 +84,10 @@ public:
     // it is unset or 0, and, with a warning, when it is no whole number in 1...65535.
     static int configuredPort();
 
-    // How long a data route waits for the background context before it answers
-    // that the application is busy (50 seconds unless set).
+    // How long a data route waits for its context to begin its work before it
+    // answers that the application is busy (50 seconds unless set); work that has
+    // begun is waited for to its end, and the work of a request answered busy is
+    // never done.
     std::chrono::milliseconds handlerWaitLimit() const { return waitLimit_.load(); }
     void setHandlerWaitLimit(std::chrono::milliseconds limit) { waitLimit_.store(limit); }
     // Data requests waiting now for their context to run them.

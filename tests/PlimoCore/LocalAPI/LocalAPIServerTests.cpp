@@ -521,6 +521,29 @@ TEST_F(LocalAPIServer, ABusyContextAnswersBusyAfterTheWaitLimit) {
     EXPECT_EQ(get("/v1/kit/0/K1").status, 200);
 }
 
+// The plug-in takes a push answered "Busy" for not done: it is not stored when the
+// context comes free later either. The same push in time is.
+TEST_F(LocalAPIServer, APushAnsweredBusyIsNeverStored) {
+    const nlohmann::json colour = {{"type", "COLOR"},
+                                   {"sync_id", "C1"},
+                                   {"name", "Late"},
+                                   {"color", {{"hue", 0.5}, {"saturation", 1}, {"brightness", 1}, {"alpha", 1}}}};
+    const nlohmann::json push = {{"kit_uuid", "K1"}, {"objects", nlohmann::json::array({colour})}};
+    const auto storedAssets = [this] {
+        return outcome(post("/sk1/assets/fetch", {{"kit_uuid", "K1"}, {"version", 0}}))["assets"].size();
+    };
+    LocalAPI::shared().setHandlerWaitLimit(std::chrono::milliseconds(200));
+    auto busy = std::make_unique<BusyContext>(background());
+    EXPECT_EQ(post("/sk1/assets", push).status, 503);
+    LocalAPI::shared().setHandlerWaitLimit(std::chrono::seconds(50));
+    busy->free();
+    background().performAndWait([] {});  // the push's turn has come and gone
+    EXPECT_EQ(storedAssets(), 0u);
+
+    EXPECT_EQ(post("/sk1/assets", push).status, 200);
+    EXPECT_EQ(storedAssets(), 1u);
+}
+
 TEST_F(LocalAPIServer, RoutesThatOnlyReadAnswerWhileTheWriterIsBusy) {
     // The writer stays busy until freed, so a read that waited for it would run into
     // the limit; the limit is generous so that a slow read on a loaded machine is not
