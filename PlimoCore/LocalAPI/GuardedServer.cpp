@@ -326,6 +326,7 @@ private:
         }
         closeSocket(peer.ready.front().socket);
         peer.ready.pop_front();
+        --ready_;
     }
 
     // Closes the waiting connection `serial` of `peer`. Requires: mutex_.
@@ -365,6 +366,7 @@ private:
                 Peer& peer = peers_[connection.peer];
                 peer.waiting.erase(std::find(peer.waiting.begin(), peer.waiting.end(), connection.serial));
                 peer.ready.push_back(std::move(connection));
+                ++ready_;
                 offerWork();
             }
             if (const Clock::time_point now = Clock::now(); now - lastSweep >= kStopCheck) {
@@ -393,12 +395,15 @@ private:
         });
     }
 
-    // Wakes a thread for a ready connection, or starts one. Requires: mutex_.
+    // Wakes a thread for a ready connection, or starts one when the idle threads
+    // are fewer than the ready connections: a thread woken counts as idle until it
+    // runs, and the watcher hands on a whole batch of connections before any does.
+    // Requires: mutex_.
     void offerWork() {
-        if (idle_ > 0) {
-            changed_.notify_one();
-        } else if (workers_.size() < kMaxConnections) {
+        if (ready_ > idle_ && workers_.size() < kMaxConnections) {
             workers_.emplace_back([this] { work(); });
+        } else {
+            changed_.notify_one();
         }
     }
 
@@ -431,6 +436,7 @@ private:
             Peer& peer = *nextPeer();
             Connection connection = std::move(peer.ready.front());
             peer.ready.pop_front();
+            --ready_;
             ++peer.served;
             const std::int64_t key = connection.peer;
             lock.unlock();
@@ -458,6 +464,7 @@ private:
     std::map<std::int64_t, Peer> peers_;           // guarded by mutex_
     std::vector<std::thread> workers_;             // guarded by mutex_
     std::size_t idle_ = 0;                         // guarded by mutex_
+    std::size_t ready_ = 0;                        // in the peers' ready lists; guarded by mutex_
     std::uint64_t lastSerial_ = 0;                 // guarded by mutex_
     bool stopping_ = false;                        // guarded by mutex_
 };
