@@ -204,12 +204,15 @@ private:
     // Requires: runs on the controller's worker queue.
     void sendBatch(const std::shared_ptr<SKPPushSession>& session, const SyncObjectList& resolutions,
                    const std::string& kitID);
+    // `notPrepared`: the sync ids of the objects left out because their files could
+    // not be written.
     void handlePushReply(const std::shared_ptr<SKPPushSession>& session, const std::optional<nlohmann::json>& result,
-                         const std::optional<SKPError>& error);
-    // Gives the session's objects named in `errors` (the answer's [{"sketch",
-    // "error"}]) their error and adds the item listing them; false when none is named.
+                         const std::optional<SKPError>& error, const nlohmann::json& notPrepared);
+    // Gives the session's objects named in `notPrepared` (sync ids) and in `errors`
+    // (the answer's [{"sketch", "error"}]) their error and adds the item listing
+    // them; false when none is named.
     bool addErrorItem(const std::shared_ptr<SKPPushSession>& session, const nlohmann::json& errors,
-                      std::vector<SKPStatusItem>& items);
+                      std::vector<SKPStatusItem>& items, const nlohmann::json& notPrepared);
     void addPulledObjects(const std::shared_ptr<SKPPullSession>& session);
     void pasteSessionDidPopulate(const std::shared_ptr<SKPPullSession>& session);
     void pushAllAttempt(int attempt);

@@ -556,6 +556,9 @@ void SKPToolbarController::commitPushSession(const std::shared_ptr<SKPPushSessio
 void SKPToolbarController::sendBatch(const std::shared_ptr<SKPPushSession>& session, const SyncObjectList& resolutions,
                                      const std::string& kitID) {
     nlohmann::json entries = nlohmann::json::array();
+    // Objects whose files could not be written (a full disk, say): not sent, and
+    // listed as errors rather than passed over.
+    nlohmann::json notPrepared = nlohmann::json::array();
     try {
         (void)session->batchPath();
     } catch (const std::exception& failure) {
@@ -576,17 +579,24 @@ void SKPToolbarController::sendBatch(const std::shared_ptr<SKPPushSession>& sess
             entries.push_back(object->sketchJSON());
         } else if (auto entry = bundleEntry(object, *session)) {
             entries.push_back(std::move(*entry));
+        } else {
+            notPrepared.push_back(object->syncID());
         }
         updateStatusMessage(QString("Preparing (%1/%2)").arg(entries.size()).arg(resolutions.size()));
     }
     const QPointer<SKPToolbarController> self(this);
     if (entries.empty()) {
-        run_main([self, session] {
+        run_main([self, session, notPrepared] {
             if (self == nullptr) {
                 return;
             }
             session->cleanup();
-            self->showStatusDetailWithItems({SKPStatusItem::upToDate()}, true);
+            if (std::vector<SKPStatusItem> items;
+                self->addErrorItem(session, nlohmann::json::array(), items, notPrepared)) {
+                self->showStatusDetailWithItems(std::move(items), false);
+            } else {
+                self->showStatusDetailWithItems({SKPStatusItem::upToDate()}, true);
+            }
             self->didEndSyncAction();
             self->endFlow(*session);
         });
@@ -597,18 +607,19 @@ void SKPToolbarController::sendBatch(const std::shared_ptr<SKPPushSession>& sess
         return;
     }
     updateStatus(5);
-    manager_.makeDataRequest(
-        "POST", "/sk1/assets", nlohmann::json{{"objects", entries}, {"kit_uuid", kitID}, {"method", session->method()}},
-        [self, session](const std::optional<nlohmann::json>& result, const std::optional<SKPError>& error) {
-            if (self != nullptr) {
-                self->handlePushReply(session, result, error);
-            }
-        });
+    manager_.makeDataRequest("POST", "/sk1/assets",
+                             nlohmann::json{{"objects", entries}, {"kit_uuid", kitID}, {"method", session->method()}},
+                             [self, session, notPrepared](const std::optional<nlohmann::json>& result,
+                                                          const std::optional<SKPError>& error) {
+                                 if (self != nullptr) {
+                                     self->handlePushReply(session, result, error, notPrepared);
+                                 }
+                             });
 }
 
 void SKPToolbarController::handlePushReply(const std::shared_ptr<SKPPushSession>& session,
                                            const std::optional<nlohmann::json>& result,
-                                           const std::optional<SKPError>& error) {
+                                           const std::optional<SKPError>& error, const nlohmann::json& notPrepared) {
     session->cleanup();
     if (!result) {
         didEndSyncAction();
@@ -643,7 +654,7 @@ void SKPToolbarController::handlePushReply(const std::shared_ptr<SKPPushSession>
     if (updatedCount != 0) {
         items.push_back(SKPStatusItem::updatedInPlimo(updatedCount));
     }
-    const bool hasErrors = addErrorItem(session, errors, items);
+    const bool hasErrors = addErrorItem(session, errors, items, notPrepared);
     SKPLog("Items " + std::to_string(items.size()));
     showStatusDetailWithItems(std::move(items), !hasErrors);
     didEndSyncAction();
@@ -652,8 +663,14 @@ void SKPToolbarController::handlePushReply(const std::shared_ptr<SKPPushSession>
 }
 
 bool SKPToolbarController::addErrorItem(const std::shared_ptr<SKPPushSession>& session, const nlohmann::json& errors,
-                                        std::vector<SKPStatusItem>& items) {
+                                        std::vector<SKPStatusItem>& items, const nlohmann::json& notPrepared) {
     nlohmann::json failed = nlohmann::json::array();
+    for (const nlohmann::json& id : notPrepared) {
+        if (const auto object = id.is_string() ? session->objectForSyncID(id.get<std::string>()) : nullptr) {
+            object->setError({{"message", "Its files could not be written for sending to Plimo."}});
+            failed.push_back(id);
+        }
+    }
     for (const nlohmann::json& entry : errors.is_array() ? errors : nlohmann::json::array()) {
         const nlohmann::json sketch = entry.value("sketch", nlohmann::json::object());
         if (const auto object = session->objectForSyncID(textValue(sketch, "sync_id").value_or(""))) {
@@ -700,6 +717,7 @@ void SKPToolbarController::sendPasteboardDataToPlimo() {
                     {"symbols", source.value("symbols", nlohmann::json::array())}};
     sendAction(prepare);
     nlohmann::json entries = nlohmann::json::array();
+    nlohmann::json notPrepared = nlohmann::json::array();
     for (const auto& object : session->allObjects()) {
         if (object->type() == "COLOR") {
             entries.push_back(object->sketchJSON());
@@ -713,6 +731,8 @@ void SKPToolbarController::sendPasteboardDataToPlimo() {
         SKPLog("Updating bundle");
         if (auto entry = bundleEntry(object, *session)) {
             entries.push_back(std::move(*entry));
+        } else {
+            notPrepared.push_back(object->syncID());
         }
     }
     nlohmann::json body = {{"method", "paste"}, {"objects", entries}, {"kit_uuid", *kitID}};
@@ -724,8 +744,8 @@ void SKPToolbarController::sendPasteboardDataToPlimo() {
     beginFlow(session);
     manager_.makeDataRequest(
         "POST", "/sk1/assets", std::move(body),
-        [self = QPointer<SKPToolbarController>(this), session](const std::optional<nlohmann::json>& result,
-                                                               const std::optional<SKPError>& error) {
+        [self = QPointer<SKPToolbarController>(this), session, notPrepared](const std::optional<nlohmann::json>& result,
+                                                                            const std::optional<SKPError>& error) {
             SKPLog("Sent data to Plimo for paste: " +
                    (result ? std::string("ok") : error.value_or(latestVersionError()).description()));
             // Plimo copies what it takes before it answers; what it could not take is
@@ -737,8 +757,8 @@ void SKPToolbarController::sendPasteboardDataToPlimo() {
             self->storage_->commitChanges();
             if (!result) {
                 self->showErrorAlert(error.value_or(latestVersionError()));
-            } else if (std::vector<SKPStatusItem> items;
-                       self->addErrorItem(session, result->value("errors", nlohmann::json::array()), items)) {
+            } else if (std::vector<SKPStatusItem> items; self->addErrorItem(
+                           session, result->value("errors", nlohmann::json::array()), items, notPrepared)) {
                 self->showStatusDetailWithItems(std::move(items), false);
             }
             self->endFlow(*session);

@@ -478,6 +478,38 @@ TEST_F(SketchHostFlowTest, APullWhoseDownloadFailsAddsTheRestAndListsTheOneLeftO
     EXPECT_FALSE(listed["result"][0]["message"].get<std::string>().empty());
 }
 
+TEST_F(SketchHostFlowTest, APushWhoseFilesCannotBeWrittenListsWhatWasLeftOutAndSendsTheRest) {
+    // A file stands where the plug-in writes the files it sends, as a broken or
+    // full disk would leave no room for them.
+    const std::filesystem::path batches = std::filesystem::path(std::getenv("XDG_RUNTIME_DIR")) / "SKPlimoPlugin";
+    std::filesystem::remove_all(batches);
+    std::ofstream(batches) << "not a folder";
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
+    connectToolbar(host);
+    ASSERT_EQ(host.answer("push")["result"].value("event", ""), "sheet");
+
+    const nlohmann::json pushed = host.answer("confirm");
+    ASSERT_EQ(pushed["result"].value("event", ""), "ended") << pushed.dump();
+    // The colour needs no files; the symbol and the two styles do.
+    EXPECT_EQ(messages(pushed), (std::vector<std::string>{"1 asset added to Plimo", "3 errors"})) << pushed.dump();
+    EXPECT_EQ(assetIDs().size(), 1u);
+    const nlohmann::json listed = host.answer("error-list");
+    ASSERT_TRUE(listed.value("ok", false)) << listed.dump();
+    ASSERT_EQ(listed["result"].size(), 3u) << listed.dump();
+    std::set<std::string> titles;
+    for (const auto& row : listed["result"]) {
+        titles.insert(row.value("title", ""));
+        EXPECT_EQ(row["message"], "Its files could not be written for sending to Plimo.");
+    }
+    EXPECT_TRUE(titles.contains("Buttons/Primary")) << listed.dump();
+
+    // With the colour pushed, nothing else is sent; still no "Up to date".
+    const nlohmann::json again = host.answer("push");
+    const nlohmann::json ended = again["result"].value("event", "") == "sheet" ? host.answer("confirm") : again;
+    ASSERT_EQ(ended["result"].value("event", ""), "ended") << ended.dump();
+    EXPECT_EQ(messages(ended), std::vector<std::string>{"3 errors"}) << ended.dump();
+}
+
 TEST_F(SketchHostFlowTest, APullOfTwelveSymbolsRunsAtMostFiveDownloadsAtOnce) {
     const auto log = folder / "host.log";
     SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), iconsDocument(12), log);
