@@ -14,10 +14,12 @@ if(NOT PLIMO_SUITE_TESTS_LISTING)
     set(plimo_suite_tests_script "${CMAKE_CURRENT_LIST_FILE}")
 
     # plimo_add_suite_tests(<target> OWN_ENTRY <suite regex> OWN_PROCESS <test regex>
-    #                       [KEYRING <entry regex>] [ENVIRONMENT <VAR=value>...])
+    #                       [KEYRING <entry regex>] [OWN_BUS <dbus-run-session>]
+    #                       [ENVIRONMENT <VAR=value>...])
     # Entries whose names match KEYRING hold the lock "secret-service" while they run.
+    # With OWN_BUS, each entry runs on a session bus of its own, started by that program.
     function(plimo_add_suite_tests target)
-        cmake_parse_arguments(PARSE_ARGV 1 arg "" "OWN_ENTRY;OWN_PROCESS;KEYRING" "ENVIRONMENT")
+        cmake_parse_arguments(PARSE_ARGV 1 arg "" "OWN_ENTRY;OWN_PROCESS;KEYRING;OWN_BUS" "ENVIRONMENT")
         set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}")
         set(include_file "${base}_include.cmake")
         set(tests_file "${base}_tests.cmake")
@@ -37,7 +39,7 @@ if(NOT EXISTS [==[${tests_file}]==]
     include([==[${plimo_suite_tests_script}]==])
     plimo_write_suite_tests(\"\${program}\" [==[${tests_file}]==] [==[${CMAKE_CURRENT_BINARY_DIR}]==]
         [==[${target}]==] [==[${arg_OWN_ENTRY}]==] [==[${arg_OWN_PROCESS}]==] [==[${arg_KEYRING}]==]
-        [==[${arg_ENVIRONMENT}]==])
+        [==[${arg_OWN_BUS}]==] [==[${arg_ENVIRONMENT}]==])
 endif()
 include([==[${tests_file}]==])
 ")
@@ -49,7 +51,11 @@ endif()
 # Appends one CTest entry to `script` in the caller's scope: `name` runs PROGRAM with
 # `filter`, and counts as skipped when its output matches `skip_when`.
 function(plimo_suite_test_entry name filter skip_when)
-    string(APPEND script "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n"
+    set(launcher "")
+    if(NOT OWN_BUS STREQUAL "")
+        set(launcher "[==[${OWN_BUS}]==] -- ")
+    endif()
+    string(APPEND script "add_test([==[${name}]==] ${launcher}[==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n"
                          "set_tests_properties([==[${name}]==] PROPERTIES"
                          " WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]"
                          " SKIP_REGULAR_EXPRESSION [==[${skip_when}]==]"
@@ -63,7 +69,8 @@ endfunction()
 # Writes the CTest entries of PROGRAM's tests to TESTS_FILE; the entry of the tests that
 # share one process is named TARGET. A function, so that nothing of one program's
 # listing is left over for the next one's.
-function(plimo_write_suite_tests PROGRAM TESTS_FILE WORKING_DIRECTORY TARGET OWN_ENTRY OWN_PROCESS KEYRING ENVIRONMENT)
+function(plimo_write_suite_tests PROGRAM TESTS_FILE WORKING_DIRECTORY TARGET OWN_ENTRY OWN_PROCESS KEYRING OWN_BUS
+         ENVIRONMENT)
     # Listing starts a sanitizer build of the program, which takes seconds on a busy machine.
     execute_process(COMMAND "${PROGRAM}" --gtest_list_tests
         WORKING_DIRECTORY "${WORKING_DIRECTORY}"
