@@ -326,7 +326,6 @@ private:
         }
         closeSocket(peer.ready.front().socket);
         peer.ready.pop_front();
-        --ready_;
     }
 
     // Closes the waiting connection `serial` of `peer`. Requires: mutex_.
@@ -366,7 +365,6 @@ private:
                 Peer& peer = peers_[connection.peer];
                 peer.waiting.erase(std::find(peer.waiting.begin(), peer.waiting.end(), connection.serial));
                 peer.ready.push_back(std::move(connection));
-                ++ready_;
                 offerWork();
             }
             if (const Clock::time_point now = Clock::now(); now - lastSweep >= kStopCheck) {
@@ -400,7 +398,11 @@ private:
     // runs, and the watcher hands on a whole batch of connections before any does.
     // Requires: mutex_.
     void offerWork() {
-        if (ready_ > idle_ && workers_.size() < kMaxConnections) {
+        std::size_t ready = 0;
+        for (const auto& [key, peer] : peers_) {
+            ready += peer.ready.size();
+        }
+        if (ready > idle_ && workers_.size() < kMaxConnections) {
             workers_.emplace_back([this] { work(); });
         } else {
             changed_.notify_one();
@@ -436,7 +438,6 @@ private:
             Peer& peer = *nextPeer();
             Connection connection = std::move(peer.ready.front());
             peer.ready.pop_front();
-            --ready_;
             ++peer.served;
             const std::int64_t key = connection.peer;
             lock.unlock();
@@ -464,7 +465,6 @@ private:
     std::map<std::int64_t, Peer> peers_;           // guarded by mutex_
     std::vector<std::thread> workers_;             // guarded by mutex_
     std::size_t idle_ = 0;                         // guarded by mutex_
-    std::size_t ready_ = 0;                        // in the peers' ready lists; guarded by mutex_
     std::uint64_t lastSerial_ = 0;                 // guarded by mutex_
     bool stopping_ = false;                        // guarded by mutex_
 };
