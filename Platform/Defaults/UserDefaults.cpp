@@ -63,13 +63,16 @@ UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) 
 }
 
 void UserDefaults::load() {
+    std::error_code error;
+    struct stat status {};
+    const std::vector<std::uint8_t> bytes = readFile(file_, error, status);
+    if (error && error != std::errc::no_such_file_or_directory) {
+        return;  // unreadable for now: the values read before stay
+    }
     values_ = nlohmann::json::object();
     readProblem_.clear();
     trustProblem_.clear();
     keepBrokenFile_ = false;
-    std::error_code error;
-    struct stat status {};
-    const std::vector<std::uint8_t> bytes = readFile(file_, error, status);
     if (error) {
         return;  // no file yet: an empty suite
     }
@@ -151,6 +154,7 @@ std::optional<nlohmann::json> UserDefaults::dictionary(const std::string& key) c
 
 void UserDefaults::set(const std::string& key, nlohmann::json value) {
     const MutexLock lock(mutex_);
+    load();
     nlohmann::json next = trustProblem_.empty() ? values_ : nlohmann::json::object();
     next[key] = std::move(value);
     write(next);
@@ -160,6 +164,7 @@ void UserDefaults::set(const std::string& key, nlohmann::json value) {
 
 void UserDefaults::remove(const std::string& key) {
     const MutexLock lock(mutex_);
+    load();
     if (!values_.contains(key)) {
         return;
     }

@@ -2,10 +2,15 @@
 // as the desktop application will, and signs a user in and out against the
 // chosen cloud service environment:
 //
-//   plimo [--service NAME] [info | login [EMAIL] | logout | status | sync | start-over]
+//   plimo [--service NAME] [info [--script] | login [EMAIL] | logout | status | sync | start-over]
 //
 // The environment is --service NAME, else the setting "service", else "local"
 // (the addresses of plimo-cloud). Exit codes: 0 done, 1 failed, 2 usage.
+//
+// `info --script` prints "key=value" lines for scripts (scripts/start reads them):
+// service, service-api, service-www, settings-file, content-directory and version,
+// in that order.
+// Keys are only ever added; a script reads the ones it knows and skips the rest.
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -29,7 +34,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: plimo [--service NAME] [info | login [EMAIL] | logout | status | sync | start-over]\n"
+    "usage: plimo [--service NAME] [info [--script] | login [EMAIL] | logout | status | sync | start-over]\n"
     "  NAME: production, staging, test or local (default: the setting \"service\", else local)\n";
 
 int usage() {
@@ -46,6 +51,7 @@ plimo::Config::Host host() {
 
 struct Arguments {
     std::optional<std::string> service;
+    bool script = false;               // info: lines for scripts rather than people
     std::vector<std::string> command;  // the command and its operands
 };
 
@@ -60,6 +66,8 @@ std::optional<Arguments> parse(int argc, char** argv) {
             arguments.service = argv[++i];
         } else if (argument.starts_with("--service=")) {
             arguments.service = std::string(argument.substr(std::string_view("--service=").size()));
+        } else if (argument == "--script") {
+            arguments.script = true;
         } else if (argument.starts_with("-")) {
             return std::nullopt;
         } else {
@@ -69,6 +77,9 @@ std::optional<Arguments> parse(int argc, char** argv) {
     if (arguments.command.empty()) {
         arguments.command.emplace_back("info");
     }
+    if (arguments.script && arguments.command.front() != "info") {
+        return std::nullopt;
+    }
     return arguments;
 }
 
@@ -77,7 +88,25 @@ bool writes(const std::string& name) {
     return name == "login" || name == "logout" || name == "sync" || name == "start-over";
 }
 
-int run(const std::vector<std::string>& command) {
+int printInfo(bool forScripts) {
+    const auto config = plimo::Config::current();
+    if (forScripts) {
+        std::printf("service=%s\n", config->service().name.c_str());
+        std::printf("service-api=%s\n", config->service().api.c_str());
+        std::printf("service-www=%s\n", config->service().www.c_str());
+        std::printf("settings-file=%s\n", plimo::Config::settings()->file().c_str());
+        std::printf("content-directory=%s\n", config->contentDirectory().c_str());
+        std::printf("version=%s\n", config->host().versionText().c_str());
+    } else {
+        std::printf("Plimo %s, service %s\n", config->host().versionText().c_str(), config->service().name.c_str());
+        std::printf("service address: %s\n", config->service().api.c_str());
+        std::printf("content directory: %s\n", config->contentDirectory().c_str());
+    }
+    plimo::log::info("Started the command-line front");
+    return 0;
+}
+
+int run(const std::vector<std::string>& command, bool script) {
     const std::string& name = command.front();
     const std::size_t operands = command.size() - 1;
     std::unique_ptr<plimo::LibraryLock> lock;
@@ -97,12 +126,7 @@ int run(const std::vector<std::string>& command) {
         lock = std::move(attempt.lock);
     }
     if (name == "info" && operands == 0) {
-        const auto config = plimo::Config::current();
-        std::printf("Plimo %s, service %s\n", config->host().versionText().c_str(), config->service().name.c_str());
-        std::printf("service address: %s\n", config->service().api.c_str());
-        std::printf("content directory: %s\n", config->contentDirectory().c_str());
-        plimo::log::info("Started the command-line front");
-        return 0;
+        return printInfo(script);
     }
     if (name == "login" && operands <= 1) {
         return plimo::cli::login(operands == 1 ? std::optional<std::string>(command[1]) : std::nullopt);
@@ -137,7 +161,7 @@ int runProgram(int argc, char** argv) {
     plimo::Config::setup(plimo::Config::make(plimo::Config::Flavour::release, std::move(*service), host()));
     plimo::setupStandardLogs();
     plimo::registerModelMigrations();
-    const int status = run(arguments->command);
+    const int status = run(arguments->command, arguments->script);
     plimo::Logger::flush(2);
     return status;
 }

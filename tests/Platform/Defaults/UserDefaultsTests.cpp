@@ -36,6 +36,33 @@ TEST(UserDefaults, ValuesSurviveInTheSuitesFile) {
     EXPECT_EQ(status.st_mode & 0077, 0u) << "deployment keys live here: owner only";
 }
 
+TEST(UserDefaults, AChangeWritesBackOnlyItsOwnKeyOverWhatOthersWroteMeanwhile) {
+    test::TempDir folder;
+    const std::filesystem::path file = folder / "suite.json";
+    UserDefaults application(file);
+    application.set("dashboard-frame", "first");
+    application.set("show-type", true);
+    // Another process (a stand-in service started by hand, the user's editor) adds,
+    // changes and removes settings while this one runs.
+    UserDefaults other(file);
+    other.set("oauth-consumer-key", "key");
+    other.set("dashboard-frame", "theirs");
+    other.remove("show-type");
+
+    application.set("dashboard-frame", "on quit");
+    UserDefaults reread(file);
+    EXPECT_EQ(reread.string("oauth-consumer-key"), "key");
+    EXPECT_EQ(reread.string("dashboard-frame"), "on quit");
+    EXPECT_FALSE(reread.object("show-type")) << "a removal by another process stays removed";
+    EXPECT_EQ(application.string("oauth-consumer-key"), "key") << "the change read the file again";
+
+    other.set("support-email", "support@plimo.local");
+    application.remove("absent");
+    application.remove("dashboard-frame");
+    EXPECT_EQ(UserDefaults(file).string("support-email"), "support@plimo.local");
+    EXPECT_FALSE(UserDefaults(file).object("dashboard-frame"));
+}
+
 TEST(UserDefaults, DoubleReadingOfEachKind) {
     test::TempDir folder;
     UserDefaults defaults(folder / "suite.json");

@@ -139,8 +139,8 @@ TEST_F(PlimoTool, WrongPasswordsAndWrongUsageFailWithTheirExitCodes) {
     EXPECT_EQ(cloud_.requests("POST", "/login/json/").at(0).form.at("password"), "wrong horse");
 
     EXPECT_EQ(plimo({"login"}, "", {noBus_}).exitCode, 1) << "no email";
-    for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{"login", "a@b.c", "extra"}, {"frobnicate"}, {"--service"}, {"-x"}}) {
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"login", "a@b.c", "extra"}, {"frobnicate"}, {"--service"}, {"-x"}, {"status", "--script"}}) {
         EXPECT_EQ(plimo(arguments, "", {noBus_}).exitCode, 2);
     }
     const ToolRun unknown = plimo({"--service", "moon", "status"}, "", {noBus_});

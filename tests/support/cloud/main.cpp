@@ -4,9 +4,11 @@
 // Each user, and each account made by sign-up, finds the demo space unless
 // --no-demo; with --store-kit the users given on the command line also find a kit
 // from the kit store there ("Store Icons"). Sign-up wants passwords of six
-// characters or more. --settings-file adds the settings that
-// point the "local" service environment here to the settings file at PATH, keeping
-// every value already there. --notice makes the HTML in FILE every user's notice.
+// characters or more. --settings-file points the "local" service environment here
+// in the settings file at PATH: it sets the two addresses, which must be this
+// stand-in's, and adds the keys and other settings it needs where the file has none,
+// keeping every other value there. --notice makes the HTML in FILE every user's
+// notice.
 // Each feedback report received prints a line. Runs until interrupted.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,9 +31,10 @@
 
 namespace {
 
-// Adds the entries of `settings` that `path` lacks, writing a temporary file beside
-// it (mode 0600: it holds the consumer secret) and renaming it over the old one.
-bool addMissingSettings(const std::filesystem::path& path, const nlohmann::json& settings) {
+// Sets the entries of `addresses` in the settings file at `path` and adds those of
+// `defaults` that it lacks, writing a temporary file beside it (mode 0600: it holds
+// the consumer secret) and renaming it over the old one.
+bool writeSettings(const std::filesystem::path& path, const nlohmann::json& addresses, const nlohmann::json& defaults) {
     nlohmann::json file = nlohmann::json::object();
     if (std::ifstream in(path); in) {
         file = nlohmann::json::parse(in, nullptr, false);
@@ -40,11 +43,12 @@ bool addMissingSettings(const std::filesystem::path& path, const nlohmann::json&
             return false;
         }
     }
-    for (const auto& [key, value] : settings.items()) {
+    for (const auto& [key, value] : defaults.items()) {
         if (!file.contains(key)) {
             file[key] = value;
         }
     }
+    file.update(addresses);
     std::error_code ignored;
     std::filesystem::create_directories(path.parent_path(), ignored);
     std::string temporary = (path.parent_path() / (path.filename().string() + ".XXXXXX")).string();
@@ -169,21 +173,23 @@ int main(int argc, char** argv) {
         }
         std::printf("user: %s\n", user.substr(0, colon).c_str());
     }
-    std::printf("serving on http://127.0.0.1:%d (web: %d)\n", port, webPort);
     const int webBase = webPort != 0 ? webPort : port;
-    const nlohmann::json settings = {{"oauth-consumer-key", plimo::test::CloudStandIn::kConsumerKey},
+    std::printf("serving on http://127.0.0.1:%d (web: %d)\n", port, webBase);
+    const nlohmann::json addresses = {{"service-local-api", "http://127.0.0.1:" + std::to_string(port)},
+                                      {"service-local-www", "http://127.0.0.1:" + std::to_string(webBase)}};
+    const nlohmann::json defaults = {{"oauth-consumer-key", plimo::test::CloudStandIn::kConsumerKey},
                                      {"oauth-consumer-secret", plimo::test::CloudStandIn::kConsumerSecret},
-                                     {"service-local-api", "http://127.0.0.1:" + std::to_string(port)},
-                                     {"service-local-www", "http://127.0.0.1:" + std::to_string(webBase)},
                                      {"support-email", "support@plimo.local"}};
     if (!settingsFile.empty()) {
-        if (!addMissingSettings(settingsFile, settings)) {
+        if (!writeSettings(settingsFile, addresses, defaults)) {
             service.stop();
             return 1;
         }
         std::printf("settings written to %s\n", settingsFile.c_str());
     } else {
         // A whole settings file, so it can be pasted (or redirected) as it is.
+        nlohmann::json settings = defaults;
+        settings.update(addresses);
         std::printf("settings for $XDG_CONFIG_HOME/com.plimoapp.Plimo.json:\n%s\n", settings.dump(2).c_str());
     }
     std::fflush(stdout);
