@@ -78,9 +78,11 @@ void KitVersion::apply(const KitVersionRecord& record, bool force, bool madeNow)
     if (record.scopeID && *record.scopeID != scopeID()) {
         setScopeID(*record.scopeID);
     }
-    // A local status newer than the service's copy (a kit deleted here while a pull
-    // was on its way) stays for the push to send, as the other local changes do.
-    if (record.status && *record.status != status() && !keepsLocalChanges) {
+    // The service's status applies, even over newer local changes (another member
+    // trashed the kit), except where it would take back a deletion made here that
+    // waits for the push to send it (a kit deleted while a pull was on its way).
+    if (record.status && *record.status != status() &&
+        !(keepsLocalChanges && takesBackDeletion(status(), *record.status))) {
         setStatus(*record.status);
         if (versionNumber() == 0) {
             // The draft's status is the kit's own.

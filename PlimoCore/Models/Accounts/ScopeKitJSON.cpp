@@ -10,6 +10,7 @@
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
+#include "PlimoCore/Models/General/LifecycleStatus.hpp"
 #include "PlimoCore/Models/General/ServerRecord.hpp"
 #include "PlimoCore/Models/General/UpdateRules.hpp"
 
@@ -105,12 +106,12 @@ void ScopeKit::applyRecord(const KitRecord& record) {
     setSyncError(0);
     setName(record.name);
     setAccessToken(record.accessToken);
-    // The kit's status is its draft's: while the draft waits to push a change of its
-    // own (a deletion made here), the kit keeps its status; the draft's copy, when
+    // The kit's status is its draft's: while the draft waits to push a deletion made
+    // here, a status that would take it back does not apply; the draft's copy, when
     // the record carries it, settles it by date, else the push's answer does.
     if (record.status && *record.status != status()) {
         const std::shared_ptr<KitVersion> pending = draft();
-        if (!pending || !pending->hasUpdates()) {
+        if (!pending || !pending->hasUpdates() || !takesBackDeletion(status(), *record.status)) {
             setStatus(*record.status);
         }
     }

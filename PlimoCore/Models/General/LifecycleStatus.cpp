@@ -1,5 +1,7 @@
 #include "PlimoCore/Models/General/LifecycleStatus.hpp"
 
+#include <optional>
+
 #include "PlimoCore/Utilities/RawValueTable.hpp"
 
 namespace plimo {
@@ -23,6 +25,16 @@ std::string_view rawValue(TrashStatus status) { return trashStatuses.rawValue(st
 std::optional<TrashStatus> trashStatusFromRawValue(std::string_view rawValue) { return trashStatuses.value(rawValue); }
 
 bool viewable(TrashStatus status) { return status != TrashStatus::deleted; }
+
+bool takesBackDeletion(std::string_view local, std::string_view incoming) {
+    // How far along the way out: trashed first, then deleted.
+    const auto stage = [](std::optional<TrashStatus> status) {
+        return !status ? -1 : *status == TrashStatus::active ? 0 : *status == TrashStatus::trashed ? 1 : 2;
+    };
+    const int from = stage(trashStatusFromRawValue(local));
+    const int to = stage(trashStatusFromRawValue(incoming));
+    return to >= 0 && to < from;
+}
 
 std::string_view rawValue(JoinStatus status) { return joinStatuses.rawValue(status); }
 

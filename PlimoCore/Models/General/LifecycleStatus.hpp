@@ -14,6 +14,10 @@ std::string_view rawValue(TrashStatus status);
 std::optional<TrashStatus> trashStatusFromRawValue(std::string_view rawValue);
 // Still shown somewhere: active, or trashed among the recently deleted.
 bool viewable(TrashStatus status);
+// Whether the status word `incoming` would take back the deletion that `local`
+// records: "active" over "trashed" or "deleted", "trashed" over "deleted". Other
+// words take back nothing.
+bool takesBackDeletion(std::string_view local, std::string_view incoming);
 
 enum class JoinStatus { active, revoked };
 

@@ -6,6 +6,7 @@
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/General/Meta.hpp"
+#include "PlimoCore/Models/General/UpdateRules.hpp"
 #include "PlimoCore/Models/ModelDefinition.hpp"
 #include "PlimoCore/Sync/PushTask.hpp"
 #include "tests/support/SyncFixture.hpp"
@@ -210,6 +211,32 @@ TEST_F(PullTaskTest, AKitDeletedWhileAPullCarryingItIsOnItsWayStaysDeletedAndIsP
 
     ASSERT_TRUE(run(PushTask::make(session)).isCompleted());
     EXPECT_EQ(data().kitAsSeenBy(demo.brandKitID, userID).value("status", ""), "deleted");
+}
+
+// A teammate trashes a kit whose draft holds a newer change of this user's that waits
+// for the push: the kit goes to the trash here too, and the push does not bring it back.
+TEST_F(PullTaskTest, AKitTrashedByATeammateIsTrashedHereDespiteANewerLocalChangeAndStaysTrashed) {
+    ASSERT_TRUE(run(PullTask::make(session)).isCompleted());
+    data().setKitStatus(demo.brandKitID, "trashed");
+    ObjectContext& main = *session->mainMOC();
+    const std::shared_ptr<KitVersion> draft = KitVersion::fetch(demo.brandKitID, 0, &main);
+    ASSERT_TRUE(draft);
+    // Any change of the draft made after the teammate's, not pushed yet.
+    draft->setHasUpdates(true);
+    draft->setUpdatedAt(serverNow() + std::chrono::minutes(1));
+    session->saveMainMOC();
+
+    ASSERT_TRUE(run(PullTask::make(session)).isCompleted());
+    background().performAndWait([&] {
+        const std::shared_ptr<ScopeKit> kit = ScopeKit::fetch(demo.brandKitID, demo.spaceID, &background());
+        const std::shared_ptr<KitVersion> pulled = KitVersion::fetch(demo.brandKitID, 0, &background());
+        ASSERT_TRUE(kit && pulled);
+        EXPECT_EQ(kit->status(), "trashed");
+        EXPECT_EQ(pulled->status(), "trashed");
+        EXPECT_TRUE(pulled->hasUpdates()) << "the local change still waits for the push";
+    });
+    ASSERT_TRUE(run(PushTask::make(session)).isCompleted());
+    EXPECT_EQ(data().kitAsSeenBy(demo.brandKitID, userID).value("status", ""), "trashed");
 }
 
 TEST_F(PullTaskTest, TokensGoIntoThePullsOwnSessionEvenWhenAnotherIsCurrent) {

@@ -333,6 +333,12 @@ void CloudSyncData::setKitStatus(const std::string& kitID, const std::string& st
     Kit& found = kit(kitID);
     found.entry.body["status"] = status;
     touchKit(found);
+    // The draft carries the kit's status, as the service keeps them.
+    if (const auto draft = versions_.find({kitID, 0}); draft != versions_.end()) {
+        draft->second.body["status"] = status;
+        draft->second.body["date_updated"] = found.entry.body["date_updated"];
+        draft->second.sequence = next();
+    }
 }
 
 std::int64_t CloudSyncData::releaseVersion(const std::string& kitID, const std::string& notes) {

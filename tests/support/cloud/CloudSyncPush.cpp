@@ -238,9 +238,10 @@ nlohmann::json CloudSyncData::pushKit(std::int64_t userID, const nlohmann::json&
     }
     stored->second.body["date_updated"] = echoStamp(element);
     stored->second.sequence = next();
-    // A deleted draft deletes its kit, as the service does when a kit is deleted.
-    if (version == 0 && stored->second.body.value("status", "") == "deleted") {
-        kit.entry.body["status"] = "deleted";
+    // The draft's status is its kit's, as the service keeps them: a deleted draft
+    // deletes its kit, a draft pushed back to "active" brings it back.
+    if (version == 0 && stored->second.body.contains("status")) {
+        kit.entry.body["status"] = stored->second.body["status"];
     }
     kit.entry.body["date_updated"] = echoStamp(element);
     kit.entry.sequence = next();

@@ -125,6 +125,38 @@ TEST_F(KitVersionJSONTest, NewerLocalChangesKeepStatusNotesCreatorAndDates) {
     }
 }
 
+// Over newer local changes the service's status still applies (another member
+// trashed the kit), but never takes back a deletion made here that waits for the push.
+TEST_F(KitVersionJSONTest, TheServicesStatusAppliesOverNewerChangesUnlessItTakesBackALocalDeletion) {
+    struct Case {
+        const char* local;
+        const char* incoming;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"active", "trashed", "trashed"},   {"active", "deleted", "deleted"}, {"trashed", "deleted", "deleted"},
+        {"trashed", "active", "trashed"},   {"deleted", "active", "deleted"}, {"deleted", "trashed", "deleted"},
+        {"active", "archived", "archived"}, {"archived", "active", "active"},
+    };
+    auto space = this->space("S1");
+    int next = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.local) + " here, " + c.incoming + " from the service");
+        const std::string kitID = "K" + std::to_string(++next);
+        auto kit = this->kit(space, kitID, "edit", {{"status", c.local}});
+        auto draft = version(kitID, 0, "S1", {{"status", c.local}});
+        main().save();
+        draft->setUpdatedAt(seconds(10.5));
+        draft->setHasUpdates(true);
+        KitVersion::insertOrUpdate(
+            {{"kit_uuid", kitID}, {"version", 0}, {"date_updated", "1970-01-01 00:00:10.4Z"}, {"status", c.incoming}},
+            &main(), false);
+        EXPECT_EQ(draft->status(), c.kept);
+        EXPECT_EQ(kit->status(), c.kept) << "the draft's status is its kit's";
+        EXPECT_TRUE(draft->hasUpdates()) << "the other local changes still wait for the push";
+    }
+}
+
 TEST_F(KitVersionJSONTest, MissingDatesAndTextsFallBack) {
     auto saved = version("K1", 1, "S1", {{"createdAt", seconds(5)}});
     main().save();
