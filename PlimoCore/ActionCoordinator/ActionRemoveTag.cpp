@@ -1,8 +1,5 @@
 #include "PlimoCore/ActionCoordinator/ActionRemoveTag.hpp"
 
-#include <algorithm>
-#include <cstddef>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,7 +11,6 @@
 #include "PlimoCore/Session/Metrics.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Utilities/CollectionExtensions.hpp"
-#include "PlimoCore/Utilities/StringExtensions.hpp"
 
 namespace plimo {
 
@@ -34,18 +30,11 @@ bool ActionRemoveTag::execute() {
 void ActionRemoveTag::undo() {
     const std::shared_ptr<Asset> asset = editableAsset();
     std::vector<std::string> list = asset->keywordArray();
-    if (caseInsensitiveContains(list, tag_)) {
-        return;
+    if (!caseInsensitiveContains(list, tag_)) {
+        list.push_back(tag_);
+        asset->setKeywordArray(list);
+        Session::pushCurrent();
     }
-    if (removed_.empty()) {
-        list.push_back(tag_);  // never removed here (the list changed before the first redo)
-    }
-    // In ascending order, so each goes back to the place it had, or the end of a list that has since shrunk.
-    for (const auto& [position, tag] : removed_) {
-        list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(position, list.size())), tag);
-    }
-    asset->setKeywordArray(list);
-    Session::pushCurrent();
 }
 
 void ActionRemoveTag::redo() {
@@ -53,13 +42,6 @@ void ActionRemoveTag::redo() {
     const std::vector<std::string> current = asset->keywordArray();
     const std::vector<std::string> rest = caseInsensitiveRemoving(current, tag_);
     if (rest.size() < current.size()) {
-        const std::string wanted = lowercased(tag_);
-        removed_.clear();
-        for (std::size_t position = 0; position < current.size(); ++position) {
-            if (lowercased(std::string_view(current[position])) == wanted) {
-                removed_.emplace_back(position, current[position]);
-            }
-        }
         asset->setKeywordArray(rest);
         Session::pushCurrent();
     }

@@ -1,15 +1,12 @@
 // Removes one tag from the asset of one item, as the tag inspector does; undo puts
-// back what was removed where it was. Each change marks the asset changed and asks the
+// it back at the end of the list. Each change marks the asset changed and asks the
 // session to push.
 //
 // Lives on the main thread; works in the current context.
 #pragma once
 
-#include <cstddef>
 #include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "Platform/Store/ObjectID.hpp"
 
@@ -32,8 +29,7 @@ public:
     // Removes the tag, then sends the usage event "Edit tags" with "action"
     // "removed"; true. Throws what redo() throws.
     bool execute() override;
-    // Puts the removed tags back at their places (the end when the list has since
-    // shrunk) unless the list carries the tag again. Throws as editableAsset() does.
+    // Appends the tag unless the list carries it. Throws as editableAsset() does.
     void undo() override;
     // Removes the tag wherever it appears. Throws as editableAsset() does.
     void redo() override;
@@ -45,8 +41,6 @@ private:
 
     std::string tag_;
     ObjectID itemID_;
-    // The tags the last redo removed, with their places, in ascending order.
-    std::vector<std::pair<std::size_t, std::string>> removed_;
 };
 
 }  // namespace plimo

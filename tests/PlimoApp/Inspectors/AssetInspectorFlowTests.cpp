@@ -264,6 +264,43 @@ TEST_F(AssetInspectorFlow, TagsTypedOneAfterAnotherAllLand) {
     }
 }
 
+// A tag removed with its button and brought back with Ctrl+Z comes back as given, at
+// the end of the list, and the service receives the list as shown.
+TEST_F(AssetInspectorFlow, ARemovedTagComesBackAtTheEndOfTheListAndReachesTheService) {
+    openSection("Logos", "Badge", true);
+    ASSERT_FALSE(HasFatalFailure());
+    click(rowOf("Badge"));
+    ASSERT_TRUE(waitShown(QStringLiteral("Badge")));
+    ItemInspector* panel = shownPanel();
+    const int tagSection = *panel->sectionIndex(InspectorSection::Identifier::tags);
+    auto* input = qobject_cast<InputFooterView*>(
+        panel->listView()->supplementaryView(InspectorListDataSource::Supplementary::footer, tagSection));
+    ASSERT_NE(input, nullptr);
+    QTest::mouseClick(input->textField(), Qt::LeftButton);
+    QTest::keyClicks(input->textField(), QStringLiteral("primary, mark, print"));
+    QTest::keyClick(input->textField(), Qt::Key_Return);
+    const std::vector<QString> added = {QStringLiteral("primary"), QStringLiteral("mark"), QStringLiteral("print")};
+    ASSERT_TRUE(waitFor([&] { return panel->tags() == added; }));
+
+    auto* primary = qobject_cast<TagCell*>(panel->listView()->cellForRow({tagSection, 0}));
+    ASSERT_NE(primary, nullptr);
+    ASSERT_EQ(primary->label()->text(), QStringLiteral("primary"));
+    QTest::mouseClick(primary->button(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return panel->tags() == std::vector<QString>{added[1], added[2]}; }));
+    sectionPage()->grid()->setFocus();
+    QTest::keyClick(sectionPage()->grid(), Qt::Key_Z, Qt::ControlModifier);
+    const std::vector<QString> undone = {added[1], added[2], added[0]};
+    ASSERT_TRUE(waitFor([&] { return panel->tags() == undone; }))
+        << (panel->tags().empty() ? std::string() : panel->tags().front().toStdString());
+
+    const std::shared_ptr<Asset> asset = panel->asset();
+    ASSERT_TRUE(asset && asset->keywords());
+    EXPECT_EQ(asset->keywordArray(), (std::vector<std::string>{"mark", "print", "primary"}));
+    EXPECT_TRUE(waitFor([&] {
+        return cloud_.data().assetJSON(asset->id()).value("keywords", "") == *asset->keywords();
+    })) << cloud_.data().assetJSON(asset->id()).dump();
+}
+
 // The arrow keys walk the assets of the draft's "Logos": headings and notes are not
 // selected by a key without Shift, so a key that meets one goes on to the next
 // asset in its direction, and with none there the selection stays.

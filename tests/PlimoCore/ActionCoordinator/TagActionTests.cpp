@@ -61,7 +61,7 @@ TEST_F(TagActionTest, AddThatAddsNothingCannotBeMade) {
     }
 }
 
-TEST_F(TagActionTest, RemoveTakesEveryCaseAndUndoPutsThemBackWhereTheyWere) {
+TEST_F(TagActionTest, RemoveTakesEveryCaseAndUndoAppendsTheTagAsGiven) {
     auto item = tagged("I1", "red,RED,blue");
     item->asset()->setKeywords("red,RED,blue");  // as the service may send it
     auto remove = std::make_shared<ActionRemoveTag>(*item, "Red");
@@ -69,13 +69,12 @@ TEST_F(TagActionTest, RemoveTakesEveryCaseAndUndoPutsThemBackWhereTheyWere) {
     coordinator.run(remove);
     EXPECT_EQ(tagsOf(*item), (Tags{"blue"}));
     coordinator.undo();
-    // Back as it was stored and where; a stored list keeps one of each case group.
-    EXPECT_EQ(tagsOf(*item), (Tags{"red", "blue"}));
+    EXPECT_EQ(tagsOf(*item), (Tags{"blue", "Red"}));
     EXPECT_EQ(metrics.events(), (std::vector<Event>{{"Edit tags", {{"action", "removed"}}}}));
     EXPECT_EQ(errorOf([&] { ActionRemoveTag(*item, "green"); }), "unknown");
 }
 
-TEST_F(TagActionTest, UndoOfARemovalRestoresThePlaceOrTheEndOfAShorterList) {
+TEST_F(TagActionTest, UndoOfARemovalAppendsTheTagUnlessItIsBackAlready) {
     struct Case {
         const char* keywords;
         const char* tag;
@@ -83,7 +82,7 @@ TEST_F(TagActionTest, UndoOfARemovalRestoresThePlaceOrTheEndOfAShorterList) {
         Tags undone;
     };
     const Case cases[] = {
-        {"a,b,c", "b", nullptr, {"a", "b", "c"}}, {"a,b,c", "a", nullptr, {"a", "b", "c"}},
+        {"a,b,c", "b", nullptr, {"a", "c", "b"}}, {"a,b,c", "A", nullptr, {"b", "c", "A"}},
         {"a,b,c", "c", nullptr, {"a", "b", "c"}}, {"a,b,c,d", "c", "d", {"d", "c"}},
         {"a,b,c", "b", "a,B,c", {"a", "B", "c"}},  // back meanwhile: left alone
     };
