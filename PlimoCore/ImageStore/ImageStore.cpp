@@ -14,6 +14,7 @@
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Utilities/FileKey.hpp"
+#include "PlimoCore/Utilities/FileURL.hpp"
 
 namespace plimo {
 namespace {
@@ -68,7 +69,7 @@ ImageStore::ImageStore(std::shared_ptr<const Config> config)
     thumbnailDataCache_.setSerializationBlock(serializeThumbnail);
     for (VQCache* cache : {&originals_, &thumbnailDataCache_, &pdfCache_, &epsCache_, &pngCache_}) {
         cache->setWriteFailureHandler([](const std::filesystem::path& file, const std::string& reason) {
-            log::error("Cache Failed to write file: " + file.string() + " with error: " + reason);
+            log::error("Cache Failed to write file: " + fileURLString(file) + " with error: " + reason);
         });
     }
 }

@@ -159,8 +159,9 @@ void Session::removeOrphanedAssets() {
     const auto assets = Asset::query(unreferenced, {}, 0, context.get());
     log::debug("Cleaning up " + std::to_string(assets.size()) + " unreferenced assets");
     for (const auto& asset : assets) {
-        // Skips assets without a file id and files other assets share (also when
-        // that cannot be counted); then removes the file and its caches.
+        // Keeps a file other assets share (also when that cannot be counted), whether
+        // it is kept under the file id or, never uploaded, under the asset's own id;
+        // otherwise removes the file and its caches.
         asset->removeFileIfOnlyReference();
     }
     removeStrayFiles(*context);

@@ -10,6 +10,7 @@
 #include "Platform/Image/ImageReader.hpp"
 
 #include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Utilities/FileURL.hpp"
 
 #include "tests/PlimoCore/ImageStore/ImageStoreFixture.hpp"
 #include "tests/support/TempDir.hpp"
@@ -96,6 +97,18 @@ TEST_F(ImageStoreTest, WriterStoresThePNGThumbnailOrReturnsWhatItGot) {
     ASSERT_EQ(logged->count(), 1u);
     EXPECT_EQ(logged->records()[0].message, "Failed to create image from original data for thumbnail");
     EXPECT_EQ(logged->lines()[0].find("K2") != std::string::npos, true);
+}
+
+TEST_F(ImageStoreTest, AFailedBackgroundWriteIsLoggedWithTheFilesURL) {
+    store.pdfCache().setData(bytesOf("a file"), "blocker");
+    store.pdfCache().setObject(bytesOf("lost"), "blocker/inside", false);  // its folder would be a file
+    store.pdfCache().waitForBackgroundWrites();
+    ASSERT_EQ(logged->count(), 1U);
+    const std::string expected =
+        "Cache Failed to write file: " + fileURLString(ImageStore::pdfCacheURL() / "blocker" / "inside") +
+        " with error: ";
+    EXPECT_EQ(logged->messages()[0].rfind(expected, 0), 0U) << logged->messages()[0];
+    EXPECT_EQ(expected.find("file:///"), std::string("Cache Failed to write file: ").size());
 }
 
 TEST_F(ImageStoreTest, ConvertedSVGIsCachedOnlyWhenComplete) {
