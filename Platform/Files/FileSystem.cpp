@@ -264,6 +264,23 @@ void copyFileWithoutReplacing(const fs::path& source, const fs::path& target) {
     writer.commitWithoutReplacing();
 }
 
+void createPrivateDirectories(const fs::path& folder, std::error_code& error) {
+    error.clear();
+    if (folder.empty() || fs::is_directory(folder, error)) {
+        error.clear();
+        return;
+    }
+    if (folder.has_parent_path() && folder.parent_path() != folder) {
+        createPrivateDirectories(folder.parent_path(), error);
+        if (error) {
+            return;
+        }
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = std::error_code(errno, std::generic_category());
+    }
+}
+
 void moveFile(const fs::path& source, const fs::path& target) {
     if (::rename(source.c_str(), target.c_str()) == 0) {
         return;

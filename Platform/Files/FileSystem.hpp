@@ -94,6 +94,10 @@ void copyFileWithoutReplacing(const std::filesystem::path& source, const std::fi
 // On failure `target` is untouched.
 void moveFile(const std::filesystem::path& source, const std::filesystem::path& target);
 
+// Makes `folder` and its missing parents, each folder it makes private to the user
+// (mode 0700); folders already there keep their modes. Sets `error` on failure.
+void createPrivateDirectories(const std::filesystem::path& folder, std::error_code& error);
+
 // Flushes the file or folder at `path` to the disk: its contents, or for a folder
 // the names in it (so a file created or renamed into it stays after a power loss).
 void flushToDisk(const std::filesystem::path& path);

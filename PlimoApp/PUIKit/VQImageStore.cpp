@@ -5,8 +5,11 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Platform/Crypto/Digest.hpp"
 #include "Platform/Diagnostics/NoDestructor.hpp"
@@ -35,6 +38,16 @@ DispatchQueue& decodingQueue() {
     return **queue;
 }
 
+// The pictures of a team's spaces and kits are the user's alone: a folder of ours
+// that group or others may enter (an earlier version made them so) loses that.
+void keepPrivate(const std::filesystem::path& folder) {
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() &&
+        (status.st_mode & 077) != 0) {
+        ::chmod(folder.c_str(), status.st_mode & 0700);
+    }
+}
+
 }  // namespace
 
 // Shared by the store and its fetches, so a fetch that outlives the store still
@@ -46,6 +59,7 @@ struct VQImageStore::State {
           cache(this->settings.diskFolder, this->settings.memoryBudget),
           fetches("VQImageStore", this->settings.maxConcurrentFetches) {
         cache.setDiskBudget(this->settings.diskBudget);
+        keepPrivate(this->settings.diskFolder);  // the cache made it, when it was missing
     }
 
     HttpClient& http() const { return settings.http != nullptr ? *settings.http : HttpClient::shared(); }
@@ -194,7 +208,10 @@ private:
 };
 
 VQImageStore& VQImageStore::shared() {
-    static NoDestructor<VQImageStore> store(Settings{.diskFolder = defaultDiskFolder()});
+    static NoDestructor<VQImageStore> store([] {
+        keepPrivate(defaultDiskFolder().parent_path());  // the application's own cache folder
+        return Settings{.diskFolder = defaultDiskFolder()};
+    }());
     return *store;
 }
 

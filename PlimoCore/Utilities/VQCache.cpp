@@ -21,14 +21,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A cache holds pictures and files of the user's library: what it makes is the
+// user's alone, folders 0700 and files 0600.
+constexpr fs::perms kPrivateFile = fs::perms::owner_read | fs::perms::owner_write;
+
 // Makes the folder that the key's file goes into (the root itself without a
 // key). A failure is left for the write that follows to report.
 void createDirectoryIfNeeded(const fs::path& root, const std::string* key) {
-    const fs::path folder = key != nullptr ? (root / *key).parent_path() : root;
     std::error_code ignored;
-    if (!fs::exists(folder, ignored)) {
-        fs::create_directories(folder, ignored);
-    }
+    createPrivateDirectories(key != nullptr ? (root / *key).parent_path() : root, ignored);
 }
 
 std::size_t costOf(const VQCache::Object& object, const std::optional<VQCache::Bytes>& bytes) {
@@ -206,7 +207,7 @@ void VQCache::setMemoryObject(Object object, const std::string& key, std::size_t
 
 void VQCache::setData(std::span<const std::uint8_t> bytes, const std::string& key, FileFlushBatch* flushLater) {
     impl_->writeSynchronously(
-        key, [&](const fs::path& path) { writeFileAtomically(path, bytes, std::nullopt, flushLater); });
+        key, [&](const fs::path& path) { writeFileAtomically(path, bytes, kPrivateFile, flushLater); });
 }
 
 void VQCache::setData(const fs::path& from, const std::string& key, bool move, FileFlushBatch* flushLater) {
@@ -263,7 +264,7 @@ bool VQCache::setObject(Object object, const std::string& key, bool inMemory) {
         createDirectoryIfNeeded(folder, &key);
         const fs::path path = folder / key;
         try {
-            writeFileAtomically(path, bytes);
+            writeFileAtomically(path, bytes, kPrivateFile);
             if (budget != 0) {
                 trimToBudget(folder, budget, path);
             }

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -221,6 +222,33 @@ TEST_F(ImageStoreTest, ARestartIsServedFromDisk) {
     EXPECT_TRUE(result.ok());
     EXPECT_EQ(result.image.size(), QSize(4, 3));
     EXPECT_EQ(server_.requests(), 1);
+}
+
+// The cached pictures show a team's spaces and kits: only the user may read them,
+// also in a folder that an earlier version left open to others.
+TEST_F(ImageStoreTest, TheCacheFolderAndItsPicturesAreTheUsersAlone) {
+    struct Case {
+        const char* name;
+        std::optional<fs::perms> existing;  // the folder as found, or none
+    };
+    const Case cases[] = {{"made by the cache", std::nullopt},
+                          {"left open by an earlier version", fs::perms(0755)},
+                          {"already private", fs::perms(0700)}};
+    const QString url = server_.url("/img/private.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_.path() / "imageCache");
+        if (c.existing) {
+            fs::create_directories(folder_.path() / "imageCache");
+            fs::permissions(folder_.path() / "imageCache", *c.existing, fs::perm_options::replace);
+        }
+        VQImageStore store(settings());
+        ASSERT_TRUE(load(store, url).ok());
+        const fs::path picture = folder_.path() / "imageCache" / VQImageStore::cacheKey(url).toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(picture); }, 20000));
+        EXPECT_EQ(fs::status(folder_.path() / "imageCache").permissions(), fs::perms(0700));
+        EXPECT_EQ(fs::status(picture).permissions(), fs::perms(0600));
+    }
 }
 
 TEST_F(ImageStoreTest, RefusedAddressesAndAnswersCompleteWithUnknown) {

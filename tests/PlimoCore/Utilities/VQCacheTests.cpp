@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -73,6 +74,22 @@ TEST_F(VQCacheTest, CreatesNoFolderUntilTheFirstWrite) {
     cache_.setData(bytesOf("pixels"), "a.png");
     EXPECT_EQ(readFile(root_ / "a.png"), "pixels");
     EXPECT_EQ(textOf(cache_.data("a.png")), "pixels");
+}
+
+TEST_F(VQCacheTest, WhatTheCacheMakesOnlyItsUserMayRead) {
+    cache_.setData(bytesOf("pixels"), "a.png");
+    cache_.setObject(bytesOf("later"), "sub/deeper/b.png", false);
+    cache_.waitForBackgroundWrites();
+    const std::pair<fs::path, fs::perms> made[] = {
+        {root_, fs::perms(0700)},
+        {root_ / "sub", fs::perms(0700)},
+        {root_ / "sub" / "deeper", fs::perms(0700)},
+        {root_ / "a.png", fs::perms(0600)},
+        {root_ / "sub" / "deeper" / "b.png", fs::perms(0600)},
+    };
+    for (const auto& [path, mode] : made) {
+        EXPECT_EQ(fs::status(path).permissions(), mode) << path;
+    }
 }
 
 TEST_F(VQCacheTest, KeyWithASlashWritesIntoASubfolder) {
