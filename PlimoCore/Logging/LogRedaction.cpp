@@ -16,7 +16,7 @@
 namespace plimo {
 namespace {
 
-// A key is read as words: split at '-', '_' and '.', and before a capital that
+// A key is read as words: split at '-', '_', '.' and ' ', and before a capital that
 // follows a small letter ("accessToken" is "access" "Token"), compared without
 // regard to case ("PassWord" is the one word). A key whose last word is one of
 // these is secret, alone or ending a compound ("x-plimo-local-token",
@@ -34,11 +34,12 @@ constexpr std::array<std::string_view, 7> kSecretWords = {"auth",      "session"
 // Every secret key ends in one of these texts, compared without regard to case
 // (checked below against the lists above): text whose separators follow none of
 // them holds no secret, and most separators of a log are turned away by them.
-constexpr std::array<std::string_view, 25> kSecretKeyEndings = {
-    "token",       "secret",      "password",    "passwd",    "signature",  "authorization", "cookie",
-    "auth",        "session",     "apikey",      "api_key",   "api-key",    "api.key",       "privatekey",
-    "private_key", "private-key", "private.key", "secretkey", "secret_key", "secret-key",    "secret.key",
-    "sessionid",   "session_id",  "session-id",  "session.id"};
+constexpr std::array<std::string_view, 29> kSecretKeyEndings = {
+    "token",       "secret",     "password",   "passwd",      "signature",   "authorization",
+    "cookie",      "auth",       "session",    "apikey",      "api_key",     "api-key",
+    "api.key",     "api key",    "privatekey", "private_key", "private-key", "private.key",
+    "private key", "secretkey",  "secret_key", "secret-key",  "secret.key",  "secret key",
+    "sessionid",   "session_id", "session-id", "session.id",  "session id"};
 
 constexpr bool endsWithIgnoringCase(std::string_view text, std::string_view lowerCase) {
     if (text.size() < lowerCase.size()) {
@@ -57,7 +58,7 @@ constexpr bool endsInSecretKeyEnding(std::string_view name) {
                        [&](std::string_view ending) { return endsWithIgnoringCase(name, ending); });
 }
 
-bool isWordSeparator(char c) { return c == '-' || c == '_' || c == '.'; }
+bool isWordSeparator(char c) { return c == '-' || c == '_' || c == '.' || c == ' '; }
 
 bool isAlphanumeric(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
@@ -101,13 +102,22 @@ constexpr std::string_view kValueEnds = " \t\n\r\f\v&,;\"')]}\\";
 
 bool endsUnquotedValue(char c) { return kValueEnds.find(c) != std::string_view::npos; }
 
+// The value of the hexadecimal digit `c`.
+int hexValue(char c) { return c <= '9' ? c - '0' : asciiLowercased(c) - 'a' + 10; }
+
 // The byte that the escape "%XY" at `at` stands for, or -1 when there is none.
 int percentEscapeAt(std::string_view text, std::size_t at) {
     if (at + 2 >= text.size() || text[at] != '%' || !isHexDigit(text[at + 1]) || !isHexDigit(text[at + 2])) {
         return -1;
     }
-    const auto digit = [](char c) { return c <= '9' ? c - '0' : asciiLowercased(c) - 'a' + 10; };
-    return digit(text[at + 1]) * 16 + digit(text[at + 2]);
+    return hexValue(text[at + 1]) * 16 + hexValue(text[at + 2]);
+}
+
+// Whether the percent escape at `at` stands for a quote (an encoded JSON text or a
+// quoted value in an address's query).
+bool isEscapedQuoteAt(std::string_view text, std::size_t at) {
+    const int escaped = percentEscapeAt(text, at);
+    return escaped == '"' || escaped == '\'';
 }
 
 // True when an unquoted value ends at `at`: at one of kValueEnds, or at the percent
@@ -116,7 +126,11 @@ bool endsUnquotedValueAt(std::string_view text, std::size_t at) {
     if (endsUnquotedValue(text[at])) {
         return true;
     }
-    const int escaped = percentEscapeAt(text, at);
+    int escaped = percentEscapeAt(text, at);
+    if (escaped == '%' && at + 4 < text.size() && isHexDigit(text[at + 3]) && isHexDigit(text[at + 4])) {
+        // Encoded twice ("%2526"), as in an address inside another one's query.
+        escaped = hexValue(text[at + 3]) * 16 + hexValue(text[at + 4]);
+    }
     return escaped > 0 && endsUnquotedValue(static_cast<char>(escaped));
 }
 
@@ -161,6 +175,21 @@ constexpr std::array<bool, 256> kMayFollowKey = [] {
 
 bool mayFollowKey(char c) { return kMayFollowKey[static_cast<unsigned char>(c)]; }
 
+// Where the key ends that a separator at `at` follows, past what may stand between
+// them: spacing, quotes and their escapes, the '+' that a form's spaces become,
+// and the "[]" of a list in a query ("token[]=").
+std::size_t keyEndBefore(std::string_view text, std::size_t at) {
+    for (;;) {
+        if (at > 0 && (mayFollowKey(text[at - 1]) || text[at - 1] == '+')) {
+            --at;
+        } else if (at >= 2 && text.substr(at - 2, 2) == "[]") {
+            at -= 2;
+        } else {
+            return at;
+        }
+    }
+}
+
 // The index of the last two bytes of a name in kEndsInSecretPair: five bits of each,
 // which are the same for a letter in either case.
 constexpr std::size_t pairIndex(char last, char beforeLast) {
@@ -187,9 +216,7 @@ bool mayFollowSecretKey(std::string_view text, std::size_t at) {
     if (text[at] == '@') {
         return true;  // what comes before it is no key: the exact check looks for an address
     }
-    while (at > 0 && mayFollowKey(text[at - 1])) {
-        --at;
-    }
+    at = keyEndBefore(text, at);
     return at > 1 && kEndsInSecretPair[pairIndex(text[at - 1], text[at - 2])] &&
            endsInSecretKeyEnding(text.substr(0, at));
 }
@@ -224,7 +251,8 @@ std::size_t searchSixteenAtATime(std::string_view text, std::size_t& from) {
         // others pass too, which the exact check turns away): the last letters of
         // the secret key endings, lower-cased by setting one bit (which maps no
         // other byte onto them); every byte up to '\'' (the spacing and both
-        // quotes); and the backslash.
+        // quotes); the backslash; and the ']' and '+' of a query's "token[]=" and
+        // "token+=".
         const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from - 1));
         const __m128i lowered = _mm_or_si128(before, _mm_set1_epi8(0x20));
         const __m128i letters = _mm_or_si128(
@@ -234,7 +262,9 @@ std::size_t searchSixteenAtATime(std::string_view text, std::size_t& from) {
                 _mm_or_si128(_mm_cmpeq_epi8(lowered, _mm_set1_epi8('y')),
                              _mm_cmpeq_epi8(lowered, _mm_set1_epi8('h')))));
         const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(before, _mm_set1_epi8('\'')), before);
-        const __m128i backslash = _mm_cmpeq_epi8(before, _mm_set1_epi8('\\'));
+        const __m128i backslash = _mm_or_si128(
+            _mm_cmpeq_epi8(before, _mm_set1_epi8('\\')),
+            _mm_or_si128(_mm_cmpeq_epi8(before, _mm_set1_epi8(']')), _mm_cmpeq_epi8(before, _mm_set1_epi8('+'))));
         mask &= static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(letters, _mm_or_si128(low, backslash))));
         mask |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('@'))));
         if (const std::size_t at = firstMayFollowSecretKey(text, from, mask); at != std::string_view::npos) {
@@ -262,12 +292,12 @@ __attribute__((target("avx2"))) std::size_t searchThirtyTwoAtATime(std::string_v
     // Bytes are sorted by the two halves of each: a byte is in a class when the
     // entries of its low and its high half share its bit. Bits 0 to 3: the last
     // letters N; T or Y; D; E (either case); bit 7: H. Bits 4 to 6: below 0x20;
-    // 0x20 to 0x27 (space and quotes); the backslash (and '|', which the exact
-    // check turns away).
+    // 0x20 to 0x27 (space and quotes) and '+'; the backslash and ']' (and '|' and
+    // '}', which the exact check turns away).
     constexpr char kH = static_cast<char>(0x80);
     const __m256i lastLow = _mm256_setr_epi8(0x30, 0x30, 0x30, 0x30, 0x36, 0x38, 0x30, 0x30, 0x10 | kH, 0x12, 0x10,
-                                             0x10, 0x50, 0x10, 0x11, 0x10, 0x30, 0x30, 0x30, 0x30, 0x36, 0x38, 0x30,
-                                             0x30, 0x10 | kH, 0x12, 0x10, 0x10, 0x50, 0x10, 0x11, 0x10);
+                                             0x30, 0x50, 0x50, 0x11, 0x10, 0x30, 0x30, 0x30, 0x30, 0x36, 0x38, 0x30,
+                                             0x30, 0x10 | kH, 0x12, 0x10, 0x30, 0x50, 0x50, 0x11, 0x10);
     const __m256i lastHigh =
         _mm256_setr_epi8(0x10, 0x10, 0x20, 0x00, 0x0D | kH, 0x42, 0x0D | kH, 0x42, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0x10,
                          0x20, 0x00, 0x0D | kH, 0x42, 0x0D | kH, 0x42, 0, 0, 0, 0, 0, 0, 0, 0);
@@ -333,6 +363,21 @@ std::size_t nextMaySeparateSecret(std::string_view text, std::size_t from) {
     return std::min(from, text.size());
 }
 
+// The length of the percent-encoded '=' or ':' at `at` ("%3D", "%3a"), also encoded
+// twice as an address inside another one's query carries it ("%253D"); 0 when
+// there is none.
+std::size_t encodedSeparatorLength(std::string_view text, std::size_t at) {
+    const int escaped = percentEscapeAt(text, at);
+    if (escaped == '=' || escaped == ':') {
+        return 3;
+    }
+    if (escaped == '%' && at + 4 < text.size() && text[at + 3] == '3' &&
+        (text[at + 4] == 'D' || text[at + 4] == 'd' || text[at + 4] == 'A' || text[at + 4] == 'a')) {
+        return 5;
+    }
+    return 0;
+}
+
 Separator separatorAt(std::string_view text, std::size_t at, std::size_t& length) {
     length = 1;
     if (text[at] == '=') {
@@ -341,8 +386,12 @@ Separator separatorAt(std::string_view text, std::size_t at, std::size_t& length
     if (text[at] == ':') {
         return Separator::colon;
     }
-    if (percentEscapeAt(text, at) == '=') {
-        length = 3;
+    // An encoded separator reads as '=' whichever it stands for: its value is one word
+    // of an address. The closing quote of an encoded JSON key comes with it
+    // ("%22token%22%3A%22value%22").
+    const std::size_t quote = isEscapedQuoteAt(text, at) ? 3 : 0;
+    if (const std::size_t encoded = encodedSeparatorLength(text, at + quote); encoded != 0) {
+        length = quote + encoded;
         return Separator::equals;
     }
     return Separator::none;
@@ -374,6 +423,15 @@ KeyMatch keyBefore(std::string_view text, std::size_t separator, Separator kind)
     while (end > 0 && (kind == Separator::colon ? isSpace(text[end - 1]) : isBlank(text[end - 1]))) {
         --end;
     }
+    if (kind == Separator::equals) {
+        // A form's "token+=+value" and a query's "token[]=value".
+        while (end > 0 && text[end - 1] == '+') {
+            --end;
+        }
+        if (end >= 2 && text.substr(end - 2, 2) == "[]") {
+            end -= 2;
+        }
+    }
     if (end > 0 && isQuote(text[end - 1])) {
         match.quote = text[end - 1];
         --end;
@@ -396,6 +454,18 @@ KeyMatch keyBefore(std::string_view text, std::size_t separator, Separator kind)
     }
     if (begin == end) {
         return {};
+    }
+    // Two words joined by a space, the first needed for the key to be secret ("api
+    // key=", "\"session id\": ").
+    if (begin >= 2 && text[begin - 1] == ' ' && isKeyChar(text[begin - 2]) &&
+        !isSecretKey(text.substr(begin, end - begin))) {
+        std::size_t first = begin - 1;
+        while (first > 0 && isKeyChar(text[first - 1])) {
+            --first;
+        }
+        if (isSecretKey(text.substr(first, end - first))) {
+            begin = first;
+        }
     }
     if (match.quote != 0) {
         // The opening quote must match the closing one, at the same depth.
@@ -557,6 +627,20 @@ ValueRange valueAfter(std::string_view text, std::size_t valueBegin, Separator k
     }
     if (text[valueBegin] == '{' || text[valueBegin] == '[') {
         return {valueBegin, endOfStructure(text, valueBegin, key.depth)};
+    }
+    // A value quoted with percent escapes ("token%3D%22value%22"): it ends at the
+    // same escape, or where an unquoted one would.
+    if (isEscapedQuoteAt(text, valueBegin)) {
+        const int quote = percentEscapeAt(text, valueBegin);
+        valueBegin += 3;
+        if (text.substr(valueBegin).starts_with(kRedactedValue)) {
+            return {valueBegin, valueBegin + kRedactedValue.size()};
+        }
+        std::size_t end = valueBegin;
+        while (end < text.size() && percentEscapeAt(text, end) != quote && !endsUnquotedValue(text[end])) {
+            ++end;
+        }
+        return {valueBegin, end};
     }
     // A quoted value: its quote sits behind as many backslashes as the key's.
     std::size_t depth = 0;

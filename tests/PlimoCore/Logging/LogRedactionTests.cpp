@@ -66,6 +66,12 @@ TEST(LogRedaction, SecretKeysAreTheNamedOnesAndTheirCompounds) {
         {"cache_key", false},
         {"apiKeys", false},
         {"passwords", false},
+        // Words joined by a space, as people write them.
+        {"api key", true},
+        {"Access Token", true},
+        {"session id", true},
+        {"token count", false},
+        {"api keys", false},
     };
     for (const auto& [key, secret] : cases) {
         SCOPED_TRACE(key);
@@ -185,6 +191,47 @@ TEST(LogRedaction, KeysByNameWhateverTheSeparatorAndCase) {
     }
 }
 
+// Keys whose words a space joins, values in quotes of any kind, and the forms an
+// address's query gives keys and values: each secret goes, and the ordinary lines
+// that only speak of tokens, keys or passwords stay as they are.
+TEST(LogRedaction, KeysJoinedBySpacesQuotedValuesAndQueryForms) {
+    const std::pair<std::string_view, std::string_view> secrets[] = {
+        {"api key=S3", "api key=[redacted]"},
+        {"API Key: S3", "API Key: [redacted]"},
+        {"session id=S3 next", "session id=[redacted] next"},
+        {"private key = S3", "private key = [redacted]"},
+        {"secret key: S3", "secret key: [redacted]"},
+        {"x api key=S3", "x api key=[redacted]"},
+        {"api key: 'S3'", "api key: '[redacted]'"},
+        {R"({"api key": "S3", "n": 1})", R"({"api key": "[redacted]", "n": 1})"},
+        {R"({"session id": "S3"})", R"({"session id": "[redacted]"})"},
+        {"{'api key': 'S3'}", "{'api key': '[redacted]'}"},
+        {"user.session.id = S3", "user.session.id = [redacted]"},
+        {"oauth.token=S3&x=1", "oauth.token=[redacted]&x=1"},
+        {"token='S3 and more'", "token='[redacted]'"},
+        {R"(password: "a S3 c")", R"(password: "[redacted]")"},
+        {R"("token"='S3')", R"("token"='[redacted]')"},
+        {"token%3D%22S3%22&x=1", "token%3D%22[redacted]%22&x=1"},
+        {"token%3D%27S3%27", "token%3D%27[redacted]%27"},
+        {"token%253DS3%2526x", "token%253D[redacted]%2526x"},
+        {"token%3aS3", "token%3a[redacted]"},
+        {"d=%7B%22access_token%22%3A%22S3%22%7D", "d=%7B%22access_token%22%3A%22[redacted]%22%7D"},
+        {"?ids=1&token[]=S3&x=1", "?ids=1&token[]=[redacted]&x=1"},
+        {"password+=+S3&x=1", "password+=[redacted]&x=1"},
+    };
+    for (const auto& [text, redacted] : secrets) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(redactSecrets(text), redacted);
+        EXPECT_EQ(redactSecrets(redacted), redacted);
+    }
+    for (const std::string_view text :
+         {"Token count: 5", "Refreshing the access token failed: timeout", "Using api key from settings", "api keys: 2",
+          "session 42 started", "password reset mail sent to a@b.c", "sessions=4", "a list ids[]=1&n=2",
+          "x+=1 y%3D2 z%253D3", "Error saving access token : no Secret Service"}) {
+        EXPECT_EQ(redactSecrets(text), text);
+    }
+}
+
 // Long texts are searched many bytes at a time: a secret is found at every
 // position, whatever byte stands before its separator, also with the two on either
 // side of a block, after a line full of separators that hold none.
@@ -207,6 +254,11 @@ TEST(LogRedaction, SecretsAtEveryPositionOfALongText) {
         {"AUTH=abc", "AUTH=[redacted]"},
         {"private_key=abc", "private_key=[redacted]"},
         {"https://u:abc@h/", "https://u:[redacted]@h/"},
+        {"api key=abc", "api key=[redacted]"},
+        {"token[]=abc", "token[]=[redacted]"},
+        {"token+=abc", "token+=[redacted]"},
+        {"token%3D%22abc%22", "token%3D%22[redacted]%22"},
+        {"access_token%22%3A%22abc%22", "access_token%22%3A%22[redacted]%22"},
     };
     const std::string filler = "at 12:00:01 get=1 put%3D2 n: e= d:t= y%20 \\:x 'a':1 \"b\" = 2 ";
     for (std::size_t length = 1; length <= 48; ++length) {
