@@ -60,7 +60,7 @@ Decoded<KitRecord> decodeKitRecord(const nlohmann::json& json) {
     kit.kitID = object["kit_uuid"].string();
     kit.scopeID = object["space_id"].string();
     if (!isUsableOrMissing(kit.kitID) || !isUsableOrMissing(kit.scopeID)) {
-        return RecordRefusal{};  // as silent as a missing id
+        return unnamedRecordRefusal("a kit", "kit_uuid or space_id");
     }
     kit.purchase = Purchase::fromJSON(json);
     kit.name = object["name"].stringValue();

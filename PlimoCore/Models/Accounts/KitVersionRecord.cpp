@@ -30,7 +30,7 @@ Decoded<KitVersionRecord> decodeKitVersionRecord(const nlohmann::json& json) {
     version.kitID = object["kit_uuid"].string();
     version.scopeID = object["space_id"].string();
     if (!isUsableOrMissing(version.kitID)) {
-        return RecordRefusal{};  // as silent as a missing kit id
+        return unnamedRecordRefusal("a kit version", "kit_uuid");
     }
     if (!isUsableOrMissing(version.scopeID)) {
         return RecordRefusal{.level = RecordRefusal::Level::error,

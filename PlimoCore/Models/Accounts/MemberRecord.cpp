@@ -20,7 +20,7 @@ Decoded<ScopeMemberRecord> decodeScopeMemberRecord(const nlohmann::json& json) {
     member.accountID = user["id"].string();
     member.scopeID = record["space_id"].string();
     if (!isUsableOrMissing(member.accountID) || !isUsableOrMissing(member.scopeID)) {
-        return RecordRefusal{};  // as silent as a missing id
+        return unnamedRecordRefusal("a space member", "user id or space_id");
     }
     member.role = record["role"].stringValue();
     member.status = record["status"].stringValue();

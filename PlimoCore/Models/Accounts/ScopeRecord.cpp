@@ -28,7 +28,7 @@ Decoded<ScopeRecord> decodeScopeRecord(const nlohmann::json& json) {
     scope.uuid = identifier(object["uuid"]);
     scope.id = identifier(object["id"]);
     if (!isUsableOrMissing(scope.uuid) || !isUsableOrMissing(scope.id)) {
-        return RecordRefusal{};  // as silent as a missing id
+        return unnamedRecordRefusal("a space", "uuid or id");
     }
     scope.name = object["name"].stringValue();
     scope.avatarURL = trimmedString(object["avatar"]);

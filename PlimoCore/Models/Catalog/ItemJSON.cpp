@@ -35,8 +35,8 @@ std::shared_ptr<Item> Item::insertOrUpdate(const nlohmann::json& json, ObjectCon
         return nullptr;
     }
     if (!record->id || !record->versionNumber) {
-        // Nothing names the item: dropped without a line, and counted as refused.
-        logRefusal(RecordRefusal{}, json);
+        // Nothing names the item: dropped, and counted as refused.
+        logRefusal(unnamedRecordRefusal("an item", "uuid or version"), json);
         return nullptr;
     }
     const std::string& id = *record->id;

@@ -30,6 +30,11 @@ void logRefusal(const RecordRefusal& refusal, const nlohmann::json& record, Logg
     }
 }
 
+RecordRefusal unnamedRecordRefusal(std::string_view entity, std::string_view fields) {
+    return {.level = RecordRefusal::Level::warning,
+            .message = "Refused " + std::string(entity) + " record without a usable " + std::string(fields)};
+}
+
 bool isValidRecordIdentifier(std::string_view identifier) { return isSafeFileKey(identifier); }
 
 bool isUsableOrMissing(const std::optional<std::string>& identifier) {

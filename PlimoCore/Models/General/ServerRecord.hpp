@@ -44,6 +44,13 @@ using Decoded = std::variant<Value, RecordRefusal>;
 void logRefusal(const RecordRefusal& refusal, const nlohmann::json& record,
                 Logger::Location location = Logger::Location::current());
 
+// The refusal of a record that no usable identifier names (blank, or not of the
+// form isValidRecordIdentifier asks): a warning that names the kind of record and
+// its identifier fields, never the record itself, which may hold anything:
+// "Refused <entity> record without a usable <fields>", `entity` with its article
+// ("a kit", "an item").
+RecordRefusal unnamedRecordRefusal(std::string_view entity, std::string_view fields);
+
 // How many records from the service this process has refused so far (unusable
 // identifiers, numbers or missing data), whether or not their refusal was logged: a
 // command compares the count before and after its work to tell its user. Any thread.

@@ -24,6 +24,12 @@ std::string answer(const Decoded<Value>& decoded) {
     return refusal->level == RecordRefusal::Level::silent ? "silent" : refusal->message;
 }
 
+// The warning of a record that no usable identifier names: it says which kind of
+// record, never what the record holds.
+std::string unnamed(const char* entity, const char* fields) {
+    return std::string("Refused ") + entity + " record without a usable " + fields;
+}
+
 json changed(json object, const json& changes) {
     object.update(changes);
     return object;
@@ -42,12 +48,18 @@ TEST(AccountRecords, UnusableIdentifiersRefuseTheObject) {
     };
     const Case cases[] = {
         {"a usable kit", answer(decodeKitRecord(kit)), "ok"},
-        {"a kit id that climbs", answer(decodeKitRecord(changed(kit, {{"kit_uuid", "../K1"}}))), "silent"},
-        {"a kit id with a space", answer(decodeKitRecord(changed(kit, {{"kit_uuid", "k 1"}}))), "silent"},
-        {"a kit's space id", answer(decodeKitRecord(changed(kit, {{"space_id", "S/1"}}))), "silent"},
+        {"a kit id that climbs", answer(decodeKitRecord(changed(kit, {{"kit_uuid", "../K1"}}))),
+         unnamed("a kit", "kit_uuid or space_id")},
+        {"a kit id with a space", answer(decodeKitRecord(changed(kit, {{"kit_uuid", "k 1"}}))),
+         unnamed("a kit", "kit_uuid or space_id")},
+        {"a kit's space id", answer(decodeKitRecord(changed(kit, {{"space_id", "S/1"}}))),
+         unnamed("a kit", "kit_uuid or space_id")},
+        {"a blank kit id", answer(decodeKitRecord(changed(kit, {{"kit_uuid", ""}}))),
+         unnamed("a kit", "kit_uuid or space_id")},
         {"a missing kit id is left to the reader", answer(decodeKitRecord({{"space_id", "S1"}})), "ok"},
         {"a usable version", answer(decodeKitVersionRecord(version)), "ok"},
-        {"a version's kit id", answer(decodeKitVersionRecord(changed(version, {{"kit_uuid", "K1/.."}}))), "silent"},
+        {"a version's kit id", answer(decodeKitVersionRecord(changed(version, {{"kit_uuid", "K1/.."}}))),
+         unnamed("a kit version", "kit_uuid")},
         {"a version's space id", answer(decodeKitVersionRecord(changed(version, {{"space_id", " S1"}}))),
          "Space ID not found when inserting new kit version"},
         {"a usable kit member", answer(decodeKitMemberRecord(member)), "ok"},
@@ -57,10 +69,12 @@ TEST(AccountRecords, UnusableIdentifiersRefuseTheObject) {
          memberLine + "K1, space_id S1, user.id a b"},
         {"a usable space member", answer(decodeScopeMemberRecord(member)), "ok"},
         {"a space member's space id", answer(decodeScopeMemberRecord(changed(member, {{"space_id", "-S1"}}))),
-         "silent"},
+         unnamed("a space member", "user id or space_id")},
         {"a usable space", answer(decodeScopeRecord(space)), "ok"},
-        {"a space uuid that climbs", answer(decodeScopeRecord(changed(space, {{"uuid", "../U1"}}))), "silent"},
-        {"a space id with a slash", answer(decodeScopeRecord(changed(space, {{"id", "1/2"}}))), "silent"},
+        {"a space uuid that climbs", answer(decodeScopeRecord(changed(space, {{"uuid", "../U1"}}))),
+         unnamed("a space", "uuid or id")},
+        {"a space id with a slash", answer(decodeScopeRecord(changed(space, {{"id", "1/2"}}))),
+         unnamed("a space", "uuid or id")},
         {"a Boolean space id is left to the reader", answer(decodeScopeRecord(changed(space, {{"id", true}}))), "ok"},
     };
     for (const Case& c : cases) {

@@ -85,16 +85,19 @@ TEST_F(ScopeKitJSONTest, ObjectsThatCannotMakeAKitAreRefused) {
         {{"kit_uuid", nullptr}, {"space_id", "S1"}},
         {{"kit_uuid", "K1"}},
         {{"kit_uuid", "K1"}, {"space_id", "S1"}, {"status", "deleted"}},
-        {{"kit_uuid", "../K1"}, {"space_id", "S1"}},  // ids that are no plain names, as if missing
-        {{"kit_uuid", "k 1"}, {"space_id", "S1"}},
     };
     for (const json& object : refused) {
         SCOPED_TRACE(object.dump());
         EXPECT_EQ(ScopeKit::insertOrUpdate(object, &main()), nullptr);
     }
     EXPECT_TRUE(logMessages().empty());
+    // Ids that are no plain names: refused with a line that names no more than the kind.
+    for (const char* unusable : {"../K1", "k 1", ""}) {
+        EXPECT_EQ(ScopeKit::insertOrUpdate({{"kit_uuid", unusable}, {"space_id", "S1"}}, &main()), nullptr);
+    }
+    EXPECT_EQ(logMessages(), std::vector<std::string>(3, "Refused a kit record without a usable kit_uuid or space_id"));
     EXPECT_EQ(ScopeKit::insertOrUpdate({{"kit_uuid", "K1"}, {"space_id", "S-missing"}}, &main()), nullptr);
-    EXPECT_EQ(logMessages(), std::vector<std::string>{"Attempt to insert scope kit but scope is not available"});
+    EXPECT_EQ(logMessages().back(), "Attempt to insert scope kit but scope is not available");
     EXPECT_EQ(count("ScopeKit"), 0U);
 
     Session::setCurrent(nullptr);

@@ -358,7 +358,7 @@ TEST_F(ScopeTest, OnlyHttpAvatarAddressesAreURLs) {
 }
 
 }  // namespace
-TEST_F(ScopeTest, RefusedRecordsAreCountedEvenWhenTheirRefusalIsSilent) {
+TEST_F(ScopeTest, RefusedRecordsAreCountedAndLoggedWithoutWhatTheyHold) {
     struct Case {
         const char* name;
         json record;
@@ -372,9 +372,15 @@ TEST_F(ScopeTest, RefusedRecordsAreCountedEvenWhenTheirRefusalIsSilent) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::uint64_t before = refusedRecordCount();
+        const std::size_t linesBefore = logged->messages().size();
         const bool stored = Scope::insertOrUpdate(c.record, &main()) != nullptr;
         EXPECT_EQ(refusedRecordCount() - before, c.refused);
         EXPECT_EQ(stored, c.refused == 0);
+        const std::vector<std::string> lines = logged->messages();
+        const std::vector<std::string> added(lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), lines.end());
+        EXPECT_EQ(added, c.refused == 0
+                             ? std::vector<std::string>{}
+                             : std::vector<std::string>{"Refused a space record without a usable uuid or id"});
     }
 }
 

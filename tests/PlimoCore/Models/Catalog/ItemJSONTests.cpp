@@ -99,8 +99,8 @@ TEST_F(ItemJSONTest, RefusesRecordsThatNameNoUsableItem) {
     json otherVersion = record("I1");
     otherVersion["version"] = 4;
     const Case cases[] = {
-        {"a blank uuid", record(" "), {}, 1},
-        {"a version that is no number", noVersion, {}, 1},
+        {"a blank uuid", record(" "), {"Refused an item record without a usable uuid or version"}, 1},
+        {"a version that is no number", noVersion, {"Refused an item record without a usable uuid or version"}, 1},
         {"a new deleted item", deleted, {}, 0},
         {"a type that is no text", noType, {}, 0},
         {"no status", noStatus, {}, 0},
