@@ -150,9 +150,14 @@ void Asset::applyReplacement(const ImportItem& item, AssetType type) {
     setHeight(static_cast<float>(item.dimensions.height));
     setIsDownloaded(true);
     setFileUpdatedAt(serverNow());
-    setIsFileNew(true);
     setFileHash(item.fileHash().value_or(""));
-    if (hasDownloadableContent()) {
+    if (!hasDownloadableContent()) {
+        // A colour has no file to upload, and a pending-file mark would never clear:
+        // the new value goes to the service with the next push of the asset itself.
+        setIsFileNew(false);
+        markModified();
+    } else {
+        setIsFileNew(true);
         if (const std::shared_ptr<Session> session = Session::ofObject(*this)) {
             // Of the items placing the asset, the most recently created live one.
             if (const std::shared_ptr<Item> original = originalItem()) {
