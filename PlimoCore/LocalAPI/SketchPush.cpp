@@ -1,17 +1,22 @@
 #include "PlimoCore/LocalAPI/SketchPush.hpp"
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Notify/NotificationCenter.hpp"
+#include "Platform/Store/ObjectContext.hpp"
+#include "Platform/Store/StoreError.hpp"
 
 #include "PlimoCore/AppLink.hpp"
 #include "PlimoCore/Config/AppStateNotification.hpp"
@@ -27,6 +32,8 @@
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
+#include "PlimoCore/Session/ContextSaving.hpp"
+#include "PlimoCore/Session/ManagedObjectContext.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Utilities/Clamping.hpp"
 #include "PlimoCore/Utilities/NumberExtensions.hpp"
@@ -42,22 +49,52 @@ double component(const nlohmann::json& color, const char* key) {
     return std::isfinite(value) ? plimo::clamp(value, 0.0, 1.0) : 0.0;
 }
 
-// The error entry's code and message for what reading or storing a bundle threw.
+// Whether `error` says the disk (or the process's file size limit) had no room.
+bool isOutOfSpace(const std::error_code& error) {
+    return (error.category() == std::generic_category() || error.category() == std::system_category()) &&
+           (error.value() == ENOSPC || error.value() == EFBIG || error.value() == EDQUOT);
+}
+
+// The words for a refusal of the bundle reader, which throws a bare code.
+std::string refusalReason(SyncError::Code code) {
+    switch (code) {
+    case SyncError::Code::invalidParams: return "The plug-in did not say where the object's files are.";
+    case SyncError::Code::invalidFile: return "The object's preview is not a picture Plimo can read.";
+    default: return std::string(defaultMessage(code));
+    }
+}
+
+// The error entry's code and message for what reading or storing a bundle threw:
+// the reason in words, so the designer knows what to mend.
 std::pair<SyncError::Code, std::string> failureOf(const std::exception& error) {
+    if (const auto* store = dynamic_cast<const StoreError*>(&error)) {
+        return {SyncError::Code::unknown, saveFailureCause(*store)};
+    }
     if (const auto* sync = dynamic_cast<const SyncErrorException*>(&error)) {
-        return {sync->error().code, std::string(defaultMessage(sync->error().code))};
+        return {sync->error().code, refusalReason(sync->error().code)};
     }
     if (const auto* system = dynamic_cast<const std::system_error*>(&error)) {
-        if (system->code().category() == internalErrorCategory() &&
-            system->code().value() == static_cast<int>(InternalError::fileTooBig)) {
-            return {SyncError::Code::fileTooBig, "The asset is too large."};
-        }
-        if (system->code().category() == syncErrorCategory()) {
-            const auto code = static_cast<SyncError::Code>(system->code().value());
-            return {code, std::string(defaultMessage(code))};
+        const std::error_code& code = system->code();
+        if (code.category() == internalErrorCategory()) {
+            switch (static_cast<InternalError>(code.value())) {
+            case InternalError::fileTooBig: return {SyncError::Code::fileTooBig, "The asset is too large."};
+            case InternalError::invalidFile:
+                return {SyncError::Code::unknown,
+                        "Plimo could not read the files the plug-in exported for the object."};
+            case InternalError::fileWriteError:
+                return {SyncError::Code::unknown, "Plimo could not store the object's file."};
+            default: break;
+            }
+        } else if (code.category() == syncErrorCategory()) {
+            const auto syncCode = static_cast<SyncError::Code>(code.value());
+            return {syncCode, refusalReason(syncCode)};
+        } else if (isOutOfSpace(code)) {
+            return {SyncError::Code::unknown, std::string(kNoSpaceLeft)};
+        } else {
+            return {SyncError::Code::unknown, "Plimo could not store the object's file (" + code.message() + ")."};
         }
     }
-    return {SyncError::Code::unknown, std::string(defaultMessage(SyncError::Code::unknown))};
+    return {SyncError::Code::unknown, std::string("Plimo could not store the object (") + error.what() + ")."};
 }
 
 // The name of the section made for items of `type`: the type's name with each
@@ -73,13 +110,8 @@ std::string sectionName(AssetType type) {
     return text + "s";
 }
 
-// Saves what the push changed and asks for the cloud push, which belongs to the
-// main thread.
-void saveAndPush(Session& session) {
-    if (!session.valid()) {
-        return;
-    }
-    session.saveBackgroundMOC();
+// Asks for the cloud push, which belongs to the main thread.
+void requestPush(Session& session) {
     runMain([weak = session.weak_from_this()] {
         if (const std::shared_ptr<Session> owner = weak.lock()) {
             owner->push();
@@ -87,11 +119,31 @@ void saveAndPush(Session& session) {
     });
 }
 
+// Saves what the push changed; why it could not be stored, or none.
+std::optional<std::string> save(Session& session) {
+    if (!session.valid() || !session.managedContext()) {
+        return "Plimo was closed or signed out before the objects were stored.";
+    }
+    return session.managedContext()->saveBackgroundContext();
+}
+
+// The objects a context holds unsaved changes of.
+std::unordered_set<const ManagedObject*> changedObjects(const ObjectContext& context) {
+    std::unordered_set<const ManagedObject*> changed;
+    for (const auto& list : {context.insertedObjects(), context.updatedObjects(), context.deletedObjects()}) {
+        for (const auto& object : list) {
+            changed.insert(object.get());
+        }
+    }
+    return changed;
+}
+
 class SketchPush {
 public:
-    SketchPush(KitVersion& draft, Session& session) : draft_(draft), session_(session) {}
+    SketchPush(KitVersion& draft, Session& session)
+        : draft_(draft), session_(session), changedBefore_(changedObjects(*draft.managedObjectContext())) {}
 
-    void add(const nlohmann::json& object);
+    void add(std::size_t index, const nlohmann::json& object);
     void placeNewItems();
     APIResponse finish(const std::string& kitName);
 
@@ -99,18 +151,29 @@ private:
     void addColor(const nlohmann::json& object);
     // The draft's item of the colour `syncID`: an active one before a trashed one.
     std::shared_ptr<Item> colourItem(const std::string& syncID);
+    // Reads the draft's colour items into colourItems_, once.
+    void readColourItems();
     void rename(const nlohmann::json& object);
     void addBundle(const nlohmann::json& object);
     // Puts `item` at `order` in `section` and queues its file's upload.
     void place(Item& item, const std::shared_ptr<Section>& section, std::int64_t order);
     void answer(const nlohmann::json& object, const char* action) {
-        added_.push_back({{"sketch", object}, {"action", action}});
+        added_.push_back({index_, {{"sketch", object}, {"action", action}}});
     }
+    // The answer when the push could not be stored: every object fails for `cause`,
+    // and the context holds none of what the push changed.
+    APIResponse notStored(const std::string& cause);
+    // Takes back what the push changed in the context, with the files it wrote.
+    void takeBack();
 
     KitVersion& draft_;
     Session& session_;
-    nlohmann::json added_ = nlohmann::json::array();
-    nlohmann::json errors_ = nlohmann::json::array();
+    // What the context held unsaved before the push: a failed save leaves it.
+    const std::unordered_set<const ManagedObject*> changedBefore_;
+    std::size_t index_ = 0;  // of the object being pushed
+    // Entries of the answer with the place of their object in "objects".
+    std::vector<std::pair<std::size_t, nlohmann::json>> added_;
+    std::vector<std::pair<std::size_t, nlohmann::json>> errors_;
     std::vector<std::shared_ptr<Item>> items_;  // made or found by this push, in order
     std::optional<AppLink> link_;               // to the first item a bundle gave
     // The draft's colour items by sync id, read once: a look-up per object would
@@ -118,7 +181,7 @@ private:
     std::optional<std::map<std::string, std::shared_ptr<Item>>> colourItems_;
 };
 
-std::shared_ptr<Item> SketchPush::colourItem(const std::string& syncID) {
+void SketchPush::readColourItems() {
     if (!colourItems_) {
         colourItems_.emplace();
         const Predicate placed = equal("version", draft_.objectID()) &&
@@ -127,17 +190,24 @@ std::shared_ptr<Item> SketchPush::colourItem(const std::string& syncID) {
         // "active" sorts before "trashed", so the first item of a sync id stays.
         for (auto& item : Item::query(placed, {{"status", true}}, 0, draft_.managedObjectContext())) {
             const std::shared_ptr<Asset> asset = item->asset();
-            const nlohmann::json externalID = asset ? asset->metaValue(AssetMeta::Key::externalID) : nullptr;
-            if (externalID.is_string()) {
-                colourItems_->emplace(externalID.get<std::string>(), std::move(item));
+            if (!asset) {
+                continue;
+            }
+            if (const std::optional<std::string> externalID = asset->metaText(AssetMeta::Key::externalID)) {
+                colourItems_->emplace(*externalID, std::move(item));
             }
         }
     }
+}
+
+std::shared_ptr<Item> SketchPush::colourItem(const std::string& syncID) {
+    readColourItems();
     const auto found = colourItems_->find(syncID);
     return found == colourItems_->end() ? nullptr : found->second;
 }
 
-void SketchPush::add(const nlohmann::json& object) {
+void SketchPush::add(std::size_t index, const nlohmann::json& object) {
+    index_ = index;
     const std::string* typeName = JSON::field(object, "type").stringPayload();
     const std::optional<AssetType> type = typeName ? assetTypeFromRawValue(*typeName) : std::nullopt;
     if (!type) {
@@ -223,7 +293,7 @@ void SketchPush::addBundle(const nlohmann::json& object) {
         answer(object, item->hasTemporaryID() ? "insert" : "updated");
         items_.push_back(std::move(item));
     } catch (const std::exception& error) {
-        errors_.push_back(sketchErrorEntry(object, error));
+        errors_.emplace_back(index_, sketchErrorEntry(object, error));
     }
 }
 
@@ -269,8 +339,61 @@ void SketchPush::placeNewItems() {
     }
 }
 
+void SketchPush::takeBack() {
+    ObjectContext& context = *draft_.managedObjectContext();
+    const auto ours = [&](const std::shared_ptr<ManagedObject>& object) {
+        return object->managedObjectContext() == &context && !changedBefore_.contains(object.get());
+    };
+    // The new objects first: dropping them may touch the stored ones they joined.
+    for (const auto& object : context.insertedObjects()) {
+        if (!ours(object)) {
+            continue;
+        }
+        if (auto* asset = dynamic_cast<Asset*>(object.get())) {
+            asset->discardChanges();
+        } else {
+            context.deleteObject(*object);
+        }
+    }
+    for (const auto& list : {context.updatedObjects(), context.deletedObjects()}) {
+        for (const auto& object : list) {
+            if (!ours(object)) {
+                continue;
+            }
+            if (auto* asset = dynamic_cast<Asset*>(object.get())) {
+                asset->discardChanges();
+            } else {
+                context.refresh(*object, false);
+            }
+        }
+    }
+}
+
+APIResponse SketchPush::notStored(const std::string& cause) {
+    log::error("The pushed sketch objects could not be stored: " + cause);
+    takeBack();
+    // The plug-in lists each object with the reason, and offers it again next time.
+    std::vector<std::pair<std::size_t, nlohmann::json>> failed = std::move(errors_);
+    for (auto& [index, entry] : added_) {
+        failed.emplace_back(
+            index,
+            nlohmann::json{{"sketch", std::move(entry["sketch"])},
+                           {"error", {{"code", static_cast<int>(SyncError::Code::unknown)}, {"message", cause}}}});
+    }
+    std::stable_sort(failed.begin(), failed.end(),
+                     [](const auto& left, const auto& right) { return left.first < right.first; });
+    nlohmann::json errors = nlohmann::json::array();
+    for (auto& [index, entry] : failed) {
+        errors.push_back(std::move(entry));
+    }
+    return APIResponse::success({{"added", nlohmann::json::array()}, {"errors", std::move(errors)}});
+}
+
 APIResponse SketchPush::finish(const std::string& kitName) {
-    saveAndPush(session_);
+    if (const std::optional<std::string> cause = save(session_)) {
+        return notStored(*cause);
+    }
+    requestPush(session_);
     if (link_) {
         const std::size_t count = items_.size();
         const std::string message = std::to_string(count) + " Sketch Asset" + (count == 1 ? "" : "s") + " " +
@@ -281,8 +404,19 @@ APIResponse SketchPush::finish(const std::string& kitName) {
              {AppStateNotification::AlertKey::message, message},
              {AppStateNotification::AlertKey::appLink, *link_}});
     }
-    APIResponse response = APIResponse::success({{"added", std::move(added_)}, {"errors", std::move(errors_)}});
-    saveAndPush(session_);
+    nlohmann::json added = nlohmann::json::array();
+    for (auto& [index, entry] : added_) {
+        added.push_back(std::move(entry));
+    }
+    nlohmann::json errors = nlohmann::json::array();
+    for (auto& [index, entry] : errors_) {
+        errors.push_back(std::move(entry));
+    }
+    APIResponse response = APIResponse::success({{"added", std::move(added)}, {"errors", std::move(errors)}});
+    // Whatever the context took meanwhile goes too; the objects are stored already.
+    if (!save(session_).has_value()) {
+        requestPush(session_);
+    }
     return response;
 }
 
@@ -291,8 +425,8 @@ APIResponse SketchPush::finish(const std::string& kitName) {
 APIResponse pushSketchObjects(const nlohmann::json& objects, const ScopeKit& kit, KitVersion& draft, Session& session) {
     log::debug([&] { return "Sketch objects pushed: " + writeJSONReplacingInvalid(objects); });
     SketchPush push(draft, session);
-    for (const nlohmann::json& object : objects) {
-        push.add(object);
+    for (std::size_t index = 0; index < objects.size(); ++index) {
+        push.add(index, objects[index]);
     }
     push.placeNewItems();
     return push.finish(kit.name());

@@ -1,8 +1,10 @@
 // Pushes from the design tool's stand-in, through the running local API, into a kit
 // that the stand-in cloud service holds: what the plug-in is told, what the library
-// keeps and what reaches the service after a colour changed in the document.
+// keeps and what reaches the service, after a colour changed in the document and on
+// a full disk.
 #ifdef PLIMO_SKETCH_HOST_PATH
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -23,6 +25,8 @@
 #include "PlimoCore/Sync/PullTask.hpp"
 #include "tests/PlimoCore/LocalAPI/SketchHostChild.hpp"
 #include "tests/support/ClosedPort.hpp"
+#include "tests/support/FileSizeLimit.hpp"
+#include "tests/support/RecordingDestination.hpp"
 #include "tests/support/SyncFixture.hpp"
 
 namespace plimo::test {
@@ -41,6 +45,7 @@ protected:
         ::setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
         fs::create_directories(folder / "runtime");
         fs::permissions(folder / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+        Logger::addDestination(logged);
         stack->setDelegate(session);
         for (const auto& queue : {session->syncQueue(), session->uploadQueue(), session->downloadQueue()}) {
             queue->setDelegate(session);
@@ -170,6 +175,7 @@ protected:
     }
 
     std::string kitID;
+    const std::shared_ptr<RecordingDestination> logged = std::make_shared<RecordingDestination>(Logger::Level::info);
 
 private:
     fs::path plugins_;
@@ -205,6 +211,64 @@ TEST_F(SketchHostCloudPush, AColourChangedInTheDocumentReachesTheServiceAndLeave
         EXPECT_FALSE(asset["waiting"]) << "the cell would show \"Waiting to sync\" for good";
     }
     EXPECT_EQ(statusMessages(pushAll(host)), std::vector<std::string>{"No changes found"});
+}
+
+TEST_F(SketchHostCloudPush, AFullDiskFailsEveryObjectWithItsReasonAndKeepsNothing) {
+    // The process's file size limit stands for the full disk: writes past it fail as
+    // on a disk without room (EFBIG), which the store reports as out of space. The
+    // host, started before, keeps its own limit.
+    struct Case {
+        const char* name;
+        rlim_t room;
+    };
+    const Case cases[] = {
+        {"room for the files, none for the library", 64 * 1024},
+        {"room for nothing", 0},
+    };
+    const fs::path document = designDocument("Full.sketch", 20, 20);
+    const auto assetFiles = [] {
+        std::error_code ignored;
+        return std::distance(fs::directory_iterator(Config::current()->assetDirectory(), ignored),
+                             fs::directory_iterator());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SketchHostChild host(plugins(), document);
+        connect(host);
+        const auto filesBefore = assetFiles();
+        json pushed = host.answer("push");
+        ASSERT_EQ(pushed["result"].value("event", ""), "sheet") << pushed.dump();
+        {
+            const FileSizeLimit full(c.room);
+            pushed = host.answer("confirm");
+        }
+        ASSERT_EQ(pushed["result"].value("event", ""), "ended") << pushed.dump();
+        EXPECT_EQ(statusMessages(pushed), std::vector<std::string>{"40 errors"}) << pushed.dump();
+        const json listed = host.answer("error-list");
+        ASSERT_TRUE(listed.value("ok", false)) << listed.dump();
+        ASSERT_EQ(listed["result"].size(), 40u) << listed.dump();
+        for (const json& row : listed["result"]) {
+            EXPECT_EQ(row.value("message", ""), "There is no space left on the disk.") << row.dump();
+        }
+        EXPECT_EQ(assetFiles(), filesBefore) << "a file written for an object not kept stays behind";
+        const std::vector<std::string> lines = logged->messages();
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            "The pushed sketch objects could not be stored: There is no space left on the disk."),
+                  lines.end());
+        waitUntilSent();
+        EXPECT_TRUE(libraryAssets().empty());
+        EXPECT_TRUE(cloudAssets().empty());
+    }
+
+    // With room again the same objects go, once each.
+    SketchHostChild host(plugins(), document);
+    connect(host);
+    EXPECT_EQ(statusMessages(pushAll(host)), std::vector<std::string>{"40 assets added to Plimo"});
+    waitUntilSent();
+    EXPECT_EQ(libraryAssets().size(), 40u);
+    const std::map<std::string, json> cloud = cloudAssets();
+    EXPECT_EQ(countOfType(cloud, "SKETCH_SYMBOL"), 20u);
+    EXPECT_EQ(countOfType(cloud, "COLOR"), 20u);
 }
 
 }  // namespace
