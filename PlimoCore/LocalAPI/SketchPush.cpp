@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -151,10 +152,22 @@ private:
     void addColor(const nlohmann::json& object);
     // The draft's item of the colour `syncID`: an active one before a trashed one.
     std::shared_ptr<Item> colourItem(const std::string& syncID);
-    // Reads the draft's colour items into colourItems_, once.
+    // Reads the draft's colour items into colourItems_ and colourObjects_, once.
     void readColourItems();
-    void rename(const nlohmann::json& object);
+    void rename(AssetType type, const nlohmann::json& object);
     void addBundle(const nlohmann::json& object);
+    // When no item of the draft holds `syncID`, the item of `type` that holds the
+    // document's object `object` names ("object_id") takes `syncID`: a document
+    // closed unsaved after its last push gives its objects new sync ids, and each
+    // must still update its one item rather than add another. `heldBySyncID` tells
+    // whether an item holds `syncID` already.
+    void pairByObjectID(AssetType type, const std::string& syncID, const nlohmann::json& object,
+                        const std::function<bool()>& heldBySyncID);
+    // The draft's item of `type` (an active one before a trashed one) that holds the
+    // document object `objectID`, or nullptr.
+    std::shared_ptr<Item> itemOfObject(AssetType type, const std::string& objectID);
+    // Records on `item`'s asset the document object that `object` names.
+    void keepObjectID(const std::shared_ptr<Item>& item, const nlohmann::json& object);
     // Puts `item` at `order` in `section` and queues its file's upload.
     void place(Item& item, const std::shared_ptr<Section>& section, std::int64_t order);
     void answer(const nlohmann::json& object, const char* action) {
@@ -175,10 +188,13 @@ private:
     std::vector<std::pair<std::size_t, nlohmann::json>> added_;
     std::vector<std::pair<std::size_t, nlohmann::json>> errors_;
     std::vector<std::shared_ptr<Item>> items_;  // made or found by this push, in order
+    std::unordered_set<const Item*> touched_;   // the items the push's objects went to
     std::optional<AppLink> link_;               // to the first item a bundle gave
     // The draft's colour items by sync id, read once: a look-up per object would
     // test every object this push changed against its predicate, again and again.
     std::optional<std::map<std::string, std::shared_ptr<Item>>> colourItems_;
+    // The same items by the document object they hold, read with them.
+    std::map<std::string, std::shared_ptr<Item>> colourObjects_;
 };
 
 void SketchPush::readColourItems() {
@@ -193,6 +209,9 @@ void SketchPush::readColourItems() {
             if (!asset) {
                 continue;
             }
+            if (const std::optional<std::string> objectID = asset->metaText(AssetMeta::Key::sketchObjectID)) {
+                colourObjects_.emplace(*objectID, item);
+            }
             if (const std::optional<std::string> externalID = asset->metaText(AssetMeta::Key::externalID)) {
                 colourItems_->emplace(*externalID, std::move(item));
             }
@@ -206,6 +225,61 @@ std::shared_ptr<Item> SketchPush::colourItem(const std::string& syncID) {
     return found == colourItems_->end() ? nullptr : found->second;
 }
 
+std::shared_ptr<Item> SketchPush::itemOfObject(AssetType type, const std::string& objectID) {
+    if (type == AssetType::color) {
+        readColourItems();
+        const auto found = colourObjects_.find(objectID);
+        return found == colourObjects_.end() ? nullptr : found->second;
+    }
+    const Predicate holding = equal("version", draft_.objectID()) && equal("asset.type", rawValue(type)) &&
+                              isIn("status", {"active", "trashed"}) &&
+                              any("asset.metaValues", equal("key", rawValue(AssetMeta::Key::sketchObjectID)) &&
+                                                          equal("stringValue", objectID));
+    const std::vector<std::shared_ptr<Item>> found =
+        Item::query(holding, {{"status", true}}, 1, draft_.managedObjectContext());
+    return found.empty() ? nullptr : found.front();
+}
+
+void SketchPush::pairByObjectID(AssetType type, const std::string& syncID, const nlohmann::json& object,
+                                const std::function<bool()>& heldBySyncID) {
+    const std::string* objectID = JSON::field(object, "object_id").stringPayload();
+    if (objectID == nullptr || objectID->empty()) {
+        return;
+    }
+    const std::shared_ptr<Item> item = itemOfObject(type, *objectID);
+    const std::shared_ptr<Asset> asset = item ? item->asset() : nullptr;
+    // An item this push already gave an object keeps it.
+    if (!asset || touched_.contains(item.get())) {
+        return;
+    }
+    const std::optional<std::string> earlier = asset->metaText(AssetMeta::Key::externalID);
+    if (earlier == syncID || heldBySyncID()) {
+        return;
+    }
+    log::info("Pushed object " + *objectID + " takes the item that held it under another sync id");
+    asset->setMetaValue(syncID, AssetMeta::Key::externalID);
+    if (type == AssetType::color && colourItems_) {
+        if (earlier) {
+            colourItems_->erase(*earlier);
+        }
+        colourItems_->insert_or_assign(syncID, item);
+    }
+}
+
+void SketchPush::keepObjectID(const std::shared_ptr<Item>& item, const nlohmann::json& object) {
+    touched_.insert(item.get());
+    const std::string* objectID = JSON::field(object, "object_id").stringPayload();
+    const std::shared_ptr<Asset> asset = item->asset();
+    if (objectID == nullptr || objectID->empty() || !asset ||
+        asset->metaText(AssetMeta::Key::sketchObjectID) == *objectID) {
+        return;
+    }
+    asset->setMetaValue(*objectID, AssetMeta::Key::sketchObjectID);
+    if (asset->assetType() == AssetType::color) {
+        colourObjects_.insert_or_assign(*objectID, item);
+    }
+}
+
 void SketchPush::add(std::size_t index, const nlohmann::json& object) {
     index_ = index;
     const std::string* typeName = JSON::field(object, "type").stringPayload();
@@ -216,7 +290,7 @@ void SketchPush::add(std::size_t index, const nlohmann::json& object) {
     if (*type == AssetType::color) {
         addColor(object);
     } else if (JSON::field(object, "bundle_url").stringPayload() == nullptr) {
-        rename(object);
+        rename(*type, object);
     } else {
         addBundle(object);
     }
@@ -237,9 +311,11 @@ void SketchPush::addColor(const nlohmann::json& object) {
                                              component(*color, "brightness"), component(*color, "alpha")));
     importItem->name = JSON::field(object, "name").string();
     try {
+        pairByObjectID(AssetType::color, *syncID, object, [&] { return colourItem(*syncID) != nullptr; });
         if (const std::shared_ptr<Item> item = colourItem(*syncID)) {
             if (const std::shared_ptr<Asset> asset = item->asset()) {
                 asset->replaceFile(*importItem);
+                keepObjectID(item, object);
                 // A colour the plug-in still pushes is wanted: a trashed one comes
                 // back, as a pushed bundle does, instead of staying out of sight.
                 if (item->trashStatus() != TrashStatus::active) {
@@ -255,6 +331,7 @@ void SketchPush::addColor(const nlohmann::json& object) {
         const std::shared_ptr<Asset> asset = Asset::create(*importItem, draft_);
         std::shared_ptr<Item> item = asset->createItem(draft_);
         asset->setMetaValue(*syncID, AssetMeta::Key::externalID);
+        keepObjectID(item, object);
         colourItems_->emplace(*syncID, item);
         items_.push_back(std::move(item));
         answer(object, "insert");
@@ -263,12 +340,13 @@ void SketchPush::addColor(const nlohmann::json& object) {
     }
 }
 
-void SketchPush::rename(const nlohmann::json& object) {
+void SketchPush::rename(AssetType type, const nlohmann::json& object) {
     const std::string* syncID = JSON::field(object, "sync_id").stringPayload();
     const std::string* pathName = JSON::field(object, "name").stringPayload();
     if (syncID == nullptr || pathName == nullptr) {
         return;
     }
+    pairByObjectID(type, *syncID, object, [&] { return Item::fetch(draft_, *syncID) != nullptr; });
     const std::shared_ptr<Item> item = Item::fetch(draft_, *syncID);
     const std::shared_ptr<Asset> asset = item ? item->asset() : nullptr;
     if (!asset) {
@@ -278,6 +356,7 @@ void SketchPush::rename(const nlohmann::json& object) {
     if (const std::string* version = JSON::field(object, "hashing_version").stringPayload()) {
         asset->setMetaValue(*version, AssetMeta::Key::sketchFormatVersion);
     }
+    keepObjectID(item, object);
     asset->markModified();
     answer(object, "updated");
 }
@@ -285,7 +364,11 @@ void SketchPush::rename(const nlohmann::json& object) {
 void SketchPush::addBundle(const nlohmann::json& object) {
     try {
         const std::shared_ptr<const SKImportBundle> bundle = makeImportBundle(object);
+        pairByObjectID(bundle->assetType(), bundle->externalID(), object, [&] {
+            return Asset::bundleMatches(bundle->assetType(), bundle->externalID(), draft_).has_value();
+        });
         std::shared_ptr<Item> item = AssetImport::createOrUpdateAssetWith(bundle, draft_);
+        keepObjectID(item, object);
         if (!link_) {
             link_ = AppLink::item(draft_.scopeID(), item->id(), 0);
         }

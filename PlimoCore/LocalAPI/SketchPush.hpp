@@ -28,6 +28,10 @@ class Session;
 // - with "bundle_url": the bundle read from its folder updates or creates the
 //   object's item, answered "insert" while the item was never saved, else
 //   "updated"; a failure is an error entry {"code", "message"}.
+// An object may name its own id in its design document ("object_id"), which its
+// asset keeps: when no item of the draft holds the object's sync id, the item of its
+// type holding that document object takes the sync id and is updated (a document
+// closed unsaved after a push gives its objects new sync ids).
 // New items without a section go, in order, after the last item of the draft's
 // first active section (10 above it, then one by one), or, when the draft has no
 // active section, into one new section per asset type ("Symbols", "Colors", ...)

@@ -1,7 +1,7 @@
 // Pushes from the design tool's stand-in, through the running local API, into a kit
 // that the stand-in cloud service holds: what the plug-in is told, what the library
-// keeps and what reaches the service, after a colour changed in the document and on
-// a full disk.
+// keeps and what reaches the service, after a colour changed in the document, on a
+// full disk, and after a document was closed unsaved.
 #ifdef PLIMO_SKETCH_HOST_PATH
 
 #include <algorithm>
@@ -269,6 +269,32 @@ TEST_F(SketchHostCloudPush, AFullDiskFailsEveryObjectWithItsReasonAndKeepsNothin
     const std::map<std::string, json> cloud = cloudAssets();
     EXPECT_EQ(countOfType(cloud, "SKETCH_SYMBOL"), 20u);
     EXPECT_EQ(countOfType(cloud, "COLOR"), 20u);
+}
+
+TEST_F(SketchHostCloudPush, ADocumentClosedUnsavedAfterItsPushUpdatesTheSameItemsWhenPushedAgain) {
+    const fs::path document = designDocument("Unsaved.sketch", 20, 20);
+    {
+        SketchHostChild host(plugins(), document);
+        connect(host);
+        EXPECT_EQ(statusMessages(pushAll(host)), std::vector<std::string>{"40 assets added to Plimo"});
+        // Closed without saving: the document on disk knows nothing of the push.
+    }
+    waitUntilSent();
+    const std::map<std::string, json> first = cloudAssets();
+    ASSERT_EQ(first.size(), 40u);
+
+    SketchHostChild host(plugins(), document);
+    connect(host);
+    EXPECT_EQ(statusMessages(pushAll(host)), std::vector<std::string>{"40 assets updated in Plimo"});
+    waitUntilSent();
+    EXPECT_EQ(libraryAssets().size(), 40u);
+    const std::map<std::string, json> cloud = cloudAssets();
+    EXPECT_EQ(cloud.size(), 40u);
+    for (const auto& [id, asset] : first) {
+        EXPECT_TRUE(cloud.contains(id)) << asset.value("name", "") << " was replaced by a copy";
+    }
+    // The items now answer to the document's new sync ids.
+    EXPECT_EQ(statusMessages(pushAll(host)), std::vector<std::string>{"No changes found"});
 }
 
 }  // namespace
