@@ -261,9 +261,12 @@ DocumentSnapshot snapshotForPush(sk::Document& document, SKPStorage& storage, co
 
 SessionEntry sessionEntryFor(GatheredObject object, int formatVersion) {
     SessionEntry entry;
+    // The object's own id in the document lets Plimo find its item again when the
+    // document was closed unsaved after a push and the object's sync id is new.
     entry.data = {{"sync_id", object.syncID},
                   {"type", object.type},
                   {"name", object.name},
+                  {"object_id", object.documentID},
                   {"hashing_version", hashingVersionText(formatVersion)}};
     // The archive's text is put together around the content's text (in its own
     // buffer, which has room to spare), keys in byte order as a tree of it would

@@ -345,13 +345,20 @@ public:
     // the error of storing the file. A failure leaves the asset and its file as they
     // were and no new file behind. Requires: on the queue of the asset's context.
     void replaceFile(ImportItem& item);
+    // Takes back what the context holds unsaved for the asset, once a save of it
+    // failed: a new asset goes with the file written for it; a stored one takes its
+    // stored values again (refreshed without merge), and the file an unsaved
+    // replacement wrote goes while the stored file stays the asset's.
+    // Requires: on the queue of the asset's context.
+    void discardChanges();
     // The bytes step of replaceFile(): `data` of `item`, for an asset of `type`.
     void replace(std::span<const std::uint8_t> data, const ImportItem& item, AssetType type);
     // The closing step of every replacement: the item's meta entries, `type`, no sync
-    // error, the item's dimensions and hash, downloaded, a new file changed now;
-    // then the upload of the file for the asset's original item (when it has
-    // downloadable content, an item and a session) and the usage event "Replaced
-    // File".
+    // error, the item's dimensions and hash, downloaded, a new file changed now; then,
+    // with downloadable content, the file marked new and its upload queued for the
+    // asset's original item (when it has an item and a session), else (a colour) no
+    // new file and the asset marked changed for the next push; last the usage event
+    // "Replaced File".
     void applyReplacement(const ImportItem& item, AssetType type);
 
     using AssetCompletion = std::function<void(Result<std::shared_ptr<Asset>>)>;

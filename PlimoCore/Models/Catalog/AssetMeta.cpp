@@ -14,7 +14,7 @@
 namespace plimo {
 namespace {
 
-constexpr RawValueTable<AssetMeta::Key, 11> kKeys({{
+constexpr RawValueTable<AssetMeta::Key, 12> kKeys({{
     {AssetMeta::Key::externalID, "external_id"},
     {AssetMeta::Key::externalHash, "external_hash"},
     {AssetMeta::Key::sketchFormatVersion, "sketch_format_version"},
@@ -26,6 +26,7 @@ constexpr RawValueTable<AssetMeta::Key, 11> kKeys({{
     {AssetMeta::Key::textStyle, "text_style"},
     {AssetMeta::Key::font, "font"},
     {AssetMeta::Key::source, "source"},
+    {AssetMeta::Key::sketchObjectID, "sketch_object_id"},
 }});
 
 // The entry of `key` of `asset` in `context`, or nullptr. Throws StoreError.

@@ -47,6 +47,7 @@ public:
         textStyle,              // "text_style": a text style's values (object)
         font,                   // "font": a text style's font (object)
         source,                 // "source": no content fixed
+        sketchObjectID,         // "sketch_object_id": the object's own id in its design document (text)
     };
 
     std::string key() const { return string("key"); }

@@ -101,6 +101,33 @@ void Asset::replaceFile(ImportItem& item) {
         item.content().variant());
 }
 
+void Asset::discardChanges() {
+    ObjectContext* context = managedObjectContext();
+    if (context == nullptr) {
+        return;
+    }
+    const std::optional<std::filesystem::path> written = fileURL();
+    std::error_code ignored;
+    if (isInserted()) {
+        // Its file, under a key of its own, is named by nothing stored.
+        if (written) {
+            std::filesystem::remove(*written, ignored);
+        }
+        context->deleteObject(*this);
+        return;
+    }
+    context->refresh(*this, false);
+    if (replacedFile_) {
+        // The stored file is the asset's again: the one the replacement wrote goes,
+        // and no later save may take the stored one for a replacement's leftover.
+        if (written && fileURL() != written) {
+            std::filesystem::remove(*written, ignored);
+        }
+        replacedFile_.reset();
+        clearCaches();
+    }
+}
+
 void Asset::replace(std::span<const std::uint8_t> data, const ImportItem& item, AssetType type) {
     if (static_cast<std::int64_t>(data.size()) > Config::kMaxFileSize) {
         log::error("File size is too big: " + std::to_string(data.size()));
@@ -150,9 +177,14 @@ void Asset::applyReplacement(const ImportItem& item, AssetType type) {
     setHeight(static_cast<float>(item.dimensions.height));
     setIsDownloaded(true);
     setFileUpdatedAt(serverNow());
-    setIsFileNew(true);
     setFileHash(item.fileHash().value_or(""));
-    if (hasDownloadableContent()) {
+    if (!hasDownloadableContent()) {
+        // A colour has no file to upload, and a pending-file mark would never clear:
+        // the new value goes to the service with the next push of the asset itself.
+        setIsFileNew(false);
+        markModified();
+    } else {
+        setIsFileNew(true);
         if (const std::shared_ptr<Session> session = Session::ofObject(*this)) {
             // Of the items placing the asset, the most recently created live one.
             if (const std::shared_ptr<Item> original = originalItem()) {

@@ -7,6 +7,8 @@
 
 #include "Platform/Notify/NotificationCenter.hpp"
 #include "PlimoCore/ActionCoordinator/ActionCoordinator.hpp"
+#include "PlimoCore/Colors/ColorValue.hpp"
+#include "PlimoCore/Import/ImportItem.hpp"
 #include "PlimoCore/Models/Catalog/Color.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
@@ -261,6 +263,11 @@ TEST_F(AssetGrid, StatusAndTypeBadges) {
     std::shared_ptr<Item> syncedSymbol = placeAsset(*draft, "s", "S", AssetType::skSymbol);
     syncedSymbol->setLastSync(at(1));
     std::shared_ptr<Item> newSymbol = placeAsset(*draft, "t", "T", AssetType::skSymbol);
+    // A synced colour given another one, as a push from the plug-in does: nothing to
+    // upload, so nothing to wait for.
+    std::shared_ptr<Item> recoloured = placeAsset(*draft, "c", "C", AssetType::color);
+    recoloured->setLastSync(at(1));
+    recoloured->asset()->replaceFile(*ImportItem::make(ColorValue(0, 1, 0, 1)));
     struct Case {
         const char* name;
         std::shared_ptr<Item> item;
@@ -271,6 +278,7 @@ TEST_F(AssetGrid, StatusAndTypeBadges) {
         {"new", newItem, {Badge::uploading()}},
         {"synced symbol", syncedSymbol, {Badge::typeBadge(AssetType::skSymbol)}},
         {"new symbol", newSymbol, {Badge::uploading(), Badge::typeBadge(AssetType::skSymbol)}},
+        {"synced colour given another colour", recoloured, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -169,6 +169,22 @@ inline std::filesystem::path writeSketchDocument(const std::filesystem::path& fi
     return file;
 }
 
+// `count` empty symbol masters side by side: "Icons/Icon N", object id "MN", symbol
+// id "SYMN".
+inline nlohmann::json emptySymbolMasters(int count) {
+    nlohmann::json masters = nlohmann::json::array();
+    for (int index = 0; index < count; ++index) {
+        const std::string number = std::to_string(index);
+        masters.push_back({{"_class", "symbolMaster"},
+                           {"do_objectID", "M" + number},
+                           {"symbolID", "SYM" + number},
+                           {"name", "Icons/Icon " + number},
+                           {"frame", {{"x", index * 40}, {"y", 0}, {"width", 32}, {"height", 32}}},
+                           {"layers", nlohmann::json::array()}});
+    }
+    return masters;
+}
+
 // The status lines a flow's answer lists ("No changes found", "2 assets added to Plimo").
 inline std::vector<std::string> statusMessages(const nlohmann::json& reply) {
     std::vector<std::string> texts;

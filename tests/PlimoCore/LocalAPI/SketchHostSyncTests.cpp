@@ -242,17 +242,7 @@ protected:
 
     // A document of `count` empty symbol masters.
     std::filesystem::path iconsDocument(int count) {
-        nlohmann::json masters = nlohmann::json::array();
-        for (int index = 0; index < count; ++index) {
-            const std::string number = std::to_string(index);
-            masters.push_back({{"_class", "symbolMaster"},
-                               {"do_objectID", "M" + number},
-                               {"symbolID", "SYM" + number},
-                               {"name", "Icons/Icon " + number},
-                               {"frame", {{"x", index * 40}, {"y", 0}, {"width", 32}, {"height", 32}}},
-                               {"layers", nlohmann::json::array()}});
-        }
-        return writeDocument("Icons.sketch", nlohmann::json::object(), masters);
+        return writeDocument("Icons.sketch", nlohmann::json::object(), emptySymbolMasters(count));
     }
 
     static int countLayers(SketchHostChild& host, const std::string& className) {

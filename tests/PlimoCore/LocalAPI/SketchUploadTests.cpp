@@ -1,3 +1,5 @@
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -18,6 +20,7 @@
 #include "PlimoCore/Models/Catalog/Color.hpp"
 #include "tests/PlimoCore/LocalAPI/LocalAPIFixture.hpp"
 #include "tests/PlimoCore/LocalAPI/RecordingImportDelegate.hpp"
+#include "tests/support/FileSizeLimit.hpp"
 #include "tests/support/SketchBundleFolder.hpp"
 
 namespace plimo::test {
@@ -280,11 +283,13 @@ TEST_F(SketchUpload, RenamesSkipsAndFailuresTakeTheirOwnPlaces) {
     for (const auto& entry : answer["errors"]) {
         errors.push_back(entry["sketch"]["sync_id"].get<std::string>() + " " + entry["error"].dump());
     }
-    EXPECT_EQ(errors, (std::vector<std::string>{
-                          R"(LARGE {"code":413,"message":"Asset file too large"})",
-                          R"(LINKED {"code":1,"message":"An unknown error occured"})",
-                          R"(RELATIVE {"code":103,"message":"An unknown error occured"})",
-                      }));
+    EXPECT_EQ(
+        errors,
+        (std::vector<std::string>{
+            R"(LARGE {"code":413,"message":"Asset file too large"})",
+            R"(LINKED {"code":1,"message":"Plimo could not read the files the plug-in exported for the object."})",
+            R"(RELATIVE {"code":103,"message":"The plug-in did not say where the object's files are."})",
+        }));
     const auto renamed = stored("S1");
     ASSERT_EQ(renamed.size(), 1u);
     EXPECT_EQ(renamed[0].name, "Left");
@@ -298,6 +303,65 @@ TEST_F(SketchUpload, RenamesSkipsAndFailuresTakeTheirOwnPlaces) {
     settle(4);
     EXPECT_EQ(pushes, 4);
     EXPECT_EQ(messages.size(), 1u) << "the first push's bundle gave an item, the second gave none";
+}
+
+TEST_F(SketchUpload, APushThatCannotBeStoredLeavesTheStoredObjectsAsTheyWere) {
+    const json red = {{"hue", 0}, {"saturation", 1}, {"brightness", 1}, {"alpha", 1}};
+    const json green = {{"hue", 0.33}, {"saturation", 1}, {"brightness", 1}, {"alpha", 1}};
+    EXPECT_EQ(actions(upload({bundle("S1"), color("C1", red)})), (std::vector<std::string>{"S1 insert", "C1 insert"}));
+    settle();
+    const auto symbolBefore = stored("S1");
+    const auto colourBefore = stored("C1", AssetType::color);
+    ASSERT_EQ(symbolBefore.size(), 1u);
+    ASSERT_EQ(colourBefore.size(), 1u);
+    const auto storedFile = [&] {
+        fs::path file;
+        background().performAndWait(
+            [&] { file = Item::fetch(symbolBefore[0].id, 0, &background())->asset()->fileURL().value_or(""); });
+        return file;
+    };
+    const fs::path fileBefore = storedFile();
+    ASSERT_TRUE(fs::exists(fileBefore));
+    const auto assetFiles = [] {
+        return std::distance(fs::directory_iterator(Config::current()->assetDirectory()), fs::directory_iterator());
+    };
+    const auto filesBefore = assetFiles();
+
+    // The library's log of writes starts over, and every write past 8 KiB fails as on
+    // a full disk: the new files fit, the save of the push does not.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((folder / "user_42.sqlite").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close_v2(db);
+    const std::vector<json> objects = {bundle("S1"), color("C1", green), bundle("S2")};
+    json answer;
+    {
+        const FileSizeLimit full(8 * 1024);
+        answer = upload(objects);
+    }
+    EXPECT_EQ(answer["added"], json::array()) << answer.dump();
+    std::vector<std::string> errors;
+    for (const auto& entry : answer["errors"]) {
+        errors.push_back(entry["sketch"]["sync_id"].get<std::string>() + " " + entry["error"].dump());
+    }
+    const std::string noSpace = R"( {"code":1,"message":"There is no space left on the disk."})";
+    EXPECT_EQ(errors, (std::vector<std::string>{"S1" + noSpace, "C1" + noSpace, "S2" + noSpace}));
+
+    const auto symbolAfter = stored("S1");
+    ASSERT_EQ(symbolAfter.size(), 1u);
+    EXPECT_EQ(symbolAfter[0].fileHash, symbolBefore[0].fileHash);
+    EXPECT_EQ(storedFile(), fileBefore);
+    EXPECT_TRUE(fs::exists(fileBefore)) << "the stored file went with the replacement that was not kept";
+    EXPECT_EQ(assetFiles(), filesBefore) << "a file written for the push stays behind";
+    EXPECT_EQ(stored("C1", AssetType::color)[0].fileHash, colourBefore[0].fileHash);
+    EXPECT_TRUE(stored("S2").empty());
+    drainMainQueue();
+    EXPECT_EQ(pushes, 2) << "a push that kept nothing asks for no cloud push";
+
+    // With room again the same objects are stored, each once.
+    EXPECT_EQ(actions(upload(objects)), (std::vector<std::string>{"S1 updated", "C1 updated", "S2 insert"}));
+    EXPECT_NE(stored("C1", AssetType::color)[0].fileHash, colourBefore[0].fileHash);
+    EXPECT_EQ(stored("S2").size(), 1u);
 }
 
 TEST_F(SketchUpload, APasteHandsTheBundlesToTheApplication) {

@@ -155,6 +155,8 @@ TEST(DocumentGatherer, SessionEntriesAreTheirTreesTextAndHashes) {
                                               {"styles", parsedList(object.styles)}};
         const SessionEntry entry = sessionEntryFor(object, snapshot.formatVersion);
         EXPECT_EQ(entry.archive.text(), archive.dump()) << object.documentID;
+        // Plimo finds the object's item by it when the document lost its sync ids.
+        EXPECT_EQ(entry.data.value("object_id", std::string()), object.documentID);
         if (object.type != "COLOR") {
             EXPECT_EQ(entry.data["hash"], isStyle ? hashForStyleArchive(archive) : hashForLayerArchive(archive))
                 << object.documentID;

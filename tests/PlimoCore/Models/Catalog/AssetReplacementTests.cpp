@@ -195,6 +195,9 @@ TEST_F(AssetReplacement, AColourReplacesOnlyTheColourOfAColourAsset) {
         EXPECT_EQ(asset->fileID(), "F-COLOUR");
         EXPECT_EQ(asset->type(), "COLOR");
         EXPECT_EQ(asset->fileHash(), colorFileHash(green));
+        // No file to upload: the asset itself carries the new colour to the service.
+        EXPECT_FALSE(asset->isFileNew());
+        EXPECT_TRUE(asset->hasUpdates());
     }
     auto image = storedAsset("A1");
     EXPECT_EQ(thrownBy([&] { image->replaceFile(*greenItem); }), InternalError::invalidFile);
