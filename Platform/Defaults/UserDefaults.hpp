@@ -5,9 +5,10 @@
 // change is written to the file at once, through a temporary file in the same
 // folder that replaces the old one, so an interrupted write never leaves a broken
 // file. A change reads the file again first and writes back only its own key: the
-// user, a tool or the stand-in service may have added settings meanwhile. Every write leaves the file readable by its owner only (mode 0600):
-// deployments keep keys in it. A file reached through a symbolic link is written
-// where the link points, and the link stays.
+// user, a tool or the stand-in service may have added settings meanwhile. Every
+// write leaves the file readable by its owner only (mode 0600): deployments keep
+// keys in it. A file reached through a symbolic link is written where the link
+// points, and the link stays.
 //
 // Any thread may use a suite; its values are guarded by mutex_.
 #pragma once
