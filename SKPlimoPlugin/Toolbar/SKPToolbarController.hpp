@@ -213,6 +213,14 @@ private:
     // them; false when none is named.
     bool addErrorItem(const std::shared_ptr<SKPPushSession>& session, const nlohmann::json& errors,
                       std::vector<SKPStatusItem>& items, const nlohmann::json& notPrepared);
+    // Downloads the design data of the pull's objects to add, then puts them into
+    // the document; with `lookUpMasters`, first the kit masters a paste's layers
+    // use (lookUpPastedMasters).
+    void fetchPulledData(const std::shared_ptr<SKPPullSession>& session, bool lookUpMasters);
+    // Asks the kit for the masters that the pasted layers use and the document
+    // lacks, which are then placed as the kit's objects rather than as copies
+    // unknown to it; true when the request went (fetchPulledData follows it).
+    bool lookUpPastedMasters(const std::shared_ptr<SKPPullSession>& session);
     void addPulledObjects(const std::shared_ptr<SKPPullSession>& session);
     void pasteSessionDidPopulate(const std::shared_ptr<SKPPullSession>& session);
     void pushAllAttempt(int attempt);

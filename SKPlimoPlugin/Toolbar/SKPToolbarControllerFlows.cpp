@@ -23,6 +23,7 @@
 #include "SKPlimoPlugin/Sync/SKPPullSession.hpp"
 #include "SKPlimoPlugin/Sync/SKPPushSession.hpp"
 #include "SKPlimoPlugin/Sync/SKPStorage.hpp"
+#include "SKPlimoPlugin/Sync/SyncID.hpp"
 #include "SKPlimoPlugin/Toolbar/SKPErrorListController.hpp"
 #include "SKPlimoPlugin/Toolbar/SKPResolutionController.hpp"
 #include "SKPlimoPlugin/Toolbar/SKPToolbarController.hpp"
@@ -303,16 +304,66 @@ void SKPToolbarController::commitPullSession(const std::shared_ptr<SKPPullSessio
         return;
     }
     updateStatus(6);
-    session->fetchDataForObjects(manager_.downloader(), [self = QPointer<SKPToolbarController>(this), session] {
-        run_main([self, session] {
-            if (self == nullptr) {
+    fetchPulledData(session, session->method() == "paste");
+}
+
+void SKPToolbarController::fetchPulledData(const std::shared_ptr<SKPPullSession>& session, bool lookUpMasters) {
+    session->fetchDataForObjects(manager_.downloader(),
+                                 [self = QPointer<SKPToolbarController>(this), session, lookUpMasters] {
+                                     run_main([self, session, lookUpMasters] {
+                                         if (self == nullptr || (lookUpMasters && self->lookUpPastedMasters(session))) {
+                                             return;
+                                         }
+                                         self->updateStatus(8);
+                                         QTimer::singleShot(kAddToDocumentDelayMilliseconds, self,
+                                                            [self, session] { self->addPulledObjects(session); });
+                                     });
+                                 });
+}
+
+bool SKPToolbarController::lookUpPastedMasters(const std::shared_ptr<SKPPullSession>& session) {
+    const std::vector<BroughtMaster> wanted = mastersMissingFromDocument(document_, *session);
+    const nlohmann::json& requested = session->requestedAssets();
+    std::optional<std::string> kitID;
+    for (const auto& object : session->objectsToAdd()) {
+        kitID = kitID ? kitID : textValue(object->plimoJSON(), "kit_uuid");
+    }
+    if (wanted.empty() || !kitID || requested.empty() || !requested.front().is_object()) {
+        return false;
+    }
+    SKPLog("Looking up " + std::to_string(wanted.size()) + " masters of the paste in its kit");
+    const nlohmann::json body = {{"kit_uuid", *kitID}, {"version", requested.front().value("version", 0)}};
+    const std::weak_ptr<SKPPullSession> weak = session;
+    manager_.makeDataRequest(
+        "POST", "/sk1/assets/fetch", body,
+        [self = QPointer<SKPToolbarController>(this), weak, wanted](const std::optional<nlohmann::json>& result,
+                                                                    const std::optional<SKPError>& error) {
+            const auto session = weak.lock();
+            if (self == nullptr || !session) {
                 return;
             }
-            self->updateStatus(8);
-            QTimer::singleShot(kAddToDocumentDelayMilliseconds, self,
-                               [self, session] { self->addPulledObjects(session); });
+            if (!result) {
+                // The masters then come as the layers bring them.
+                SKPLog("No masters found for the paste: " + error.value_or(latestVersionError()).description());
+            }
+            SyncObjectList found;
+            const nlohmann::json assets = result ? result->value("assets", nlohmann::json::array()) : nlohmann::json();
+            for (const nlohmann::json& asset : assets.is_array() ? assets : nlohmann::json::array()) {
+                const auto syncID = textValue(asset, "sync_id");
+                const bool named = std::any_of(wanted.begin(), wanted.end(), [&](const BroughtMaster& master) {
+                    return textValue(asset, "name") == master.name || textValue(asset, "original_name") == master.name;
+                });
+                // Checked by symbol id once its data is here; one the document has
+                // already is not placed again.
+                if (named && textValue(asset, "type") == "SKETCH_SYMBOL" && syncID && isCanonicalSyncID(*syncID) &&
+                    !self->storage_->documentIDForSyncID(*syncID, "symbols")) {
+                    found.push_back(std::make_shared<SKPSyncObject>(SKPSyncObject::withPlimoData(asset)));
+                }
+            }
+            session->addLookedUpMasters(std::move(found));
+            self->fetchPulledData(session, false);
         });
-    });
+    return true;
 }
 
 void SKPToolbarController::addPulledObjects(const std::shared_ptr<SKPPullSession>& session) {

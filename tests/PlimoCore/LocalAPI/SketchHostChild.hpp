@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "Platform/Archive/ZipReader.hpp"
 #include "Platform/Archive/ZipWriter.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -167,6 +168,13 @@ inline std::filesystem::path writeSketchDocument(const std::filesystem::path& fi
     add("pages/P1.json", {{"_class", "page"}, {"do_objectID", "P1"}, {"name", "Page 1"}, {"layers", layers}});
     writer.finish();
     return file;
+}
+
+// The entry `entry` of a saved document's archive, read back as JSON.
+inline nlohmann::json savedEntry(const std::filesystem::path& file, const char* entry) {
+    ZipReader archive(file, {"sketch"});
+    const std::vector<std::uint8_t> bytes = archive.read(entry, 1 << 20);
+    return nlohmann::json::parse(bytes.begin(), bytes.end());
 }
 
 // The status lines a flow's answer lists ("No changes found", "2 assets added to Plimo").

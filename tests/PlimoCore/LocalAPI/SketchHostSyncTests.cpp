@@ -731,13 +731,6 @@ TEST_F(SketchHostFlowTest, CopiedLayersPastedInPlimoArriveAsAnImport) {
     EXPECT_EQ(delegate->imports[0]->sources().size(), 1u) << "the copied master, as a bundle";
 }
 
-// The entries of a saved document's archive, read back as JSON.
-nlohmann::json savedEntry(const std::filesystem::path& file, const char* entry) {
-    ZipReader archive(file, {"sketch"});
-    const std::vector<std::uint8_t> bytes = archive.read(entry, 1 << 20);
-    return nlohmann::json::parse(bytes.begin(), bytes.end());
-}
-
 TEST_F(SketchHostFlowTest, SelectedLayersAreWhatThePushButtonOffersAndSends) {
     SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
     connectToolbar(host);
