@@ -127,7 +127,7 @@ public:
     // Sends the objects of the last copy to the kit section that Plimo names on the
     // clipboard. Plimo has its own copy of them by the time it answers, so the batch
     // folder goes then; a refusal shows as an alert, objects it could not take as
-    // an error item.
+    // an error item. Only what it took is recorded as synced.
     void sendPasteboardDataToPlimo();
     void pushSessionDidFail(SKPPushSession& session, const SKPError& error);
     void pushSessionDidPopulateDiff(SKPPushSession& session);
@@ -213,6 +213,10 @@ private:
     // them; false when none is named.
     bool addErrorItem(const std::shared_ptr<SKPPushSession>& session, const nlohmann::json& errors,
                       std::vector<SKPStatusItem>& items, const nlohmann::json& notPrepared);
+    // Records the name and hash of each copied object Plimo took (those not named
+    // in `errors` or `notPrepared`) as synced.
+    void recordPastedObjects(const SKPPushSession& session, const nlohmann::json& errors,
+                             const nlohmann::json& notPrepared);
     // Downloads the design data of the pull's objects to add, then puts them into
     // the document; with `lookUpMasters`, first the kit masters a paste's layers
     // use (lookUpPastedMasters).

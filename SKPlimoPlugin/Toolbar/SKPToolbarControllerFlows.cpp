@@ -10,6 +10,7 @@
 #include <any>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -774,11 +775,6 @@ void SKPToolbarController::sendPasteboardDataToPlimo() {
             entries.push_back(object->sketchJSON());
             continue;
         }
-        const auto hash = textValue(object->sketchJSON(), "hash");
-        if (hash && object->object()) {
-            storage_->storeName(textValue(object->sketchJSON(), "name").value_or(""), *hash, *object->object(),
-                                object->storageKey());
-        }
         SKPLog("Updating bundle");
         if (auto entry = bundleEntry(object, *session)) {
             entries.push_back(std::move(*entry));
@@ -805,15 +801,41 @@ void SKPToolbarController::sendPasteboardDataToPlimo() {
             if (self == nullptr) {
                 return;
             }
+            const nlohmann::json errors = result ? result->value("errors", nlohmann::json::array()) : nlohmann::json();
+            if (result) {
+                self->recordPastedObjects(*session, errors, notPrepared);
+            }
             self->storage_->commitChanges();
             if (!result) {
                 self->showErrorAlert(error.value_or(latestVersionError()));
-            } else if (std::vector<SKPStatusItem> items; self->addErrorItem(
-                           session, result->value("errors", nlohmann::json::array()), items, notPrepared)) {
+            } else if (std::vector<SKPStatusItem> items; self->addErrorItem(session, errors, items, notPrepared)) {
                 self->showStatusDetailWithItems(std::move(items), false);
             }
             self->endFlow(*session);
         });
+}
+
+void SKPToolbarController::recordPastedObjects(const SKPPushSession& session, const nlohmann::json& errors,
+                                               const nlohmann::json& notPrepared) {
+    std::set<std::string> refused;
+    for (const nlohmann::json& id : notPrepared) {
+        if (id.is_string()) {
+            refused.insert(id.get<std::string>());
+        }
+    }
+    for (const nlohmann::json& entry : errors.is_array() ? errors : nlohmann::json::array()) {
+        if (const auto id = textValue(entry.value("sketch", nlohmann::json::object()), "sync_id")) {
+            refused.insert(*id);
+        }
+    }
+    for (const auto& object : session.allObjects()) {
+        const auto hash = textValue(object->sketchJSON(), "hash");
+        if (object->type() == "COLOR" || !hash || !object->object() || refused.contains(object->syncID())) {
+            continue;
+        }
+        storage_->storeName(textValue(object->sketchJSON(), "name").value_or(""), *hash, *object->object(),
+                            object->storageKey());
+    }
 }
 
 void SKPToolbarController::openErrorList(const nlohmann::json& syncIDs) {

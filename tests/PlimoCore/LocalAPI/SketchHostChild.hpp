@@ -135,6 +135,17 @@ public:
         }
         return false;
     }
+    // Whether the current document's toolbar's last outcome ({"alert", "items"} as
+    // "status-items" answers) comes to be what `shows` accepts.
+    bool waitForOutcome(const std::function<bool(const nlohmann::json&)>& shows) {
+        const auto deadline = std::chrono::steady_clock::now() + kHostHangs;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (shows(answer("status-items")["result"])) {
+                return true;
+            }
+        }
+        return false;
+    }
     bool sawStatusEvent(int status) {
         return !nextLine([status](const nlohmann::json& json) {
                     return json.contains("event") && json["event"].value("status", -1) == status;

@@ -1,7 +1,8 @@
 // Round trips of the plug-in in the design tool's stand-in, through a Plimo synced
 // with the stand-in service: what the plug-in pulls, pastes and pushes back leaves
 // the document and the kit as they were (symbols that use other symbols, masters
-// updated from the kit, groups pasted with the symbols they use).
+// updated from the kit, groups pasted with the symbols they use, copies Plimo
+// refuses).
 #ifdef PLIMO_SKETCH_HOST_PATH
 
 #include <chrono>
@@ -305,6 +306,36 @@ TEST_F(SketchHostRoundTripTest, APastedGroupBringsTheKitsSymbolItUses) {
 
     ASSERT_NO_FATAL_FAILURE(expectNoChangesToPush(host));
     EXPECT_EQ(kitObjectNames(kitID), (std::multiset<std::string>{"Icon", "Row"}));
+}
+
+// A copy pasted into a kit section that Plimo refuses has not reached the kit: the
+// change it carries is still the document's to push.
+TEST_F(SketchHostRoundTripTest, ACopyPlimoRefusesIsOfferedAgainOnTheNextPush) {
+    const std::string kitID = syncedKit("Round Trip");
+    SketchHostChild host(plugins("plugins"), document("A.sketch", json::array({icon()})));
+    ASSERT_NO_FATAL_FAILURE(connect(host, kitID, "Round Trip"));
+    ASSERT_EQ(statusMessages(runConfirmed(host, "push")), std::vector<std::string>{"1 asset added to Plimo"});
+    const auto saved = folder / "A-saved.sketch";
+    ASSERT_TRUE(host.answer("save " + saved.string()).value("ok", false));
+    ASSERT_TRUE(
+        host.answer("open " + edited(saved, "A-edited.sketch", recolour("M-ICON")).string()).value("ok", false));
+    ASSERT_NO_FATAL_FAILURE(connect(host, kitID, "Round Trip"));
+
+    // Copied, then pasted in Plimo into a section that went meanwhile.
+    ASSERT_TRUE(host.answer("select M-ICON").value("ok", false));
+    ASSERT_TRUE(host.answer("copy").value("ok", false));
+    json data = host.answer("clipboard-get application/x-plimo-sketch")["result"][0];
+    ASSERT_TRUE(data.is_object());
+    data["kit_uuid"] = kitID;
+    data["section_uuid"] = "SEC-GONE";
+    ASSERT_TRUE(host.answer("clipboard-set application/x-plimo-sketch " + data.dump()).value("ok", false));
+    DistributedNotification::post(DistributedNotification::Name::didPasteSketchData);
+    ASSERT_TRUE(host.waitForOutcome([](const json& outcome) { return !outcome["alert"].is_null(); }));
+
+    ASSERT_TRUE(host.answer("select").value("ok", false));
+    const json offered = host.answer("push");
+    ASSERT_EQ(offered["result"].value("event", ""), "sheet") << offered.dump();
+    EXPECT_EQ(offered["result"]["sheet"]["summary"], "1 asset will be updated in Plimo") << offered.dump();
 }
 
 }  // namespace
