@@ -387,13 +387,14 @@ void SKPToolbarController::addPulledObjects(const std::shared_ptr<SKPPullSession
         return;
     }
     // Counts of what was really placed: an object whose design data did not
-    // arrive, or could not be used, is neither added nor updated.
+    // arrive, or could not be used, is neither added nor updated. A duplicate is
+    // a new object beside the one it copies: added.
     std::vector<SKPStatusItem> items;
-    if (outcome->inserted != 0) {
-        items.push_back(SKPStatusItem::addedToDocument(outcome->inserted));
+    if (outcome->inserted + outcome->duplicated != 0) {
+        items.push_back(SKPStatusItem::addedToDocument(outcome->inserted + outcome->duplicated));
     }
-    if (outcome->updated + outcome->duplicated != 0) {
-        items.push_back(SKPStatusItem::updatedInDocument(outcome->updated + outcome->duplicated));
+    if (outcome->updated != 0) {
+        items.push_back(SKPStatusItem::updatedInDocument(outcome->updated));
     }
     // What could not be placed, listed behind its status line.
     nlohmann::json notLoaded = nlohmann::json::array();

@@ -2,7 +2,7 @@
 // with the stand-in service: what the plug-in pulls, pastes and pushes back leaves
 // the document and the kit as they were (symbols that use other symbols, masters
 // updated from the kit, groups pasted with the symbols they use, copies Plimo
-// refuses).
+// refuses, duplicates pulled).
 #ifdef PLIMO_SKETCH_HOST_PATH
 
 #include <chrono>
@@ -336,6 +336,29 @@ TEST_F(SketchHostRoundTripTest, ACopyPlimoRefusesIsOfferedAgainOnTheNextPush) {
     const json offered = host.answer("push");
     ASSERT_EQ(offered["result"].value("event", ""), "sheet") << offered.dump();
     EXPECT_EQ(offered["result"]["sheet"]["summary"], "1 asset will be updated in Plimo") << offered.dump();
+}
+
+TEST_F(SketchHostRoundTripTest, APulledDuplicateIsCountedAsAdded) {
+    const std::string kitID = syncedKit("Round Trip");
+    SketchHostChild host(plugins("plugins"), document("A.sketch", json::array({icon()})));
+    ASSERT_NO_FATAL_FAILURE(connect(host, kitID, "Round Trip"));
+    ASSERT_EQ(statusMessages(runConfirmed(host, "push")), std::vector<std::string>{"1 asset added to Plimo"});
+    const std::string iconSyncID = syncIDOf(host, "M-ICON");
+    const auto saved = folder / "A-saved.sketch";
+    ASSERT_TRUE(host.answer("save " + saved.string()).value("ok", false));
+    // The same document, changed and pushed elsewhere.
+    ASSERT_TRUE(
+        host.answer("open " + edited(saved, "A-edited.sketch", recolour("M-ICON")).string()).value("ok", false));
+    ASSERT_NO_FATAL_FAILURE(connect(host, kitID, "Round Trip"));
+    ASSERT_EQ(statusMessages(runConfirmed(host, "push")), std::vector<std::string>{"1 asset updated in Plimo"});
+
+    ASSERT_TRUE(host.answer("open " + saved.string()).value("ok", false));
+    ASSERT_NO_FATAL_FAILURE(connect(host, kitID, "Round Trip"));
+    ASSERT_EQ(host.answer("pull")["result"].value("event", ""), "sheet");
+    ASSERT_TRUE(host.answer("resolve " + iconSyncID + " duplicate").value("ok", false));
+    const json pulled = host.answer("confirm");
+    EXPECT_EQ(statusMessages(pulled), std::vector<std::string>{"1 asset added to document"}) << pulled.dump();
+    EXPECT_EQ(savedSymbols(host, "A-pulled.sketch").masters.count("Icon"), 2u);
 }
 
 }  // namespace
