@@ -27,6 +27,7 @@
 #include "SKPlimoPlugin/Toolbar/SKPStatusItem.hpp"
 
 class QLabel;
+class QMessageBox;
 class QProgressBar;
 class QPushButton;
 class QUrl;
@@ -204,6 +205,8 @@ private:
     // Requires: runs on the controller's worker queue.
     void sendBatch(const std::shared_ptr<SKPPushSession>& session, const SyncObjectList& resolutions,
                    const std::string& kitID);
+    // Tells the user that the document closed before its push ended.
+    void sayPushStopped(const SKPPushSession& session);
     // `notPrepared`: the sync ids of the objects left out because their files could
     // not be written.
     void handlePushReply(const std::shared_ptr<SKPPushSession>& session, const std::optional<nlohmann::json>& result,
@@ -269,5 +272,9 @@ private:
     QPointer<SKPStatusDetailController> statusController_;
     QPointer<QMenu> versionMenu_;
 };
+
+// The alert that says the document `documentName` closed before its push ended;
+// `sent`: after the push had gone to Plimo. Deletes itself when closed.
+QMessageBox* makePushStoppedAlert(const QString& documentName, bool sent);
 
 }  // namespace skp

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
 #include <any>
@@ -309,17 +310,21 @@ void SKPToolbarController::commitPullSession(const std::shared_ptr<SKPPullSessio
 }
 
 void SKPToolbarController::fetchPulledData(const std::shared_ptr<SKPPullSession>& session, bool lookUpMasters) {
-    session->fetchDataForObjects(manager_.downloader(),
-                                 [self = QPointer<SKPToolbarController>(this), session, lookUpMasters] {
-                                     run_main([self, session, lookUpMasters] {
-                                         if (self == nullptr || (lookUpMasters && self->lookUpPastedMasters(session))) {
-                                             return;
-                                         }
-                                         self->updateStatus(8);
-                                         QTimer::singleShot(kAddToDocumentDelayMilliseconds, self,
-                                                            [self, session] { self->addPulledObjects(session); });
-                                     });
-                                 });
+    // The session keeps this completion, so it holds the session weakly: a document
+    // closed during the downloads lets its session go, which ends them.
+    const std::weak_ptr<SKPPullSession> weak = session;
+    session->fetchDataForObjects(
+        manager_.downloader(), [self = QPointer<SKPToolbarController>(this), weak, lookUpMasters] {
+            run_main([self, weak, lookUpMasters] {
+                const auto session = weak.lock();
+                if (self == nullptr || !session || (lookUpMasters && self->lookUpPastedMasters(session))) {
+                    return;
+                }
+                self->updateStatus(8);
+                QTimer::singleShot(kAddToDocumentDelayMilliseconds, self,
+                                   [self, session] { self->addPulledObjects(session); });
+            });
+        });
 }
 
 bool SKPToolbarController::lookUpPastedMasters(const std::shared_ptr<SKPPullSession>& session) {
@@ -640,10 +645,10 @@ void SKPToolbarController::sendBatch(const std::shared_ptr<SKPPushSession>& sess
     const QPointer<SKPToolbarController> self(this);
     if (entries.empty()) {
         run_main([self, session, notPrepared] {
+            session->cleanup();
             if (self == nullptr) {
                 return;
             }
-            session->cleanup();
             if (std::vector<SKPStatusItem> items;
                 self->addErrorItem(session, nlohmann::json::array(), items, notPrepared)) {
                 self->showStatusDetailWithItems(std::move(items), false);
@@ -660,13 +665,19 @@ void SKPToolbarController::sendBatch(const std::shared_ptr<SKPPushSession>& sess
         return;
     }
     updateStatus(5);
+    session->markSent();
     manager_.makeDataRequest("POST", "/sk1/assets",
                              nlohmann::json{{"objects", entries}, {"kit_uuid", kitID}, {"method", session->method()}},
                              [self, session, notPrepared](const std::optional<nlohmann::json>& result,
                                                           const std::optional<SKPError>& error) {
-                                 if (self != nullptr) {
-                                     self->handlePushReply(session, result, error, notPrepared);
+                                 if (self == nullptr) {
+                                     // The document closed while Plimo took the batch; Plimo
+                                     // has its own copy by now.
+                                     SKPLog("Push answered after its document closed");
+                                     session->cleanup();
+                                     return;
                                  }
+                                 self->handlePushReply(session, result, error, notPrepared);
                              });
 }
 
@@ -713,6 +724,32 @@ void SKPToolbarController::handlePushReply(const std::shared_ptr<SKPPushSession>
     didEndSyncAction();
     storage_->commitChanges();
     endFlow(*session);
+}
+
+QMessageBox* makePushStoppedAlert(const QString& documentName, bool sent) {
+    const QString message =
+        sent ? QString(
+                   "“%1” was closed before Plimo answered its push. Plimo keeps what it took, but the "
+                   "document did not record it.")
+                   .arg(documentName)
+             : QString("“%1” was closed before its push was sent to Plimo. Nothing was sent.").arg(documentName);
+    auto* alert = new QMessageBox(QMessageBox::Warning, QString(), "Push Stopped", QMessageBox::Ok);
+    alert->setObjectName("PushStoppedAlert");
+    alert->setInformativeText(message);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    return alert;
+}
+
+void SKPToolbarController::sayPushStopped(const SKPPushSession& session) {
+    SKPLog("Push stopped: the document closed" + std::string(session.wasSent() ? " after sending" : ""));
+    QMessageBox* alert = makePushStoppedAlert(QString::fromStdString(document_.name()), session.wasSent());
+    manager_.host().postEvent(
+        {{"alert", {{"title", alert->text().toStdString()}, {"message", alert->informativeText().toStdString()}}},
+         {"document", document_.name()}});
+    // The document's window is going: the alert has none to go with, so it goes
+    // with the plug-in if it is still open then.
+    QObject::connect(&manager_, &QObject::destroyed, alert, [alert] { delete alert; });
+    alert->open();
 }
 
 bool SKPToolbarController::addErrorItem(const std::shared_ptr<SKPPushSession>& session, const nlohmann::json& errors,

@@ -2,7 +2,8 @@
 // with the stand-in service: what the plug-in pulls, pastes and pushes back leaves
 // the document and the kit as they were (symbols that use other symbols, masters
 // updated from the kit, groups pasted with the symbols they use, copies Plimo
-// refuses, duplicates pulled).
+// refuses, duplicates pulled), and a document closed during a pull or a push ends
+// its work and says so.
 #ifdef PLIMO_SKETCH_HOST_PATH
 
 #include <chrono>
@@ -359,6 +360,140 @@ TEST_F(SketchHostRoundTripTest, APulledDuplicateIsCountedAsAdded) {
     const json pulled = host.answer("confirm");
     EXPECT_EQ(statusMessages(pulled), std::vector<std::string>{"1 asset added to document"}) << pulled.dump();
     EXPECT_EQ(savedSymbols(host, "A-pulled.sketch").masters.count("Icon"), 2u);
+}
+
+// Holds Plimo's writer busy, so that the requests that need it wait; gives it
+// back when it goes.
+class HeldPlimo {
+public:
+    explicit HeldPlimo(ObjectContext& writer) : busy_(writer) { LocalAPI::shared().setHandlerWaitLimit(1h); }
+    void free() { busy_.free(); }
+    // Whether `count` requests or more come to wait for the writer.
+    static bool requestsWait(std::size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + kHostHangs;
+        while (LocalAPI::shared().requestsWaitingForContext() < count) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+    static bool noRequestWaits() {
+        const auto deadline = std::chrono::steady_clock::now() + kHostHangs;
+        while (LocalAPI::shared().requestsWaitingForContext() != 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+
+private:
+    BusyContext busy_;
+};
+
+std::string readLog(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::size_t designDataRequests(const std::string& log) {
+    std::size_t count = 0;
+    for (std::size_t at = log.find("Making request"); at != std::string::npos;
+         at = log.find("Making request", at + 1)) {
+        const std::size_t end = log.find('\n', at);
+        count += log.substr(at, end - at).find("?type=SKETCH") != std::string::npos ? 1 : 0;
+    }
+    return count;
+}
+
+// Closes the current document by its File menu: the event of the alert said then,
+// null when none was (it would come before the answer to the next action).
+json alertOnClosing(SketchHostChild& host) {
+    EXPECT_TRUE(host.answer("menu File Close").value("ok", false));
+    host.send("list");
+    const auto isList = [](const json& line) { return line.value("action", "") == "list"; };
+    const json line = host.nextLine(
+        [&](const json& line) { return (line.contains("event") && line["event"].contains("alert")) || isList(line); });
+    if (!line.contains("event")) {
+        return nullptr;
+    }
+    host.nextLine(isList);
+    return line["event"];
+}
+
+// A part ("title", "message") of the alert an event carries; empty without one.
+std::string alertPart(const json& event, const char* part) {
+    return event.is_object() && event.contains("alert") ? event["alert"].value(part, "") : std::string();
+}
+
+TEST_F(SketchHostRoundTripTest, ClosingADocumentDuringAPullEndsItsDownloads) {
+    const std::string kitID = syncedKit("Round Trip");
+    json icons = json::array();
+    for (int index = 0; index < 12; ++index) {
+        const std::string number = std::to_string(index);
+        icons.push_back(
+            master("M" + number, "SYM" + number, "Icons/Icon " + number, json::array({rectangle("R" + number, 0.5)})));
+    }
+    const auto log = folder / "host.log";
+    SketchHostChild host(plugins("plugins"), document("Icons.sketch", icons), log);
+    ASSERT_NO_FATAL_FAILURE(connect(host, kitID, "Round Trip"));
+    ASSERT_EQ(statusMessages(runConfirmed(host, "push")), std::vector<std::string>{"12 assets added to Plimo"});
+    ASSERT_TRUE(host.answer("open " + document("Pulled.sketch", json::array()).string()).value("ok", false));
+    ASSERT_NO_FATAL_FAILURE(connect(host, kitID, "Round Trip"));
+    ASSERT_EQ(host.answer("pull")["result"].value("event", ""), "sheet");
+
+    HeldPlimo plimo(background());
+    ASSERT_TRUE(host.answer("press confirm").value("ok", false));
+    ASSERT_TRUE(HeldPlimo::requestsWait(1)) << "no download reached Plimo";
+    EXPECT_TRUE(alertOnClosing(host).is_null()) << "a pull closed with its document leaves nothing to tell";
+    EXPECT_NE(readLog(log).find("Downloads stopped with"), std::string::npos) << readLog(log);
+    const std::size_t asked = designDataRequests(readLog(log));
+    EXPECT_LE(asked, 5u);
+
+    // The downloads Plimo held get their answers, which no one reads any more.
+    plimo.free();
+    ASSERT_TRUE(HeldPlimo::noRequestWaits());
+    background().performAndWait([] {});
+    ASSERT_TRUE(host.answer("list").value("ok", false));
+    EXPECT_EQ(designDataRequests(readLog(log)), asked);
+}
+
+TEST_F(SketchHostRoundTripTest, ClosingADocumentDuringAPushSaysThePushStoppedAndRemovesItsFiles) {
+    const std::string kitID = syncedKit("Round Trip");
+    SketchHostChild host(plugins("plugins"), document("A.sketch", {card(), icon()}));
+    ASSERT_NO_FATAL_FAILURE(connect(host, kitID, "Round Trip"));
+
+    // Closed with the push's sheet open: nothing went.
+    ASSERT_EQ(host.answer("push")["result"].value("event", ""), "sheet");
+    const json beforeSending = alertOnClosing(host);
+    EXPECT_EQ(alertPart(beforeSending, "title"), "Push Stopped") << beforeSending.dump();
+    EXPECT_NE(alertPart(beforeSending, "message").find("Nothing was sent"), std::string::npos) << beforeSending.dump();
+    EXPECT_TRUE(kitObjectNames(kitID).empty());
+
+    // Closed while Plimo takes the push.
+    ASSERT_TRUE(host.answer("open " + (folder / "A.sketch").string()).value("ok", false));
+    ASSERT_NO_FATAL_FAILURE(connect(host, kitID, "Round Trip"));
+    ASSERT_EQ(host.answer("push")["result"].value("event", ""), "sheet");
+    HeldPlimo plimo(background());
+    ASSERT_TRUE(host.answer("press confirm").value("ok", false));
+    ASSERT_TRUE(HeldPlimo::requestsWait(1)) << "the push did not reach Plimo";
+    ASSERT_TRUE(std::filesystem::exists(batches()) && !std::filesystem::is_empty(batches()));
+    const json whileSending = alertOnClosing(host);
+    EXPECT_EQ(alertPart(whileSending, "title"), "Push Stopped") << whileSending.dump();
+    EXPECT_NE(alertPart(whileSending, "message").find("before Plimo answered"), std::string::npos)
+        << whileSending.dump();
+    EXPECT_EQ(whileSending.is_object() ? whileSending.value("document", "") : "", "A");
+
+    plimo.free();
+    const auto deadline = std::chrono::steady_clock::now() + kHostHangs;
+    while (!std::filesystem::is_empty(batches()) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(batches())) << "the push's files were left behind";
+    EXPECT_EQ(kitObjectNames(kitID), (std::multiset<std::string>{"Card", "Icon"}));
 }
 
 }  // namespace
