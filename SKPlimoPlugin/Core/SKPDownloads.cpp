@@ -1,6 +1,7 @@
 #include "SKPlimoPlugin/Core/SKPDownloads.hpp"
 
 #include <algorithm>
+#include <string>
 
 #include "SKPlimoPlugin/Core/SKPLog.hpp"
 
@@ -125,6 +126,10 @@ void SKPDownloads::retry(std::size_t job) {
 void SKPDownloads::cancel() {
     {
         std::unique_lock lock(mutex_);
+        if (!cancelled_ && unsettled_ > 0) {
+            SKPLog("Downloads stopped with " + std::to_string(unsettled_) + " of " + std::to_string(jobs_.size()) +
+                   " not finished");
+        }
         cancelled_ = true;
         wake_.notify_all();
         // Cut off the requests in flight, and every later one: the workers see the

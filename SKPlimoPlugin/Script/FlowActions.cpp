@@ -191,6 +191,21 @@ void addFlowActions(sk::HostAPI& host, ScriptedSync& sync, std::function<SKPTool
     };
     add("confirm", press(true));
     add("cancel", press(false));
+    // "press confirm" or "press cancel": the sheet's button pressed as a click does,
+    // answered at once while the flow goes on (its outcome is not awaited).
+    add("press",
+        [](SKPToolbarController& controller, const std::vector<std::string>& arguments, const sk::ActionReply& reply) {
+            SKPResolutionController* sheet = controller.resolutionController();
+            if (sheet == nullptr) {
+                return reply(noSheet());
+            }
+            if (arguments.size() != 1 || (arguments[0] != "confirm" && arguments[0] != "cancel")) {
+                return reply(sk::ActionOutcome::failure(0, "Usage", "press confirm|cancel"));
+            }
+            controller.resetOutcome();
+            (arguments[0] == "confirm" ? sheet->confirmButton() : sheet->cancelButton()).click();
+            reply(sk::ActionOutcome::success({{"pressed", arguments[0]}}));
+        });
     add("status-items",
         [](SKPToolbarController& controller, const std::vector<std::string>&, const sk::ActionReply& reply) {
             reply(sk::ActionOutcome::success(controller.lastOutcome()));

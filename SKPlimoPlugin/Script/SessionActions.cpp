@@ -3,6 +3,8 @@
 #include <QColor>
 #include <algorithm>
 #include <cstddef>
+#include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -15,6 +17,7 @@
 #include "SKPlimoPlugin/Sync/SKPPullSession.hpp"
 #include "SKPlimoPlugin/Sync/SKPPushSession.hpp"
 #include "SKPlimoPlugin/Sync/SKPStorage.hpp"
+#include "SKPlimoPlugin/Sync/SyncID.hpp"
 #include "SketchHost/API/HostAPI.hpp"
 
 namespace skp {
@@ -59,7 +62,7 @@ nlohmann::ordered_json colorAssetFromPlimo(const nlohmann::json& color, const st
 }
 
 // The symbol ids of the document's masters, read once per "AddToDocument" and
-// only when a pulled layer brings masters: reading them copies every master.
+// only when a pull brings masters: reading them copies every master.
 class KnownMasters {
 public:
     explicit KnownMasters(sk::Document& document) : document_(document) {}
@@ -82,9 +85,137 @@ private:
     std::optional<std::set<std::string>> ids_;
 };
 
+// One object of "AddToDocument" with its archive, read once.
+struct PulledObject {
+    std::shared_ptr<SKPSyncObject> object;
+    nlohmann::ordered_json archive;  // null for a colour, or when the data is missing or no JSON object
+};
+
+std::string symbolIDOf(const nlohmann::ordered_json& layer) {
+    if (!layer.is_object()) {
+        return {};
+    }
+    const auto id = layer.find("symbolID");
+    return id != layer.end() && id->is_string() ? id->get<std::string>() : std::string();
+}
+
+// The objects of the session to put into the document, with their archives.
+std::vector<PulledObject> pulledObjects(const SKPSession& session) {
+    std::vector<PulledObject> pulled;
+    for (const auto& object : session.objectsToAdd()) {
+        if (object->resolutionType() == resolutionSkip) {
+            continue;
+        }
+        nlohmann::ordered_json archive;
+        if (object->type() != "COLOR" && object->plimoArchiveData()) {
+            archive = nlohmann::ordered_json::parse(*object->plimoArchiveData(), nullptr, false);
+        }
+        pulled.push_back({object, archive.is_object() ? std::move(archive) : nlohmann::ordered_json()});
+    }
+    return pulled;
+}
+
+// The kit symbol id of a pulled master, empty for another object.
+std::string kitSymbolID(const PulledObject& pulled) {
+    return pulled.object->type() == "SKETCH_SYMBOL" && pulled.archive.is_object()
+               ? symbolIDOf(pulled.archive.value("layer", nlohmann::ordered_json()))
+               : std::string();
+}
+
+// Calls `visit` with each master that the pulled objects bring along in their archives.
+void forEachBroughtMaster(const std::vector<PulledObject>& pulled,
+                          const std::function<void(const nlohmann::ordered_json&)>& visit) {
+    for (const PulledObject& entry : pulled) {
+        if (!entry.archive.is_object()) {
+            continue;
+        }
+        for (const auto& symbol : entry.archive.value("symbols", nlohmann::ordered_json::array())) {
+            if (symbol.is_object()) {
+                visit(symbol);
+            }
+        }
+    }
+}
+
+// Which symbol id each master of a pull takes in the document. A master that
+// updates one of the document's keeps that master's symbol id, so that the
+// document's instances still find it; a master added keeps its own unless the
+// document uses it already. The instances in the pulled layers are pointed at
+// their master's id in the document, and a master that a pulled layer brings
+// along but that the pull places as a kit object of its own is placed once, as
+// that object, paired with its kit asset.
+class MasterPlan {
+public:
+    MasterPlan(sk::Document& document, const std::vector<PulledObject>& pulled, KnownMasters& masters) {
+        for (const PulledObject& entry : pulled) {
+            const std::int32_t resolution = entry.object->resolutionType();
+            const std::string kitID = kitSymbolID(entry);
+            if (kitID.empty()) {
+                continue;
+            }
+            const auto& existing = entry.object->object();
+            const std::string pairedID = existing ? symbolIDOf(document.layerJSON(*existing)) : std::string();
+            if (resolution == resolutionDuplicate) {
+                // The copy goes beside the paired master, which the pulled layers keep using.
+                if (!pairedID.empty()) {
+                    documentSymbolIDs_.emplace(kitID, pairedID);
+                }
+                continue;
+            }
+            std::string target = pairedID;
+            if (target.empty()) {
+                // A symbol id is a UUID's text, as a sync id is.
+                target = masters.contains(kitID) || taken_.contains(kitID) ? makeSyncID() : kitID;
+            }
+            taken_.insert(target);
+            targets_[entry.object.get()] = target;
+            if (documentSymbolIDs_.emplace(kitID, target).second) {
+                placedAsObjects_.insert(kitID);
+            }
+        }
+    }
+
+    // The symbol id the pull's master `object` takes; empty for another object.
+    std::string targetFor(const SKPSyncObject& object) const {
+        const auto found = targets_.find(&object);
+        return found == targets_.end() ? std::string() : found->second;
+    }
+    // Whether the kit master `kitID` is placed by an object of the pull itself.
+    bool isPlacedAsObject(const std::string& kitID) const { return placedAsObjects_.contains(kitID); }
+    // The document's symbol id for the kit's `kitID`.
+    std::string documentSymbolID(const std::string& kitID) const {
+        const auto found = documentSymbolIDs_.find(kitID);
+        return found == documentSymbolIDs_.end() ? kitID : found->second;
+    }
+    // Points the instances in `layer` and its sub-layers at their masters' ids in the document.
+    void pointInstances(nlohmann::ordered_json& layer) const {
+        if (!layer.is_object()) {
+            return;
+        }
+        if (layer.value("_class", std::string()) == "symbolInstance") {
+            if (const std::string id = symbolIDOf(layer); !id.empty()) {
+                layer["symbolID"] = documentSymbolID(id);
+            }
+        }
+        const auto children = layer.find("layers");
+        if (children != layer.end() && children->is_array()) {
+            for (auto& child : *children) {
+                pointInstances(child);
+            }
+        }
+    }
+
+private:
+    std::map<std::string, std::string> documentSymbolIDs_;  // kit symbol id -> the document's
+    std::set<std::string> placedAsObjects_;                 // kit symbol ids
+    std::map<const SKPSyncObject*, std::string> targets_;
+    std::set<std::string> taken_;  // ids given to the pull's masters so far
+};
+
 // Puts one pulled object into the document; its new document id, or none.
-std::optional<std::string> applyPulledObject(sk::Document& document, const SKPSyncObject& object,
-                                             KnownMasters& masters) {
+std::optional<std::string> applyPulledObject(sk::Document& document, const PulledObject& pulled, KnownMasters& masters,
+                                             const MasterPlan& plan) {
+    const SKPSyncObject& object = *pulled.object;
     const std::string type = object.type();
     const std::int32_t resolution = object.resolutionType();
     const auto existing = object.object();
@@ -108,13 +239,10 @@ std::optional<std::string> applyPulledObject(sk::Document& document, const SKPSy
         }
         return document.putDocumentObject("colorAssets", std::move(asset));
     }
-    if (!object.plimoArchiveData()) {
+    if (!pulled.archive.is_object()) {
         return std::nullopt;
     }
-    nlohmann::ordered_json archive = nlohmann::ordered_json::parse(*object.plimoArchiveData(), nullptr, false);
-    if (!archive.is_object()) {
-        return std::nullopt;
-    }
+    const nlohmann::ordered_json& archive = pulled.archive;
     if (const char* list = documentListForType(type)) {
         nlohmann::ordered_json style = archive.value("style", nlohmann::ordered_json());
         if (!style.is_object()) {
@@ -137,12 +265,21 @@ std::optional<std::string> applyPulledObject(sk::Document& document, const SKPSy
     if (name) {
         layer["name"] = *name;
     }
-    // Masters the layer uses and the document lacks come along.
-    for (const auto& symbol : archive.value("symbols", nlohmann::ordered_json::array())) {
-        if (symbol.is_object() && !masters.contains(symbol.value("symbolID", std::string()))) {
-            masters.add(symbol);
-            document.addLayer(symbol, std::nullopt);
+    plan.pointInstances(layer);
+    if (const std::string target = plan.targetFor(object); !target.empty()) {
+        layer["symbolID"] = target;
+    }
+    // Masters the layer uses and the document lacks come along, unless the pull
+    // places them as kit objects of their own.
+    for (auto symbol : archive.value("symbols", nlohmann::ordered_json::array())) {
+        const std::string kitID = symbolIDOf(symbol);
+        if (!symbol.is_object() || plan.isPlacedAsObject(kitID) || masters.contains(plan.documentSymbolID(kitID))) {
+            continue;
         }
+        plan.pointInstances(symbol);
+        symbol["symbolID"] = plan.documentSymbolID(kitID);
+        masters.add(symbol);
+        document.addLayer(std::move(symbol), std::nullopt);
     }
     masters.add(layer);
     if (resolution == resolutionDuplicate) {
@@ -185,13 +322,21 @@ void populatePullSession(sk::Document& document, SKPPullSession& session) {
 AddToDocumentOutcome addToDocument(sk::Document& document, SKPSession& session) {
     const auto storage = storageOf(session);
     AddToDocumentOutcome outcome;
+    std::vector<PulledObject> pulled = pulledObjects(session);
+    if (const auto* paste = dynamic_cast<const SKPPullSession*>(&session)) {
+        // A master looked up in the kit goes in only as the master a pulled layer uses.
+        std::set<std::string> brought;
+        forEachBroughtMaster(pulled, [&](const nlohmann::ordered_json& master) { brought.insert(symbolIDOf(master)); });
+        std::erase_if(pulled, [&](const PulledObject& entry) {
+            return paste->isLookedUpMaster(*entry.object) && !brought.contains(kitSymbolID(entry));
+        });
+    }
     KnownMasters masters(document);
-    for (const auto& object : session.objectsToAdd()) {
+    const MasterPlan plan(document, pulled, masters);
+    for (const PulledObject& entry : pulled) {
+        const auto& object = entry.object;
         const std::int32_t resolution = object->resolutionType();
-        if (resolution == resolutionSkip) {
-            continue;
-        }
-        const auto documentID = applyPulledObject(document, *object, masters);
+        const auto documentID = applyPulledObject(document, entry, masters, plan);
         if (!documentID) {
             SKPLog("Could not add " + object->syncID() + " to the document");
             outcome.failed.push_back(object->syncID());
@@ -208,6 +353,24 @@ AddToDocumentOutcome addToDocument(sk::Document& document, SKPSession& session) 
                            textValue(object->plimoJSON(), "hash").value_or(""), *documentID, key);
     }
     return outcome;
+}
+
+std::vector<BroughtMaster> mastersMissingFromDocument(sk::Document& document, const SKPSession& session) {
+    const std::vector<PulledObject> pulled = pulledObjects(session);
+    std::set<std::string> placed;
+    for (const PulledObject& entry : pulled) {
+        placed.insert(kitSymbolID(entry));
+    }
+    KnownMasters masters(document);
+    std::vector<BroughtMaster> missing;
+    forEachBroughtMaster(pulled, [&](const nlohmann::ordered_json& master) {
+        const std::string id = symbolIDOf(master);
+        if (!id.empty() && !placed.contains(id) && !masters.contains(id)) {
+            placed.insert(id);
+            missing.push_back({id, master.value("name", std::string())});
+        }
+    });
+    return missing;
 }
 
 SKPObjectBundle bundleForSyncObject(const SKPSyncObject& object) {

@@ -43,8 +43,22 @@ struct AddToDocumentOutcome {
 };
 // "AddToDocument": each object to add with resolution 1 replaces its document
 // object (or is inserted), with 2 is added beside it, with 0 is left; objects
-// applied with 1 record their sync id, name and hash. Main thread.
+// applied with 1 record their sync id, name and hash. A master updated keeps the
+// document's symbol id, and the instances in pulled layers are pointed at their
+// masters in the document. The masters pulled layers bring along are added when
+// the document lacks them, unless the pull places them as kit objects of their
+// own (then once, as that object). Main thread.
 AddToDocumentOutcome addToDocument(sk::Document& document, SKPSession& session);
+
+// A master that pulled objects bring along in their archives.
+struct BroughtMaster {
+    std::string symbolID;  // as the kit has it
+    std::string name;
+};
+// The masters that the session's objects to add bring along and that neither the
+// document nor the session itself holds. Main thread; REQUIRES: the session's
+// resolutions were committed.
+std::vector<BroughtMaster> mastersMissingFromDocument(sk::Document& document, const SKPSession& session);
 
 // "BundleForSyncObject": the object's archive and placeholder pictures. Any thread.
 SKPObjectBundle bundleForSyncObject(const SKPSyncObject& object);

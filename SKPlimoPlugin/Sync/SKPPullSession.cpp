@@ -23,8 +23,23 @@ void SKPPullSession::fetchAssetsInKit(const SKPKit& kit, const DataRequestSender
 }
 
 void SKPPullSession::fetchAssets(const nlohmann::json& assets, const DataRequestSender& send) {
+    requestedAssets_ = assets;
     fetch({{"assets", assets}}, send);
 }
+
+void SKPPullSession::addLookedUpMasters(SyncObjectList masters) {
+    for (auto& master : masters) {
+        if (objectForSyncID(master->syncID())) {
+            continue;
+        }
+        master->setResolutionType(resolutionUpdate);
+        master->setConflictType(conflictData);
+        lookedUpMasters_.insert(master.get());
+        appendInsertToObjectsToAdd(std::move(master));
+    }
+}
+
+bool SKPPullSession::isLookedUpMaster(const SKPSyncObject& object) const { return lookedUpMasters_.contains(&object); }
 
 void SKPPullSession::fetch(nlohmann::json body, const DataRequestSender& send) {
     std::weak_ptr<SKPSession> weak = weak_from_this();
@@ -98,7 +113,7 @@ void SKPPullSession::updateForDirectInserts() {
 void SKPPullSession::fetchDataForObjects(const DownloadStarter& download, std::function<void()> completion) {
     std::vector<DownloadJob> jobs;
     for (const auto& object : objectsToAdd()) {
-        if (!needsDesignData(*object)) {
+        if (!needsDesignData(*object) || object->plimoArchiveData()) {
             continue;
         }
         if (auto job = SKPDataFetchOperation::jobFor(object)) {
@@ -128,7 +143,7 @@ void SKPPullSession::didFinishFetches() {
         }
     }
     removeFromObjectsToAdd(missing);
-    missingData_ = std::move(missing);
+    missingData_.insert(missingData_.end(), missing.begin(), missing.end());
     if (auto completion = std::move(fetchCompletion_)) {
         fetchCompletion_ = nullptr;
         completion();

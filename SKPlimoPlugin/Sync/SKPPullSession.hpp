@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "SKPlimoPlugin/Sync/SKPDataFetchOperation.hpp"
@@ -46,9 +47,17 @@ public:
     // Updates become up to date (resolution 1).
     void updateForDirectInserts();
 
-    // Downloads the data of every object to add (colours need none), then calls
-    // `completion` once, on the main thread. REQUIRES: commitResolutions() ran.
+    // Downloads the data of every object to add that has none yet (colours need
+    // none), then calls `completion` once, on the main thread. REQUIRES:
+    // commitResolutions() ran.
     void fetchDataForObjects(const DownloadStarter& download, std::function<void()> completion);
+    // The list fetchAssets() asked for.
+    const nlohmann::json& requestedAssets() const { return requestedAssets_; }
+    // Kit masters that a paste's layers use and the document lacks, found in the
+    // kit: they join the objects to add (with resolution 1), for their data to be
+    // fetched; the document takes only those a pasted layer turns out to use.
+    void addLookedUpMasters(SyncObjectList masters);
+    bool isLookedUpMaster(const SKPSyncObject& object) const;
     // A paste's object to place as an instance when nothing else is to be added.
     const std::shared_ptr<SKPSyncObject>& sharedObjectToAdd() const { return sharedObjectToAdd_; }
     void setSharedObjectToAdd(std::shared_ptr<SKPSyncObject> object) { sharedObjectToAdd_ = std::move(object); }
@@ -65,6 +74,8 @@ private:
     std::shared_ptr<SKPDownloads> downloads_;
     SyncObjectList missingData_;
     std::shared_ptr<SKPSyncObject> sharedObjectToAdd_;
+    nlohmann::json requestedAssets_ = nlohmann::json::array();
+    std::set<const SKPSyncObject*> lookedUpMasters_;
 };
 
 }  // namespace skp

@@ -5,6 +5,7 @@
 // Main thread (see SKPSession).
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -59,9 +60,15 @@ public:
     // Removes the batch folder; failures are ignored.
     void cleanup();
 
+    // Whether the batch was posted to Plimo: marked by the toolbar's worker just
+    // before it posts, read on the main thread once that worker is done.
+    void markSent() { sent_ = true; }
+    bool wasSent() const { return sent_; }
+
 private:
     std::weak_ptr<SKPPushSessionDelegate> delegate_;
     std::optional<std::filesystem::path> batchPath_;
+    std::atomic<bool> sent_{false};
 };
 
 }  // namespace skp

@@ -134,6 +134,13 @@ const SyncObjectList& SKPSession::objectsToAdd() const {
     return objectsToAdd_;
 }
 
+void SKPSession::appendInsertToObjectsToAdd(std::shared_ptr<SKPSyncObject> object) {
+    addSyncObject(object);
+    countedAs_[object.get()] = 'i';
+    ++insertCount_;
+    objectsToAdd_.push_back(std::move(object));
+}
+
 void SKPSession::removeFromObjectsToAdd(const SyncObjectList& objects) {
     for (const auto& object : objects) {
         const auto listed = std::find(objectsToAdd_.begin(), objectsToAdd_.end(), object);

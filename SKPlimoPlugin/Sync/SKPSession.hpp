@@ -73,6 +73,9 @@ public:
 protected:
     // Takes the objects out of objectsToAdd and out of the counts they added to.
     void removeFromObjectsToAdd(const SyncObjectList& objects);
+    // Enters `object` and adds it to objectsToAdd as an insert. Requires:
+    // commitResolutions() ran.
+    void appendInsertToObjectsToAdd(std::shared_ptr<SKPSyncObject> object);
 
     SKPDiff diff_;
 

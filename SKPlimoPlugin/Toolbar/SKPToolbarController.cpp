@@ -24,6 +24,7 @@
 #include "SKPlimoPlugin/Core/SKPManager.hpp"
 #include "SKPlimoPlugin/Core/SKPToolbar.hpp"
 #include "SKPlimoPlugin/Core/SKPUtils.hpp"
+#include "SKPlimoPlugin/Sync/SKPPushSession.hpp"
 #include "SKPlimoPlugin/Sync/SKPStorage.hpp"
 #include "SKPlimoPlugin/Toolbar/SKPKitPicker.hpp"
 #include "SKPlimoPlugin/UIElements/SKPButton.hpp"
@@ -136,6 +137,13 @@ SKPToolbarController::~SKPToolbarController() {
     // for this thread: let it go, then wait for it.
     gate_->close();
     queue_.waitForDone();
+    // A push under way ends here: the document cannot record what it sent.
+    for (const auto& session : sessions_) {
+        if (const auto push = std::dynamic_pointer_cast<SKPPushSession>(session);
+            push && push->method() != "clipboard") {
+            sayPushStopped(*push);
+        }
+    }
 }
 
 void SKPToolbarController::buildViews() {

@@ -27,6 +27,7 @@
 #include "SKPlimoPlugin/Toolbar/SKPStatusItem.hpp"
 
 class QLabel;
+class QMessageBox;
 class QProgressBar;
 class QPushButton;
 class QUrl;
@@ -127,7 +128,7 @@ public:
     // Sends the objects of the last copy to the kit section that Plimo names on the
     // clipboard. Plimo has its own copy of them by the time it answers, so the batch
     // folder goes then; a refusal shows as an alert, objects it could not take as
-    // an error item.
+    // an error item. Only what it took is recorded as synced.
     void sendPasteboardDataToPlimo();
     void pushSessionDidFail(SKPPushSession& session, const SKPError& error);
     void pushSessionDidPopulateDiff(SKPPushSession& session);
@@ -204,6 +205,8 @@ private:
     // Requires: runs on the controller's worker queue.
     void sendBatch(const std::shared_ptr<SKPPushSession>& session, const SyncObjectList& resolutions,
                    const std::string& kitID);
+    // Tells the user that the document closed before its push ended.
+    void sayPushStopped(const SKPPushSession& session);
     // `notPrepared`: the sync ids of the objects left out because their files could
     // not be written.
     void handlePushReply(const std::shared_ptr<SKPPushSession>& session, const std::optional<nlohmann::json>& result,
@@ -213,6 +216,18 @@ private:
     // them; false when none is named.
     bool addErrorItem(const std::shared_ptr<SKPPushSession>& session, const nlohmann::json& errors,
                       std::vector<SKPStatusItem>& items, const nlohmann::json& notPrepared);
+    // Records the name and hash of each copied object Plimo took (those not named
+    // in `errors` or `notPrepared`) as synced.
+    void recordPastedObjects(const SKPPushSession& session, const nlohmann::json& errors,
+                             const nlohmann::json& notPrepared);
+    // Downloads the design data of the pull's objects to add, then puts them into
+    // the document; with `lookUpMasters`, first the kit masters a paste's layers
+    // use (lookUpPastedMasters).
+    void fetchPulledData(const std::shared_ptr<SKPPullSession>& session, bool lookUpMasters);
+    // Asks the kit for the masters that the pasted layers use and the document
+    // lacks, which are then placed as the kit's objects rather than as copies
+    // unknown to it; true when the request went (fetchPulledData follows it).
+    bool lookUpPastedMasters(const std::shared_ptr<SKPPullSession>& session);
     void addPulledObjects(const std::shared_ptr<SKPPullSession>& session);
     void pasteSessionDidPopulate(const std::shared_ptr<SKPPullSession>& session);
     void pushAllAttempt(int attempt);
@@ -257,5 +272,9 @@ private:
     QPointer<SKPStatusDetailController> statusController_;
     QPointer<QMenu> versionMenu_;
 };
+
+// The alert that says the document `documentName` closed before its push ended;
+// `sent`: after the push had gone to Plimo. Deletes itself when closed.
+QMessageBox* makePushStoppedAlert(const QString& documentName, bool sent);
 
 }  // namespace skp

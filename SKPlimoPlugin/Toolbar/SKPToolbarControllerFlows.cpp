@@ -5,11 +5,13 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
 #include <any>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "SKPlimoPlugin/Sync/SKPPullSession.hpp"
 #include "SKPlimoPlugin/Sync/SKPPushSession.hpp"
 #include "SKPlimoPlugin/Sync/SKPStorage.hpp"
+#include "SKPlimoPlugin/Sync/SyncID.hpp"
 #include "SKPlimoPlugin/Toolbar/SKPErrorListController.hpp"
 #include "SKPlimoPlugin/Toolbar/SKPResolutionController.hpp"
 #include "SKPlimoPlugin/Toolbar/SKPToolbarController.hpp"
@@ -303,16 +306,70 @@ void SKPToolbarController::commitPullSession(const std::shared_ptr<SKPPullSessio
         return;
     }
     updateStatus(6);
-    session->fetchDataForObjects(manager_.downloader(), [self = QPointer<SKPToolbarController>(this), session] {
-        run_main([self, session] {
-            if (self == nullptr) {
+    fetchPulledData(session, session->method() == "paste");
+}
+
+void SKPToolbarController::fetchPulledData(const std::shared_ptr<SKPPullSession>& session, bool lookUpMasters) {
+    // The session keeps this completion, so it holds the session weakly: a document
+    // closed during the downloads lets its session go, which ends them.
+    const std::weak_ptr<SKPPullSession> weak = session;
+    session->fetchDataForObjects(
+        manager_.downloader(), [self = QPointer<SKPToolbarController>(this), weak, lookUpMasters] {
+            run_main([self, weak, lookUpMasters] {
+                const auto session = weak.lock();
+                if (self == nullptr || !session || (lookUpMasters && self->lookUpPastedMasters(session))) {
+                    return;
+                }
+                self->updateStatus(8);
+                QTimer::singleShot(kAddToDocumentDelayMilliseconds, self,
+                                   [self, session] { self->addPulledObjects(session); });
+            });
+        });
+}
+
+bool SKPToolbarController::lookUpPastedMasters(const std::shared_ptr<SKPPullSession>& session) {
+    const std::vector<BroughtMaster> wanted = mastersMissingFromDocument(document_, *session);
+    const nlohmann::json& requested = session->requestedAssets();
+    std::optional<std::string> kitID;
+    for (const auto& object : session->objectsToAdd()) {
+        kitID = kitID ? kitID : textValue(object->plimoJSON(), "kit_uuid");
+    }
+    if (wanted.empty() || !kitID || requested.empty() || !requested.front().is_object()) {
+        return false;
+    }
+    SKPLog("Looking up " + std::to_string(wanted.size()) + " masters of the paste in its kit");
+    const nlohmann::json body = {{"kit_uuid", *kitID}, {"version", requested.front().value("version", 0)}};
+    const std::weak_ptr<SKPPullSession> weak = session;
+    manager_.makeDataRequest(
+        "POST", "/sk1/assets/fetch", body,
+        [self = QPointer<SKPToolbarController>(this), weak, wanted](const std::optional<nlohmann::json>& result,
+                                                                    const std::optional<SKPError>& error) {
+            const auto session = weak.lock();
+            if (self == nullptr || !session) {
                 return;
             }
-            self->updateStatus(8);
-            QTimer::singleShot(kAddToDocumentDelayMilliseconds, self,
-                               [self, session] { self->addPulledObjects(session); });
+            if (!result) {
+                // The masters then come as the layers bring them.
+                SKPLog("No masters found for the paste: " + error.value_or(latestVersionError()).description());
+            }
+            SyncObjectList found;
+            const nlohmann::json assets = result ? result->value("assets", nlohmann::json::array()) : nlohmann::json();
+            for (const nlohmann::json& asset : assets.is_array() ? assets : nlohmann::json::array()) {
+                const auto syncID = textValue(asset, "sync_id");
+                const bool named = std::any_of(wanted.begin(), wanted.end(), [&](const BroughtMaster& master) {
+                    return textValue(asset, "name") == master.name || textValue(asset, "original_name") == master.name;
+                });
+                // Checked by symbol id once its data is here; one the document has
+                // already is not placed again.
+                if (named && textValue(asset, "type") == "SKETCH_SYMBOL" && syncID && isCanonicalSyncID(*syncID) &&
+                    !self->storage_->documentIDForSyncID(*syncID, "symbols")) {
+                    found.push_back(std::make_shared<SKPSyncObject>(SKPSyncObject::withPlimoData(asset)));
+                }
+            }
+            session->addLookedUpMasters(std::move(found));
+            self->fetchPulledData(session, false);
         });
-    });
+    return true;
 }
 
 void SKPToolbarController::addPulledObjects(const std::shared_ptr<SKPPullSession>& session) {
@@ -335,13 +392,14 @@ void SKPToolbarController::addPulledObjects(const std::shared_ptr<SKPPullSession
         return;
     }
     // Counts of what was really placed: an object whose design data did not
-    // arrive, or could not be used, is neither added nor updated.
+    // arrive, or could not be used, is neither added nor updated. A duplicate is
+    // a new object beside the one it copies: added.
     std::vector<SKPStatusItem> items;
-    if (outcome->inserted != 0) {
-        items.push_back(SKPStatusItem::addedToDocument(outcome->inserted));
+    if (outcome->inserted + outcome->duplicated != 0) {
+        items.push_back(SKPStatusItem::addedToDocument(outcome->inserted + outcome->duplicated));
     }
-    if (outcome->updated + outcome->duplicated != 0) {
-        items.push_back(SKPStatusItem::updatedInDocument(outcome->updated + outcome->duplicated));
+    if (outcome->updated != 0) {
+        items.push_back(SKPStatusItem::updatedInDocument(outcome->updated));
     }
     // What could not be placed, listed behind its status line.
     nlohmann::json notLoaded = nlohmann::json::array();
@@ -587,10 +645,10 @@ void SKPToolbarController::sendBatch(const std::shared_ptr<SKPPushSession>& sess
     const QPointer<SKPToolbarController> self(this);
     if (entries.empty()) {
         run_main([self, session, notPrepared] {
+            session->cleanup();
             if (self == nullptr) {
                 return;
             }
-            session->cleanup();
             if (std::vector<SKPStatusItem> items;
                 self->addErrorItem(session, nlohmann::json::array(), items, notPrepared)) {
                 self->showStatusDetailWithItems(std::move(items), false);
@@ -607,13 +665,19 @@ void SKPToolbarController::sendBatch(const std::shared_ptr<SKPPushSession>& sess
         return;
     }
     updateStatus(5);
+    session->markSent();
     manager_.makeDataRequest("POST", "/sk1/assets",
                              nlohmann::json{{"objects", entries}, {"kit_uuid", kitID}, {"method", session->method()}},
                              [self, session, notPrepared](const std::optional<nlohmann::json>& result,
                                                           const std::optional<SKPError>& error) {
-                                 if (self != nullptr) {
-                                     self->handlePushReply(session, result, error, notPrepared);
+                                 if (self == nullptr) {
+                                     // The document closed while Plimo took the batch; Plimo
+                                     // has its own copy by now.
+                                     SKPLog("Push answered after its document closed");
+                                     session->cleanup();
+                                     return;
                                  }
+                                 self->handlePushReply(session, result, error, notPrepared);
                              });
 }
 
@@ -660,6 +724,32 @@ void SKPToolbarController::handlePushReply(const std::shared_ptr<SKPPushSession>
     didEndSyncAction();
     storage_->commitChanges();
     endFlow(*session);
+}
+
+QMessageBox* makePushStoppedAlert(const QString& documentName, bool sent) {
+    const QString message =
+        sent ? QString(
+                   "“%1” was closed before Plimo answered its push. Plimo keeps what it took, but the "
+                   "document did not record it.")
+                   .arg(documentName)
+             : QString("“%1” was closed before its push was sent to Plimo. Nothing was sent.").arg(documentName);
+    auto* alert = new QMessageBox(QMessageBox::Warning, QString(), "Push Stopped", QMessageBox::Ok);
+    alert->setObjectName("PushStoppedAlert");
+    alert->setInformativeText(message);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    return alert;
+}
+
+void SKPToolbarController::sayPushStopped(const SKPPushSession& session) {
+    SKPLog("Push stopped: the document closed" + std::string(session.wasSent() ? " after sending" : ""));
+    QMessageBox* alert = makePushStoppedAlert(QString::fromStdString(document_.name()), session.wasSent());
+    manager_.host().postEvent(
+        {{"alert", {{"title", alert->text().toStdString()}, {"message", alert->informativeText().toStdString()}}},
+         {"document", document_.name()}});
+    // The document's window is going: the alert has none to go with, so it goes
+    // with the plug-in if it is still open then.
+    QObject::connect(&manager_, &QObject::destroyed, alert, [alert] { delete alert; });
+    alert->open();
 }
 
 bool SKPToolbarController::addErrorItem(const std::shared_ptr<SKPPushSession>& session, const nlohmann::json& errors,
@@ -723,11 +813,6 @@ void SKPToolbarController::sendPasteboardDataToPlimo() {
             entries.push_back(object->sketchJSON());
             continue;
         }
-        const auto hash = textValue(object->sketchJSON(), "hash");
-        if (hash && object->object()) {
-            storage_->storeName(textValue(object->sketchJSON(), "name").value_or(""), *hash, *object->object(),
-                                object->storageKey());
-        }
         SKPLog("Updating bundle");
         if (auto entry = bundleEntry(object, *session)) {
             entries.push_back(std::move(*entry));
@@ -754,15 +839,41 @@ void SKPToolbarController::sendPasteboardDataToPlimo() {
             if (self == nullptr) {
                 return;
             }
+            const nlohmann::json errors = result ? result->value("errors", nlohmann::json::array()) : nlohmann::json();
+            if (result) {
+                self->recordPastedObjects(*session, errors, notPrepared);
+            }
             self->storage_->commitChanges();
             if (!result) {
                 self->showErrorAlert(error.value_or(latestVersionError()));
-            } else if (std::vector<SKPStatusItem> items; self->addErrorItem(
-                           session, result->value("errors", nlohmann::json::array()), items, notPrepared)) {
+            } else if (std::vector<SKPStatusItem> items; self->addErrorItem(session, errors, items, notPrepared)) {
                 self->showStatusDetailWithItems(std::move(items), false);
             }
             self->endFlow(*session);
         });
+}
+
+void SKPToolbarController::recordPastedObjects(const SKPPushSession& session, const nlohmann::json& errors,
+                                               const nlohmann::json& notPrepared) {
+    std::set<std::string> refused;
+    for (const nlohmann::json& id : notPrepared) {
+        if (id.is_string()) {
+            refused.insert(id.get<std::string>());
+        }
+    }
+    for (const nlohmann::json& entry : errors.is_array() ? errors : nlohmann::json::array()) {
+        if (const auto id = textValue(entry.value("sketch", nlohmann::json::object()), "sync_id")) {
+            refused.insert(*id);
+        }
+    }
+    for (const auto& object : session.allObjects()) {
+        const auto hash = textValue(object->sketchJSON(), "hash");
+        if (object->type() == "COLOR" || !hash || !object->object() || refused.contains(object->syncID())) {
+            continue;
+        }
+        storage_->storeName(textValue(object->sketchJSON(), "name").value_or(""), *hash, *object->object(),
+                            object->storageKey());
+    }
 }
 
 void SKPToolbarController::openErrorList(const nlohmann::json& syncIDs) {

@@ -87,6 +87,7 @@ public:
     }
     // Layers keep the ids they carry unless the document has them already.
     // Puts `layer` in the place of a layer; the id it took, none when there is none.
+    // A symbol master put in the place of a master keeps that master's symbol id.
     virtual std::optional<std::string> replaceLayer(const std::string& /*objectID*/, nlohmann::ordered_json /*layer*/) {
         return std::nullopt;
     }

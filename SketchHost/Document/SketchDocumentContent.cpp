@@ -53,13 +53,17 @@ void keepOrRenewID(OrderedJSON& layer, const char* key, std::unordered_map<std::
     ++taken[layer[key].get<std::string>()];
 }
 
+bool isSymbolMaster(const OrderedJSON& layer) {
+    const auto className = layer.find("_class");
+    return className != layer.end() && *className == "symbolMaster";
+}
+
 void assignIDs(OrderedJSON& layer, SketchDocument::TakenIDs& taken) {
     if (!layer.is_object()) {
         return;
     }
     keepOrRenewID(layer, "do_objectID", taken.objects);
-    const auto className = layer.find("_class");
-    if (className != layer.end() && *className == "symbolMaster") {
+    if (isSymbolMaster(layer)) {
         keepOrRenewID(layer, "symbolID", taken.symbols);
     }
     if (const auto children = layer.find("layers"); children != layer.end() && children->is_array()) {
@@ -111,8 +115,15 @@ std::optional<std::string> SketchDocument::replaceLayer(const std::string& objec
     if (!slot) {
         return std::nullopt;
     }
-    // The layer being replaced gives up its ids and those of its sub-layers.
+    // The layer being replaced gives up its ids and those of its sub-layers. A master
+    // put in a master's place keeps that master's symbol id, which the document's
+    // instances refer to.
     OrderedJSON& place = (*slot->list)[slot->index];
+    if (isSymbolMaster(place) && isSymbolMaster(replacement)) {
+        if (const auto symbolID = place.find("symbolID"); symbolID != place.end() && symbolID->is_string()) {
+            replacement["symbolID"] = *symbolID;
+        }
+    }
     countIDs(place, taken_, -1);
     assignIDs(replacement, taken_);
     std::string id = replacement["do_objectID"].get<std::string>();

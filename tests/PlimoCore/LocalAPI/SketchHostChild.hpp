@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "Platform/Archive/ZipReader.hpp"
 #include "Platform/Archive/ZipWriter.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -134,6 +135,17 @@ public:
         }
         return false;
     }
+    // Whether the current document's toolbar's last outcome ({"alert", "items"} as
+    // "status-items" answers) comes to be what `shows` accepts.
+    bool waitForOutcome(const std::function<bool(const nlohmann::json&)>& shows) {
+        const auto deadline = std::chrono::steady_clock::now() + kHostHangs;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (shows(answer("status-items")["result"])) {
+                return true;
+            }
+        }
+        return false;
+    }
     bool sawStatusEvent(int status) {
         return !nextLine([status](const nlohmann::json& json) {
                     return json.contains("event") && json["event"].value("status", -1) == status;
@@ -183,6 +195,13 @@ inline nlohmann::json emptySymbolMasters(int count) {
                            {"layers", nlohmann::json::array()}});
     }
     return masters;
+}
+
+// The entry `entry` of a saved document's archive, read back as JSON.
+inline nlohmann::json savedEntry(const std::filesystem::path& file, const char* entry) {
+    ZipReader archive(file, {"sketch"});
+    const std::vector<std::uint8_t> bytes = archive.read(entry, 1 << 20);
+    return nlohmann::json::parse(bytes.begin(), bytes.end());
 }
 
 // The status lines a flow's answer lists ("No changes found", "2 assets added to Plimo").

@@ -4,48 +4,29 @@
 #ifdef PLIMO_SKETCH_HOST_PATH
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "Platform/Defaults/UserDefaults.hpp"
-#include "PlimoCore/Config/Config.hpp"
-#include "PlimoCore/LocalAPI/LocalAPI.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Sync/KitSyncOperation.hpp"
-#include "PlimoCore/Sync/PullTask.hpp"
 #include "tests/PlimoCore/LocalAPI/SketchHostChild.hpp"
-#include "tests/support/ClosedPort.hpp"
-#include "tests/support/SyncFixture.hpp"
+#include "tests/PlimoCore/LocalAPI/SyncedPlimoFixture.hpp"
 
 namespace plimo::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-// The demo user's Plimo, its first sync over and the brand kit's draft with its
-// files in place, answering the plug-in on a port of its own.
-class SketchHostDemoTest : public SyncFixture {
+// The demo user's Plimo with the brand kit's draft and its files in place.
+class SketchHostDemoTest : public SyncedPlimoFixture {
 protected:
-    void SetUp() override {
-        session->uploadQueue()->setDelegate(session);
-        session->downloadQueue()->setDelegate(session);
-        ASSERT_TRUE(run(PullTask::make(session)).isCompleted());
+    void prepareStore() override {
         ASSERT_TRUE(run(std::make_shared<KitSyncOperation>(KitSyncOperation::VersionRef{demo.brandKitID, 0}, session))
                         .isCompleted());
         // The sync queued the draft's files; the plug-in is offered only those in place.
         ASSERT_TRUE(session->downloadQueue()->waitUntilAllOperationsAreFinished(60s));
         background().performAndWait([] {});
-        ::setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
-        std::filesystem::create_directories(folder / "runtime");
-        Config::settings()->set("localapi-port", closedPort());
-        LocalAPI::shared().start();
-    }
-    void TearDown() override {
-        LocalAPI::shared().stop();
-        Config::settings()->remove("localapi-port");
     }
 };
 

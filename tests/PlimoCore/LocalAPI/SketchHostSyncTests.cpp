@@ -721,13 +721,6 @@ TEST_F(SketchHostFlowTest, CopiedLayersPastedInPlimoArriveAsAnImport) {
     EXPECT_EQ(delegate->imports[0]->sources().size(), 1u) << "the copied master, as a bundle";
 }
 
-// The entries of a saved document's archive, read back as JSON.
-nlohmann::json savedEntry(const std::filesystem::path& file, const char* entry) {
-    ZipReader archive(file, {"sketch"});
-    const std::vector<std::uint8_t> bytes = archive.read(entry, 1 << 20);
-    return nlohmann::json::parse(bytes.begin(), bytes.end());
-}
-
 TEST_F(SketchHostFlowTest, SelectedLayersAreWhatThePushButtonOffersAndSends) {
     SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
     connectToolbar(host);
@@ -915,11 +908,11 @@ TEST_F(SketchHostFlowTest, APasteThatPlimoRefusesShowsItsErrorInTheDesignTool) {
     connectToolbar(host);
     // The section was deleted in Plimo meanwhile, as another member's sync leaves it.
     ASSERT_NO_FATAL_FAILURE(pasteSelectionInto(host, "G1", "SEC-GONE"));
-    const auto deadline = std::chrono::steady_clock::now() + kHostHangs;
-    nlohmann::json outcome = host.answer("status-items")["result"];
-    while (outcome["alert"].is_null() && std::chrono::steady_clock::now() < deadline) {
-        outcome = host.answer("status-items")["result"];
-    }
+    nlohmann::json outcome;
+    EXPECT_TRUE(host.waitForOutcome([&](const nlohmann::json& shown) {
+        outcome = shown;
+        return !shown["alert"].is_null();
+    }));
     EXPECT_EQ(outcome["alert"].value("message", ""), "The section you attempted to paste in could not be found")
         << outcome.dump();
     EXPECT_TRUE(delegate->held.empty());
