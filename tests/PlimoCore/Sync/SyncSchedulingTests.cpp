@@ -163,6 +163,54 @@ TEST_F(SyncScheduling, AFailedPullIsRecordedAndHoldsSyncIfNeededBack) {
     EXPECT_EQ(posts.count, 2);
 }
 
+// A service out of reach is not left for the user to notice: the sync is tried
+// again by itself, after a longer pause each time, until one gets through. A
+// refusal or a broken answer waits for the user's "Try again".
+TEST_F(SyncScheduling, AServiceOutOfReachIsTriedAgainAfterLongerPausesUntilASyncGetsThrough) {
+    session->setSyncRetryDelays({5s, 10s});
+    const int port = cloud().port();
+    cloud().stop();
+    session->sync();
+    settle();
+    ASSERT_TRUE(session->syncError());
+    EXPECT_EQ(session->syncError()->code, SyncError::Code::connectionFailed);
+    ASSERT_TRUE(drainMainQueueUntil([&] { return session->hasSyncRetry(); }, 30s));
+
+    // Each pause in turn: nothing before its end, a whole sync at its end.
+    for (const std::chrono::seconds pause : {5s, 10s, 10s}) {
+        SCOPED_TRACE(pause.count());
+        scheduled = clock->scheduledCount();
+        clock->advance(pause - 1s);
+        drainMainQueue();
+        EXPECT_FALSE(session->isSyncing());
+        clock->advance(1s);
+        ASSERT_TRUE(drainMainQueueUntil([&] { return session->isSyncing(); }, 30s)) << "tried again";
+        EXPECT_FALSE(session->hasSyncRetry()) << "one try at a time";
+        settle();
+        ASSERT_TRUE(session->syncError());
+        ASSERT_TRUE(drainMainQueueUntil([&] { return session->hasSyncRetry(); }, 30s)) << "the next pause";
+    }
+
+    // The service is back: the next try gets through and nothing waits any more.
+    cloud().start(port);
+    scheduled = clock->scheduledCount();
+    clock->advance(10s);
+    ASSERT_TRUE(drainMainQueueUntil([&] { return session->isSyncing(); }, 30s));
+    settle();
+    EXPECT_FALSE(session->syncError());
+    EXPECT_TRUE(session->lastSync());
+    EXPECT_FALSE(session->hasSyncRetry());
+
+    // A refused sync is not tried again by itself.
+    cloud().injectFault("GET", "/v4/sync/spaces", CloudStandIn::errorEnvelope(99, "Down"));
+    session->sync();
+    settle();
+    ASSERT_TRUE(session->syncError());
+    EXPECT_EQ(session->syncError()->code, SyncError::Code::serverError);
+    drainMainQueue();
+    EXPECT_FALSE(session->hasSyncRetry());
+}
+
 TEST_F(SyncScheduling, TheStatusIsPostedOnlyWhenItFlips) {
     StatusPosts posts;
     struct Step {
