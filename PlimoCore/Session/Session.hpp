@@ -160,7 +160,8 @@ public:
     // reaches the new store. nullptr when the session cannot be made (then no
     // session is current). The new session queues the uploads waiting and the
     // missing files. A persistent configuration is remembered (the info file names
-    // the user, the keychain keeps the token); then the status change is posted.
+    // the user; the token goes to the installed AccessTokenKeeper, or into the
+    // keychain at once without one); then the status change is posted.
     // `failure`, when given, says why no session opened (see make()), or why the
     // info file could not name the user: the session is then current for this run
     // only, and the next start does not find the user.
