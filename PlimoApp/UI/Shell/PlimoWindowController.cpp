@@ -380,20 +380,13 @@ void PlimoWindowController::accessTokenSaveEnded(const AccessToken& token, Acces
         return;  // only the signed-in user's own answer matters; other failures are logged
     }
     QPointer<PlimoWindowController> self(this);
-    ShellAlert{QStringLiteral("Plimo could not remember your sign-in"),
-               QStringLiteral("The keyring was not unlocked, so your sign-in could not be saved in it. You stay "
-                              "signed in until you quit Plimo; the next time it starts, it asks you to sign in "
-                              "again."),
-               std::nullopt,
-               QString(),
-               {{QStringLiteral("Try Again"), false}, {QStringLiteral("Okay"), true}}}
-        .present(rootController(), [self, token](int action, bool) {
-            const std::shared_ptr<Session> current = Session::current();
-            // Asked again only for the user still signed in with that token.
-            if (self && action == 0 && current && current->accessToken() == token) {
-                keepAccessToken(token);
-            }
-        });
+    ShellAlert::keyringDismissed().present(rootController(), [self, token](int action, bool) {
+        const std::shared_ptr<Session> current = Session::current();
+        // Asked again only for the user still signed in with that token.
+        if (self && action == 0 && current && current->accessToken() == token) {
+            keepAccessToken(token);
+        }
+    });
 }
 
 void PlimoWindowController::updateLogoutTitle() {

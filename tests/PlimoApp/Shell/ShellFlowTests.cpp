@@ -344,7 +344,8 @@ TEST_F(ShellFlow, SigningInWhileTheKeyringAsksLeavesTheWindowAtHandAndExplainsAD
     }));
     EXPECT_EQ(shown->titleLabel()->text(), QStringLiteral("Plimo could not remember your sign-in"));
     const QString message = shown->messageLabel()->text();
-    EXPECT_TRUE(message.contains(QStringLiteral("The keyring was not unlocked, so your sign-in could not be saved")))
+    EXPECT_TRUE(
+        message.contains(QStringLiteral("The keyring's prompt was dismissed, so your sign-in could not be saved")))
         << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("You stay signed in until you quit Plimo"))) << message.toStdString();
     EXPECT_NE(Session::current(), nullptr) << "still signed in";
