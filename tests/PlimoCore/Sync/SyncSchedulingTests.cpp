@@ -168,6 +168,9 @@ TEST_F(SyncScheduling, AFailedPullIsRecordedAndHoldsSyncIfNeededBack) {
 // refusal or a broken answer waits for the user's "Try again".
 TEST_F(SyncScheduling, AServiceOutOfReachIsTriedAgainAfterLongerPausesUntilASyncGetsThrough) {
     session->setSyncRetryDelays({5s, 10s});
+    session->sync();
+    settle();
+    ASSERT_TRUE(session->lastSync());
     const int port = cloud().port();
     cloud().stop();
     session->sync();
@@ -191,11 +194,15 @@ TEST_F(SyncScheduling, AServiceOutOfReachIsTriedAgainAfterLongerPausesUntilASync
         ASSERT_TRUE(drainMainQueueUntil([&] { return session->hasSyncRetry(); }, 30s)) << "the next pause";
     }
 
-    // The service is back: the next try gets through and nothing waits any more.
+    // The service is back, as a kit sync that completes shows: the waiting try runs
+    // at once, gets through, and nothing waits any more.
     cloud().start(port);
     scheduled = clock->scheduledCount();
-    clock->advance(10s);
-    ASSERT_TRUE(drainMainQueueUntil([&] { return session->isSyncing(); }, 30s));
+    const auto kitSync = std::make_shared<KitSyncOperation>(KitSyncOperation::VersionRef{demo.iconsKitID, 0}, session);
+    session->syncQueue()->addOperation(kitSync);
+    ASSERT_TRUE(drainMainQueueUntil([&] { return kitSync->isFinished(); }, 60s));
+    ASSERT_TRUE(kitSync->state().isCompleted());
+    ASSERT_TRUE(drainMainQueueUntil([&] { return session->isSyncing(); }, 30s)) << "without waiting out the pause";
     settle();
     EXPECT_FALSE(session->syncError());
     EXPECT_TRUE(session->lastSync());
@@ -299,8 +306,10 @@ TEST_F(SyncScheduling, ACancelledPullChangesNothing) {
 TEST_F(SyncScheduling, PendingChangesCountWhatThePushWouldSend) {
     session->sync();
     settle();
-    ASSERT_TRUE(run(std::make_shared<KitSyncOperation>(KitSyncOperation::VersionRef{demo.iconsKitID, 0}, session))
-                    .isCompleted());
+    const auto kitSync = std::make_shared<KitSyncOperation>(KitSyncOperation::VersionRef{demo.iconsKitID, 0}, session);
+    session->syncQueue()->addOperation(kitSync);
+    ASSERT_TRUE(drainMainQueueUntil([&] { return kitSync->isFinished(); }, 60s));
+    ASSERT_TRUE(kitSync->state().isCompleted());
     const auto pendingNow = [&] {
         bool pending = false;
         background().performAndWait([&] { pending = session->hasPendingChanges(&background()); });
