@@ -21,8 +21,12 @@
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
+#define PLIMO_LEAK_CHECKED 1
 #include <sanitizer/lsan_interface.h>
 #endif
+#endif
+#ifndef PLIMO_LEAK_CHECKED
+#define PLIMO_LEAK_CHECKED 0
 #endif
 
 #include "Platform/Keychain/KeychainCancel.hpp"
@@ -167,12 +171,16 @@ protected:
 // calling thread: those are not this test's to find.
 class PromptLeaksIgnored {
 public:
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    PromptLeaksIgnored() { __lsan_disable(); }
-    ~PromptLeaksIgnored() { __lsan_enable(); }
+    PromptLeaksIgnored() {
+#if PLIMO_LEAK_CHECKED
+        __lsan_disable();
 #endif
+    }
+    ~PromptLeaksIgnored() {
+#if PLIMO_LEAK_CHECKED
+        __lsan_enable();
 #endif
+    }
     PromptLeaksIgnored(const PromptLeaksIgnored&) = delete;
     PromptLeaksIgnored& operator=(const PromptLeaksIgnored&) = delete;
 };
