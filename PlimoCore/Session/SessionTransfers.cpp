@@ -414,6 +414,7 @@ void Session::saveLandedDownloads(ObjectContext& context) {
         if (failure) {
             task->finishWith(*failure);
         } else {
+            task->removeIfReplaced();
             task->finish();
         }
     }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -85,6 +86,50 @@ protected:
         return nullptr;
     }
 
+    // Replace file… on `item`, with the chooser open and `file` (a 40×20 SVG, written
+    // here) picked; the test presses "Choose". Its contents go to `written`.
+    QFileDialog* pickReplacement(const std::shared_ptr<Item>& item, const std::filesystem::path& file,
+                                 std::string& written) {
+        page()->grid()->selectionModel()->select(page()->indexOf(*item), QItemSelectionModel::ClearAndSelect);
+        MenuItem replace(QStringLiteral("Replace file"), MenuAction::replaceFile);
+        EXPECT_TRUE(page()->validateMenuAction(MenuAction::replaceFile, replace));
+        dashboard()->commandRouter().trigger(replace);
+        ReplaceDropController* overlay = page()->replaceController();
+        if (overlay == nullptr) {
+            ADD_FAILURE() << "no replace overlay";
+            return nullptr;
+        }
+        std::ofstream(file) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20">)"
+                            << R"(<rect width="40" height="20" fill="#0000aa"/></svg>)";
+        written = contentsOf(file);
+        QTest::mouseClick(overlay->chooseFilesButton(), Qt::LeftButton);
+        QFileDialog* chooser = overlay->chooser();
+        if (chooser == nullptr) {
+            ADD_FAILURE() << "no chooser";
+            return nullptr;
+        }
+        chooser->selectFile(QString::fromStdString(file.string()));
+        return chooser;
+    }
+
+    // Waits until the replacement is uploaded once and nothing is left to send.
+    void expectUploadedOnce(const Asset& asset, int uploadsBefore, const std::string& replacement) {
+        EXPECT_TRUE(waitFor([&] {
+            return cloud_.data().fileUploads(asset.id()) > uploadsBefore && !asset.isFileNew();
+        })) << "the new file is uploaded\n"
+            << syncReport();
+        ASSERT_TRUE(
+            waitFor([&] { return Session::current()->uploadOpsCount() == 0 && !Session::current()->isSyncing(); }));
+        EXPECT_EQ(cloud_.data().fileUploads(asset.id()), uploadsBefore + 1) << "once";
+        EXPECT_EQ(cloud_.data().assetFile(asset.id()), std::optional<std::string>(replacement));
+    }
+
+    void expectNoAlert() {
+        for (const AlertController* alert : dashboard()->findChildren<AlertController*>()) {
+            EXPECT_FALSE(alert->isVisible()) << "no error to tell: " << alert->titleLabel()->text().toStdString();
+        }
+    }
+
     std::string heldAssetID_;
     KitController* kit_ = nullptr;
     test::TempDir files_;
@@ -121,42 +166,65 @@ TEST_F(ReplaceWhileDownloadingFlow, TheNewFileIsKeptAndUploadedOnceWhenTheOldOne
     const int uploadsBefore = cloud_.data().fileUploads(asset->id());
 
     // Replace file… and its chooser, the new file picked.
-    page()->grid()->selectionModel()->select(page()->indexOf(*item), QItemSelectionModel::ClearAndSelect);
-    MenuItem replace(QStringLiteral("Replace file"), MenuAction::replaceFile);
-    ASSERT_TRUE(page()->validateMenuAction(MenuAction::replaceFile, replace));
-    dashboard()->commandRouter().trigger(replace);
-    ReplaceDropController* overlay = page()->replaceController();
-    ASSERT_NE(overlay, nullptr);
-    const std::filesystem::path file = files_.path() / "replacement.svg";
-    std::ofstream(file) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20">)"
-                        << R"(<rect width="40" height="20" fill="#0000aa"/></svg>)";
-    const std::string replacement = contentsOf(file);
-    QTest::mouseClick(overlay->chooseFilesButton(), Qt::LeftButton);
-    QFileDialog* chooser = overlay->chooser();
+    std::string replacement;
+    QFileDialog* chooser = pickReplacement(item, files_.path() / "replacement.svg", replacement);
     ASSERT_NE(chooser, nullptr);
-    chooser->selectFile(QString::fromStdString(file.string()));
 
     // The old file lands and is stored as downloaded, then "Choose".
     cloud_.releaseLateAnswers();
     ASSERT_TRUE(waitOffTheEventLoop([&] { return session->downloadOperation(oldKey) == nullptr; }));
     QMetaObject::invokeMethod(chooser, "accept");
     ASSERT_TRUE(waitFor([&] { return page()->replaceController() == nullptr; }));
-    for (const AlertController* alert : dashboard()->findChildren<AlertController*>()) {
-        EXPECT_FALSE(alert->isVisible()) << "no error to tell: " << alert->titleLabel()->text().toStdString();
-    }
+    expectNoAlert();
     EXPECT_EQ(asset->width(), 40);
 
-    EXPECT_TRUE(waitFor([&] { return cloud_.data().fileUploads(asset->id()) > uploadsBefore && !asset->isFileNew(); }))
-        << "the new file is uploaded\n"
-        << syncReport();
-    ASSERT_TRUE(waitFor([&] { return session->uploadOpsCount() == 0 && !session->isSyncing(); }));
-    EXPECT_EQ(cloud_.data().fileUploads(asset->id()), uploadsBefore + 1) << "once";
-    EXPECT_EQ(cloud_.data().assetFile(asset->id()), std::optional<std::string>(replacement));
+    expectUploadedOnce(*asset, uploadsBefore, replacement);
     EXPECT_EQ(asset->width(), 40);
     EXPECT_TRUE(asset->isDownloaded());
     const std::optional<std::filesystem::path> kept = asset->fileURL();
     ASSERT_TRUE(kept.has_value());
     EXPECT_EQ(contentsOf(*kept), replacement) << "the old file did not come back";
+}
+
+// The new file is stored and sent while the old one is still held back; when the
+// old one lands at last it is nobody's file: it is not left behind in the library's
+// folder, and the asset keeps the new file.
+TEST_F(ReplaceWhileDownloadingFlow, AnOldFileThatLandsAfterTheReplacementIsNotLeftBehind) {
+    const std::shared_ptr<Item> item = heldItem();
+    const std::shared_ptr<Asset> asset = item->asset();
+    const std::string oldKey = asset->fileKey();
+    const std::optional<std::filesystem::path> oldFile = asset->fileURL();
+    ASSERT_TRUE(oldFile.has_value());
+    const std::shared_ptr<Session> session = Session::current();
+    ASSERT_TRUE(waitFor([&] {
+        const std::shared_ptr<DownloadTask> download = session->downloadOperation(oldKey);
+        return download != nullptr && download->isExecuting();
+    })) << "the old file is on its way";
+    const int uploadsBefore = cloud_.data().fileUploads(asset->id());
+
+    std::string replacement;
+    QFileDialog* chooser = pickReplacement(item, files_.path() / "replacement.svg", replacement);
+    ASSERT_NE(chooser, nullptr);
+    QMetaObject::invokeMethod(chooser, "accept");
+    ASSERT_TRUE(waitFor([&] { return page()->replaceController() == nullptr; }));
+    expectNoAlert();
+    expectUploadedOnce(*asset, uploadsBefore, replacement);
+    const std::string newKey = asset->fileKey();
+    ASSERT_NE(newKey, oldKey);
+
+    // The old file's answer comes now.
+    cloud_.releaseLateAnswers();
+    ASSERT_TRUE(waitFor([&] { return session->downloadOperation(oldKey) == nullptr; }));
+    std::error_code ignored;
+    EXPECT_FALSE(std::filesystem::exists(*oldFile, ignored)) << "the old file stayed behind: " << oldFile->string();
+    expectNoAlert();
+    EXPECT_EQ(asset->fileKey(), newKey) << "the asset keeps the new file";
+    EXPECT_EQ(asset->width(), 40);
+    EXPECT_TRUE(asset->isDownloaded());
+    const std::optional<std::filesystem::path> kept = asset->fileURL();
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(contentsOf(*kept), replacement) << "the old file did not come back";
+    EXPECT_EQ(cloud_.data().fileUploads(asset->id()), uploadsBefore + 1) << "nothing sent again";
 }
 
 }  // namespace
