@@ -6,6 +6,8 @@
 // Four operations, all synchronous: list a service's items, read one item's secret,
 // set the service's secret (replacing its item), delete one item. Each reports a
 // failure as a value (with an error when the store gave one), never by throwing.
+// Setting may wait for the user, when the store asks first (to unlock a keyring,
+// or to make the first one): a KeychainCancel ends that wait from another thread.
 //
 // Keychain::shared() is the process's store: the Secret Service (libsecret) unless a
 // test installs another, such as MemoryKeychain. Any thread.
@@ -18,9 +20,16 @@
 
 namespace plimo {
 
+class KeychainCancel;
+
 struct KeychainError {
+    // Why the store did not do it: it failed; it asked the user, who said no (or it
+    // could not show its prompt); or the caller cancelled the call.
+    enum class Kind { failed, dismissed, cancelled };
+
     int code = 0;
     std::string description;
+    Kind kind = Kind::failed;
 };
 
 // A value, or none with the error the store gave (which may be none too).
@@ -42,8 +51,13 @@ public:
     // The secret of `item` of `service`.
     virtual KeychainResult<std::string> secret(const std::string& service, const std::string& item) = 0;
     // Stores `secret` as the item of `service`, replacing the service's item if there
-    // is one. `value` is true on success.
-    virtual KeychainResult<bool> setSecret(const std::string& service, const std::string& secret) = 0;
+    // is one. `value` is true on success. A prompt of the store holds the call until
+    // the user answers it, or until `cancel` (none: no way to) is cancelled.
+    virtual KeychainResult<bool> setSecret(const std::string& service, const std::string& secret,
+                                           KeychainCancel* cancel) = 0;
+    KeychainResult<bool> setSecret(const std::string& service, const std::string& secret) {
+        return setSecret(service, secret, nullptr);
+    }
     // Deletes `item` of `service`. `value` is true on success.
     virtual KeychainResult<bool> remove(const std::string& service, const std::string& item) = 0;
 

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "Platform/Keychain/KeychainCancel.hpp"
+
 namespace plimo {
 namespace {
 
@@ -59,8 +61,12 @@ KeychainResult<std::string> MemoryKeychain::secret(const std::string& service, c
     return {found->second.secret, std::nullopt};
 }
 
-KeychainResult<bool> MemoryKeychain::setSecret(const std::string& service, const std::string& secret) {
+KeychainResult<bool> MemoryKeychain::setSecret(const std::string& service, const std::string& secret,
+                                               KeychainCancel* cancel) {
     const std::lock_guard lock(mutex_);
+    if (cancel != nullptr && cancel->isCancelled()) {
+        return {std::nullopt, KeychainError{0, "Cancelled", KeychainError::Kind::cancelled}};
+    }
     if (const auto failed = failure(Operation::setSecret)) {
         return {std::nullopt, *failed};
     }

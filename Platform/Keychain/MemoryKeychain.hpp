@@ -20,7 +20,10 @@ public:
 
     KeychainResult<std::vector<std::string>> items(const std::string& service) override;
     KeychainResult<std::string> secret(const std::string& service, const std::string& item) override;
-    KeychainResult<bool> setSecret(const std::string& service, const std::string& secret) override;
+    using Keychain::setSecret;
+    // Never waits; a call handed a cancelled `cancel` fails as cancelled.
+    KeychainResult<bool> setSecret(const std::string& service, const std::string& secret,
+                                   KeychainCancel* cancel) override;
     KeychainResult<bool> remove(const std::string& service, const std::string& item) override;
 
     // From now on `operation` fails, reporting `error` (none: a failure without one).

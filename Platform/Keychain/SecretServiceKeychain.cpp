@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 #include <utility>
 
+// The path-level calls tell a dismissed prompt from a failure, which the
+// collection-level ones do not; they have been part of libsecret since 0.10.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
+
+#include "Platform/Keychain/KeychainCancel.hpp"
 
 namespace plimo {
 namespace {
@@ -34,6 +40,7 @@ struct ValueUnref {
 
 using ServicePtr = std::unique_ptr<SecretService, ObjectUnref>;
 using ItemPtr = std::unique_ptr<SecretItem, ObjectUnref>;
+using CollectionPtr = std::unique_ptr<SecretCollection, ObjectUnref>;
 
 // Collects a GError that a libsecret call may set, and turns it into our error.
 class ErrorSlot {
@@ -61,6 +68,76 @@ private:
 template <typename T>
 KeychainResult<T> failure(ErrorSlot& slot) {
     return {std::nullopt, slot.take()};
+}
+
+// A GCancellable that follows a KeychainCancel, for the calls that may prompt.
+class Cancellable {
+public:
+    explicit Cancellable(KeychainCancel* cancel) : cancellable_(g_cancellable_new()), cancel_(cancel) {
+        if (cancel_ != nullptr) {
+            // g_cancellable_cancel() may be called from any thread; the action holds a
+            // reference of its own, since a cancel on its way may run it after this goes.
+            const std::shared_ptr<GCancellable> held(G_CANCELLABLE(g_object_ref(cancellable_)), ObjectUnref());
+            following_ = cancel_->onCancel([held] { g_cancellable_cancel(held.get()); });
+        }
+    }
+    ~Cancellable() {
+        following_.cancel();  // before the object goes
+        g_object_unref(cancellable_);
+    }
+    Cancellable(const Cancellable&) = delete;
+    Cancellable& operator=(const Cancellable&) = delete;
+
+    GCancellable* get() const { return cancellable_; }
+    bool cancelled() const { return cancel_ != nullptr && cancel_->isCancelled(); }
+
+    // A failed call's result: cancelled when the caller cancelled it (libsecret then
+    // dismisses the prompt it waits for), else the store's error.
+    KeychainResult<bool> failure(ErrorSlot& slot) const {
+        std::optional<KeychainError> error = slot.take();
+        if (cancelled()) {
+            return {std::nullopt, KeychainError{G_IO_ERROR_CANCELLED, "Cancelled", KeychainError::Kind::cancelled}};
+        }
+        return {std::nullopt, std::move(error)};
+    }
+    // A prompt answered no: dismissed, unless the caller's cancel dismissed it.
+    KeychainResult<bool> dismissed(std::string description) const {
+        if (cancelled()) {
+            return {std::nullopt, KeychainError{G_IO_ERROR_CANCELLED, "Cancelled", KeychainError::Kind::cancelled}};
+        }
+        return {std::nullopt, KeychainError{0, std::move(description), KeychainError::Kind::dismissed}};
+    }
+
+private:
+    GCancellable* const cancellable_;
+    KeychainCancel* const cancel_;
+    ObservationToken following_;
+};
+
+// The default keyring, made when there is none yet: the Secret Service then asks
+// the user for the new keyring's password. Null with `error` set when that failed;
+// null without, when the user said no (a dismissed prompt answers the path "/").
+CollectionPtr defaultCollection(SecretService* connection, const Cancellable& cancellable, ErrorSlot& error) {
+    CollectionPtr found(secret_collection_for_alias_sync(connection, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE,
+                                                         cancellable.get(), error.out()));
+    if (found || error.holds()) {
+        return found;
+    }
+    GHashTable* properties = g_hash_table_new_full(
+        g_str_hash, g_str_equal, g_free, [](gpointer value) { g_variant_unref(static_cast<GVariant*>(value)); });
+    g_hash_table_insert(properties, g_strdup("org.freedesktop.Secret.Collection.Label"),
+                        g_variant_ref_sink(g_variant_new_string("Default keyring")));
+    gchar* path =
+        secret_service_create_collection_dbus_path_sync(connection, properties, SECRET_COLLECTION_DEFAULT,
+                                                        SECRET_COLLECTION_CREATE_NONE, cancellable.get(), error.out());
+    g_hash_table_unref(properties);
+    CollectionPtr made;
+    if (path != nullptr && std::string_view(path) != "/") {
+        made.reset(secret_collection_new_for_dbus_path_sync(connection, path, SECRET_COLLECTION_NONE, cancellable.get(),
+                                                            error.out()));
+    }
+    g_free(path);
+    return made;
 }
 
 template <typename T>
@@ -158,15 +235,39 @@ KeychainResult<std::string> SecretServiceKeychain::secret(const std::string& ser
     return {std::string(text), std::nullopt};
 }
 
-KeychainResult<bool> SecretServiceKeychain::setSecret(const std::string& service, const std::string& secret) {
+KeychainResult<bool> SecretServiceKeychain::setSecret(const std::string& service, const std::string& secret,
+                                                      KeychainCancel* cancel) {
     const std::lock_guard lock(mutex_);
+    const Cancellable cancellable(cancel);
     ErrorSlot error;
-    // Stores with replacement: an item with the same attributes is overwritten.
-    const gboolean stored =
-        secret_password_store_sync(credentialSchema(), SECRET_COLLECTION_DEFAULT, service.c_str(), secret.c_str(),
-                                   nullptr, error.out(), "service", service.c_str(), nullptr);
+    const ServicePtr connection(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable.get(), error.out()));
+    if (!connection) {
+        return cancellable.failure(error);
+    }
+    // Step by step rather than in one store call, which reports a prompt the user
+    // dismissed as a missing object: each step that may ask tells a "no" apart.
+    const CollectionPtr collection = defaultCollection(connection.get(), cancellable, error);
+    if (!collection) {
+        return error.holds() ? cancellable.failure(error)
+                             : cancellable.dismissed("The keyring for the sign-in was not created");
+    }
+    if (secret_collection_get_locked(collection.get())) {
+        GList* objects = g_list_append(nullptr, collection.get());
+        const gint unlocked =
+            secret_service_unlock_sync(connection.get(), objects, cancellable.get(), nullptr, error.out());
+        g_list_free(objects);
+        if (unlocked < 1) {
+            return error.holds() ? cancellable.failure(error) : cancellable.dismissed("The keyring was not unlocked");
+        }
+    }
+    const auto attributes = attributesOf(service);
+    const std::unique_ptr<SecretValue, ValueUnref> value(secret_value_new(secret.c_str(), -1, "text/plain"));
+    // With replacement: the item with the same attributes is overwritten.
+    const ItemPtr stored(secret_item_create_sync(collection.get(), credentialSchema(), attributes.get(),
+                                                 service.c_str(), value.get(), SECRET_ITEM_CREATE_REPLACE,
+                                                 cancellable.get(), error.out()));
     if (!stored) {
-        return failure<bool>(error);
+        return error.holds() ? cancellable.failure(error) : cancellable.dismissed("The sign-in was not stored");
     }
     return {true, std::nullopt};
 }

@@ -20,14 +20,21 @@ std::string keychainServiceName() {
     return Config::appName() + " Authentication (" + Config::current()->service().name + ")";
 }
 
-void saveAccessToken(const AccessToken& token) {
+AccessTokenSave saveAccessToken(const AccessToken& token, KeychainCancel* cancel) {
     const nlohmann::json stored = {{"token", token.token}, {"secret", token.secret}};
-    const KeychainResult<bool> result = Keychain::shared()->setSecret(keychainServiceName(), stored.dump());
+    const KeychainResult<bool> result = Keychain::shared()->setSecret(keychainServiceName(), stored.dump(), cancel);
     if (result.ok()) {
         log::info("Saved access token");
-        return;
+        return AccessTokenSave::saved;
+    }
+    if (result.error && result.error->kind == KeychainError::Kind::cancelled) {
+        log::info("Saving the access token was cancelled");
+        return AccessTokenSave::cancelled;
     }
     log::error("Error saving access token : " + described(result.error));
+    if (result.error && result.error->kind == KeychainError::Kind::dismissed) {
+        return AccessTokenSave::dismissed;  // the user was asked: their answer is the explanation
+    }
     // Once per process: the reason matters more than its repetition.
     static std::atomic<bool> explained = false;
     if (!explained.exchange(true)) {
@@ -36,6 +43,7 @@ void saveAccessToken(const AccessToken& token) {
             "this "
             "run only, and the next start asks for a login again");
     }
+    return AccessTokenSave::failed;
 }
 
 std::optional<AccessToken> loadAccessToken() {

@@ -160,7 +160,8 @@ public:
     // reaches the new store. nullptr when the session cannot be made (then no
     // session is current). The new session queues the uploads waiting and the
     // missing files. A persistent configuration is remembered (the info file names
-    // the user, the keychain keeps the token); then the status change is posted.
+    // the user; the token goes to the installed AccessTokenKeeper, or into the
+    // keychain at once without one); then the status change is posted.
     // `failure`, when given, says why no session opened (see make()), or why the
     // info file could not name the user: the session is then current for this run
     // only, and the next start does not find the user.
@@ -296,6 +297,18 @@ public:
     std::optional<std::chrono::system_clock::time_point> lastSync() const;
     // Whether the 900-second automatic sync is armed.
     bool hasAutoSyncTimer() const;
+    // A push, pull or upload that failed because the service could not be reached
+    // is not left for the user: the whole sync is tried again by itself after a
+    // pause, and after a longer one each time it fails again (the last pause
+    // repeats), until a sync gets through (a pull completes and no file is left
+    // failed) or the session ends.
+    // A kit sync that completes meanwhile shows the service answers again: the
+    // waiting try runs at once. Pauses of 5, 10, 20, 40, 80 and then 120 seconds
+    // unless set (tests shorten them). Any thread.
+    std::vector<std::chrono::milliseconds> syncRetryDelays() const;
+    void setSyncRetryDelays(std::vector<std::chrono::milliseconds> delays);
+    // Whether a try of the sync waits for its pause.
+    bool hasSyncRetry() const;
     // Records `error` (now) or clears the record; posts "SyncNotificationStatusDidChange"
     // when that flips between an error and none.
     void updateSyncStatus(const std::optional<SyncError>& error);
@@ -524,6 +537,18 @@ private:
     // Arms (replacing) or cancels the automatic sync. Requires: the main thread.
     void armAutoSyncTimer();
     void cancelAutoSyncTimer();
+    // Arms the next try of the sync after `error`, the failure of a push, pull or
+    // upload, when it is one that passes by itself (the service could not be
+    // reached) and no try waits already. Any thread.
+    void retrySyncLater(const std::optional<SyncError>& error);
+    // The waiting try, now: at its pause's end, or when the service answered
+    // meanwhile. Nothing when none waits. Any thread.
+    void retrySyncNow();
+    // A pull completed with no file left failed, or every failed file went: the
+    // next failure waits the first pause again. Any thread.
+    void syncGotThrough();
+    // Drops the waiting try and starts the pauses over (the session ended). Any thread.
+    void cancelSyncRetry();
     // Finished pushes and pulls: status, dates, clean-up and the timer; after a push
     // that was asked for again while it ran, the next push.
     void pushDidFinish(Task& push, const Task::Status& status);
@@ -643,6 +668,13 @@ private:
     std::optional<std::pair<SyncError, std::chrono::system_clock::time_point>> lastError_ PLIMO_GUARDED_BY(syncMutex_);
     std::optional<SyncError> uploadFailure_ PLIMO_GUARDED_BY(syncMutex_);
     std::unique_ptr<DispatchTimer> autoSyncTimer_ PLIMO_GUARDED_BY(syncMutex_);
+    // The try of the sync that waits for its pause, and how many tries were armed
+    // since a sync last got through (which pause comes next).
+    std::unique_ptr<DispatchTimer> syncRetryTimer_ PLIMO_GUARDED_BY(syncMutex_);
+    std::size_t syncRetries_ PLIMO_GUARDED_BY(syncMutex_) = 0;
+    std::vector<std::chrono::milliseconds> syncRetryDelays_ PLIMO_GUARDED_BY(syncMutex_) = {
+        std::chrono::seconds(5),  std::chrono::seconds(10), std::chrono::seconds(20),
+        std::chrono::seconds(40), std::chrono::seconds(80), std::chrono::seconds(120)};
     std::optional<std::chrono::system_clock::time_point> cleanupLastRun_ PLIMO_GUARDED_BY(syncMutex_);
     // A push was asked for while one ran; that one's end queues it.
     bool pushAgain_ PLIMO_GUARDED_BY(syncMutex_) = false;

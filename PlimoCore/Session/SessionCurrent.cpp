@@ -8,6 +8,7 @@
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/ImageStore/ImageStore.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
+#include "PlimoCore/Session/AccessTokenKeeper.hpp"
 #include "PlimoCore/Session/ContextSaving.hpp"
 #include "PlimoCore/Session/Credentials.hpp"
 #include "PlimoCore/Session/InfoFile.hpp"
@@ -63,7 +64,7 @@ std::shared_ptr<Session> Session::setCurrent(const SessionConfig& config, Sessio
             failure->outOfSpace = cause == kNoSpaceLeft;
             failure->reason = std::move(cause);
         }
-        saveAccessToken(config.accessToken());
+        keepAccessToken(config.accessToken());
     }
     postStatusChange();
     return session;
@@ -87,6 +88,8 @@ void SessionManager::logout(bool notify) {
     InfoFile::removeCurrentUser();
     (void)InfoFile::save();
     log::info("Logging out...");
+    // A save still waiting for the keychain would write after the deletion.
+    abandonKeepingAccessToken();
     deleteCredentials();
     // Posted also when the credentials could not be listed: the session is gone
     // either way, and the application must leave its screens.

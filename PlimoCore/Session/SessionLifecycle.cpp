@@ -160,6 +160,7 @@ void Session::invalidate() {
     uploadQueue_->cancelAllOperations();
     syncQueue_->cancelAllOperations();
     cancelAutoSyncTimer();
+    cancelSyncRetry();
     forgetVersionOps();
     stopTransfers();
     if (!wasValid) {

@@ -171,6 +171,72 @@ bool Session::hasAutoSyncTimer() const {
     return autoSyncTimer_ != nullptr;
 }
 
+std::vector<std::chrono::milliseconds> Session::syncRetryDelays() const {
+    const MutexLock lock(syncMutex_);
+    return syncRetryDelays_;
+}
+
+void Session::setSyncRetryDelays(std::vector<std::chrono::milliseconds> delays) {
+    const MutexLock lock(syncMutex_);
+    syncRetryDelays_ = std::move(delays);
+}
+
+bool Session::hasSyncRetry() const {
+    const MutexLock lock(syncMutex_);
+    return syncRetryTimer_ != nullptr;
+}
+
+void Session::retrySyncLater(const std::optional<SyncError>& error) {
+    // Only a service out of reach comes back by itself; a refusal or a broken answer
+    // would be refused again, and waits for the user's "Try again".
+    if (!error || error->code != SyncError::Code::connectionFailed || !valid()) {
+        return;
+    }
+    std::chrono::milliseconds pause{};
+    {
+        const MutexLock lock(syncMutex_);
+        // The failures of one round (the push, its uploads) arm one try.
+        if (syncRetryTimer_ || syncRetryDelays_.empty()) {
+            return;
+        }
+        pause = syncRetryDelays_[std::min(syncRetries_, syncRetryDelays_.size() - 1)];
+        ++syncRetries_;
+        syncRetryTimer_ = DispatchTimer::once(pause, DispatchQueue::main(), [weak = weak_from_this()] {
+            if (const std::shared_ptr<Session> self = weak.lock(); self && self->valid()) {
+                self->retrySyncNow();
+            }
+        });
+    }
+    log::info("[SYNC] The Plimo cloud could not be reached; syncing again in " +
+              shortestSeconds(std::chrono::duration<double>(pause).count()) + " s");
+}
+
+void Session::retrySyncNow() {
+    std::unique_ptr<DispatchTimer> waiting;
+    {
+        const MutexLock lock(syncMutex_);
+        waiting = std::move(syncRetryTimer_);
+    }
+    if (waiting && valid()) {
+        sync(true);
+    }
+}
+
+void Session::syncGotThrough() {
+    // A try already armed stays: it may stand for a failure that came meanwhile, and
+    // a sync too many costs little.
+    const MutexLock lock(syncMutex_);
+    syncRetries_ = 0;
+}
+
+void Session::cancelSyncRetry() {
+    std::unique_ptr<DispatchTimer> cancelled;
+    const MutexLock lock(syncMutex_);
+    cancelled = std::move(syncRetryTimer_);
+    syncRetries_ = 0;
+    // `cancelled` is released outside the lock, after it.
+}
+
 void Session::setSyncEnabled(bool enabled) {
     syncQueue_->setSuspended(!enabled);
     uploadQueue_->setSuspended(!enabled);
@@ -225,10 +291,15 @@ void Session::taskQueueDidFinish(TaskQueue&, Task& task, const Task::Status& sta
         return;
     }
     if (auto* kitSync = dynamic_cast<KitSyncOperation*>(&task)) {
-        const MutexLock lock(versionMutex_);
-        const auto found = versionOps_.find({kitSync->versionRef().kitID, kitSync->versionRef().version});
-        if (found != versionOps_.end() && found->second.get() == kitSync) {
-            versionOps_.erase(found);
+        {
+            const MutexLock lock(versionMutex_);
+            const auto found = versionOps_.find({kitSync->versionRef().kitID, kitSync->versionRef().version});
+            if (found != versionOps_.end() && found->second.get() == kitSync) {
+                versionOps_.erase(found);
+            }
+        }
+        if (status.isCompleted()) {
+            retrySyncNow();  // the service answers again: what failed need not wait out its pause
         }
         return;
     }
@@ -249,6 +320,7 @@ void Session::pushDidFinish(Task& push, const Task::Status& status) {
         updateSyncStatus(outstandingUploadFailure());
     } else if (status.isFailed()) {
         updateSyncStatus(status.error());
+        retrySyncLater(status.error());
     }
     bool again = false;
     {
@@ -296,9 +368,14 @@ void Session::pullDidFinish(const Task::Status& status) {
         // Each sync tries once more what failed for good before.
         forgetFailedDownloads();
         queueMissingFiles();
-        updateSyncStatus(outstandingUploadFailure());
+        const std::optional<SyncError> uploadFailure = outstandingUploadFailure();
+        if (!uploadFailure) {
+            syncGotThrough();
+        }
+        updateSyncStatus(uploadFailure);
     } else {
         updateSyncStatus(status.error());
+        retrySyncLater(status.error());
     }
     postSyncEnd(SyncNotification::pullDidFinishName, status);
     DispatchQueue::main().async([weak = weak_from_this()] {

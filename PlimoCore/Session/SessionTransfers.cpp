@@ -172,6 +172,7 @@ void Session::uploadDidFinish(const UploadTask& task, const Task::Status& status
                 uploadFailure_ = status.error();
             }
             updateSyncStatus(status.error());
+            retrySyncLater(status.error());
         }
     } else if (status.isCompleted() && uploadOps_.empty()) {
         if (uploadPool_.errorPool.empty()) {
@@ -184,6 +185,9 @@ void Session::uploadDidFinish(const UploadTask& task, const Task::Status& status
             const std::optional<SyncError> shown = syncError();
             if (ended && shown && shown->code == ended->code && shown->message == ended->message) {
                 updateSyncStatus(std::nullopt);
+            }
+            if (ended) {
+                syncGotThrough();  // every file that failed has gone
             }
         }
         releaseErrorPool();
@@ -410,6 +414,7 @@ void Session::saveLandedDownloads(ObjectContext& context) {
         if (failure) {
             task->finishWith(*failure);
         } else {
+            task->removeIfReplaced();
             task->finish();
         }
     }

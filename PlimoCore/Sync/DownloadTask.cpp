@@ -7,7 +7,10 @@
 
 #include "Platform/Net/PercentEncoding.hpp"
 #include "Platform/Notify/NotificationCenter.hpp"
+#include "Platform/Store/FetchRequest.hpp"
 #include "Platform/Store/ObjectContext.hpp"
+#include "Platform/Store/Predicate.hpp"
+#include "Platform/Store/StoreError.hpp"
 
 #include "PlimoCore/ImageStore/ImageStore.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
@@ -155,6 +158,7 @@ void DownloadTask::prepareIn(ObjectContext& context) {
     // What Asset::filePath() gives, from the path made above: making it again would
     // look at the asset folder again.
     fileName_ = file->filename().string();
+    fileNameKey_ = asset->fileKey();
     setTransfer(owner->transferClient().reserveTransferID());
 }
 
@@ -226,6 +230,33 @@ bool DownloadTask::markDownloaded() {
     }
     asset_->setIsDownloaded(true);
     return true;
+}
+
+void DownloadTask::removeIfReplaced() {
+    if (!asset_ || asset_->managedObjectContext() == nullptr || fileName_.empty()) {
+        return;
+    }
+    const std::optional<std::filesystem::path> current = asset_->fileURL();
+    if (current && current->filename() == fileName_) {
+        return;
+    }
+    // Another asset may keep its file under that key (its fileID, or its id while it
+    // has none), and would download it again: it stays. A failed count keeps it too.
+    try {
+        const Predicate usesKey = equal("fileID", fileNameKey_) || (isNil("fileID") && equal("id", fileNameKey_));
+        if (asset_->managedObjectContext()->count(FetchRequest(std::string(Asset::entityName), usesKey)) > 0) {
+            return;
+        }
+    } catch (const StoreError& error) {
+        log::error("Count error: keeping the downloaded file " + fileName_, nlohmann::json(error.what()));
+        return;
+    }
+    log::info("Removing the downloaded file of asset " + assetID() + ": the asset's file was replaced meanwhile");
+    // Deleted, not put in the Trash: nobody has seen it, and the service keeps it.
+    if (const std::optional<std::filesystem::path> folder = ImageStore::shared().originals().diskPath()) {
+        std::error_code ignored;  // a file already gone is what we wanted
+        std::filesystem::remove(*folder / fileName_, ignored);
+    }
 }
 
 void DownloadTask::didWriteData(std::int64_t, std::int64_t totalWritten, std::int64_t expected) {

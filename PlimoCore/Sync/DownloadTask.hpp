@@ -10,7 +10,8 @@
 // downloaded and ends the task, with the files that landed meanwhile, in one save:
 // the store never names a file that is not whole in place. Once its file is in
 // place the task gives up its place in the download queue, so the next transfer
-// does not wait for that save; the queue still holds the task until it ends.
+// does not wait for that save; the queue still holds the task until it ends. A
+// file that lands after its asset took another one is not left behind.
 // Preparation and the marking run on the session's background context; the
 // transfer starts on the queue's thread and its events, the move among them,
 // arrive on the session's transfer queue.
@@ -72,6 +73,11 @@ public:
     // Marks the asset of a landed file downloaded, unsaved; false when the asset is
     // gone (the task then failed). Requires: the background context.
     bool markDownloaded();
+    // After the save that marked it: when the asset names another file by now (it
+    // was replaced while this one was on its way), the landed file is nobody's and
+    // is deleted, unless another asset keeps its file under that name. Requires:
+    // the background context.
+    void removeIfReplaced();
 
 protected:
     // Starts on the background context, where preparation reads the asset, in one
@@ -107,7 +113,8 @@ private:
     // The asset is used on the background context only.
     std::shared_ptr<Asset> asset_;
     std::optional<HttpRequest> request_;
-    std::string fileName_;  // the asset's file in the asset directory
+    std::string fileName_;     // the asset's file in the asset directory
+    std::string fileNameKey_;  // the asset's file key that name is made of
 };
 
 }  // namespace plimo

@@ -17,6 +17,7 @@
 #include "PlimoCore/LocalAPI/LocalAPI.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Accounts/Account.hpp"
+#include "PlimoCore/Session/AccessTokenKeeper.hpp"
 #include "PlimoCore/Session/LibraryLock.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
@@ -62,6 +63,13 @@ PlimoWindowController::PlimoWindowController(Hooks hooks, QObject* parent)
     // served exactly while a session is open.
     lifecycle_.emplace(Session::addLifecycleHooks({.opened = [](Session&) { LocalAPI::shared().start(); },
                                                    .closing = [](Session&) { LocalAPI::shared().stop(); }}));
+    tokenKeeper_ = std::make_shared<BackgroundAccessTokenKeeper>(
+        [self = QPointer<PlimoWindowController>(this)](const AccessToken& token, AccessTokenSave outcome) {
+            if (self) {
+                self->accessTokenSaveEnded(token, outcome);
+            }
+        });
+    setAccessTokenKeeper(tokenKeeper_);
 }
 
 PlimoWindowController::~PlimoWindowController() {
@@ -69,6 +77,11 @@ PlimoWindowController::~PlimoWindowController() {
         *stopWaiting_ = true;
     }
     waiting_.waitForFinished();
+    if (accessTokenKeeper() == tokenKeeper_) {
+        setAccessTokenKeeper(nullptr);
+    }
+    // A save still waiting for the keyring's prompt is given up: the prompt goes with the window.
+    tokenKeeper_.reset();
 }
 
 RootController* PlimoWindowController::rootController() const {
@@ -359,6 +372,21 @@ void PlimoWindowController::appStateDidChange(const std::optional<ConfigError>& 
         return;
     }
     updateLogoutTitle();
+}
+
+void PlimoWindowController::accessTokenSaveEnded(const AccessToken& token, AccessTokenSave outcome) {
+    const std::shared_ptr<Session> session = Session::current();
+    if (outcome != AccessTokenSave::dismissed || !session || session->accessToken() != token) {
+        return;  // only the signed-in user's own answer matters; other failures are logged
+    }
+    QPointer<PlimoWindowController> self(this);
+    ShellAlert::keyringDismissed().present(rootController(), [self, token](int action, bool) {
+        const std::shared_ptr<Session> current = Session::current();
+        // Asked again only for the user still signed in with that token.
+        if (self && action == 0 && current && current->accessToken() == token) {
+            keepAccessToken(token);
+        }
+    });
 }
 
 void PlimoWindowController::updateLogoutTitle() {

@@ -12,8 +12,10 @@
 // holds it, the progress screen says so and the lock is tried again off the GUI
 // thread. A library that cannot open for want of disk space keeps its user signed
 // in: the error screen says so and tries again. Beside every open session runs the
-// local API that the design-tool plug-in reaches the application through. GUI
-// thread only.
+// local API that the design-tool plug-in reaches the application through. A new
+// sign-in's token is saved in the keychain off the GUI thread, since the keyring
+// may ask the user first; a "no" to its prompt is explained, with the offer to ask
+// again. GUI thread only.
 #pragma once
 
 #include <QFuture>
@@ -34,8 +36,11 @@
 class QAction;
 
 namespace plimo {
+class BackgroundAccessTokenKeeper;
 class LibraryLock;
 class Session;
+struct AccessToken;
+enum class AccessTokenSave;
 }  // namespace plimo
 
 namespace plimo::app {
@@ -105,6 +110,9 @@ private:
     void updateLogoutTitle();
     void handleExpiredAction(ExpiredAction action);
     void startOver();
+    // How saving a sign-in's token in the keychain ended: a dismissed prompt of the
+    // signed-in user's keyring is explained.
+    void accessTokenSaveEnded(const AccessToken& token, AccessTokenSave outcome);
 
     Hooks hooks_;
     std::unique_ptr<VQWindow> window_;
@@ -116,6 +124,8 @@ private:
     std::unique_ptr<LibraryLock> libraryLock_;        // held while a session of this window is open
     std::shared_ptr<std::atomic<bool>> stopWaiting_;  // set to end the wait for the lock
     QFuture<void> waiting_;
+    // Saves the tokens of sign-ins while this window lives.
+    std::shared_ptr<BackgroundAccessTokenKeeper> tokenKeeper_;
 };
 
 }  // namespace plimo::app

@@ -59,6 +59,15 @@ ShellAlert ShellAlert::changesNotSynced(bool offline) {
             {{QStringLiteral("Quit Anyway"), false}, {QStringLiteral("Keep Open"), true}}};
 }
 
+ShellAlert ShellAlert::keyringDismissed() {
+    return {QStringLiteral("Plimo could not remember your sign-in"),
+            QStringLiteral("The keyring's prompt was dismissed, so your sign-in could not be saved in it. You stay "
+                           "signed in until you quit Plimo; the next time it starts, it asks you to sign in again."),
+            std::nullopt,
+            QString(),
+            {{QStringLiteral("Try Again"), false}, {QStringLiteral("Okay"), true}}};
+}
+
 void ShellAlert::runModal() const {
     AlertController* controller = build(*this, nullptr);
     const std::unique_ptr<NoTitleWindow> window = controller->runModal();

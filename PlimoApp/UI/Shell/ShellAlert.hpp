@@ -1,6 +1,7 @@
 // The questions and notices the shell puts to the user: "Please Login", the quit
-// prompt, a session that did not open, another flavour running. One place builds
-// them, so the look can change without touching the flows that ask.
+// prompt, a session that did not open, a sign-in the keyring did not keep, another
+// flavour running. One place builds them, so the look can change without touching
+// the flows that ask.
 //
 // present() shows the alert over `host`'s window and returns at once; the answer
 // arrives later through `answered`, once (never for an alert closed by the caller). runModal() blocks in its own event
@@ -46,6 +47,9 @@ struct ShellAlert {
     // The changes could not be sent before quitting (`offline`: the service could
     // not be reached). Actions: "Quit Anyway", "Keep Open".
     static ShellAlert changesNotSynced(bool offline);
+    // The keyring's prompt was dismissed, so the sign-in is not kept for the next
+    // start. Actions: "Try Again" (asks once more), "Okay".
+    static ShellAlert keyringDismissed();
     void runModal() const;
 };
 

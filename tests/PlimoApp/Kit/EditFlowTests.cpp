@@ -1206,9 +1206,8 @@ TEST_F(EditFlow, CtrlVOnTheReplaceOverlayReplacesTheFileAndAddsNothing) {
     auto* clipboard = new QMimeData;
     clipboard->setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
     QApplication::clipboard()->setMimeData(clipboard);
-    // A change made while a push runs waits for the next push, and a download of the
-    // old file that ends after the replacement leaves the new file unsent.
-    ASSERT_TRUE(waitFor([&] { return !Session::current()->isSyncing() && asset->isDownloaded(); }));
+    // A change made while a push runs waits for the next push.
+    ASSERT_TRUE(waitFor([&] { return !Session::current()->isSyncing(); }));
     QWidget* keys = window->focusWidget() != nullptr ? window->focusWidget() : window;
     QTest::keyClick(keys, Qt::Key_V, Qt::ControlModifier);
     ASSERT_TRUE(waitFor([&] { return page()->replaceController() == nullptr; })) << "the overlay takes the paste";

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QUrl>
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -75,6 +77,9 @@ protected:
         ASSERT_NE(kit_, nullptr);
         ASSERT_TRUE(waitFor([&] { return page() != nullptr && page()->canEdit() && !page()->items().empty(); }));
         ASSERT_TRUE(waitFor([&] { return kit_->syncStatus() != QStringLiteral("syncing"); }));
+        // These tests look at the failures as they stand: the sync that a service out
+        // of reach is retried with waits past them (the test of the retry shortens it).
+        Session::current()->setSyncRetryDelays({std::chrono::hours(1)});
     }
 
     KitSectionPage* page() { return dynamic_cast<KitSectionPage*>(kit_->contentPageController()->currentPage()); }
@@ -215,6 +220,50 @@ TEST_F(SyncFailureFlow, AFailedUploadShowsTheErrorBadgeAndTheRedButton) {
             waitFor([&] { return badgesOf(*added).empty() && added->asset() && !added->asset()->isFileNew(); }));
         EXPECT_TRUE(waitFor([&] { return !redButtonShown(); }));
     }
+}
+
+// An outage: a rename and a new picture made meanwhile wait beside the red button,
+// whose alert says Plimo goes on once the service is back. When the service
+// answers again they are sent without Sync Now, the picture once, and the button goes.
+TEST_F(SyncFailureFlow, ChangesMadeOfflineAreSentOnceTheServiceAnswersAgain) {
+    Session::current()->setSyncRetryDelays({std::chrono::milliseconds(250), std::chrono::milliseconds(500)});
+    const int port = cloud_.port();
+    cloud_.stop();
+
+    const std::vector<std::shared_ptr<Item>> items = page()->items();
+    const auto found =
+        std::find_if(items.begin(), items.end(), [](const auto& item) { return item->asset() != nullptr; });
+    ASSERT_NE(found, items.end());
+    const std::shared_ptr<Item> renamed = *found;
+    const QModelIndex index = page()->indexOf(*renamed);
+    page()->grid()->scrollTo(index);
+    QTest::mouseClick(page()->grid()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      page()->grid()->visualRect(index).center());
+    QTest::keyClick(page()->grid(), Qt::Key_Return);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Named offline"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(renamed->asset()->name(), "Named offline");
+    const std::shared_ptr<Item> added = dropPicture("drawn-offline", 0xff336699);
+    ASSERT_NE(added, nullptr);
+    ASSERT_TRUE(waitFor([&] { return redButtonShown(); })) << syncReport();
+    QTest::mouseClick(redButton(), Qt::LeftButton);
+    auto* alert = dashboard()->findChild<AlertController*>(QStringLiteral("syncErrorAlert"));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(
+        alert->messageLabel()->text().contains(QStringLiteral("Plimo will continue syncing when you reconnect.")));
+    alert->setObjectName(QString());
+    alert->dismissAlert();
+
+    cloud_.start(port);
+    const std::string renamedID = renamed->asset()->id();
+    EXPECT_TRUE(waitFor([&] {
+        const nlohmann::json stored = cloud_.data().assetJSON(renamedID);
+        const std::shared_ptr<Asset> picture = added->asset();
+        return stored.is_object() && stored.value("name", std::string()) == "Named offline" && picture &&
+               !picture->isFileNew() && !redButtonShown();
+    })) << syncReport();
+    EXPECT_EQ(cloud_.data().fileUploads(added->asset()->id()), 1);
 }
 
 }  // namespace

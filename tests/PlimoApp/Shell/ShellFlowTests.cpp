@@ -18,11 +18,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "Platform/Keychain/Keychain.hpp"
 #include "Platform/Store/OpenStoreFiles.hpp"
 #include "PlimoCore/AppLink.hpp"
 #include "PlimoCore/Config/Config.hpp"
@@ -67,6 +71,7 @@
 #include "tests/support/StandInSettings.hpp"
 #include "tests/support/app/AppCloudFlow.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
+#include "tests/support/app/PromptingKeychain.hpp"
 #include "tests/support/cloud/CloudStandIn.hpp"
 
 namespace plimo::app {
@@ -129,6 +134,7 @@ protected:
     // user's library (`store`) is what it opens first. `meanwhile` runs once the
     // library is closed.
     void relaunch(const std::filesystem::path& store, const std::function<void()>& meanwhile = {}) {
+        ASSERT_TRUE(waitForKeychain());
         Session::removeCurrent();
         delegate_.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -303,6 +309,58 @@ TEST_F(ShellFlow, ALinkBeforeLoginAsksToLogInAndTheLastOneOpensAfterIt) {
     logIn(QStringLiteral("ed@example.com"), QStringLiteral("secret1"));
     ASSERT_TRUE(waitFor([&] { return !listedKits().isEmpty(); }));
     EXPECT_FALSE(delegate_->pendingOpen().has_value());
+}
+
+// The keyring asks before it keeps a new sign-in (as a Secret Service with no keyring
+// yet does): meanwhile the window works on. A dismissed prompt is explained, and
+// "Try Again" asks once more; allowed, the sign-in is remembered for the next start.
+TEST_F(ShellFlow, SigningInWhileTheKeyringAsksLeavesTheWindowAtHandAndExplainsADismissedPrompt) {
+    const auto keyring = std::make_shared<test::PromptingKeychain>();
+    keyring->setNoWaitingOn(std::this_thread::get_id());
+    Keychain::setShared(keyring);
+    struct Restore {
+        ~Restore() { Keychain::setShared(nullptr); }
+    } restore;
+    cloud_.addUser("kim@example.com", "secret1");
+    (void)cloud_.seedDemo("kim@example.com");
+
+    logIn(QStringLiteral("kim@example.com"), QStringLiteral("secret1"));
+    ASSERT_TRUE(waitFor([&] { return keyring->asking() || keyring->promptsOnThatThread() > 0; }));
+    ASSERT_EQ(keyring->promptsOnThatThread(), 0) << "the window waited for the keyring's answer";
+    // While the prompt waits: the dashboard comes, and a click opens its space switcher.
+    ASSERT_TRUE(waitFor([&] { return dashboard() != nullptr && dashboard()->scope() != nullptr; }));
+    ScopeSwitcher* switcher = openScopeSwitcher();
+    ASSERT_NE(switcher, nullptr);
+    EXPECT_EQ(switcher->shownNames(), std::vector<std::string>{"Demo"});
+    ASSERT_TRUE(waitFor([&] { return switcher->listView()->selectedIndexPath().has_value(); }));
+    QTest::keyClick(switcher->listView(), Qt::Key_Return);
+    EXPECT_TRUE(keyring->asking());
+
+    keyring->dismiss();
+    AlertController* shown = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        shown = alert();
+        return shown != nullptr && shown->isVisible();
+    }));
+    EXPECT_EQ(shown->titleLabel()->text(), QStringLiteral("Plimo could not remember your sign-in"));
+    const QString message = shown->messageLabel()->text();
+    EXPECT_TRUE(
+        message.contains(QStringLiteral("The keyring's prompt was dismissed, so your sign-in could not be saved")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("You stay signed in until you quit Plimo"))) << message.toStdString();
+    EXPECT_NE(Session::current(), nullptr) << "still signed in";
+    EXPECT_FALSE(SessionConfig::lastUsed().has_value()) << "not remembered";
+
+    testing::clickAlertAction(*shown, QStringLiteral("Try Again"));
+    ASSERT_TRUE(waitFor([&] { return keyring->asking(); })) << "asked again";
+    keyring->allow();
+    ASSERT_TRUE(waitForKeychain());
+    const std::optional<SessionConfig> remembered = SessionConfig::lastUsed();
+    ASSERT_TRUE(remembered.has_value());
+    EXPECT_EQ(remembered->accountID(), Session::current()->accountID());
+    EXPECT_EQ(keyring->prompts(), 2);
+    EXPECT_TRUE(waitAnimating([&] { return alert() == nullptr || !alert()->isVisible(); }))
+        << "nothing more to explain";
 }
 
 TEST_F(ShellFlow, AHeldLibraryShowsTheWaitingScreenUntilTheOtherProcessLetsGo) {

@@ -163,6 +163,61 @@ TEST_F(SyncScheduling, AFailedPullIsRecordedAndHoldsSyncIfNeededBack) {
     EXPECT_EQ(posts.count, 2);
 }
 
+// A service out of reach is not left for the user to notice: the sync is tried
+// again by itself, after a longer pause each time, until one gets through. A
+// refusal or a broken answer waits for the user's "Try again".
+TEST_F(SyncScheduling, AServiceOutOfReachIsTriedAgainAfterLongerPausesUntilASyncGetsThrough) {
+    session->setSyncRetryDelays({5s, 10s});
+    session->sync();
+    settle();
+    ASSERT_TRUE(session->lastSync());
+    const int port = cloud().port();
+    cloud().stop();
+    session->sync();
+    settle();
+    ASSERT_TRUE(session->syncError());
+    EXPECT_EQ(session->syncError()->code, SyncError::Code::connectionFailed);
+    ASSERT_TRUE(drainMainQueueUntil([&] { return session->hasSyncRetry(); }, 30s));
+
+    // Each pause in turn: nothing before its end, a whole sync at its end.
+    for (const std::chrono::seconds pause : {5s, 10s, 10s}) {
+        SCOPED_TRACE(pause.count());
+        scheduled = clock->scheduledCount();
+        clock->advance(pause - 1s);
+        drainMainQueue();
+        EXPECT_FALSE(session->isSyncing());
+        clock->advance(1s);
+        ASSERT_TRUE(drainMainQueueUntil([&] { return session->isSyncing(); }, 30s)) << "tried again";
+        EXPECT_FALSE(session->hasSyncRetry()) << "one try at a time";
+        settle();
+        ASSERT_TRUE(session->syncError());
+        ASSERT_TRUE(drainMainQueueUntil([&] { return session->hasSyncRetry(); }, 30s)) << "the next pause";
+    }
+
+    // The service is back, as a kit sync that completes shows: the waiting try runs
+    // at once, gets through, and nothing waits any more.
+    cloud().start(port);
+    scheduled = clock->scheduledCount();
+    const auto kitSync = std::make_shared<KitSyncOperation>(KitSyncOperation::VersionRef{demo.iconsKitID, 0}, session);
+    session->syncQueue()->addOperation(kitSync);
+    ASSERT_TRUE(drainMainQueueUntil([&] { return kitSync->isFinished(); }, 60s));
+    ASSERT_TRUE(kitSync->state().isCompleted());
+    ASSERT_TRUE(drainMainQueueUntil([&] { return session->isSyncing(); }, 30s)) << "without waiting out the pause";
+    settle();
+    EXPECT_FALSE(session->syncError());
+    EXPECT_TRUE(session->lastSync());
+    EXPECT_FALSE(session->hasSyncRetry());
+
+    // A refused sync is not tried again by itself.
+    cloud().injectFault("GET", "/v4/sync/spaces", CloudStandIn::errorEnvelope(99, "Down"));
+    session->sync();
+    settle();
+    ASSERT_TRUE(session->syncError());
+    EXPECT_EQ(session->syncError()->code, SyncError::Code::serverError);
+    drainMainQueue();
+    EXPECT_FALSE(session->hasSyncRetry());
+}
+
 TEST_F(SyncScheduling, TheStatusIsPostedOnlyWhenItFlips) {
     StatusPosts posts;
     struct Step {
@@ -251,8 +306,10 @@ TEST_F(SyncScheduling, ACancelledPullChangesNothing) {
 TEST_F(SyncScheduling, PendingChangesCountWhatThePushWouldSend) {
     session->sync();
     settle();
-    ASSERT_TRUE(run(std::make_shared<KitSyncOperation>(KitSyncOperation::VersionRef{demo.iconsKitID, 0}, session))
-                    .isCompleted());
+    const auto kitSync = std::make_shared<KitSyncOperation>(KitSyncOperation::VersionRef{demo.iconsKitID, 0}, session);
+    session->syncQueue()->addOperation(kitSync);
+    ASSERT_TRUE(drainMainQueueUntil([&] { return kitSync->isFinished(); }, 60s));
+    ASSERT_TRUE(kitSync->state().isCompleted());
     const auto pendingNow = [&] {
         bool pending = false;
         background().performAndWait([&] { pending = session->hasPendingChanges(&background()); });

@@ -17,6 +17,7 @@
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
+#include "PlimoCore/Session/AccessTokenKeeper.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/Misc/NavPoint.hpp"
 #include "PlimoApp/PUIKit/AnimationEngine.hpp"
@@ -91,6 +92,14 @@ void AppCloudFlow::logInAndSync(const QString& email, const QString& password) {
     logIn(email, password);
     ASSERT_TRUE(waitFor([&] { return dashboard() != nullptr && dashboard()->scope() != nullptr; })) << syncReport();
     ASSERT_TRUE(waitFor([&] { return !dashboard()->session()->isSyncing(); })) << syncReport();
+    ASSERT_TRUE(waitForKeychain());
+}
+
+bool AppCloudFlow::waitForKeychain() {
+    return waitFor([] {
+        const auto keeper = std::dynamic_pointer_cast<BackgroundAccessTokenKeeper>(accessTokenKeeper());
+        return !keeper || !keeper->isKeeping();
+    });
 }
 
 KitController* AppCloudFlow::openKit(const std::string& kitID, const std::string& spaceID) {

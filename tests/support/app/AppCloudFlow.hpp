@@ -61,8 +61,12 @@ protected:
 
     // Fills the sign-in form and submits it.
     void logIn(const QString& email, const QString& password);
-    // Logs in and waits until the dashboard shows a space and its first sync ended.
+    // Logs in and waits until the dashboard shows a space, its first sync ended and
+    // the keychain holds the sign-in.
     void logInAndSync(const QString& email, const QString& password);
+    // Waits until no save of a sign-in's token is queued or running (the keychain
+    // holds it, or said why not), as a user who quits after signing in would find.
+    static bool waitForKeychain();
 
     // Waits until the kit is stored here, then shows it in the dashboard; null, with
     // a failure saying what the flow saw (syncReport()), when it never arrives.

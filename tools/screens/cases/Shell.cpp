@@ -151,6 +151,8 @@ const ScreenCaseRegistrar registrar({
      [] { return ownWindowAlert(ShellAlert::finishingSync()); }},
     {QStringLiteral("Shell"), QStringLiteral("quit-changes-not-synced"), QSize(420, 200),
      [] { return ownWindowAlert(ShellAlert::changesNotSynced(true)); }},
+    {QStringLiteral("Shell"), QStringLiteral("keyring-prompt-dismissed"), QSize(420, 200),
+     [] { return ownWindowAlert(ShellAlert::keyringDismissed()); }},
 });
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Models/General/AssetType.hpp"
 #include "PlimoCore/Models/General/PasteboardType.hpp"
+#include "PlimoCore/Session/ContextSaving.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/Extensions/ColorConversion.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
@@ -709,7 +710,11 @@ void KitSectionPage::replaceFile(const std::shared_ptr<Asset>& asset, const std:
     }
     try {
         asset->replaceFile(*items.front());
-        asset->managedObjectContext()->save();
+        // Saved as the library always is: the old file's download may have stored the
+        // asset since this page read it, and the replacement's values win over that.
+        if (!saveContext(*asset->managedObjectContext())) {
+            throw std::runtime_error("The replacement could not be stored");
+        }
     } catch (const std::exception& error) {
         log::error(std::string("Error replacing file [") + error.what() + "]");
         presentAlert(new AlertController(QStringLiteral("Error"),
