@@ -48,10 +48,11 @@ void drawFittedPreview(QPainter& painter, const QRect& area, const QImage& image
     painter.drawImage(placed, image);
 }
 
-std::shared_ptr<SKPPreviewGenerator> SKPPreviewGenerator::withSketchObject(const std::string& documentID,
+std::shared_ptr<SKPPreviewGenerator> SKPPreviewGenerator::withSketchObject(const SKPSyncObject& object,
                                                                            Delegate delegate,
                                                                            const PreviewSource& source) {
     std::shared_ptr<SKPPreviewGenerator> generator(new SKPPreviewGenerator(sketch, std::move(delegate)));
+    const std::string documentID = object.object().value_or(std::string());
     if (!source.sendAction) {
         return generator;
     }
@@ -66,6 +67,7 @@ std::shared_ptr<SKPPreviewGenerator> SKPPreviewGenerator::withSketchObject(const
             const auto* png = std::any_cast<std::string>(&result);
             generator->didGenerate(png != nullptr ? QImage::fromData(QByteArray::fromStdString(*png)) : QImage());
         });
+    action.info = {{"type", object.type()}};
     source.sendAction(action);
     return generator;
 }
@@ -125,7 +127,7 @@ QImage SKPPreviewCache::preview(const SKPSyncObject& object, SKPPreviewGenerator
         if (!object.object()) {
             return {};
         }
-        cache[object.syncID()] = SKPPreviewGenerator::withSketchObject(*object.object(), arrived, source_);
+        cache[object.syncID()] = SKPPreviewGenerator::withSketchObject(object, arrived, source_);
     } else {
         if (!object.hasPlimoData()) {
             return {};

@@ -37,7 +37,8 @@ public:
     using Delegate = std::function<void(const SKPPreviewGenerator&, const QImage&)>;
     enum Type { plimo = 0, sketch = 1 };
 
-    static std::shared_ptr<SKPPreviewGenerator> withSketchObject(const std::string& documentID, Delegate delegate,
+    // The document's side of `object`, drawn from the document object.
+    static std::shared_ptr<SKPPreviewGenerator> withSketchObject(const SKPSyncObject& object, Delegate delegate,
                                                                  const PreviewSource& source);
     static std::shared_ptr<SKPPreviewGenerator> withPlimoData(const nlohmann::json& plimoJSON, Delegate delegate,
                                                               const PreviewSource& source);

@@ -15,6 +15,7 @@
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -947,6 +948,32 @@ nlohmann::json SKPResolutionController::state() const {
             {"groupByType", manager_.groupByType()},
             {"groups", groups},
             {"rows", parts}};
+}
+
+nlohmann::json SKPResolutionController::previewState() {
+    const auto summary = [](const QImage& image) -> nlohmann::json {
+        if (image.isNull()) {
+            return nullptr;
+        }
+        const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
+        long long shown = 0;
+        for (int y = 0; y < pixels.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+            shown += std::count_if(row, row + pixels.width(), [](QRgb pixel) { return qAlpha(pixel) != 0; });
+        }
+        return {{"width", pixels.width()}, {"height", pixels.height()}, {"shown", shown}};
+    };
+    nlohmann::json previews = nlohmann::json::object();
+    for (const auto& object : session_->allObjects()) {
+        if (isColour(*object)) {
+            continue;  // a colour shows as a swatch, never a picture
+        }
+        previews[object->syncID()] = {{"type", object->type()},
+                                      {"name", object->name().value_or("")},
+                                      {"document", summary(preview(*object, SKPPreviewGenerator::sketch))},
+                                      {"plimo", summary(preview(*object, SKPPreviewGenerator::plimo))}};
+    }
+    return previews;
 }
 
 bool SKPResolutionController::resolveSyncID(const std::string& syncID, std::int32_t type) {

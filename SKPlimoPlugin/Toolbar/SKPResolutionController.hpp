@@ -103,6 +103,10 @@ public:
     // The sheet as JSON: title, confirm, summary, groups, rows of the selected group
     // (a change row with its "sides", left then right).
     nlohmann::json state() const;
+    // The previews of every object of the session, each side asked for once:
+    // {sync id: {"type", "name", "document", "plimo"}}, each side {"width", "height",
+    // "shown" (its pixels that are not transparent)}, or null while it has not arrived.
+    nlohmann::json previewState();
     // Scripts name objects by sync id and groups by their place in the list.
     bool resolveSyncID(const std::string& syncID, std::int32_t type);
     bool toggleGroupAt(int index);

@@ -46,6 +46,7 @@ class SKPPushSession;
 class SKPSession;
 class SKPStorage;
 class SKPToolbar;
+struct SKPObjectBundle;
 
 class SKPToolbarController : public QWidget {
     Q_OBJECT
@@ -201,6 +202,15 @@ private:
     // Builds `object`'s bundle in `batch` through the script half; the entry to
     // post, none when the bundle was not written. Any thread.
     std::optional<nlohmann::json> bundleEntry(const std::shared_ptr<SKPSyncObject>& object, SKPPushSession& session);
+    // Puts the pictures Plimo keeps of `object`'s kit asset into `bundle` in place
+    // of its own, which leave something out: a blank or partial picture never
+    // replaces a better one. Leaves `bundle` as it is when Plimo has none to give.
+    // Requires: runs on the controller's worker queue.
+    void keepKitPictures(const SKPSyncObject& object, SKPObjectBundle& bundle);
+    // The file cut `cut` ("PNG", "PDF", "SVG") of the kit asset `uuid` as Plimo
+    // gives it; none when it gives none, or the document closes while it is asked.
+    // Requires: runs on the controller's worker queue.
+    std::optional<std::string> kitPicture(const std::string& uuid, const char* cut);
     // Requires: runs on the controller's worker queue.
     void sendBatch(const std::shared_ptr<SKPPushSession>& session, const SyncObjectList& resolutions,
                    const std::string& kitID);
