@@ -124,6 +124,21 @@ bool ScriptHalf::callSessionAction(SKPAction& action) {
             action.success(bundleForSyncObject(*object, documentImages(action)));
             return true;
         }
+        if (name == SKPAction::GeneratePreviewName && action.info.contains("archive")) {
+            // The object as its session gathered it, which is what its bundle will show.
+            const nlohmann::json archive =
+                nlohmann::json::parse(action.info.value("archive", std::string()), nullptr, false);
+            std::string png =
+                archive.is_discarded()
+                    ? std::string()
+                    : generatePreview(archive, action.info.value("type", std::string()), documentImages(action));
+            if (png.empty()) {
+                action.errorWithTitle("Error", "There is no preview of this object.");
+            } else {
+                action.success(std::move(png));
+            }
+            return true;
+        }
         // The document is read on the main thread; a push gathers from its worker.
         sk::Document* document = nullptr;
         runMainAndWait([&] { document = documentOf(action); });

@@ -13,8 +13,9 @@
 
 namespace skp {
 
-PreviewSource PreviewSource::fromSharedManager() {
+PreviewSource PreviewSource::fromSharedManager(SKPToolbar* toolbar) {
     PreviewSource source;
+    source.toolbar = toolbar;
     if (SKPManager* manager = SKPManager::shared()) {
         source.sendAction = [manager](SKPAction& action) { return manager->sendAction(action); };
         source.send = [manager](const std::string& method, const std::string& path, std::optional<nlohmann::json> body,
@@ -58,7 +59,7 @@ std::shared_ptr<SKPPreviewGenerator> SKPPreviewGenerator::withSketchObject(const
     }
     // The action's handler keeps the generator alive while it waits.
     SKPAction action(
-        SKPAction::GeneratePreviewName, documentID, nullptr,
+        SKPAction::GeneratePreviewName, documentID, source.toolbar,
         [generator, documentID](const std::any& result, const std::optional<SKPError>& error) {
             if (error) {
                 SKPLog("Failed to load sketch preview for object: " + documentID + " - " + error->description());
@@ -68,6 +69,9 @@ std::shared_ptr<SKPPreviewGenerator> SKPPreviewGenerator::withSketchObject(const
             generator->didGenerate(png != nullptr ? QImage::fromData(QByteArray::fromStdString(*png)) : QImage());
         });
     action.info = {{"type", object.type()}};
+    if (!object.sketchArchive().empty()) {
+        action.info["archive"] = object.sketchArchive().text();
+    }
     source.sendAction(action);
     return generator;
 }

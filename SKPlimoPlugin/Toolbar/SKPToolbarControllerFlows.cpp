@@ -383,6 +383,7 @@ void SKPToolbarController::openResolutionControllerForSession(const std::shared_
         } else {
             sheet = new SKPPullController(session, document_.documentWindow());
         }
+        sheet->setPreviewSource(PreviewSource::fromSharedManager(toolbar_));
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->didCancel = [this](SKPResolutionController& controller) { resolutionControllerDidCancel(controller); };
         sheet->didFinish = [this](SKPResolutionController& controller, const std::shared_ptr<SKPSession>& finished) {
@@ -834,7 +835,8 @@ void SKPToolbarController::openErrorList(const nlohmann::json& syncIDs) {
             objects.push_back(object);
         }
     }
-    auto* list = new SKPErrorListController(std::move(objects), document_.documentWindow());
+    auto* list = new SKPErrorListController(std::move(objects), document_.documentWindow(),
+                                            PreviewSource::fromSharedManager(toolbar_));
     list->setAttribute(Qt::WA_DeleteOnClose);
     errorList_ = list;
     list->open();

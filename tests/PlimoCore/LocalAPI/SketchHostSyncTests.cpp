@@ -960,6 +960,37 @@ TEST_F(SketchHostFlowTest, ThePushSheetShowsTheDocumentsPreviewOfEveryObjectStyl
     }
 }
 
+TEST_F(SketchHostFlowTest, ThePushSheetDrawsItsOwnDocumentWhileAnotherIsInFront) {
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
+    // A copy of the document, its symbol made larger, opened in front of it: the
+    // same ids, other content.
+    nlohmann::json larger = {
+        {"_class", "symbolMaster"},
+        {"do_objectID", "M1"},
+        {"symbolID", "SYM1"},
+        {"name", "Buttons/Primary"},
+        {"frame", {{"x", 10}, {"y", 10}, {"width", 200}, {"height", 100}}},
+        {"style",
+         {{"fills", {{{"isEnabled", true}, {"color", {{"red", 1}, {"green", 0}, {"blue", 0}, {"alpha", 1}}}}}}}}};
+    const auto copy = writeDocument("Copy.sketch", nlohmann::json::object(), nlohmann::json::array({larger}));
+    ASSERT_TRUE(host.answer("open " + copy.string()).value("ok", false));
+    // The clicks go to the first document's toolbar, behind the copy.
+    ASSERT_TRUE(host.answer("drive 0").value("ok", false));
+    connectToolbar(host);
+    ASSERT_EQ(host.answer("push")["result"].value("event", ""), "sheet");
+    const nlohmann::json previews = sheetPreviews(host);
+    bool sawSymbol = false;
+    for (const auto& [syncID, sides] : previews.items()) {
+        if (sides.value("type", "") == "SKETCH_SYMBOL") {
+            sawSymbol = true;
+            ASSERT_TRUE(sides["document"].is_object()) << previews.dump();
+            EXPECT_EQ(sides["document"]["width"], 80) << previews.dump();
+            EXPECT_EQ(sides["document"]["height"], 32) << previews.dump();
+        }
+    }
+    EXPECT_TRUE(sawSymbol) << previews.dump();
+}
+
 // A symbol holding an image that the document keeps as a file of its own.
 nlohmann::json photoMaster(const std::string& imageFile) {
     return {{"_class", "symbolMaster"},
