@@ -64,12 +64,6 @@ std::optional<std::string> sideName(const nlohmann::json& data) {
     const auto name = data.is_object() ? data.find("name") : data.end();
     return name != data.end() && name->is_string() ? std::optional(name->get<std::string>()) : std::nullopt;
 }
-QString sideDetail(const nlohmann::json& data, const SKPSyncObject& object) {
-    const std::string name = sideName(data).value_or("Unnamed");
-    const std::size_t slash = name.rfind('/');
-    return QString::fromStdString((slash == std::string::npos ? name : name.substr(slash + 1)) + " (" +
-                                  object.typeDisplay() + ")");
-}
 
 // Which side a change row shows on the left (the current one, where the change
 // lands) and on the right (the replacement, what arrives): Plimo's or the
@@ -508,9 +502,8 @@ private:
             painter.restore();
             painter.setPen(changed ? kSecondaryText : kChosenBlue);
             painter.drawText(header.adjusted(ownerWidth, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                             painter.fontMetrics().elidedText(
-                                 sideDetail(plimoSide ? object.plimoJSON() : object.sketchJSON(), object),
-                                 Qt::ElideMiddle, std::max(0, box.width() - ownerWidth)));
+                             resolutionSideDetail(plimoSide ? object.plimoJSON() : object.sketchJSON(), object,
+                                                  painter.fontMetrics(), box.width() - ownerWidth));
             painter.setPen(border > 0 ? QPen(kChosenBlue, border) : QPen(Qt::NoPen));
             painter.setBrush(isColour(object) ? previewColour(object, side) : kPreviewBoxGrey);
             painter.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
@@ -599,6 +592,19 @@ QRect resolutionPreviewRect(const QRect& row) { return {row.left() + 36, row.cen
 QRect resolutionSideRect(const QRect& row, bool replacement) {
     const int width = (row.width() - 48) / 2;
     return {row.left() + 16 + (replacement ? width + 16 : 0), row.top() + 28, width, 110};
+}
+
+QString resolutionSideDetail(const nlohmann::json& data, const SKPSyncObject& object, const QFontMetrics& metrics,
+                             int width) {
+    const std::string name = sideName(data).value_or("Unnamed");
+    const std::size_t slash = name.rfind('/');
+    const QString shortName = QString::fromStdString(slash == std::string::npos ? name : name.substr(slash + 1));
+    const QString withType = shortName + " (" + QString::fromStdString(object.typeDisplay()) + ")";
+    if (metrics.horizontalAdvance(withType) <= width) {
+        return withType;
+    }
+    // The row's group and picture say the type; the name is what tells the sides apart.
+    return metrics.elidedText(shortName, Qt::ElideMiddle, std::max(0, width));
 }
 
 QString resolutionSideOwner(bool plimoSide) { return plimoSide ? QString("Plimo") : QString("This document"); }

@@ -19,6 +19,7 @@
 #include "SKPlimoPlugin/Sync/SKPResolutionManager.hpp"
 #include "SKPlimoPlugin/Toolbar/SKPPreviewGenerator.hpp"
 
+class QFontMetrics;
 class QLabel;
 class QListView;
 class QPushButton;
@@ -52,6 +53,11 @@ QRect resolutionSideRect(const QRect& row, bool replacement);
 // row shows the current side (where the change lands) on the left and the
 // replacement on the right.
 QString resolutionSideOwner(bool plimoSide);
+// What a change row shows beside a side's owner in `width` pixels of `metrics`: the
+// last part of the side's name and the type in parentheses ("Orange (Color)"), the
+// name alone when both do not fit, the name cut in the middle when it alone does not.
+QString resolutionSideDetail(const nlohmann::json& data, const SKPSyncObject& object, const QFontMetrics& metrics,
+                             int width);
 // A one-sided row's title: the object's name, or a colour's hex value.
 QString oneSidedTitle(const SKPSyncObject& object);
 

@@ -170,7 +170,11 @@ public:
     SKPKitPicker* kitPicker() const { return kitPicker_; }
     SKPStatusDetailController* statusController() const { return statusController_; }
     QMenu* versionMenu() const { return versionMenu_; }
-    bool showingPopover() const { return popover_ != nullptr && popover_->isVisible(); }
+    // Whether a popover is open, also in a document window that is not on screen
+    // (a host running without windows) where nothing inside it counts as visible.
+    bool showingPopover() const { return popover_ != nullptr && !popover_->isHidden(); }
+    // Whether a sync action runs (the status line and the activity indicator show).
+    bool showingActivity() const;
     void closePopover();
 
 signals:
@@ -187,10 +191,11 @@ private:
     void buildViews();
     void applyKitViews(const std::optional<SKPKit>& kit);
     void styleVersionButton(const SKPKit& kit);
-    // A new popover holding `content`: a pop-up window, or with `inWindow` a panel
-    // inside the document window.
-    QWidget* makePopover(QWidget* content, bool inWindow = false);
+    // A new popover holding `content`, a panel inside the document window.
+    QWidget* makePopover(QWidget* content);
     void showPopover(QWidget* content, const QRect& anchor, bool below);
+    // Places the kit picker's popover above the kit button, as high as the room there allows.
+    void placeKitPicker();
     struct SessionDelegate;
     // Keeps `session` alive until endFlow() lets it go.
     void beginFlow(const std::shared_ptr<SKPSession>& session);
