@@ -156,6 +156,11 @@ void addFlowActions(sk::HostAPI& host, ScriptedSync& sync, std::function<SKPTool
         SKPResolutionController* sheet = controller.resolutionController();
         reply(sheet != nullptr ? sk::ActionOutcome::success(sheet->state()) : noSheet());
     });
+    add("sheet-previews",
+        [](SKPToolbarController& controller, const std::vector<std::string>&, const sk::ActionReply& reply) {
+            SKPResolutionController* sheet = controller.resolutionController();
+            reply(sheet != nullptr ? sk::ActionOutcome::success(sheet->previewState()) : noSheet());
+        });
     add("resolve", onSheet([](SKPResolutionController& sheet, const std::vector<std::string>& arguments) {
             const auto type = arguments.size() == 2 ? resolutionNamed(arguments[1]) : std::nullopt;
             return type && sheet.resolveSyncID(arguments[0], *type);

@@ -121,7 +121,22 @@ bool ScriptHalf::callSessionAction(SKPAction& action) {
             if (!object) {
                 throw std::invalid_argument("no object to bundle");
             }
-            action.success(bundleForSyncObject(*object));
+            action.success(bundleForSyncObject(*object, documentImages(action)));
+            return true;
+        }
+        if (name == SKPAction::GeneratePreviewName && action.info.contains("archive")) {
+            // The object as its session gathered it, which is what its bundle will show.
+            const nlohmann::json archive =
+                nlohmann::json::parse(action.info.value("archive", std::string()), nullptr, false);
+            std::string png =
+                archive.is_discarded()
+                    ? std::string()
+                    : generatePreview(archive, action.info.value("type", std::string()), documentImages(action));
+            if (png.empty()) {
+                action.errorWithTitle("Error", "There is no preview of this object.");
+            } else {
+                action.success(std::move(png));
+            }
             return true;
         }
         // The document is read on the main thread; a push gathers from its worker.
@@ -169,7 +184,11 @@ bool ScriptHalf::callSessionAction(SKPAction& action) {
             }
         } else if (name == SKPAction::GeneratePreviewName) {
             const auto* documentID = std::any_cast<std::string>(&action.object());
-            std::string png = documentID != nullptr ? generatePreview(*document, *documentID) : std::string();
+            const auto storage = action.storage() ? action.storage() : sync_->storageFor(*document);
+            std::string png = documentID != nullptr
+                                  ? generatePreview(*document, *storage, *documentID,
+                                                    action.info.value("type", std::string()), documentImages(action))
+                                  : std::string();
             if (png.empty()) {
                 action.errorWithTitle("Error", "There is no preview of this object.");
             } else {
@@ -181,6 +200,19 @@ bool ScriptHalf::callSessionAction(SKPAction& action) {
         action.errorWithTitle("Error", failure.what());
     }
     return true;
+}
+
+drawing::ImageLoader ScriptHalf::documentImages(const SKPAction& action) {
+    return [this, &action](const std::string& name) {
+        std::optional<std::string> bytes;
+        // Documents are read on the main thread; a push draws on its worker.
+        runMainAndWait([&] {
+            if (const sk::Document* document = documentOf(action)) {
+                bytes = document->fileData(name);
+            }
+        });
+        return bytes;
+    };
 }
 
 void ScriptHalf::status(const sk::ActionReply& reply) {

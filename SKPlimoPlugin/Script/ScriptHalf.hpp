@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "SKPlimoPlugin/Core/SKPAction.hpp"
+#include "SKPlimoPlugin/Script/LayerPainter.hpp"
 #include "SketchHost/API/HostAPI.hpp"
 
 namespace skp {
@@ -45,6 +46,9 @@ private:
     // The document `action` is about: its toolbar's (none when that toolbar is
     // gone), else the host's current one.
     sk::Document* documentOf(const SKPAction& action);
+    // Reads the images of the document `action` is about, for the lifetime of
+    // `action`; from any thread but the main thread's waiters.
+    drawing::ImageLoader documentImages(const SKPAction& action);
     // Tells the document's toolbar how many layers are selected now.
     void selectionDidChange(sk::Document& document);
     // The session actions; false when `action` is none of them.

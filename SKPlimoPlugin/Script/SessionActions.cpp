@@ -12,7 +12,7 @@
 #include "SKPlimoPlugin/Core/SKPLog.hpp"
 #include "SKPlimoPlugin/Core/SKPUtils.hpp"
 #include "SKPlimoPlugin/Script/DocumentGatherer.hpp"
-#include "SKPlimoPlugin/Script/PlaceholderRenderer.hpp"
+#include "SKPlimoPlugin/Script/ObjectPictures.hpp"
 #include "SKPlimoPlugin/Sync/JSONText.hpp"
 #include "SKPlimoPlugin/Sync/SKPPullSession.hpp"
 #include "SKPlimoPlugin/Sync/SKPPushSession.hpp"
@@ -373,21 +373,22 @@ std::vector<BroughtMaster> mastersMissingFromDocument(sk::Document& document, co
     return missing;
 }
 
-SKPObjectBundle bundleForSyncObject(const SKPSyncObject& object) {
+SKPObjectBundle bundleForSyncObject(const SKPSyncObject& object, const drawing::ImageLoader& images) {
     // The archive goes out as the text it is kept in; only the pictures read its tree.
-    const nlohmann::json archive = object.sketchArchive().parsed();
-    nlohmann::json picture = archive.value("layer", nlohmann::json());
-    if (!picture.is_object()) {
-        // A style is drawn as a swatch of its own fills.
-        const nlohmann::json style = archive.value("style", nlohmann::json::object());
-        picture = {{"frame", {{"width", 64}, {"height", 64}}},
-                   {"style", style.value("value", nlohmann::json::object())}};
+    ObjectPictures pictures = drawObjectPictures(object.sketchArchive().parsed(), object.type(), images);
+    if (!pictures.showObject) {
+        std::string left;
+        for (const std::string& omission : pictures.omissions) {
+            left += (left.empty() ? "" : ", ") + omission;
+        }
+        SKPLog("The pictures of " + object.syncID() + " leave out " + left);
     }
     SKPObjectBundle bundle;
     bundle.archive = object.sketchArchive().text();
-    bundle.png = renderPlaceholderPNG(picture);
-    bundle.pdf = renderPlaceholderPDF(picture);
-    bundle.svg = renderPlaceholderSVG(picture);
+    bundle.png = std::move(pictures.png);
+    bundle.pdf = std::move(pictures.pdf);
+    bundle.svg = std::move(pictures.svg);
+    bundle.picturesShowObject = pictures.showObject;
     return bundle;
 }
 
@@ -495,9 +496,19 @@ bool createSharedObjectInstance(sk::Document& document, SKPStorage& storage, con
     return false;
 }
 
-std::string generatePreview(sk::Document& document, const std::string& documentID) {
-    const nlohmann::json layer(document.layerJSON(documentID));
-    return layer.is_object() ? renderPlaceholderPNG(layer) : std::string();
+std::string generatePreview(const nlohmann::json& archive, const std::string& type,
+                            const drawing::ImageLoader& images) {
+    return drawObjectPreview(archive, type, images);
+}
+
+std::string generatePreview(sk::Document& document, SKPStorage& storage, const std::string& documentID,
+                            const std::string& type, const drawing::ImageLoader& images) {
+    std::optional<GatheredObject> gathered = snapshotObject(document, storage, documentID, type);
+    if (!gathered) {
+        return {};
+    }
+    const SessionEntry entry = sessionEntryFor(std::move(*gathered), document.formatVersion());
+    return drawObjectPreview(entry.archive.parsed(), type, images);
 }
 
 }  // namespace skp

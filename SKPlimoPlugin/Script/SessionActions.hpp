@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "SKPlimoPlugin/Script/LayerPainter.hpp"
 #include "SKPlimoPlugin/Sync/SKPObjectBundle.hpp"
 
 namespace sk {
@@ -60,8 +61,9 @@ struct BroughtMaster {
 // resolutions were committed.
 std::vector<BroughtMaster> mastersMissingFromDocument(sk::Document& document, const SKPSession& session);
 
-// "BundleForSyncObject": the object's archive and placeholder pictures. Any thread.
-SKPObjectBundle bundleForSyncObject(const SKPSyncObject& object);
+// "BundleForSyncObject": the object's archive and its pictures (ObjectPictures),
+// drawn with the images `images` reads. Any thread.
+SKPObjectBundle bundleForSyncObject(const SKPSyncObject& object, const drawing::ImageLoader& images = nullptr);
 
 // "PreparePasteboard": the copied layers of `info` {"layers", "symbols"} as
 // session objects. Main thread.
@@ -76,7 +78,14 @@ nlohmann::json copySelection(sk::Document& document);
 // not in the document.
 bool createSharedObjectInstance(sk::Document& document, SKPStorage& storage, const SKPSyncObject& object);
 
-// "GeneratePreview": a PNG of the layer `documentID` (empty when none). Main thread.
-std::string generatePreview(sk::Document& document, const std::string& documentID);
+// "GeneratePreview": the PNG preview of the object of wire type `type` exported as
+// `archive` (ObjectPictures), as its bundle will carry it; empty when there is
+// nothing to draw. Any thread.
+std::string generatePreview(const nlohmann::json& archive, const std::string& type,
+                            const drawing::ImageLoader& images = nullptr);
+// The same for the document object `documentID` as the document holds it now
+// (for an object that comes without its archive). Main thread.
+std::string generatePreview(sk::Document& document, SKPStorage& storage, const std::string& documentID,
+                            const std::string& type, const drawing::ImageLoader& images = nullptr);
 
 }  // namespace skp

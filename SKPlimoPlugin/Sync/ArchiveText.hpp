@@ -2,7 +2,7 @@
 //
 // A symbol master of 16 KB of text is a tree of about 128 KB of small heap blocks
 // in nlohmann::json; a push gathers thousands of them and reads their contents
-// only to draw a bundle's placeholder pictures. So the gathering writes each
+// only to draw a bundle's pictures. So the gathering writes each
 // object's text straight out of the document, and the hashes are taken from that
 // text (SKPHashing.hpp).
 //

@@ -13,6 +13,9 @@ struct SKPObjectBundle {
     std::optional<std::string> png;
     std::optional<std::string> pdf;
     std::optional<std::string> svg;
+    // False when the pictures leave out something of the object or show nothing of
+    // it: pictures of it that Plimo already keeps are better kept than replaced.
+    bool picturesShowObject = true;
 
     // Writes "archive.json", "filecut-svg.svg", "filecut-pdf.pdf" and
     // "preview.png" into `folder`, in that order, each replaced atomically.

@@ -177,6 +177,8 @@ int SKPKitPicker::listHeightForContent(int contentHeight) {
     return std::clamp(contentHeight, minimumListHeight, maximumListHeight);
 }
 
+void SKPKitPicker::setRoom(int listHeight) { room_ = std::clamp(listHeight, minimumListHeight, maximumListHeight); }
+
 void SKPKitPicker::refresh(std::optional<SKPKit> connected) {
     selectedKit_ = std::move(connected);
     collectionView_->hide();
@@ -233,8 +235,9 @@ void SKPKitPicker::showSpaces(nlohmann::json spaces) {
     collectionView_->show();
     SKPLog("Loaded spaces");
     QTimer::singleShot(50, this, [this, contentHeight] {
-        collectionView_->setFixedHeight(listHeightForContent(contentHeight));
+        collectionView_->setFixedHeight(std::min(listHeightForContent(contentHeight), room_));
         adjustSize();
+        emit resized();
     });
 }
 

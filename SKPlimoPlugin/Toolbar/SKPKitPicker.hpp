@@ -93,10 +93,12 @@ private:
     SKPButtonFooterViewDelegate* delegate_ = nullptr;
 };
 
+// The list is as high as its rows, from one space's title and kit up to 400
+// points, and no higher than the room its owner gives it; beyond that it scrolls.
 class SKPKitPicker : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int minimumListHeight = 200;
+    static constexpr int minimumListHeight = 52;
     static constexpr int maximumListHeight = 400;
 
     explicit SKPKitPicker(SKPManager& manager, QWidget* parent = nullptr);
@@ -114,7 +116,14 @@ public:
 
     // The height the list takes for a content height.
     static int listHeightForContent(int contentHeight);
+    // The most the list may take (the room its popover has), within the bounds above.
+    void setRoom(int listHeight);
 
+signals:
+    // The list took its height for the rows just shown.
+    void resized();
+
+public:
     // The delegate: the kit the user chose (never the connected one).
     std::function<void(const SKPKit&)> didSelectKit;
 
@@ -130,6 +139,7 @@ private:
     QWidget* listContent_;
     QVBoxLayout* list_;
     std::uint64_t refreshes_ = 0;  // a late reply to an earlier refresh is dropped
+    int room_ = maximumListHeight;
 };
 
 }  // namespace skp

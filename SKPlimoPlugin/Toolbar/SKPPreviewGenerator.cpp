@@ -13,8 +13,9 @@
 
 namespace skp {
 
-PreviewSource PreviewSource::fromSharedManager() {
+PreviewSource PreviewSource::fromSharedManager(SKPToolbar* toolbar) {
     PreviewSource source;
+    source.toolbar = toolbar;
     if (SKPManager* manager = SKPManager::shared()) {
         source.sendAction = [manager](SKPAction& action) { return manager->sendAction(action); };
         source.send = [manager](const std::string& method, const std::string& path, std::optional<nlohmann::json> body,
@@ -48,16 +49,17 @@ void drawFittedPreview(QPainter& painter, const QRect& area, const QImage& image
     painter.drawImage(placed, image);
 }
 
-std::shared_ptr<SKPPreviewGenerator> SKPPreviewGenerator::withSketchObject(const std::string& documentID,
+std::shared_ptr<SKPPreviewGenerator> SKPPreviewGenerator::withSketchObject(const SKPSyncObject& object,
                                                                            Delegate delegate,
                                                                            const PreviewSource& source) {
     std::shared_ptr<SKPPreviewGenerator> generator(new SKPPreviewGenerator(sketch, std::move(delegate)));
+    const std::string documentID = object.object().value_or(std::string());
     if (!source.sendAction) {
         return generator;
     }
     // The action's handler keeps the generator alive while it waits.
     SKPAction action(
-        SKPAction::GeneratePreviewName, documentID, nullptr,
+        SKPAction::GeneratePreviewName, documentID, source.toolbar,
         [generator, documentID](const std::any& result, const std::optional<SKPError>& error) {
             if (error) {
                 SKPLog("Failed to load sketch preview for object: " + documentID + " - " + error->description());
@@ -66,6 +68,10 @@ std::shared_ptr<SKPPreviewGenerator> SKPPreviewGenerator::withSketchObject(const
             const auto* png = std::any_cast<std::string>(&result);
             generator->didGenerate(png != nullptr ? QImage::fromData(QByteArray::fromStdString(*png)) : QImage());
         });
+    action.info = {{"type", object.type()}};
+    if (!object.sketchArchive().empty()) {
+        action.info["archive"] = object.sketchArchive().text();
+    }
     source.sendAction(action);
     return generator;
 }
@@ -125,7 +131,7 @@ QImage SKPPreviewCache::preview(const SKPSyncObject& object, SKPPreviewGenerator
         if (!object.object()) {
             return {};
         }
-        cache[object.syncID()] = SKPPreviewGenerator::withSketchObject(*object.object(), arrived, source_);
+        cache[object.syncID()] = SKPPreviewGenerator::withSketchObject(object, arrived, source_);
     } else {
         if (!object.hasPlimoData()) {
             return {};

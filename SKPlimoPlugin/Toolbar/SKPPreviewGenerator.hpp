@@ -26,9 +26,13 @@ class SKPSyncObject;
 struct PreviewSource {
     std::function<bool(SKPAction&)> sendAction;
     DataRequestSender send;
+    // The toolbar whose document the document's side comes from (none: the
+    // host's current document).
+    SKPToolbar* toolbar = nullptr;
 
-    // Both through the running plug-in's manager; empty (no previews) without one.
-    static PreviewSource fromSharedManager();
+    // Both through the running plug-in's manager, for `toolbar`'s document; empty
+    // (no previews) without a manager.
+    static PreviewSource fromSharedManager(SKPToolbar* toolbar = nullptr);
 };
 
 class SKPPreviewGenerator {
@@ -37,7 +41,9 @@ public:
     using Delegate = std::function<void(const SKPPreviewGenerator&, const QImage&)>;
     enum Type { plimo = 0, sketch = 1 };
 
-    static std::shared_ptr<SKPPreviewGenerator> withSketchObject(const std::string& documentID, Delegate delegate,
+    // The document's side of `object`: drawn from the archive its session gathered
+    // (what its bundle carries), else from the document object itself.
+    static std::shared_ptr<SKPPreviewGenerator> withSketchObject(const SKPSyncObject& object, Delegate delegate,
                                                                  const PreviewSource& source);
     static std::shared_ptr<SKPPreviewGenerator> withPlimoData(const nlohmann::json& plimoJSON, Delegate delegate,
                                                               const PreviewSource& source);

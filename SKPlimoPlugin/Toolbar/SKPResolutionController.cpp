@@ -15,6 +15,7 @@
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,12 +63,6 @@ bool warningShown(const SKPSyncObject& object) {
 std::optional<std::string> sideName(const nlohmann::json& data) {
     const auto name = data.is_object() ? data.find("name") : data.end();
     return name != data.end() && name->is_string() ? std::optional(name->get<std::string>()) : std::nullopt;
-}
-QString sideDetail(const nlohmann::json& data, const SKPSyncObject& object) {
-    const std::string name = sideName(data).value_or("Unnamed");
-    const std::size_t slash = name.rfind('/');
-    return QString::fromStdString((slash == std::string::npos ? name : name.substr(slash + 1)) + " (" +
-                                  object.typeDisplay() + ")");
 }
 
 // Which side a change row shows on the left (the current one, where the change
@@ -507,9 +502,8 @@ private:
             painter.restore();
             painter.setPen(changed ? kSecondaryText : kChosenBlue);
             painter.drawText(header.adjusted(ownerWidth, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                             painter.fontMetrics().elidedText(
-                                 sideDetail(plimoSide ? object.plimoJSON() : object.sketchJSON(), object),
-                                 Qt::ElideMiddle, std::max(0, box.width() - ownerWidth)));
+                             resolutionSideDetail(plimoSide ? object.plimoJSON() : object.sketchJSON(), object,
+                                                  painter.fontMetrics(), box.width() - ownerWidth));
             painter.setPen(border > 0 ? QPen(kChosenBlue, border) : QPen(Qt::NoPen));
             painter.setBrush(isColour(object) ? previewColour(object, side) : kPreviewBoxGrey);
             painter.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
@@ -598,6 +592,19 @@ QRect resolutionPreviewRect(const QRect& row) { return {row.left() + 36, row.cen
 QRect resolutionSideRect(const QRect& row, bool replacement) {
     const int width = (row.width() - 48) / 2;
     return {row.left() + 16 + (replacement ? width + 16 : 0), row.top() + 28, width, 110};
+}
+
+QString resolutionSideDetail(const nlohmann::json& data, const SKPSyncObject& object, const QFontMetrics& metrics,
+                             int width) {
+    const std::string name = sideName(data).value_or("Unnamed");
+    const std::size_t slash = name.rfind('/');
+    const QString shortName = QString::fromStdString(slash == std::string::npos ? name : name.substr(slash + 1));
+    const QString withType = shortName + " (" + QString::fromStdString(object.typeDisplay()) + ")";
+    if (metrics.horizontalAdvance(withType) <= width) {
+        return withType;
+    }
+    // The row's group and picture say the type; the name is what tells the sides apart.
+    return metrics.elidedText(shortName, Qt::ElideMiddle, std::max(0, width));
 }
 
 QString resolutionSideOwner(bool plimoSide) { return plimoSide ? QString("Plimo") : QString("This document"); }
@@ -947,6 +954,32 @@ nlohmann::json SKPResolutionController::state() const {
             {"groupByType", manager_.groupByType()},
             {"groups", groups},
             {"rows", parts}};
+}
+
+nlohmann::json SKPResolutionController::previewState() {
+    const auto summary = [](const QImage& image) -> nlohmann::json {
+        if (image.isNull()) {
+            return nullptr;
+        }
+        const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
+        long long shown = 0;
+        for (int y = 0; y < pixels.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+            shown += std::count_if(row, row + pixels.width(), [](QRgb pixel) { return qAlpha(pixel) != 0; });
+        }
+        return {{"width", pixels.width()}, {"height", pixels.height()}, {"shown", shown}};
+    };
+    nlohmann::json previews = nlohmann::json::object();
+    for (const auto& object : session_->allObjects()) {
+        if (isColour(*object)) {
+            continue;  // a colour shows as a swatch, never a picture
+        }
+        previews[object->syncID()] = {{"type", object->type()},
+                                      {"name", object->name().value_or("")},
+                                      {"document", summary(preview(*object, SKPPreviewGenerator::sketch))},
+                                      {"plimo", summary(preview(*object, SKPPreviewGenerator::plimo))}};
+    }
+    return previews;
 }
 
 bool SKPResolutionController::resolveSyncID(const std::string& syncID, std::int32_t type) {

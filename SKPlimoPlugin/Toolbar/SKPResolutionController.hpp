@@ -19,6 +19,7 @@
 #include "SKPlimoPlugin/Sync/SKPResolutionManager.hpp"
 #include "SKPlimoPlugin/Toolbar/SKPPreviewGenerator.hpp"
 
+class QFontMetrics;
 class QLabel;
 class QListView;
 class QPushButton;
@@ -52,6 +53,11 @@ QRect resolutionSideRect(const QRect& row, bool replacement);
 // row shows the current side (where the change lands) on the left and the
 // replacement on the right.
 QString resolutionSideOwner(bool plimoSide);
+// What a change row shows beside a side's owner in `width` pixels of `metrics`: the
+// last part of the side's name and the type in parentheses ("Orange (Color)"), the
+// name alone when both do not fit, the name cut in the middle when it alone does not.
+QString resolutionSideDetail(const nlohmann::json& data, const SKPSyncObject& object, const QFontMetrics& metrics,
+                             int width);
 // A one-sided row's title: the object's name, or a colour's hex value.
 QString oneSidedTitle(const SKPSyncObject& object);
 
@@ -103,6 +109,10 @@ public:
     // The sheet as JSON: title, confirm, summary, groups, rows of the selected group
     // (a change row with its "sides", left then right).
     nlohmann::json state() const;
+    // The previews of every object of the session, each side asked for once:
+    // {sync id: {"type", "name", "document", "plimo"}}, each side {"width", "height",
+    // "shown" (its pixels that are not transparent)}, or null while it has not arrived.
+    nlohmann::json previewState();
     // Scripts name objects by sync id and groups by their place in the list.
     bool resolveSyncID(const std::string& syncID, std::int32_t type);
     bool toggleGroupAt(int index);

@@ -1,9 +1,11 @@
 #include "SKPlimoPlugin/Toolbar/SKPStatusItem.hpp"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "SKPlimoPlugin/Core/SKPUtils.hpp"
 #include "SKPlimoPlugin/UIElements/SKPElidingLabel.hpp"
@@ -15,6 +17,9 @@ std::string statusAssetCount(long long count) { return pluralize(std::to_string(
 
 constexpr int kStatusRowHeight = 18;
 constexpr int kStatusWidth = 180;
+// A line wider than the usual width widens the list, up to this.
+constexpr int kMaxStatusWidth = 480;
+constexpr int kStatusTextPixels = 10;
 
 }  // namespace
 
@@ -73,11 +78,12 @@ void SKPStatusDetailController::setStatusItems(std::vector<SKPStatusItem> items)
     items_ = std::move(items);
     const int lines = static_cast<int>(items_.size());
     preferredSize_ = lines == 0 ? QSize(kStatusWidth, 26) : QSize(kStatusWidth, kStatusRowHeight * lines + 6);
+    int widest = 0;
     while (QLayoutItem* old = rows_->takeAt(0)) {
         delete old->widget();
         delete old;
     }
-    const auto addRow = [this](const QString& text, const QIcon& icon, const SKPStatusItem* item) {
+    const auto addRow = [this, &widest](const QString& text, const QIcon& icon, const SKPStatusItem* item) {
         auto* row = new QWidget;
         row->setObjectName("SKPStatusItemCell");
         row->setFixedHeight(kStatusRowHeight);
@@ -88,12 +94,16 @@ void SKPStatusDetailController::setStatusItems(std::vector<SKPStatusItem> items)
         badge->setObjectName("badgeImageView");
         badge->setPixmap(icon.pixmap(12, 12));
         badge->setFixedSize(12, 12);
-        // Small type, as the popover is 180 wide; a line that still does not fit ends in "…".
+        // The list widens for a line that does not fit (three-digit counts, say); one
+        // that is wider still ends in "…".
         auto* title = new SKPElidingLabel(text);
         title->setObjectName("titleLabel");
-        title->setStyleSheet("font-size: 10px;");
+        title->setStyleSheet(QString("font-size: %1px;").arg(kStatusTextPixels));
         layout->addWidget(badge);
         layout->addWidget(title, 1);
+        QFont small = title->font();
+        small.setPixelSize(kStatusTextPixels);
+        int width = 6 + 12 + 4 + QFontMetrics(small).horizontalAdvance(text) + 2 + 6;
         if (item != nullptr && item->info()) {
             auto* button = new QPushButton(tr("Show"));
             button->setObjectName("button");
@@ -109,8 +119,10 @@ void SKPStatusDetailController::setStatusItems(std::vector<SKPStatusItem> items)
                 }
             });
             layout->addWidget(button);
+            width += 4 + button->sizeHint().width();
         }
         rows_->addWidget(row);
+        widest = std::max(widest, width);
     };
     if (items_.empty()) {
         addRow(tr("Nothing to show"), imageNamed("sk_status_success"), nullptr);
@@ -118,6 +130,7 @@ void SKPStatusDetailController::setStatusItems(std::vector<SKPStatusItem> items)
     for (const SKPStatusItem& item : items_) {
         addRow(QString::fromStdString(item.message()), item.image(), &item);
     }
+    preferredSize_.setWidth(std::clamp(widest, kStatusWidth, kMaxStatusWidth));
     setFixedSize(preferredSize_);
     updateGeometry();
 }

@@ -54,7 +54,8 @@ private:
     std::optional<nlohmann::json> info_;
 };
 
-// The popover list of status lines: 180 points wide, 18 per line plus 6.
+// The popover list of status lines: 180 points wide (wider for a line that needs
+// it, up to 480), 18 per line plus 6.
 class SKPStatusDetailController : public QWidget {
     Q_OBJECT
 public:

@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -14,7 +15,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -39,32 +39,36 @@ const QColor kVersionBlue = QColor::fromRgbF(85 / 255.0f, 134 / 255.0f, 255 / 25
 const QColor kTitleGrey = QColor::fromRgbF(0.6f, 0.6f, 0.6f, 1.0f);
 const QColor kTitleDark = QColor::fromRgbF(0.16f, 0.16f, 0.16f, 1.0f);
 
-// The frame of a popover, which tells its owner when it hides. A popover the user
-// opens (the kit list) is a pop-up window. One that reports (the status list) lies
-// inside the document window, over the toolbar: a pop-up window closes as soon as
-// another window becomes active, as the document window does when a sheet ends,
-// which would take the report away before it could be read. It closes on its own
-// timer, or when the user presses anywhere else.
+// Between a popover and its button, inside a popover's frame, and between a
+// popover and the edge of the document window.
+constexpr int kPopoverGap = 4;
+constexpr int kPopoverMargin = 4;
+constexpr int kWindowMargin = 8;
+
+// The frame of a popover, which tells its owner when it hides. It lies inside the
+// document window, over the canvas by the toolbar: a pop-up window would close as
+// soon as another window becomes active, as the document window does when a sheet
+// ends, taking a report away before it could be read; and the toolbar sits at the
+// window's foot, where a list opened below it would hang out of the window. It
+// closes on Escape, when the user presses anywhere else, or on its owner's timer.
 class ToolbarPopoverFrame : public QFrame {
 public:
-    ToolbarPopoverFrame(QWidget* parent, bool inWindow, std::function<void()> closed)
-        : QFrame(parent, inWindow ? Qt::Widget : Qt::Popup), inWindow_(inWindow), closed_(std::move(closed)) {
+    ToolbarPopoverFrame(QWidget* parent, std::function<void()> closed)
+        : QFrame(parent, Qt::Widget), closed_(std::move(closed)) {
         setObjectName("SKPPopover");
         setFrameShape(QFrame::StyledPanel);
         setAttribute(Qt::WA_DeleteOnClose, false);
         setAutoFillBackground(true);
         auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(4, 4, 4, 4);
+        layout->setContentsMargins(kPopoverMargin, kPopoverMargin, kPopoverMargin, kPopoverMargin);
     }
     ~ToolbarPopoverFrame() override { QCoreApplication::instance()->removeEventFilter(this); }
 
 protected:
     void showEvent(QShowEvent* event) override {
         QFrame::showEvent(event);
-        if (inWindow_) {
-            raise();
-            QCoreApplication::instance()->installEventFilter(this);
-        }
+        raise();
+        QCoreApplication::instance()->installEventFilter(this);
     }
     void hideEvent(QHideEvent* event) override {
         QFrame::hideEvent(event);
@@ -74,6 +78,10 @@ protected:
         }
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            hide();
+            return true;
+        }
         if (event->type() == QEvent::MouseButtonPress) {
             auto* pressed = qobject_cast<QWidget*>(watched);
             if (pressed != nullptr && pressed != this && !isAncestorOf(pressed)) {
@@ -84,7 +92,6 @@ protected:
     }
 
 private:
-    const bool inWindow_;
     std::function<void()> closed_;
 };
 
@@ -102,6 +109,18 @@ QPushButton* toolbarTextButton(const QString& title, const char* name) {
 }
 
 bool toolbarAltHeld(Qt::KeyboardModifiers modifiers) { return modifiers.testFlag(Qt::AltModifier); }
+
+// A version as the toolbar names it: its identifier, or "Version 1" for a release
+// known only by its number, which alone beside the kit's name says nothing.
+QString versionTitle(const SKPVersion& version) {
+    const QString identifier = QString::fromStdString(version.versionIdentifier()).trimmed();
+    const bool bare =
+        std::all_of(identifier.begin(), identifier.end(), [](QChar c) { return c.isDigit() || c == '.'; });
+    if (!bare) {
+        return identifier;
+    }
+    return QString("Version %1").arg(identifier.isEmpty() ? QString::number(version.version()) : identifier);
+}
 
 }  // namespace
 
@@ -292,7 +311,7 @@ void SKPToolbarController::styleVersionButton(const SKPKit& kit) {
         versionButton_->hide();
         return;
     }
-    versionButton_->setText(QString::fromStdString(active->versionIdentifier()));
+    versionButton_->setText(versionTitle(*active));
     const bool inUse = active->version() == kit.useVersion();
     versionButton_->setBackgroundColor(inUse ? std::nullopt : std::optional<QColor>(kVersionBlue));
     versionButton_->setHoverBackgroundColor(std::nullopt);
@@ -363,11 +382,28 @@ void SKPToolbarController::kitButtonSelected(Qt::KeyboardModifiers modifiers) {
         kitPicker_ = new SKPKitPicker(manager_, this);
         kitPicker_->hide();
         kitPicker_->didSelectKit = [this](const SKPKit& chosen) { kitPickerDidSelectKit(chosen); };
+        // Its height comes with its rows: it opens upwards from the button again.
+        connect(kitPicker_, &SKPKitPicker::resized, this, [this] {
+            if (showingPopover() && kitPicker_->parentWidget() == popover_) {
+                placeKitPicker();
+            }
+        });
     }
+    // Inside the document window, over the canvas above the toolbar, which sits at
+    // the window's foot: a list below it would hang out of the window.
     makePopover(kitPicker_);
     kitPicker_->refresh(kit());
+    placeKitPicker();
+}
+
+void SKPToolbarController::placeKitPicker() {
+    const QWidget* area = popover_ != nullptr ? popover_->parentWidget() : nullptr;
+    if (area != nullptr) {
+        const int buttonTop = kitButton_->mapTo(area, QPoint(0, 0)).y();
+        kitPicker_->setRoom(buttonTop - kPopoverGap - 2 * kPopoverMargin - kWindowMargin);
+    }
     const QRect anchor(kitButton_->mapToGlobal(QPoint(0, 0)), kitButton_->size());
-    showPopover(kitPicker_, anchor, true);
+    showPopover(kitPicker_, anchor, false);
 }
 
 void SKPToolbarController::kitPickerDidSelectKit(const SKPKit& chosen) {
@@ -390,7 +426,7 @@ void SKPToolbarController::versionButtonSelected(Qt::KeyboardModifiers modifiers
     const std::vector<SKPVersion>& versions = kit()->versions();
     for (std::size_t index = 0; index < versions.size(); ++index) {
         const SKPVersion& version = versions[index];
-        QString title = QString::fromStdString(version.versionIdentifier());
+        QString title = versionTitle(version);
         if (version.version() == kit()->useVersion()) {
             title = QString("%1 (current)").arg(title);
         }
@@ -482,6 +518,8 @@ void SKPToolbarController::didBeginSyncAction() {
     });
 }
 
+bool SKPToolbarController::showingActivity() const { return !activityIndicator_->isHidden(); }
+
 void SKPToolbarController::updateStatus(int code) { updateStatusMessage(statusText(code)); }
 
 void SKPToolbarController::updateStatusMessage(const QString& message) {
@@ -562,7 +600,7 @@ void SKPToolbarController::showStatusDetailWithItems(std::vector<SKPStatusItem> 
             };
         }
         const int count = static_cast<int>(items.size());
-        QWidget* popover = self->makePopover(self->statusController_, true);
+        QWidget* popover = self->makePopover(self->statusController_);
         self->statusController_->setStatusItems(std::move(items));
         const QPoint middle = self->mapToGlobal(QPoint(self->width() / 2, 0));
         self->showPopover(self->statusController_, QRect(middle, QSize(0, 20)), false);
@@ -656,7 +694,7 @@ void SKPToolbarController::sendActionAsync(std::shared_ptr<SKPAction> action) {
     });
 }
 
-QWidget* SKPToolbarController::makePopover(QWidget* content, bool inWindow) {
+QWidget* SKPToolbarController::makePopover(QWidget* content) {
     closePopover();
     if (popover_ != nullptr) {
         for (QWidget* owned : {static_cast<QWidget*>(kitPicker_), static_cast<QWidget*>(statusController_)}) {
@@ -667,12 +705,11 @@ QWidget* SKPToolbarController::makePopover(QWidget* content, bool inWindow) {
         }
         popover_->deleteLater();
     }
-    auto* popover =
-        new ToolbarPopoverFrame(inWindow ? window() : this, inWindow, [self = QPointer<SKPToolbarController>(this)] {
-            if (self != nullptr) {
-                emit self->popoverClosed();
-            }
-        });
+    auto* popover = new ToolbarPopoverFrame(window(), [self = QPointer<SKPToolbarController>(this)] {
+        if (self != nullptr) {
+            emit self->popoverClosed();
+        }
+    });
     popover->layout()->addWidget(content);
     content->show();
     popover_ = popover;
@@ -683,30 +720,27 @@ void SKPToolbarController::showPopover(QWidget* content, const QRect& anchor, bo
     if (popover_ == nullptr || content->parentWidget() != popover_) {
         return;
     }
+    // As large as its content now, which may have shrunk since it last showed.
     popover_->adjustSize();
-    const QSize size = popover_->sizeHint().expandedTo(popover_->size());
-    QRect available = screen() != nullptr ? screen()->availableGeometry() : QRect();
-    int y = below ? anchor.bottom() + 4 : anchor.top() - size.height() - 4;
-    if (below && available.isValid() && y + size.height() > available.bottom()) {
-        y = anchor.top() - size.height() - 4;
-    } else if (!below && available.isValid() && y < available.top()) {
-        y = anchor.bottom() + 4;
+    const QSize size = popover_->sizeHint();
+    popover_->resize(size);
+    // It turns where the document window ends, and stays inside it.
+    const QWidget* area = popover_->parentWidget();
+    const QRect available(area->mapToGlobal(QPoint(0, 0)), area->size());
+    int y = below ? anchor.bottom() + kPopoverGap : anchor.top() - size.height() - kPopoverGap;
+    if (below && y + size.height() > available.bottom()) {
+        y = anchor.top() - size.height() - kPopoverGap;
+    } else if (!below && y < available.top()) {
+        y = anchor.bottom() + kPopoverGap;
     }
-    const QPoint topLeft(anchor.center().x() - size.width() / 2, y);
-    if (popover_->isWindow()) {
-        popover_->move(topLeft);
-    } else {
-        // Inside the document window: in its coordinates, and within it.
-        const QWidget* area = popover_->parentWidget();
-        const QPoint inArea = area->mapFromGlobal(topLeft);
-        popover_->move(std::clamp(inArea.x(), 0, std::max(0, area->width() - size.width())),
-                       std::clamp(inArea.y(), 0, std::max(0, area->height() - size.height())));
-    }
+    const QPoint inArea = area->mapFromGlobal(QPoint(anchor.center().x() - size.width() / 2, y));
+    popover_->move(std::clamp(inArea.x(), 0, std::max(0, area->width() - size.width())),
+                   std::clamp(inArea.y(), 0, std::max(0, area->height() - size.height())));
     popover_->show();
 }
 
 void SKPToolbarController::closePopover() {
-    if (popover_ != nullptr && popover_->isVisible()) {
+    if (showingPopover()) {
         popover_->hide();
     }
 }

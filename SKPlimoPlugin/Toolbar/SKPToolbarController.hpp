@@ -47,6 +47,7 @@ class SKPPushSession;
 class SKPSession;
 class SKPStorage;
 class SKPToolbar;
+struct SKPObjectBundle;
 
 class SKPToolbarController : public QWidget {
     Q_OBJECT
@@ -170,7 +171,11 @@ public:
     SKPKitPicker* kitPicker() const { return kitPicker_; }
     SKPStatusDetailController* statusController() const { return statusController_; }
     QMenu* versionMenu() const { return versionMenu_; }
-    bool showingPopover() const { return popover_ != nullptr && popover_->isVisible(); }
+    // Whether a popover is open, also in a document window that is not on screen
+    // (a host running without windows) where nothing inside it counts as visible.
+    bool showingPopover() const { return popover_ != nullptr && !popover_->isHidden(); }
+    // Whether a sync action runs (the status line and the activity indicator show).
+    bool showingActivity() const;
     void closePopover();
 
 signals:
@@ -187,10 +192,11 @@ private:
     void buildViews();
     void applyKitViews(const std::optional<SKPKit>& kit);
     void styleVersionButton(const SKPKit& kit);
-    // A new popover holding `content`: a pop-up window, or with `inWindow` a panel
-    // inside the document window.
-    QWidget* makePopover(QWidget* content, bool inWindow = false);
+    // A new popover holding `content`, a panel inside the document window.
+    QWidget* makePopover(QWidget* content);
     void showPopover(QWidget* content, const QRect& anchor, bool below);
+    // Places the kit picker's popover above the kit button, as high as the room there allows.
+    void placeKitPicker();
     struct SessionDelegate;
     // Keeps `session` alive until endFlow() lets it go.
     void beginFlow(const std::shared_ptr<SKPSession>& session);
@@ -202,6 +208,15 @@ private:
     // Builds `object`'s bundle in `batch` through the script half; the entry to
     // post, none when the bundle was not written. Any thread.
     std::optional<nlohmann::json> bundleEntry(const std::shared_ptr<SKPSyncObject>& object, SKPPushSession& session);
+    // Puts the pictures Plimo keeps of `object`'s kit asset into `bundle` in place
+    // of its own, which leave something out: a blank or partial picture never
+    // replaces a better one. Leaves `bundle` as it is when Plimo has none to give.
+    // Requires: runs on the controller's worker queue.
+    void keepKitPictures(const SKPSyncObject& object, SKPObjectBundle& bundle);
+    // The file cut `cut` ("PNG", "PDF", "SVG") of the kit asset `uuid` as Plimo
+    // gives it; none when it gives none, or the document closes while it is asked.
+    // Requires: runs on the controller's worker queue.
+    std::optional<std::string> kitPicture(const std::string& uuid, const char* cut);
     // Requires: runs on the controller's worker queue.
     void sendBatch(const std::shared_ptr<SKPPushSession>& session, const SyncObjectList& resolutions,
                    const std::string& kitID);

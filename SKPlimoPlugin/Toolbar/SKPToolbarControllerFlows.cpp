@@ -2,6 +2,7 @@
 // document; push and copy carry the document's objects into Plimo. Both go
 // through a session, the script half and, when something needs a choice, the
 // resolution sheet.
+#include <QByteArray>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -9,7 +10,10 @@
 #include <QTimer>
 #include <algorithm>
 #include <any>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -21,6 +25,7 @@
 #include "SKPlimoPlugin/Core/SKPUtils.hpp"
 #include "SKPlimoPlugin/Script/SessionActions.hpp"
 #include "SKPlimoPlugin/Sync/JSONText.hpp"
+#include "SKPlimoPlugin/Sync/LocalFiles.hpp"
 #include "SKPlimoPlugin/Sync/SKPObjectBundle.hpp"
 #include "SKPlimoPlugin/Sync/SKPPullSession.hpp"
 #include "SKPlimoPlugin/Sync/SKPPushSession.hpp"
@@ -436,6 +441,7 @@ void SKPToolbarController::openResolutionControllerForSession(const std::shared_
         } else {
             sheet = new SKPPullController(session, document_.documentWindow());
         }
+        sheet->setPreviewSource(PreviewSource::fromSharedManager(toolbar_));
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->didCancel = [this](SKPResolutionController& controller) { resolutionControllerDidCancel(controller); };
         sheet->didFinish = [this](SKPResolutionController& controller, const std::shared_ptr<SKPSession>& finished) {
@@ -561,29 +567,83 @@ void SKPToolbarController::pushSessionDidPopulateDiff(SKPPushSession& session) {
 
 std::optional<nlohmann::json> SKPToolbarController::bundleEntry(const std::shared_ptr<SKPSyncObject>& object,
                                                                 SKPPushSession& session) {
-    std::optional<nlohmann::json> entry;
+    std::optional<SKPObjectBundle> made;
     SKPAction bundle = SKPAction::bundleForSyncObjectAction(
         object, toolbar_, [&](const std::any& result, const std::optional<SKPError>& error) {
-            const auto* made = std::any_cast<SKPObjectBundle>(&result);
-            if (error || made == nullptr) {
-                SKPLog("No bundle for " + object->syncID());
-                return;
-            }
-            try {
-                const std::filesystem::path folder = session.prepareBundleFolder(object->syncID());
-                if (!made->writeToDirectory(folder)) {
-                    SKPLog("Bundle not written for " + object->syncID());
-                    return;
-                }
-                nlohmann::json record = object->sketchJSON();
-                record["bundle_url"] = folder.string();
-                entry = std::move(record);
-            } catch (const std::exception& failure) {
-                SKPLog("Bundle folder for " + object->syncID() + ": " + failure.what());
+            if (const auto* answer = std::any_cast<SKPObjectBundle>(&result); answer != nullptr && !error) {
+                made = *answer;
             }
         });
     sendAction(bundle);
-    return entry;
+    if (!made) {
+        SKPLog("No bundle for " + object->syncID());
+        return std::nullopt;
+    }
+    if (!made->picturesShowObject && !isMainThread()) {
+        keepKitPictures(*object, *made);
+    }
+    try {
+        const std::filesystem::path folder = session.prepareBundleFolder(object->syncID());
+        if (!made->writeToDirectory(folder)) {
+            SKPLog("Bundle not written for " + object->syncID());
+            return std::nullopt;
+        }
+        nlohmann::json record = object->sketchJSON();
+        record["bundle_url"] = folder.string();
+        return record;
+    } catch (const std::exception& failure) {
+        SKPLog("Bundle folder for " + object->syncID() + ": " + failure.what());
+        return std::nullopt;
+    }
+}
+
+void SKPToolbarController::keepKitPictures(const SKPSyncObject& object, SKPObjectBundle& bundle) {
+    const auto uuid = textValue(object.plimoJSON(), "uuid");
+    if (!uuid) {
+        return;  // new to the kit: these pictures are all it will have
+    }
+    std::optional<std::string> png = kitPicture(*uuid, "PNG");
+    std::optional<std::string> pdf = png ? kitPicture(*uuid, "PDF") : std::nullopt;
+    std::optional<std::string> svg = pdf ? kitPicture(*uuid, "SVG") : std::nullopt;
+    if (!svg) {
+        SKPLog("Plimo has no pictures of " + object.syncID() + " to keep; sending the document's");
+        return;
+    }
+    SKPLog("Keeping Plimo's pictures of " + object.syncID());
+    bundle.png = std::move(png);
+    bundle.pdf = std::move(pdf);
+    bundle.svg = std::move(svg);
+}
+
+std::optional<std::string> SKPToolbarController::kitPicture(const std::string& uuid, const char* cut) {
+    struct Answer {
+        std::mutex mutex;
+        std::condition_variable arrived;
+        bool done = false;
+        std::optional<std::string> path;
+    };
+    auto answer = std::make_shared<Answer>();
+    // The id comes from Plimo's reply: encoded, it cannot change the route.
+    manager_.makeDataRequest(
+        "GET", "/v1/asset/" + QByteArray::fromStdString(uuid).toPercentEncoding().toStdString() + "?type=" + cut,
+        std::nullopt, [answer](const std::optional<nlohmann::json>& result, const std::optional<SKPError>&) {
+            const std::lock_guard lock(answer->mutex);
+            answer->path = result ? textValue(*result, "url") : std::nullopt;
+            answer->done = true;
+            answer->arrived.notify_all();
+        });
+    {
+        // The answer comes on the main thread, which, when the document closes,
+        // waits for this worker instead: the gate says when to stop waiting.
+        std::unique_lock lock(answer->mutex);
+        while (!answer->done && !gate_->isClosed()) {
+            answer->arrived.wait_for(lock, std::chrono::milliseconds(50));
+        }
+        if (!answer->done || !answer->path) {
+            return std::nullopt;
+        }
+    }
+    return readOwnedRegularFile(answer->path.value(), kMaxArchiveFileBytes);
 }
 
 void SKPToolbarController::commitPushSession(const std::shared_ptr<SKPPushSession>& session) {
@@ -886,7 +946,8 @@ void SKPToolbarController::openErrorList(const nlohmann::json& syncIDs) {
             objects.push_back(object);
         }
     }
-    auto* list = new SKPErrorListController(std::move(objects), document_.documentWindow());
+    auto* list = new SKPErrorListController(std::move(objects), document_.documentWindow(),
+                                            PreviewSource::fromSharedManager(toolbar_));
     list->setAttribute(Qt::WA_DeleteOnClose);
     errorList_ = list;
     list->open();

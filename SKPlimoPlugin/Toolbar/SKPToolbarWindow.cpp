@@ -124,8 +124,13 @@ void SKPToolbarWindow::fitToContent() {
     if (panel_ == nullptr || documentWindow_ == nullptr) {
         return;
     }
+    // As wide as what it shows: a toolbar kept wider would leave a gap where a
+    // hidden button was (Push, on a release). While a sync runs it does not shrink,
+    // so the status line does not make it jump.
     const int available = std::max(1, documentWindow_->width() - 2 * sideMargin);
-    panel_->setFixedSize(std::min(std::max(width, controller_->sizeHint().width()), available), height);
+    const int content = controller_->sizeHint().width();
+    const int wanted = controller_->showingActivity() ? std::max(panel_->width(), content) : content;
+    panel_->setFixedSize(std::min(wanted, available), height);
 }
 
 void SKPToolbarWindow::parentFrameChanged() {

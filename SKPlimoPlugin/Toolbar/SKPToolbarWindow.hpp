@@ -35,7 +35,7 @@ QWidget* subviewWithClassName(QWidget& root, const QString& name, const std::set
 class SKPToolbarWindow : public QObject, public SKPToolbar {
     Q_OBJECT
 public:
-    static constexpr int width = 350;  // the narrowest the panel is while the window allows
+    static constexpr int width = 350;  // the panel's width before it first fits its content
     static constexpr int height = 36;
     static constexpr int sideMargin = 8;  // kept free on each side of a panel as wide as the window
 

@@ -81,6 +81,9 @@ public:
             visit(layerJSON(layer.objectID));
         }
     }
+    // A file the document keeps beside its JSON, such as an image its layers name
+    // ("images/<name>.png"); none when it has no such file.
+    virtual std::optional<std::string> fileData(const std::string& /*name*/) const { return std::nullopt; }
     // A document list: "layerStyles", "layerTextStyles" or "colorAssets" (an array).
     virtual nlohmann::ordered_json documentList(const std::string& /*list*/) const {
         return nlohmann::ordered_json::array();

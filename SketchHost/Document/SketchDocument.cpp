@@ -242,6 +242,21 @@ void SketchDocument::writeArchive(const std::filesystem::path& temporary) const 
     writer.finish();
 }
 
+std::optional<std::vector<std::uint8_t>> SketchDocument::fileEntry(const std::string& name,
+                                                                   std::uint64_t maxBytes) const {
+    // The JSON entries are what this model holds, changed or not; only the other
+    // files are read from disk, and only those the archive lists.
+    if (json_.contains(name) || std::find(entryOrder_.begin(), entryOrder_.end(), name) == entryOrder_.end()) {
+        return std::nullopt;
+    }
+    try {
+        plimo::ZipReader reader(file_, {"sketch"});
+        return reader.read(name, maxBytes);
+    } catch (const std::exception&) {  // refused, gone, or unreadable: no file to give
+        return std::nullopt;
+    }
+}
+
 std::string SketchDocument::objectID() const { return textOf(*findEntryJSON(kDocumentEntry), "do_objectID"); }
 
 const OrderedJSON* SketchDocument::findEntryJSON(const std::string& entry) const {

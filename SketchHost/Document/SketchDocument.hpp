@@ -116,6 +116,11 @@ public:
     OrderedJSON layerTextStyles() const;
     OrderedJSON colorAssets() const;
 
+    // The bytes of a file the archive holds besides the JSON it reads (an image, say),
+    // as the file on disk has it; none when there is no such file, or it is larger
+    // than `maxBytes` or cannot be read.
+    std::optional<std::vector<std::uint8_t>> fileEntry(const std::string& name, std::uint64_t maxBytes) const;
+
     // The selection, in the layers' order.
     std::vector<std::string> selection() const;
     // Selects exactly `ids`; throws std::invalid_argument naming the first unknown

@@ -41,6 +41,13 @@ std::vector<DocumentObject> HostDocument::layers() const {
     return objects;
 }
 
+std::optional<std::string> HostDocument::fileData(const std::string& name) const {
+    // As large as an image a plug-in may need to draw.
+    constexpr std::uint64_t kMaxFileBytes = 64ULL << 20;
+    const std::optional<std::vector<std::uint8_t>> bytes = model_->fileEntry(name, kMaxFileBytes);
+    return bytes ? std::optional<std::string>(std::in_place, bytes->begin(), bytes->end()) : std::nullopt;
+}
+
 nlohmann::ordered_json HostDocument::documentList(const std::string& list) const {
     if (list == "layerStyles") {
         return model_->layerStyles();

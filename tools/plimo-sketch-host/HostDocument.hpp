@@ -45,6 +45,7 @@ public:
     void forEachLayerJSON(const std::function<void(const nlohmann::ordered_json&)>& visit) const override {
         model_->forEachLayerJSON(visit);
     }
+    std::optional<std::string> fileData(const std::string& name) const override;
     nlohmann::ordered_json documentList(const std::string& list) const override;
     std::optional<std::string> replaceLayer(const std::string& objectID, nlohmann::ordered_json layer) override;
     std::string addLayer(nlohmann::ordered_json layer, const std::optional<std::string>& besideID) override;

@@ -11,6 +11,8 @@
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Plugins/Plugin.hpp"
 #include "PlimoCore/Session/Session.hpp"
+#include "PlimoApp/PUIKit/LabelStyle.hpp"
+#include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/Toast.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQIconButton.hpp"
@@ -42,6 +44,9 @@ AdvancedPrefsController::AdvancedPrefsController(QWidget* parent) : PreferencesC
     hostNote_ = addNote(layout, QStringLiteral("No design tool found: set \"sketch-host-path\" in Plimo's settings to "
                                                "the program that loads the plugin."));
     hostNote_->setObjectName(QStringLiteral("sketchHostNote"));
+    // The outcome's toast rises from the pane's foot: room for it below the
+    // button, so it never covers the button's title.
+    layout.addSpacing(kToastRoom);
 }
 
 void AdvancedPrefsController::viewDidLoad() {
@@ -67,6 +72,7 @@ void AdvancedPrefsController::installSketch() {
         return;
     }
     QString message;
+    bool failed = false;
     try {
         message = Plugin::installSketchPlugin() == Plugin::PluginResult::updated
                       ? QStringLiteral("Sketch plugin updated")
@@ -74,8 +80,19 @@ void AdvancedPrefsController::installSketch() {
     } catch (const std::exception& error) {
         log::error(std::string("Error installing sketch plugin [") + error.what() + "]");
         message = QStringLiteral("Error installing plugin");
+        failed = true;
     }
-    auto* toast = new Toast(message);
+    showInstallOutcome(message, failed);
+}
+
+void AdvancedPrefsController::showInstallOutcome(const QString& message, bool failed) {
+    // Dark and bold on the white pane (grey type there reads as disabled), and
+    // coloured when the installation failed.
+    auto* toast = new Toast(message, failed ? Toast::Options(Toast::Option::bold) | Toast::Option::error
+                                            : Toast::Options(Toast::Option::bold));
+    if (!failed) {
+        setTextColor(*toast->titleLabel(), style::darkTextColor());
+    }
     toast->setObjectName(QStringLiteral("installToast"));
     lastToast_ = toast;
     toast->show(this, kToastSeconds);

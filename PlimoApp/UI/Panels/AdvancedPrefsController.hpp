@@ -24,11 +24,16 @@ class AdvancedPrefsController : public PreferencesChildController {
 
 public:
     static constexpr double kToastSeconds = 3.0;
+    // Kept free below the last row: the toast's height and its distance from the
+    // pane's foot, less the pane's own bottom margin, and a gap.
+    static constexpr int kToastRoom = 48;
 
     explicit AdvancedPrefsController(QWidget* parent = nullptr);
 
     void smartDragSelected();
     void installSketch();
+    // Shows the installation's outcome in a toast (installSketch() does).
+    void showInstallOutcome(const QString& message, bool failed = false);
 
     bool smartDrag() const { return smartDrag_; }
     VQIconButton* smartDragButton() const { return smartDragButton_; }

@@ -354,6 +354,36 @@ TEST_F(AdvancedInstall, InstallsUpdatesAndReportsFailures) {
     EXPECT_EQ(pressInstall(pane), "Sketch plugin updated");
 }
 
+// The outcome rises from the pane's foot in the panel as it opens: below the
+// button, whole and in bold, never over the button's title.
+TEST_F(AdvancedInstall, TheOutcomeShowsBelowTheButtonInBold) {
+    Config::settings()->set("sketch-host-path", (folder / "host").string());
+    carryPlugin();
+    const std::unique_ptr<PreferencesController> panel(
+        PreferencesController::instantiate(PreferencesController::Pane::advanced));
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    testing::advancePanelsClock(1);
+    AdvancedPrefsController* pane = panel->advancedVC();
+    ASSERT_EQ(panel->shownController(), pane);
+    for (const char* outcome : {"Sketch plugin installed", "Sketch plugin updated"}) {
+        SCOPED_TRACE(outcome);
+        ASSERT_EQ(pressInstall(*pane), outcome);
+        testing::advancePanelsClock(Toast::kAnimationDuration + 0.05);
+        Toast* toast = pane->lastToast();
+        ASSERT_NE(toast, nullptr);
+        ASSERT_TRUE(toast->isVisible());
+        const QRect card = toast->cardGeometry();
+        const QRect button = pane->installSketchButton()->geometry();
+        EXPECT_GT(card.top(), button.bottom()) << "the toast covers the button";
+        EXPECT_LE(card.bottom(), std::min(pane->height(), static_cast<int>(panel->contentHeight())));
+        EXPECT_TRUE(toast->titleLabel()->font().bold());
+        EXPECT_EQ(toast->titleLabel()->palette().color(QPalette::WindowText), style::darkTextColor());
+        EXPECT_GE(card.width(), toast->titleLabel()->fontMetrics().horizontalAdvance(outcome));
+        testing::advancePanelsClock(AdvancedPrefsController::kToastSeconds + 1);
+    }
+}
+
 TEST_F(AdvancedInstall, WithoutTheHostTheButtonOffersNothing) {
     Config::settings()->set("sketch-host-path", (folder / "no-host").string());
     AdvancedPrefsController pane;

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -160,9 +161,11 @@ private:
 };
 
 // Writes a document of one page holding `layers` at `file`: `document` is the root
-// of its "document.json" (a "do_objectID" made from the file's name unless it has one).
+// of its "document.json" (a "do_objectID" made from the file's name unless it has one);
+// `files` are further entries by name (images, say).
 inline std::filesystem::path writeSketchDocument(const std::filesystem::path& file, const nlohmann::json& document,
-                                                 const nlohmann::json& layers) {
+                                                 const nlohmann::json& layers,
+                                                 const std::map<std::string, std::string>& files = {}) {
     ZipWriter writer(file);
     const auto add = [&](const std::string& entry, const nlohmann::json& value) {
         const std::string text = value.dump();
@@ -177,6 +180,9 @@ inline std::filesystem::path writeSketchDocument(const std::filesystem::path& fi
     add("meta.json", {{"version", 112}});
     add("document.json", root);
     add("pages/P1.json", {{"_class", "page"}, {"do_objectID", "P1"}, {"name", "Page 1"}, {"layers", layers}});
+    for (const auto& [name, bytes] : files) {
+        writer.addEntry(name, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    }
     writer.finish();
     return file;
 }

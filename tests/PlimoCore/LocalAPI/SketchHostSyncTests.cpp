@@ -17,6 +17,9 @@
 
 #include "Platform/Archive/ZipReader.hpp"
 #include "Platform/Archive/ZipWriter.hpp"
+#include "Platform/Image/ImageFileType.hpp"
+#include "Platform/Image/ImageInput.hpp"
+#include "Platform/Image/ImageReader.hpp"
 #include "Platform/Store/FetchRequest.hpp"
 #include "PlimoCore/LocalAPI/DistributedNotification.hpp"
 #include "PlimoCore/LocalAPI/LocalAPI.hpp"
@@ -26,6 +29,7 @@
 #include "tests/PlimoCore/LocalAPI/LocalAPIFixture.hpp"
 #include "tests/PlimoCore/LocalAPI/RecordingImportDelegate.hpp"
 #include "tests/PlimoCore/LocalAPI/SketchHostChild.hpp"
+#include "tests/support/ImageFixtures.hpp"
 #include "tests/support/RawListener.hpp"
 
 namespace plimo::test {
@@ -916,6 +920,114 @@ TEST_F(SketchHostFlowTest, APasteThatPlimoRefusesShowsItsErrorInTheDesignTool) {
     EXPECT_EQ(outcome["alert"].value("message", ""), "The section you attempted to paste in could not be found")
         << outcome.dump();
     EXPECT_TRUE(delegate->held.empty());
+}
+
+// The document's side of each object in the open push sheet, by sync id: its
+// name, and the preview's width, height and pixels that show (null while none).
+nlohmann::json sheetPreviews(SketchHostChild& host) {
+    const nlohmann::json previews = host.answer("sheet-previews");
+    EXPECT_TRUE(previews.value("ok", false)) << previews.dump();
+    return previews.value("result", nlohmann::json::object());
+}
+
+TEST_F(SketchHostFlowTest, ThePushSheetShowsTheDocumentsPreviewOfEveryObjectStylesToo) {
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
+    connectToolbar(host);
+    ASSERT_EQ(host.answer("push")["result"].value("event", ""), "sheet");
+    const nlohmann::json previews = sheetPreviews(host);
+    ASSERT_EQ(previews.size(), 3u) << previews.dump();  // the colour shows as a swatch
+    for (const auto& [syncID, sides] : previews.items()) {
+        SCOPED_TRACE(syncID);
+        ASSERT_TRUE(sides["document"].is_object()) << previews.dump();
+        EXPECT_GT(sides["document"].value("shown", 0), 0) << previews.dump();
+    }
+}
+
+TEST_F(SketchHostFlowTest, ThePushSheetDrawsItsOwnDocumentWhileAnotherIsInFront) {
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
+    // A copy of the document, its symbol made larger, opened in front of it: the
+    // same ids, other content.
+    nlohmann::json larger = {
+        {"_class", "symbolMaster"},
+        {"do_objectID", "M1"},
+        {"symbolID", "SYM1"},
+        {"name", "Buttons/Primary"},
+        {"frame", {{"x", 10}, {"y", 10}, {"width", 200}, {"height", 100}}},
+        {"style",
+         {{"fills", {{{"isEnabled", true}, {"color", {{"red", 1}, {"green", 0}, {"blue", 0}, {"alpha", 1}}}}}}}}};
+    const auto copy = writeDocument("Copy.sketch", nlohmann::json::object(), nlohmann::json::array({larger}));
+    ASSERT_TRUE(host.answer("open " + copy.string()).value("ok", false));
+    // The clicks go to the first document's toolbar, behind the copy.
+    ASSERT_TRUE(host.answer("drive 0").value("ok", false));
+    connectToolbar(host);
+    ASSERT_EQ(host.answer("push")["result"].value("event", ""), "sheet");
+    const nlohmann::json previews = sheetPreviews(host);
+    bool sawSymbol = false;
+    for (const auto& [syncID, sides] : previews.items()) {
+        if (sides.value("type", "") == "SKETCH_SYMBOL") {
+            sawSymbol = true;
+            ASSERT_TRUE(sides["document"].is_object()) << previews.dump();
+            EXPECT_EQ(sides["document"]["width"], 80) << previews.dump();
+            EXPECT_EQ(sides["document"]["height"], 32) << previews.dump();
+        }
+    }
+    EXPECT_TRUE(sawSymbol) << previews.dump();
+}
+
+// A symbol holding an image that the document keeps as a file of its own.
+nlohmann::json photoMaster(const std::string& imageFile) {
+    return {{"_class", "symbolMaster"},
+            {"do_objectID", "M1"},
+            {"symbolID", "SYM1"},
+            {"name", "Photos/Portrait"},
+            {"frame", {{"x", 0}, {"y", 0}, {"width", 40}, {"height", 40}}},
+            {"layers",
+             {{{"_class", "bitmap"},
+               {"do_objectID", "PIC"},
+               {"name", "Picture"},
+               {"frame", {{"x", 0}, {"y", 0}, {"width", 40}, {"height", 40}}},
+               {"image", {{"_class", "MSJSONFileReference"}, {"_ref_class", "MSImageData"}, {"_ref", imageFile}}}}}}};
+}
+
+TEST_F(SketchHostFlowTest, PicturesThatWouldLeaveSomethingOutKeepThoseThatPlimoHas) {
+    const std::map<std::string, std::string> files = {{"images/red.png", [] {
+                                                           const Bytes red =
+                                                               encodedSolid(ImageFileType::png, 8, 8, 0xffff0000);
+                                                           return std::string(red.begin(), red.end());
+                                                       }()}};
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()),
+                         writeSketchDocument(folder / "Photo.sketch", nlohmann::json::object(),
+                                             nlohmann::json::array({photoMaster("images/red.png")}), files));
+    connectToolbar(host);
+    ASSERT_EQ(host.answer("push")["result"].value("event", ""), "sheet");
+    ASSERT_EQ(messages(host.answer("confirm")), std::vector<std::string>{"1 asset added to Plimo"});
+    const std::string syncID = symbolSyncID(host);
+    const std::string uuid = assetIDs()[syncID];
+    ASSERT_FALSE(uuid.empty());
+    const auto cut = [&](const char* type) {
+        const Answer answer = get("/v1/asset/" + uuid + "?type=" + type);
+        return answer.status == 200 ? readFile(answer.body["result"].value("url", std::string())) : std::string();
+    };
+    const std::string png = cut("PNG");
+    const std::optional<Image> drawn = decodeImage(ImageInput::bytes(bytesOf(png)));
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(pixelAt(*drawn, 20, 20), 0xffff0000u) << "the document's own image file, drawn";
+    const std::string pdf = cut("PDF");
+    const std::string svg = cut("SVG");
+
+    // The symbol now names an image the document has not got: its pictures would
+    // show a grey box where the photo was.
+    const auto saved = folder / "Saved.sketch";
+    ASSERT_TRUE(host.answer("save " + saved.string()).value("ok", false));
+    const auto changed = writeDocument("Changed.sketch", savedEntry(saved, "document.json"),
+                                       nlohmann::json::array({photoMaster("images/missing.png")}));
+    ASSERT_TRUE(host.answer("open " + changed.string()).value("ok", false));
+    connectToolbar(host);
+    ASSERT_EQ(host.answer("push")["result"].value("event", ""), "sheet");
+    ASSERT_EQ(messages(host.answer("confirm")), std::vector<std::string>{"1 asset updated in Plimo"});
+    EXPECT_TRUE(cut("PNG") == png) << "the preview Plimo had";
+    EXPECT_TRUE(cut("PDF") == pdf);
+    EXPECT_TRUE(cut("SVG") == svg);
 }
 
 }  // namespace

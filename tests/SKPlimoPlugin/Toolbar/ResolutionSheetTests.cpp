@@ -1,6 +1,8 @@
 // The push and pull sheets driven with real clicks and keys: which rows can be
 // toggled, what the change buttons choose, the group checkbox following the model,
 // collapsing a part, and the summary lines.
+#include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -232,6 +234,35 @@ TEST_F(ResolutionSheet, ChangeRowsNameTheDocumentsSideAndPlimos) {
     SKPPushController push(sessionOf<SKPPushSession>({{true, resolutionUpdate}}), nullptr);
     EXPECT_EQ(pull.state()["rows"][0]["objects"][0]["sides"], json({"This document", "Plimo"}));
     EXPECT_EQ(push.state()["rows"][0]["objects"][0]["sides"], json({"Plimo", "This document"}));
+}
+
+// Beside its owner a side shows its name and type while they fit, then the name
+// alone, whole, before any of it is cut.
+TEST(ResolutionSideDetail, KeepsTheNameWholeBeforeTheType) {
+    const SKPSyncObject colour = SKPSyncObject::withPlimoData({{"sync_id", "S"}, {"type", "COLOR"}});
+    QFont font;
+    font.setPixelSize(12);
+    const QFontMetrics metrics(font);
+    const json data = {{"name", "Colours/Plimo Orange"}};
+    const int name = metrics.horizontalAdvance("Plimo Orange");
+    const int whole = metrics.horizontalAdvance("Plimo Orange (Color)");
+    struct Case {
+        int width;
+        QString shown;
+    };
+    const Case cases[] = {
+        {whole, "Plimo Orange (Color)"},
+        {whole - 1, "Plimo Orange"},
+        {name, "Plimo Orange"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(resolutionSideDetail(data, colour, metrics, c.width), c.shown);
+    }
+    const QString cut = resolutionSideDetail(data, colour, metrics, name - 10);
+    EXPECT_TRUE(cut.contains(QChar(0x2026))) << cut.toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(cut), name - 10);
+    EXPECT_EQ(resolutionSideDetail(json::object(), colour, metrics, 1000), "Unnamed (Color)");
 }
 
 TEST_F(ResolutionSheet, EachPartEndsWithItsBottomInset) {

@@ -7,6 +7,7 @@
 #include <QGraphicsEffect>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSplitter>
@@ -366,6 +367,78 @@ TEST_F(ToolbarTest, IsAsWideAsItsContentUpToItsWindow) {
     }
 }
 
+// A release known only by its number: "Version 1", not a bare "1", on the button
+// and in its menu; no Push, and the toolbar no wider than what it shows.
+TEST_F(ToolbarTest, AReleaseKnownByItsNumberIsNamedAsAVersion) {
+    plimo.answer("/v1/kit/S1/K1", {200, R"({"success": true, "result": {"kit": {"kit_uuid": "K1", "space_id": "S1",
+        "name": "Brand", "can_edit": true, "use_version": 1, "versions": [
+        {"kit_uuid": "K1", "version": 0, "version_identifier": "Shared Draft"},
+        {"kit_uuid": "K1", "version": 1, "version_identifier": "1"}]}}})"});
+    WindowedDocument document;
+    auto toolbar = openToolbar(document);
+    ASSERT_TRUE(connectBrand(*toolbar));
+    SKPToolbarController& controller = toolbar->toolbarController();
+    ASSERT_TRUE(waitForPlugin([&] { return state(*toolbar)["version"]["title"] == "Version 1"; }))
+        << state(*toolbar).dump();
+    EXPECT_FALSE(state(*toolbar)["push"]["shown"]);
+    controller.versionButtonSelected(Qt::NoModifier);
+    auto* menu = controller.findChild<QMenu*>("versionMenu");
+    ASSERT_NE(menu, nullptr);
+    QStringList titles;
+    for (const QAction* item : menu->actions()) {
+        titles << item->text();
+    }
+    EXPECT_EQ(titles, (QStringList{"Shared Draft", "Version 1 (current)"}));
+    menu->close();
+    // Pull sits beside the version and the close button beside Pull, not across
+    // the room Push would take.
+    const auto left = [&](QWidget& button) { return button.mapTo(&toolbar->panel(), QPoint(0, 0)).x(); };
+    const auto right = [&](QWidget& button) { return left(button) + button.width(); };
+    // The panel follows its content once the layout has run.
+    EXPECT_TRUE(waitForPlugin([&] { return left(controller.pullButton()) - right(controller.versionButton()) <= 24; }))
+        << "a gap before Pull: " << left(controller.pullButton()) - right(controller.versionButton());
+    EXPECT_LE(left(controller.closeButton()) - right(controller.pullButton()), 24) << "a gap after Pull";
+    EXPECT_LE(toolbar->panel().width() - right(controller.closeButton()), 24) << "a gap after the close button";
+}
+
+// Counts of three digits and more show whole: the list widens for them.
+TEST_F(ToolbarTest, StatusLinesShowWholeWhateverTheirCounts) {
+    WindowedDocument document;
+    auto toolbar = openToolbar(document);
+    SKPToolbarController& controller = toolbar->toolbarController();
+    controller.showStatusDetailWithItems({SKPStatusItem::addedToDocument(209), SKPStatusItem::updatedInDocument(1234),
+                                          SKPStatusItem::notLoaded(json::array({"x"}))},
+                                         false);
+    ASSERT_TRUE(controller.showingPopover());
+    QApplication::processEvents();
+    EXPECT_GT(controller.statusController()->width(), 180);
+    for (const QLabel* title : controller.statusController()->findChildren<QLabel*>("titleLabel")) {
+        EXPECT_GE(title->width(), title->fontMetrics().horizontalAdvance(title->text())) << title->text().toStdString();
+    }
+    EXPECT_LE(controller.popover()->geometry().right(), document.window.width()) << "inside the window";
+}
+
+// The kit list opens upwards from the kit button, inside the document window (the
+// toolbar sits at its foot), and is as high as its rows.
+TEST_F(ToolbarTest, TheKitListOpensInsideTheWindowAsHighAsItsRows) {
+    WindowedDocument document;
+    auto toolbar = openToolbar(document);
+    SKPKitPicker& picker = openPicker(*toolbar);
+    SKPToolbarController& controller = toolbar->toolbarController();
+    // Two spaces' titles and three kits.
+    ASSERT_TRUE(waitForPlugin([&] { return picker.listHeight() == 2 * 32 + 3 * 20; })) << picker.listHeight();
+    ASSERT_TRUE(waitForPlugin([&] {
+        return controller.popover()->geometry().bottom() <
+               controller.kitButton().mapTo(&document.window, QPoint(0, 0)).y();
+    }));
+    const QRect shown = controller.popover()->geometry();
+    EXPECT_EQ(controller.popover()->window(), &document.window);
+    EXPECT_GE(shown.top(), 0);
+    EXPECT_LE(shown.bottom(), document.window.height());
+    QTest::keyClick(&picker, Qt::Key_Escape);
+    EXPECT_FALSE(controller.showingPopover());
+}
+
 TEST_F(ToolbarTest, AKitKnownOnlyByItsIdShowsConnectingWithPushAndPullHeld) {
     WindowedDocument document;
     auto toolbar = openToolbar(document);
@@ -569,7 +642,9 @@ TEST(SKPButtonTest, IsAsWideAsTheWiderOfItsTwoTitles) {
 }
 
 TEST(SKPKitPickerTest, ListHeightStaysBetweenItsBounds) {
-    EXPECT_EQ(SKPKitPicker::listHeightForContent(120), 200);
+    // A space's title and one kit at least; as high as the rows up to 400.
+    EXPECT_EQ(SKPKitPicker::listHeightForContent(0), 52);
+    EXPECT_EQ(SKPKitPicker::listHeightForContent(120), 120);
     EXPECT_EQ(SKPKitPicker::listHeightForContent(300), 300);
     EXPECT_EQ(SKPKitPicker::listHeightForContent(900), 400);
 }

@@ -92,6 +92,25 @@ TEST_F(SketchDocumentTest, OpensPagesLayersStylesAndPluginValues) {
     EXPECT_TRUE(document->userInfo("com.plimoapp.plimo").empty());
 }
 
+// The images a plug-in draws layers with: the archive's other files, as stored,
+// also after a save; never the JSON, which the model holds and may have changed.
+TEST_F(SketchDocumentTest, GivesTheFilesBesideItsJSONAndNothingElse) {
+    auto document = SketchDocument::open(sample());
+    const auto bytes = [](const std::optional<std::vector<std::uint8_t>>& file) {
+        return file ? std::string(file->begin(), file->end()) : std::string("(none)");
+    };
+    EXPECT_EQ(bytes(document->fileEntry("images/photo.png", 1024)), std::string("\x89PNG not really an image", 24));
+    EXPECT_EQ(bytes(document->fileEntry("images/photo.png", 8)), "(none)") << "larger than asked for";
+    EXPECT_EQ(bytes(document->fileEntry("images/other.png", 1024)), "(none)");
+    EXPECT_EQ(bytes(document->fileEntry("document.json", 1 << 20)), "(none)");
+    EXPECT_EQ(bytes(document->fileEntry("pages/P1.json", 1 << 20)), "(none)");
+    const auto saved = folder / "saved.sketch";
+    document->select({"T1"});
+    document->removeSelection();
+    document->save(saved);
+    EXPECT_EQ(bytes(document->fileEntry("images/photo.png", 1024)), std::string("\x89PNG not really an image", 24));
+}
+
 TEST_F(SketchDocumentTest, SavedChangesReopenAndEverythingElseSurvives) {
     const auto original = sample();
     const auto before = documentEntryBytes(original);

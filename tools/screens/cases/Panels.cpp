@@ -139,7 +139,7 @@ std::unique_ptr<QWidget> picker(const std::vector<const char*>& kits, int depth,
     return card;
 }
 
-enum class PrefsState { general, generalChecked, detectionOff, ask, autoKit, hostPresent, hostMissing };
+enum class PrefsState { general, generalChecked, detectionOff, ask, autoKit, hostPresent, installed, hostMissing };
 
 std::unique_ptr<QWidget> preferences(PrefsState state) {
     const PanelsLibrary library = panelsLibrary({"Brand Basics", "Icons"});
@@ -151,6 +151,7 @@ std::unique_ptr<QWidget> preferences(PrefsState state) {
     case PrefsState::ask:
     case PrefsState::autoKit: pane = PreferencesController::Pane::screenshots; break;
     case PrefsState::hostPresent:
+    case PrefsState::installed:
     case PrefsState::hostMissing: pane = PreferencesController::Pane::advanced; break;
     }
     if (state != PrefsState::detectionOff) {
@@ -164,7 +165,7 @@ std::unique_ptr<QWidget> preferences(PrefsState state) {
     // The host program is read when the pane loads; the user's own setting comes back after.
     const std::shared_ptr<UserDefaults> settings = Config::settings();
     const std::optional<std::string> ownHost = settings->string("sketch-host-path");
-    settings->set("sketch-host-path", state == PrefsState::hostPresent ? "/bin/sh" : "/nonexistent/plimo-host");
+    settings->set("sketch-host-path", state == PrefsState::hostMissing ? "/nonexistent/plimo-host" : "/bin/sh");
     auto card = std::make_unique<QWidget>();
     auto* shown = PreferencesController::instantiate(pane);
     shown->setParent(card.get());
@@ -175,6 +176,16 @@ std::unique_ptr<QWidget> preferences(PrefsState state) {
         settings->set("sketch-host-path", *ownHost);
     } else {
         settings->remove("sketch-host-path");
+    }
+    if (state == PrefsState::installed) {
+        // The toast of a press on the button, once it has slid in.
+        shown->advancedVC()->showInstallOutcome(QStringLiteral("Sketch plugin installed"));
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 600) {
+            QApplication::processEvents();
+            QThread::msleep(10);
+        }
     }
     if (state == PrefsState::generalChecked) {
         Config::current()->setLastRefresh(std::chrono::system_clock::now());
@@ -226,6 +237,8 @@ const ScreenCaseRegistrar kPanelsCases({
     {kPanels, QStringLiteral("prefs-screenshots-ask"), kPrefsSize, [] { return preferences(PrefsState::ask); }},
     {kPanels, QStringLiteral("prefs-screenshots-auto"), kPrefsSize, [] { return preferences(PrefsState::autoKit); }},
     {kPanels, QStringLiteral("prefs-advanced-host"), kPrefsSize, [] { return preferences(PrefsState::hostPresent); }},
+    {kPanels, QStringLiteral("prefs-advanced-installed"), kPrefsSize,
+     [] { return preferences(PrefsState::installed); }},
     {kPanels, QStringLiteral("prefs-advanced-no-host"), kPrefsSize,
      [] { return preferences(PrefsState::hostMissing); }},
 });

@@ -1,9 +1,10 @@
 // Screen cases of the plug-in's toolbar over a document window: with no kit,
-// connecting, connected on the draft (also with two layers selected) and on
-// version 1, busy gathering, and each of the five disabled texts; the kit picker
-// loading and listing two spaces with the connected kit checked; the status
-// popover with one line, three lines and an error line. The toolbar talks to a
-// fake Plimo that answers the status check.
+// connecting, connected on the draft (also with two layers selected), on version 1
+// and on a release known by its number, busy gathering, and each of the five
+// disabled texts; the kit picker loading and listing two spaces with the connected
+// kit checked, alone and open in the window; the status popover with one line,
+// three lines and an error line, and in the window with three-digit counts. The
+// toolbar talks to a fake Plimo that answers the status check.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFrame>
@@ -47,6 +48,8 @@ const json& toolbarKitData() {
 struct ToolbarScreensPlimo {
     ToolbarScreensPlimo() {
         plimo.answer("/ping", {200, R"({"result": {"current_sketch_build": 1, "bundle_id": "com.plimoapp.Plimo"}})"});
+        plimo.answer("/v1/spaces",
+                     {200, std::string(R"({"success": true, "result": {"spaces": )") + kToolbarSpaces + "}}"});
         manager = std::make_unique<skp::SKPManager>(host, plimo.tokenFile());
         const std::filesystem::path bundle = folder.filePath("bundle").toStdString();
         std::filesystem::create_directories(bundle);
@@ -127,6 +130,38 @@ void connectLongNames(skp::SKPToolbarWindow& toolbar) {
     toolbar.toolbarController().versionSelected(1);
 }
 
+// A kit released as version "1", the version the kit marks for use: no Push, and
+// the version named as one.
+void connectRelease(skp::SKPToolbarWindow& toolbar) {
+    toolbar.toolbarController().setKit(skp::SKPKit::withData(json::parse(R"({"kit_uuid": "K1", "space_id": "S1",
+        "name": "Brand Basics", "can_edit": true, "use_version": 1, "versions": [
+            {"kit_uuid": "K1", "version": 0, "version_identifier": "Shared Draft"},
+            {"kit_uuid": "K1", "version": 1, "version_identifier": "1"}]})")));
+}
+
+// Lets the toolbar's timers run (the kit list takes its height 50 ms after its rows).
+void settle() {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 300) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
+// A toolbar in a window of `size`, placed there before `state` opens what it opens.
+std::unique_ptr<QWidget> toolbarInWindowOf(QSize size, const std::function<void(skp::SKPToolbarWindow&)>& state) {
+    auto screen = toolbarIn([](skp::SKPToolbarWindow&) {});
+    auto* window = static_cast<ToolbarScreen*>(screen.get());
+    window->resize(size);
+    window->setAttribute(Qt::WA_DontShowOnScreen);
+    window->show();
+    settle();
+    state(*window->toolbar);
+    settle();
+    window->toolbar->panel().setGraphicsEffect(nullptr);
+    return screen;
+}
+
 // The popover's frame around `content`, as the toolbar shows it.
 std::unique_ptr<QWidget> inPopoverFrame(QWidget* content) {
     auto frame = std::make_unique<QFrame>();
@@ -149,6 +184,7 @@ std::unique_ptr<QWidget> kitPicker(bool loaded) {
     picker->refresh(skp::SKPKit::withData(toolbarKitData()));
     if (loaded) {
         picker->showSpaces(json::parse(kToolbarSpaces));
+        settle();
     }
     return inPopoverFrame(picker);
 }
@@ -171,6 +207,25 @@ const ScreenCaseRegistrar registrar({
      [] { return toolbarIn(connectLongNames); }},
     {QStringLiteral("sketch-toolbar"), QStringLiteral("connected-long-names-narrow-window"), QSize(380, 150),
      [] { return toolbarIn(connectLongNames); }},
+    {QStringLiteral("sketch-toolbar"), QStringLiteral("connected-release"), kToolbarWindowSize,
+     [] { return toolbarIn(connectRelease); }},
+    {QStringLiteral("sketch-toolbar"), QStringLiteral("kit-picker-open-in-window"), QSize(640, 360),
+     [] {
+         return toolbarInWindowOf(QSize(640, 360), [](skp::SKPToolbarWindow& toolbar) {
+             connectDraft(toolbar);
+             toolbar.toolbarController().kitButtonSelected(Qt::NoModifier);
+         });
+     }},
+    {QStringLiteral("sketch-toolbar"), QStringLiteral("status-in-window-three-digit-counts"), QSize(640, 200),
+     [] {
+         return toolbarInWindowOf(QSize(640, 200), [](skp::SKPToolbarWindow& toolbar) {
+             connectDraft(toolbar);
+             toolbar.toolbarController().showStatusDetailWithItems(
+                 {skp::SKPStatusItem::addedToDocument(209), skp::SKPStatusItem::updatedInDocument(12),
+                  skp::SKPStatusItem::notLoaded(json::array({"S1"}))},
+                 false);
+         });
+     }},
     {QStringLiteral("sketch-toolbar"), QStringLiteral("connected-version-1"), kToolbarWindowSize,
      [] {
          return toolbarIn([](skp::SKPToolbarWindow& toolbar) {
