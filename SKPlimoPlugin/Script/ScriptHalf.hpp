@@ -3,13 +3,16 @@
 // (shared manager, action handler, debug mode, manifest check, a toolbar per
 // document), answers the manager's actions (the sessions' among them), and adds
 // the host actions "status", "kits", the toolbar's ("toolbar", "connect",
-// "version", "open-kit", "close-toolbar", "debug-clicks", "drive") and the scripted sync
-// actions. Main thread,
+// "version", "open-kit", "kit-menu", "close-toolbar", "debug-clicks", "drive") and the
+// scripted sync actions, and the item Plugins ▸ Plimo, which shows the current
+// document's toolbar. Main thread,
 // except "PreparePushSession" and "BundleForSyncObject", which may come from a
 // worker.
 #pragma once
 
+#include <QAction>
 #include <QMetaObject>
+#include <QPointer>
 #include <memory>
 #include <optional>
 
@@ -45,6 +48,8 @@ private:
     // The document `action` is about: its toolbar's (none when that toolbar is
     // gone), else the host's current one.
     sk::Document* documentOf(const SKPAction& action);
+    // Shows the current document's toolbar (Plugins ▸ Plimo).
+    void showCurrentToolbar();
     // Tells the document's toolbar how many layers are selected now.
     void selectionDidChange(sk::Document& document);
     // The session actions; false when `action` is none of them.
@@ -53,6 +58,7 @@ private:
     sk::HostAPI& host_;
     SKPManager& manager_;
     QMetaObject::Connection statusEvents_;
+    QPointer<QAction> pluginsItem_;  // Plugins ▸ Plimo, in the host's menu
     std::unique_ptr<ScriptedSync> sync_;
     sk::Document* drivenDocument_ = nullptr;  // none: the host's current document
 };

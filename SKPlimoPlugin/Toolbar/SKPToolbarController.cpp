@@ -205,6 +205,10 @@ void SKPToolbarController::buildViews() {
 
     connect(kitButton_, &QAbstractButton::clicked, this,
             [this] { kitButtonSelected(QGuiApplication::keyboardModifiers()); });
+    kitButton_->setToolTip(tr("Choose the kit to sync with; right-click to open it in Plimo"));
+    kitButton_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(kitButton_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { makeKitMenu()->popup(kitButton_->mapToGlobal(at)); });
     connect(versionButton_, &QAbstractButton::clicked, this,
             [this] { versionButtonSelected(QGuiApplication::keyboardModifiers()); });
     connect(closeButton_, &QAbstractButton::clicked, this,
@@ -360,6 +364,18 @@ void SKPToolbarController::kitButtonSelected(Qt::KeyboardModifiers modifiers) {
     kitPicker_->refresh(kit());
     const QRect anchor(kitButton_->mapToGlobal(QPoint(0, 0)), kitButton_->size());
     showPopover(kitPicker_, anchor, true);
+}
+
+QMenu* SKPToolbarController::makeKitMenu() {
+    delete kitMenu_;
+    kitMenu_ = new QMenu(this);
+    kitMenu_->setObjectName("kitMenu");
+    QAction* open = kitMenu_->addAction(tr("Open Kit in Plimo"), this, [this] { openConnectedKit(); });
+    open->setEnabled(kit().has_value());
+    kitMenu_->addSeparator();
+    kitMenu_->addAction(kit() ? tr("Choose Another Kit…") : tr("Choose a Kit…"), this,
+                        [this] { kitButtonSelected(Qt::NoModifier); });
+    return kitMenu_;
 }
 
 void SKPToolbarController::kitPickerDidSelectKit(const SKPKit& chosen) {

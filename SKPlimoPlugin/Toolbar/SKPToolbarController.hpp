@@ -79,6 +79,10 @@ public:
 
     // The kit button: with Alt and a connected kit, opens it in Plimo; otherwise the picker.
     void kitButtonSelected(Qt::KeyboardModifiers modifiers);
+    // The kit button's menu (its right click), made anew: "Open Kit in Plimo" for a
+    // connected kit, since window managers often take Alt with a click for
+    // themselves, and the picker.
+    QMenu* makeKitMenu();
     void kitPickerDidSelectKit(const SKPKit& kit);
     // The version button: with Alt and a connected kit, opens it in Plimo; otherwise the menu.
     void versionButtonSelected(Qt::KeyboardModifiers modifiers);
@@ -169,6 +173,7 @@ public:
     SKPKitPicker* kitPicker() const { return kitPicker_; }
     SKPStatusDetailController* statusController() const { return statusController_; }
     QMenu* versionMenu() const { return versionMenu_; }
+    QMenu* kitMenu() const { return kitMenu_; }
     bool showingPopover() const { return popover_ != nullptr && popover_->isVisible(); }
     void closePopover();
 
@@ -256,6 +261,7 @@ private:
     QPointer<SKPKitPicker> kitPicker_;
     QPointer<SKPStatusDetailController> statusController_;
     QPointer<QMenu> versionMenu_;
+    QPointer<QMenu> kitMenu_;
 };
 
 }  // namespace skp
