@@ -528,15 +528,12 @@ bool SKPToolbarController::show() {
         }
         return true;
     }
-    auto* sheet = new QMessageBox(QMessageBox::Warning, QString(),
-                                  "This document has been used with a newer version of the Plimo plugin",
-                                  QMessageBox::NoButton, document_.documentWindow());
+    QMessageBox* sheet =
+        makeAlert(QMessageBox::Warning, "This document has been used with a newer version of the Plimo plugin",
+                  "Update Plimo to get the latest version of the plugin.", document_.documentWindow());
     sheet->setObjectName("NewerDocumentSheet");
-    sheet->setInformativeText("Update Plimo to get the latest version of the plugin.");
     QPushButton* update = sheet->addButton("Update Plimo", QMessageBox::AcceptRole);
     sheet->addButton("Cancel", QMessageBox::RejectRole);
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QMessageBox::finished, this, [this, sheet, update] {
         if (sheet->clickedButton() == update) {
             manager_.updatePlimo();
@@ -601,12 +598,10 @@ void SKPToolbarController::showErrorAlert(const SKPError& error) {
         if (self == nullptr) {
             return;
         }
-        auto* alert = new QMessageBox(QMessageBox::Warning, QString(), QString::fromStdString(error.title),
-                                      QMessageBox::Ok, self->document_.documentWindow());
+        QMessageBox* alert = makeAlert(QMessageBox::Warning, QString::fromStdString(error.title),
+                                       QString::fromStdString(error.message), self->document_.documentWindow());
         alert->setObjectName("ErrorAlert");
-        alert->setInformativeText(QString::fromStdString(error.message));
-        alert->setWindowModality(Qt::WindowModal);
-        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->setStandardButtons(QMessageBox::Ok);
         alert->open();
     });
 }
@@ -625,12 +620,11 @@ void SKPToolbarController::closeSelected(Qt::KeyboardModifiers modifiers) {
     }
     debugClickCount_ = 0;
     manager_.setDebugMode(!manager_.debugMode());
-    auto* alert = new QMessageBox(QMessageBox::Information, QString(),
-                                  QString("Debug mode %1").arg(manager_.debugMode() ? "ON" : "OFF"),
-                                  QMessageBox::NoButton, document_.documentWindow());
+    QMessageBox* alert =
+        makeAlert(QMessageBox::Information, QString("Debug mode %1").arg(manager_.debugMode() ? "ON" : "OFF"),
+                  QString(), document_.documentWindow());
     alert->setObjectName("DebugModeAlert");
     alert->addButton("Okay", QMessageBox::AcceptRole);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->open();
 }
 
