@@ -292,7 +292,7 @@ SKPToolbar* SKPManager::toolbarForDocument(sk::Document& document) {
         toolbar = created.get();
         if (toolbar != nullptr) {
             toolbarWindows_[&document] = std::move(created);
-            SKPLog("CReated toolbar for doc");
+            SKPLog("Created toolbar for doc");
         }
     }
     if (toolbar != nullptr) {
