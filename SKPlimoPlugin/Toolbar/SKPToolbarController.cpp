@@ -102,6 +102,11 @@ QPushButton* toolbarTextButton(const QString& title, const char* name) {
 
 bool toolbarAltHeld(Qt::KeyboardModifiers modifiers) { return modifiers.testFlag(Qt::AltModifier); }
 
+// A report closes itself half a second per line after a second, but never before
+// a report of four lines would: a single line ("No changes found") comes right
+// after the click and would otherwise go before it is read.
+constexpr int kShortestReportMs = 3000;
+
 }  // namespace
 
 SKPToolbarController::SKPToolbarController(sk::Document& document, sk::PluginCommand& command, SKPManager& manager,
@@ -572,11 +577,12 @@ void SKPToolbarController::showStatusDetailWithItems(std::vector<SKPStatusItem> 
         const QPoint middle = self->mapToGlobal(QPoint(self->width() / 2, 0));
         self->showPopover(self->statusController_, QRect(middle, QSize(0, 20)), false);
         if (autoClose) {
-            QTimer::singleShot(count * 500 + 1000, self, [self, popover = QPointer<QWidget>(popover)] {
-                if (self != nullptr && popover != nullptr && self->popover_ == popover) {
-                    self->closePopover();
-                }
-            });
+            QTimer::singleShot(std::max(count * 500 + 1000, kShortestReportMs), self,
+                               [self, popover = QPointer<QWidget>(popover)] {
+                                   if (self != nullptr && popover != nullptr && self->popover_ == popover) {
+                                       self->closePopover();
+                                   }
+                               });
         }
     });
 }

@@ -483,6 +483,13 @@ TEST_F(ToolbarTest, StatusPopoverSizesToItsLinesAndClosesItself) {
     ASSERT_TRUE(waitForPlugin([&] { return !controller.showingPopover(); }));
     // 3 x 0.5 + 1 seconds, less the coarse timer's 5%.
     EXPECT_GE(clock.elapsed(), 2375);
+
+    // A single line, shown right after the click, stays as long as a report of four.
+    clock.restart();
+    controller.showStatusDetailWithItems({}, true);
+    ASSERT_TRUE(controller.showingPopover());
+    ASSERT_TRUE(waitForPlugin([&] { return !controller.showingPopover(); }));
+    EXPECT_GE(clock.elapsed(), 2850);
 }
 
 TEST(SKPAlertTest, IsWideEnoughForItsWholeTitleBesideTheWindowButtons) {
