@@ -63,7 +63,7 @@ APIResponse paste(const nlohmann::json& body, const nlohmann::json& objects, con
     log::debug([&] { return "Recieved pasted sketch assets: " + writeJSONReplacingInvalid(objects); });
     if (!session.valid() || !session.apiDelegate()) {
         return APIResponse::error(SyncError::Code::invalidParams, "Error",
-                                  "It looks like plimo was closed or the user was logged out.");
+                                  "It looks like Plimo was closed or the user was logged out.");
     }
     const std::string* sectionID = JSON::field(body, "section_uuid").stringPayload();
     const std::shared_ptr<Section> section = sectionID ? Section::fetch(*sectionID, 0, &moc) : nullptr;

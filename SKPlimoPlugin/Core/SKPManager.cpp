@@ -84,6 +84,32 @@ std::variant<nlohmann::json, SKPError> unwrapReply(std::string_view body) {
                           "that you have the latest version of Plimo."};
 }
 
+// What a request completes with when Plimo cannot be reached: nothing listens on
+// its port, its connection file is gone or cannot be trusted, or another program
+// holds the port. For the user all of these mean Plimo is not running for them.
+SKPError notRunningError() {
+    return SKPError::errorWithTitle("Plimo is not running",
+                                    "The plugin could not reach Plimo. Open Plimo, then try again.");
+}
+
+// What a request completes with when its connection dropped before Plimo answered:
+// what it sent may or may not have been taken, so a push or paste says so.
+SKPError connectionLostError(const std::string& method, const std::string& path,
+                             const std::optional<nlohmann::json>& body) {
+    const char* const title = "Plimo stopped answering";
+    if (method != "POST" || path != "/sk1/assets") {
+        return SKPError::errorWithTitle(title,
+                                        "Plimo stopped answering before it replied. Open Plimo, then try again.");
+    }
+    if (body && body->is_object() && body->contains("method") && body->at("method") == "paste") {
+        return SKPError::errorWithTitle(title,
+                                        "Plimo stopped answering while it took the pasted objects, so they may not "
+                                        "have arrived. Open Plimo and look in the section before you paste again.");
+    }
+    return SKPError::errorWithTitle(
+        title, "Plimo stopped answering during the push, so the push may not have arrived. Open Plimo and push again.");
+}
+
 }  // namespace
 
 const char* pluginStatusName(int status) {
@@ -266,7 +292,7 @@ SKPToolbar* SKPManager::toolbarForDocument(sk::Document& document) {
         toolbar = created.get();
         if (toolbar != nullptr) {
             toolbarWindows_[&document] = std::move(created);
-            SKPLog("CReated toolbar for doc");
+            SKPLog("Created toolbar for doc");
         }
     }
     if (toolbar != nullptr) {
@@ -409,7 +435,7 @@ void SKPManager::handle(const std::shared_ptr<Request>& request, PlimoConnection
     std::optional<nlohmann::json> result;
     std::optional<SKPError> failure;
     if (reply.fault != PlimoConnection::Fault::none) {
-        failure = failureOf(reply, request->serial);
+        failure = failureOf(reply, request->serial, request->method, request->path, request->body);
     } else if (reply.status == 403 && !request->retried) {
         // The token changed under us (Plimo restarted): the file is read again, once.
         request->retried = true;
@@ -445,7 +471,9 @@ std::shared_ptr<SKPDownloads> SKPManager::download(std::vector<DownloadJob> jobs
             return run_main([manager, serial, weak = batch.weak_from_this(), job, reply] {
                 const auto downloads = weak.lock();
                 if (downloads && !downloads->isCancelled()) {
-                    const SKPError failure = manager ? manager->failureOf(reply, serial) : latestVersionError();
+                    const SKPError failure =
+                        manager ? manager->failureOf(reply, serial, "GET", downloads->job(job).path, std::nullopt)
+                                : notRunningError();
                     SKPLog("Error " + failure.description());
                     downloads->complete(job, std::nullopt, failure);
                 }
@@ -475,7 +503,7 @@ std::shared_ptr<SKPDownloads> SKPManager::download(std::vector<DownloadJob> jobs
     return downloads;
 }
 
-SKPError SKPManager::couldNotConnect(std::uint64_t serial) {
+void SKPManager::couldNotConnect(std::uint64_t serial) {
     lastRefusedSerial_ = std::max(lastRefusedSerial_, serial);
     const int status = pluginStatus_.load();
     SKPLog("Couldn't connect " + std::to_string(status));
@@ -483,10 +511,10 @@ SKPError SKPManager::couldNotConnect(std::uint64_t serial) {
         setStatus(plimoUnreachable);
         didUpdatePlimoStatus();
     }
-    return latestVersionError();
 }
 
-SKPError SKPManager::failureOf(const PlimoConnection::Reply& reply, std::uint64_t serial) {
+SKPError SKPManager::failureOf(const PlimoConnection::Reply& reply, std::uint64_t serial, const std::string& method,
+                               const std::string& path, const std::optional<nlohmann::json>& body) {
     using Fault = PlimoConnection::Fault;
     const int port = reply.endpoint.port;
     if (reply.fault == Fault::untrusted) {
@@ -496,8 +524,8 @@ SKPError SKPManager::failureOf(const PlimoConnection::Reply& reply, std::uint64_
     }
     switch (reply.fault) {
     case Fault::untrusted:
-    case Fault::refused:
-    case Fault::lost: return couldNotConnect(serial);
+    case Fault::refused: couldNotConnect(serial); return notRunningError();
+    case Fault::lost: couldNotConnect(serial); return connectionLostError(method, path, body);
     case Fault::unproven: {
         SKPLog("The listener on port " + std::to_string(port) + " did not prove it is Plimo; no token sent");
         lastRefusedSerial_ = std::max(lastRefusedSerial_, serial);
@@ -506,7 +534,7 @@ SKPError SKPManager::failureOf(const PlimoConnection::Reply& reply, std::uint64_
             setStatus(plimoUnreachable);
             didUpdatePlimoStatus();
         }
-        return latestVersionError();
+        return notRunningError();
     }
     case Fault::notAnswering:
         // Slow is not old: whoever holds the port may be Plimo under load.

@@ -174,14 +174,15 @@ private:
     void handle(const std::shared_ptr<Request>& request, PlimoConnection::Reply reply);
     // Reads the token file's endpoint, or why it cannot be trusted. Any thread.
     EndpointReader endpointReader() const;
-    // Plimo could not be reached: the status and the log say so; returns the error
-    // to complete with.
-    SKPError couldNotConnect(std::uint64_t serial);
-    // Main thread: the error for a request that got no answer (`reply`'s fault),
-    // after the status and the log took it. A listener that took the connection but
-    // did not answer in time is not taken for an old Plimo: the status stays and the
+    // Plimo could not be reached: the status and the log say so.
+    void couldNotConnect(std::uint64_t serial);
+    // Main thread: the error for the request `method` `path` (with `body`) that got
+    // no answer (`reply`'s fault), after the status and the log took it: what
+    // happened and what the user can do. A listener that took the connection but did
+    // not answer in time is not taken for an old Plimo: the status stays and the
     // error says Plimo is not answering.
-    SKPError failureOf(const PlimoConnection::Reply& reply, std::uint64_t serial);
+    SKPError failureOf(const PlimoConnection::Reply& reply, std::uint64_t serial, const std::string& method,
+                       const std::string& path, const std::optional<nlohmann::json>& body);
     void openPlimoWithBundleID(const std::string& bundleID);
 
     sk::HostAPI& host_;

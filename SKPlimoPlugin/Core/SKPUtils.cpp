@@ -1,6 +1,8 @@
 #include "SKPlimoPlugin/Core/SKPUtils.hpp"
 
 #include <QFile>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QPixmap>
@@ -81,6 +83,22 @@ QColor borderColor() {
     QColor line = QGuiApplication::palette().color(QPalette::WindowText);
     line.setAlphaF(0.1f);
     return line;
+}
+
+QMessageBox* makeAlert(QMessageBox::Icon icon, const QString& title, const QString& message, QWidget* window) {
+    auto* alert = new QMessageBox(icon, title, title, QMessageBox::NoButton, window);
+    alert->setInformativeText(message);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(window != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+    // The box sizes itself to its texts; a title bar also holds the window
+    // manager's buttons, which would otherwise cut a longer title short.
+    constexpr int kTitleBarButtons = 160;
+    if (auto* grid = qobject_cast<QGridLayout*>(alert->layout())) {
+        const int titleWidth = QFontMetrics(alert->font()).horizontalAdvance(title) + kTitleBarButtons;
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0,
+                      1, grid->columnCount());
+    }
+    return alert;
 }
 
 void setWidthConstraint(QWidget& widget, int width) { widget.setFixedWidth(width); }

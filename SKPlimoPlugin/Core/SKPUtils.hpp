@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QMessageBox>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -52,6 +53,12 @@ std::filesystem::path debugLogPath();
 // The colour of separator lines: the theme's text colour at a tenth of its
 // strength, so it reads on light and dark windows alike.
 QColor borderColor();
+
+// An alert: `title` in bold as its message and as its window's title, `message`
+// below, as a sheet over `window` (a window of its own without one). It is wide
+// enough for a window manager to show the whole title beside its buttons, and
+// deletes itself once closed. The caller adds buttons (none gives "OK") and opens it.
+QMessageBox* makeAlert(QMessageBox::Icon icon, const QString& title, const QString& message, QWidget* window);
 
 // Layout shortcuts.
 void setWidthConstraint(QWidget& widget, int width);

@@ -1,8 +1,10 @@
 #include "SKPlimoPlugin/Script/ScriptHalf.hpp"
 
+#include <QDesktopServices>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 #include <any>
 #include <chrono>
 #include <stdexcept>
@@ -27,7 +29,9 @@ ScriptHalf::ScriptHalf(sk::HostAPI& host, SKPManager& manager) : host_(host), ma
     manager_.setActionHandler(this);
     manager_.setDebugMode(false);
     if (QMenu* plugins = host_.pluginsMenu()) {
-        plugins->addAction("Plimo");
+        // Brings back the current document's toolbar, also after its ✕ closed it.
+        pluginsItem_ = plugins->addAction("Plimo");
+        QObject::connect(pluginsItem_, &QAction::triggered, [this] { showCurrentToolbar(); });
     }
     manager_.checkManifestVersion(host_.bundleFolder());
     sync_ = std::make_unique<ScriptedSync>(host_, manager_);
@@ -38,7 +42,13 @@ ScriptHalf::ScriptHalf(sk::HostAPI& host, SKPManager& manager) : host_(host), ma
         if (document.documentWindow() == nullptr) {
             return nullptr;
         }
-        return std::make_unique<SKPToolbarWindow>(document, host_.pluginCommand(), manager_);
+        auto toolbar = std::make_unique<SKPToolbarWindow>(document, host_.pluginCommand(), manager_);
+        // Scripts see the links the toolbar opens, as a person sees Plimo come forward.
+        toolbar->toolbarController().openURL = [this](const QUrl& url) {
+            host_.postEvent({{"opened", url.toString().toStdString()}});
+            QDesktopServices::openUrl(url);
+        };
+        return toolbar;
     });
     host_.observeDocuments([this](sk::Document& document, sk::DocumentEvent event) {
         if (event == sk::DocumentEvent::opened) {
@@ -72,6 +82,8 @@ ScriptHalf::ScriptHalf(sk::HostAPI& host, SKPManager& manager) : host_(host), ma
 }
 
 ScriptHalf::~ScriptHalf() {
+    // The host's menu outlives the plug-in.
+    delete pluginsItem_.data();
     QObject::disconnect(statusEvents_);
     sync_.reset();
     manager_.setActionHandler(nullptr);
@@ -251,6 +263,18 @@ sk::Document* ScriptHalf::documentOf(const SKPAction& action) {
     return host_.currentDocument();
 }
 
+void ScriptHalf::showCurrentToolbar() {
+    sk::Document* document = host_.currentDocument();
+    if (document == nullptr) {
+        return;
+    }
+    // The manager keeps a closed toolbar: asked again, it gives the same one, and
+    // showing attaches it to its window anew.
+    if (auto* toolbar = dynamic_cast<SKPToolbarWindow*>(manager_.toolbarForDocument(*document))) {
+        toolbar->toolbarController().show();
+    }
+}
+
 void ScriptHalf::selectionDidChange(sk::Document& document) {
     if (auto* toolbar = dynamic_cast<SKPToolbarWindow*>(manager_.existingToolbarForDocument(document))) {
         toolbar->toolbarController().setSelectionCount(static_cast<int>(document.selection().size()));
@@ -296,7 +320,10 @@ void ScriptHalf::addToolbarActions() {
             };
         };
     const auto answerState = [](SKPToolbarWindow& toolbar, const sk::ActionReply& reply) {
-        reply(sk::ActionOutcome::success(toolbar.toolbarController().visibleState()));
+        nlohmann::json state = toolbar.toolbarController().visibleState();
+        // Whether the toolbar is up over its window (its ✕ takes it down), shown or not.
+        state["shown"] = !toolbar.panel().isHidden();
+        reply(sk::ActionOutcome::success(state));
     };
     host_.addAction("toolbar", onToolbar([answerState](SKPToolbarWindow& toolbar, const std::vector<std::string>&,
                                                        const sk::ActionReply& reply) { answerState(toolbar, reply); }));
@@ -343,7 +370,38 @@ void ScriptHalf::addToolbarActions() {
     host_.addAction("close-toolbar", onToolbar([](SKPToolbarWindow& toolbar, const std::vector<std::string>&,
                                                   const sk::ActionReply& reply) {
                         toolbar.toolbarController().closeSelected(Qt::NoModifier);
-                        reply(sk::ActionOutcome::success(nlohmann::json{{"shown", toolbar.panel().isVisible()}}));
+                        reply(sk::ActionOutcome::success(nlohmann::json{{"shown", !toolbar.panel().isHidden()}}));
+                    }));
+    // "kit-menu" lists the kit button's menu; "kit-menu ITEM…" chooses the item of that title.
+    host_.addAction("kit-menu", onToolbar([](SKPToolbarWindow& toolbar, const std::vector<std::string>& arguments,
+                                             const sk::ActionReply& reply) {
+                        QMenu* menu = toolbar.toolbarController().makeKitMenu();
+                        std::string wanted;
+                        for (const std::string& word : arguments) {
+                            wanted += (wanted.empty() ? "" : " ") + word;
+                        }
+                        nlohmann::json items = nlohmann::json::array();
+                        for (QAction* item : menu->actions()) {
+                            if (item->isSeparator()) {
+                                continue;
+                            }
+                            const std::string title = item->text().toStdString();
+                            if (!wanted.empty() && title == wanted) {
+                                if (!item->isEnabled()) {
+                                    return reply(sk::ActionOutcome::failure(0, "Not Available",
+                                                                            "\"" + title + "\" is not available now."));
+                                }
+                                reply(sk::ActionOutcome::success({{"chose", title}}));
+                                item->trigger();
+                                return;
+                            }
+                            items.push_back({{"title", title}, {"enabled", item->isEnabled()}});
+                        }
+                        if (!wanted.empty()) {
+                            return reply(sk::ActionOutcome::failure(0, "No Such Item",
+                                                                    "The kit menu has no item \"" + wanted + "\"."));
+                        }
+                        reply(sk::ActionOutcome::success(items));
                     }));
     host_.addAction("debug-clicks",
                     onToolbar([this](SKPToolbarWindow& toolbar, const std::vector<std::string>& arguments,

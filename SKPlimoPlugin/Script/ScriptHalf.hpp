@@ -3,13 +3,16 @@
 // (shared manager, action handler, debug mode, manifest check, a toolbar per
 // document), answers the manager's actions (the sessions' among them), and adds
 // the host actions "status", "kits", the toolbar's ("toolbar", "connect",
-// "version", "open-kit", "close-toolbar", "debug-clicks", "drive") and the scripted sync
-// actions. Main thread,
+// "version", "open-kit", "kit-menu", "close-toolbar", "debug-clicks", "drive") and the
+// scripted sync actions, and the item Plugins ▸ Plimo, which shows the current
+// document's toolbar. Main thread,
 // except "PreparePushSession" and "BundleForSyncObject", which may come from a
 // worker.
 #pragma once
 
+#include <QAction>
 #include <QMetaObject>
+#include <QPointer>
 #include <memory>
 #include <optional>
 
@@ -49,6 +52,8 @@ private:
     // Reads the images of the document `action` is about, for the lifetime of
     // `action`; from any thread but the main thread's waiters.
     drawing::ImageLoader documentImages(const SKPAction& action);
+    // Shows the current document's toolbar (Plugins ▸ Plimo).
+    void showCurrentToolbar();
     // Tells the document's toolbar how many layers are selected now.
     void selectionDidChange(sk::Document& document);
     // The session actions; false when `action` is none of them.
@@ -57,6 +62,7 @@ private:
     sk::HostAPI& host_;
     SKPManager& manager_;
     QMetaObject::Connection statusEvents_;
+    QPointer<QAction> pluginsItem_;  // Plugins ▸ Plimo, in the host's menu
     std::unique_ptr<ScriptedSync> sync_;
     sk::Document* drivenDocument_ = nullptr;  // none: the host's current document
 };

@@ -122,6 +122,11 @@ QString versionTitle(const SKPVersion& version) {
     return QString("Version %1").arg(identifier.isEmpty() ? QString::number(version.version()) : identifier);
 }
 
+// A report closes itself half a second per line after a second, but never before
+// a report of four lines would: a single line ("No changes found") comes right
+// after the click and would otherwise go before it is read.
+constexpr int kShortestReportMs = 3000;
+
 }  // namespace
 
 SKPToolbarController::SKPToolbarController(sk::Document& document, sk::PluginCommand& command, SKPManager& manager,
@@ -232,6 +237,10 @@ void SKPToolbarController::buildViews() {
 
     connect(kitButton_, &QAbstractButton::clicked, this,
             [this] { kitButtonSelected(QGuiApplication::keyboardModifiers()); });
+    kitButton_->setToolTip(tr("Choose the kit to sync with; right-click to open it in Plimo"));
+    kitButton_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(kitButton_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { makeKitMenu()->popup(kitButton_->mapToGlobal(at)); });
     connect(versionButton_, &QAbstractButton::clicked, this,
             [this] { versionButtonSelected(QGuiApplication::keyboardModifiers()); });
     connect(closeButton_, &QAbstractButton::clicked, this,
@@ -406,6 +415,18 @@ void SKPToolbarController::placeKitPicker() {
     showPopover(kitPicker_, anchor, false);
 }
 
+QMenu* SKPToolbarController::makeKitMenu() {
+    delete kitMenu_;
+    kitMenu_ = new QMenu(this);
+    kitMenu_->setObjectName("kitMenu");
+    QAction* open = kitMenu_->addAction(tr("Open Kit in Plimo"), this, [this] { openConnectedKit(); });
+    open->setEnabled(kit().has_value());
+    kitMenu_->addSeparator();
+    kitMenu_->addAction(kit() ? tr("Choose Another Kit…") : tr("Choose a Kit…"), this,
+                        [this] { kitButtonSelected(Qt::NoModifier); });
+    return kitMenu_;
+}
+
 void SKPToolbarController::kitPickerDidSelectKit(const SKPKit& chosen) {
     closePopover();
     loadKit(chosen);
@@ -558,15 +579,12 @@ bool SKPToolbarController::show() {
         }
         return true;
     }
-    auto* sheet = new QMessageBox(QMessageBox::Warning, QString(),
-                                  "This document has been used with a newer version of the Plimo plugin",
-                                  QMessageBox::NoButton, document_.documentWindow());
+    QMessageBox* sheet =
+        makeAlert(QMessageBox::Warning, "This document has been used with a newer version of the Plimo plugin",
+                  "Update Plimo to get the latest version of the plugin.", document_.documentWindow());
     sheet->setObjectName("NewerDocumentSheet");
-    sheet->setInformativeText("Update Plimo to get the latest version of the plugin.");
     QPushButton* update = sheet->addButton("Update Plimo", QMessageBox::AcceptRole);
     sheet->addButton("Cancel", QMessageBox::RejectRole);
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QMessageBox::finished, this, [this, sheet, update] {
         if (sheet->clickedButton() == update) {
             manager_.updatePlimo();
@@ -605,11 +623,12 @@ void SKPToolbarController::showStatusDetailWithItems(std::vector<SKPStatusItem> 
         const QPoint middle = self->mapToGlobal(QPoint(self->width() / 2, 0));
         self->showPopover(self->statusController_, QRect(middle, QSize(0, 20)), false);
         if (autoClose) {
-            QTimer::singleShot(count * 500 + 1000, self, [self, popover = QPointer<QWidget>(popover)] {
-                if (self != nullptr && popover != nullptr && self->popover_ == popover) {
-                    self->closePopover();
-                }
-            });
+            QTimer::singleShot(std::max(count * 500 + 1000, kShortestReportMs), self,
+                               [self, popover = QPointer<QWidget>(popover)] {
+                                   if (self != nullptr && popover != nullptr && self->popover_ == popover) {
+                                       self->closePopover();
+                                   }
+                               });
         }
     });
 }
@@ -631,12 +650,10 @@ void SKPToolbarController::showErrorAlert(const SKPError& error) {
         if (self == nullptr) {
             return;
         }
-        auto* alert = new QMessageBox(QMessageBox::Warning, QString(), QString::fromStdString(error.title),
-                                      QMessageBox::Ok, self->document_.documentWindow());
+        QMessageBox* alert = makeAlert(QMessageBox::Warning, QString::fromStdString(error.title),
+                                       QString::fromStdString(error.message), self->document_.documentWindow());
         alert->setObjectName("ErrorAlert");
-        alert->setInformativeText(QString::fromStdString(error.message));
-        alert->setWindowModality(Qt::WindowModal);
-        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->setStandardButtons(QMessageBox::Ok);
         alert->open();
     });
 }
@@ -655,12 +672,11 @@ void SKPToolbarController::closeSelected(Qt::KeyboardModifiers modifiers) {
     }
     debugClickCount_ = 0;
     manager_.setDebugMode(!manager_.debugMode());
-    auto* alert = new QMessageBox(QMessageBox::Information, QString(),
-                                  QString("Debug mode %1").arg(manager_.debugMode() ? "ON" : "OFF"),
-                                  QMessageBox::NoButton, document_.documentWindow());
+    QMessageBox* alert =
+        makeAlert(QMessageBox::Information, QString("Debug mode %1").arg(manager_.debugMode() ? "ON" : "OFF"),
+                  QString(), document_.documentWindow());
     alert->setObjectName("DebugModeAlert");
     alert->addButton("Okay", QMessageBox::AcceptRole);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->open();
 }
 

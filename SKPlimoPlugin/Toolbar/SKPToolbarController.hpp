@@ -81,6 +81,10 @@ public:
 
     // The kit button: with Alt and a connected kit, opens it in Plimo; otherwise the picker.
     void kitButtonSelected(Qt::KeyboardModifiers modifiers);
+    // The kit button's menu (its right click), made anew: "Open Kit in Plimo" for a
+    // connected kit, since window managers often take Alt with a click for
+    // themselves, and the picker.
+    QMenu* makeKitMenu();
     void kitPickerDidSelectKit(const SKPKit& kit);
     // The version button: with Alt and a connected kit, opens it in Plimo; otherwise the menu.
     void versionButtonSelected(Qt::KeyboardModifiers modifiers);
@@ -171,6 +175,7 @@ public:
     SKPKitPicker* kitPicker() const { return kitPicker_; }
     SKPStatusDetailController* statusController() const { return statusController_; }
     QMenu* versionMenu() const { return versionMenu_; }
+    QMenu* kitMenu() const { return kitMenu_; }
     // Whether a popover is open, also in a document window that is not on screen
     // (a host running without windows) where nothing inside it counts as visible.
     bool showingPopover() const { return popover_ != nullptr && !popover_->isHidden(); }
@@ -286,6 +291,7 @@ private:
     QPointer<SKPKitPicker> kitPicker_;
     QPointer<SKPStatusDetailController> statusController_;
     QPointer<QMenu> versionMenu_;
+    QPointer<QMenu> kitMenu_;
 };
 
 // The alert that says the document `documentName` closed before its push ended;

@@ -793,10 +793,9 @@ QMessageBox* makePushStoppedAlert(const QString& documentName, bool sent) {
                    "document did not record it.")
                    .arg(documentName)
              : QString("“%1” was closed before its push was sent to Plimo. Nothing was sent.").arg(documentName);
-    auto* alert = new QMessageBox(QMessageBox::Warning, QString(), "Push Stopped", QMessageBox::Ok);
+    QMessageBox* alert = makeAlert(QMessageBox::Warning, "Push Stopped", message, nullptr);
+    alert->addButton(QMessageBox::Ok);
     alert->setObjectName("PushStoppedAlert");
-    alert->setInformativeText(message);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
     return alert;
 }
 

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -58,6 +59,24 @@ std::vector<std::string> splitWords(const std::string& line) {
 }
 
 }  // namespace
+
+// Why `file` cannot be opened, in a sentence that names it.
+std::string refusalSentence(const std::filesystem::path& file, const DocumentRefused& refused) {
+    const std::string reason = refused.reason();
+    std::string why;
+    if (reason == "no such file") {
+        why = "There is no such file.";
+    } else if (reason == "not a zip archive") {
+        why = "It is not a design document: the file is not a zip archive.";
+    } else if (reason.starts_with("not a file of an accepted kind")) {
+        why = "Only design documents (.sketch) can be opened.";
+    } else {
+        why = "The document is damaged or of another format (" + std::string(refused.what()) + ").";
+    }
+    std::error_code error;
+    const std::filesystem::path whole = std::filesystem::absolute(file, error);
+    return "The document “" + (error ? file : whole).string() + "” could not be opened. " + why;
+}
 
 QMessageBox* makeUnsavedChangesQuestion(const QString& name, QWidget* window) {
     auto* question =
@@ -115,7 +134,15 @@ bool HostApplication::start() {
         const ActionOutcome opened = openDocument(*file);
         if (!opened.ok) {
             answer("open", opened);
+            std::cerr << "plimo-sketch-host: " << opened.errorMessage << std::endl;
             exitStatus_ = kExitRefusedDocument;
+            if (windowMode()) {
+                // A person started it: the reason shows, and the program ends once it is read.
+                QMessageBox* alert = refusedAlert(*file, opened, nullptr);
+                connect(alert, &QMessageBox::finished, this, [this] { quitNow(); });
+                alert->open();
+                return true;
+            }
             return false;
         }
     }
@@ -326,7 +353,7 @@ ActionOutcome HostApplication::openDocument(const std::filesystem::path& file, b
     try {
         model = SketchDocument::open(file);
     } catch (const DocumentRefused& refused) {
-        return ActionOutcome::failure(0, "Document refused", refused.what());
+        return ActionOutcome::failure(0, "Document refused", refusalSentence(file, refused));
     }
     auto document = std::make_unique<HostDocument>(std::move(model));
     HostDocument* opened = document.get();
@@ -471,9 +498,11 @@ void HostApplication::chooseDocumentToOpen(QWidget* parent) {
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilter(tr("Design documents (*.sketch)"));
+    dialog->setDirectory(startFolder());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
     connect(dialog, &QFileDialog::fileSelected, this, [this, parent = QPointer<QWidget>(parent)](const QString& path) {
+        lastFolder_ = std::filesystem::path(path.toStdString()).parent_path();
         openInWindow(path.toStdString(), parent);
     });
     dialog->open();
@@ -494,16 +523,21 @@ HostDocument* HostApplication::openInWindow(const std::filesystem::path& file, Q
     if (opened.ok) {
         return documents_.back().get();
     }
+    refusedAlert(file, opened, parent)->open();
+    return nullptr;
+}
+
+QMessageBox* HostApplication::refusedAlert(const std::filesystem::path& file, const ActionOutcome& refused,
+                                           QWidget* parent) {
     auto* alert = new QMessageBox(
-        QMessageBox::Warning, QString(),
+        QMessageBox::Warning, tr("Document refused"),
         tr("The document “%1” could not be opened.").arg(QString::fromStdString(file.filename().string())),
         QMessageBox::Ok, parent);
     alert->setObjectName("OpenFailedAlert");
-    alert->setInformativeText(QString::fromStdString(opened.errorMessage));
+    alert->setInformativeText(QString::fromStdString(refused.errorMessage));
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
-    alert->open();
-    return nullptr;
+    return alert;
 }
 
 void HostApplication::saveDocument(HostDocument& document, bool askWhere, std::function<void(bool)> done) {
@@ -515,14 +549,14 @@ void HostApplication::saveDocument(HostDocument& document, bool askWhere, std::f
         return;
     }
     DocumentWindow* window = &document.window();
-    auto* dialog = new QFileDialog(window, tr("Save"));
+    auto* dialog = new QFileDialog(window, askWhere && !document.untitled() ? tr("Save As") : tr("Save"));
     dialog->setObjectName("SaveDialog");
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setNameFilter(tr("Design documents (*.sketch)"));
     dialog->setDefaultSuffix("sketch");
     const std::filesystem::path folder = document.model().file().parent_path();
-    dialog->setDirectory(document.untitled() ? QDir::homePath() : QString::fromStdString(folder.string()));
+    dialog->setDirectory(document.untitled() ? startFolder() : QString::fromStdString(folder.string()));
     dialog->selectFile(QString::fromStdString(document.name() + ".sketch"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
@@ -531,6 +565,7 @@ void HostApplication::saveDocument(HostDocument& document, bool askWhere, std::f
     connect(dialog, &QFileDialog::fileSelected, this,
             [this, window = QPointer<DocumentWindow>(window), done, answered](const QString& path) {
                 *answered = true;
+                lastFolder_ = std::filesystem::path(path.toStdString()).parent_path();
                 HostDocument* saving = documentOf(window);
                 const bool saved = saving != nullptr && writeDocument(*saving, path.toStdString());
                 if (done) {
@@ -649,7 +684,19 @@ void HostApplication::closeNextForQuit() {
         return;
     }
     // The window closes now, or once its question is answered; then the next one.
-    documents_.front()->window().close();
+    const auto unsaved = std::find_if(documents_.begin(), documents_.end(), [](const auto& document) {
+        return document->model().modified() && !document->closeConfirmed();
+    });
+    (unsaved != documents_.end() ? *unsaved : documents_.front())->window().close();
+}
+
+QString HostApplication::startFolder() const {
+    std::error_code error;
+    if (!lastFolder_.empty() && std::filesystem::is_directory(lastFolder_, error)) {
+        return QString::fromStdString(lastFolder_.string());
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
 }
 
 void HostApplication::enqueue(std::vector<std::string> words, DocumentWindow* target) {

@@ -145,6 +145,8 @@ private:
     HostDocument* current() const;
     void notify(Document& document, DocumentEvent event);
     void addMenus(HostDocument& document);
+    // The alert that `file` was refused (`refused` says why), over `parent` or on its own.
+    QMessageBox* refusedAlert(const std::filesystem::path& file, const ActionOutcome& refused, QWidget* parent);
     // Writes `document` to `target` (its own file when none); false, after an
     // alert, when that fails.
     bool writeDocument(HostDocument& document, const std::optional<std::filesystem::path>& target);
@@ -152,8 +154,12 @@ private:
     // The window of `document` closed: the plug-ins hear of it, and the document
     // goes once this event is over.
     void documentClosed(HostDocument& document);
+    // Quitting: the next window to close, those with unsaved changes first, so a
+    // Cancel there leaves every window open.
     void closeNextForQuit();
     void quitNow();
+    // Where the Open and Save dialogs start: the folder used last, else the documents folder.
+    QString startFolder() const;
 
     HostOptions options_;
     std::string program_;
@@ -178,6 +184,7 @@ private:
     QMenu* applicationMenu_ = nullptr;
     QMenu* pluginsMenu_ = nullptr;
     std::unique_ptr<QTemporaryDir> untitledFolder_;
+    std::filesystem::path lastFolder_;  // where the last document was opened or saved
     std::unique_ptr<QSocketNotifier> input_;
     std::string inputBuffer_;
 };

@@ -125,6 +125,46 @@ TEST_F(SketchHostStatusTest, TheToolbarConnectsAKitThatStaysAcrossSaveAndReopen)
     EXPECT_TRUE(reopened["kit"]["enabled"]);
 }
 
+TEST_F(SketchHostStatusTest, PluginsMenuBringsBackAClosedToolbarAndTheKitMenuOpensTheKit) {
+    auto space = makeScope("12");
+    space->setName("Twelve");
+    space->setStatus("active");
+    space->setAccessStatus("active");
+    auto kit = makeKit("K12", space, "view,edit_content");
+    kit->setName("Brand");
+    kit->setStatus("active");
+    kit->setAccessStatus("active");
+    kit->setAccessRole("admin");
+    makeVersion("K12", 0, "12")->setStatus("active");
+    commit();
+    SketchHostChild host(pluginsWithVersion(carriedBuild()), fixtureDocument());
+    ASSERT_EQ(host.status(), 5);
+    // Before a kit is connected there is nothing to open.
+    const nlohmann::json unconnected = host.answer("kit-menu");
+    ASSERT_TRUE(unconnected.value("ok", false)) << unconnected.dump();
+    EXPECT_EQ(unconnected["result"][0], (nlohmann::json{{"title", "Open Kit in Plimo"}, {"enabled", false}}));
+    ASSERT_TRUE(host.connectKit("12", "K12", "Brand"));
+
+    // Its ✕ takes the toolbar down; Plugins ▸ Plimo brings the same one back.
+    EXPECT_EQ(host.answer("close-toolbar")["result"]["shown"], false);
+    EXPECT_EQ(host.answer("toolbar")["result"]["shown"], false);
+    const nlohmann::json chosen = host.answer("menu Plugins Plimo");
+    ASSERT_TRUE(chosen.value("ok", false)) << chosen.dump();
+    ASSERT_TRUE(host.waitForToolbar([](const nlohmann::json& state) { return state["shown"] == true; }));
+    EXPECT_EQ(host.answer("toolbar")["result"]["kit"]["title"], "Brand");
+
+    // The kit button's menu opens the kit without Alt, which window managers often take.
+    const nlohmann::json menu = host.answer("kit-menu");
+    ASSERT_TRUE(menu.value("ok", false)) << menu.dump();
+    EXPECT_EQ(menu["result"][0], (nlohmann::json{{"title", "Open Kit in Plimo"}, {"enabled", true}}));
+    ASSERT_TRUE(host.answer("kit-menu Open Kit in Plimo").value("ok", false));
+    const nlohmann::json opened = host.nextLine(
+        [](const nlohmann::json& json) { return json.contains("event") && json["event"].contains("opened"); });
+    ASSERT_FALSE(opened.is_null());
+    EXPECT_EQ(opened["event"]["opened"].get<std::string>().rfind("plimo://open?space=12&kit=K12&v=", 0), 0u)
+        << opened.dump();
+}
+
 TEST_F(SketchHostStatusTest, AnotherCarriedBuildIsNotSupported) {
     SketchHostChild host(pluginsWithVersion(carriedBuild() + 1), fixtureDocument());
     EXPECT_EQ(host.status(), 3);

@@ -29,6 +29,7 @@
 #include "tests/PlimoCore/LocalAPI/LocalAPIFixture.hpp"
 #include "tests/PlimoCore/LocalAPI/RecordingImportDelegate.hpp"
 #include "tests/PlimoCore/LocalAPI/SketchHostChild.hpp"
+#include "tests/support/ClosedPort.hpp"
 #include "tests/support/ImageFixtures.hpp"
 #include "tests/support/RawListener.hpp"
 
@@ -391,6 +392,22 @@ TEST_F(SketchHostFlowTest, APushThatPlimoRefusesEndsInItsAlert) {
         }
     }
     Session::setCurrent(session);
+}
+
+TEST_F(SketchHostFlowTest, APushWithPlimoGoneSaysPlimoIsNotRunningAndHowToMendIt) {
+    SketchHostChild host(sketchPluginsWithVersion(folder.path(), carriedBuild()), designDocument());
+    connectToolbar(host);
+    // Plimo killed: nothing tells the plug-in, and its connection file names a port
+    // where nothing listens any more.
+    TokenFile::write(closedPort(), token);
+    const nlohmann::json refused = host.answer("push");
+    ASSERT_TRUE(refused.value("ok", false)) << refused.dump();
+    ASSERT_EQ(refused["result"].value("event", ""), "ended") << refused.dump();
+    EXPECT_EQ(refused["result"]["alert"],
+              (nlohmann::json{{"code", 0},
+                              {"title", "Plimo is not running"},
+                              {"message", "The plugin could not reach Plimo. Open Plimo, then try again."}}))
+        << refused.dump();
 }
 
 TEST_F(SketchHostFlowTest, APlimoRestartedSinceTheToolbarConnectedIsReachedWithItsNewToken) {

@@ -1,6 +1,7 @@
 #include "PlimoCore/Sync/KitVersionFetchTask.hpp"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
@@ -47,6 +48,45 @@ TEST_F(KitVersionFetchTest, AppliesTheKitAndEachVersionOnce) {
 
     ASSERT_TRUE(run(fetch(demo.brandKitID)).isCompleted());
     EXPECT_EQ(versions(demo.brandKitID), 3U);
+}
+
+// "Create version" opens the kit's release page on the service; its form releases
+// the draft, and the next fetch brings the new version.
+TEST_F(KitVersionFetchTest, TheKitsReleasePageReleasesTheDraftAsTheNextVersion) {
+    std::string address;
+    background().performAndWait(
+        [&] { address = ScopeKit::fetch(demo.brandKitID, demo.spaceID, &background())->publishURL(); });
+    const std::string base = cloud().baseURL();
+    ASSERT_EQ(address.rfind(base, 0), 0u) << address;
+    const std::string page = address.substr(base.size());
+    httplib::Client client(base);
+    const auto form = client.Get(page);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->status, 200);
+    EXPECT_NE(form->body.find("<form method=\"post\">"), std::string::npos) << form->body;
+    EXPECT_NE(form->body.find("name=\"notes\""), std::string::npos) << form->body;
+    const std::size_t before = versions(demo.brandKitID);
+
+    const auto released = client.Post(page, "notes=Spring+colours+%26+icons", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(released);
+    EXPECT_EQ(released->status, 200);
+    EXPECT_NE(released->body.find("Version 2 of Brand Basics released"), std::string::npos) << released->body;
+    ASSERT_TRUE(run(fetch(demo.brandKitID)).isCompleted());
+    EXPECT_EQ(versions(demo.brandKitID), before + 1);
+    background().performAndWait([&] {
+        const auto second = KitVersion::fetch(demo.brandKitID, 2, &background());
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->notes(), "Spring colours & icons");
+    });
+
+    // A kit the service does not hold, or not in that space, has no page.
+    for (const std::string& wrong : {"/space/" + demo.spaceID + "/k/NO-SUCH-KIT?modal=release",
+                                     "/space/999999/k/" + demo.brandKitID + "?modal=release"}) {
+        const auto missing = client.Post(wrong, "notes=x", "application/x-www-form-urlencoded");
+        ASSERT_TRUE(missing);
+        EXPECT_EQ(missing->status, 404) << wrong;
+    }
+    EXPECT_EQ(versions(demo.brandKitID), before + 1);
 }
 
 TEST_F(KitVersionFetchTest, AKitWithoutVersionsInTheAnswerStillCompletes) {

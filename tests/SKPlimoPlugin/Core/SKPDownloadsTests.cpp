@@ -11,6 +11,7 @@
 #include <numeric>
 #include <thread>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "SKPlimoPlugin/Core/SKPLog.hpp"
@@ -25,7 +26,8 @@ using test::FakePlimo;
 using test::PluginTestHost;
 using test::waitForPlugin;
 
-const char* const kUnansweredMessage = "Make sure you have the latest version of Plimo.";
+const char* const kNotRunningMessage = "The plugin could not reach Plimo. Open Plimo, then try again.";
+const char* const kStoppedAnsweringMessage = "Plimo stopped answering before it replied. Open Plimo, then try again.";
 
 // What a batch delivered: per job its data, error and number of completions.
 struct BatchOutcome {
@@ -128,7 +130,7 @@ TEST_F(SKPDownloadsConcurrency, AListenerWithAnotherTokenGetsNoRequestAndEveryJo
     for (std::size_t n = 0; n < 3; ++n) {
         EXPECT_FALSE(outcome.data[n]) << n;
         ASSERT_TRUE(outcome.errors[n]) << n;
-        EXPECT_EQ(outcome.errors[n]->message, kUnansweredMessage);
+        EXPECT_EQ(outcome.errors[n]->message, kNotRunningMessage);
         // The batch's new connections met a listener that could not prove it holds
         // the file's token: not one request went out with it.
         EXPECT_EQ(plimo.hits("/v1/asset/a" + std::to_string(n)), 0) << n;
@@ -188,7 +190,10 @@ TEST_F(SKPDownloadsConcurrency, PlimoGoneMidDownloadEndsEveryJobWithAnErrorAndMa
         EXPECT_EQ(outcome.calls[n], 1) << n;
         EXPECT_FALSE(outcome.data[n]) << n;
         ASSERT_TRUE(outcome.errors[n]) << n;
-        EXPECT_EQ(outcome.errors[n]->message, kUnansweredMessage) << n;
+        // Those in flight lost their answer; the rest found nobody.
+        EXPECT_THAT(outcome.errors[n]->message,
+                    testing::AnyOf(testing::StrEq(kStoppedAnsweringMessage), testing::StrEq(kNotRunningMessage)))
+            << n;
     }
     EXPECT_EQ(outcome.read, 0);
     EXPECT_EQ(manager->pluginStatus(), plimoUnreachable);

@@ -179,7 +179,8 @@ TEST_F(SKPManagerClientTest, RefusedConnectionMovesReadyToUnreachableOnly) {
     plimo.writeTokenFile(1, "00aa11bb22cc33dd");  // nothing listens on port 1
     const RequestOutcome first = request(*manager, "/v1/thing");
     ASSERT_TRUE(first.error);
-    EXPECT_EQ(first.error->message, kLatestVersionMessage);
+    EXPECT_EQ(first.error->title, "Plimo is not running");
+    EXPECT_EQ(first.error->message, "The plugin could not reach Plimo. Open Plimo, then try again.");
     EXPECT_EQ(manager->pluginStatus(), plimoUnreachable);
     request(*manager, "/v1/thing");
     EXPECT_EQ(manager->pluginStatus(), plimoUnreachable);
@@ -189,6 +190,46 @@ TEST_F(SKPManagerClientTest, RefusedConnectionMovesReadyToUnreachableOnly) {
     manager->checkPlimoStatus([&](int) { checked = true; });
     ASSERT_TRUE(waitForPlugin([&] { return checked; }));
     EXPECT_EQ(manager->pluginStatus(), ready);
+}
+
+// Plimo goes while it holds a request: what was sent may or may not have been
+// taken, and the error says so for what the user was doing.
+TEST_F(SKPManagerClientTest, AConnectionLostMidRequestSaysPlimoStoppedAnsweringAndWhatMayNotHaveArrived) {
+    struct Case {
+        const char* name;
+        const char* method;
+        const char* path;
+        std::optional<nlohmann::json> body;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"push", "POST", "/sk1/assets", nlohmann::json{{"method", "push"}, {"objects", nlohmann::json::array()}},
+         "Plimo stopped answering during the push, so the push may not have arrived. Open Plimo and push again."},
+        {"paste", "POST", "/sk1/assets", nlohmann::json{{"method", "paste"}, {"objects", nlohmann::json::array()}},
+         "Plimo stopped answering while it took the pasted objects, so they may not have arrived. Open Plimo and "
+         "look in the section before you paste again."},
+        {"a read", "GET", "/v1/thing", std::nullopt,
+         "Plimo stopped answering before it replied. Open Plimo, then try again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlimo going{folder / c.name};
+        const auto manager = std::make_unique<SKPManager>(host, going.tokenFile());
+        ASSERT_TRUE(waitForPlugin([&] { return going.hits("/ping") >= 1; }));
+        going.hold(c.path);
+        auto outcome = std::make_shared<RequestOutcome>();
+        manager->makeDataRequest(
+            c.method, c.path, c.body,
+            [outcome](const std::optional<nlohmann::json>& result, const std::optional<SKPError>& error) {
+                *outcome = {true, result, error};
+            });
+        ASSERT_TRUE(waitForPlugin([&] { return going.holding() == 1; }));
+        going.goAway();
+        ASSERT_TRUE(waitForPlugin([&] { return outcome->done; }));
+        ASSERT_TRUE(outcome->error);
+        EXPECT_EQ(outcome->error->title, "Plimo stopped answering");
+        EXPECT_EQ(outcome->error->message, c.message);
+    }
 }
 
 TEST_F(SKPManagerClientTest, ForeignListenerNeverSeesTheToken) {

@@ -4,10 +4,12 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEnterEvent>
+#include <QFontMetrics>
 #include <QGraphicsEffect>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSplitter>
@@ -16,6 +18,7 @@
 
 #include "SKPlimoPlugin/Core/SKPLog.hpp"
 #include "SKPlimoPlugin/Core/SKPManager.hpp"
+#include "SKPlimoPlugin/Core/SKPUtils.hpp"
 #include "SKPlimoPlugin/Sync/SKPPullSession.hpp"
 #include "SKPlimoPlugin/Sync/SKPStorage.hpp"
 #include "SKPlimoPlugin/Toolbar/SKPKitPicker.hpp"
@@ -553,6 +556,22 @@ TEST_F(ToolbarTest, StatusPopoverSizesToItsLinesAndClosesItself) {
     ASSERT_TRUE(waitForPlugin([&] { return !controller.showingPopover(); }));
     // 3 x 0.5 + 1 seconds, less the coarse timer's 5%.
     EXPECT_GE(clock.elapsed(), 2375);
+
+    // A single line, shown right after the click, stays as long as a report of four.
+    clock.restart();
+    controller.showStatusDetailWithItems({}, true);
+    ASSERT_TRUE(controller.showingPopover());
+    ASSERT_TRUE(waitForPlugin([&] { return !controller.showingPopover(); }));
+    EXPECT_GE(clock.elapsed(), 2850);
+}
+
+TEST(SKPAlertTest, IsWideEnoughForItsWholeTitleBesideTheWindowButtons) {
+    const QString title = "Plimo stopped answering";
+    std::unique_ptr<QMessageBox> alert(makeAlert(QMessageBox::Warning, title, "Open Plimo, then try again.", nullptr));
+    alert->setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(alert->windowTitle(), title);
+    EXPECT_EQ(alert->text(), title);
+    EXPECT_GE(alert->sizeHint().width(), QFontMetrics(alert->font()).horizontalAdvance(title) + 160);
 }
 
 // A report shows in the document window, and stays its time when the window

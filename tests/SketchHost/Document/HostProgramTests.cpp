@@ -150,6 +150,9 @@ TEST(HostProgram, ADocumentRefusedOrMissingEndsCleanlyWithThePluginLoaded) {
         EXPECT_EQ(run.signal, 0) << run.err;
         EXPECT_EQ(run.status, 2) << run.err;
         EXPECT_NE(run.out.find("\"Document refused\""), std::string::npos) << run.out;
+        // The path and why, in a sentence, where the person who started it reads.
+        const std::string path = (std::filesystem::canonical(folder.path()) / document).string();
+        EXPECT_NE(run.err.find("The document “" + path + "” could not be opened. "), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("PlimoSketch"), std::string::npos) << "the plug-in was loaded: " << run.err;
         EXPECT_EQ(run.err.find("runtime error"), std::string::npos) << run.err;
     }

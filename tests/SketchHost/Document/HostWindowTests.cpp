@@ -4,6 +4,7 @@
 #include "tools/plimo-sketch-host/HostApplication.hpp"
 
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -202,6 +204,79 @@ TEST_F(HostWindows, ClosingAWindowWithChangesAsksFirst) {
 
 // The changes a designer makes by hand: renaming a layer in the list and deleting
 // the selected ones.
+TEST_F(HostWindows, OpenAndSaveAsStartWhereTheUserWorksAndSayWhatTheyDo) {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(QDir().mkpath(documents));
+    HostApplication& app = start({(folder / "Card.sketch").string()});
+    HostDocument& card = *app.openDocuments().front();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card.window()));
+    const auto dialogFolder = [&](const char* name) {
+        QFileDialog* dialog = nullptr;
+        EXPECT_TRUE(eventually([&] { return (dialog = card.window().findChild<QFileDialog*>(name)) != nullptr; }));
+        return dialog;
+    };
+
+    // The first Open… starts in the documents folder, not wherever the program was started.
+    use(card);
+    menuItem(card, "File", "Open…")->trigger();
+    QFileDialog* open = dialogFolder("OpenDialog");
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->directory().absolutePath(), QDir(documents).absolutePath());
+    EXPECT_EQ(open->windowTitle(), "Open");
+    open->reject();
+    ASSERT_TRUE(eventually([&] { return card.window().findChild<QFileDialog*>("OpenDialog") == nullptr; }));
+
+    // Save As… says so, and where it saved is where the next Open… starts.
+    fs::create_directories(folder / "Posters");
+    menuItem(card, "File", "Save As…")->trigger();
+    QFileDialog* save = dialogFolder("SaveDialog");
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->windowTitle(), "Save As");
+    answerFileDialog(card, "SaveDialog", folder / "Posters" / "Card Copy");
+    ASSERT_TRUE(eventually([&] { return card.window().windowTitle() == QString("Card Copy"); }));
+    menuItem(card, "File", "Open…")->trigger();
+    open = dialogFolder("OpenDialog");
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->directory().absolutePath(), QString::fromStdString((folder / "Posters").string()));
+    open->reject();
+}
+
+TEST_F(HostWindows, QuittingAsksAboutUnsavedChangesBeforeClosingAnyWindowAndCancelKeepsThemAll) {
+    HostApplication& app = start({(folder / "Card.sketch").string()});
+    HostDocument* poster = app.openInWindow(folder / "Poster.sketch", nullptr);
+    ASSERT_NE(poster, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&poster->window()));
+    change(*poster);  // the saved Card comes first among the windows
+    app.requestQuit();
+    answerQuestion(poster->window(), "Cancel");
+    ASSERT_TRUE(
+        eventually([&] { return poster->window().findChild<QMessageBox*>("UnsavedChangesQuestion") == nullptr; }));
+    QApplication::processEvents();
+    ASSERT_EQ(app.openDocuments().size(), 2u);
+    EXPECT_TRUE(app.openDocuments().front()->window().isVisible());
+    EXPECT_TRUE(poster->window().isVisible());
+
+    // Don't Save closes them all.
+    app.requestQuit();
+    answerQuestion(poster->window(), "Don't Save");
+    ASSERT_TRUE(eventually([&] { return app.openDocuments().empty(); }));
+}
+
+TEST_F(HostWindows, ARefusedDocumentSaysWhichAndWhyInASentence) {
+    plimo::test::writeFile(folder / "junk.sketch", "not a zip");
+    HostApplication& app = start();
+    HostDocument& untitled = *app.openDocuments().front();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&untitled.window()));
+    EXPECT_EQ(app.openInWindow(folder / "junk.sketch", &untitled.window()), nullptr);
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(
+        eventually([&] { return (alert = untitled.window().findChild<QMessageBox*>("OpenFailedAlert")) != nullptr; }));
+    EXPECT_EQ(alert->text(), "The document “junk.sketch” could not be opened.");
+    EXPECT_EQ(alert->informativeText().toStdString(), "The document “" + (folder / "junk.sketch").string() +
+                                                          "” could not be opened. It is not a design document: the "
+                                                          "file is not a zip archive.");
+}
+
 TEST_F(HostWindows, LayersAreRenamedInTheListAndDeletedFromTheEditMenu) {
     HostApplication& app = start({(folder / "Card.sketch").string()});
     HostDocument& card = *app.openDocuments().front();

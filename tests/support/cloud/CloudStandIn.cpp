@@ -74,6 +74,27 @@ std::string decode(std::string_view text, bool plusAsSpace) {
     return out;
 }
 
+// Text as HTML shows it, never as markup.
+std::string htmlText(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// A plain page titled `title` (text) above `body` (markup).
+std::string webPage(const std::string& title, const std::string& body) {
+    return "<!doctype html><html><head><meta charset=\"utf-8\"><title>" + htmlText(title) +
+           "</title></head><body><h1>" + htmlText(title) + "</h1>" + body + "</body></html>";
+}
+
 std::vector<std::pair<std::string, std::string>> parsePairs(std::string_view text) {
     std::vector<std::pair<std::string, std::string>> pairs;
     std::size_t start = 0;
@@ -662,6 +683,54 @@ void CloudStandIn::Impl::registerWebPages(httplib::Server& server) {
         response.set_content(demoAvatarBytes(), "image/png");
     });
     server.Get("/legal/", page("Terms of use", "The stand-in service is for trying Plimo on one machine."));
+    // A kit's page, as Plimo opens it; with "?modal=release" (its "Create version"), a
+    // form that releases the draft as the next numbered version.
+    const char* const kitPage = R"(/space/([^/]+)/k/([^/]+))";
+    const auto kitNamed = [weak](const httplib::Request& request, httplib::Response& response) -> std::string {
+        const std::shared_ptr<Impl> self = weak.lock();
+        const nlohmann::json kit = self ? self->sync.kitAsSeenBy(request.matches[2], 0) : nlohmann::json();
+        const nlohmann::json space = kit.is_object() ? kit.value("space_id", nlohmann::json()) : nlohmann::json();
+        if ((space.is_string() ? space.get<std::string>() : space.dump()) != request.matches[1].str()) {
+            response.status = 404;
+            response.set_content(webPage("Not found", "<p>There is no such kit.</p>"), "text/html; charset=utf-8");
+            return {};
+        }
+        return kit.value("name", "");
+    };
+    server.Get(kitPage, [kitNamed](const httplib::Request& request, httplib::Response& response) {
+        const std::string name = kitNamed(request, response);
+        if (response.status == 404) {
+            return;
+        }
+        if (request.get_param_value("modal") != "release") {
+            response.set_content(webPage(name, "<p><a href=\"?modal=release\">Create version</a></p>"),
+                                 "text/html; charset=utf-8");
+            return;
+        }
+        response.set_content(webPage("Create a version of " + name,
+                                     "<p>The kit's draft becomes its next version, as it stands now.</p>"
+                                     "<form method=\"post\"><p><label>Release notes<br>"
+                                     "<textarea name=\"notes\" rows=\"4\" cols=\"40\"></textarea></label></p>"
+                                     "<p><button type=\"submit\">Release</button></p></form>"),
+                             "text/html; charset=utf-8");
+    });
+    server.Post(kitPage, [weak, kitNamed](const httplib::Request& request, httplib::Response& response) {
+        const std::string name = kitNamed(request, response);
+        const std::shared_ptr<Impl> self = weak.lock();
+        if (response.status == 404 || !self) {
+            return;
+        }
+        std::string notes;
+        for (const auto& [key, value] : parsePairs(request.body)) {
+            if (key == "notes") {
+                notes = value;
+            }
+        }
+        const std::int64_t number = self->sync.releaseVersion(request.matches[2], notes);
+        response.set_content(webPage("Version " + std::to_string(number) + " of " + name + " released",
+                                     "<p>Plimo shows it at its next sync.</p>"),
+                             "text/html; charset=utf-8");
+    });
     for (const char* path : {"/appcast/", "/appcast/alpha", "/appcast/beta"}) {
         server.Get(path, [weak](const httplib::Request&, httplib::Response& response) {
             const std::shared_ptr<Impl> self = weak.lock();
