@@ -23,6 +23,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "Platform/Files/DescriptorLimit.hpp"
 #include "Platform/Net/SocketOwner.hpp"
 
 namespace plimo {
@@ -221,7 +222,10 @@ struct GuardedServer::Connection {
 // no more. Guarded by mutex_, but for owners_ (listening thread only).
 class GuardedServer::Scheduler : public httplib::TaskQueue {
 public:
-    explicit Scheduler(GuardedServer& server) : server_(server), epoll_(::epoll_create1(EPOLL_CLOEXEC)) {
+    explicit Scheduler(GuardedServer& server)
+        : server_(server),
+          heldLimit_(std::clamp<std::size_t>(openDescriptorLimit() / 4, 1, kMaxHeld)),
+          epoll_(::epoll_create1(EPOLL_CLOEXEC)) {
         watcher_ = std::thread([this] { watch(); });
     }
     ~Scheduler() override { shutdown(); }
@@ -288,11 +292,15 @@ private:
     };
 
     // Keeps `connection` until bytes of a request arrive or it closesAt, making
-    // room among its peer's first. Requires: mutex_.
+    // room among its peer's first, then among those of the peer holding most.
+    // Requires: mutex_.
     void hold(Connection connection) {
         Peer& peer = peers_[connection.peer];
-        while (peer.waiting.size() + peer.ready.size() >= kMaxWaitingPerPeer) {
+        while (held(peer) >= kMaxWaitingPerPeer) {
             reclaimFrom(peer);
+        }
+        while (heldInAll() >= heldLimit_) {
+            reclaimFrom(peerHoldingMost());
         }
         connection.serial = ++lastSerial_;
         epoll_event event{};
@@ -304,6 +312,28 @@ private:
         }
         peer.waiting.push_back(connection.serial);
         waiting_.emplace(connection.serial, std::move(connection));
+    }
+
+    static std::size_t held(const Peer& peer) { return peer.waiting.size() + peer.ready.size(); }
+
+    // The connections held without a thread. Requires: mutex_.
+    std::size_t heldInAll() const {
+        std::size_t count = waiting_.size();
+        for (const auto& [key, peer] : peers_) {
+            count += peer.ready.size();
+        }
+        return count;
+    }
+
+    // Requires: mutex_ and a connection held.
+    Peer& peerHoldingMost() {
+        Peer* most = nullptr;
+        for (auto& [key, peer] : peers_) {
+            if (most == nullptr || held(peer) > held(*most)) {
+                most = &peer;
+            }
+        }
+        return *most;
     }
 
     // Closes one connection of `peer`: the oldest that has sent nothing, else the
@@ -455,6 +485,10 @@ private:
     }
 
     GuardedServer& server_;
+    // The connections held without a thread, all peers together, at most: well
+    // below the descriptors the process may open, so that many users' floods leave
+    // the rest of the application the descriptors it needs.
+    const std::size_t heldLimit_;
     SocketOwnerLookup owners_;  // the listening thread's
     const int epoll_;
     std::thread watcher_;
