@@ -175,11 +175,15 @@ TEST_F(LocalAPIFloodConcurrency, ReconnectingSocketsOfAnotherUserOrSilentOnesOfT
     };
     // Another user's flood meets only its own share of the server. The same user's
     // cannot be told from the plug-in, but its silent sockets give way to one that
-    // sends its request at once.
+    // sends its request at once, and its trickling ones take no thread from it: a
+    // connection is served only once the head of its request has come whole.
     const Case cases[] = {
-        {"300 silent of another user", 300, true, "silent"},     {"1000 silent of another user", 1000, true, "silent"},
-        {"300 trickling of another user", 300, true, "trickle"}, {"300 silent of the same user", 300, false, "silent"},
+        {"300 silent of another user", 300, true, "silent"},
+        {"1000 silent of another user", 1000, true, "silent"},
+        {"300 trickling of another user", 300, true, "trickle"},
+        {"300 silent of the same user", 300, false, "silent"},
         {"1000 silent of the same user", 1000, false, "silent"},
+        {"300 trickling of the same user", 300, false, "trickle"},
     };
     constexpr int kProbes = 24;
     int round = 0;
