@@ -387,4 +387,11 @@ bool processHasEnded(std::string_view processID) {
     return ::kill(writer, 0) != 0 && errno == ESRCH;
 }
 
+bool isDiskFullError(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+bool isDiskFullError(const std::error_code& error) {
+    const std::error_condition condition = error.default_error_condition();
+    return condition.category() == std::generic_category() && isDiskFullError(condition.value());
+}
+
 }  // namespace plimo

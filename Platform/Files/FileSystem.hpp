@@ -135,6 +135,12 @@ ContentTypeGuess guessContentType(std::span<const std::uint8_t> head, std::strin
 // the hint. A file that cannot be read is guessed from its name alone (uncertain).
 ContentTypeGuess guessContentType(const std::filesystem::path& path);
 
+// Whether a write failed for want of room: a full disk (ENOSPC), a full quota
+// (EDQUOT) or the process's limit on file sizes (EFBIG), which tests set to stand
+// for a full disk. `error` is an errno value or a std::error_code from a file call.
+bool isDiskFullError(int error);
+bool isDiskFullError(const std::error_code& error);
+
 // Whether the process whose id is the decimal `processID` (as a temporary file's
 // name carries its writer's id) has ended, so that what it left may go. False when
 // the text is no process id, or a process with that id runs (the writer, or one

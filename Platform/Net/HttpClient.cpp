@@ -88,6 +88,7 @@ struct Transfer {
     std::FILE* upload = nullptr;
     int downloadDescriptor = -1;
     bool fileFailed = false;
+    int fileError = 0;  // errno of the failed read or write, once fileFailed
     bool bodyTooLarge = false;
     int redirectsFollowed = 0;
     std::string firstScheme;  // of the address first asked for
@@ -132,6 +133,7 @@ struct Transfer {
         headerNodes.clear();
         errorText[0] = '\0';
         fileFailed = false;
+        fileError = 0;
         bodyTooLarge = false;
         redirectsFollowed = 0;
         firstScheme.clear();
@@ -207,6 +209,7 @@ std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* con
                 continue;
             }
             transfer->fileFailed = true;
+            transfer->fileError = errno;
             return 0;  // curl then ends the transfer with a write error
         }
         written += static_cast<std::size_t>(result);
@@ -219,6 +222,7 @@ std::size_t readBody(char* buffer, std::size_t size, std::size_t count, void* co
     const std::size_t read = std::fread(buffer, 1, size * count, transfer->upload);
     if (read == 0 && std::ferror(transfer->upload)) {
         transfer->fileFailed = true;
+        transfer->fileError = errno;
         return CURL_READFUNC_ABORT;
     }
     return read;
@@ -474,8 +478,9 @@ void HttpClient::Impl::start(std::unique_ptr<Transfer> transfer) {
         transfer->firstScheme = *scheme;
     }
     if (!configure(*transfer)) {
+        const int error = errno;
         finish(std::move(transfer),
-               TransportError{TransportError::Kind::fileError, 0, "cannot open the transfer's file"});
+               TransportError{TransportError::Kind::fileError, 0, "cannot open the transfer's file", error});
         return;
     }
     if (curl_multi_add_handle(multi, transfer->easy) != CURLM_OK) {
@@ -622,6 +627,7 @@ void HttpClient::Impl::finishFromCurl(CURL* easy, CURLcode code) {
                          transfer->errorText[0] != '\0' ? transfer->errorText : curl_easy_strerror(code)};
     if (transfer->fileFailed) {
         error.kind = TransportError::Kind::fileError;
+        error.systemError = transfer->fileError;
     }
     if (transfer->bodyTooLarge) {
         error =

@@ -28,6 +28,9 @@ struct TransportError {
     Kind kind = Kind::other;
     int curlCode = 0;  // libcurl's result code, 0 when the failure was not libcurl's
     std::string message;
+    // For a fileError, the system's error number of the failed read or write
+    // (ENOSPC on a full disk), when it is known; 0 otherwise.
+    int systemError = 0;
 
     // True for the kinds that mean the service could not be reached or the
     // connection broke: the user may simply try again.

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "PlimoCore/Colors/ColorValue.hpp"
@@ -248,8 +249,31 @@ public:
     // has none), numbered from ten above its last active item (10 when empty) in
     // steps of one; uploads are queued, the version's size rises by the new assets'
     // sizes, and the originals go to the Trash when deleteOriginals is set. Nothing
-    // is saved. Requires: on the queue of `version`'s context.
+    // is saved. A file that finds no room (isStorageFailure()), or new files that
+    // cannot be flushed, fail the whole call: what it made is taken back and the
+    // error thrown (std::system_error, std::filesystem::filesystem_error).
+    // Requires: on the queue of `version`'s context.
     std::vector<std::shared_ptr<Item>> autoCreateAll(KitVersion& version);
+    // Whether `error` says that the asset folder took no more (a full disk, a quota,
+    // a size limit): then no import item can be stored, and a whole import fails
+    // rather than dropping items one by one.
+    static bool isStorageFailure(const std::system_error& error);
+    // Whether `error`, or the error nested in it, says the disk (or a quota, or the
+    // file size limit) had no room.
+    static bool lacksRoom(const std::system_error& error);
+
+    // What autoCreateAndSave() stored, or why it stored nothing.
+    struct StoredImport {
+        std::vector<std::shared_ptr<Item>> items;  // made and stored
+        std::optional<std::string> failure;        // why nothing was, in words for the user
+    };
+    // autoCreateAll() for an import the user does not watch (a screenshot): the
+    // items are saved with `version`'s context at once, and only then are their
+    // uploads queued and their originals trashed (deleteOriginals). When the files
+    // or the save find no room, nothing of the import stays, the originals stay
+    // where they were, and `failure` says why ("There is no space left on the
+    // disk."). Requires: on the queue of `version`'s context.
+    StoredImport autoCreateAndSave(KitVersion& version);
     // Updates the item of `version` that already holds the Sketch object of
     // `bundle` (an active one before a trashed one): its asset's file is replaced
     // and a trashed or deleted item comes back active at its old place. Without one
@@ -268,6 +292,18 @@ public:
 
 private:
     class CreationRun;
+
+    // An item made by the automatic creation, with the import item it came from.
+    struct AutoCreated {
+        std::shared_ptr<ImportItem> source;
+        std::shared_ptr<Item> item;
+    };
+    // autoCreateAll() without its last steps: no upload is queued and no original
+    // trashed. Throws as autoCreateAll() does.
+    std::vector<AutoCreated> autoCreate(KitVersion& version);
+    // The last steps for items stored (or to be saved with their context): uploads
+    // queued, originals trashed when deleteOriginals is set.
+    void finishAutoCreated(const std::vector<AutoCreated>& created) const;
 
     // Moves the file of `item`, when it has one, to the Trash; a failure is logged
     // and the file stays.

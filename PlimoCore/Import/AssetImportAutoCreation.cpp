@@ -1,6 +1,9 @@
 // AssetImport's creation without questions: every new import item of a job at
 // once, and one Sketch object pushed by the plug-in at a time.
+#include <algorithm>
+#include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -17,6 +20,7 @@
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
+#include "PlimoCore/Session/ContextSaving.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Utilities/NumberExtensions.hpp"
 
@@ -58,7 +62,84 @@ void AssetImport::trashOriginal(const ImportItem& item) {
     }
 }
 
+bool AssetImport::lacksRoom(const std::system_error& error) {
+    if (isDiskFullError(error.code())) {
+        return true;
+    }
+    // A cache's write failure carries the file error that caused it.
+    const auto* nested = dynamic_cast<const std::nested_exception*>(&error);
+    if (nested == nullptr || !nested->nested_ptr()) {
+        return false;
+    }
+    try {
+        nested->rethrow_nested();
+    } catch (const std::system_error& cause) {
+        return lacksRoom(cause);
+    } catch (...) {
+    }
+    return false;
+}
+
+bool AssetImport::isStorageFailure(const std::system_error& error) {
+    return error.code() == make_error_code(InternalError::fileWriteError) || lacksRoom(error);
+}
+
 std::vector<std::shared_ptr<Item>> AssetImport::autoCreateAll(KitVersion& version) {
+    const std::vector<AutoCreated> created = autoCreate(version);
+    finishAutoCreated(created);
+    std::vector<std::shared_ptr<Item>> items;
+    for (const AutoCreated& entry : created) {
+        items.push_back(entry.item);
+    }
+    return items;
+}
+
+AssetImport::StoredImport AssetImport::autoCreateAndSave(KitVersion& version) {
+    ObjectContext& context = *version.managedObjectContext();
+    // What the context held before, so that a failed save takes back only this
+    // import's objects (a section made for it among them) and its counts.
+    std::vector<std::shared_ptr<ManagedObject>> insertedBefore = context.insertedObjects();
+    const std::int64_t sizeBefore = version.count_size();
+    const std::int64_t groupsBefore = version.count_groups();
+    std::vector<AutoCreated> created;
+    try {
+        created = autoCreate(version);
+    } catch (const std::system_error& error) {
+        return {{},
+                lacksRoom(error) ? std::string(kNoSpaceLeft)
+                                 : std::string("The files could not be stored (") + error.what() + ")."};
+    }
+    if (created.empty()) {
+        return {};
+    }
+    std::string cause;
+    if (!saveContext(context, &cause)) {
+        std::sort(insertedBefore.begin(), insertedBefore.end());
+        for (const std::shared_ptr<ManagedObject>& object : context.insertedObjects()) {
+            if (std::binary_search(insertedBefore.begin(), insertedBefore.end(), object)) {
+                continue;
+            }
+            if (const auto asset = std::dynamic_pointer_cast<Asset>(object)) {
+                if (const auto file = asset->fileURL()) {
+                    std::error_code ignored;
+                    std::filesystem::remove(*file, ignored);
+                }
+            }
+            context.deleteObject(*object);
+        }
+        version.setCount_size(sizeBefore);
+        version.setCount_groups(groupsBefore);
+        return {{}, cause};
+    }
+    finishAutoCreated(created);
+    StoredImport stored;
+    for (const AutoCreated& entry : created) {
+        stored.items.push_back(entry.item);
+    }
+    return stored;
+}
+
+std::vector<AssetImport::AutoCreated> AssetImport::autoCreate(KitVersion& version) {
     struct Made {
         std::shared_ptr<ImportItem> source;
         std::shared_ptr<Asset> asset;
@@ -67,6 +148,14 @@ std::vector<std::shared_ptr<Item>> AssetImport::autoCreateAll(KitVersion& versio
     std::vector<Made> made;
     // The new files are flushed together, once, before anything is placed.
     FileFlushBatch newFiles;
+    // Not stored, so not to be saved: every new asset goes with its file.
+    const auto takeBack = [&] {
+        for (const Made& entry : made) {
+            version.managedObjectContext()->deleteObject(*entry.item);
+            version.managedObjectContext()->deleteObject(*entry.asset);
+        }
+        newFiles.removeFiles();
+    };
     for (const std::shared_ptr<ImportItem>& importItem : processedItems()) {
         const AssetType type = importItem->type().assetType();
         if (importItem->type().kind() == ContentType::Kind::unknown ||
@@ -76,24 +165,25 @@ std::vector<std::shared_ptr<Item>> AssetImport::autoCreateAll(KitVersion& versio
         try {
             const std::shared_ptr<Asset> asset = Asset::create(*importItem, version, &newFiles);
             made.push_back({importItem, asset, asset->createItem(version)});
+        } catch (const std::system_error& error) {
+            log::error(std::string("Error auto creating item [") + error.what() + "]");
+            if (isStorageFailure(error)) {
+                // No other item would find room either.
+                takeBack();
+                throw;
+            }
         } catch (const std::exception& error) {
             log::error(std::string("Error auto creating item [") + error.what() + "]");
-            continue;
         }
     }
     try {
         newFiles.flush();
     } catch (const std::filesystem::filesystem_error& error) {
-        // Not durable, so not to be saved: every new asset goes with its file.
         log::error(std::string("Error auto creating item [") + error.what() + "]");
-        for (const Made& entry : made) {
-            version.managedObjectContext()->deleteObject(*entry.item);
-            version.managedObjectContext()->deleteObject(*entry.asset);
-        }
-        newFiles.removeFiles();
-        return {};
+        takeBack();
+        throw;
     }
-    std::vector<std::shared_ptr<Item>> created;
+    std::vector<AutoCreated> created;
     std::int64_t size = 0;
     std::optional<FirstPlace> place;
     for (const Made& entry : made) {
@@ -106,21 +196,27 @@ std::vector<std::shared_ptr<Item>> AssetImport::autoCreateAll(KitVersion& versio
         }
         entry.item->setDisplayOrder(static_cast<double>(place->order));
         place->order = saturatingAdd(place->order, 1);
-        if (entry.asset->hasDownloadableContent()) {
-            if (const std::shared_ptr<Session> session = Session::ofObject(*entry.item)) {
-                session->queueUpload(*entry.item);
-            }
-        }
         size += entry.asset->fileSize();
-        created.push_back(entry.item);
-        if (deleteOriginals) {
-            trashOriginal(*entry.source);
-        }
+        created.push_back({entry.source, entry.item});
     }
     if (!created.empty()) {
         version.adjustSize(size);
     }
     return created;
+}
+
+void AssetImport::finishAutoCreated(const std::vector<AutoCreated>& created) const {
+    for (const AutoCreated& entry : created) {
+        const std::shared_ptr<Asset> asset = entry.item->asset();
+        if (asset && asset->hasDownloadableContent()) {
+            if (const std::shared_ptr<Session> session = Session::ofObject(*entry.item)) {
+                session->queueUpload(*entry.item);
+            }
+        }
+        if (deleteOriginals) {
+            trashOriginal(*entry.source);
+        }
+    }
 }
 
 std::shared_ptr<Item> AssetImport::createOrUpdateAssetWith(const std::shared_ptr<const ImportBundle>& bundle,

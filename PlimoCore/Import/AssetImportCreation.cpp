@@ -1,6 +1,5 @@
 // AssetImport's interactive creation: resolving, the duplicate checks one import
 // item at a time with the caller's answers, then creation and one save.
-#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -9,6 +8,7 @@
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Files/FileFlushBatch.hpp"
+#include "Platform/Files/FileSystem.hpp"
 #include "Platform/Store/ObjectContext.hpp"
 
 #include "PlimoCore/Errors/InternalError.hpp"
@@ -36,18 +36,6 @@ using Response = AssetImport::ImportErrorResponse;
 constexpr const char* kNothingToImport = "Try adding a JPEG, PNG, GIF, TIFF, SVG, EPS, PDF, or paste a HEX value.";
 
 constexpr const char* kNotStored = "The imported files could not be stored. Check that the disk has free space.";
-
-// Whether `error` says that the asset folder took no more (a full disk, a quota, a
-// size limit): then no import item can be stored, and the whole import fails
-// rather than dropping items one by one.
-bool isStorageFailure(const std::system_error& error) {
-    if (error.code() == make_error_code(InternalError::fileWriteError)) {
-        return true;
-    }
-    const std::error_condition condition = error.code().default_error_condition();
-    return condition == std::errc::no_space_on_device || condition == std::errc::file_too_large ||
-           (condition.category() == std::generic_category() && condition.value() == EDQUOT);
-}
 
 State progressState(State::Kind kind, std::int64_t completed = 0, std::int64_t total = 0) {
     State state;
@@ -311,7 +299,7 @@ private:
                     }
                     item = asset->createItem(*version);
                 } catch (const std::system_error& error) {
-                    if (isStorageFailure(error)) {
+                    if (AssetImport::isStorageFailure(error)) {
                         takeBack(made);
                         fail(SyncError(SyncError::Code::unknown, kNotStored));
                         return;

@@ -7,10 +7,12 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -18,11 +20,13 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "Platform/Files/DescriptorLimit.hpp"
 #include "Platform/Net/SocketOwner.hpp"
 
 namespace plimo {
@@ -36,6 +40,13 @@ constexpr std::chrono::milliseconds kStopCheck{100};
 
 // The key of the peers whose owner the socket tables did not give.
 constexpr std::int64_t kUnknownPeer = -1;
+
+// How long a thread that serves requests waits for work before it ends: a flood's
+// threads do not stay for the life of the application.
+constexpr std::chrono::seconds kIdleThreadEnd{10};
+
+// The longest head a request may have; the library refuses a longer one.
+constexpr std::size_t kMaxHeadLength = CPPHTTPLIB_HEADER_MAX_LENGTH;
 
 void closeSocket(int socket) {
     ::shutdown(socket, SHUT_RDWR);
@@ -204,6 +215,31 @@ std::optional<int> pendingBytes(socket_t socket) {
     return pending;
 }
 
+// How much of a request's head has come on a socket that waits for one.
+enum class HeadArrival {
+    partial,  // nothing yet, or some of it: the connection waits on without a thread
+    whole,    // the blank line that ends it, or more than a head may hold: a thread reads it
+    ended,    // closed or failed: a thread closes it
+};
+
+// Looks at the bytes that wait on `socket` without taking them.
+HeadArrival headArrival(socket_t socket) {
+    std::array<char, kMaxHeadLength + 1> bytes{};
+    ssize_t peeked = 0;
+    do {
+        peeked = ::recv(socket, bytes.data(), bytes.size(), MSG_PEEK | MSG_DONTWAIT);
+    } while (peeked < 0 && errno == EINTR);
+    if (peeked < 0) {
+        return errno == EAGAIN || errno == EWOULDBLOCK ? HeadArrival::partial : HeadArrival::ended;
+    }
+    if (peeked == 0) {
+        return HeadArrival::ended;
+    }
+    const std::string_view head(bytes.data(), static_cast<std::size_t>(peeked));
+    return head.size() > kMaxHeadLength || head.find("\r\n\r\n") != std::string_view::npos ? HeadArrival::whole
+                                                                                           : HeadArrival::partial;
+}
+
 }  // namespace
 
 struct GuardedServer::Connection {
@@ -214,14 +250,19 @@ struct GuardedServer::Connection {
     std::size_t requestsLeft = 0;      // on this connection, kept alive
 };
 
-// Holds the accepted connections until bytes of a request arrive (one watcher
-// thread, over epoll), then serves them on threads of its own, fairly between the
-// peers. The library's listening loop makes it, calls enqueue() for each accepted
-// socket (which admits it at once, on that thread) and shutdown() once it accepts
-// no more. Guarded by mutex_, but for owners_ (listening thread only).
+// Holds the accepted connections until the head of a request has arrived whole
+// (one watcher thread, over epoll), then serves them on threads of its own, fairly
+// between the peers: a client that trickles its request holds no thread. Threads
+// start as work comes and end once idle for kIdleThreadEnd. The library's
+// listening loop makes it, calls enqueue() for each accepted socket (which admits
+// it at once, on that thread) and shutdown() once it accepts no more. Guarded by
+// mutex_, but for owners_ (listening thread only).
 class GuardedServer::Scheduler : public httplib::TaskQueue {
 public:
-    explicit Scheduler(GuardedServer& server) : server_(server), epoll_(::epoll_create1(EPOLL_CLOEXEC)) {
+    explicit Scheduler(GuardedServer& server)
+        : server_(server),
+          heldLimit_(std::clamp<std::size_t>(openDescriptorLimit() / 4, 1, kMaxHeld)),
+          epoll_(::epoll_create1(EPOLL_CLOEXEC)) {
         watcher_ = std::thread([this] { watch(); });
     }
     ~Scheduler() override { shutdown(); }
@@ -240,6 +281,8 @@ public:
             }
             stopping_ = true;
             threads.swap(workers_);
+            std::move(ended_.begin(), ended_.end(), std::back_inserter(threads));
+            ended_.clear();
         }
         changed_.notify_all();
         watcher_.join();
@@ -283,20 +326,26 @@ private:
     // What the scheduler holds of one peer.
     struct Peer {
         std::deque<std::uint64_t> waiting;  // serials in waiting_, oldest first
-        std::deque<Connection> ready;       // bytes arrived, waiting for a thread
+        std::deque<Connection> ready;       // its head arrived, waiting for a thread
         std::size_t served = 0;             // on threads now
     };
 
     // Keeps `connection` until bytes of a request arrive or it closesAt, making
-    // room among its peer's first. Requires: mutex_.
+    // room among its peer's first, then among those of the peer holding most.
+    // Requires: mutex_.
     void hold(Connection connection) {
         Peer& peer = peers_[connection.peer];
-        while (peer.waiting.size() + peer.ready.size() >= kMaxWaitingPerPeer) {
+        while (held(peer) >= kMaxWaitingPerPeer) {
             reclaimFrom(peer);
         }
+        while (heldInAll() >= heldLimit_) {
+            reclaimFrom(peerHoldingMost());
+        }
         connection.serial = ++lastSerial_;
+        // Edge-triggered: each arrival of bytes wakes the watcher once, however many
+        // wait unread while the head is incomplete.
         epoll_event event{};
-        event.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
+        event.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
         event.data.u64 = connection.serial;
         if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, connection.socket, &event) != 0) {
             closeSocket(connection.socket);
@@ -304,6 +353,28 @@ private:
         }
         peer.waiting.push_back(connection.serial);
         waiting_.emplace(connection.serial, std::move(connection));
+    }
+
+    static std::size_t held(const Peer& peer) { return peer.waiting.size() + peer.ready.size(); }
+
+    // The connections held without a thread. Requires: mutex_.
+    std::size_t heldInAll() const {
+        std::size_t count = waiting_.size();
+        for (const auto& [key, peer] : peers_) {
+            count += peer.ready.size();
+        }
+        return count;
+    }
+
+    // Requires: mutex_ and a connection held.
+    Peer& peerHoldingMost() {
+        Peer* most = nullptr;
+        for (auto& [key, peer] : peers_) {
+            if (most == nullptr || held(peer) > held(*most)) {
+                most = &peer;
+            }
+        }
+        return *most;
     }
 
     // Closes one connection of `peer`: the oldest that has sent nothing, else the
@@ -337,8 +408,9 @@ private:
         peer.waiting.erase(std::find(peer.waiting.begin(), peer.waiting.end(), serial));
     }
 
-    // The watcher: moves connections whose bytes (or hang-up) arrived to their
-    // peer's ready list and closes those still silent when they closesAt.
+    // The watcher: moves connections whose request head (or hang-up) arrived to
+    // their peer's ready list and closes those whose head has not come whole when
+    // they closesAt.
     void watch() {
         if (epoll_ < 0) {
             return;  // admit() closes every connection
@@ -356,36 +428,52 @@ private:
                 // Copied first: the event's fields are packed, unaligned.
                 const std::uint64_t serial = events[static_cast<std::size_t>(i)].data.u64;
                 const auto found = waiting_.find(serial);
-                if (found == waiting_.end()) {
-                    continue;  // closed meanwhile
+                if (found == waiting_.end() || headArrival(found->second.socket) == HeadArrival::partial) {
+                    continue;  // closed meanwhile, or its next bytes wake us again
                 }
-                Connection connection = std::move(found->second);
-                waiting_.erase(found);
-                ::epoll_ctl(epoll_, EPOLL_CTL_DEL, connection.socket, nullptr);
-                Peer& peer = peers_[connection.peer];
-                peer.waiting.erase(std::find(peer.waiting.begin(), peer.waiting.end(), connection.serial));
-                peer.ready.push_back(std::move(connection));
-                offerWork();
+                makeReady(found);
             }
             if (const Clock::time_point now = Clock::now(); now - lastSweep >= kStopCheck) {
                 lastSweep = now;
                 closeExpired(now);
+                joinEnded();  // an ended thread's stack goes only once it is joined
             }
         }
+    }
+
+    // Moves the waiting connection at `found` to its peer's ready list and finds it
+    // a thread. Requires: mutex_.
+    void makeReady(std::map<std::uint64_t, Connection>::iterator found) {
+        Connection connection = std::move(found->second);
+        waiting_.erase(found);
+        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, connection.socket, nullptr);
+        Peer& peer = peers_[connection.peer];
+        peer.waiting.erase(std::find(peer.waiting.begin(), peer.waiting.end(), connection.serial));
+        peer.ready.push_back(std::move(connection));
+        offerWork();
     }
 
     // Requires: mutex_.
     void closeExpired(Clock::time_point now) {
         std::vector<std::pair<std::int64_t, std::uint64_t>> expired;
+        std::vector<std::uint64_t> arrived;
         for (const auto& [serial, connection] : waiting_) {
-            // Bytes that came while this thread was not running (a busy machine) are
-            // a request sent in time: the next wait hands it to a thread.
-            if (connection.closesAt <= now && pendingBytes(connection.socket).value_or(0) == 0) {
+            if (connection.closesAt > now) {
+                continue;
+            }
+            // A head that came whole while this thread was not running (a busy
+            // machine) is a request sent in time: it goes to a thread.
+            if (headArrival(connection.socket) == HeadArrival::partial) {
                 expired.emplace_back(connection.peer, serial);
+            } else {
+                arrived.push_back(serial);
             }
         }
         for (const auto& [peer, serial] : expired) {
             drop(peers_[peer], serial);
+        }
+        for (const std::uint64_t serial : arrived) {
+            makeReady(waiting_.find(serial));
         }
         std::erase_if(peers_, [](const auto& entry) {
             const Peer& peer = entry.second;
@@ -403,6 +491,7 @@ private:
             ready += peer.ready.size();
         }
         if (ready > idle_ && workers_.size() < kMaxConnections) {
+            joinEnded();
             workers_.emplace_back([this] { work(); });
         } else {
             changed_.notify_one();
@@ -426,13 +515,35 @@ private:
         return chosen;
     }
 
+    // Joins the threads that ended for want of work (they have let go of mutex_ by
+    // then, and only return). Requires: mutex_.
+    void joinEnded() {
+        for (std::thread& thread : ended_) {
+            thread.join();
+        }
+        ended_.clear();
+    }
+
     void work() {
+        pthread_setname_np(pthread_self(), "LocalAPIWorker");
         std::unique_lock lock(mutex_);
         for (;;) {
             ++idle_;
-            changed_.wait(lock, [&] { return stopping_ || nextPeer() != nullptr; });
+            const bool woken =
+                changed_.wait_for(lock, kIdleThreadEnd, [&] { return stopping_ || nextPeer() != nullptr; });
             --idle_;
             if (stopping_) {
+                return;
+            }
+            if (!woken) {
+                // Idle for long: ends, handing its thread object to be joined.
+                const auto self = std::find_if(workers_.begin(), workers_.end(), [](const std::thread& thread) {
+                    return thread.get_id() == std::this_thread::get_id();
+                });
+                if (self != workers_.end()) {
+                    ended_.push_back(std::move(*self));
+                    workers_.erase(self);
+                }
                 return;
             }
             Peer& peer = *nextPeer();
@@ -455,6 +566,10 @@ private:
     }
 
     GuardedServer& server_;
+    // The connections held without a thread, all peers together, at most: well
+    // below the descriptors the process may open, so that many users' floods leave
+    // the rest of the application the descriptors it needs.
+    const std::size_t heldLimit_;
     SocketOwnerLookup owners_;  // the listening thread's
     const int epoll_;
     std::thread watcher_;
@@ -464,6 +579,7 @@ private:
     std::map<std::uint64_t, Connection> waiting_;  // guarded by mutex_
     std::map<std::int64_t, Peer> peers_;           // guarded by mutex_
     std::vector<std::thread> workers_;             // guarded by mutex_
+    std::vector<std::thread> ended_;               // guarded by mutex_
     std::size_t idle_ = 0;                         // guarded by mutex_
     std::uint64_t lastSerial_ = 0;                 // guarded by mutex_
     bool stopping_ = false;                        // guarded by mutex_

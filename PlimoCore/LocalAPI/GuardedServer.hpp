@@ -5,18 +5,22 @@
 // The library gives every connection a thread from a fixed pool of about eight and
 // bounds each read, not the request: eight sockets that each send a byte every few
 // seconds hold the pool for as long as they like. Here a connection gets a thread
-// only once bytes of a request have arrived; until then (and between the requests
-// of a kept-alive connection, once its thread has waited a millisecond for the
-// next) it waits in one watcher's list, at the cost of its socket alone. Every
+// only once the head of a request has arrived whole; until then (and between the
+// requests of a kept-alive connection, once its thread has waited a millisecond for
+// the next) it waits in one watcher's list, at the cost of its socket alone, and a
+// thread left without work ends after a while. Every
 // connection is counted against its peer, the user that owns the other end (the
 // kernel's socket tables say who; all peers are on 127.0.0.1):
 // a peer holds at most kMaxWaitingPerPeer connections without a thread, its
 // silent ones giving way first when it opens more, and at most kMaxServedPerPeer
-// threads, and a free thread goes to the peer that has the fewest. So one user's
-// flood of connections costs that user alone, and the plug-in, a few requests at
-// a time, never meets the limits. A new connection may stay silent for
-// kHeadDeadline, and the head of each request (request line and headers) must
-// arrive whole within kHeadDeadline of a thread starting to read it.
+// threads, and a free thread goes to the peer that has the fewest. All peers
+// together hold at most kMaxHeld connections without a thread, and no more than a
+// quarter of the descriptors the process may open: past that, the peer holding most
+// gives way the same. So one user's flood of connections costs that user alone, the
+// floods of many users leave the process the descriptors its other work needs, and
+// the plug-in, a few requests at a time, never meets the limits. The head of a new
+// connection's request (request line and headers) must arrive whole within
+// kHeadDeadline, and a thread then reads it within kHeadDeadline again.
 //
 // Handlers run on the connection's thread; closeAfterAnswer() there ends the
 // connection once the answer is written. stop() ends every connection promptly.
@@ -44,6 +48,9 @@ public:
     // waiting for a thread); one more closes the oldest of them that has sent
     // nothing (else the oldest).
     static constexpr std::size_t kMaxWaitingPerPeer = 128;
+    // The connections of all peers held without a thread: at most this many, and at
+    // most a quarter of the process's descriptor limit when the server starts.
+    static constexpr std::size_t kMaxHeld = 512;
     // Connections the system keeps for the server before it accepts them.
     static constexpr int kListenBacklog = 1024;
 

@@ -6,6 +6,7 @@
 #include <new>
 #include <span>
 #include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -105,16 +106,26 @@ bool FileDestination::saveToFile(std::string_view text, const std::filesystem::p
     Descriptor file(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     struct stat status {};
     if (file.get() < 0 || ::fstat(file.get(), &status) != 0) {
-        reportWriteFailure(path, errno);
+        reportLost(path, errno);
         return false;
     }
     const bool written = status.st_size < maxFileLength() ? writeAll(file.get(), line)
                                                           : rewriteTail(file.get(), status.st_size, line, path);
     if (!written) {
-        reportWriteFailure(path, errno);
+        reportLost(path, errno);
         return false;
     }
+    lostReason_ = 0;
     return true;
+}
+
+void FileDestination::reportLost(const std::filesystem::path& path, int error) {
+    if (error == 0) {
+        error = EIO;  // a reason of its own: 0 stands for a line written
+    }
+    if (std::exchange(lostReason_, error) != error) {
+        reportWriteFailure(path, error);
+    }
 }
 
 }  // namespace plimo

@@ -9,8 +9,10 @@
 // 0600). A symbolic link in the file's place is never followed: lines are not
 // written to wherever it points, and each one gives a report line instead.
 //
-// A file that cannot be written gives one report line on standard output per lost
-// line ("could not write to file <url>. <reason>"); logging goes on.
+// A file that cannot be written gives a report line on standard output ("could not
+// write to file <url>. <reason>"), once for a run of lost lines with the same reason:
+// on a full disk a program printed it for every line it logged. The next line written
+// ends the run; logging goes on.
 #pragma once
 
 #include <atomic>
@@ -45,12 +47,19 @@ protected:
     void write(const LogRecord& record) override;
 
     // Adds `text` and a line feed to the file at `path`, truncating first when the
-    // file has reached maxFileLength. True when the line was written; false after
-    // printing the report line. Requires: runs under send(), like write().
+    // file has reached maxFileLength. True when the line was written; false when it
+    // was lost (reported as above). Requires: runs under send(), like write().
     bool saveToFile(std::string_view text, const std::filesystem::path& path);
 
 private:
+    // Prints the report line of a lost line unless the last line was lost for the
+    // same reason. Requires: runs under send().
+    void reportLost(const std::filesystem::path& path, int error);
+
     const std::filesystem::path logFileURL_;
+    // The reason (errno) of the last lost line, 0 once a line was written. Guarded
+    // by the send mutex, like write().
+    int lostReason_ = 0;
     std::atomic<std::int64_t> maxFileLength_{kDefaultMaxFileLength};
 };
 

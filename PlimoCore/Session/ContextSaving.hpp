@@ -35,8 +35,9 @@ inline constexpr std::string_view kNoSpaceLeft = "There is no space left on the 
 std::string saveFailureCause(const StoreError& error);
 
 // Saves `context` as a managed object's save() does, whatever object changed there.
-// True when its changes are stored (also when there were none). Defined beside that
-// save in PMObject.cpp.
-bool saveContext(ObjectContext& context);
+// True when its changes are stored (also when there were none); when they are not
+// and `cause` is given, sets it to why in words for the user (saveFailureCause()).
+// Defined beside that save in PMObject.cpp.
+bool saveContext(ObjectContext& context, std::string* cause = nullptr);
 
 }  // namespace plimo

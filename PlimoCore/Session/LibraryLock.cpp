@@ -12,6 +12,8 @@
 #include <system_error>
 #include <thread>
 
+#include "Platform/Files/FileSystem.hpp"
+
 namespace plimo {
 namespace {
 
@@ -121,7 +123,7 @@ LibraryLock::Attempt LibraryLock::tryAcquire(const fs::path& directory, Role rol
         const int error = errno;
         // The line only tells others who holds the lock: on a full disk it is held
         // without it (they say "pid unknown"), and what needs room says so itself.
-        if (error != ENOSPC && error != EDQUOT && error != EFBIG) {
+        if (!isDiskFullError(error)) {
             throwLockError(error, "Cannot write the lock file", path);  // the lock object releases it
         }
     }

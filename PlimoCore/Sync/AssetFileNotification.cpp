@@ -25,10 +25,14 @@ std::optional<AssetFileNotification::Status> assetFileStatusFromRawValue(std::st
 std::string AssetFileNotification::name(std::string_view fileKey) { return "file_" + std::string(fileKey); }
 
 Notification AssetFileNotification::notification() const {
-    return {name(fileKey_),
-            {{std::string(fileIDKey), fileKey_},
-             {std::string(actionKey), std::string("download")},
-             {std::string(statusKey), std::string(rawValue(action_.status()))}}};
+    Notification made{name(fileKey_),
+                      {{std::string(fileIDKey), fileKey_},
+                       {std::string(actionKey), std::string("download")},
+                       {std::string(statusKey), std::string(rawValue(action_.status()))}}};
+    if (!reason_.empty()) {
+        made.userInfo.emplace(std::string(reasonKey), reason_);
+    }
+    return made;
 }
 
 std::optional<AssetFileNotification> AssetFileNotification::from(const Notification& notification) {
@@ -41,7 +45,8 @@ std::optional<AssetFileNotification> AssetFileNotification::from(const Notificat
     if (!known) {
         return std::nullopt;
     }
-    return AssetFileNotification(*fileKey, Action::downloadStatusChanged(*known));
+    const auto* reason = notification.info<std::string>(std::string(reasonKey));
+    return AssetFileNotification(*fileKey, Action::downloadStatusChanged(*known), reason ? *reason : std::string());
 }
 
 }  // namespace plimo

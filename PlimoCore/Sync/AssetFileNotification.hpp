@@ -1,7 +1,8 @@
 // The notification of one asset file's download status, "file_" + file key, with
 // the user info "FileIDKey" (the file key), "ActionKey" ("download") and
-// "StatusKey" (the status word), all texts. The download task posts it; views of
-// the asset observe the name of their own file. A plain value; any thread.
+// "StatusKey" (the status word), all texts, and for a failure "ReasonKey": why, in
+// words for the user. The download task posts it; views of the asset observe the
+// name of their own file. A plain value; any thread.
 #pragma once
 
 #include <optional>
@@ -31,12 +32,15 @@ public:
     static constexpr std::string_view fileIDKey = "FileIDKey";
     static constexpr std::string_view actionKey = "ActionKey";
     static constexpr std::string_view statusKey = "StatusKey";
+    static constexpr std::string_view reasonKey = "ReasonKey";
 
-    AssetFileNotification(std::string fileKey, Action action) : fileKey_(std::move(fileKey)), action_(action) {}
+    // `reason`: why the download failed, for a failed status; empty otherwise.
+    AssetFileNotification(std::string fileKey, Action action, std::string reason = {})
+        : fileKey_(std::move(fileKey)), action_(action), reason_(std::move(reason)) {}
 
     // The value a received notification carries: none without a text "FileIDKey" or
     // without a "StatusKey" text that is one of the four words. "ActionKey" and the
-    // notification's name are not read.
+    // notification's name are not read; a "ReasonKey" that is no text reads as none.
     static std::optional<AssetFileNotification> from(const Notification& notification);
 
     // "file_" + fileKey: the name of every notification of that file.
@@ -44,6 +48,9 @@ public:
 
     const std::string& fileKey() const { return fileKey_; }
     Action action() const { return action_; }
+    // Why the download failed, in words for the user; empty when it did not, or no
+    // reason is known.
+    const std::string& reason() const { return reason_; }
 
     // The notification that carries this value.
     Notification notification() const;
@@ -53,6 +60,7 @@ public:
 private:
     std::string fileKey_;
     Action action_;
+    std::string reason_;
 };
 
 // "pending", "inProgress", "failed", "complete".

@@ -1,10 +1,13 @@
 #include "PlimoCore/Sync/DownloadTask.hpp"
 
+#include <cstring>
 #include <exception>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <utility>
 
+#include "Platform/Files/FileSystem.hpp"
 #include "Platform/Net/PercentEncoding.hpp"
 #include "Platform/Notify/NotificationCenter.hpp"
 #include "Platform/Store/FetchRequest.hpp"
@@ -16,6 +19,7 @@
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Requests/Request.hpp"
+#include "PlimoCore/Session/ContextSaving.hpp"
 #include "PlimoCore/Session/Session.hpp"
 
 namespace plimo {
@@ -27,6 +31,21 @@ namespace {
 // Answers after which the same request may well succeed a little later.
 bool mayPass(long status) { return status == 0 || status == 408 || status == 429 || status >= 500; }
 
+// Why a transfer failed, in words for the user.
+std::string transferFailure(const TransportError& error) {
+    if (error.kind == TransportError::Kind::fileError) {
+        if (isDiskFullError(error.systemError)) {
+            return std::string(kNoSpaceLeft);
+        }
+        return "The file could not be written (" +
+               (error.systemError != 0 ? std::string(std::strerror(error.systemError)) : error.message) + ").";
+    }
+    if (error.isConnectionFailure()) {
+        return "The service could not be reached (" + error.message + ").";
+    }
+    return "The download failed (" + error.message + ").";
+}
+
 }  // namespace
 
 DownloadTask::DownloadTask(std::string assetID, std::string fileKey, std::string scopeID,
@@ -34,9 +53,11 @@ DownloadTask::DownloadTask(std::string assetID, std::string fileKey, std::string
     : AssetFileTransfer(std::move(assetID), std::move(fileKey), std::move(scopeID), session),
       retriesLeft_(retriesLeft) {}
 
-void DownloadTask::post(AssetFileNotification::Status status) const {
+void DownloadTask::post(AssetFileNotification::Status status, std::string reason) const {
     Notification notification =
-        AssetFileNotification(fileKey(), AssetFileNotification::Action::downloadStatusChanged(status)).notification();
+        AssetFileNotification(fileKey(), AssetFileNotification::Action::downloadStatusChanged(status),
+                              std::move(reason))
+            .notification();
     NotificationCenter::defaultCenter().post(std::move(notification.name), std::move(notification.userInfo));
 }
 
@@ -56,7 +77,7 @@ void DownloadTask::finish() {
 void DownloadTask::finishWith(SyncError error) {
     if (isValid() && claimEndPost() && !willRetry_.load()) {
         announced_.store(Announcement::failed);
-        post(AssetFileNotification::Status::failed);
+        post(AssetFileNotification::Status::failed, error.message);
     }
     AssetFileTransfer::finishWith(std::move(error));
 }
@@ -175,14 +196,14 @@ void DownloadTask::execute() {
 void DownloadTask::didFinishDownloading(const std::filesystem::path& temporaryFile, const HttpResponse& response) {
     if (response.status == 0) {
         log::error("Download task missing HTTP response");
-        failTransiently(SyncError(Code::unknown, "Download task missing HTTP response"));
+        failTransiently(SyncError(Code::unknown, "The service sent no answer."));
         return;
     }
     if (response.status != 200) {
         const std::optional<std::string> type = response.header("Content-Type");
         log::error("Invalid Asset download status code for asset [" + std::to_string(response.status) + "]",
                    nlohmann::json{{"assetID", assetID()}, {"mimetype", type ? nlohmann::json(*type) : nullptr}});
-        SyncError error(Code::unknown, "Invalid Asset download status code");
+        SyncError error(Code::unknown, "The service answered with status " + std::to_string(response.status) + ".");
         if (mayPass(response.status)) {
             failTransiently(std::move(error));
         } else {
@@ -211,7 +232,10 @@ void DownloadTask::moveIntoPlace(const std::filesystem::path& temporaryFile) {
         // Reported as a failure: the asset stays not downloaded and a file already
         // stored under that name stays as it was.
         log::error(std::string("Failed to move downloaded file to asset store [") + error.what() + "]");
-        finishWith(SyncError(Code::unknown, std::string("Failed to move downloaded file: ") + error.what()));
+        const auto* fileError = dynamic_cast<const std::system_error*>(&error);
+        finishWith(SyncError(Code::unknown, fileError != nullptr && isDiskFullError(fileError->code())
+                                                ? std::string(kNoSpaceLeft)
+                                                : std::string("The file could not be stored (") + error.what() + ")."));
         return;
     }
     landed_.store(true);
@@ -225,7 +249,7 @@ void DownloadTask::moveIntoPlace(const std::filesystem::path& temporaryFile) {
 bool DownloadTask::markDownloaded() {
     if (!asset_ || asset_->managedObjectContext() == nullptr || asset_->isDeleted()) {
         log::error("Unable to find asset on completion", nlohmann::json{{"assetID", assetID()}});
-        finishWith(SyncError(Code::unknown, "Unable to find asset on completion"));
+        finishWith(SyncError(Code::unknown, "Its asset is no longer in the library."));
         return false;
     }
     asset_->setIsDownloaded(true);
@@ -270,9 +294,9 @@ void DownloadTask::didComplete(const std::optional<TransportError>& error) {
         return;  // the session ends a landed file's task; or it ended already, or was cancelled
     }
     if (error && error->isConnectionFailure()) {
-        failTransiently(SyncError(transportErrorCode(*error), error->message));
+        failTransiently(SyncError(transportErrorCode(*error), transferFailure(*error)));
     } else if (error) {
-        finishWith(SyncError(transportErrorCode(*error), error->message));
+        finishWith(SyncError(transportErrorCode(*error), transferFailure(*error)));
     } else {
         finish();
     }

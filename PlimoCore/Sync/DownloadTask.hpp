@@ -57,7 +57,8 @@ public:
 
     void willEnqueue(TaskQueue& queue) override;  // posts pending
     // Each of the three endings posts its status (complete, failed; nothing when
-    // cancelled) only when it is the first ending of the task.
+    // cancelled) only when it is the first ending of the task. A failure's message
+    // says why in words for the user, and its notice carries it.
     void finish() override;
     void finishWith(SyncError error) override;
     void cancel() override;
@@ -91,7 +92,8 @@ private:
     // Moves the downloaded file over the asset's file, then hands the task to the
     // session to be marked and saved with others.
     void moveIntoPlace(const std::filesystem::path& temporaryFile);
-    void post(AssetFileNotification::Status status) const;
+    // `reason`: why it failed, for a failed status.
+    void post(AssetFileNotification::Status status, std::string reason = {}) const;
     // finishWith() for a failure that may pass: with tries left, the session tries
     // again instead of announcing it.
     void failTransiently(SyncError error);

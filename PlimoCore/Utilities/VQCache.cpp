@@ -117,7 +117,8 @@ struct VQCache::Impl {
         try {
             write(*folder / key);
         } catch (const fs::filesystem_error& error) {
-            throw std::system_error(make_error_code(InternalError::fileWriteError), error.what());
+            // The file error stays nested in it: a full disk is told from other failures.
+            std::throw_with_nested(std::system_error(make_error_code(InternalError::fileWriteError), error.what()));
         }
         // A memory entry would now answer reads with the contents just replaced.
         memory.remove(key);

@@ -96,7 +96,8 @@ public:
     // Writes `bytes` as the key's file, replacing an earlier one in one step, and
     // forgets what memory held under the key. Without a diskPath nothing is written.
     // Throws std::system_error(InternalError::fileWriteError) for an invalid key or a failed
-    // write, which leaves the earlier file as it was; its text says which. With `flushLater` the file is
+    // write, which leaves the earlier file as it was; its text says which, and the
+    // failed write's std::filesystem::filesystem_error is nested in it. With `flushLater` the file is
     // flushed by that batch rather than now (see FileFlushBatch).
     void setData(std::span<const std::uint8_t> bytes, const std::string& key, FileFlushBatch* flushLater = nullptr);
 

@@ -315,30 +315,35 @@ void SketchDocument::ensureIndex() const {
     }
     layers_.clear();
     layerPositions_.clear();
-    for (const Page& page : pages_) {
-        const OrderedJSON& root = json_.at(page.entry);
+    for (std::size_t page = 0; page < pages_.size(); ++page) {
+        const OrderedJSON& root = json_.at(pages_[page].entry);
         if (const auto children = root.find("layers"); children != root.end() && children->is_array()) {
             for (const OrderedJSON& child : *children) {
-                indexAppended(child, page.objectID, "", 0);
+                indexAppended(child, page, Layer::kNoParent, 0);
             }
         }
     }
     indexStale_ = false;
 }
 
-void SketchDocument::indexAppended(const OrderedJSON& layer, const std::string& pageID, const std::string& parentID,
-                                   int depth) const {
+void SketchDocument::indexAppended(const OrderedJSON& layer, std::size_t page, std::size_t parent, int depth) const {
     if (!layer.is_object()) {
         return;
     }
+    const std::size_t place = layers_.size();
     std::string id = textOf(layer, "do_objectID");
-    layerPositions_.try_emplace(id, layers_.size());
-    layers_.push_back({id, textOf(layer, "name"), textOf(layer, "_class"), pageID, parentID, depth});
+    layerPositions_.try_emplace(id, place);
+    layers_.push_back({std::move(id), textOf(layer, "name"), textOf(layer, "_class"), page, parent, depth});
     if (const auto children = layer.find("layers"); children != layer.end() && children->is_array()) {
         for (const OrderedJSON& child : *children) {
-            indexAppended(child, pageID, id, depth + 1);
+            indexAppended(child, page, place, depth + 1);
         }
     }
+}
+
+const std::string& SketchDocument::parentID(const Layer& layer) const {
+    static const std::string none;
+    return layer.parent == Layer::kNoParent ? none : layers_[layer.parent].objectID;
 }
 
 void SketchDocument::pruneSelection() {

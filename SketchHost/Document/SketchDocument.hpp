@@ -62,13 +62,17 @@ public:
         std::string entry;  // "pages/<id>.json"
     };
     // One layer of a page's tree, in the tree's order (parents before children).
+    // Its page and parent are named by place, not by id: an id may be long, and a
+    // copy of it in every layer below it made a small document take gigabytes.
     struct Layer {
+        static constexpr std::size_t kNoParent = static_cast<std::size_t>(-1);
+
         std::string objectID;
         std::string name;
-        std::string className;  // "_class": "symbolMaster", "group", "text", ...
-        std::string pageID;
-        std::string parentID;  // "" for a layer right under its page
-        int depth = 0;         // 0 right under its page
+        std::string className;           // "_class": "symbolMaster", "group", "text", ...
+        std::size_t page = 0;            // its page's place in pages()
+        std::size_t parent = kNoParent;  // its parent's place in layers(); none right under its page
+        int depth = 0;                   // 0 right under its page
     };
 
     // Opens the document at `file`. Throws DocumentRefused naming the entry and
@@ -107,6 +111,10 @@ public:
     const std::vector<Page>& pages() const { return pages_; }
     const std::vector<Layer>& layers() const;
     const Layer* layer(const std::string& objectID) const;
+    // The id of the page of `layer`, and of its parent ("" right under its page).
+    // Requires: `layer` is one of layers() as they are now.
+    const std::string& pageID(const Layer& layer) const { return pages_[layer.page].objectID; }
+    const std::string& parentID(const Layer& layer) const;
     // The layers whose class is "symbolMaster".
     std::vector<Layer> symbolMasters() const;
 
@@ -201,9 +209,9 @@ private:
     // Builds the layer index again when a change left it stale.
     void ensureIndex() const;
     // Appends the index records of `layer` and its sub-layers, as the last layers of
-    // the document (its last page); `depth` is the layer's own.
-    void indexAppended(const OrderedJSON& layer, const std::string& pageID, const std::string& parentID,
-                       int depth) const;
+    // the document (on its last page, pages_[`page`]); `parent` is the place of the
+    // layer's parent in the index and `depth` the layer's own.
+    void indexAppended(const OrderedJSON& layer, std::size_t page, std::size_t parent, int depth) const;
     // Drops from the selection the ids that no layer carries any more.
     void pruneSelection();
     // Writes the whole archive into the existing file `temporary`.

@@ -77,13 +77,12 @@ void assignIDs(OrderedJSON& layer, SketchDocument::TakenIDs& taken) {
 
 std::optional<SketchDocument::LayerSlot> SketchDocument::findLayer(const std::string& objectID) {
     const Layer* found = layer(objectID);
-    for (const Page& page : pages_) {
-        if (found != nullptr && page.objectID == found->pageID) {
-            const LayerPlace place = findLayerPlace(json_.at(page.entry), objectID);
-            return place.list == nullptr ? std::nullopt : std::optional<LayerSlot>({place.list, place.index, &page});
-        }
+    if (found == nullptr) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    const Page& page = pages_[found->page];
+    const LayerPlace place = findLayerPlace(json_.at(page.entry), objectID);
+    return place.list == nullptr ? std::nullopt : std::optional<LayerSlot>({place.list, place.index, &page});
 }
 
 OrderedJSON SketchDocument::layerJSON(const std::string& objectID) const {
@@ -158,7 +157,7 @@ std::string SketchDocument::addLayer(OrderedJSON added, const std::optional<std:
     // The layer is the document's last one when its page is the last page: its
     // records then go at the end of the index, which stays whole.
     if (!indexStale_ && pages_.size() == 1) {
-        indexAppended(layers.back(), pages_.front().objectID, "", 0);
+        indexAppended(layers.back(), 0, Layer::kNoParent, 0);
     } else {
         indexStale_ = true;
     }

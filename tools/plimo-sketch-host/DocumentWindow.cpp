@@ -65,11 +65,12 @@ void DocumentWindow::show(const SketchDocument& document) {
     setWindowTitle(QString::fromStdString(document.name()) + (document.modified() ? " *" : ""));
     layerList_->clear();
     std::vector<std::string> selection = document.selection();
-    for (const SketchDocument::Page& page : document.pages()) {
-        auto* pageItem = new QTreeWidgetItem(layerList_, {QString::fromStdString(page.name)});
+    const std::vector<SketchDocument::Page>& pages = document.pages();
+    for (std::size_t place = 0; place < pages.size(); ++place) {
+        auto* pageItem = new QTreeWidgetItem(layerList_, {QString::fromStdString(pages[place].name)});
         std::vector<QTreeWidgetItem*> parents{pageItem};
         for (const SketchDocument::Layer& layer : document.layers()) {
-            if (layer.pageID != page.objectID) {
+            if (layer.page != place) {
                 continue;
             }
             parents.resize(static_cast<std::size_t>(layer.depth) + 1);

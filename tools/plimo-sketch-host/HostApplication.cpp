@@ -283,10 +283,12 @@ void HostApplication::addBuiltInActions() {
             return reply(ActionOutcome::failure(0, "No document", "Open a document first."));
         }
         nlohmann::json pages = nlohmann::json::array();
-        for (const SketchDocument::Page& page : document->model().pages()) {
+        const std::vector<SketchDocument::Page>& allPages = document->model().pages();
+        for (std::size_t place = 0; place < allPages.size(); ++place) {
+            const SketchDocument::Page& page = allPages[place];
             nlohmann::json layers = nlohmann::json::array();
             for (const SketchDocument::Layer& layer : document->model().layers()) {
-                if (layer.pageID == page.objectID) {
+                if (layer.page == place) {
                     layers.push_back({{"id", layer.objectID},
                                       {"name", layer.name},
                                       {"class", layer.className},

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include <unistd.h>
+
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Notify/NotificationCenter.hpp"
 #include "Platform/Store/ObjectContext.hpp"
@@ -17,6 +19,7 @@
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/Errors/ConfigError.hpp"
 #include "PlimoCore/Models/Accounts/Account.hpp"
+#include "PlimoCore/Requests/AccessToken.hpp"
 #include "PlimoCore/Requests/Request.hpp"
 #include "PlimoCore/Session/Credentials.hpp"
 #include "PlimoCore/Session/InfoFile.hpp"
@@ -111,6 +114,73 @@ std::string refusalText(ConfigError error) {
     }
 }
 
+// The sign-in a login replaces, as the info file and the keyring keep it. The info
+// file as it was stays under a second name while the login runs: a link takes no
+// room, so it can be put back on a disk that has none. The link goes with the object.
+class EarlierSignIn {
+public:
+    // The sign-in now kept; none when no one is signed in (or the keyring keeps no token).
+    static std::unique_ptr<EarlierSignIn> find() {
+        (void)SessionManager::sharedManager();  // making it reads the info file
+        const std::optional<std::string> user = InfoFile::currentUser();
+        std::optional<AccessToken> token = user ? loadAccessToken() : std::nullopt;
+        if (!token) {
+            return nullptr;
+        }
+        auto earlier = std::unique_ptr<EarlierSignIn>(new EarlierSignIn(*user, std::move(*token)));
+        const nlohmann::json contents = InfoFile::contents();
+        const auto users = contents.find("users");
+        if (users != contents.end() && users->is_object() && users->contains(*user)) {
+            earlier->data_ = users->at(*user);
+        }
+        earlier->infoFile_ = InfoFile::path();
+        earlier->keptInfoFile_ = earlier->infoFile_;
+        earlier->keptInfoFile_ += ".before-login";
+        ::unlink(earlier->keptInfoFile_.c_str());  // one a killed login left
+        if (::link(earlier->infoFile_.c_str(), earlier->keptInfoFile_.c_str()) != 0) {
+            earlier->keptInfoFile_.clear();
+        }
+        return earlier;
+    }
+    ~EarlierSignIn() {
+        if (!keptInfoFile_.empty()) {
+            ::unlink(keptInfoFile_.c_str());
+        }
+    }
+    EarlierSignIn(const EarlierSignIn&) = delete;
+    EarlierSignIn& operator=(const EarlierSignIn&) = delete;
+
+    // Puts this sign-in back after a login whose own (of `config`) could not be
+    // stored: a login signs out first, and on a full disk that sign-out was all that
+    // remained. The same user keeps the new token the service just gave. Prints that
+    // it stays.
+    void restore(const SessionConfig& config) {
+        if (keptInfoFile_.empty() || ::rename(keptInfoFile_.c_str(), infoFile_.c_str()) != 0) {
+            InfoFile::setCurrentUser(user_, data_);
+            (void)InfoFile::save();
+        }
+        keptInfoFile_.clear();
+        saveAccessToken(user_ == config.accountID() ? config.accessToken() : token_);
+        std::fprintf(stderr, "plimo: the earlier sign-in stays\n");
+    }
+
+private:
+    EarlierSignIn(std::string user, AccessToken token) : user_(std::move(user)), token_(std::move(token)) {}
+
+    std::string user_;
+    nlohmann::json data_ = nlohmann::json::object();  // its entry under the info file's "users"
+    AccessToken token_;
+    std::filesystem::path infoFile_;
+    std::filesystem::path keptInfoFile_;  // empty once put back, or when no link could be made
+};
+
+// EarlierSignIn::restore() when there was one.
+void keepEarlierSignIn(const std::unique_ptr<EarlierSignIn>& earlier, const SessionConfig& config) {
+    if (earlier) {
+        earlier->restore(config);
+    }
+}
+
 }  // namespace
 
 int login(std::optional<std::string> email) {
@@ -125,6 +195,7 @@ int login(std::optional<std::string> email) {
         return failed("no password given");
     }
 
+    const std::unique_ptr<EarlierSignIn> earlier = EarlierSignIn::find();
     std::optional<Result<SessionConfig>> answer;
     Session::login(*email, *password, [&answer](Result<SessionConfig> outcome) { answer.emplace(std::move(outcome)); });
     if (!runMainQueueUntil([&answer] { return answer.has_value(); })) {
@@ -135,17 +206,22 @@ int login(std::optional<std::string> email) {
     }
     SessionConfig config = *answer->value();
     if (!migrateStoreIfNeeded(config)) {
+        keepEarlierSignIn(earlier, config);
         return 1;
     }
     SessionOpenFailure failure;
     const std::shared_ptr<Session> session = Session::setCurrent(config, &failure);
     if (!session) {
-        return failed("could not open the store " + config.dbURL().string() + ": " + failure.reason);
+        const int status = failed("could not open the store " + config.dbURL().string() + ": " + failure.reason);
+        keepEarlierSignIn(earlier, config);
+        return status;
     }
     if (!failure.reason.empty()) {
         // Signed in for this run only: the next command would find no one.
         Session::removeCurrent();
-        return failed("the sign-in could not be saved: " + failure.reason);
+        const int status = failed("the sign-in could not be saved: " + failure.reason);
+        keepEarlierSignIn(earlier, config);
+        return status;
     }
     std::printf("Signed in.\n");
     const std::shared_ptr<Account> account = session->account();

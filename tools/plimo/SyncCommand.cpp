@@ -140,8 +140,9 @@ std::string fileDisplayName(const std::string& fileKey) {
     return (name.empty() ? std::string("Unnamed") : name) + std::string(displayExtension(asset->assetType()));
 }
 
-// Prints each asset file as its download ends, by name: the notices come from the
-// transfer threads, which count them under the kit syncs' `printing`; the line is
+// Prints each asset file as its download ends, by name, and why a failed one
+// failed: the notices come from the transfer threads, which count them under the
+// kit syncs' `printing`; the line is
 // written from the main queue, where the library is read, which the command
 // drains while it waits. A file is counted once, by how its last download ended:
 // the session start and the sync may each try a file that keeps failing.
@@ -162,16 +163,22 @@ struct FileDownloads {
                   const std::lock_guard lock(printing);
                   ended[file->fileKey()] = done;
               }
-              DispatchQueue::main().async(
-                  [&printing, running = std::weak_ptr<bool>(alive), key = file->fileKey(), done] {
-                      if (running.expired()) {
-                          return;  // the command has ended (and with it `printing`)
-                      }
-                      const std::string name = fileDisplayName(key);
-                      const std::lock_guard lock(printing);
-                      std::printf("%s %s\n", done ? "Downloaded" : "Download failed:", name.c_str());
-                      std::fflush(stdout);
-                  });
+              DispatchQueue::main().async([&printing, running = std::weak_ptr<bool>(alive), key = file->fileKey(), done,
+                                           reason = file->reason()] {
+                  if (running.expired()) {
+                      return;  // the command has ended (and with it `printing`)
+                  }
+                  const std::string name = fileDisplayName(key);
+                  const std::lock_guard lock(printing);
+                  if (done) {
+                      std::printf("Downloaded %s\n", name.c_str());
+                  } else if (reason.empty()) {
+                      std::printf("Download failed: %s\n", name.c_str());
+                  } else {
+                      std::printf("Download failed: %s (%s)\n", name.c_str(), reason.c_str());
+                  }
+                  std::fflush(stdout);
+              });
           })) {}
 
     // How many files arrived (`arrived`) or failed (not). Requires: the printing lock.

@@ -2,10 +2,13 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <QTimer>
 #include <QUrl>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "Platform/Image/ImageInput.hpp"
@@ -60,9 +63,13 @@ std::optional<QImage> screenshotThumbnail(const std::filesystem::path& path) {
 }  // namespace
 
 DashboardScreenshots::DashboardScreenshots(DashboardController& dashboard)
-    : dashboard_(&dashboard), notifier_(std::make_unique<DesktopNotifier>()) {
+    : dashboard_(&dashboard), notifier_(std::make_unique<DesktopNotifier>()), retryTimer_(std::make_unique<QTimer>()) {
     QObject::connect(notifier_.get(), &DesktopNotifier::activated, &dashboard,
                      [this](const QVariantMap& userInfo) { activate(userInfo); });
+    retryTimer_->setSingleShot(true);
+    retryTimer_->setInterval(kRetryMilliseconds);
+    // The timer lives inside this object, so the call never outlives it.
+    QObject::connect(retryTimer_.get(), &QTimer::timeout, [this] { retry(); });
 }
 
 DashboardScreenshots::~DashboardScreenshots() = default;
@@ -78,6 +85,8 @@ void DashboardScreenshots::startDetection() {
 }
 
 void DashboardScreenshots::stopDetection() { detector_.reset(); }
+
+void DashboardScreenshots::setRetryMilliseconds(int milliseconds) { retryTimer_->setInterval(milliseconds); }
 
 void DashboardScreenshots::folderChanged() {
     if (detector_ && detector_->folder() != ScreenshotPrefsController::screenshotFolder()) {
@@ -152,13 +161,14 @@ void DashboardScreenshots::autoImport(Session& session, ScopeKit& kit, const std
         return;
     }
     anImport.deleteOriginals = screenshotPreferenceIsTrue(session, PreferenceKey::screenshotDeleteOriginals);
-    std::vector<std::shared_ptr<Item>> created;
-    try {
-        created = anImport.autoCreateAll(*kit.draft());
-    } catch (const std::exception& failure) {
-        log::error(std::string("Error auto creating item from screenshot [") + failure.what() + "]");
+    const AssetImport::StoredImport stored = anImport.autoCreateAndSave(*kit.draft());
+    if (stored.failure) {
+        log::error("Error auto creating item from screenshot [" + *stored.failure + "]");
+        notStored(path, kit, thumbnail, *stored.failure);
         return;
     }
+    announced_.erase(path);
+    const std::vector<std::shared_ptr<Item>>& created = stored.items;
     if (created.empty()) {
         log::error("Error auto creating item from screenshot");
         return;
@@ -170,6 +180,38 @@ void DashboardScreenshots::autoImport(Session& session, ScopeKit& kit, const std
                      .userInfo = {{kScreenshotActionKey, kViewAssetAction},
                                   {QStringLiteral("itemID"), toQString(created.front()->id())}}});
     Session::trackEvent("Imported Screenshot", {{"method", "auto"}});
+}
+
+void DashboardScreenshots::notStored(const std::filesystem::path& path, const ScopeKit& kit, const QImage& thumbnail,
+                                     const std::string& reason) {
+    toRetry_.insert(path);
+    if (!retryTimer_->isActive()) {
+        retryTimer_->start();
+    }
+    if (!announced_.insert(path).second) {
+        return;  // said at its first try
+    }
+    notifier_->post({.title = QFileInfo(toQString(path.string())).completeBaseName(),
+                     .text = QStringLiteral("Your screenshot could not be added to ") + toQString(kit.name()) +
+                             QStringLiteral(". ") + toQString(reason) + QStringLiteral(" Plimo will try again."),
+                     .image = thumbnail,
+                     .userInfo = {{kScreenshotActionKey, kImportScreenshotAction},
+                                  {QStringLiteral("fileURL"),
+                                   QUrl::fromLocalFile(toQString(path.string())).toString(QUrl::FullyEncoded)}},
+                     .clickable = true});
+}
+
+void DashboardScreenshots::retry() {
+    // Each try may keep its screenshot for the next one again.
+    const std::set<std::filesystem::path> waiting = std::exchange(toRetry_, {});
+    for (const std::filesystem::path& path : waiting) {
+        std::error_code ignored;
+        if (!std::filesystem::exists(path, ignored)) {
+            announced_.erase(path);
+            continue;
+        }
+        didDetectScreenshot(path);
+    }
 }
 
 void DashboardScreenshots::activate(const QVariantMap& userInfo) {

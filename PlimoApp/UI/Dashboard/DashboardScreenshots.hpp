@@ -7,7 +7,13 @@
 // - otherwise a notice "Import your screenshot to Plimo" whose click opens the
 //   import panel for the file. A remembered kit found unusable sets the method back
 //   to "ask" and forgets the kit.
-// With "screenshot_delete_originals" the imported file goes to the Trash.
+// With "screenshot_delete_originals" the imported file goes to the Trash, once its
+// item is stored.
+//
+// A screenshot that cannot be stored (a full disk) is announced once, with why, in
+// a notice whose click opens the import panel for the file, and is tried again
+// every kRetryMilliseconds until it is imported, its file is gone or screenshots
+// are no longer imported at once.
 //
 // Notices go to the desktop's notification server, or show as banners without
 // one. A screenshot that arrives without a session or while no space is shown is
@@ -19,8 +25,11 @@
 #include <QVariantMap>
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <string>
 
 class QImage;
+class QTimer;
 
 namespace plimo {
 class ScopeKit;
@@ -36,6 +45,7 @@ class ScreenshotDetector;
 class DashboardScreenshots {
 public:
     static constexpr double kThumbnailSize = 100;
+    static constexpr int kRetryMilliseconds = 60'000;
 
     explicit DashboardScreenshots(DashboardController& dashboard);
     ~DashboardScreenshots();
@@ -58,17 +68,31 @@ public:
 
     DesktopNotifier& notifier() const { return *notifier_; }
 
+    // How long a screenshot that could not be stored waits for its next try;
+    // kRetryMilliseconds unless set.
+    void setRetryMilliseconds(int milliseconds);
+
 private:
     // The remembered kit for method "auto", derived once from the section
     // preference when no kit is remembered; none when there is none.
     std::shared_ptr<ScopeKit> rememberedKit(Session& session) const;
     static bool isUsable(const ScopeKit& kit);
-    // Imports into `kit`'s draft and announces the first item made; a failure is logged.
+    // Imports into `kit`'s draft and announces the first item made; a screenshot
+    // that could not be stored is announced and kept for another try.
     void autoImport(Session& session, ScopeKit& kit, const std::filesystem::path& path, const QImage& thumbnail);
+    // Announces, once for each screenshot, that `path` could not be stored in `kit`
+    // and why, and keeps it for the next try.
+    void notStored(const std::filesystem::path& path, const ScopeKit& kit, const QImage& thumbnail,
+                   const std::string& reason);
+    // Tries the kept screenshots again, as if each had just arrived.
+    void retry();
 
     QPointer<DashboardController> dashboard_;
     std::unique_ptr<ScreenshotDetector> detector_;
     std::unique_ptr<DesktopNotifier> notifier_;
+    std::unique_ptr<QTimer> retryTimer_;
+    std::set<std::filesystem::path> toRetry_;    // waiting for their next try
+    std::set<std::filesystem::path> announced_;  // told the user of, not stored yet
 };
 
 }  // namespace plimo::app

@@ -440,14 +440,21 @@ void FileImportPanel::addSelected() {
         }
     }
     if (import_) {
-        const std::vector<std::shared_ptr<Item>> items = import_->autoCreateAll(*target->draft);
+        // Saved before the originals go: a screenshot is never trashed for an item
+        // that a full disk did not keep.
+        const AssetImport::StoredImport stored = import_->autoCreateAndSave(*target->draft);
+        if (stored.failure) {
+            log::error("Error importing the screenshot [" + *stored.failure + "]");
+            showToast(QStringLiteral("Your screenshot could not be added. ") + toQString(*stored.failure));
+            return;  // the panel stays for another try
+        }
         if (session) {
-            // The new items and the stored choice go out with the next push, which saves first.
+            // The stored choice and the new items go out with the next push.
             session->push();
         }
-        if (!items.empty()) {
+        if (!stored.items.empty()) {
             if (DashboardController* dashboard = DashboardController::current()) {
-                dashboard->navigate(NavPoint::kit(target->kit, KitNavPoint::item(items.front())));
+                dashboard->navigate(NavPoint::kit(target->kit, KitNavPoint::item(stored.items.front())));
             }
         }
     } else if (session) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Platform/Defaults/UserDefaults.hpp"
+#include "Platform/Files/DescriptorLimit.hpp"
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoCore/ImageStore/ImageStore.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
@@ -171,6 +172,10 @@ void AppDelegate::setUpConfig(const QStringList& arguments) {
 }
 
 std::optional<int> AppDelegate::launch(const QStringList& arguments) {
+    // Room for the local API's connections beside the library, the window and the
+    // transfers: the usual soft limit of 1,024 descriptors is far below what the
+    // system allows.
+    raiseOpenDescriptorLimit();
     setUpConfig(arguments);
     // Answers appear over whatever the window shows at the time.
     updateChecker_ = std::make_unique<UpdateChecker>(

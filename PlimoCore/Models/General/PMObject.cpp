@@ -91,14 +91,14 @@ void save(ManagedObject& object) {
     }
 }
 
-bool saveContext(ObjectContext& context) {
+bool saveContext(ObjectContext& context, std::string* cause) {
     if (!context.hasChanges()) {
         return true;
     }
     static const SaveLogTexts texts{"MOC Conflicts", false, [](const StoreError& error) {
                                         return std::string("Unresolved object save error: ") + error.what();
                                     }};
-    return saveResolvingConflicts(context, texts);
+    return saveResolvingConflicts(context, texts, cause);
 }
 
 }  // namespace plimo

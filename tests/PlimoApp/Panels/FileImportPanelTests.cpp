@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTest>
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "PlimoApp/UI/Dashboard/DashboardPageDescription.hpp"
 #include "PlimoApp/UI/Panels/FileImportPanel.hpp"
 #include "tests/PlimoApp/Panels/PanelsDashboardFixture.hpp"
+#include "tests/support/FileSizeLimit.hpp"
 #include "tests/support/RecordingMetrics.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
 
@@ -176,6 +178,35 @@ TEST_F(FileImportPanelFlow, AddingToNoKitMakesScreenshotsOrSaysSelectAKit) {
     const Toast* toast = refused.findChild<Toast*>();
     ASSERT_NE(toast, nullptr);
     EXPECT_EQ(toast->titleLabel()->text(), "Select a Kit");
+}
+
+// On a disk without room the panel says why and stays for another try; nothing of
+// the screenshot is half stored. Once there is room, the same click adds it.
+TEST_F(FileImportPanelFlow, AddingWithoutRoomSaysWhyAndKeepsThePanelForAnotherTry) {
+    const auto studio = space("s1", "create_kit");
+    const auto brand = editableKit(studio, "k1", "Brand");
+    main().save();
+    open();
+    FileImportPanel* shown = presentScreenshot();
+    ASSERT_NE(shown, nullptr);
+    QPointer<ModalController> modal = dashboard_->modalController();
+    {
+        // A file size limit binds the superuser too: every write finds no room.
+        const test::FileSizeLimit full(16);
+        QTest::mouseClick(shown->addButton(), Qt::LeftButton);
+    }
+    const Toast* toast = shown->findChild<Toast*>();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->titleLabel()->text(), "Your screenshot could not be added. There is no space left on the disk.");
+    EXPECT_TRUE(itemsIn(brand->draft()).empty());
+    ASSERT_FALSE(modal.isNull());
+    EXPECT_FALSE(modal->isDismissing());
+    EXPECT_TRUE(std::filesystem::exists(folder / "Screenshot 1.png"));
+
+    QTest::mouseClick(shown->addButton(), Qt::LeftButton);
+    const auto items = itemsIn(brand->draft());
+    ASSERT_EQ(items.size(), 1U);
+    EXPECT_EQ(items.front()->name(), "Screenshot 1");
 }
 
 TEST_F(FileImportPanelFlow, RememberedKitIsPreselectedOnlyWhileUsable) {

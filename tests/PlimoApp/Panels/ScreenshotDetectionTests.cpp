@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "PlimoApp/UI/Panels/PreferencesController.hpp"
 #include "PlimoApp/UI/Panels/ScreenshotPrefsController.hpp"
 #include "tests/PlimoApp/Panels/PanelsDashboardFixture.hpp"
+#include "tests/support/FileSizeLimit.hpp"
 #include "tests/support/RecordingMetrics.hpp"
 #include "tests/support/app/FakeNotificationServer.hpp"
 
@@ -229,6 +231,41 @@ TEST_F(ScreenshotDetectionFlow, AutoImportsIntoTheRememberedKitAndItsNoticeOpens
     server.click(posted.id);
     QTRY_VERIFY_WITH_TIMEOUT(shownKit() == "Brand", kScreenshotDeadline);
     QTRY_VERIFY_WITH_TIMEOUT(server.closed() == std::vector<uint>{posted.id}, kScreenshotDeadline);
+}
+
+// A screenshot that arrives while the disk has no room is neither lost nor dropped
+// without a word: the notice says why and the original stays; once there is room,
+// the next try imports it.
+TEST_F(ScreenshotDetectionFlow, AScreenshotWithoutRoomIsAnnouncedKeptAndImportedOnceThereIsRoom) {
+    const auto studio = space("s1");
+    const auto brand = editableKit(studio, "k1", "Brand");
+    session->set("auto", PreferenceKey::screenshotImportMethod);
+    session->set("k1", PreferenceKey::screenshotAutoImportKit);
+    session->set("true", PreferenceKey::screenshotDeleteOriginals);
+    main().save();
+    openWatching();
+    dashboard_->screenshots().setRetryMilliseconds(50);
+    // Written beside the folder, then moved in while no write finds room (a file size
+    // limit that binds the superuser too): the move itself writes nothing.
+    const std::filesystem::path shot = shots / "Screenshot 3.png";
+    writeScreenshot(folder / "Screenshot 3.png", screenshotPngBytes());
+    std::optional<test::FileSizeLimit> full(std::in_place, 16);
+    std::filesystem::rename(folder / "Screenshot 3.png", shot);
+    QTRY_VERIFY_WITH_TIMEOUT(server.posted().size() == 1, kScreenshotDeadline);
+    EXPECT_EQ(server.posted().front().title, "Screenshot 3");
+    EXPECT_EQ(server.posted().front().text,
+              "Your screenshot could not be added to Brand. There is no space left on the disk. Plimo will try "
+              "again.");
+    EXPECT_TRUE(itemsIn(brand->draft()).empty());
+    EXPECT_TRUE(std::filesystem::exists(shot)) << "the original stays until its item is stored";
+
+    full.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(server.posted().size() == 2, kScreenshotDeadline);
+    EXPECT_EQ(server.posted().back().text, "Your screenshot was added to Brand");
+    const auto items = itemsIn(brand->draft());
+    ASSERT_EQ(items.size(), 1U);
+    EXPECT_EQ(items.front()->name(), "Screenshot 3");
+    EXPECT_FALSE(std::filesystem::exists(shot)) << "trashed once stored";
 }
 
 TEST_F(ScreenshotDetectionFlow, AnUnusableOrDerivedRememberedKitDecidesTheRoute) {

@@ -11,6 +11,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -188,6 +191,22 @@ TEST_F(ShellFlow, ANewUserSignsUpAndTheFirstDashboardListsTheDemoKits) {
     EXPECT_FALSE(std::filesystem::exists(TokenFile::location()));
     EXPECT_NE(login(), nullptr);
     EXPECT_EQ(logout->text(), QStringLiteral("Log In"));
+}
+
+// Most programs start with a soft limit of 1,024 open files, far below what the
+// system allows: the app takes all it may, so that the connections of many peers of
+// its local API leave it the files its own work needs.
+TEST_F(ShellFlow, ALaunchRaisesTheLimitOnOpenFilesToTheMostAllowed) {
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    relaunch({}, [&] {
+        const rlimit usual{std::min<rlim_t>(1024, before.rlim_max), before.rlim_max};
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &usual), 0);
+    });
+    rlimit after{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &after), 0);
+    EXPECT_EQ(after.rlim_cur, before.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &before);
 }
 
 TEST_F(ShellFlow, AWrongPasswordShowsTheServicesMessageAndKeepsTheForm) {

@@ -1,6 +1,8 @@
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -15,6 +17,7 @@
 
 #include "tests/PlimoCore/Import/ImportKitFixture.hpp"
 #include "tests/support/AssetBundleStub.hpp"
+#include "tests/support/FileSizeLimit.hpp"
 #include "tests/support/ImageFixtures.hpp"
 
 namespace plimo::test {
@@ -121,21 +124,96 @@ TEST_F(AssetImportAutoCreation, ABundleOfNoSketchKindIsAnInvalidFile) {
     }
 }
 
-TEST_F(AssetImportAutoCreation, AFailedFlushOfTheNewFilesCreatesNothing) {
-    const fs::path original = png("unflushed", 5);
+// Files that cannot be stored fail the whole import with the error, so that its
+// caller can say why; nothing of it stays, and the originals stay where they were.
+TEST_F(AssetImportAutoCreation, FilesThatCannotBeStoredFailTheImportAndLeaveNothing) {
+    struct Case {
+        const char* name;
+        std::function<void()> breakDisk;
+        std::function<void()> mendDisk;
+    };
+    std::optional<FileSizeLimit> full;
+    const Case cases[] = {
+        {"the new files cannot be flushed", [] { FileFlushBatch::setFlushCall([](int) { return EIO; }); },
+         [] { FileFlushBatch::setFlushCall(nullptr); }},
+        // A file size limit below the pictures' fails their copies as a full disk does.
+        {"the disk has no room", [&] { full.emplace(16); }, [&] { full.reset(); }},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "unstored" + std::to_string(round);
+        const fs::path first = png(name + "a", 5 + round);
+        const fs::path second = png(name + "b", 7 + round);
+        ++round;
+        main().save();
+        const std::size_t sections = draft->sections().size();
+        AssetImport import({first, second});
+        import.deleteOriginals = true;
+        import.processedItems();  // read before the disk breaks
+        c.breakDisk();
+        bool thrown = false;
+        try {
+            (void)import.autoCreateAll(*draft);
+        } catch (const std::system_error&) {
+            thrown = true;
+        }
+        c.mendDisk();
+        EXPECT_TRUE(thrown);
+        EXPECT_TRUE(main().insertedObjects().empty());
+        EXPECT_EQ(draft->sections().size(), sections);
+        EXPECT_EQ(draft->count_size(), 0);
+        EXPECT_TRUE(fs::is_empty(assetDirectory())) << "the new files went with their assets";
+        EXPECT_TRUE(fs::exists(first));
+        EXPECT_TRUE(fs::exists(second));
+    }
+}
+
+// A screenshot's import is saved before its original goes. Without room for its
+// file or for the save, nothing of it stays (no item, asset, section or file, the
+// counts as they were), the original stays, and the failure says why; with room it
+// is stored, and then the original goes.
+TEST_F(AssetImportAutoCreation, AnImportSavedAtOnceKeepsNothingWithoutRoomAndItsOriginalUntilStored) {
     main().save();
     const std::size_t sections = draft->sections().size();
+    const std::int64_t groups = draft->count_groups();
+    struct Case {
+        const char* name;
+        rlim_t limit;  // the file size limit that stands for the full disk
+    };
+    // The picture takes less than a kilobyte, a page of the store's log more.
+    const Case cases[] = {{"no room for the file", 16}, {"no room for the save", 1024}};
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path original = png("shot" + std::to_string(round), 20 + round);
+        ++round;
+        AssetImport import({original});
+        import.deleteOriginals = true;
+        import.processedItems();
+        AssetImport::StoredImport stored;
+        {
+            const FileSizeLimit full(c.limit);
+            stored = import.autoCreateAndSave(*draft);
+        }
+        EXPECT_TRUE(stored.items.empty());
+        EXPECT_EQ(stored.failure, "There is no space left on the disk.");
+        EXPECT_TRUE(main().insertedObjects().empty());
+        EXPECT_EQ(draft->sections().size(), sections);
+        EXPECT_EQ(draft->count_size(), 0);
+        EXPECT_EQ(draft->count_groups(), groups);
+        EXPECT_TRUE(fs::is_empty(assetDirectory())) << "the new file went with its asset";
+        EXPECT_TRUE(fs::exists(original));
+    }
+
+    const fs::path original = png("shot", 30);
     AssetImport import({original});
     import.deleteOriginals = true;
-    FileFlushBatch::setFlushCall([](int) { return EIO; });
-    const auto items = import.autoCreateAll(*draft);
-    FileFlushBatch::setFlushCall(nullptr);
-    EXPECT_TRUE(items.empty());
-    EXPECT_TRUE(main().insertedObjects().empty());
-    EXPECT_EQ(draft->sections().size(), sections);
-    EXPECT_EQ(draft->count_size(), 0);
-    EXPECT_TRUE(fs::is_empty(assetDirectory())) << "the new file went with its asset";
-    EXPECT_TRUE(fs::exists(original));
+    const AssetImport::StoredImport stored = import.autoCreateAndSave(*draft);
+    EXPECT_EQ(stored.failure, std::nullopt);
+    ASSERT_EQ(stored.items.size(), 1U);
+    EXPECT_FALSE(main().hasChanges()) << "stored";
+    EXPECT_FALSE(fs::exists(original)) << "gone once stored";
 }
 
 }  // namespace

@@ -16,13 +16,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "PlimoCore/LocalAPI/GuardedServer.hpp"
+#include "PlimoCore/LocalAPI/LocalAPI.hpp"
 #include "tests/PlimoCore/LocalAPI/LocalAPIFixture.hpp"
 #include "tests/support/SpawnSelf.hpp"
 
@@ -171,11 +175,15 @@ TEST_F(LocalAPIFloodConcurrency, ReconnectingSocketsOfAnotherUserOrSilentOnesOfT
     };
     // Another user's flood meets only its own share of the server. The same user's
     // cannot be told from the plug-in, but its silent sockets give way to one that
-    // sends its request at once.
+    // sends its request at once, and its trickling ones take no thread from it: a
+    // connection is served only once the head of its request has come whole.
     const Case cases[] = {
-        {"300 silent of another user", 300, true, "silent"},     {"1000 silent of another user", 1000, true, "silent"},
-        {"300 trickling of another user", 300, true, "trickle"}, {"300 silent of the same user", 300, false, "silent"},
+        {"300 silent of another user", 300, true, "silent"},
+        {"1000 silent of another user", 1000, true, "silent"},
+        {"300 trickling of another user", 300, true, "trickle"},
+        {"300 silent of the same user", 300, false, "silent"},
         {"1000 silent of the same user", 1000, false, "silent"},
+        {"300 trickling of the same user", 300, false, "trickle"},
     };
     constexpr int kProbes = 24;
     int round = 0;
@@ -210,6 +218,85 @@ TEST_F(LocalAPIFloodConcurrency, ReconnectingSocketsOfAnotherUserOrSilentOnesOfT
                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count()),
                     flood.closed());
     }
+}
+
+// The process's soft limit on open descriptors set to `limit` while the object
+// lives, as most programs start with it.
+class LoweredDescriptorLimit {
+public:
+    explicit LoweredDescriptorLimit(rlim_t limit) {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        const rlimit lowered{std::min(limit, saved_.rlim_max), saved_.rlim_max};
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~LoweredDescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+    LoweredDescriptorLimit(const LoweredDescriptorLimit&) = delete;
+    LoweredDescriptorLimit& operator=(const LoweredDescriptorLimit&) = delete;
+
+private:
+    rlimit saved_{};
+};
+
+std::size_t openDescriptors() {
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
+}
+
+// Eight users who each keep 250 silent sockets connected: each stays within its own
+// share, but together they held every descriptor of a process at the usual limit of
+// 1,024, after which the plug-in was answered no more and whatever else needed a
+// descriptor failed. All peers together now give way well below the limit.
+TEST_F(LocalAPIFloodConcurrency, TheFloodsOfEightUsersLeaveTheProcessItsDescriptorsAndThePlugInAnswered) {
+    constexpr rlim_t kLimit = 1024;
+    const LoweredDescriptorLimit lowered(kLimit);
+    // The server sizes its limits when it starts.
+    LocalAPI::shared().stop();
+    LocalAPI::shared().start();
+    token = currentToken();
+    constexpr int kUsers = 8;
+    constexpr std::size_t kSocketsEach = 250;
+    std::vector<std::unique_ptr<Flood>> floods;
+    bool otherUsers = true;
+    for (int user = 0; user < kUsers; ++user) {
+        const std::filesystem::path report = folder / ("users-flood-" + std::to_string(user));
+        floods.push_back(std::make_unique<Flood>(
+            port, kSocketsEach, otherUsers ? std::to_string(kOtherUser - user) : "-", "silent", report));
+        if (!floods.back()->started()) {
+            ASSERT_TRUE(otherUsers) << "the flood of this process's user did not start";
+            // Not the superuser: the floods are this process's user's, one peer.
+            std::printf("[ SKIPPED  ] users of their own: this process may not start floods of other users\n");
+            otherUsers = false;
+            floods.back() = std::make_unique<Flood>(port, kSocketsEach, "-", "silent", report);
+            ASSERT_TRUE(floods.back()->started());
+        }
+    }
+    constexpr int kProbes = 24;
+    int answered = 0;
+    std::size_t mostOpen = 0;
+    for (int probe = 0; probe < kProbes; ++probe) {
+        mostOpen = std::max(mostOpen, openDescriptors());
+        int pipe[2] = {-1, -1};
+        EXPECT_EQ(::pipe(pipe), 0) << "no descriptor left: " << std::strerror(errno);
+        ::close(pipe[0]);
+        ::close(pipe[1]);
+        httplib::Client client("127.0.0.1", port);
+        // Only ends the test when the server never answers; not a measure of speed.
+        client.set_connection_timeout(20);
+        client.set_read_timeout(20);
+        const httplib::Result answer =
+            client.Get("/ping", {{"Host", "127.0.0.1:" + std::to_string(port)}, {"x-plimo-local-token", token}});
+        answered += answer && answer->status == 200 ? 1 : 0;
+    }
+    EXPECT_EQ(answered, kProbes);
+    EXPECT_LE(mostOpen, kLimit / 2) << "the floods held most of the process's descriptors";
+    long closed = 0;
+    for (const auto& flood : floods) {
+        closed += flood->closed();
+    }
+    std::printf(
+        "[  FLOOD   ] %d users x %zu silent sockets: %d of %d probes answered, at most %zu descriptors open; "
+        "%ld sockets closed\n",
+        kUsers, kSocketsEach, answered, kProbes, mostOpen, closed);
 }
 
 }  // namespace

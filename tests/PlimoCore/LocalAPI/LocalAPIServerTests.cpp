@@ -544,6 +544,44 @@ TEST_F(LocalAPIServer, APushAnsweredBusyIsNeverStored) {
     EXPECT_EQ(storedAssets(), 1u);
 }
 
+// The server's threads that serve requests, by the name they give themselves.
+std::size_t serverThreads() {
+    std::size_t count = 0;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        count += readFile(task.path() / "comm") == "LocalAPIWorker\n" ? 1 : 0;
+    }
+    return count;
+}
+
+// A burst of requests that wait for their context holds a thread each; once the
+// burst is answered those threads end in time: a flood no longer leaves a hundred
+// idle threads for the life of the application.
+TEST_F(LocalAPIServer, TheThreadsOfABurstEndOnceIdle) {
+    constexpr std::size_t kBurst = 24;
+    LocalAPI::shared().setHandlerWaitLimit(std::chrono::seconds(60));
+    {
+        auto busy = std::make_unique<BusyContext>(background());
+        std::vector<std::future<Answer>> answers;
+        for (std::size_t i = 0; i < kBurst; ++i) {
+            answers.push_back(std::async(std::launch::async, [this] { return get("/v1/kit/0/K1"); }));
+        }
+        ASSERT_TRUE(requestsWaitForTheContext(kBurst));
+        EXPECT_GE(serverThreads(), kBurst) << "a thread for each request waiting";
+        busy->free();
+        for (auto& answer : answers) {
+            EXPECT_EQ(answer.get().status, 200);
+        }
+    }
+    LocalAPI::shared().setHandlerWaitLimit(std::chrono::seconds(50));
+    // Waits for the threads to end; the limit only ends a test that fails.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (serverThreads() > 0 && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(serverThreads(), 0U);
+    EXPECT_EQ(get("/ping").status, 200) << "a new request starts a thread again";
+}
+
 TEST_F(LocalAPIServer, RoutesThatOnlyReadAnswerWhileTheWriterIsBusy) {
     // The writer stays busy until freed, so a read that waited for it would run into
     // the limit; the limit is generous so that a slow read on a loaded machine is not

@@ -1,5 +1,6 @@
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -114,17 +115,37 @@ TEST_F(FileDestinationTest, SmallCapRewritesEveryLineUntilTheFileOutgrowsTheTail
     }
 }
 
-TEST_F(FileDestinationTest, MissingFolderReportsEveryLostLine) {
-    FileDestination lost(folder_ / "missing" / "log");
+// A program on a full disk logs on: each lost line printed its report on the
+// terminal. A run of lines lost for one reason is reported once; a line written, or
+// a new reason, starts a new run.
+TEST_F(FileDestinationTest, LostLinesAreReportedOnceForEachRunWithTheSameReason) {
+    const std::filesystem::path missing = folder_ / "missing";
+    FileDestination lost(missing / "log");
     lost.setOptions(0);
-    const std::string expected =
-        "could not write to file file://" + (folder_ / "missing" / "log").string() + ". No such file or directory\n";
-    for (int i = 0; i < 2; ++i) {
+    const std::string noFolder =
+        "could not write to file file://" + (missing / "log").string() + ". No such file or directory\n";
+    const std::string notAFile = "could not write to file file://" + (missing / "log").string() + ". Is a directory\n";
+    struct Step {
+        const char* name;
+        std::function<void()> before;
+        std::string printed;
+    };
+    const Step steps[] = {
+        {"the first lost line", [] {}, noFolder},
+        {"another for the same reason", [] {}, ""},
+        {"and another", [] {}, ""},
+        {"a line written", [&] { std::filesystem::create_directories(missing); }, ""},
+        {"lost again", [&] { std::filesystem::remove_all(missing); }, noFolder},
+        {"lost for another reason", [&] { std::filesystem::create_directories(missing / "log"); }, notAFile},
+        {"and again", [] {}, ""},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.before();
         testing::internal::CaptureStdout();
-        lost.send(fileRecord("lost"));
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+        lost.send(fileRecord("line"));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), step.printed);
     }
-    EXPECT_FALSE(std::filesystem::exists(folder_ / "missing"));
 }
 
 TEST_F(FileDestinationTest, ALinkInTheLogsPlaceIsNotFollowed) {

@@ -398,6 +398,15 @@ TEST_F(PlimoTool, AFullDiskFailsTheSyncWithItsCauseKeepsTheLibraryAndTheNextSync
     EXPECT_EQ(plimo({"logout"}).exitCode, 0);
 }
 
+// How often `part` occurs in `text`.
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
 // A folder of `bytes` on a file system of its own: a tmpfs mounted in a mount
 // namespace of this test's thread, which the programs it starts share. Not
 // available() where this process may not mount.
@@ -464,6 +473,8 @@ TEST_F(PlimoTool, ANearlyFullDiskIsReportedAndLeavesTheLibraryInPlacePerProcess)
         const ToolRun sync = plimo({"sync"}, "", {onDisk});
         EXPECT_EQ(sync.exitCode, 1) << sync.out << sync.err;
         EXPECT_NE(sync.err.find("There is no space left on the disk."), std::string::npos) << sync.err;
+        // The log file on the full disk loses every line: said once, not once a line.
+        EXPECT_LE(occurrences(sync.out, "could not write to file"), 1U) << sync.out;
     }
     EXPECT_FALSE(fs::exists(content / "Backups")) << "a full disk never passes for an unreadable library";
     EXPECT_EQ(contentsOf(store), before);
@@ -473,15 +484,51 @@ TEST_F(PlimoTool, ANearlyFullDiskIsReportedAndLeavesTheLibraryInPlacePerProcess)
     EXPECT_EQ(sync.exitCode, 0) << sync.out << sync.err;
     EXPECT_NE(sync.out.find("Sync complete."), std::string::npos) << sync.out;
 
+    // A login that cannot be stored leaves the sign-in that was: once there is room,
+    // the user goes on without signing in again.
     disk.fill(16 * 1024);
     const ToolRun login = plimo({"login", "gil@example.com"}, "pw\n", {onDisk});
     EXPECT_EQ(login.exitCode, 1);
     EXPECT_EQ(login.out.find("Signed in."), std::string::npos) << login.out;
     EXPECT_NE(login.err.find("There is no space left on the disk."), std::string::npos) << login.err;
+    const ToolRun stillIn = plimo({"status"}, "", {onDisk});
+    EXPECT_EQ(stillIn.exitCode, 0) << stillIn.err;
+    EXPECT_NE(stillIn.out.find("Signed in."), std::string::npos) << stillIn.out;
     disk.empty();
+    const ToolRun afterRoom = plimo({"sync"}, "", {onDisk});
+    EXPECT_EQ(afterRoom.exitCode, 0) << afterRoom.out << afterRoom.err;
     const ToolRun again = plimo({"login", "gil@example.com"}, "pw\n", {onDisk});
     EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_NE(again.out.find("Signed in."), std::string::npos) << again.out;
+    EXPECT_EQ(plimo({"logout"}, "", {onDisk}).exitCode, 0);
+}
+
+// A file that finds no room on the disk is named with why, so the user knows to
+// make room rather than to look at the network or the service.
+TEST_F(PlimoTool, ADownloadWithoutRoomSaysWhyPerProcess) {
+    if (std::getenv("PLIMO_SECRET_SERVICE") == nullptr) {
+        GTEST_SKIP() << "needs the Secret Service that scripts/with-services starts";
+    }
+    SmallDisk disk(folder_ / "small", 8 * 1024 * 1024);
+    if (!disk.available()) {
+        GTEST_SKIP() << "this process may not mount a file system";
+    }
+    const std::string onDisk = "XDG_DATA_HOME=" + (folder_ / "small").string();
+    const std::int64_t id = cloud_.addUser("hal@example.com", "pw", "Hal");
+    test::CloudSyncData& data = cloud_.data();
+    const test::CloudPerson hal{.id = id, .email = "hal@example.com", .name = "Hal"};
+    const std::string kit = data.addKit(data.addSpace(hal, "Studio"), hal, "Photos");
+    // Larger than the room left, so the records fit and the file does not.
+    data.addAssetItem(kit, 0, data.addSection(kit, 0, "Shots"),
+                      {.type = "PNG", .name = "Shot", .file = std::string(2 * 1024 * 1024, 'p')});
+    data.releaseVersion(kit, "First");
+    ASSERT_EQ(plimo({"login", "hal@example.com"}, "pw\n", {onDisk}).exitCode, 0);
+    disk.fill(512 * 1024);
+    const ToolRun sync = plimo({"sync"}, "", {onDisk});
+    EXPECT_EQ(sync.exitCode, 1) << sync.out << sync.err;
+    EXPECT_NE(sync.out.find("Download failed: Shot.png (There is no space left on the disk.)\n"), std::string::npos)
+        << sync.out << sync.err;
+    disk.empty();
     EXPECT_EQ(plimo({"logout"}, "", {onDisk}).exitCode, 0);
 }
 
@@ -590,7 +637,8 @@ TEST_F(PlimoTool, ASyncWhoseDownloadsFailedSaysSoAndTheNextOneFetchesTheFiles) {
     const ToolRun failed = plimo({"sync"});
     EXPECT_EQ(failed.exitCode, 1) << failed.out;
     EXPECT_NE(failed.out.find(" downloaded, 1 failed\n"), std::string::npos) << failed.out;
-    EXPECT_NE(failed.out.find("Download failed: Shot.png\n"), std::string::npos) << failed.out;
+    EXPECT_NE(failed.out.find("Download failed: Shot.png (The service answered with status 404.)\n"), std::string::npos)
+        << failed.out;
     EXPECT_EQ(failed.out.find("Sync complete."), std::string::npos) << failed.out;
     EXPECT_NE(failed.err.find("plimo: 1 asset file(s) could not be downloaded; the next sync tries them again"),
               std::string::npos)

@@ -209,6 +209,54 @@ TEST(HostProgram, DeepAndWideDocumentsStayWithinMemoryAndTimeLimits) {
     }
 }
 
+// A long id is read once but named by every layer below it: a page or a group whose
+// id is a mebibyte long, over 20,000 layers, is a document of 0.6 MB that took
+// gigabytes once its layers were listed. Each opens and lists its layers within the
+// memory and time limits, with the plug-in loaded.
+TEST(HostProgram, ALongPageOrGroupIDOverManyLayersStaysWithinMemoryAndTimeLimits) {
+    TempDir folder;
+    std::uint32_t seed = 5;
+    std::string longID;
+    while (longID.size() < (1U << 20)) {
+        seed = seed * 1664525u + 1013904223u;
+        longID += "0123456789ABCDEF"[seed >> 28];
+    }
+    constexpr int kLayers = 20'000;
+    std::string layers;
+    for (int layer = 0; layer < kLayers; ++layer) {
+        layers += std::string(layer == 0 ? "" : ",") + R"({"_class": "rectangle", "do_objectID": "R)" +
+                  std::to_string(layer) + R"(", "name": "R)" + std::to_string(layer) + "\"}";
+    }
+    struct Case {
+        const char* document;
+        std::string page;
+    };
+    const Case cases[] = {
+        {"long-page-id.sketch",
+         R"({"_class": "page", "do_objectID": ")" + longID + R"(", "name": "Page 1", "layers": [)" + layers + "]}"},
+        {"long-group-id.sketch", R"({"_class": "page", "do_objectID": "P1", "name": "Page 1", "layers": [)"
+                                 R"({"_class": "group", "do_objectID": ")" +
+                                     longID + R"(", "name": "Group", "layers": [)" + layers + "]}]}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document);
+        auto entries = test::sampleDocumentEntries();
+        for (auto& entry : entries) {
+            if (entry.name == "pages/P1.json") {
+                entry.bytes = c.page;
+            }
+        }
+        test::writeArchive(folder / c.document, entries);
+        EXPECT_LT(fs::file_size(folder / c.document), 1'000'000U);
+        const HostRun run = runHost(
+            folder.path(), {"--headless", "--plugins", buildPluginsFolder().string(), c.document, "list", "status"}, {},
+            HostLimits{1536, 60});
+        EXPECT_EQ(run.signal, 0) << run.err;
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("\"R19999\""), std::string::npos) << run.out.substr(0, 2000);
+    }
+}
+
 // Plug-ins are programs: with no home folder there is no plug-in folder, and the
 // host does not fall back to one below the folder it was started in.
 TEST(HostProgram, WithoutAHomeNoPluginIsLoadedFromTheWorkingFolder) {

@@ -67,8 +67,8 @@ TEST_F(SketchDocumentContentTest, TheLayerIndexFollowsEveryChangeAsTheSavedDocum
     const auto summary = [](const SketchDocument& of) {
         std::vector<std::string> lines;
         for (const auto& layer : of.layers()) {
-            lines.push_back(layer.objectID + " " + layer.name + " " + layer.pageID + " " + layer.parentID + " " +
-                            std::to_string(layer.depth));
+            lines.push_back(layer.objectID + " " + layer.name + " " + of.pageID(layer) + " " + of.parentID(layer) +
+                            " " + std::to_string(layer.depth));
         }
         return lines;
     };
@@ -84,7 +84,7 @@ TEST_F(SketchDocumentContentTest, TheLayerIndexFollowsEveryChangeAsTheSavedDocum
     }
     document->addLayer(group("B1", "D1"), "A3");
     ASSERT_NE(document->layer("B1"), nullptr);
-    EXPECT_EQ(document->layer("B1")->parentID, "");
+    EXPECT_EQ(document->parentID(*document->layer("B1")), "");
     document->select({"A5", "A7"});
     document->replaceLayer("A7", group("R7", "C7"));  // C7 is free again: the replaced group had it
     EXPECT_EQ(document->layerJSON("R7")["layers"][0]["do_objectID"], "C7");
