@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "Platform/Dispatch/DispatchQueue.hpp"
+#include "Platform/Files/FileSystem.hpp"
 #include "Platform/Notify/NotificationCenter.hpp"
 #include "Platform/Store/ObjectContext.hpp"
 #include "Platform/Store/StoreError.hpp"
@@ -50,12 +50,6 @@ double component(const nlohmann::json& color, const char* key) {
     return std::isfinite(value) ? plimo::clamp(value, 0.0, 1.0) : 0.0;
 }
 
-// Whether `error` says the disk (or the process's file size limit) had no room.
-bool isOutOfSpace(const std::error_code& error) {
-    return (error.category() == std::generic_category() || error.category() == std::system_category()) &&
-           (error.value() == ENOSPC || error.value() == EFBIG || error.value() == EDQUOT);
-}
-
 // The words for a refusal of the bundle reader, which throws a bare code.
 std::string refusalReason(SyncError::Code code) {
     switch (code) {
@@ -89,7 +83,7 @@ std::pair<SyncError::Code, std::string> failureOf(const std::exception& error) {
         } else if (code.category() == syncErrorCategory()) {
             const auto syncCode = static_cast<SyncError::Code>(code.value());
             return {syncCode, refusalReason(syncCode)};
-        } else if (isOutOfSpace(code)) {
+        } else if (isDiskFullError(code)) {
             return {SyncError::Code::unknown, std::string(kNoSpaceLeft)};
         } else {
             return {SyncError::Code::unknown, "Plimo could not store the object's file (" + code.message() + ")."};
