@@ -28,6 +28,7 @@
 #include <functional>
 
 #include "Platform/Store/Predicate.hpp"
+#include "PlimoCore/Import/AssetImport.hpp"
 #include "PlimoCore/Models/Accounts/Account.hpp"
 #include "PlimoCore/Models/Accounts/KitMember.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
@@ -42,9 +43,12 @@
 #include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Models/General/AssetType.hpp"
 #include "PlimoCore/Session/Session.hpp"
+#include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/PUIKit/AppCustomizations/LoadingBar.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
+#include "PlimoApp/PUIKit/LoadingOverlay.hpp"
+#include "PlimoApp/PUIKit/UIClock.hpp"
 #include "PlimoApp/PUIKit/VQSuggestionField.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
@@ -57,6 +61,7 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/ReplaceDropController.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Search/ScopeSearchPage.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
+#include "PlimoApp/UI/Dashboard/DashboardImports.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardPageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/HomePageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
@@ -166,6 +171,27 @@ std::unique_ptr<KitController> kitPageCase(const KitPageLibrary& library, const 
 std::unique_ptr<QWidget> draftPage() {
     const KitPageLibrary library = kitPageLibrary("view,edit,edit_content", 1);
     return kitPageCase(library, library.draft);
+}
+
+// The draft's "Logos" while a chosen folder is imported into it: the section is
+// covered at once with the import's progress.
+std::unique_ptr<QWidget> importProgressPage() {
+    const KitPageLibrary library = kitPageLibrary("view,edit,edit_content", 1);
+    std::unique_ptr<KitController> page = kitPageCase(library, library.draft);
+    auto* section = dynamic_cast<KitSectionPage*>(page->contentPageController()->currentPage());
+    if (section == nullptr) {
+        return page;
+    }
+    UIClock::install(std::make_unique<ManualClock>());
+    LoadingOverlay* overlay = DashboardImports::showProgressOverlay(section);
+    AssetImport::ProgressState state;
+    state.kind = AssetImport::ProgressState::Kind::creating;
+    state.completed = 12;
+    state.total = 40;
+    overlay->detailLabel()->setText(DashboardImports::progressDetail(state).value_or(QString()));
+    static_cast<ManualClock&>(UIClock::current()).advanceInSteps(1, AnimationEngine::kFrameInterval);
+    UIClock::install(nullptr);
+    return page;
 }
 
 // The draft's "Photography", inspector shown, in the page the smallest window leaves
@@ -596,6 +622,7 @@ const ScreenCaseRegistrar registrar({
     {QStringLiteral("kit"), QStringLiteral("section-grid-assets"), kKitPageScreenSize, sectionGridPage},
     {QStringLiteral("kit"), QStringLiteral("recovered-assets"), kKitPageScreenSize, recoveredAssetsPage},
     {QStringLiteral("kit"), QStringLiteral("page-draft"), kKitPageScreenSize, draftPage},
+    {QStringLiteral("kit"), QStringLiteral("import-progress"), kKitPageScreenSize, importProgressPage},
     {QStringLiteral("kit"), QStringLiteral("page-draft-smallest-window"), kSmallestWindowPageSize,
      smallestWindowDraftPage},
     {QStringLiteral("kit"), QStringLiteral("page-legacy-release"), kKitPageScreenSize, legacyReleasePage},
