@@ -986,8 +986,9 @@ TEST_F(BrandEditFlow, AHeadingDraggedBelowAnAssetAndOntoAnotherSectionMovesThere
     }));
 }
 
-// A drag of a heading, a note or a text style shows the item's card as it lies in
-// the grid, held where it was pressed, without the selection's border.
+// A drag of a heading, a note or a text style shows the item's card, without the
+// selection's border, hanging right of and below the pointer: held where it was
+// pressed, a card as wide as the grid hid the navigator's section it was dragged to.
 TEST_F(BrandEditFlow, DragsOfHeadingsNotesAndTextStylesShowTheirCards) {
     struct Case {
         const char* name;
@@ -1031,7 +1032,8 @@ TEST_F(BrandEditFlow, DragsOfHeadingsNotesAndTextStylesShowTheirCards) {
         ASSERT_FALSE(picture.isNull()) << "the drag shows a picture";
         EXPECT_TRUE(cell->isSelected()) << "the drag selected the item";
         EXPECT_EQ(picture.deviceIndependentSize().toSize(), card.size());
-        EXPECT_EQ(hotSpot, pressed + kDragMove - card.topLeft()) << "held where the pointer took it";
+        EXPECT_EQ(hotSpot, QPoint(-ContentPageTransfer::kCardPictureOffset, -ContentPageTransfer::kCardPictureOffset))
+            << "beside the pointer, not under it";
         const QImage image = picture.toImage();
         const QColor edge = image.pixelColor(0, image.height() / 2);
         EXPECT_NE(edge.rgb(), ThemeManager::shared().current()->primaryColor().rgb()) << "no selection border";

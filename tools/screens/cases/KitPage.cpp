@@ -66,6 +66,8 @@
 #include "PlimoApp/UI/Dashboard/HomePageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorColumn.hpp"
+#include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorSectionHeader.hpp"
+#include "PlimoApp/UI/Dashboard/KitNavigator/PageNavigatorCell.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
 #include "tools/screens/ScreenCase.hpp"
 
@@ -171,6 +173,27 @@ std::unique_ptr<KitController> kitPageCase(const KitPageLibrary& library, const 
 std::unique_ptr<QWidget> draftPage() {
     const KitPageLibrary library = kitPageLibrary("view,edit,edit_content", 1);
     return kitPageCase(library, library.draft);
+}
+
+// The draft on "Logos" with the pointer over "Photography" (and a heading's row):
+// only the section shown is red, the row pointed at lies on a light grey ground.
+std::unique_ptr<QWidget> hoveredNavigatorPage() {
+    const KitPageLibrary library = kitPageLibrary("view,edit,edit_content", 1);
+    std::unique_ptr<KitController> page = kitPageCase(library, library.draft);
+    for (KitNavigatorSectionHeader* header : page->column()->sectionHeaders()) {
+        header->setHighlighted(header->section() == library.photography);
+    }
+    return page;
+}
+
+std::unique_ptr<QWidget> hoveredHeadingPage() {
+    const KitPageLibrary library = kitPageLibrary("view,edit,edit_content", 1);
+    std::unique_ptr<KitController> page = kitPageCase(library, library.draft);
+    const std::vector<KitHeaderCell*> headings = page->column()->headingCells();
+    if (!headings.empty()) {
+        headings.back()->setHighlighted(true);
+    }
+    return page;
 }
 
 // The draft's "Logos" while a chosen folder is imported into it: the section is
@@ -622,6 +645,8 @@ const ScreenCaseRegistrar registrar({
     {QStringLiteral("kit"), QStringLiteral("section-grid-assets"), kKitPageScreenSize, sectionGridPage},
     {QStringLiteral("kit"), QStringLiteral("recovered-assets"), kKitPageScreenSize, recoveredAssetsPage},
     {QStringLiteral("kit"), QStringLiteral("page-draft"), kKitPageScreenSize, draftPage},
+    {QStringLiteral("kit"), QStringLiteral("navigator-hovered-section"), kKitPageScreenSize, hoveredNavigatorPage},
+    {QStringLiteral("kit"), QStringLiteral("navigator-hovered-heading"), kKitPageScreenSize, hoveredHeadingPage},
     {QStringLiteral("kit"), QStringLiteral("import-progress"), kKitPageScreenSize, importProgressPage},
     {QStringLiteral("kit"), QStringLiteral("page-draft-smallest-window"), kSmallestWindowPageSize,
      smallestWindowDraftPage},
