@@ -11,7 +11,7 @@
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Plugins/Plugin.hpp"
 #include "PlimoCore/Session/Session.hpp"
-#include "PlimoApp/PUIKit/Toast.hpp"
+#include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQIconButton.hpp"
 #include "PlimoApp/UI/Panels/PanelStyle.hpp"
@@ -36,6 +36,12 @@ AdvancedPrefsController::AdvancedPrefsController(QWidget* parent) : PreferencesC
     installSketchButton_->setFixedSize(170, 30);
     connect(installSketchButton_, &QAbstractButton::clicked, this, [this] { installSketch(); });
     row->addWidget(installSketchButton_);
+    installResult_ = new QLabel(this);
+    installResult_->setObjectName(QStringLiteral("installResult"));
+    installResult_->setFont(style::defaultFont());
+    installResult_->hide();
+    row->addSpacing(10);
+    row->addWidget(installResult_);
     row->addStretch(1);
     layout.addSpacing(4);
     layout.addLayout(row);
@@ -67,6 +73,7 @@ void AdvancedPrefsController::installSketch() {
         return;
     }
     QString message;
+    bool failed = false;
     try {
         message = Plugin::installSketchPlugin() == Plugin::PluginResult::updated
                       ? QStringLiteral("Sketch plugin updated")
@@ -74,11 +81,16 @@ void AdvancedPrefsController::installSketch() {
     } catch (const std::exception& error) {
         log::error(std::string("Error installing sketch plugin [") + error.what() + "]");
         message = QStringLiteral("Error installing plugin");
+        failed = true;
     }
-    auto* toast = new Toast(message);
-    toast->setObjectName(QStringLiteral("installToast"));
-    lastToast_ = toast;
-    toast->show(this, kToastSeconds);
+    showInstallResult(message, failed);
+}
+
+void AdvancedPrefsController::showInstallResult(const QString& message, bool failed) {
+    installResult_->setText(message);
+    installResult_->setStyleSheet(
+        QStringLiteral("color: %1").arg((failed ? style::accentColor() : style::darkTextColor()).name()));
+    installResult_->show();
 }
 
 }  // namespace plimo::app

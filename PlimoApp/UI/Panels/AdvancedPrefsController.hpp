@@ -4,12 +4,11 @@
 // Smart drag reads as every reader of it does: on unless stored exactly "false".
 // Without the host program the button reads "Get Sketch", is disabled, and a grey
 // line names the setting that points at the program. The installation's outcome
-// shows in a toast for three seconds; its error goes only to the log. GUI thread.
+// ("Sketch plugin installed", "Sketch plugin updated", "Error installing plugin")
+// stays beside the button, where the user just clicked, until the next press; the
+// error itself goes only to the log. GUI thread.
 #pragma once
 
-#include <QPointer>
-
-#include "PlimoApp/PUIKit/Toast.hpp"
 #include "PlimoApp/UI/Panels/PreferencesChildController.hpp"
 
 class QLabel;
@@ -23,8 +22,6 @@ class AdvancedPrefsController : public PreferencesChildController {
     Q_OBJECT
 
 public:
-    static constexpr double kToastSeconds = 3.0;
-
     explicit AdvancedPrefsController(QWidget* parent = nullptr);
 
     void smartDragSelected();
@@ -34,8 +31,10 @@ public:
     VQIconButton* smartDragButton() const { return smartDragButton_; }
     VQButton* installSketchButton() const { return installSketchButton_; }
     QLabel* hostNote() const { return hostNote_; }
-    // The toast of the last installation, while it exists.
-    Toast* lastToast() const { return lastToast_.data(); }
+    // The outcome of the last installation, beside the button; hidden before one.
+    QLabel* installResult() const { return installResult_; }
+    // Shows `message` beside the button, in red when the installation failed.
+    void showInstallResult(const QString& message, bool failed);
 
 protected:
     void viewDidLoad() override;
@@ -45,7 +44,7 @@ private:
     VQIconButton* smartDragButton_ = nullptr;
     VQButton* installSketchButton_ = nullptr;
     QLabel* hostNote_ = nullptr;
-    QPointer<Toast> lastToast_;
+    QLabel* installResult_ = nullptr;
 };
 
 }  // namespace plimo::app

@@ -3,6 +3,7 @@
 // Screenshots pane's load and choices, and the Advanced pane's installation of the
 // plug-in into a host program the test makes.
 #include <QAction>
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMainWindow>
@@ -76,7 +77,7 @@ TEST_F(PreferencesFlow, TabsSwapOnePaneAndTheShownTabOnlyHighlights) {
     EXPECT_EQ(prefs->currentController(), prefs->generalVC());
     EXPECT_EQ(prefs->tabColor(prefs->generalButton()), style::accentColor());
     EXPECT_EQ(prefs->tabColor(prefs->screenshotsButton()), style::darkTextColor());
-    EXPECT_EQ(prefs->generalVC()->lastUpdateLabel()->text(), "last check: Never");
+    EXPECT_EQ(prefs->generalVC()->lastUpdateLabel()->text(), "Last check: Never");
     EXPECT_EQ(prefs->generalVC()->versionLabel()->text(), "Version 1.0 (build 1)");
 
     QTest::mouseClick(prefs->screenshotsButton(), Qt::LeftButton);
@@ -114,6 +115,22 @@ TEST_F(PreferencesFlow, AClickBesideThePanelClosesIt) {
     QWidget* target = host->childAt(beside);
     ASSERT_NE(target, nullptr);
     QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(host, beside));
+    EXPECT_TRUE(modal.isNull() || modal->isDismissing());
+}
+
+// Escape closes the preferences wherever the keyboard is in them, as the close
+// button and a click beside the panel do; a pane chosen first changes nothing.
+TEST_F(PreferencesFlow, EscapeClosesThePanel) {
+    PreferencesController* prefs = openPreferences();
+    ASSERT_NE(prefs, nullptr);
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    QTest::mouseClick(prefs->advancedButton(), Qt::LeftButton);
+    testing::advancePanelsClock(1);
+    QPointer<ModalController> modal = dashboard_->modalController();
+    ASSERT_FALSE(modal.isNull());
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused != nullptr ? focused : window_.get(), Qt::Key_Escape);
     EXPECT_TRUE(modal.isNull() || modal->isDismissing());
 }
 
@@ -282,7 +299,7 @@ TEST(GeneralPrefsCheck, CheckNowAsksTheServiceWhetherThisBuildIsSupported) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return pane.checkNowButton()->isEnabled(); }, 30'000));
         EXPECT_EQ(pane.checkNowButton()->title(), "Check Now");
         EXPECT_EQ(pane.statusLabel()->text(), c.status);
-        EXPECT_TRUE(pane.lastUpdateLabel()->text().startsWith("last check: Today at "))
+        EXPECT_TRUE(pane.lastUpdateLabel()->text().startsWith("Last check: Today at "))
             << pane.lastUpdateLabel()->text().toStdString();
     }
 }
@@ -328,9 +345,19 @@ protected:
         fs::create_directories(bundle);
         test::writeFile(bundle / "version", "3");
     }
+    // Presses the button; what the line beside it then says. The line shows on the
+    // button's row, right of it, where the user just clicked.
     QString pressInstall(AdvancedPrefsController& pane) {
         QTest::mouseClick(pane.installSketchButton(), Qt::LeftButton);
-        return pane.lastToast() ? pane.lastToast()->titleLabel()->text() : QString();
+        QLabel* result = pane.installResult();
+        if (!result->isVisible()) {
+            return QString();
+        }
+        const QRect button = pane.installSketchButton()->geometry();
+        const QRect shown = result->geometry();
+        EXPECT_GE(shown.left(), button.right()) << "beside the button";
+        EXPECT_TRUE(shown.top() <= button.center().y() && button.center().y() <= shown.bottom()) << "on its row";
+        return result->text();
     }
 };
 
@@ -363,7 +390,7 @@ TEST_F(AdvancedInstall, WithoutTheHostTheButtonOffersNothing) {
     EXPECT_FALSE(pane.hostNote()->isHidden());
     EXPECT_TRUE(pane.hostNote()->text().contains("sketch-host-path"));
     pane.installSketch();
-    EXPECT_EQ(pane.lastToast(), nullptr);
+    EXPECT_TRUE(pane.installResult()->isHidden());
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "PlimoApp/PUIKit/InputField.hpp"
 #include "PlimoApp/PUIKit/VQIconButton.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
+#include "PlimoApp/UI/Panels/AdvancedPrefsController.hpp"
 #include "PlimoApp/UI/Panels/FileImportPanel.hpp"
 #include "PlimoApp/UI/Panels/PickerController.hpp"
 #include "PlimoApp/UI/Panels/PreferencesController.hpp"
@@ -139,7 +140,7 @@ std::unique_ptr<QWidget> picker(const std::vector<const char*>& kits, int depth,
     return card;
 }
 
-enum class PrefsState { general, generalChecked, detectionOff, ask, autoKit, hostPresent, hostMissing };
+enum class PrefsState { general, generalChecked, detectionOff, ask, autoKit, hostPresent, hostMissing, installed };
 
 std::unique_ptr<QWidget> preferences(PrefsState state) {
     const PanelsLibrary library = panelsLibrary({"Brand Basics", "Icons"});
@@ -151,7 +152,8 @@ std::unique_ptr<QWidget> preferences(PrefsState state) {
     case PrefsState::ask:
     case PrefsState::autoKit: pane = PreferencesController::Pane::screenshots; break;
     case PrefsState::hostPresent:
-    case PrefsState::hostMissing: pane = PreferencesController::Pane::advanced; break;
+    case PrefsState::hostMissing:
+    case PrefsState::installed: pane = PreferencesController::Pane::advanced; break;
     }
     if (state != PrefsState::detectionOff) {
         library.session->set("true", PreferenceKey::screenshotDetection);
@@ -164,7 +166,9 @@ std::unique_ptr<QWidget> preferences(PrefsState state) {
     // The host program is read when the pane loads; the user's own setting comes back after.
     const std::shared_ptr<UserDefaults> settings = Config::settings();
     const std::optional<std::string> ownHost = settings->string("sketch-host-path");
-    settings->set("sketch-host-path", state == PrefsState::hostPresent ? "/bin/sh" : "/nonexistent/plimo-host");
+    settings->set("sketch-host-path", state == PrefsState::hostPresent || state == PrefsState::installed
+                                          ? "/bin/sh"
+                                          : "/nonexistent/plimo-host");
     auto card = std::make_unique<QWidget>();
     auto* shown = PreferencesController::instantiate(pane);
     shown->setParent(card.get());
@@ -175,6 +179,9 @@ std::unique_ptr<QWidget> preferences(PrefsState state) {
         settings->set("sketch-host-path", *ownHost);
     } else {
         settings->remove("sketch-host-path");
+    }
+    if (state == PrefsState::installed) {
+        shown->advancedVC()->showInstallResult(QStringLiteral("Sketch plugin updated"), false);
     }
     if (state == PrefsState::generalChecked) {
         Config::current()->setLastRefresh(std::chrono::system_clock::now());
@@ -228,6 +235,8 @@ const ScreenCaseRegistrar kPanelsCases({
     {kPanels, QStringLiteral("prefs-advanced-host"), kPrefsSize, [] { return preferences(PrefsState::hostPresent); }},
     {kPanels, QStringLiteral("prefs-advanced-no-host"), kPrefsSize,
      [] { return preferences(PrefsState::hostMissing); }},
+    {kPanels, QStringLiteral("prefs-advanced-installed"), kPrefsSize,
+     [] { return preferences(PrefsState::installed); }},
 });
 
 }  // namespace
