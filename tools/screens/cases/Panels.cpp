@@ -3,9 +3,13 @@
 // each of its pages and empty states, and the preferences on each pane and state.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QThread>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,14 +17,17 @@
 
 #include "Platform/Defaults/UserDefaults.hpp"
 #include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Import/AssetImport.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Session/ManagedObjectContext.hpp"
 #include "PlimoCore/Session/Session.hpp"
+#include "PlimoApp/PUIKit/ImageLoading.hpp"
 #include "PlimoApp/PUIKit/InputField.hpp"
 #include "PlimoApp/PUIKit/VQIconButton.hpp"
+#include "PlimoApp/PUIKit/VQImageView.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/UI/Panels/AdvancedPrefsController.hpp"
 #include "PlimoApp/UI/Panels/FileImportPanel.hpp"
@@ -102,6 +109,54 @@ std::unique_ptr<QWidget> importPanel(const std::vector<const char*>& kits, const
     }
     if (remember) {
         panel->checkBox()->click();
+    }
+    return card;
+}
+
+// A screenshot-like picture (a window on a desktop) in a folder kept for the
+// program's life.
+std::filesystem::path screenshotPicture() {
+    static QTemporaryDir folder;
+    const std::filesystem::path path = std::filesystem::path(folder.path().toStdString()) / "Screenshot 2024-05-02.png";
+    QImage picture(1280, 800, QImage::Format_RGB32);
+    picture.fill(QColor(58, 96, 160));
+    QPainter painter(&picture);
+    painter.fillRect(QRect(160, 120, 960, 560), QColor(250, 250, 250));
+    painter.fillRect(QRect(160, 120, 960, 48), QColor(225, 228, 232));
+    painter.fillRect(QRect(220, 220, 300, 300), QColor(255, 97, 97));
+    painter.fillRect(QRect(580, 220, 480, 36), QColor(60, 60, 60));
+    painter.fillRect(QRect(580, 280, 400, 24), QColor(150, 150, 150));
+    painter.end();
+    picture.save(QString::fromStdString(path.string()));
+    return path;
+}
+
+// The panel for a screenshot, as presented: its picture and name in the title, the
+// spaces' avatars (wide pictures) round in their rows.
+std::unique_ptr<QWidget> importScreenshotPanel() {
+    // Avatars twice as wide as high: no square.
+    static ColouredImages images(QSize(96, 48));
+    const PanelsLibrary library = panelsLibrary({"Brand Basics", "Icons", "UI Library"}, "create_kit");
+    library.scopes[0]->setAvatarURL(std::string("https://x/#5586ff.png"));
+    library.scopes[1]->setAvatarURL(std::string("https://x/#e0a030.png"));
+    auto card = std::make_unique<QWidget>();
+    card->setAutoFillBackground(true);
+    QPalette palette = card->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    card->setPalette(palette);
+    auto anImport = std::make_shared<AssetImport>(std::vector<std::filesystem::path>{screenshotPicture()});
+    auto* panel = new FileImportPanel(library.scopes, nullptr, anImport, card.get());
+    panel->setImageSource(&images);
+    panel->resize(FileImportPanel::kWidth, FileImportPanel::kHeight);
+    panel->setAttribute(Qt::WA_DontShowOnScreen);
+    panel->show();
+    panel->modalWillPresent();
+    // The preview is rendered off the GUI thread.
+    QElapsedTimer waited;
+    waited.start();
+    while (panel->preview()->image().isNull() && waited.elapsed() < 5000) {
+        QApplication::processEvents();
+        QThread::msleep(10);
     }
     return card;
 }
@@ -211,6 +266,7 @@ const ScreenCaseRegistrar kPanelsCases({
     {kPanels, QStringLiteral("import-empty-can-create"), kImportSize,
      [] { return importPanel({}, "create_kit", {}, -1); }},
     {kPanels, QStringLiteral("import-empty-no-permission"), kImportSize, [] { return importPanel({}, "", {}, -1); }},
+    {kPanels, QStringLiteral("import-screenshot-preview"), kImportSize, importScreenshotPanel},
     {kPanels, QStringLiteral("picker-spaces"), kPickerSize,
      [] {
          return picker({"Brand Basics", "Icons"}, 0);
