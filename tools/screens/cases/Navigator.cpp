@@ -176,6 +176,7 @@ const ScreenCaseRegistrar registrar({
     {kWelcome, QStringLiteral("step-use"), kCellSize, [] { return welcomeCellCase(WelcomeStep::use); }},
     {kWelcome, QStringLiteral("step-sketch-check-box"), kCellSize, [] { return welcomeCellCase(WelcomeStep::sketch); }},
     {kWelcome, QStringLiteral("screen-first"), kNavigatorScreenSize, [] { return welcomeScreenCase(0); }},
+    {kWelcome, QStringLiteral("screen-second-with-back"), kNavigatorScreenSize, [] { return welcomeScreenCase(1); }},
     {kWelcome, QStringLiteral("screen-get-started"), kNavigatorScreenSize, [] { return welcomeScreenCase(3); }},
     {kDashboard, QStringLiteral("navigator-no-space"), kNavigatorColumnSize,
      [] { return navigatorCase(nullptr, false); }},
