@@ -16,6 +16,7 @@
 #include <QDeadlineTimer>
 #include <QDropEvent>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
