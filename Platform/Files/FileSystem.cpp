@@ -5,8 +5,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
+#include <system_error>
 #include <utility>
 
 #include <fcntl.h>
@@ -330,6 +333,38 @@ void moveToTrash(const fs::path& path) {
     const std::string message = std::string("cannot move to the Trash: ") + error->message;
     g_error_free(error);
     throw fs::filesystem_error(message, path, std::make_error_code(condition));
+}
+
+void moveToTrash(const fs::path& path, const std::string& name) {
+    const fs::path wanted(name);
+    if (name.empty() || name == "." || name == ".." || wanted != wanted.filename() || name == path.filename()) {
+        moveToTrash(path);
+        return;
+    }
+    // The Trash keeps an entry's own name: it is renamed in a folder of its own,
+    // where no other entry can hold the name, and trashed from there.
+    std::string folderTemplate = (path.parent_path() / ".trash-XXXXXX").string();
+    if (mkdtemp(folderTemplate.data()) == nullptr) {
+        throw fs::filesystem_error("cannot make a folder to rename for the Trash", path,
+                                   std::error_code(errno, std::generic_category()));
+    }
+    const fs::path folder(folderTemplate);
+    const fs::path named = folder / wanted;
+    std::error_code ignored;  // the folder is empty, or holds what failed to move back
+    std::error_code error;
+    fs::rename(path, named, error);
+    if (error) {
+        fs::remove(folder, ignored);
+        throw fs::filesystem_error("cannot rename for the Trash", path, named, error);
+    }
+    try {
+        moveToTrash(named);
+    } catch (const fs::filesystem_error&) {
+        fs::rename(named, path, ignored);
+        fs::remove(folder, ignored);
+        throw;
+    }
+    fs::remove(folder, ignored);
 }
 
 ContentTypeGuess guessContentType(std::span<const std::uint8_t> head, std::string_view nameHint) {

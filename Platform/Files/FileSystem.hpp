@@ -113,6 +113,12 @@ void setAccessTime(const std::filesystem::path& path,
 // trashed itself, not its target. Throws when there is nothing at `path` or the
 // Trash cannot take it (for example a file system without a Trash folder).
 void moveToTrash(const std::filesystem::path& path);
+// As moveToTrash(path), the entry showing in the Trash as `name` (one plain
+// file-name component, say "Logo.png") rather than under its own name, which the
+// user may not know it by; an empty or unusable `name` keeps its own. The entry is
+// renamed inside a new folder beside it first (one file system, so nothing is
+// copied); on failure it is back at `path` and the error is thrown.
+void moveToTrash(const std::filesystem::path& path, const std::string& name);
 
 // Swaps the entries at `a` and `b` (files or whole folders, in one file system) as
 // one step: each name then holds what the other held, and no moment sees either

@@ -329,7 +329,7 @@ std::optional<VQCache::Object> VQCache::object(const std::string& key, bool inMe
     return value;
 }
 
-void VQCache::remove(const std::string& key) {
+void VQCache::remove(const std::string& key, const std::string& trashName) {
     if (!isValidKey(key)) {
         return;  // could name nothing of ours
     }
@@ -343,7 +343,7 @@ void VQCache::remove(const std::string& key) {
     const fs::path path = *folder / key;
     if (clearToTrash()) {
         try {
-            moveToTrash(path);
+            moveToTrash(path, trashName);
         } catch (const fs::filesystem_error&) {
         }
     } else {

@@ -132,8 +132,9 @@ public:
     std::optional<Object> object(const std::string& key, bool inMemory);
 
     // Forgets the key in memory and removes its file (into the Trash when
-    // clearToTrash is set). Nothing to remove, or a failure, is not reported.
-    void remove(const std::string& key);
+    // clearToTrash is set, there named `trashName` when one is given, else by the
+    // key). Nothing to remove, or a failure, is not reported.
+    void remove(const std::string& key, const std::string& trashName = {});
 
     // Empties memory and/or the whole folder (deleted, never trashed, then made
     // again, empty). Failures are ignored.

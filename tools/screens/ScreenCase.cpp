@@ -1,5 +1,8 @@
 #include "tools/screens/ScreenCase.hpp"
 
+#include <QColor>
+#include <QImage>
+
 #include <optional>
 
 #include "Platform/Store/ObjectContext.hpp"
@@ -43,6 +46,12 @@ std::shared_ptr<Session> makeScreensSession() {
     Session::setCurrent(session);
     session->setSyncEnabled(false);
     return session;
+}
+
+void ColouredImages::loadImage(const QString& url, Progress, Completion completion) {
+    QImage image(size_, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(url.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0)));
+    completion(ImageResult::success(image));
 }
 
 std::shared_ptr<Scope> makeScreensSpace(ObjectContext& context, const std::string& id, const std::string& name) {

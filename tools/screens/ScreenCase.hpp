@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "PlimoApp/PUIKit/ImageLoading.hpp"
+
 namespace plimo {
 class ObjectContext;
 class Scope;
@@ -44,6 +46,17 @@ std::shared_ptr<Session> makeScreensSession();
 
 // An active space in `context` that the user administers, its id also its uuid.
 std::shared_ptr<Scope> makeScreensSpace(ObjectContext& context, const std::string& id, const std::string& name);
+
+// Pictures at once, `size` large, in the colour their address names
+// ("https://x/<colour>.png", such as "https://x/#5586ff.png").
+class ColouredImages final : public ImageLoading {
+public:
+    explicit ColouredImages(QSize size = QSize(64, 64)) : size_(size) {}
+    void loadImage(const QString& url, Progress progress, Completion completion) override;
+
+private:
+    QSize size_;
+};
 
 // An active kit of `space` in `context` that the user administers.
 std::shared_ptr<ScopeKit> makeScreensKit(ObjectContext& context, const std::shared_ptr<Scope>& space,

@@ -223,12 +223,10 @@ QPoint ContentPageTransfer::hotSpot(const QModelIndex& pressed, const QPixmap& i
         return centre.toPoint();
     }
     const QRect frame = page_.grid()->visualRect(pressed);
-    // A card's picture lies where the card lies, a thumbnail's on the cell's centre.
-    if (const auto* note = qobject_cast<const InlineNoteCell*>(cell)) {
-        return *pointer - frame.topLeft() - note->contentRect().topLeft();
-    }
-    if (qobject_cast<const TextStyleCell*>(cell) != nullptr) {
-        return *pointer - frame.topLeft() - QPoint(TextStyleCell::kSelectionWidth, TextStyleCell::kSelectionWidth);
+    // A card hangs beside the pointer, so whatever the pointer aims at stays in
+    // sight; a thumbnail's picture lies where the cell's picture lay.
+    if (qobject_cast<const InlineNoteCell*>(cell) != nullptr || qobject_cast<const TextStyleCell*>(cell) != nullptr) {
+        return QPoint(-kCardPictureOffset, -kCardPictureOffset);
     }
     if (qobject_cast<const AssetCell*>(cell) != nullptr) {
         return (QPointF(*pointer - frame.center()) + centre).toPoint();

@@ -49,6 +49,10 @@ public:
     static constexpr int kMaxDragImageSide = 200;
     static constexpr int kColorDragImageSide = 100;
     static constexpr int kFilePreviewDragSide = 100;
+    // How far right of and below the pointer a dragged card (a heading's, a note's,
+    // a text style's) hangs: a card is as wide as the grid, and held under the
+    // pointer it would hide the navigator's section the user aims at.
+    static constexpr int kCardPictureOffset = 12;
     static constexpr double kToastSeconds = 3;
 
     // Runs a drag and answers the action the target took. Tests replace it, as the
@@ -112,7 +116,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Where in `image` the pointer holds it.
+    // Where in `image` the pointer holds it: a thumbnail where the pointer took it
+    // (or at its centre), a card beside the pointer (outside the picture).
     QPoint hotSpot(const QModelIndex& pressed, const QPixmap& image, std::optional<QPoint> pointer) const;
     void dragEnded(const DragEnd& end, const std::vector<std::shared_ptr<Item>>& items);
     bool handleDragEvent(QEvent* event);

@@ -35,9 +35,11 @@
 #include "PlimoApp/Extensions/ColorConversion.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
+#include "PlimoApp/PUIKit/LoadingOverlay.hpp"
 #include "PlimoApp/UI/Dashboard/AssetExportPanel.hpp"
 #include "PlimoApp/UI/Dashboard/ContentNavigator.hpp"
 #include "PlimoApp/UI/Dashboard/ContentPage.hpp"
+#include "PlimoApp/UI/Dashboard/ContentViews/Kit/DuplicateOrReferencePrompt.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/ColorPanel.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
@@ -79,6 +81,75 @@ std::vector<std::shared_ptr<Asset>> importsSelectedAssets(DashboardController* d
 
 }  // namespace
 
+// The overlay that covers the section page while an import runs: "Importing
+// assets", then how many files are read and how many added. It goes when the
+// import ends, however it ends: the last holder of this object is the import's
+// progress handler, released when the run is over.
+class DashboardImports::ImportProgress {
+public:
+    static std::shared_ptr<ImportProgress> show(QWidget* host) {
+        if (host == nullptr) {
+            return nullptr;
+        }
+        auto progress = std::make_shared<ImportProgress>();
+        progress->overlay_ = showProgressOverlay(host);
+        return progress;
+    }
+
+    ~ImportProgress() {
+        // The run may be released off the GUI thread; the overlay goes on it.
+        runMain([overlay = overlay_] {
+            if (overlay) {
+                overlay->dismiss(false);
+            }
+        });
+    }
+
+    // Requires: on the GUI thread, as the import reports.
+    void report(const AssetImport::ProgressState& state) {
+        if (!overlay_) {
+            return;
+        }
+        if (state.kind == AssetImport::ProgressState::Kind::failed ||
+            state.kind == AssetImport::ProgressState::Kind::finished) {
+            // At once: the items it waited for are there, and a fading sheet
+            // would still take the clicks meant for them.
+            overlay_->dismiss(false);
+            overlay_.clear();
+        } else if (const std::optional<QString> detail = progressDetail(state)) {
+            overlay_->detailLabel()->setText(*detail);
+        }
+    }
+
+private:
+    QPointer<LoadingOverlay> overlay_;
+};
+
+LoadingOverlay* DashboardImports::showProgressOverlay(QWidget* host) {
+    auto* overlay = new LoadingOverlay(QStringLiteral("Importing assets"), QString());
+    overlay->setObjectName(QStringLiteral("importProgressOverlay"));
+    // Drawn whole now, not faded in at the next turns of the event loop: the
+    // files' creation holds the GUI thread for a while once they are read, and
+    // the closed panel would stay on screen meanwhile with no sign of the import.
+    overlay->show(host, false, true);
+    overlay->repaint();
+    return overlay;
+}
+
+std::optional<QString> DashboardImports::progressDetail(const AssetImport::ProgressState& state) {
+    const auto counted = [&state](const QString& doing) {
+        return QStringLiteral("%1 %2 of %3").arg(doing).arg(state.completed).arg(state.total);
+    };
+    switch (state.kind) {
+    case AssetImport::ProgressState::Kind::processing: return counted(QStringLiteral("Reading"));
+    case AssetImport::ProgressState::Kind::creating: return counted(QStringLiteral("Adding"));
+    case AssetImport::ProgressState::Kind::preparing:
+    case AssetImport::ProgressState::Kind::failed:
+    case AssetImport::ProgressState::Kind::finished: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 // Panel
 
 ImportPanel::ImportPanel(QWidget* parent) : QFileDialog(parent) {
@@ -101,10 +172,17 @@ ImportPanel::ImportPanel(QWidget* parent) : QFileDialog(parent) {
     }
     // Never the program's working folder, which means nothing to the user.
     setDirectory(startFolder());
-    for (const char* name : {"fileNameEdit", "listView", "treeView"}) {
+    for (const char* name : {"listView", "treeView"}) {
         if (QWidget* part = findChild<QWidget*>(QString::fromLatin1(name))) {
             part->installEventFilter(this);
         }
+    }
+    // Return in the name field reaches the dialog only as the field's signal, also
+    // when the name completer's list has the keyboard and hands the key to the field
+    // past any event filter: the signal is ours to answer, not Qt's accept().
+    if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        QObject::disconnect(name, &QLineEdit::returnPressed, this, nullptr);
+        connect(name, &QLineEdit::returnPressed, this, &ImportPanel::returnPressed);
     }
     // Qt renames the button "Open" while a folder is chosen (its press would enter
     // the folder); here it imports the folder, so it keeps saying "Done". These run
@@ -147,22 +225,35 @@ std::optional<QString> ImportPanel::folderToOpen() const {
     return std::nullopt;
 }
 
+bool ImportPanel::openChosenFolder() {
+    const std::optional<QString> folder = folderToOpen();
+    if (!folder) {
+        return false;
+    }
+    setDirectory(*folder);
+    // Nothing of the folder left behind stays chosen inside it.
+    if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        name->clear();
+    }
+    for (QAbstractItemView* view : findChildren<QAbstractItemView*>()) {
+        view->clearSelection();
+    }
+    return true;
+}
+
+void ImportPanel::returnPressed() {
+    if (!openChosenFolder()) {
+        accept();
+    }
+}
+
 bool ImportPanel::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
-            // The dialog's default button would take the folder as the import.
-            if (const std::optional<QString> folder = folderToOpen()) {
-                setDirectory(*folder);
-                // Nothing of the folder left behind stays chosen inside it.
-                if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
-                    name->clear();
-                }
-                for (QAbstractItemView* view : findChildren<QAbstractItemView*>()) {
-                    view->clearSelection();
-                }
-                return true;
-            }
+        // In the lists the dialog's default button would take the folder as the import.
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier &&
+            openChosenFolder()) {
+            return true;
         }
     }
     return QFileDialog::eventFilter(watched, event);
@@ -194,9 +285,15 @@ DashboardImports::DashboardImports(DashboardController& dashboard) : dashboard_(
 
 void DashboardImports::processImport(std::shared_ptr<AssetImport> job, std::shared_ptr<Section> section,
                                      std::shared_ptr<Item> before) {
+    runImport(std::move(job), std::move(section), std::move(before), nullptr);
+}
+
+void DashboardImports::runImport(std::shared_ptr<AssetImport> job, std::shared_ptr<Section> section,
+                                 std::shared_ptr<Item> before, QWidget* progressHost) {
     if (!job || !section) {
         return;
     }
+    const std::shared_ptr<ImportProgress> shown = ImportProgress::show(progressHost);
     // The warning handler holds the dashboard without keeping it alive; the progress
     // handler reports into it while it exists.
     const QPointer<DashboardController> dashboard = dashboard_;
@@ -211,7 +308,10 @@ void DashboardImports::processImport(std::shared_ptr<AssetImport> job, std::shar
             alert->present(dashboard);
         }
     };
-    AssetImport::ProgressHandler progress = [dashboard](AssetImport&, const AssetImport::ProgressState& state) {
+    AssetImport::ProgressHandler progress = [dashboard, shown](AssetImport&, const AssetImport::ProgressState& state) {
+        if (shown) {
+            shown->report(state);
+        }
         switch (state.kind) {
         case AssetImport::ProgressState::Kind::failed: {
             const SyncError error = state.error.value_or(
@@ -241,9 +341,21 @@ AlertController* DashboardImports::warningAlert(AssetImport& import, std::int64_
     AlertController* alert = nullptr;
     const std::vector<std::shared_ptr<Item>> matches = warning.matches;
     switch (warning.kind) {
-    case AssetImport::ImportWarning::Kind::dataMatch:
-        reply(Response::reference(matches.front()), false);
-        return nullptr;
+    case AssetImport::ImportWarning::Kind::dataMatch: {
+        // The same file is in the space already. Placing it again unasked would add
+        // a folder imported twice all over again; the user chooses, as for a name
+        // already in the kit, in the words of every duplicate-or-reference question.
+        const DuplicateOrReferencePrompt prompt = duplicateOrReferencePrompt();
+        alert = new AlertController(prompt.title, prompt.message, option);
+        alert->addAction(QStringLiteral("Skip"), AlertAction::Style::cancel,
+                         [reply](AlertAction&, bool all) { reply(Response::skip(), all); });
+        alert->addAction(QStringLiteral("Duplicate"), AlertAction::Style::defaultStyle,
+                         [reply](AlertAction&, bool all) { reply(Response::create(), all); });
+        alert->addAction(
+            QStringLiteral("Reference"), AlertAction::Style::primary,
+            [reply, first = matches.front()](AlertAction&, bool all) { reply(Response::reference(first), all); });
+        break;
+    }
     case AssetImport::ImportWarning::Kind::bundleMatch:
         alert =
             new AlertController(QStringLiteral("Replacing asset"),
@@ -355,9 +467,15 @@ std::shared_ptr<Section> DashboardImports::shownSection() const {
 
 DashboardImports::ImportCompletion DashboardImports::importInto(const std::shared_ptr<Section>& section) {
     return [this, weak = std::weak_ptr<Section>(section)](std::shared_ptr<AssetImport> import) {
-        if (const std::shared_ptr<Section> target = weak.lock(); target && import) {
-            processImport(std::move(import), target, nullptr);
+        const std::shared_ptr<Section> target = weak.lock();
+        if (!target || !import) {
+            return;
         }
+        // A chosen folder may hold hundreds of files: the section page says at once
+        // that they are on their way.
+        auto* page = dynamic_cast<KitSectionPage*>(importsCurrentContentPage(dashboard_));
+        runImport(std::move(import), target, nullptr,
+                  page != nullptr && page->section() == target ? static_cast<QWidget*>(page) : nullptr);
     };
 }
 

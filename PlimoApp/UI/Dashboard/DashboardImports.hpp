@@ -1,6 +1,7 @@
 // The dashboard's one place that turns an import job into items and talks to the
 // user about it: duplicates ("Replacing asset", "Asset with same name found",
-// "Assets with same name found", with "Apply to all" while other items are still
+// "Assets with same name found", and for a file already in the space the
+// duplicate-or-reference question, with "Apply to all" while other items are still
 // to come), failures ("The assets you are trying to add are not supported" or
 // "Error"), and a push once the items exist. It is also the session's local-API
 // delegate, so objects pasted in the design tool land here, and it runs the open
@@ -35,6 +36,7 @@ class AlertController;
 class AssetExportPanel;
 class ColorPanel;
 class DashboardController;
+class LoadingOverlay;
 
 // The open panel of an import: Qt's own file dialog choosing several files, whose
 // "Done" also takes the folders chosen (a native dialog cannot choose both). Return
@@ -63,6 +65,10 @@ protected:
 private:
     // Return's target: the one folder the choice names, else none.
     std::optional<QString> folderToOpen() const;
+    // Enters the folder the choice names, leaving nothing chosen; false without one.
+    bool openChosenFolder();
+    // Return in the name field: opens a named folder, else confirms the choice.
+    void returnPressed();
     void keepDoneTitle();
 
     QStringList chosen_;
@@ -81,12 +87,16 @@ public:
 
     // The alert that asks about `warning` for the item `checked` of `import`;
     // `reply` runs once with the choice (a closed alert skips the item). None when
-    // the warning needs no question (a data match, or no matches), in which case
-    // `reply` already ran.
+    // the warning needs no question (no matches), in which case `reply` already ran.
     static AlertController* warningAlert(AssetImport& import, std::int64_t checked,
                                          const AssetImport::ImportWarning& warning, AssetImport::Reply reply);
     // The alert that reports a failed import.
     static AlertController* failureAlert(const SyncError& error);
+    // The overlay "Importing assets" over `host` (a section page) while an import
+    // into its section runs; and the line under it for `state` ("Reading 3 of 40",
+    // "Adding 3 of 40"), none for the states that change nothing.
+    static LoadingOverlay* showProgressOverlay(QWidget* host);
+    static std::optional<QString> progressDetail(const AssetImport::ProgressState& state);
 
     // Opens the import panel as a sheet of the dashboard's window. With a confirmed
     // choice `completion` gets the import of the chosen files and folders (none for
@@ -139,6 +149,12 @@ public:
     static QImage printableImage(Asset& asset);
 
 private:
+    class ImportProgress;
+
+    // processImport(), covering `progressHost` (when given) with the import's
+    // progress until it ends.
+    void runImport(std::shared_ptr<AssetImport> job, std::shared_ptr<Section> section, std::shared_ptr<Item> before,
+                   QWidget* progressHost);
     // The section of the section page shown, when the user may add to it.
     std::shared_ptr<Section> shownSection() const;
     // Hands an import to processImport() at the end of `section`, while it exists.

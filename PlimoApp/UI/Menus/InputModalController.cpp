@@ -80,12 +80,16 @@ InputModalController::InputModalController(const QString& title, const QString& 
     confirm_->applyThemeStyle(ThemeStyle::primary);
     confirm_->setTitle(buttonTitle);
     connect(confirm_, &QAbstractButton::clicked, this, [this] { confirmSelected(); });
+    // Return and Escape are the keyboard's ways to the two buttons; neither takes
+    // the focus, so a space typed after a Tab never presses one of them.
+    confirm_->setFocusPolicy(Qt::NoFocus);
 
     close_->setIcon(VQIconType::close, false);
     close_->setIconSize(QSizeF(14, 14));
     close_->setTintColor(style::iconColor());
     close_->setHighlightTintColor(ThemeManager::shared().current()->primaryColor());
     close_->setEnabled(true);
+    close_->setFocusPolicy(Qt::NoFocus);
     connect(close_, &QAbstractButton::clicked, this, &InputModalController::closeSelected);
 
     setFixedSize(sizeHint());
@@ -169,6 +173,13 @@ void InputModalController::modalWillPresent() {
         modal->setMaxWidthConstraint(kWidth);
     }
     field_->setFocus(Qt::OtherFocusReason);
+}
+
+bool InputModalController::focusNextPrevChild(bool) {
+    // The panel has one field: Tab keeps the typing there rather than leave it
+    // for the page behind the panel.
+    field_->setFocus(Qt::TabFocusReason);
+    return true;
 }
 
 void InputModalController::keyPressEvent(QKeyEvent* event) {

@@ -1,8 +1,9 @@
 // The application's one-question panel, shown in a ModalController: a bold title,
 // a caption, one text field in a 320 × 32 container, a confirm button and a close
-// button in the corner. Return confirms and Escape closes. Confirming hands the
-// field's text, exactly as typed, to `completion`, whose answer decides whether the
-// panel closes; without a completion confirming does nothing.
+// button in the corner. Return confirms and Escape closes; Tab stays in the field
+// and the buttons never take the focus, so no key presses one unasked. Confirming
+// hands the field's text, exactly as typed, to `completion`, whose answer decides
+// whether the panel closes; without a completion confirming does nothing.
 //
 // The panel is 392 points wide; it takes the keyboard focus for its field as soon
 // as its modal has installed it, so the user can type (or confirm a prefilled text)
@@ -71,6 +72,7 @@ public:
     static QString limitedText(const QString& text, int length);
 
 protected:
+    bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

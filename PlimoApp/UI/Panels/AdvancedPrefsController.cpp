@@ -11,9 +11,7 @@
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Plugins/Plugin.hpp"
 #include "PlimoCore/Session/Session.hpp"
-#include "PlimoApp/PUIKit/LabelStyle.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
-#include "PlimoApp/PUIKit/Toast.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQIconButton.hpp"
 #include "PlimoApp/UI/Panels/PanelStyle.hpp"
@@ -38,15 +36,18 @@ AdvancedPrefsController::AdvancedPrefsController(QWidget* parent) : PreferencesC
     installSketchButton_->setFixedSize(170, 30);
     connect(installSketchButton_, &QAbstractButton::clicked, this, [this] { installSketch(); });
     row->addWidget(installSketchButton_);
+    installResult_ = new QLabel(this);
+    installResult_->setObjectName(QStringLiteral("installResult"));
+    installResult_->setFont(style::defaultFont());
+    installResult_->hide();
+    row->addSpacing(10);
+    row->addWidget(installResult_);
     row->addStretch(1);
     layout.addSpacing(4);
     layout.addLayout(row);
     hostNote_ = addNote(layout, QStringLiteral("No design tool found: set \"sketch-host-path\" in Plimo's settings to "
                                                "the program that loads the plugin."));
     hostNote_->setObjectName(QStringLiteral("sketchHostNote"));
-    // The outcome's toast rises from the pane's foot: room for it below the
-    // button, so it never covers the button's title.
-    layout.addSpacing(kToastRoom);
 }
 
 void AdvancedPrefsController::viewDidLoad() {
@@ -82,20 +83,14 @@ void AdvancedPrefsController::installSketch() {
         message = QStringLiteral("Error installing plugin");
         failed = true;
     }
-    showInstallOutcome(message, failed);
+    showInstallResult(message, failed);
 }
 
-void AdvancedPrefsController::showInstallOutcome(const QString& message, bool failed) {
-    // Dark and bold on the white pane (grey type there reads as disabled), and
-    // coloured when the installation failed.
-    auto* toast = new Toast(message, failed ? Toast::Options(Toast::Option::bold) | Toast::Option::error
-                                            : Toast::Options(Toast::Option::bold));
-    if (!failed) {
-        setTextColor(*toast->titleLabel(), style::darkTextColor());
-    }
-    toast->setObjectName(QStringLiteral("installToast"));
-    lastToast_ = toast;
-    toast->show(this, kToastSeconds);
+void AdvancedPrefsController::showInstallResult(const QString& message, bool failed) {
+    installResult_->setText(message);
+    installResult_->setStyleSheet(
+        QStringLiteral("color: %1").arg((failed ? style::accentColor() : style::darkTextColor()).name()));
+    installResult_->show();
 }
 
 }  // namespace plimo::app

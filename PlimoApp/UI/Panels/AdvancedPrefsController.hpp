@@ -4,12 +4,11 @@
 // Smart drag reads as every reader of it does: on unless stored exactly "false".
 // Without the host program the button reads "Get Sketch", is disabled, and a grey
 // line names the setting that points at the program. The installation's outcome
-// shows in a toast for three seconds; its error goes only to the log. GUI thread.
+// ("Sketch plugin installed", "Sketch plugin updated", "Error installing plugin")
+// stays beside the button, where the user just clicked, until the next press; the
+// error itself goes only to the log. GUI thread.
 #pragma once
 
-#include <QPointer>
-
-#include "PlimoApp/PUIKit/Toast.hpp"
 #include "PlimoApp/UI/Panels/PreferencesChildController.hpp"
 
 class QLabel;
@@ -23,24 +22,19 @@ class AdvancedPrefsController : public PreferencesChildController {
     Q_OBJECT
 
 public:
-    static constexpr double kToastSeconds = 3.0;
-    // Kept free below the last row: the toast's height and its distance from the
-    // pane's foot, less the pane's own bottom margin, and a gap.
-    static constexpr int kToastRoom = 48;
-
     explicit AdvancedPrefsController(QWidget* parent = nullptr);
 
     void smartDragSelected();
     void installSketch();
-    // Shows the installation's outcome in a toast (installSketch() does).
-    void showInstallOutcome(const QString& message, bool failed = false);
 
     bool smartDrag() const { return smartDrag_; }
     VQIconButton* smartDragButton() const { return smartDragButton_; }
     VQButton* installSketchButton() const { return installSketchButton_; }
     QLabel* hostNote() const { return hostNote_; }
-    // The toast of the last installation, while it exists.
-    Toast* lastToast() const { return lastToast_.data(); }
+    // The outcome of the last installation, beside the button; hidden before one.
+    QLabel* installResult() const { return installResult_; }
+    // Shows `message` beside the button, in red when the installation failed.
+    void showInstallResult(const QString& message, bool failed);
 
 protected:
     void viewDidLoad() override;
@@ -50,7 +44,7 @@ private:
     VQIconButton* smartDragButton_ = nullptr;
     VQButton* installSketchButton_ = nullptr;
     QLabel* hostNote_ = nullptr;
-    QPointer<Toast> lastToast_;
+    QLabel* installResult_ = nullptr;
 };
 
 }  // namespace plimo::app

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "PlimoCore/Import/AssetImport.hpp"
+#include "PlimoCore/Import/ImportItem.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
@@ -19,6 +20,7 @@
 #include "PlimoCore/Models/General/MetaKey.hpp"
 #include "PlimoCore/Session/Metrics.hpp"
 #include "PlimoCore/Session/Session.hpp"
+#include "PlimoApp/Extensions/ImageConversion.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/Misc/NavPoint.hpp"
 #include "PlimoApp/PUIKit/Icons.hpp"
@@ -29,6 +31,7 @@
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQIconButton.hpp"
 #include "PlimoApp/PUIKit/VQImageStore.hpp"
+#include "PlimoApp/PUIKit/VQImageView.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/PUIKit/VQView.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitMessageView.hpp"
@@ -80,6 +83,7 @@ FileImportPanel::FileImportPanel(std::vector<std::shared_ptr<Scope>> scopes, std
         }
     }
     buildViews();
+    showImportPreview();
 }
 
 FileImportPanel::~FileImportPanel() {
@@ -101,6 +105,26 @@ void FileImportPanel::buildViews() {
     setFixedHeight(kHeight);
     auto* title = new QLabel(QStringLiteral("Add Screenshot"), this);
     title->setFont(style::defaultBoldFont());
+    // What is being filed: the picture, small, and its file's name.
+    preview_ = new VQImageView(this);
+    preview_->setObjectName(QStringLiteral("screenshotPreview"));
+    preview_->setFixedSize(kPreviewSize);
+    preview_->setCornerRadius(4);
+    preview_->setBackgroundColor(style::fillColor());
+    fileNameLabel_ = new QLabel(this);
+    fileNameLabel_->setObjectName(QStringLiteral("screenshotFileName"));
+    fileNameLabel_->setFont(style::defaultFont());
+    fileNameLabel_->setStyleSheet(QStringLiteral("color: %1").arg(style::mediumTextColor().name()));
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(4);
+    titles->addStretch(1);
+    titles->addWidget(title);
+    titles->addWidget(fileNameLabel_);
+    titles->addStretch(1);
+    auto* header = new QHBoxLayout();
+    header->setSpacing(12);
+    header->addWidget(preview_);
+    header->addLayout(titles, 1);
 
     scopeModel_ = new PanelListModel(this);
     scopeList_ = new PanelListView(this);
@@ -121,6 +145,7 @@ void FileImportPanel::buildViews() {
     scopeCell_->setImageSize(QSizeF(30, 30));
     scopeCell_->setImageCornerRadius(15);
     scopeCell_->setTintsImage(false);
+    scopeCell_->setImageFillsShape(true);
     scopeCell_->setRowHeight(kScopeRowHeight);
     scopeList_->setItemDelegate(scopeCell_);
     connect(scopeList_->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -206,13 +231,45 @@ void FileImportPanel::buildViews() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 18);
     layout->setSpacing(14);
-    layout->addWidget(title);
+    layout->addLayout(header);
     layout->addLayout(lists, 1);
     layout->addLayout(bottom);
     scopeList_->setMinimumHeight(kImportPanelListHeight - 60);
     setTabOrder(searchField_->textField(), checkBox_);
     setTabOrder(checkBox_, cancelButton_);
     setTabOrder(cancelButton_, addButton_);
+}
+
+void FileImportPanel::showImportPreview() {
+    std::shared_ptr<ImportItem> item;
+    if (import_) {
+        const std::vector<std::shared_ptr<ImportItem>> items = import_->processedItems();
+        item = items.empty() ? nullptr : items.front();
+    }
+    const std::optional<std::filesystem::path> file = item ? item->url() : std::nullopt;
+    fileNameLabel_->setText(file ? QString::fromStdString(file->filename().string()) : QString());
+    fileNameLabel_->setVisible(file.has_value());
+    preview_->setVisible(item != nullptr);
+    if (!item) {
+        return;
+    }
+    const double ratio = devicePixelRatioF();
+    item->loadPreview(std::max(kPreviewSize.width(), kPreviewSize.height()) * ratio,
+                      [self = QPointer<FileImportPanel>(this), ratio](const std::shared_ptr<ImportItem>&,
+                                                                      const std::optional<Image>& preview) {
+                          if (!self) {
+                              return;
+                          }
+                          QImage picture = preview ? toQImage(*preview) : QImage();
+                          if (picture.isNull()) {
+                              self->preview_->hide();  // nothing to show: the name says what it is
+                              return;
+                          }
+                          const QSize fitted = picture.size().scaled(kPreviewSize * ratio, Qt::KeepAspectRatio);
+                          picture = picture.scaled(fitted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                          picture.setDevicePixelRatio(ratio);
+                          self->preview_->setImage(picture);
+                      });
 }
 
 void FileImportPanel::viewDidLoad() {
@@ -276,7 +333,7 @@ void FileImportPanel::reloadScopes() {
     reloading_ = true;
     scopeModel_->setRows(std::move(rows));
     reloading_ = false;
-    scopeModel_->loadImages(VQImageStore::shared());
+    scopeModel_->loadImages(imageSource_ != nullptr ? *imageSource_ : VQImageStore::shared());
 }
 
 void FileImportPanel::scopeRowChosen(const QModelIndex& index) {

@@ -1,5 +1,7 @@
 // The panel that asks where a pending import (a detected screenshot) goes: a
-// space, then one of its kits whose content the user may edit, then "Add". It can
+// space, then one of its kits whose content the user may edit, then "Add". Its
+// title shows the screenshot's picture and file name, so the user sees what is
+// being filed. It can
 // make a kit "Screenshots" on the spot when the space lets the user create kits,
 // remembers the kit that received the import for the next panel, and its checkbox
 // switches later screenshots to automatic import into that kit.
@@ -12,14 +14,17 @@
 #pragma once
 
 #include <QPointer>
+#include <QSize>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "PlimoApp/PUIKit/ImageLoading.hpp"
 #include "PlimoApp/PUIKit/InputField.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ModalContentController.hpp"
 
+class QLabel;
 class QListView;
 class QModelIndex;
 
@@ -38,13 +43,16 @@ class PanelListModel;
 class PanelRowCell;
 class VQButton;
 class VQIconButton;
+class VQImageView;
 
 class FileImportPanel : public ModalContentController, public InputFieldDelegate {
     Q_OBJECT
 
 public:
     static constexpr int kWidth = 520;
-    static constexpr int kHeight = 400;
+    static constexpr int kHeight = 448;
+    // The box the screenshot's picture is fitted into, beside the title.
+    static constexpr QSize kPreviewSize{96, 60};
     static constexpr int kScopeRowHeight = 36;
     static constexpr int kKitRowHeight = 26;
     static constexpr double kToastSeconds = 3;
@@ -59,6 +67,10 @@ public:
     // dashboard's spaces; the file goes to the Trash after the import when the user
     // asked for that. False when the dashboard has a panel up already.
     static bool presentScreenshot(DashboardController& dashboard, const std::filesystem::path& path);
+
+    // Where the spaces' pictures come from (not owned); VQImageStore's shared store
+    // unless set. Takes effect at the next modalWillPresent().
+    void setImageSource(ImageLoading* source) { imageSource_ = source; }
 
     void modalWillPresent() override;
     void modalDidPresent() override;
@@ -87,6 +99,9 @@ public:
     KitMessageView* emptyState() const { return emptyState_; }
     PanelRowCell* scopeCell() const { return scopeCell_; }
     PanelRowCell* kitCell() const { return kitCell_; }
+    // The picture of the file being filed (hidden without an import) and its name.
+    VQImageView* preview() const { return preview_; }
+    QLabel* fileNameLabel() const { return fileNameLabel_; }
 
     void inputFieldDidChangeText(InputField* field, const QString& text) override;
     void inputFieldDidSubmit(InputField* field) override;
@@ -105,6 +120,8 @@ private:
     };
 
     void buildViews();
+    // Shows the import's first item: its picture once rendered, and its file's name.
+    void showImportPreview();
     void reloadScopes();
     void reloadKits();
     void selectKitRow(int row);
@@ -136,6 +153,9 @@ private:
     VQButton* addButton_ = nullptr;
     VQButton* cancelButton_ = nullptr;
     VQIconButton* checkBox_ = nullptr;
+    VQImageView* preview_ = nullptr;
+    QLabel* fileNameLabel_ = nullptr;
+    ImageLoading* imageSource_ = nullptr;
 };
 
 }  // namespace plimo::app

@@ -58,11 +58,11 @@ void GeneralPrefsController::updateLastCheckLabel() {
     const std::shared_ptr<const Config> config = Config::current();
     const auto last = config ? config->lastRefresh() : std::nullopt;
     if (!last) {
-        lastUpdateLabel_->setText(QStringLiteral("last check: Never"));
+        lastUpdateLabel_->setText(QStringLiteral("Last check: Never"));
         return;
     }
     const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(last->time_since_epoch()).count();
-    lastUpdateLabel_->setText(QStringLiteral("last check: ") +
+    lastUpdateLabel_->setText(QStringLiteral("Last check: ") +
                               dates::relativeDateString(QDateTime::fromMSecsSinceEpoch(milliseconds),
                                                         RelativeDateStyle::surroundingDays, true));
 }

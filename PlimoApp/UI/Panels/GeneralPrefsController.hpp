@@ -1,7 +1,7 @@
 // The General pane of the preferences: the running version, the note that the
 // system's package manager updates Plimo, and "Check Now", which asks the service
 // at once whether this build is still supported. The button reads "Checking..."
-// and stays disabled until the answer comes; "last check:" then gives the time of
+// and stays disabled until the answer comes; "Last check:" then gives the time of
 // that request ("Never" before the first). GUI thread only.
 #pragma once
 

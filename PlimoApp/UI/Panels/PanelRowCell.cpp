@@ -45,7 +45,17 @@ void PanelRowCell::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         QPainterPath clip;
         clip.addRoundedRect(QRectF(parts.image), imageCornerRadius_, imageCornerRadius_);
         painter->setClipPath(clip);
-        drawCellImage(*painter, parts.image, image);
+        if (imageFillsShape_) {
+            const QSizeF size =
+                image.deviceIndependentSize().scaled(QSizeF(parts.image.size()), Qt::KeepAspectRatioByExpanding);
+            const QPointF centre = QRectF(parts.image).center();
+            painter->setRenderHint(QPainter::SmoothPixmapTransform);
+            painter->drawImage(
+                QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height()),
+                image);
+        } else {
+            drawCellImage(*painter, parts.image, image);
+        }
         painter->restore();
     }
     drawCellText(*painter, parts.title, title, titleLook);

@@ -34,6 +34,9 @@ public:
     void setRowCornerRadius(double radius) { rowCornerRadius_ = radius; }
     // Whether the image takes the title's colour (icons) or keeps its own (avatars).
     void setTintsImage(bool tints) { tintsImage_ = tints; }
+    // Whether a picture of another shape fills the image's shape, cut at its sides
+    // (an avatar stays round), rather than fit inside it.
+    void setImageFillsShape(bool fills) { imageFillsShape_ = fills; }
     void setRowHeight(int height) { rowHeight_ = height; }
     // The height of an empty-kind row; the row height when not set.
     std::function<int()> emptyRowHeight;
@@ -51,6 +54,7 @@ private:
     double imageCornerRadius_ = 0;
     double rowCornerRadius_ = 2;
     bool tintsImage_ = true;
+    bool imageFillsShape_ = false;
     int rowHeight_ = 36;
 };
 

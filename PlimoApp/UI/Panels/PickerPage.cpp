@@ -76,6 +76,7 @@ PickerPage::PickerPage(Kind kind, QWidget* parent) : CollectionViewPage(new Pane
     cell_->setImageSize(QSizeF(24, 24));
     cell_->setImageCornerRadius(kind_ == Kind::scopes ? 12 : 2);
     cell_->setTintsImage(kind_ != Kind::scopes);
+    cell_->setImageFillsShape(kind_ == Kind::scopes);
     cell_->emptyRowHeight = [this] { return std::max(kEmptyRowHeight, height() - kTopInset); };
     list->setItemDelegate(cell_);
     connect(list, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) { chooseRow(index.row()); });

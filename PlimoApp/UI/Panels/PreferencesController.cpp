@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <memory>
 
@@ -287,5 +288,16 @@ void PreferencesController::closeModal() {
 }
 
 void PreferencesController::modalBackgroundClicked(QMouseEvent&) { closeModal(); }
+
+void PreferencesController::keyPressEvent(QKeyEvent* event) {
+    // Whatever has the focus inside the panel leaves Escape to it, as a click
+    // beside the panel closes it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        closeModal();
+        return;
+    }
+    ModalContentController::keyPressEvent(event);
+}
 
 }  // namespace plimo::app

@@ -2,7 +2,8 @@
 // Advanced, that swap one pane at a time into the content area. A switch fades the
 // area out over 0.1 s, swaps the panes at the turn and fades it back in while the
 // height follows the new pane over 0.2 s. Choosing the tab already shown only
-// re-applies the highlight. The close button and a click beside the panel close it.
+// re-applies the highlight. The close button, Escape and a click beside the panel
+// close it.
 // Panes are made on first use and live as long as the panel. When the shown pane
 // needs another height (a line appears, such as the answer of "Check Now"), the
 // height follows it over 0.2 s, so nothing is drawn over the rows. GUI thread only.
@@ -73,6 +74,7 @@ protected:
     void viewDidLoad() override;
     void viewDidAppear() override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -26,6 +26,8 @@ namespace plimo::app {
 namespace {
 
 constexpr int kWelcomeButtonHeight = 40;
+constexpr int kWelcomeButtonGap = 12;
+constexpr double kCurrentDotScale = 1.5;
 const QSize kWelcomePictureSize(480, 320);
 
 }  // namespace
@@ -44,7 +46,8 @@ WelcomeController::WelcomeController(Hooks hooks, QWidget* parent)
       steps_(stepsFor(Plugin::isSketchInstalled(), Plugin::isSketchPluginInstalled())),
       strip_(new QWidget(this)),
       stepIndicator_(new VQStepIndicator(this)),
-      nextButton_(new VQIconButton(this)) {
+      nextButton_(new VQIconButton(this)),
+      backButton_(new VQIconButton(this)) {
     setObjectName(QStringLiteral("welcomeController"));
     strip_->setObjectName(QStringLiteral("welcomeStrip"));
     for (const WelcomeStep step : steps_) {
@@ -56,17 +59,27 @@ WelcomeController::WelcomeController(Hooks hooks, QWidget* parent)
     }
     nextButton_->setObjectName(QStringLiteral("welcomeNextButton"));
     connect(nextButton_, &QAbstractButton::clicked, this, &WelcomeController::nextButtonSelected);
+    backButton_->setObjectName(QStringLiteral("welcomeBackButton"));
+    connect(backButton_, &QAbstractButton::clicked, this, &WelcomeController::backButtonSelected);
 }
 
 WelcomeController::~WelcomeController() { AnimationEngine::shared().removeAll(this); }
 
 void WelcomeController::viewDidLoad() {
-    // The greeting has no dot; none is current until the first press.
+    // Every step has its dot, the greeting too, so that one always says where the
+    // user is: the current one is red and larger.
     stepIndicator_->setActiveColor(style::accentColor());
     stepIndicator_->setInactiveColor(style::darkFillColor());
-    stepIndicator_->setCurrentStep(-1);
-    stepIndicator_->setNumberOfSteps(static_cast<int>(steps_.size()) - 1);
+    stepIndicator_->setCurrentDotScale(kCurrentDotScale);
+    stepIndicator_->setCurrentStep(0);
+    stepIndicator_->setNumberOfSteps(static_cast<int>(steps_.size()));
     stepIndicator_->layoutDots();
+    backButton_->setAutoDisable(false);
+    backButton_->setEnabled(true);
+    backButton_->setIcon(VQIconType::angleLeft, false);
+    backButton_->apply(PMButtonStyle::cancel);
+    backButton_->setTintColor(style::darkTextColor());
+    backButton_->hide();
     nextButton_->setAutoDisable(false);
     nextButton_->setEnabled(true);
     nextButton_->setIcon(VQIconType::angleRight, false);
@@ -122,7 +135,11 @@ void WelcomeController::layoutParts() {
     stepIndicator_->setGeometry((width() - indicatorWidth) / 2, top + stripHeight + 20, indicatorWidth, 12);
     stepIndicator_->layoutDots();
     const int buttonWidth = static_cast<int>(nextWidth_ + 0.5);
-    nextButton_->setGeometry((width() - buttonWidth) / 2, top + stripHeight + 52, buttonWidth, kWelcomeButtonHeight);
+    const int buttonLeft = (width() - buttonWidth) / 2;
+    nextButton_->setGeometry(buttonLeft, top + stripHeight + 52, buttonWidth, kWelcomeButtonHeight);
+    // Beside the next button, so the two read as one pair of moves.
+    backButton_->setGeometry(buttonLeft - kWelcomeButtonGap - kWelcomeButtonHeight, top + stripHeight + 52,
+                             kWelcomeButtonHeight, kWelcomeButtonHeight);
 }
 
 void WelcomeController::nextButtonSelected() {
@@ -137,9 +154,27 @@ void WelcomeController::nextButtonSelected() {
         AnimationEngine::shared().add(this, QStringLiteral("width"), "nextWidth",
                                       std::make_unique<BasicAnimation>(40.0, 120.0, kWidthDuration));
     }
-    const int previous = step_;
-    step_ += 1;
-    stepIndicator_->setCurrentStep(previous);
+    moveTo(step_ + 1);
+}
+
+void WelcomeController::backButtonSelected() {
+    const int count = static_cast<int>(steps_.size());
+    if (step_ <= 0) {
+        return;
+    }
+    if (step_ == count - 1) {
+        nextButton_->setTitle(QString());
+        nextButton_->setIcon(VQIconType::angleRight, true);
+        AnimationEngine::shared().add(this, QStringLiteral("width"), "nextWidth",
+                                      std::make_unique<BasicAnimation>(std::nullopt, 40.0, kWidthDuration));
+    }
+    moveTo(step_ - 1);
+}
+
+void WelcomeController::moveTo(int step) {
+    step_ = step;
+    stepIndicator_->setCurrentStep(step_);
+    backButton_->setVisible(step_ > 0);
     AnimationEngine::shared().add(this, QStringLiteral("scroll"), "stripOffset",
                                   std::make_unique<BasicAnimation>(std::nullopt, double(step_), kScrollDuration));
 }

@@ -1,11 +1,12 @@
 // The onboarding screen a new account sees before the dashboard: a strip of
 // illustrated steps (the greeting, then three about the product, then the plug-in
-// step when the design tool is here without our plug-in), dots for the steps after
-// the greeting, and one next button that turns into "Get Started" on the last
+// step when the design tool is here without our plug-in), a dot per step in which
+// the one shown is red and larger (the ones passed stay red), a back button from
+// the second step on, and a next button that turns into "Get Started" on the last
 // step. The final press records the onboarding on the account, installs the
 // plug-in in the background when its box is ticked, and hands the window over to
 // the dashboard on the first active space (or to the login form without a
-// session). The strip moves only with the button. GUI thread only.
+// session). The strip moves only with the buttons. GUI thread only.
 #pragma once
 
 #include <QPointer>
@@ -54,8 +55,11 @@ public:
     int step() const { return step_; }
 
     void nextButtonSelected();
+    // One step back; on the last step the button says "Get Started" no more.
+    void backButtonSelected();
 
     VQIconButton* nextButton() const { return nextButton_; }
+    VQIconButton* backButton() const { return backButton_; }
     VQStepIndicator* stepIndicator() const { return stepIndicator_; }
     QWidget* strip() const { return strip_; }
     const std::vector<WelcomeCell*>& cells() const { return cells_; }
@@ -72,6 +76,8 @@ protected:
 
 private:
     void layoutParts();
+    // Scrolls the strip to `step` and shows its dot, and the back button beyond the first.
+    void moveTo(int step);
     void finish();
     void installPluginIfAsked();
 
@@ -82,6 +88,7 @@ private:
     std::vector<WelcomeCell*> cells_;
     VQStepIndicator* stepIndicator_;
     VQIconButton* nextButton_;
+    VQIconButton* backButton_;
     double stripOffset_ = 0;
     double nextWidth_ = 40;
     bool revealed_ = false;

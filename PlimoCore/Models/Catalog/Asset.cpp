@@ -61,7 +61,7 @@ void Asset::prepareForDeletion() {
         return;
     }
     if (const auto path = fileURL()) {
-        pendingFileRemoval_ = FileRemoval{key, *path, context->weak_from_this()};
+        pendingFileRemoval_ = FileRemoval{key, *path, context->weak_from_this(), trashName(*path)};
     }
 }
 
@@ -73,7 +73,7 @@ void Asset::didSave() {
         const std::shared_ptr<ObjectContext> context = replaced.context.lock();
         if (context && (isDeleted() || fileKey() != replaced.fileID) &&
             !isFileShared(*context, replaced.fileID, nullptr)) {
-            removeStoredFile(replaced.path);
+            removeStoredFile(replaced.path, replaced.trashName);
         }
     }
     if (!isDeleted() || !pendingFileRemoval_) {
@@ -85,7 +85,7 @@ void Asset::didSave() {
         return;  // without the context nobody can tell whether the file is shared
     }
     clearCaches();
-    removeStoredFile(removal.path);
+    removeStoredFile(removal.path, removal.trashName);
 }
 
 void Asset::willTurnIntoFault() {

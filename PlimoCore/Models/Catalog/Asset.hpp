@@ -547,6 +547,7 @@ private:
         std::string fileID;
         std::filesystem::path path;
         std::weak_ptr<ObjectContext> context;
+        std::string trashName;  // what the Trash calls the file: trashName(path)
     };
 
     // The steps of update(): the creator, source, token, item count and lastSync;
@@ -589,9 +590,12 @@ private:
     bool isCurrentCopy(const std::filesystem::path& copy) const;
     // Writes the bytes of `cut` to `destination` through a temporary file beside it.
     void writeCut(FileCutType cut, const std::filesystem::path& destination);
-    // Removes the stored file at `path` through the image store (into the Trash),
-    // deleting it when the Trash does not take it.
-    static void removeStoredFile(const std::filesystem::path& path);
+    // Removes the stored file at `path` through the image store (into the Trash,
+    // named `trashName` there), deleting it when the Trash does not take it.
+    static void removeStoredFile(const std::filesystem::path& path, const std::string& trashName);
+    // The name the stored file `path` takes in the Trash: the asset's export name
+    // with the file's extension ("Logo.png"), which the user knows it by.
+    std::string trashName(const std::filesystem::path& path) const;
 
     mutable std::optional<MetaEntries> meta_;
     mutable std::optional<StyleAttributes> styleAttributes_;

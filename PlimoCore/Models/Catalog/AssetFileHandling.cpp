@@ -376,10 +376,14 @@ void Asset::removeTempFiles() {
     std::filesystem::remove_all(*folder, ignored);
 }
 
-void Asset::removeStoredFile(const std::filesystem::path& path) {
+std::string Asset::trashName(const std::filesystem::path& path) const {
+    return defaultExportName() + path.extension().string();
+}
+
+void Asset::removeStoredFile(const std::filesystem::path& path, const std::string& trashName) {
     VQCache& originals = ImageStore::shared().originals();
     if (originals.diskPath() == path.parent_path()) {
-        originals.remove(path.filename().string());
+        originals.remove(path.filename().string(), trashName);
     }
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
@@ -397,7 +401,7 @@ void Asset::removeFile() {
     }
     clearCaches();
     if (const auto url = fileURL()) {
-        removeStoredFile(*url);
+        removeStoredFile(*url, trashName(*url));
     }
     setIsDownloaded(false);
 }

@@ -158,10 +158,10 @@ void Asset::switchToNewFile(const std::string& newFileID, const std::string& nam
         // An earlier replacement is not saved yet: the file it wrote is named by no
         // saved asset, so it goes now, and the saved file still waits for the save.
         if (oldFile) {
-            removeStoredFile(*oldFile);
+            removeStoredFile(*oldFile, trashName(*oldFile));
         }
     } else if (oldFile) {
-        replacedFile_ = FileRemoval{fileKey(), *oldFile, managedObjectContext()->weak_from_this()};
+        replacedFile_ = FileRemoval{fileKey(), *oldFile, managedObjectContext()->weak_from_this(), trashName(*oldFile)};
     }
     clearCaches();  // the old file's renderings, previews and temporary copies
     setFileID(newFileID);

@@ -264,6 +264,31 @@ TEST(MoveToTrash, PutsTheFileIntoTheUsersTrash) {
     EXPECT_EQ(errorOf([&] { moveToTrash(dir / "old-asset.png"); }), std::errc::no_such_file_or_directory);
 }
 
+TEST(MoveToTrash, UnderANameOfItsOwnAndNothingLeftBehind) {
+    TempDir dir;
+    const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
+    writeFile(dir / "1F0C2A9E.png", "named pixels");
+    moveToTrash(dir / "1F0C2A9E.png", "Company Logo.png");
+    EXPECT_EQ(readFile(trash / "files" / "Company Logo.png"), "named pixels");
+    EXPECT_TRUE(fs::exists(trash / "info" / "Company Logo.png.trashinfo"));
+    EXPECT_TRUE(fs::is_empty(dir.path())) << "neither the file nor the folder it was renamed in stays";
+
+    // A name that is no single plain component keeps the file's own.
+    for (const std::string name : {"", "..", "a/b.png"}) {
+        SCOPED_TRACE(name);
+        writeFile(dir / "kept-name.png", "own name");
+        moveToTrash(dir / "kept-name.png", name);
+        EXPECT_FALSE(fs::exists(dir / "kept-name.png"));
+        EXPECT_TRUE(fs::exists(trash / "files" / "kept-name.png"));
+        fs::remove(trash / "files" / "kept-name.png");
+        fs::remove(trash / "info" / "kept-name.png.trashinfo");
+    }
+
+    // Nothing to trash: the error names it, and no folder is left.
+    EXPECT_EQ(errorOf([&] { moveToTrash(dir / "missing.png", "Other.png"); }), std::errc::no_such_file_or_directory);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
 TEST(GuessContentType, ReadsTheContentsAndUsesTheNameAsAHint) {
     struct Case {
         const char* what;

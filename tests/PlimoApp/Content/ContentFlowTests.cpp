@@ -126,13 +126,14 @@ TEST_F(ContentFlow, AScrollEndsTheHighlightOfAHeaderThatLeftThePointer) {
     hover(*colours);
     hover(*selected);
     ASSERT_TRUE(colours->isHighlighted());
-    EXPECT_NE(colours->shownTextColor(), rest);
+    EXPECT_TRUE(colours->showsHoverFill());
     column.verticalScrollBar()->setValue(1);
     EXPECT_TRUE(colours->isHighlighted()) << "still under the pointer";
 
     column.verticalScrollBar()->setValue(column.verticalScrollBar()->maximum());
     EXPECT_FALSE(colours->isHighlighted()) << "the scroll moved it away from the pointer";
     EXPECT_EQ(colours->shownTextColor(), rest);
+    EXPECT_FALSE(colours->showsHoverFill());
     EXPECT_TRUE(selected->isHighlighted()) << "the selected header keeps its look";
 }
 
@@ -191,6 +192,7 @@ TEST_F(ContentFlow, ASectionMenuClosedElsewhereEndsTheHeadersHighlight) {
     ASSERT_TRUE(opened);
     EXPECT_FALSE(colours->isHighlighted());
     EXPECT_EQ(colours->shownTextColor(), rest);
+    EXPECT_FALSE(colours->showsHoverFill());
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ TEST_F(WelcomeWithHost, FiveStepsInstallThePluginOnlyWhenTicked) {
     ASSERT_FALSE(Plugin::isSketchPluginInstalled());
     WelcomeController& welcome = show();
     ASSERT_EQ(welcome.steps().size(), 5U);
-    EXPECT_EQ(welcome.stepIndicator()->numberOfSteps(), 4);
+    EXPECT_EQ(welcome.stepIndicator()->numberOfSteps(), 5) << "a dot per step, the greeting's too";
     WelcomeCell* last = welcome.cells().back();
     EXPECT_FALSE(last->checkBox()->isHidden());
     EXPECT_TRUE(welcome.cells().front()->checkBox()->isHidden());

@@ -25,6 +25,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -180,6 +181,30 @@ protected:
         return std::find_if(items.begin(), items.end(), [](const auto& item) {
             return item->asset() && item->asset()->assetType() == AssetType::svg;
         });
+    }
+
+    // Replaces the file of the item at `row` as a user does: "Replace file", then the
+    // overlay's chooser picks a 32 × 32 SVG square of `colour`; waits until the
+    // overlay has closed.
+    void replaceThroughTheChooser(int row, const char* colour) {
+        select(row);
+        MenuItem replace(QStringLiteral("Replace file"), MenuAction::replaceFile);
+        EXPECT_TRUE(page()->validateMenuAction(MenuAction::replaceFile, replace));
+        EXPECT_EQ(replace.text(), QStringLiteral("Replace file..."));
+        dashboard()->commandRouter().trigger(replace);
+        ReplaceDropController* overlay = page()->replaceController();
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_TRUE(overlay->isVisible());
+        const std::filesystem::path file = files_.path() / "replacement.svg";
+        std::ofstream(file) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32">)"
+                            << R"(<rect width="32" height="32" fill=")" << colour << R"("/></svg>)";
+        QTest::mouseClick(overlay->chooseFilesButton(), Qt::LeftButton);
+        QFileDialog* chooser = overlay->chooser();
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_EQ(chooser->windowTitle(), QStringLiteral("Import Assets"));
+        chooser->selectFile(QString::fromStdString(file.string()));
+        QMetaObject::invokeMethod(chooser, "accept");
+        EXPECT_TRUE(waitFor([&] { return page()->replaceController() == nullptr; })) << "the overlay closes";
     }
 
     // Shows the seeded empty section ("Later") of the icon kit's draft.
@@ -453,27 +478,36 @@ TEST_F(EditFlow, ReplaceFileThroughTheChooserUploadsTheNewFile) {
     ASSERT_NE(svg, items.end());
     const std::shared_ptr<Asset> asset = (*svg)->asset();
     const int uploadsBefore = cloud_.data().fileUploads(asset->id());
-    select(static_cast<int>(svg - items.begin()));
-    MenuItem replace(QStringLiteral("Replace file"), MenuAction::replaceFile);
-    EXPECT_TRUE(page()->validateMenuAction(MenuAction::replaceFile, replace));
-    EXPECT_EQ(replace.text(), QStringLiteral("Replace file..."));
-    dashboard()->commandRouter().trigger(replace);
-    ReplaceDropController* overlay = page()->replaceController();
-    ASSERT_NE(overlay, nullptr);
-    EXPECT_TRUE(overlay->isVisible());
-
-    const std::filesystem::path file = files_.path() / "replacement.svg";
-    std::ofstream(file) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32">)"
-                        << R"(<rect width="32" height="32" fill="#00aa00"/></svg>)";
-    QTest::mouseClick(overlay->chooseFilesButton(), Qt::LeftButton);
-    QFileDialog* chooser = overlay->chooser();
-    ASSERT_NE(chooser, nullptr);
-    EXPECT_EQ(chooser->windowTitle(), QStringLiteral("Import Assets"));
-    chooser->selectFile(QString::fromStdString(file.string()));
-    QMetaObject::invokeMethod(chooser, "accept");
-    EXPECT_TRUE(waitFor([&] { return page()->replaceController() == nullptr; })) << "the overlay closes";
+    replaceThroughTheChooser(static_cast<int>(svg - items.begin()), "#00aa00");
     EXPECT_EQ(asset->width(), 32);
     EXPECT_TRUE(waitFor([&] { return cloud_.data().fileUploads(asset->id()) > uploadsBefore; }));
+}
+
+// The file a replacement takes the place of goes to the Trash under the asset's
+// name ("Arrow.svg"), not under the file id that named it in the library.
+TEST_F(EditFlow, AReplacedFileGoesToTheTrashUnderTheAssetsName) {
+    const std::vector<std::shared_ptr<Item>> items = page()->items();
+    const auto svg = findSVG(items);
+    ASSERT_NE(svg, items.end());
+    const std::shared_ptr<Asset> asset = (*svg)->asset();
+    ASSERT_TRUE(waitFor([&] { return asset->isDownloaded() && asset->fileURL().has_value(); }));
+    const std::filesystem::path oldFile = *asset->fileURL();
+    ASSERT_TRUE(std::filesystem::exists(oldFile));
+    const std::uintmax_t oldSize = std::filesystem::file_size(oldFile);
+    const std::filesystem::path trash = std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "Trash" / "files";
+    const std::filesystem::path named = trash / (asset->defaultExportName() + ".svg");
+    // An entry of that name left by an earlier test would make the Trash number this one.
+    std::filesystem::remove(named);
+    std::filesystem::remove(trash.parent_path() / "info" / (named.filename().string() + ".trashinfo"));
+
+    replaceThroughTheChooser(static_cast<int>(svg - items.begin()), "#0000aa");
+    ASSERT_FALSE(HasFailure());
+
+    EXPECT_TRUE(waitFor([&] { return !std::filesystem::exists(oldFile) && std::filesystem::exists(named); })) << named;
+    if (std::filesystem::exists(named)) {
+        EXPECT_EQ(std::filesystem::file_size(named), oldSize) << "the old file itself";
+    }
+    EXPECT_FALSE(std::filesystem::exists(trash / oldFile.filename())) << "not under the file id";
 }
 
 TEST_F(EditFlow, TheReplaceOverlayCompletesOnceAndNeverOnCancel) {
@@ -952,8 +986,9 @@ TEST_F(BrandEditFlow, AHeadingDraggedBelowAnAssetAndOntoAnotherSectionMovesThere
     }));
 }
 
-// A drag of a heading, a note or a text style shows the item's card as it lies in
-// the grid, held where it was pressed, without the selection's border.
+// A drag of a heading, a note or a text style shows the item's card, without the
+// selection's border, hanging right of and below the pointer: held where it was
+// pressed, a card as wide as the grid hid the navigator's section it was dragged to.
 TEST_F(BrandEditFlow, DragsOfHeadingsNotesAndTextStylesShowTheirCards) {
     struct Case {
         const char* name;
@@ -997,7 +1032,8 @@ TEST_F(BrandEditFlow, DragsOfHeadingsNotesAndTextStylesShowTheirCards) {
         ASSERT_FALSE(picture.isNull()) << "the drag shows a picture";
         EXPECT_TRUE(cell->isSelected()) << "the drag selected the item";
         EXPECT_EQ(picture.deviceIndependentSize().toSize(), card.size());
-        EXPECT_EQ(hotSpot, pressed + kDragMove - card.topLeft()) << "held where the pointer took it";
+        EXPECT_EQ(hotSpot, QPoint(-ContentPageTransfer::kCardPictureOffset, -ContentPageTransfer::kCardPictureOffset))
+            << "beside the pointer, not under it";
         const QImage image = picture.toImage();
         const QColor edge = image.pixelColor(0, image.height() / 2);
         EXPECT_NE(edge.rgb(), ThemeManager::shared().current()->primaryColor().rgb()) << "no selection border";

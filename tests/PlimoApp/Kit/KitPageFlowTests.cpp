@@ -7,9 +7,11 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QWheelEvent>
@@ -31,6 +33,8 @@
 #include "PlimoApp/PUIKit/ModalsAndMenus/MenuController.hpp"
 #include "PlimoApp/PUIKit/NotificationController.hpp"
 #include "PlimoApp/PUIKit/OverlayView.hpp"
+#include "PlimoApp/PUIKit/StyleConstants.hpp"
+#include "PlimoApp/PUIKit/ThemeManager.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQLabel.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
@@ -43,6 +47,7 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/Menus/KitVersionMenu.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorColumn.hpp"
+#include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorSectionHeader.hpp"
 #include "PlimoApp/UI/Dashboard/KitNavigator/PageNavigatorCell.hpp"
 #include "PlimoApp/UI/Dashboard/PageController.hpp"
 #include "PlimoApp/UI/Dashboard/TitleBar.hpp"
@@ -293,6 +298,33 @@ TEST_F(KitPageFlow, TheDraftSyncsAndItsSectionsAreEditedThroughTheNavigator) {
         return kitPage() != nullptr && kitPage()->title() == QStringLiteral("Icons") &&
                shownSectionTitle() == QStringLiteral("Photos");
     }));
+}
+
+// The pointer over another section of the navigator lays a light grey ground under
+// it, in dark text: only the section shown is red, so one section reads as shown.
+TEST_F(KitPageFlow, AHoveredSectionDoesNotLookLikeTheShownOne) {
+    ASSERT_NE(openLogosInTheActiveWindow(), nullptr);
+    // The version's sync rebuilds the column's rows: the test waits for it to end.
+    ASSERT_TRUE(waitFor([&] { return kitPage()->loadingBar()->label()->text() == QStringLiteral("Up to date"); }));
+    QCoreApplication::processEvents();
+    const QPointer<KitNavigatorSectionHeader> shown = header(QStringLiteral("Logos"));
+    const QPointer<KitNavigatorSectionHeader> other = header(QStringLiteral("Photography"));
+    ASSERT_FALSE(shown.isNull());
+    ASSERT_FALSE(other.isNull());
+    ASSERT_TRUE(shown->isSelected());
+    QTest::mouseMove(other, other->rect().center());
+    ASSERT_TRUE(waitFor([&] { return other && other->isHighlighted(); })) << "the pointer's arrival went unseen";
+    const QColor red = ThemeManager::shared().current()->primaryColor();
+    EXPECT_EQ(shown->shownTextColor(), red);
+    EXPECT_NE(other->shownTextColor(), red) << "two sections look shown";
+    EXPECT_TRUE(other->showsHoverFill());
+    const QImage picture = other->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(picture.width() - 12, picture.height() / 2).rgb(), style::fillColor().rgb())
+        << "the ground under the pointer";
+    QTest::mouseMove(shown, shown->rect().center());
+    ASSERT_TRUE(waitFor([&] { return other && !other->isHighlighted(); }));
+    EXPECT_FALSE(other->showsHoverFill());
+    EXPECT_FALSE(shown->showsHoverFill()) << "the shown section keeps its own look";
 }
 
 TEST_F(KitPageFlow, AKitWhoseAccessIsRevokedShowsWhyAfterTheNextSync) {

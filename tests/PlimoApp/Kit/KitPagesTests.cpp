@@ -473,7 +473,7 @@ TEST_F(KitPages, RecoveredItemsListTheDraftsAssetsWithoutASectionAndHintEditorsO
     ASSERT_EQ(page.items().size(), 1U);
     EXPECT_EQ(page.items().front()->id(), "LOST");
     EXPECT_TRUE(page.messageBar()->isVisible());
-    EXPECT_EQ(page.title(), QStringLiteral("Recovered"));
+    EXPECT_EQ(page.title(), QStringLiteral("Recovered Assets")) << "as the menus name it";
     const bool inspectorWasHidden = page.isInspectorHidden();  // a session-wide setting
     page.setInspectorHidden(false, false);
     EXPECT_EQ(page.messageBar()->geometry().right() + 1, page.inspector()->x()) << "the bar ends at the inspector";

@@ -3,6 +3,7 @@
 // and pushes; "Edit Kit…" renames the kit and uploads a cover; a kit without
 // sections offers "Add a Section", whose new section opens and reaches the service.
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
+#include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitMessageView.hpp"
@@ -23,9 +25,11 @@
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
+#include "PlimoApp/UI/Menus/InputModalController.hpp"
 #include "PlimoApp/UI/Shell/AppDelegate.hpp"
 #include "PlimoApp/UI/Shell/PlimoWindowController.hpp"
 #include "tests/support/ImageFixtures.hpp"
+#include "tests/support/RecordingDestination.hpp"
 #include "tests/support/TempDir.hpp"
 #include "tests/support/app/AppCloudFlow.hpp"
 
@@ -142,6 +146,56 @@ TEST_F(SectionFlow, AKitWithoutSectionsOffersToAddOneAndOpensIt) {
         return false;
     })) << "the new section is pushed\n"
         << syncReport();
+}
+
+// The "Add a Section" sheet keeps the keyboard in its field: Tab stays there, so a
+// space typed after it goes into the name instead of pressing a button, and Return
+// then adds the section, which opens without a complaint in the log.
+TEST_F(SectionFlow, TheSectionSheetKeepsTabAndSpaceInItsField) {
+    const auto warnings = std::make_shared<test::RecordingDestination>(Logger::Level::warning);
+    Logger::addDestination(warnings);
+    KitController* kit = openKit(emptyKit_);
+    ASSERT_NE(kit, nullptr);
+    ASSERT_TRUE(waitFor([&] { return shown<KitVersionOverview>(*kit) != nullptr; }));
+    KitVersionOverview* overview = shown<KitVersionOverview>(*kit);
+    ASSERT_TRUE(waitFor([&] { return overview->messageView()->message().title == QStringLiteral("Add a Section"); }));
+    QWidget* window = dashboard()->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(waitFor([&] { return overview->messageView()->primaryButton()->isVisible(); }));
+    QTest::mouseClick(overview->messageView()->primaryButton(), Qt::LeftButton);
+    InputModalController* sheet = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        sheet = window->findChild<InputModalController*>();
+        return sheet != nullptr && sheet->isVisible() && sheet->field()->hasFocus();
+    }));
+    const QPointer<InputModalController> open(sheet);
+    const auto typeAtTheFocus = [&](Qt::Key key, const QString& text = QString()) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        if (text.isEmpty()) {
+            QTest::keyClick(focused, key);
+        } else {
+            QTest::keyClicks(focused, text);
+        }
+    };
+    typeAtTheFocus(Qt::Key_unknown, QStringLiteral("Logos"));
+    typeAtTheFocus(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), sheet->field()) << "the first Tab stays in the sheet's field";
+    typeAtTheFocus(Qt::Key_unknown, QStringLiteral(" "));
+    typeAtTheFocus(Qt::Key_Tab);
+    typeAtTheFocus(Qt::Key_Space);
+    ASSERT_FALSE(open.isNull());
+    EXPECT_FALSE(sheet->isHidden()) << "a space pressed no button";
+    EXPECT_EQ(sheet->field()->text(), QStringLiteral("Logos  "));
+    cloud_.clearRecord();
+    typeAtTheFocus(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return shown<KitSectionPage>(*kit) != nullptr; }));
+    EXPECT_EQ(shown<KitSectionPage>(*kit)->title(), QStringLiteral("Logos"));
+    (void)Logger::flush(10);
+    for (const std::string& line : warnings->lines()) {
+        EXPECT_EQ(line.find("has not been overriden"), std::string::npos) << line;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QListView>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -21,10 +22,12 @@
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Models/General/MetaKey.hpp"
 #include "PlimoApp/PUIKit/IconGeometry.hpp"
+#include "PlimoApp/PUIKit/ImageLoading.hpp"
 #include "PlimoApp/PUIKit/InputField.hpp"
 #include "PlimoApp/PUIKit/Toast.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQIconButton.hpp"
+#include "PlimoApp/PUIKit/VQImageView.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitMessageView.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardPageDescription.hpp"
@@ -36,6 +39,19 @@
 
 namespace plimo::app {
 namespace {
+
+// Pictures twice as wide as high, in blue: a space's avatar that is no square.
+class WideAvatars final : public ImageLoading {
+public:
+    static inline const QColor kColour = QColor(32, 80, 224);
+    void loadImage(const QString&, Progress, Completion completion) override {
+        QTimer::singleShot(0, [completion = std::move(completion)] {
+            QImage image(96, 48, QImage::Format_ARGB32_Premultiplied);
+            image.fill(kColour);
+            completion(ImageResult::success(image));
+        });
+    }
+};
 
 class FileImportPanelFlow : public testing::PanelsDashboardFixture {
 protected:
@@ -110,6 +126,45 @@ TEST_F(FileImportPanelFlow, SearchPickRememberAndAddFilesTheScreenshotIntoTheDra
                                        [](const auto& event) { return event.name == "Imported Screenshot"; });
     ASSERT_NE(imported, events.end());
     EXPECT_EQ(imported->properties, (Metrics::Properties{{"method", "manual"}, {"remember", "True"}}));
+}
+
+// The title shows what is being filed: the screenshot, small, and its file's
+// name. A space's picture that is no square fills its round place, cut at its
+// sides, instead of showing as a flat oval.
+TEST_F(FileImportPanelFlow, TheTitleShowsTheScreenshotAndAvatarsStayRound) {
+    const auto studio = space("s1", "create_kit");
+    studio->setAvatarURL(std::string("https://example.com/wide.png"));
+    editableKit(studio, "k1", "Brand");
+    open();
+    FileImportPanel* shown = presentScreenshot();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->fileNameLabel()->text(), QStringLiteral("Screenshot 1.png"));
+    EXPECT_TRUE(shown->fileNameLabel()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown->preview()->image().isNull(); }, 30'000))
+        << "no picture of the screenshot";
+    EXPECT_TRUE(shown->preview()->isVisible());
+    EXPECT_TRUE(shown->rect().contains(shown->preview()->geometry()));
+
+    WideAvatars avatars;
+    shown->setImageSource(&avatars);
+    shown->modalWillPresent();
+    const QModelIndex row = shown->scopeList()->model()->index(0, 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !row.data(Qt::DecorationRole).value<QImage>().isNull() &&
+                   row.data(Qt::DecorationRole).value<QImage>().width() == 96;
+        },
+        30'000));
+    const QImage list = testing::render(*shown->scopeList()->viewport(), 1);
+    const QRect frame = shown->scopeList()->visualRect(row);
+    // The avatar is 30 × 30 at 12 from the row's left, centred on its height: 11
+    // above its centre is still inside the circle, and outside a picture that only
+    // fits its width.
+    const QPoint centre(frame.left() + 12 + 15, frame.center().y());
+    EXPECT_EQ(list.pixelColor(centre).rgb(), WideAvatars::kColour.rgb());
+    EXPECT_EQ(list.pixelColor(centre - QPoint(0, 11)).rgb(), WideAvatars::kColour.rgb()) << "a flat oval";
+    EXPECT_NE(list.pixelColor(frame.left() + 12 + 1, frame.center().y() - 14).rgb(), WideAvatars::kColour.rgb())
+        << "the corner stays outside the circle";
 }
 
 TEST_F(FileImportPanelFlow, EmptyStatesSayWhetherAKitCanBeMade) {

@@ -3,6 +3,7 @@
 // Screenshots pane's load and choices, and the Advanced pane's installation of the
 // plug-in into a host program the test makes.
 #include <QAction>
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMainWindow>
@@ -28,7 +29,6 @@
 #include "PlimoApp/PUIKit/IconGeometry.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/MenuController.hpp"
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
-#include "PlimoApp/PUIKit/Toast.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQIconButton.hpp"
 #include "PlimoApp/PUIKit/VQView.hpp"
@@ -76,7 +76,7 @@ TEST_F(PreferencesFlow, TabsSwapOnePaneAndTheShownTabOnlyHighlights) {
     EXPECT_EQ(prefs->currentController(), prefs->generalVC());
     EXPECT_EQ(prefs->tabColor(prefs->generalButton()), style::accentColor());
     EXPECT_EQ(prefs->tabColor(prefs->screenshotsButton()), style::darkTextColor());
-    EXPECT_EQ(prefs->generalVC()->lastUpdateLabel()->text(), "last check: Never");
+    EXPECT_EQ(prefs->generalVC()->lastUpdateLabel()->text(), "Last check: Never");
     EXPECT_EQ(prefs->generalVC()->versionLabel()->text(), "Version 1.0 (build 1)");
 
     QTest::mouseClick(prefs->screenshotsButton(), Qt::LeftButton);
@@ -114,6 +114,22 @@ TEST_F(PreferencesFlow, AClickBesideThePanelClosesIt) {
     QWidget* target = host->childAt(beside);
     ASSERT_NE(target, nullptr);
     QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(host, beside));
+    EXPECT_TRUE(modal.isNull() || modal->isDismissing());
+}
+
+// Escape closes the preferences wherever the keyboard is in them, as the close
+// button and a click beside the panel do; a pane chosen first changes nothing.
+TEST_F(PreferencesFlow, EscapeClosesThePanel) {
+    PreferencesController* prefs = openPreferences();
+    ASSERT_NE(prefs, nullptr);
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    QTest::mouseClick(prefs->advancedButton(), Qt::LeftButton);
+    testing::advancePanelsClock(1);
+    QPointer<ModalController> modal = dashboard_->modalController();
+    ASSERT_FALSE(modal.isNull());
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused != nullptr ? focused : window_.get(), Qt::Key_Escape);
     EXPECT_TRUE(modal.isNull() || modal->isDismissing());
 }
 
@@ -282,7 +298,7 @@ TEST(GeneralPrefsCheck, CheckNowAsksTheServiceWhetherThisBuildIsSupported) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return pane.checkNowButton()->isEnabled(); }, 30'000));
         EXPECT_EQ(pane.checkNowButton()->title(), "Check Now");
         EXPECT_EQ(pane.statusLabel()->text(), c.status);
-        EXPECT_TRUE(pane.lastUpdateLabel()->text().startsWith("last check: Today at "))
+        EXPECT_TRUE(pane.lastUpdateLabel()->text().startsWith("Last check: Today at "))
             << pane.lastUpdateLabel()->text().toStdString();
     }
 }
@@ -328,9 +344,19 @@ protected:
         fs::create_directories(bundle);
         test::writeFile(bundle / "version", "3");
     }
+    // Presses the button; what the line beside it then says. The line shows on the
+    // button's row, right of it, where the user just clicked.
     QString pressInstall(AdvancedPrefsController& pane) {
         QTest::mouseClick(pane.installSketchButton(), Qt::LeftButton);
-        return pane.lastToast() ? pane.lastToast()->titleLabel()->text() : QString();
+        QLabel* result = pane.installResult();
+        if (!result->isVisible()) {
+            return QString();
+        }
+        const QRect button = pane.installSketchButton()->geometry();
+        const QRect shown = result->geometry();
+        EXPECT_GE(shown.left(), button.right()) << "beside the button";
+        EXPECT_TRUE(shown.top() <= button.center().y() && button.center().y() <= shown.bottom()) << "on its row";
+        return result->text();
     }
 };
 
@@ -354,9 +380,9 @@ TEST_F(AdvancedInstall, InstallsUpdatesAndReportsFailures) {
     EXPECT_EQ(pressInstall(pane), "Sketch plugin updated");
 }
 
-// The outcome rises from the pane's foot in the panel as it opens: below the
-// button, whole and in bold, never over the button's title.
-TEST_F(AdvancedInstall, TheOutcomeShowsBelowTheButtonInBold) {
+// In the panel as it opens, the outcome shows whole beside the button in dark type,
+// never over the button's title, and stays there.
+TEST_F(AdvancedInstall, TheOutcomeShowsWholeBesideTheButtonInDarkType) {
     Config::settings()->set("sketch-host-path", (folder / "host").string());
     carryPlugin();
     const std::unique_ptr<PreferencesController> panel(
@@ -369,18 +395,13 @@ TEST_F(AdvancedInstall, TheOutcomeShowsBelowTheButtonInBold) {
     for (const char* outcome : {"Sketch plugin installed", "Sketch plugin updated"}) {
         SCOPED_TRACE(outcome);
         ASSERT_EQ(pressInstall(*pane), outcome);
-        testing::advancePanelsClock(Toast::kAnimationDuration + 0.05);
-        Toast* toast = pane->lastToast();
-        ASSERT_NE(toast, nullptr);
-        ASSERT_TRUE(toast->isVisible());
-        const QRect card = toast->cardGeometry();
-        const QRect button = pane->installSketchButton()->geometry();
-        EXPECT_GT(card.top(), button.bottom()) << "the toast covers the button";
-        EXPECT_LE(card.bottom(), std::min(pane->height(), static_cast<int>(panel->contentHeight())));
-        EXPECT_TRUE(toast->titleLabel()->font().bold());
-        EXPECT_EQ(toast->titleLabel()->palette().color(QPalette::WindowText), style::darkTextColor());
-        EXPECT_GE(card.width(), toast->titleLabel()->fontMetrics().horizontalAdvance(outcome));
-        testing::advancePanelsClock(AdvancedPrefsController::kToastSeconds + 1);
+        QLabel* result = pane->installResult();
+        EXPECT_FALSE(result->geometry().intersects(pane->installSketchButton()->geometry()));
+        EXPECT_LE(result->geometry().right(), pane->width());
+        EXPECT_GE(result->width(), result->fontMetrics().horizontalAdvance(outcome));
+        EXPECT_TRUE(result->styleSheet().contains(style::darkTextColor().name()));
+        testing::advancePanelsClock(10);
+        EXPECT_TRUE(result->isVisible()) << "gone before it was read";
     }
 }
 
@@ -393,7 +414,7 @@ TEST_F(AdvancedInstall, WithoutTheHostTheButtonOffersNothing) {
     EXPECT_FALSE(pane.hostNote()->isHidden());
     EXPECT_TRUE(pane.hostNote()->text().contains("sketch-host-path"));
     pane.installSketch();
-    EXPECT_EQ(pane.lastToast(), nullptr);
+    EXPECT_TRUE(pane.installResult()->isHidden());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 
@@ -139,6 +140,33 @@ protected:
 
     std::int64_t adaID() const { return cloud_.user("ada@example.com")->id; }
 
+    // The header of the kit `title`'s results, scrolled into view; null when the
+    // page shows no such group.
+    SearchHeaderView* groupHeader(ScopeSearchPage& page, const QString& title) {
+        const std::vector<SearchResultsModel::Group>& groups = page.results()->groups();
+        const auto found = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.title == title; });
+        if (found == groups.end()) {
+            return nullptr;
+        }
+        const int group = static_cast<int>(found - groups.begin());
+        for (int row = 0; row < page.results()->rowCount(); ++row) {
+            if (page.results()->rowKind(row) != SearchResultsModel::RowKind::header ||
+                page.results()->groupOf(row) != group) {
+                continue;
+            }
+            const QModelIndex index = page.results()->index(row);
+            page.grid()->scrollTo(index, QAbstractItemView::PositionAtTop);
+            auto* cells = qobject_cast<CellDelegate*>(page.grid()->itemDelegate());
+            SearchHeaderView* header = nullptr;
+            (void)waitFor([&] {
+                header = cells != nullptr ? dynamic_cast<SearchHeaderView*>(cells->cellForIndex(index)) : nullptr;
+                return header != nullptr;
+            });
+            return header;
+        }
+        return nullptr;
+    }
+
     std::string space_;
     std::string brand_;
     std::string icons_;
@@ -237,6 +265,50 @@ TEST_F(TwoSpaceSearchFlow, ASearchLeftWhileItRunsEndsInTheEmptyState) {
     EXPECT_EQ(search->searchPage()->state(), ScopeSearchPage::State::idle);
 }
 
+// Return starts the search; while its answer is on the way the field keeps the
+// keyboard, so Escape clears the search wherever the user left the focus. Once
+// the answer is shown the results have the keyboard.
+TEST_F(TwoSpaceSearchFlow, TheFieldKeepsTheKeyboardWhileTheResultsLoad) {
+    ScopeSearchPage* page = openSearch();
+    ASSERT_NE(page, nullptr);
+    startHeldSearch(*page, QStringLiteral("logo"));
+    EXPECT_TRUE(page->searchField()->isFirstResponder());
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused != nullptr ? focused : dashboard()->window(), Qt::Key_Escape);
+    EXPECT_EQ(page->state(), ScopeSearchPage::State::idle);
+    EXPECT_EQ(page->stateTexts().first, QStringLiteral("Search all kits"));
+    cloud_.releaseLateAnswers();
+    cloud_.clearFaults();
+
+    QTest::keyClicks(page->searchField()->textField(), QStringLiteral("logo"));
+    QTest::keyClick(page->searchField()->textField(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return page->results()->hasResults(); }));
+    EXPECT_FALSE(page->searchField()->isFirstResponder()) << "the results take the keyboard";
+    EXPECT_TRUE(page->grid()->hasFocus());
+}
+
+// A kit whose matches the service sent all shows them without "View all"; one
+// whose matches were cut offers the rest.
+TEST_F(SearchFlow, ViewAllOnlyWhenThePageLacksMatches) {
+    cloud_.data().setSearchGroupLimit(50);
+    ScopeSearchPage* page = openSearch();
+    ASSERT_NE(page, nullptr);
+    page->search(QStringLiteral("logo"));
+    ASSERT_TRUE(waitFor([&] { return page->results()->hasResults(); }));
+    SearchHeaderView* header = groupHeader(*page, QStringLiteral("Icons"));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(page->counts().at(icons_), 26);
+    EXPECT_FALSE(header->isViewAllShown()) << "all 26 are on the page";
+
+    cloud_.data().setSearchGroupLimit(20);
+    page->search(QStringLiteral("logo"));
+    ASSERT_TRUE(waitFor([&] { return page->results()->hasResults(); }));
+    header = groupHeader(*page, QStringLiteral("Icons"));
+    ASSERT_NE(header, nullptr);
+    EXPECT_TRUE(header->isViewAllShown());
+    EXPECT_EQ(header->viewAllButton()->text(), QStringLiteral("View all 26"));
+}
+
 TEST_F(SearchFlow, ResultsGroupByKitCountAndSelectTheFirst) {
     ScopeSearchPage* page = openSearch();
     ASSERT_NE(page, nullptr);
@@ -273,13 +345,15 @@ TEST_F(SearchFlow, AReleasedKitShowsOnceAtTheVersionItOpensAt) {
     }
 }
 
-TEST_F(SearchFlow, AHeaderOffersViewAllAbove25) {
+TEST_F(SearchFlow, AHeaderOffersViewAllAbove25WhenThePageHasNotAll) {
     SearchHeaderView header;
-    header.setCount(25);
+    header.setCount(25, 25);
     EXPECT_FALSE(header.isViewAllShown());
-    header.setCount(26);
+    header.setCount(26, 25);
     EXPECT_TRUE(header.isViewAllShown());
     EXPECT_EQ(header.viewAllButton()->text(), QStringLiteral("View all 26"));
+    header.setCount(40, 40);
+    EXPECT_FALSE(header.isViewAllShown()) << "all 40 are on the page";
 }
 
 TEST_F(SearchFlow, SuggestionsWaitForTypingToPause) {

@@ -43,6 +43,7 @@
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/MenuController.hpp"
 #include "PlimoApp/PUIKit/SectionListView.hpp"
+#include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQIconButton.hpp"
 #include "PlimoApp/PUIKit/VQImageView.hpp"
@@ -537,14 +538,30 @@ TEST_F(ShellFlow, ANewUserPagesThroughTheWelcomeThenSwitchesAndCreatesASpace) {
     signUp(QStringLiteral("Gus"), QStringLiteral("gus@example.com"), QStringLiteral("secret1"));
     ASSERT_TRUE(waitFor([&] { return welcome() != nullptr; })) << (root() ? root()->metaObject()->className() : "none");
     WelcomeController* screen = welcome();
-    // No design tool here: four steps, three dots, none current until the first press.
+    // No design tool here: four steps, a dot for each, the greeting's current (red).
     EXPECT_EQ(screen->steps().size(), 4U);
-    EXPECT_EQ(screen->stepIndicator()->numberOfSteps(), 3);
-    EXPECT_EQ(screen->stepIndicator()->currentStep(), -1);
+    EXPECT_EQ(screen->stepIndicator()->numberOfSteps(), 4);
+    EXPECT_EQ(screen->stepIndicator()->currentStep(), 0);
+    ASSERT_FALSE(screen->stepIndicator()->dots().empty());
+    EXPECT_EQ(screen->stepIndicator()->dots().front().fill, style::accentColor());
+    EXPECT_TRUE(screen->backButton()->isHidden()) << "nothing to go back to";
     QTest::mouseClick(screen->nextButton(), Qt::LeftButton);
     EXPECT_EQ(screen->step(), 1);
+    EXPECT_EQ(screen->stepIndicator()->currentStep(), 1);
+    ASSERT_FALSE(screen->backButton()->isHidden());
+    // Back, and on again.
+    QTest::mouseClick(screen->backButton(), Qt::LeftButton);
+    EXPECT_EQ(screen->step(), 0);
     EXPECT_EQ(screen->stepIndicator()->currentStep(), 0);
+    EXPECT_TRUE(screen->backButton()->isHidden());
     QTest::mouseClick(screen->nextButton(), Qt::LeftButton);
+    QTest::mouseClick(screen->nextButton(), Qt::LeftButton);
+    EXPECT_TRUE(screen->nextButton()->title().isEmpty());
+    QTest::mouseClick(screen->nextButton(), Qt::LeftButton);
+    EXPECT_EQ(screen->nextButton()->title(), QStringLiteral("Get Started"));
+    // Back from the last step: the button offers the next step again.
+    QTest::mouseClick(screen->backButton(), Qt::LeftButton);
+    EXPECT_EQ(screen->step(), 2);
     EXPECT_TRUE(screen->nextButton()->title().isEmpty());
     QTest::mouseClick(screen->nextButton(), Qt::LeftButton);
     EXPECT_EQ(screen->nextButton()->title(), QStringLiteral("Get Started"));

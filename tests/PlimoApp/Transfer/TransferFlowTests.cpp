@@ -3,8 +3,10 @@
 // the kit is asked about, and "Skip" with "Apply to all" skips it) and are pushed; a
 // double click copies an asset whose PNG the clipboard then offers; an app link, and
 // the same link pasted as text, open the item's section with the item selected.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
@@ -33,6 +36,7 @@
 #include "PlimoApp/PUIKit/AlertController.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/ColorPicker/VQColorPicker.hpp"
+#include "PlimoApp/PUIKit/LoadingOverlay.hpp"
 #include "PlimoApp/PUIKit/NotificationController.hpp"
 #include "PlimoApp/PUIKit/OverlayView.hpp"
 #include "PlimoApp/PUIKit/Toast.hpp"
@@ -226,6 +230,126 @@ TEST_F(TransferFlow, ReturnOnAFolderOpensItAndOnlyDoneImportsAFolder) {
         const std::vector<std::string> names = itemNames(*page);
         return countOf(names, "Delta") == 1 && countOf(names, "Epsilon") == 1;
     }));
+}
+
+// Typing a folder's name, its completion listed under the field, and pressing
+// Return: the list hands the key to the field past any filter of the dialog's, and
+// the folder opens rather than being imported.
+TEST_F(TransferFlow, ReturnOnATypedFolderWithItsCompletionListedOpensIt) {
+    logInAndSync(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
+    KitSectionPage* page = openIcons();
+    ASSERT_NE(page, nullptr);
+    const std::filesystem::path folder = files_.path();
+    writePNG(folder / "typed" / "Kappa.png", 0xff00ff00);
+    writePNG(folder / "other.png", 0xff0000ff);
+    const std::size_t before = page->items().size();
+    ImportPanel* panel = dashboard()->imports().importIntoShownSection();
+    ASSERT_NE(panel, nullptr);
+    panel->setDirectory(QString::fromStdString(folder.string()));
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    auto* field = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(field->completer(), nullptr);
+    field->setFocus();
+    QAbstractItemView* list = field->completer()->popup();
+    // The folder's listing comes from a thread of Qt's: type again until it lists.
+    ASSERT_TRUE(waitFor([&] {
+        field->clear();
+        QTest::keyClicks(field, QStringLiteral("typ"));
+        return list->isVisible();
+    })) << "the completion list never showed";
+    QTest::keyClicks(field, QStringLiteral("ed"));
+    ASSERT_TRUE(list->isVisible());
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_TRUE(panel->isVisible()) << "Return imported the typed folder";
+    EXPECT_EQ(panel->directory().absolutePath(), QString::fromStdString((folder / "typed").string()));
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_TRUE(panel->chosenPaths().isEmpty());
+    panel->reject();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->items().size(), before) << "nothing was imported";
+}
+
+// "Done" on a folder covers the section at once with the import's progress, which
+// goes when the items are there.
+TEST_F(TransferFlow, DoneShowsTheImportsProgressAtOnce) {
+    logInAndSync(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
+    KitSectionPage* page = openIcons();
+    ASSERT_NE(page, nullptr);
+    const std::filesystem::path folder = files_.path() / "many";
+    for (int at = 0; at < 40; ++at) {
+        writePNG(folder / ("Many " + std::to_string(at) + ".png"), 0xff000000u + static_cast<std::uint32_t>(at) * 97);
+    }
+    ImportPanel* panel = dashboard()->imports().importIntoShownSection();
+    ASSERT_NE(panel, nullptr);
+    panel->setDirectory(QString::fromStdString(files_.path().string()));
+    auto* field = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    field->setText(QStringLiteral("many"));
+    QPushButton* done = doneButton(*panel);
+    ASSERT_TRUE(waitFor([&] { return done->isEnabled(); }));
+    QTest::mouseClick(done, Qt::LeftButton);
+    const QPointer<LoadingOverlay> overlay = page->findChild<LoadingOverlay*>(QStringLiteral("importProgressOverlay"));
+    ASSERT_FALSE(overlay.isNull()) << "no sign of the import as the panel closes";
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_DOUBLE_EQ(overlay->opacity(), 1.0) << "drawn whole at once";
+    EXPECT_EQ(overlay->titleLabel()->text(), QStringLiteral("Importing assets"));
+    ASSERT_TRUE(waitFor([&] { return countOf(itemNames(*page), "Many 39") == 1; }));
+    EXPECT_TRUE(waitFor([&] { return overlay.isNull() || !overlay->isVisible(); }))
+        << "the progress goes with the import";
+}
+
+// A folder imported a second time asks before its files go in again: "Skip" with
+// "Apply to all" adds none of them; "Duplicate" adds them all again.
+TEST_F(TransferFlow, AFolderImportedTwiceAsksBeforeAddingItsFilesAgain) {
+    logInAndSync(QStringLiteral("ada@example.com"), QStringLiteral("secret1"));
+    KitSectionPage* page = openIcons();
+    ASSERT_NE(page, nullptr);
+    writePNG(files_.path() / "set" / "Once.png", 0xff112233);
+    writePNG(files_.path() / "set" / "Twice.png", 0xff445566);
+    ImportPanel* panel = dashboard()->imports().importIntoShownSection();
+    ASSERT_NE(panel, nullptr);
+    choose(*panel, files_.path(), {QStringLiteral("set")});
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<std::string> names = itemNames(*page);
+        return countOf(names, "Once") == 1 && countOf(names, "Twice") == 1;
+    }));
+
+    const auto answer = [&](const QString& choice) {
+        AlertController* alert = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            alert = dashboard()->findChild<AlertController*>(QStringLiteral("importWarningAlert"));
+            return alert != nullptr && alert->isVisible();
+        })) << "the second import asked nothing";
+        EXPECT_EQ(alert->titleLabel()->text(),
+                  QStringLiteral("Do you want to duplicate or reference the copied assets?"));
+        ASSERT_TRUE(alert->optionContainer()->isVisibleTo(alert)) << "another file is still to come";
+        QTest::mouseClick(alert->optionButton(), Qt::LeftButton);
+        for (const std::unique_ptr<AlertAction>& action : alert->actions()) {
+            if (action->title == choice) {
+                const QPointer<AlertController> open(alert);
+                QTest::mouseClick(action->button, Qt::LeftButton);
+                ASSERT_TRUE(waitAnimating([&] { return open.isNull() || !open->isVisible(); }));
+                if (open) {
+                    open->setObjectName(QString());  // the next question is another alert
+                }
+                return;
+            }
+        }
+        ADD_FAILURE() << "no " << choice.toStdString();
+    };
+    panel = dashboard()->imports().importIntoShownSection();
+    ASSERT_NE(panel, nullptr);
+    choose(*panel, files_.path(), {QStringLiteral("set")});
+    answer(QStringLiteral("Skip"));
+
+    panel = dashboard()->imports().importIntoShownSection();
+    ASSERT_NE(panel, nullptr);
+    choose(*panel, files_.path(), {QStringLiteral("set")});
+    answer(QStringLiteral("Duplicate"));
+    ASSERT_TRUE(waitFor([&] { return countOf(itemNames(*page), "Twice") == 2; }));
+    EXPECT_EQ(countOf(itemNames(*page), "Once"), 2) << "skipped once, added again once";
 }
 
 // Imported pictures show as themselves: once pushed, each cell shows its picture and

@@ -16,6 +16,7 @@
 #include <QDeadlineTimer>
 #include <QDropEvent>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -28,6 +29,7 @@
 #include <functional>
 
 #include "Platform/Store/Predicate.hpp"
+#include "PlimoCore/Import/AssetImport.hpp"
 #include "PlimoCore/Models/Accounts/Account.hpp"
 #include "PlimoCore/Models/Accounts/KitMember.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
@@ -42,9 +44,12 @@
 #include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Models/General/AssetType.hpp"
 #include "PlimoCore/Session/Session.hpp"
+#include "PlimoApp/PUIKit/AnimationEngine.hpp"
 #include "PlimoApp/PUIKit/AppCustomizations/LoadingBar.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
+#include "PlimoApp/PUIKit/LoadingOverlay.hpp"
+#include "PlimoApp/PUIKit/UIClock.hpp"
 #include "PlimoApp/PUIKit/VQSuggestionField.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
@@ -57,10 +62,13 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/ReplaceDropController.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Search/ScopeSearchPage.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
+#include "PlimoApp/UI/Dashboard/DashboardImports.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardPageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/HomePageDescription.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorColumn.hpp"
+#include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorSectionHeader.hpp"
+#include "PlimoApp/UI/Dashboard/KitNavigator/PageNavigatorCell.hpp"
 #include "PlimoApp/UI/Dashboard/MenuItem.hpp"
 #include "tools/screens/ScreenCase.hpp"
 
@@ -166,6 +174,48 @@ std::unique_ptr<KitController> kitPageCase(const KitPageLibrary& library, const 
 std::unique_ptr<QWidget> draftPage() {
     const KitPageLibrary library = kitPageLibrary("view,edit,edit_content", 1);
     return kitPageCase(library, library.draft);
+}
+
+// The draft on "Logos" with the pointer over "Photography" (and a heading's row):
+// only the section shown is red, the row pointed at lies on a light grey ground.
+std::unique_ptr<QWidget> hoveredNavigatorPage() {
+    const KitPageLibrary library = kitPageLibrary("view,edit,edit_content", 1);
+    std::unique_ptr<KitController> page = kitPageCase(library, library.draft);
+    for (KitNavigatorSectionHeader* header : page->column()->sectionHeaders()) {
+        header->setHighlighted(header->section() == library.photography);
+    }
+    return page;
+}
+
+std::unique_ptr<QWidget> hoveredHeadingPage() {
+    const KitPageLibrary library = kitPageLibrary("view,edit,edit_content", 1);
+    std::unique_ptr<KitController> page = kitPageCase(library, library.draft);
+    const std::vector<KitHeaderCell*> headings = page->column()->headingCells();
+    if (!headings.empty()) {
+        headings.back()->setHighlighted(true);
+    }
+    return page;
+}
+
+// The draft's "Logos" while a chosen folder is imported into it: the section is
+// covered at once with the import's progress.
+std::unique_ptr<QWidget> importProgressPage() {
+    const KitPageLibrary library = kitPageLibrary("view,edit,edit_content", 1);
+    std::unique_ptr<KitController> page = kitPageCase(library, library.draft);
+    auto* section = dynamic_cast<KitSectionPage*>(page->contentPageController()->currentPage());
+    if (section == nullptr) {
+        return page;
+    }
+    UIClock::install(std::make_unique<ManualClock>());
+    LoadingOverlay* overlay = DashboardImports::showProgressOverlay(section);
+    AssetImport::ProgressState state;
+    state.kind = AssetImport::ProgressState::Kind::creating;
+    state.completed = 12;
+    state.total = 40;
+    overlay->detailLabel()->setText(DashboardImports::progressDetail(state).value_or(QString()));
+    static_cast<ManualClock&>(UIClock::current()).advanceInSteps(1, AnimationEngine::kFrameInterval);
+    UIClock::install(nullptr);
+    return page;
 }
 
 // The draft's "Photography", inspector shown, in the page the smallest window leaves
@@ -596,6 +646,9 @@ const ScreenCaseRegistrar registrar({
     {QStringLiteral("kit"), QStringLiteral("section-grid-assets"), kKitPageScreenSize, sectionGridPage},
     {QStringLiteral("kit"), QStringLiteral("recovered-assets"), kKitPageScreenSize, recoveredAssetsPage},
     {QStringLiteral("kit"), QStringLiteral("page-draft"), kKitPageScreenSize, draftPage},
+    {QStringLiteral("kit"), QStringLiteral("navigator-hovered-section"), kKitPageScreenSize, hoveredNavigatorPage},
+    {QStringLiteral("kit"), QStringLiteral("navigator-hovered-heading"), kKitPageScreenSize, hoveredHeadingPage},
+    {QStringLiteral("kit"), QStringLiteral("import-progress"), kKitPageScreenSize, importProgressPage},
     {QStringLiteral("kit"), QStringLiteral("page-draft-smallest-window"), kSmallestWindowPageSize,
      smallestWindowDraftPage},
     {QStringLiteral("kit"), QStringLiteral("page-legacy-release"), kKitPageScreenSize, legacyReleasePage},

@@ -32,16 +32,6 @@ namespace {
 const QSize kNavigatorScreenSize{900, 660};
 const QSize kNavigatorColumnSize{72, 560};
 
-// Pictures at once, in the colour their address names ("https://x/<colour>.png").
-class ColouredImages final : public ImageLoading {
-public:
-    void loadImage(const QString& url, Progress, Completion completion) override {
-        QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
-        image.fill(QColor(url.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0)));
-        completion(ImageResult::success(image));
-    }
-};
-
 ColouredImages& colouredImages() {
     static ColouredImages images;
     return images;
@@ -186,6 +176,7 @@ const ScreenCaseRegistrar registrar({
     {kWelcome, QStringLiteral("step-use"), kCellSize, [] { return welcomeCellCase(WelcomeStep::use); }},
     {kWelcome, QStringLiteral("step-sketch-check-box"), kCellSize, [] { return welcomeCellCase(WelcomeStep::sketch); }},
     {kWelcome, QStringLiteral("screen-first"), kNavigatorScreenSize, [] { return welcomeScreenCase(0); }},
+    {kWelcome, QStringLiteral("screen-second-with-back"), kNavigatorScreenSize, [] { return welcomeScreenCase(1); }},
     {kWelcome, QStringLiteral("screen-get-started"), kNavigatorScreenSize, [] { return welcomeScreenCase(3); }},
     {kDashboard, QStringLiteral("navigator-no-space"), kNavigatorColumnSize,
      [] { return navigatorCase(nullptr, false); }},

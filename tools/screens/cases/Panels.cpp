@@ -3,9 +3,13 @@
 // each of its pages and empty states, and the preferences on each pane and state.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QThread>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,15 +17,19 @@
 
 #include "Platform/Defaults/UserDefaults.hpp"
 #include "PlimoCore/Config/Config.hpp"
+#include "PlimoCore/Import/AssetImport.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/Scope.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Section.hpp"
 #include "PlimoCore/Session/ManagedObjectContext.hpp"
 #include "PlimoCore/Session/Session.hpp"
+#include "PlimoApp/PUIKit/ImageLoading.hpp"
 #include "PlimoApp/PUIKit/InputField.hpp"
 #include "PlimoApp/PUIKit/VQIconButton.hpp"
+#include "PlimoApp/PUIKit/VQImageView.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
+#include "PlimoApp/UI/Panels/AdvancedPrefsController.hpp"
 #include "PlimoApp/UI/Panels/FileImportPanel.hpp"
 #include "PlimoApp/UI/Panels/PickerController.hpp"
 #include "PlimoApp/UI/Panels/PreferencesController.hpp"
@@ -105,6 +113,54 @@ std::unique_ptr<QWidget> importPanel(const std::vector<const char*>& kits, const
     return card;
 }
 
+// A screenshot-like picture (a window on a desktop) in a folder kept for the
+// program's life.
+std::filesystem::path screenshotPicture() {
+    static QTemporaryDir folder;
+    const std::filesystem::path path = std::filesystem::path(folder.path().toStdString()) / "Screenshot 2024-05-02.png";
+    QImage picture(1280, 800, QImage::Format_RGB32);
+    picture.fill(QColor(58, 96, 160));
+    QPainter painter(&picture);
+    painter.fillRect(QRect(160, 120, 960, 560), QColor(250, 250, 250));
+    painter.fillRect(QRect(160, 120, 960, 48), QColor(225, 228, 232));
+    painter.fillRect(QRect(220, 220, 300, 300), QColor(255, 97, 97));
+    painter.fillRect(QRect(580, 220, 480, 36), QColor(60, 60, 60));
+    painter.fillRect(QRect(580, 280, 400, 24), QColor(150, 150, 150));
+    painter.end();
+    picture.save(QString::fromStdString(path.string()));
+    return path;
+}
+
+// The panel for a screenshot, as presented: its picture and name in the title, the
+// spaces' avatars (wide pictures) round in their rows.
+std::unique_ptr<QWidget> importScreenshotPanel() {
+    // Avatars twice as wide as high: no square.
+    static ColouredImages images(QSize(96, 48));
+    const PanelsLibrary library = panelsLibrary({"Brand Basics", "Icons", "UI Library"}, "create_kit");
+    library.scopes[0]->setAvatarURL(std::string("https://x/#5586ff.png"));
+    library.scopes[1]->setAvatarURL(std::string("https://x/#e0a030.png"));
+    auto card = std::make_unique<QWidget>();
+    card->setAutoFillBackground(true);
+    QPalette palette = card->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    card->setPalette(palette);
+    auto anImport = std::make_shared<AssetImport>(std::vector<std::filesystem::path>{screenshotPicture()});
+    auto* panel = new FileImportPanel(library.scopes, nullptr, anImport, card.get());
+    panel->setImageSource(&images);
+    panel->resize(FileImportPanel::kWidth, FileImportPanel::kHeight);
+    panel->setAttribute(Qt::WA_DontShowOnScreen);
+    panel->show();
+    panel->modalWillPresent();
+    // The preview is rendered off the GUI thread.
+    QElapsedTimer waited;
+    waited.start();
+    while (panel->preview()->image().isNull() && waited.elapsed() < 5000) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+    return card;
+}
+
 std::unique_ptr<QWidget> picker(const std::vector<const char*>& kits, int depth, bool noSpaces = false) {
     PanelsLibrary library = panelsLibrary(kits);
     if (noSpaces) {
@@ -139,7 +195,7 @@ std::unique_ptr<QWidget> picker(const std::vector<const char*>& kits, int depth,
     return card;
 }
 
-enum class PrefsState { general, generalChecked, detectionOff, ask, autoKit, hostPresent, installed, hostMissing };
+enum class PrefsState { general, generalChecked, detectionOff, ask, autoKit, hostPresent, hostMissing, installed };
 
 std::unique_ptr<QWidget> preferences(PrefsState state) {
     const PanelsLibrary library = panelsLibrary({"Brand Basics", "Icons"});
@@ -151,8 +207,8 @@ std::unique_ptr<QWidget> preferences(PrefsState state) {
     case PrefsState::ask:
     case PrefsState::autoKit: pane = PreferencesController::Pane::screenshots; break;
     case PrefsState::hostPresent:
-    case PrefsState::installed:
-    case PrefsState::hostMissing: pane = PreferencesController::Pane::advanced; break;
+    case PrefsState::hostMissing:
+    case PrefsState::installed: pane = PreferencesController::Pane::advanced; break;
     }
     if (state != PrefsState::detectionOff) {
         library.session->set("true", PreferenceKey::screenshotDetection);
@@ -165,7 +221,9 @@ std::unique_ptr<QWidget> preferences(PrefsState state) {
     // The host program is read when the pane loads; the user's own setting comes back after.
     const std::shared_ptr<UserDefaults> settings = Config::settings();
     const std::optional<std::string> ownHost = settings->string("sketch-host-path");
-    settings->set("sketch-host-path", state == PrefsState::hostMissing ? "/nonexistent/plimo-host" : "/bin/sh");
+    settings->set("sketch-host-path", state == PrefsState::hostPresent || state == PrefsState::installed
+                                          ? "/bin/sh"
+                                          : "/nonexistent/plimo-host");
     auto card = std::make_unique<QWidget>();
     auto* shown = PreferencesController::instantiate(pane);
     shown->setParent(card.get());
@@ -178,14 +236,7 @@ std::unique_ptr<QWidget> preferences(PrefsState state) {
         settings->remove("sketch-host-path");
     }
     if (state == PrefsState::installed) {
-        // The toast of a press on the button, once it has slid in.
-        shown->advancedVC()->showInstallOutcome(QStringLiteral("Sketch plugin installed"));
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 600) {
-            QApplication::processEvents();
-            QThread::msleep(10);
-        }
+        shown->advancedVC()->showInstallResult(QStringLiteral("Sketch plugin updated"), false);
     }
     if (state == PrefsState::generalChecked) {
         Config::current()->setLastRefresh(std::chrono::system_clock::now());
@@ -215,6 +266,7 @@ const ScreenCaseRegistrar kPanelsCases({
     {kPanels, QStringLiteral("import-empty-can-create"), kImportSize,
      [] { return importPanel({}, "create_kit", {}, -1); }},
     {kPanels, QStringLiteral("import-empty-no-permission"), kImportSize, [] { return importPanel({}, "", {}, -1); }},
+    {kPanels, QStringLiteral("import-screenshot-preview"), kImportSize, importScreenshotPanel},
     {kPanels, QStringLiteral("picker-spaces"), kPickerSize,
      [] {
          return picker({"Brand Basics", "Icons"}, 0);
@@ -237,10 +289,10 @@ const ScreenCaseRegistrar kPanelsCases({
     {kPanels, QStringLiteral("prefs-screenshots-ask"), kPrefsSize, [] { return preferences(PrefsState::ask); }},
     {kPanels, QStringLiteral("prefs-screenshots-auto"), kPrefsSize, [] { return preferences(PrefsState::autoKit); }},
     {kPanels, QStringLiteral("prefs-advanced-host"), kPrefsSize, [] { return preferences(PrefsState::hostPresent); }},
-    {kPanels, QStringLiteral("prefs-advanced-installed"), kPrefsSize,
-     [] { return preferences(PrefsState::installed); }},
     {kPanels, QStringLiteral("prefs-advanced-no-host"), kPrefsSize,
      [] { return preferences(PrefsState::hostMissing); }},
+    {kPanels, QStringLiteral("prefs-advanced-installed"), kPrefsSize,
+     [] { return preferences(PrefsState::installed); }},
 });
 
 }  // namespace

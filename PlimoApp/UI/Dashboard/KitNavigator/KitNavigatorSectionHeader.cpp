@@ -17,6 +17,7 @@
 #include "PlimoApp/PUIKit/StyleConstants.hpp"
 #include "PlimoApp/PUIKit/ThemeManager.hpp"
 #include "PlimoApp/PUIKit/UIClock.hpp"
+#include "PlimoApp/UI/Dashboard/KitNavigator/PageNavigatorCell.hpp"
 
 namespace plimo::app {
 
@@ -92,15 +93,17 @@ bool KitNavigatorSectionHeader::isEditing() const { return !textField_->isReadOn
 void KitNavigatorSectionHeader::setSelected(bool selected) {
     selected_ = selected;
     updateTextColor();
+    update();
 }
 
 void KitNavigatorSectionHeader::setHighlighted(bool highlighted) {
     highlighted_ = highlighted;
     updateTextColor();
+    update();
 }
 
 QColor KitNavigatorSectionHeader::shownTextColor() const {
-    return selected_ || highlighted_ ? ThemeManager::shared().current()->primaryColor() : style::darkTextColor();
+    return selected_ ? ThemeManager::shared().current()->primaryColor() : style::darkTextColor();
 }
 
 void KitNavigatorSectionHeader::updateTextColor() {
@@ -168,6 +171,8 @@ void KitNavigatorSectionHeader::paintEvent(QPaintEvent*) {
     if (dropTarget_) {
         QPainter painter(this);
         painter.fillRect(rect(), QColor::fromRgbF(0.9F, 0.9F, 0.9F));
+    } else if (showsHoverFill()) {
+        paintNavigatorHoverFill(*this);
     }
 }
 

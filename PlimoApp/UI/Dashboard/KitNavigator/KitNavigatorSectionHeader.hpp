@@ -66,9 +66,14 @@ public:
     void setSelected(bool selected);
     bool isHighlighted() const { return highlighted_; }
     // Highlighted while the pointer is over the header (the column ends it when a
-    // scroll moves the header away); recolours the name.
+    // scroll moves the header away).
     void setHighlighted(bool highlighted);
+    // The theme's primary colour for the selected section only, so that one
+    // section reads as the one shown; dark grey otherwise.
     QColor shownTextColor() const;
+    // A highlighted header that is not selected lies on a light grey ground
+    // instead (a drop target's shade wins).
+    bool showsHoverFill() const { return highlighted_ && !selected_ && !dropTarget_; }
     // Where the press that may start a drag began, in the header; none without one.
     std::optional<QPoint> pressPosition() const { return start_; }
     // Shaded (white 0.9) while a drop onto its section would be taken.

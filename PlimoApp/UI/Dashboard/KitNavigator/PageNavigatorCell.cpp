@@ -1,6 +1,7 @@
 #include "PlimoApp/UI/Dashboard/KitNavigator/PageNavigatorCell.hpp"
 
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 
 #include "Platform/Store/ObservableManagedObject.hpp"
@@ -42,17 +43,36 @@ void PageNavigatorCell::configure(const QString& title, int level) {
 QString PageNavigatorCell::text() const { return label_->text(); }
 
 QColor PageNavigatorCell::shownTextColor() const {
-    return selected_ || highlighted_ ? ThemeManager::shared().current()->primaryColor() : textColor_;
+    if (selected_) {
+        return ThemeManager::shared().current()->primaryColor();
+    }
+    return highlighted_ ? style::darkTextColor() : textColor_;
 }
 
 void PageNavigatorCell::setSelected(bool selected) {
     selected_ = selected;
     updateColor();
+    update();
 }
 
 void PageNavigatorCell::setHighlighted(bool highlighted) {
     highlighted_ = highlighted;
     updateColor();
+    update();
+}
+
+void PageNavigatorCell::paintEvent(QPaintEvent*) {
+    if (showsHoverFill()) {
+        paintNavigatorHoverFill(*this);
+    }
+}
+
+void paintNavigatorHoverFill(QWidget& row) {
+    QPainter painter(&row);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(style::fillColor());
+    painter.drawRoundedRect(QRectF(row.rect()).adjusted(4, 1, -4, -1), 4, 4);
 }
 
 void PageNavigatorCell::updateColor() {

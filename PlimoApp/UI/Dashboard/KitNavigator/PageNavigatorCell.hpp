@@ -1,7 +1,8 @@
 // The rows of a navigator column: an indented line of text (PageNavigatorCell),
 // and the row of a kit's heading item (KitHeaderCell), which follows the item's
 // text while it shows it. The text is the theme's primary colour while the row is
-// selected or under the pointer. GUI thread only.
+// selected; a row under the pointer lies on a light grey ground in dark grey text,
+// so that the row shown is never mistaken for the one pointed at. GUI thread only.
 #pragma once
 
 #include <QColor>
@@ -38,8 +39,10 @@ public:
     void setSelected(bool selected);
     bool isHighlighted() const { return highlighted_; }
     void setHighlighted(bool highlighted);
+    bool showsHoverFill() const { return highlighted_ && !selected_; }
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -74,5 +77,8 @@ private:
     std::weak_ptr<Item> item_;
     std::shared_ptr<Watch> watch_;
 };
+
+// The light grey ground of a navigator row under the pointer, across `row`.
+void paintNavigatorHoverFill(QWidget& row);
 
 }  // namespace plimo::app

@@ -18,6 +18,7 @@
 #include "PlimoCore/ImageStore/ImageStore.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/AssetFileHandling.hpp"
+#include "PlimoCore/Utilities/FileKey.hpp"
 #include "tests/support/CatalogFixture.hpp"
 #include "tests/support/ImageFixtures.hpp"
 #include "tests/support/RecordingDestination.hpp"
@@ -352,8 +353,11 @@ TEST_F(AssetFileTest, IdsThatLeaveTheTempFolderTouchNothing) {
     }
 }
 
-TEST_F(AssetFileTest, RemovedFilesGoToTheTrash) {
+// Removed files go to the Trash under the asset's name, which the user knows
+// them by, not under the file id that names them here.
+TEST_F(AssetFileTest, RemovedFilesGoToTheTrashUnderTheAssetsName) {
     auto asset = makeAsset("A1", AssetType::png, "TrashedByRemoveFile");
+    asset->setName("Removed Logo");
     storeFile(*asset, "pixels");
     writeFile(tempFolder() / "A1" / "copy.png", "copy");
     asset->removeFile();
@@ -361,15 +365,21 @@ TEST_F(AssetFileTest, RemovedFilesGoToTheTrash) {
     EXPECT_FALSE(fs::exists(assetDirectory() / "TrashedByRemoveFile.png"));
     EXPECT_FALSE(fs::exists(tempFolder() / "A1"));
     const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash" / "files";
-    EXPECT_EQ(readFile(trash / "TrashedByRemoveFile.png"), "pixels");
+    EXPECT_EQ(readFile(trash / "Removed Logo.png"), "pixels");
+    EXPECT_FALSE(fs::exists(trash / "TrashedByRemoveFile.png"));
 
     auto deleted = makeAsset("A2", AssetType::png, "TrashedByDeletion");
+    deleted->setName("Brand/Deleted Logo");
     storeFile(*deleted, "deleted pixels");
     main().save();
     main().deleteObject(*deleted);
     main().save();
     EXPECT_FALSE(fs::exists(assetDirectory() / "TrashedByDeletion.png"));
-    EXPECT_EQ(readFile(trash / "TrashedByDeletion.png"), "deleted pixels");
+    EXPECT_EQ(readFile(trash / (*safeFileComponent("Brand/Deleted Logo") + ".png")), "deleted pixels");
+    // Nothing of the renaming is left beside the asset files.
+    for (const fs::directory_entry& entry : fs::directory_iterator(assetDirectory())) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".trash-")) << entry.path();
+    }
 }
 
 }  // namespace

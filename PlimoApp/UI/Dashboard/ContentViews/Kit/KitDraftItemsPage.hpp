@@ -43,6 +43,9 @@ public:
     void restoreState() override;
     void saveState() override;
     void reloadData() override;
+    // Holds no place of its own (a section, an item): the kit page, which offers
+    // every destination to its page first, goes there itself.
+    bool goTo(const SubNavPoint&, bool) override { return false; }
     std::optional<Selectable> object(const QModelIndex& index) const override;
     QSize itemSize(const QModelIndex& index, int lineWidth) const override;
     bool sharesInspectorVisibility() const override { return true; }

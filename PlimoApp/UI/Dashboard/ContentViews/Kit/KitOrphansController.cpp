@@ -14,15 +14,16 @@ KitOrphansController::KitOrphansController(QWidget* parent)
     : KitDraftItemsPage(parent, QStringLiteral("recoveredHint"),
                         QStringLiteral("Drag items into sections to organize them"), emptyMessage()) {
     setObjectName(QStringLiteral("kitOrphans"));
-    setTitle(QStringLiteral("Recovered"));
+    setTitle(QStringLiteral("Recovered Assets"));
     contentTitleView()->setHorizontalInsets(kSectionInsets.left(), kSectionInsets.right());
 }
 
 KitOrphansController::~KitOrphansController() = default;
 
 KitMessage KitOrphansController::emptyMessage() {
-    return {QStringLiteral("empty_trash"), QStringLiteral("This Kit has no recovered items."), QString(), std::nullopt,
-            std::nullopt};
+    // Not the Trash's picture: these assets were kept, not thrown away.
+    return {QStringLiteral("empty_recovered"), QStringLiteral("This Kit has no recovered items."), QString(),
+            std::nullopt, std::nullopt};
 }
 
 Predicate KitOrphansController::listedItems(const KitVersion& draft) const {

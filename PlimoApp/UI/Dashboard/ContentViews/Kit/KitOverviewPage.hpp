@@ -41,6 +41,9 @@ public:
 
     void restoreState() override;
     void reloadData() override;
+    // Holds no place of its own (a section, an item): the kit page, which offers
+    // every destination to its page first, goes there itself.
+    bool goTo(const SubNavPoint&, bool) override { return false; }
     QSize itemSize(const QModelIndex& index, int lineWidth) const override;
     Kind kind(const QModelIndex& index) const override;
 

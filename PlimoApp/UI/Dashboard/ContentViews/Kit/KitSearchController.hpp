@@ -63,6 +63,9 @@ public:
     void restoreState() override;
     void saveState() override;
     void didBecomeCurrent() override;
+    // Holds no place of its own (a section, an item): the kit page, which offers
+    // every destination to its page first, goes there itself.
+    bool goTo(const SubNavPoint&, bool) override { return false; }
     std::optional<Selectable> object(const QModelIndex& index) const override;
     bool sharesInspectorVisibility() const override { return true; }
     QSize itemSize(const QModelIndex& index, int lineWidth) const override;

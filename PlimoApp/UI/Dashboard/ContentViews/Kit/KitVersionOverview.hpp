@@ -54,6 +54,9 @@ public:
     void restoreState() override;
     void saveState() override;
     void reloadData() override;
+    // Holds no place of its own (a section, an item): the kit page, which offers
+    // every destination to its page first, goes there itself.
+    bool goTo(const SubNavPoint&, bool) override { return false; }
     std::optional<Selectable> object(const QModelIndex&) const override { return std::nullopt; }
 
 protected:

@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QScrollBar>
 #include <algorithm>
+#include <utility>
 
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
@@ -225,6 +226,7 @@ void ScopeSearchPage::search(const std::optional<QString>& query) {
 
 void ScopeSearchPage::applyReply(Result<std::vector<SearchResultContainer<KitVersion>>> reply) {
     if (const SyncError* failure = reply.error()) {
+        resultsTakeFocus_ = false;  // nothing to move to: the field keeps the keyboard
         state_ = State::error;
         error_ = *failure;
         reloadGrid();
@@ -246,6 +248,9 @@ void ScopeSearchPage::applyReply(Result<std::vector<SearchResultContainer<KitVer
     results_->setGroups(std::move(groups));
     reloadGrid();
     selectFirstResult();
+    if (std::exchange(resultsTakeFocus_, false) && searchField_->isFirstResponder()) {
+        grid()->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void ScopeSearchPage::clearResults() {
@@ -342,9 +347,10 @@ void ScopeSearchPage::configureCell(CollectionCell& cell) {
         header->setSectionInsets(kSectionInsets.left(), kSectionInsets.right());
         header->titleLabel()->setText(results_->data(cell.index(), Qt::DisplayRole).toString());
         const std::vector<SearchResultsModel::Group>& groups = results_->groups();
-        const std::int64_t count =
-            group >= 0 && group < static_cast<int>(groups.size()) ? groups[static_cast<std::size_t>(group)].count : 0;
-        header->setCount(count);
+        const bool known = group >= 0 && group < static_cast<int>(groups.size());
+        const SearchResultsModel::Group* shown = known ? &groups[static_cast<std::size_t>(group)] : nullptr;
+        header->setCount(shown != nullptr ? shown->count : 0,
+                         shown != nullptr ? static_cast<std::int64_t>(shown->items.size()) : 0);
     } else if (auto* empty = dynamic_cast<EmptyCell*>(&cell)) {
         const auto [title, message] = stateTexts();
         const QString image =
@@ -429,6 +435,7 @@ void ScopeSearchPage::performMenuAction(MenuAction action, MenuItem&) {
 // --- Suggestions
 
 void ScopeSearchPage::inputFieldDidChangeText(InputField*, const QString& text) {
+    resultsTakeFocus_ = false;
     UIClock::current().cancel(suggestionTimer_);
     suggestionTimer_ = 0;
     if (text.trimmed().isEmpty()) {
@@ -493,11 +500,21 @@ void ScopeSearchPage::suggestionFieldDidSelectSuggestion(VQSuggestionField*, con
         search(row.displayString);
     }
     searchField_->setSuggestionsHidden(true);
+    // Nothing more is asked for the text searched.
+    UIClock::current().cancel(suggestionTimer_);
+    suggestionTimer_ = 0;
+    if (state_ == State::loading) {
+        // The field keeps the keyboard while the results load, so that Escape still
+        // clears the search; the results take it when they come.
+        resultsTakeFocus_ = true;
+        return;
+    }
     grid()->setFocus(Qt::OtherFocusReason);
     selectFirstResult();
 }
 
 void ScopeSearchPage::inputFieldDidCancel(InputField*) {
+    resultsTakeFocus_ = false;
     searchField_->becomeFirstResponder();
     clearResults();
 }

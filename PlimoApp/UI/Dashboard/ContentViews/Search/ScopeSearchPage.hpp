@@ -139,6 +139,9 @@ private:
     UIClock::TimerId suggestionTimer_ = 0;
     // Numbers the searches: a reply applies only while its search is the last one.
     std::uint64_t generation_ = 0;
+    // A picked suggestion's search still loads: its results take the keyboard from
+    // the field when they arrive, unless the user typed on meanwhile.
+    bool resultsTakeFocus_ = false;
     ItemSearch itemSearch_;
 };
 

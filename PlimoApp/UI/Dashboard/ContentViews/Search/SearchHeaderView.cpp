@@ -33,8 +33,8 @@ SearchHeaderView::SearchHeaderView(QObject* parent) : HeaderFooterView(parent), 
     setTitleInset(0);
 }
 
-void SearchHeaderView::setCount(std::int64_t count) {
-    const bool shown = count > kViewAllThreshold;
+void SearchHeaderView::setCount(std::int64_t count, std::int64_t shownMatches) {
+    const bool shown = count > kViewAllThreshold && count > shownMatches;
     if (shown) {
         button_->setTitle(QStringLiteral("View all %1").arg(count));
     }

@@ -34,8 +34,9 @@ public:
     void setDelegate(Delegate* delegate) {
         delegate_.set(delegate);
     }
-    // Shows "View all <count>" for a count above 25, else no button.
-    void setCount(std::int64_t count);
+    // Shows "View all <count>" for a count above 25 that is more than the `shown`
+    // matches the page lists, else no button: all of them are on the page already.
+    void setCount(std::int64_t count, std::int64_t shown);
     VQButton* viewAllButton() const { return button_; }
     bool isViewAllShown() const;
 
