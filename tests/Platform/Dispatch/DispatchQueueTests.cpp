@@ -289,15 +289,27 @@ TEST(DispatchQueueConcurrency, SyncIfIdleRunsOnTheCallersThreadAheadOfLaterBlock
             release.set_value();
             queue->waitForQueuedBlocks();
 
+            // A thread gives its slot back just after its block ended: wait for that.
+            const auto syncOnceIdle = [&](const DispatchQueue::Block& block) {
+                const auto deadline = std::chrono::steady_clock::now() + kQueuePatience;
+                while (!queue->syncIfIdle(block)) {
+                    if (std::chrono::steady_clock::now() > deadline) {
+                        return false;
+                    }
+                    std::this_thread::yield();
+                }
+                return true;
+            };
+
             // An exception reaches the caller, and the queue goes on.
-            EXPECT_THROW(queue->syncIfIdle([] { throw std::runtime_error("broken"); }), std::runtime_error);
+            EXPECT_THROW(syncOnceIdle([] { throw std::runtime_error("broken"); }), std::runtime_error);
             EXPECT_EQ(queue->syncResult([] { return 7; }), 7);
 
             // Destroying the queue from another thread waits for a block running here.
             std::promise<void> entered;
             std::atomic<bool> ended{false};
             std::thread owner;
-            EXPECT_TRUE(queue->syncIfIdle([&] {
+            EXPECT_TRUE(syncOnceIdle([&] {
                 owner = std::thread([&, doomed = std::move(queue)]() mutable {
                     entered.set_value();
                     doomed.reset();
