@@ -628,7 +628,8 @@ PLIMO_BENCH_SEPARATE void bareFrames(ScrollingSide& bare, QImage& into) {
 // Scrolling the section of 1,000 headings and notes, each frame painted, against
 // the bare scroll area drawing the same documents straight into its viewport, in
 // one run: the sides take turns, `kFramesPerRun` frames each, and the counters give
-// each side's time per frame and the ratios of ours to the bare side's.
+// each side's time per frame, the ratios of ours to the bare side's over all runs,
+// and the median, lowest and highest of the runs' own ratios.
 void BM_TextItemsScrollingAgainstViewport(benchmark::State& state) {
     const SectionLibrary& library = sectionLibrary();
     const double ratio = static_cast<double>(state.range(0));
@@ -654,19 +655,33 @@ void BM_TextItemsScrollingAgainstViewport(benchmark::State& state) {
     ScrollingSide bare{area.verticalScrollBar(), area.viewport()};
     plimo::bench::Measurement oursTotal;
     plimo::bench::Measurement bareTotal;
+    plimo::bench::RunRatios ratios;
     int runs = 0;
     for (auto _ : state) {
+        plimo::bench::Measurement oursRun;
+        plimo::bench::Measurement bareRun;
         plimo::bench::inTurns(
-            runs, [&] { plimo::bench::add(oursTotal, plimo::bench::measure([&] { oursFrames(ours, oursFrame); })); },
-            [&] { plimo::bench::add(bareTotal, plimo::bench::measure([&] { bareFrames(bare, bareFrame); })); });
+            runs, [&] { oursRun = plimo::bench::measure([&] { oursFrames(ours, oursFrame); }); },
+            [&] { bareRun = plimo::bench::measure([&] { bareFrames(bare, bareFrame); }); });
+        plimo::bench::add(oursTotal, oursRun);
+        plimo::bench::add(bareTotal, bareRun);
+        ratios.add(oursRun, bareRun);
         ++runs;
     }
     plimo::bench::reportRatios(state, oursTotal, bareTotal, static_cast<double>(runs) * kFramesPerRun);
+    plimo::bench::reportSpread(state, ratios);
     state.SetLabel(ratio > 1 ? "2x, per frame" : "1x, per frame");
     page.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
-BENCHMARK(BM_TextItemsScrollingAgainstViewport)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Eleven runs of 40 frames a side: one run of the default length (half a second)
+// was one or two turns, whose ratio moved with whatever else the machine did.
+BENCHMARK(BM_TextItemsScrollingAgainstViewport)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(11);
 
 // For reference: the documents alone, drawn into an image with no widget and no
 // event loop. Each iteration is one frame.

@@ -25,7 +25,8 @@
 //                    rows again by key, as the hand-over fetches them (target: within 3x)
 // The raw twins look each record's objects up as the readers do (by id), insert the
 // rows with prepared statements, and search with one SQL query of the same shape
-// (LIKE for the case-insensitive containment the store folds in Unicode).
+// (LIKE for the case-insensitive containment the store folds in Unicode), on
+// connections with the store's own settings (page cache, syncing, checkpoints).
 #include <curl/curl.h>
 #include <sqlite3.h>
 #include <stdlib.h>

@@ -3,9 +3,10 @@
 // Thumbnail/<format>: a 300-pixel thumbnail of a 6,000 × 4,000 JPEG and of a
 // 20 MB PNG (both made here) through makeThumbnail(), against vips_thumbnail with
 // the same size and options followed by a copy of its pixels into memory. Each
-// iteration runs both sides; the counters give each side's mean time, their
-// ratio (layer / bare), each side's peak memory growth (VmHWM, reset before every
-// run) and that ratio.
+// iteration runs both sides, the one going first changing from one iteration to
+// the next; the counters give each side's mean time, their ratio (layer / bare),
+// each side's largest peak memory growth (VmHWM, reset before every run, from a
+// heap that has handed its free memory back) and that ratio.
 // VipsThumbnailProgram/<format>: the vipsthumbnail program on the same files, for
 // reference only (it includes starting a process).
 // SVGToPNG: a generated path-heavy 1 MB SVG to PNG through renderSVG() against
@@ -46,7 +47,10 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kThumbnailSize = 300;
 
+using plimo::bench::add;
+using plimo::bench::inTurns;
 using plimo::bench::measure;
+using plimo::bench::measureFromTrimmedHeap;
 using plimo::bench::Measurement;
 
 // The two test files, made with libvips on first use.
@@ -125,13 +129,11 @@ void Thumbnail(benchmark::State& state, const std::string& format) {
     Measurement bare;
     int runs = 0;
     for (auto _ : state) {
-        // Alternating sides shares the machine's ups and downs between them.
-        const Measurement ours = measure([&] { layerThumbnail(path); });
-        const Measurement theirs = measure([&] { bareThumbnail(path); });
-        layer.seconds += ours.seconds;
-        bare.seconds += theirs.seconds;
-        layer.peakGrowthMB = std::max(layer.peakGrowthMB, ours.peakGrowthMB);
-        bare.peakGrowthMB = std::max(bare.peakGrowthMB, theirs.peakGrowthMB);
+        // The sides take turns going first: the second of a run finds the heap and
+        // the caches as the first left them, and the machine's ups and downs are shared.
+        inTurns(
+            runs, [&] { add(layer, measureFromTrimmedHeap([&] { layerThumbnail(path); })); },
+            [&] { add(bare, measureFromTrimmedHeap([&] { bareThumbnail(path); })); });
         ++runs;
     }
     reportPair(state, layer, bare, runs);
@@ -256,8 +258,9 @@ void compareSVG(benchmark::State& state, const std::function<void()>& layer, boo
     Measurement theirs;
     int runs = 0;
     for (auto _ : state) {
-        ours.seconds += measure(layer).seconds;
-        theirs.seconds += measure([allThree] { bareSVG(allThree); }).seconds;
+        inTurns(
+            runs, [&] { ours.seconds += measure(layer).seconds; },
+            [&] { theirs.seconds += measure([allThree] { bareSVG(allThree); }).seconds; });
         ++runs;
     }
     reportPair(state, ours, theirs, runs);

@@ -7,14 +7,16 @@
 //                      every size, and 10,000 kits within 12x of the time of 1,000
 //   RawApplyKitPage    the same text parsed with nlohmann-json and written with
 //                      sqlite3 prepared statements: each kit and version looked up
-//                      by its key, then inserted, in one transaction
+//                      by its key, then inserted, in one transaction, into a file
+//                      in the store's journal mode with its connection settings
 // and the whole first pull over HTTP from the stand-in service on loopback:
 //   PullTaskFirstPull  PullTask into a fresh store: 10,000 kits of 10 versions in
 //                      20 pages of 500, with the kits' members (20 pages more), the
 //                      space and its member (target: within 3x)
 //   RawFirstPull       the same requests (signed by the client's signer) sent with
 //                      bare libcurl, parsed with nlohmann-json and written with
-//                      sqlite3 prepared statements, one transaction per page
+//                      sqlite3 prepared statements, one transaction per page, into
+//                      a file like RawApplyKitPage's
 #include <curl/curl.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -40,6 +42,7 @@
 #include "PlimoCore/Session/ManagedObjectContext.hpp"
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoCore/Sync/PullTask.hpp"
+#include "bench/support/BenchFolder.hpp"
 #include "bench/support/RawSqlite.hpp"
 #include "bench/support/StandInEnvironment.hpp"
 
@@ -134,13 +137,12 @@ void BM_StoreApplyKitPage(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreApplyKitPage)->Apply(pageRuns);
 
-// The bare twin: one prepared statement per step, bound parameters, one transaction.
+// The bare twin: one prepared statement per step, bound parameters, one transaction,
+// into a file that works as the store's does.
 class RawStore {
 public:
     RawStore() {
-        if (sqlite3_open(":memory:", &db_) != SQLITE_OK) {
-            throw std::runtime_error("sqlite3_open");
-        }
+        db_ = plimo::bench::createRawFile(plimo::bench::benchFolder() / "raw-kit-page.sqlite");
         exec(
             "CREATE TABLE kit(pk INTEGER PRIMARY KEY, scope TEXT, kitID TEXT, name TEXT, status TEXT, "
             "useVersion INTEGER, media TEXT, invites INTEGER, members INTEGER, accessRole TEXT, "
@@ -312,11 +314,12 @@ void BM_PullTaskFirstPull(benchmark::State& state) {
 BENCHMARK(BM_PullTaskFirstPull)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 // The bare twin of the pull's store: one table per entity, looked up by key and
-// inserted with prepared statements, one transaction per page.
+// inserted with prepared statements, one transaction per page, into a file that
+// works as the store's does.
 class RawPullStore {
 public:
     RawPullStore() {
-        sqlite3_open(":memory:", &db_);
+        db_ = plimo::bench::createRawFile(plimo::bench::benchFolder() / "raw-first-pull.sqlite");
         exec(
             "CREATE TABLE space(pk INTEGER PRIMARY KEY, id TEXT, uuid TEXT, name TEXT, status TEXT, role TEXT, "
             "permissions TEXT)");

@@ -9,11 +9,21 @@
 //                 in process, without HTTP (target: within 1.5x); and under 8 client
 //                 threads, which the server answers side by side on read contexts
 //                 (target: 8 clients at least 5x the requests per second of one)
+//   FetchScaling  the same fetch from 8 clients at once against 1 client, in one run:
+//                 each run sends 96 fetches from one client and 96 from eight (the
+//                 two taking turns going first); the rates of each, their ratio over
+//                 all runs, and the median, lowest and highest of the runs' own ratios
+//                 (target: at least 5x on 8 cores)
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -38,6 +48,7 @@
 
 #include "bench/support/BenchFolder.hpp"
 #include "bench/support/LocalAPIBenchServer.hpp"
+#include "bench/support/Measure.hpp"
 #include "tests/support/SpaceKitDraft.hpp"
 
 namespace {
@@ -175,5 +186,81 @@ void InProcess_Fetch(benchmark::State& state) {
     }
 }
 BENCHMARK(InProcess_Fetch)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+constexpr int kScalingFetches = 96;
+
+// Sends kScalingFetches fetches from `clients` clients at once, each on its own
+// kept-alive connection, made before the clock starts; the seconds from the first
+// request to the last answer, or none when a fetch failed.
+std::optional<double> fetchesFromClients(int clients) {
+    Environment& env = environment();
+    std::vector<std::unique_ptr<httplib::Client>> connections;
+    for (int c = 0; c < clients; ++c) {
+        auto client = std::make_unique<httplib::Client>("127.0.0.1", LocalAPI::shared().port());
+        client->set_keep_alive(true);
+        client->set_tcp_nodelay(true);
+        client->set_read_timeout(60);
+        connections.push_back(std::move(client));
+    }
+    std::atomic<bool> go{false};
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c) {
+        threads.emplace_back([&, c] {
+            while (!go.load()) {
+                std::this_thread::yield();
+            }
+            for (int i = c; i < kScalingFetches; i += clients) {
+                const auto result = connections[static_cast<std::size_t>(c)]->Post("/sk1/assets/fetch", env.headers,
+                                                                                   fetchBody(), "application/json");
+                if (!result || result->body.size() < kObjects * 50) {
+                    failed = true;
+                    return;
+                }
+            }
+        });
+    }
+    const auto start = std::chrono::steady_clock::now();
+    go = true;
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return failed ? std::nullopt : std::optional<double>(seconds);
+}
+
+void LocalAPI_FetchScaling(benchmark::State& state) {
+    if (!fetchesFromClients(8)) {  // every read context made and warm
+        state.SkipWithError("fetch failed");
+        return;
+    }
+    double oneTotal = 0;
+    double eightTotal = 0;
+    std::vector<double> ratios;
+    int runs = 0;
+    for (auto _ : state) {
+        std::optional<double> one;
+        std::optional<double> eight;
+        bench::inTurns(
+            runs, [&] { one = fetchesFromClients(1); }, [&] { eight = fetchesFromClients(8); });
+        if (!one || !eight) {
+            state.SkipWithError("fetch failed");
+            return;
+        }
+        oneTotal += *one;
+        eightTotal += *eight;
+        ratios.push_back(*one / *eight);
+        ++runs;
+    }
+    const double fetches = static_cast<double>(runs) * kScalingFetches;
+    state.counters["one_client_per_s"] = fetches / oneTotal;
+    state.counters["eight_clients_per_s"] = fetches / eightTotal;
+    state.counters["ratio"] = oneTotal / eightTotal;
+    state.counters["median_ratio"] = bench::median(ratios);
+    state.counters["ratio_low"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_high"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters["cores"] = std::thread::hardware_concurrency();
+}
+BENCHMARK(LocalAPI_FetchScaling)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 }  // namespace

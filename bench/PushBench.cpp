@@ -134,7 +134,7 @@ public:
         removeStoreFiles(path);
         sqlite3_open(path.c_str(), &db_);
         exec("PRAGMA journal_mode=WAL");
-        exec("PRAGMA synchronous=NORMAL");
+        plimo::bench::applyStoreSettings(db_);
         for (const char* table : {"space", "kitversion", "kitaccess", "section", "asset"}) {
             exec(("CREATE TABLE " + std::string(table) + "(pk INTEGER PRIMARY KEY, id TEXT, hasUpdates INTEGER)")
                      .c_str());

@@ -1,6 +1,7 @@
 // The object store against the same work done with raw sqlite3 prepared statements,
-// on the same schema, in one run. Each Store* benchmark has a Raw* twin; the ratio
-// of their times is the store's own overhead:
+// on the same schema and with the store's connection settings, in one run. Each
+// Store* benchmark has a Raw* twin; the ratio of their times is the store's own
+// overhead:
 //   InsertItems        10,000 new items written in one save (target: within 2x)
 //   FetchSection       the 5,000 items of one section of a 50,000-item store,
 //                      sorted by display order, read whole (target: within 2x)

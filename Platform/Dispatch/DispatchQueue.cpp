@@ -33,6 +33,9 @@ public:
     virtual bool isIdle() { return false; }
     // False while no block was ever taken (true when the sink cannot tell).
     virtual bool hasTakenBlocks() const { return true; }
+    // Runs `block` on the calling thread as one of the queue's blocks when the queue
+    // could start it at once; false, with `block` not run, otherwise.
+    virtual bool runHereIfIdle(const DispatchQueue::Block& /*block*/) { return false; }
 };
 
 namespace {
@@ -123,6 +126,7 @@ public:
     bool submit(Block block, bool barrier) override;
     bool isIdle() override;
     bool hasTakenBlocks() const override { return tookBlocks_.load(std::memory_order_acquire); }
+    bool runHereIfIdle(const Block& block) override;
 
     // A barrier submitted by a block of this concurrent queue and waited for: it
     // waits for the other running blocks, runs before the queued ones, and the
@@ -164,6 +168,10 @@ private:
     std::size_t resuming_ PLIMO_GUARDED_BY(mutex_) = 0;   // ... and now waiting for their slot back
     bool barrierRunning_ PLIMO_GUARDED_BY(mutex_) = false;
     std::size_t idle_ PLIMO_GUARDED_BY(mutex_) = 0;  // threads asleep on wake_
+    // Blocks that runHereIfIdle() runs on their callers' threads (among running_),
+    // which close() waits for as for its own threads.
+    std::size_t runningHere_ PLIMO_GUARDED_BY(mutex_) = 0;
+    std::condition_variable ranHere_;  // runningHere_ went down
     bool closed_ PLIMO_GUARDED_BY(mutex_) = false;
     std::vector<std::thread> threads_ PLIMO_GUARDED_BY(mutex_);
     std::atomic<bool> tookBlocks_{false};  // set on the first block taken, never cleared
@@ -210,6 +218,51 @@ bool WorkState::submit(Block block, bool barrier) {
 bool WorkState::isIdle() {
     MutexLock lock(mutex_);
     return items_.empty() && running_ == 0 && suspended_ == 0 && resuming_ == 0;
+}
+
+bool WorkState::runHereIfIdle(const Block& block) {
+    // The queue object may be destroyed while the block runs (its destruction then
+    // waits for the block); this state stays until we are done with it.
+    const std::shared_ptr<WorkState> self = shared_from_this();
+    {
+        MutexLock lock(mutex_);
+        // Only what work() would start now: the order of the queue's blocks stays.
+        if (closed_ || !items_.empty() || barrierRunning_ || running_ + resuming_ >= width) {
+            return false;
+        }
+        ++running_;
+        ++runningHere_;
+        tookBlocks_.store(true, std::memory_order_release);
+    }
+    // Gives the slot back however the block ends: blocks queued meanwhile wait for
+    // it, and a thread asleep on wake_ has to hear that they may start now.
+    struct Release {
+        WorkState& state;
+        WorkState* outer;
+        ~Release() {
+            tlsState = outer;
+            bool wakeOne = false;
+            {
+                MutexLock lock(state.mutex_);
+                --state.running_;
+                --state.runningHere_;
+                if (state.resuming_ > 0) {
+                    state.slotFreed_.notify_all();
+                }
+                if (state.canStart()) {
+                    wakeOne = state.idle_ > 0;
+                    state.addThreadIfUseful();
+                }
+                state.ranHere_.notify_all();
+            }
+            if (wakeOne) {
+                state.wake_.notify_one();
+            }
+        }
+    } release{*this, tlsState};
+    tlsState = this;
+    block();
+    return true;
 }
 
 void WorkState::addThreadIfUseful() {
@@ -346,6 +399,8 @@ void WorkState::close() {
     for (std::thread& thread : threads) {
         thread.join();
     }
+    MutexLock lock(mutex_);
+    lock.wait(ranHere_, [this]() PLIMO_NO_THREAD_SAFETY_ANALYSIS { return runningHere_ == 0; });
 }
 
 // A serial or concurrent queue: the object callers share, over its WorkState.
@@ -583,6 +638,17 @@ void DispatchQueue::submitAndWait(const Block& block, bool barrier) {
         fatal("Synchronous block submitted to queue \"" + label_ + "\" while it is being destroyed");
     }
     completion.wait();
+}
+
+bool DispatchQueue::syncIfIdle(const Block& block) {
+    if (isCurrent()) {
+        block();
+        return true;
+    }
+    if (isMainThread()) {
+        return false;  // the main thread runs the main queue's blocks alone
+    }
+    return sink_->runHereIfIdle(block);
 }
 
 void DispatchQueue::sync(const Block& block) {

@@ -92,6 +92,13 @@ public:
     // too, where blocks run side by side anyway). An exception that escapes an
     // async() block is a programming error and stops the program.
     void sync(const Block& block);
+    // Runs `block` as sync() would when the queue could start it at once (a slot is
+    // free and nothing waits before it), but on the calling thread: the block runs
+    // as a block of this queue (current() names it, later blocks wait for it) and no
+    // thread hands it over and back. False, with `block` not run, when the queue has
+    // other work first, and always on the main thread (current() names the main
+    // queue there). From a block of this queue, runs it inline as sync() does.
+    bool syncIfIdle(const Block& block);
 
     // Returns once every block submitted before the call has ended, as a barrier of
     // no work would; from a block of this queue, at once. A queue with nothing queued

@@ -236,6 +236,9 @@ void writeThroughStore(const ObjectGraph& graph, const std::filesystem::path& pa
     const std::shared_ptr<PersistentStore> store = PersistentStore::open(graph.model().storeModel(), path);
     std::unique_ptr<SqliteConnection> db = store->openConnection();
     db->execute("PRAGMA synchronous=OFF");
+    // One transaction writes every row once: a cache as large as a context's would
+    // only hold the whole new file in memory beside the graph it is written from.
+    db->execute("PRAGMA cache_size=-8192");
     db->execute("BEGIN");
     // The indexes that drop no row are made again once the rows are in: one sort
     // each instead of one search of the index a row. Unique ones stay, as they
@@ -355,6 +358,10 @@ std::unique_ptr<ObjectGraph> readGraphStore(std::shared_ptr<const GraphModel> mo
             }
         }
         auto select = db.prepare("SELECT " + columns + " FROM " + quoted + " ORDER BY \"pk\"");
+        // The last text read in each attribute column: rows one after the other often
+        // repeat one (a status, a type, the group they are in), and sharing it keeps a
+        // store's hundred thousand rows from holding a hundred thousand copies.
+        std::vector<Value> lastTexts(table.attributes.size());
         while (select.step()) {
             const std::string entityName = ownSchema ? root->name() : std::string(select.text(1));
             const GraphEntity* entity = model->findEntity(entityName);
@@ -366,8 +373,20 @@ std::unique_ptr<ObjectGraph> readGraphStore(std::shared_ptr<const GraphModel> mo
             const EntityColumns& columns = columnsOf.at(entity);
             int column = 2;
             for (const std::size_t place : columns.attributes) {
-                if (place != kNone) {
-                    object.setAt(place, select.value(column, entity->attributes()[place].type));
+                if (place != kNone && !select.isNull(column)) {
+                    const AttributeType type = entity->attributes()[place].type;
+                    if (type != AttributeType::text) {
+                        object.setAt(place, select.presentValue(column, type));
+                    } else {
+                        Value& last = lastTexts[static_cast<std::size_t>(column - 2)];
+                        const std::string* lastText = last.text();
+                        if (lastText == nullptr || *lastText != select.text(column)) {
+                            last = select.presentValue(column, type);
+                        }
+                        object.setAt(place, last);
+                    }
+                } else if (place != kNone) {
+                    object.setAt(place, Value());
                 }
                 ++column;
             }
@@ -425,6 +444,9 @@ void settleAsStored(ObjectGraph& graph) {
 }
 
 void writeGraphStore(const ObjectGraph& graph, const std::filesystem::path& path) {
+    // No graph is made while the file is written: the memory kept for the next one
+    // would only add to what SQLite's cache needs now.
+    ObjectGraph::releaseSpareMemory();
     if (graph.model().storeModel() != nullptr) {
         writeThroughStore(graph, path);
     } else {

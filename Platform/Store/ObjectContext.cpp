@@ -130,6 +130,18 @@ void ObjectContext::performAndWait(const std::function<void()>& block) {
     });
 }
 
+bool ObjectContext::performAndWaitIfIdle(const std::function<void()>& block) {
+    if (isOnQueue()) {
+        performAndWait(block);
+        return true;
+    }
+    return state_->queue->syncIfIdle([&] {
+        blocksHanded_.store(true, std::memory_order_release);
+        PerformScope scope(this);
+        block();
+    });
+}
+
 std::shared_ptr<ManagedObject> ObjectContext::insertNewObject(std::string_view entityName) {
     state_->assertOnQueue();
     const EntityDescription& entity = state_->model.entityNamed(entityName);

@@ -64,6 +64,11 @@ public:
     // Runs `block` on the context's queue and waits for it; at once when the caller
     // already runs there. An exception from the block reaches the caller.
     void performAndWait(const std::function<void()>& block);
+    // performAndWait() when the context's queue could start `block` at once, run on
+    // the calling thread as the queue's own block (DispatchQueue::syncIfIdle()): no
+    // thread hands it over and back. False, with `block` not run, while the queue
+    // has other work first.
+    bool performAndWaitIfIdle(const std::function<void()>& block);
     // Whether a block was ever handed to perform()/performAndWait(). A private-queue
     // context that never ran one holds no objects, so a merge or a reset has nothing
     // to do there, and skipping them spares its queue a thread.

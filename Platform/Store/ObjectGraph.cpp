@@ -1,5 +1,7 @@
 #include "Platform/Store/ObjectGraph.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <new>
@@ -17,7 +19,9 @@ constexpr std::size_t kIndexedLinks = 16;
 
 // The chunks of graph arenas, kept for reuse while any graph lives: the steps of a
 // migration each make a graph about as large as the last, and fresh memory costs a
-// page fault a page. Given back to the system with the last graph.
+// page fault a page. Given back to the system with the last graph. Each is mapped
+// on its own, so that one given back leaves the process at once: from the heap,
+// freed chunks would keep the process as large as its largest graphs ever were.
 class RecycledChunks {
 public:
     static constexpr std::size_t kSize = std::size_t{1} << 20;
@@ -35,7 +39,7 @@ public:
             }
         }
         for (void* chunk : kept) {
-            ::operator delete(chunk, std::align_val_t(kChunkAlignment));
+            unmap(chunk);
         }
     }
     void* take() {
@@ -47,7 +51,22 @@ public:
                 return chunk;
             }
         }
-        return ::operator new(kSize, std::align_val_t(kChunkAlignment));
+        void* chunk = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (chunk == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        return chunk;
+    }
+    // Frees the chunks kept for graphs yet to be made.
+    void releaseSpare() {
+        std::vector<void*> kept;
+        {
+            MutexLock lock(mutex_);
+            kept.swap(free_);
+        }
+        for (void* chunk : kept) {
+            unmap(chunk);
+        }
     }
     void give(void* chunk) {
         {
@@ -61,12 +80,15 @@ public:
                 }
             }
         }
-        ::operator delete(chunk, std::align_val_t(kChunkAlignment));
+        unmap(chunk);
     }
 
+    // Pages are aligned beyond anything an object needs.
     static constexpr std::size_t kChunkAlignment = alignof(std::max_align_t);
 
 private:
+    static void unmap(void* chunk) { ::munmap(chunk, kSize); }
+
     Mutex mutex_;
     std::size_t leases_ PLIMO_GUARDED_BY(mutex_) = 0;
     std::vector<void*> free_ PLIMO_GUARDED_BY(mutex_);
@@ -85,87 +107,106 @@ const std::vector<GraphObject*>& noObjects() {
 }  // namespace
 
 const std::vector<GraphObject*>& GraphLinks::members() const {
-    if (holes_ != 0) {
-        compact();
+    if (!many_) {
+        return noObjects();
     }
-    return list_;
-}
-
-void GraphLinks::assignOne(GraphObject* target) {
-    list_.assign(1, target);
-    positions_.reset();
-    holes_ = 0;
+    if (many_->holes != 0) {
+        many_->compact();
+    }
+    return many_->list;
 }
 
 void GraphLinks::add(GraphObject* target) {
-    if (positions_) {
-        if (positions_->emplace(target, list_.size()).second) {
-            list_.push_back(target);
+    if (!many_) {
+        many_ = std::make_unique<Many>();
+    }
+    Many& many = *many_;
+    if (many.positions) {
+        if (many.positions->emplace(target, many.list.size()).second) {
+            many.list.push_back(target);
         }
         return;
     }
-    if (std::find(list_.begin(), list_.end(), target) != list_.end()) {
+    if (std::find(many.list.begin(), many.list.end(), target) != many.list.end()) {
         return;
     }
-    list_.push_back(target);
-    if (list_.size() > kIndexedLinks) {
-        index();
+    many.list.push_back(target);
+    if (many.list.size() > kIndexedLinks) {
+        many.index();
     }
 }
 
 void GraphLinks::remove(GraphObject* target) {
-    if (!positions_) {
-        std::erase(list_, target);
+    if (one_ == target) {
+        one_ = nullptr;
+    }
+    if (!many_) {
         return;
     }
-    const auto found = positions_->find(target);
-    if (found == positions_->end()) {
+    Many& many = *many_;
+    if (!many.positions) {
+        std::erase(many.list, target);
         return;
     }
-    list_[found->second] = nullptr;
-    positions_->erase(found);
+    const auto found = many.positions->find(target);
+    if (found == many.positions->end()) {
+        return;
+    }
+    many.list[found->second] = nullptr;
+    many.positions->erase(found);
     // Closed once holes are half the list: each removal then pays a constant share.
-    if (++holes_ > list_.size() / 2) {
-        compact();
+    if (++many.holes > many.list.size() / 2) {
+        many.compact();
     }
 }
 
 void GraphLinks::clear() {
-    list_.clear();
-    positions_.reset();
-    holes_ = 0;
+    one_ = nullptr;
+    many_.reset();
 }
 
 void GraphLinks::sortByCreation() {
-    if (holes_ != 0) {
-        compact();
-    }
-    if (std::is_sorted(list_.begin(), list_.end(),
-                       [](const GraphObject* a, const GraphObject* b) { return a->sequence() < b->sequence(); })) {
+    if (!many_) {
         return;
     }
-    std::sort(list_.begin(), list_.end(),
-              [](const GraphObject* a, const GraphObject* b) { return a->sequence() < b->sequence(); });
-    if (positions_) {
+    Many& many = *many_;
+    if (many.holes != 0) {
+        many.compact();
+    }
+    const auto byCreation = [](const GraphObject* a, const GraphObject* b) { return a->sequence() < b->sequence(); };
+    if (std::is_sorted(many.list.begin(), many.list.end(), byCreation)) {
+        return;
+    }
+    std::sort(many.list.begin(), many.list.end(), byCreation);
+    if (many.positions) {
+        many.index();
+    }
+}
+
+void GraphLinks::settle() {
+    if (many_) {
+        if (many_->holes != 0) {
+            many_->compact();
+        }
+        many_->positions.reset();
+    }
+}
+
+void GraphLinks::Many::compact() {
+    std::erase(list, nullptr);
+    holes = 0;
+    positions.reset();
+    if (list.size() > kIndexedLinks) {
         index();
     }
 }
 
-void GraphLinks::compact() const {
-    std::erase(list_, nullptr);
-    holes_ = 0;
-    positions_.reset();
-    if (list_.size() > kIndexedLinks) {
-        index();
-    }
-}
-
-void GraphLinks::index() const {
-    positions_ = std::make_unique<std::unordered_map<GraphObject*, std::size_t>>();
-    positions_->reserve(list_.size());
-    for (std::size_t i = 0; i < list_.size(); ++i) {
-        if (list_[i] != nullptr) {
-            positions_->emplace(list_[i], i);
+void GraphLinks::Many::index() {
+    positions = std::make_unique<std::unordered_map<GraphObject*, std::size_t>>();
+    positions->reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i] != nullptr) {
+            positions->emplace(list[i], i);
         }
     }
 }
@@ -173,8 +214,21 @@ void GraphLinks::index() const {
 GraphObject::GraphObject(ObjectGraph& graph, const GraphEntity& entity)
     : graph_(&graph),
       entity_(&entity),
-      values_(entity.attributes().size(), std::pmr::polymorphic_allocator<Value>(&graph.arena_)),
-      links_(entity.relationships().size(), std::pmr::polymorphic_allocator<GraphLinks>(&graph.arena_)) {}
+      values_(static_cast<Value*>(
+          graph.arena_.allocate(sizeof(Value) * std::max<std::size_t>(entity.attributes().size(), 1), alignof(Value)))),
+      links_(static_cast<GraphLinks*>(graph.arena_.allocate(
+          sizeof(GraphLinks) * std::max<std::size_t>(entity.relationships().size(), 1), alignof(GraphLinks)))) {
+    // Neither throws: copying a value shares what it holds.
+    for (std::size_t i = 0; i < entity.attributes().size(); ++i) {
+        new (&values_[i]) Value(entity.attributes()[i].defaultValue);
+    }
+    std::uninitialized_default_construct_n(links_, entity.relationships().size());
+}
+
+GraphObject::~GraphObject() {
+    std::destroy_n(values_, entity_->attributes().size());
+    std::destroy_n(links_, entity_->relationships().size());
+}
 
 std::size_t GraphObject::attributeIndex(std::string_view key) const { return entity_->attributeIndex(key); }
 
@@ -209,10 +263,10 @@ void GraphObject::setAt(std::size_t index, Value value) {
 
 GraphObject* GraphObject::object(std::string_view key) const {
     const std::size_t index = relationshipIndex(key);
-    if (index == npos || entity_->relationships()[index].toMany || links_[index].empty()) {
+    if (index == npos || entity_->relationships()[index].toMany) {
         return nullptr;
     }
-    return links_[index].members().front();
+    return links_[index].one();
 }
 
 const std::vector<GraphObject*>& GraphObject::objects(std::string_view key) const {
@@ -237,6 +291,14 @@ void GraphObject::linkOneSide(std::size_t relationship, GraphObject* target) {
 
 void GraphObject::unlinkOneSide(std::size_t relationship, GraphObject* target) { links_[relationship].remove(target); }
 
+std::vector<GraphObject*> GraphObject::linkedObjects(std::size_t relationship) const {
+    if (entity_->relationships()[relationship].toMany) {
+        return links_[relationship].members();
+    }
+    GraphObject* one = links_[relationship].one();
+    return one == nullptr ? std::vector<GraphObject*>() : std::vector<GraphObject*>{one};
+}
+
 void GraphObject::setLink(std::size_t relationship, GraphObject* target, bool replace) {
     const GraphRelationship& described = entity_->relationships()[relationship];
     if (target != nullptr && !target->entity().isKindOf(*described.destinationEntity)) {
@@ -245,12 +307,11 @@ void GraphObject::setLink(std::size_t relationship, GraphObject* target, bool re
     }
     // A to-one that already holds `target` keeps it: unlinking and linking again would
     // only move this object to the end of the target's list.
-    if (replace && target != nullptr && !described.toMany && !links_[relationship].empty() &&
-        links_[relationship].members().front() == target) {
+    if (replace && target != nullptr && !described.toMany && links_[relationship].one() == target) {
         return;
     }
     if (replace && !links_[relationship].empty()) {
-        for (GraphObject* old : std::vector<GraphObject*>(links_[relationship].members())) {
+        for (GraphObject* old : linkedObjects(relationship)) {
             old->unlinkOneSide(described.inverseIndex, this);
             unlinkOneSide(relationship, old);
         }
@@ -261,8 +322,8 @@ void GraphObject::setLink(std::size_t relationship, GraphObject* target, bool re
     const std::size_t inverse = described.inverseIndex;
     const GraphRelationship& inverseDescribed = target->entity().relationships()[inverse];
     // A to-one inverse holds one object: the target leaves the one it had.
-    if (!inverseDescribed.toMany && !target->links_[inverse].empty()) {
-        for (GraphObject* previous : std::vector<GraphObject*>(target->links_[inverse].members())) {
+    if (!inverseDescribed.toMany) {
+        if (GraphObject* previous = target->links_[inverse].one()) {
             previous->unlinkOneSide(inverseDescribed.inverseIndex, target);
             target->unlinkOneSide(inverse, previous);
         }
@@ -372,9 +433,6 @@ GraphObject& ObjectGraph::insert(std::string_view entityName) {
     object->sequence_ = objects_.size() - 1;
     root.objects.push_back(object);  // a failure leaves the object made but never fetched
     forgetIndexes(entity->root());
-    for (std::size_t i = 0; i < entity->attributes().size(); ++i) {
-        object->values_[i] = entity->attributes()[i].defaultValue;
-    }
     return *object;
 }
 
@@ -385,13 +443,13 @@ void ObjectGraph::remove(GraphObject& object) {
     if (object.deleted_) {
         return;
     }
-    for (std::size_t i = 0; i < object.links_.size(); ++i) {
+    for (std::size_t i = 0; i < object.entity().relationships().size(); ++i) {
         if (object.links_[i].empty()) {
             continue;
         }
         const std::size_t inverse = object.entity().relationships()[i].inverseIndex;
         // A copy: an object related to itself unlinks from this very list.
-        for (GraphObject* target : std::vector<GraphObject*>(object.links_[i].members())) {
+        for (GraphObject* target : object.linkedObjects(i)) {
             target->unlinkOneSide(inverse, &object);
         }
         object.links_[i].clear();
@@ -404,6 +462,21 @@ void ObjectGraph::remove(GraphObject& object) {
         root.deleted = 0;
     }
 }
+
+void ObjectGraph::freeze() {
+    readOnly_ = true;
+    indexes_.clear();
+    for (GraphObject* object : objects_) {
+        const auto& relationships = object->entity().relationships();
+        for (std::size_t i = 0; i < relationships.size(); ++i) {
+            if (relationships[i].toMany) {
+                object->links_[i].settle();
+            }
+        }
+    }
+}
+
+void ObjectGraph::releaseSpareMemory() { recycledChunks().releaseSpare(); }
 
 void ObjectGraph::sortLinksByCreation() {
     for (GraphObject* object : objects_) {

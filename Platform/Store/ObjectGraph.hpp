@@ -28,37 +28,52 @@ namespace plimo {
 class GraphObject;
 class ObjectGraph;
 
-// The objects at one end of a relationship, in the order they were linked. A long
-// list keeps the position of each member beside it, so that linking and unlinking
-// one object cost the same however many the list holds (a folder of 100,000 notes
-// is filled one note at a time); an unlinked member leaves a hole that the next
-// read, or enough further holes, closes.
+// The objects at one end of a relationship. A to-one holds its object alone, in
+// place. A to-many holds its members in the order they were linked, in a list made
+// on its first member; a long list keeps the position of each member beside it, so
+// that linking and unlinking one object cost the same however many the list holds
+// (a folder of 100,000 notes is filled one note at a time); an unlinked member
+// leaves a hole that the next read, or enough further holes, closes. Which of the
+// two an end is, its relationship says: the operations of the other kind are not
+// used on it.
 class GraphLinks {
 public:
-    // The members, without holes.
+    // The object of a to-one; nullptr when none.
+    GraphObject* one() const { return one_; }
+    // The members of a to-many, without holes.
     const std::vector<GraphObject*>& members() const;
-    bool empty() const { return list_.size() == holes_; }
-    // Makes `target` the only member.
-    void assignOne(GraphObject* target);
-    // Adds `target` at the end unless it is a member already.
+    bool empty() const { return one_ == nullptr && (!many_ || many_->list.size() == many_->holes); }
+    // Makes `target` the object of a to-one (nullptr: none).
+    void assignOne(GraphObject* target) { one_ = target; }
+    // Adds `target` at the end of a to-many unless it is a member already.
     void add(GraphObject* target);
+    // Unlinks `target` from either kind.
     void remove(GraphObject* target);
     void clear();
-    // Puts the members in the order they were made (GraphObject::sequence()).
+    // Puts the members of a to-many in the order they were made (GraphObject::sequence()).
     void sortByCreation();
+    // Drops what only linking and unlinking need: the list's holes and positions.
+    void settle();
 
 private:
-    void compact() const;
-    void index() const;
+    struct Many {
+        void compact();
+        void index();
 
-    mutable std::vector<GraphObject*> list_;  // nullptr where a member was removed
-    mutable std::unique_ptr<std::unordered_map<GraphObject*, std::size_t>> positions_;  // long lists only
-    mutable std::size_t holes_ = 0;
+        std::vector<GraphObject*> list;                                            // nullptr where a member was removed
+        std::unique_ptr<std::unordered_map<GraphObject*, std::size_t>> positions;  // long lists only
+        std::size_t holes = 0;
+    };
+
+    GraphObject* one_ = nullptr;
+    // Mutable: reading the members closes the holes.
+    mutable std::unique_ptr<Many> many_;
 };
 
 class GraphObject {
 public:
     GraphObject(ObjectGraph& graph, const GraphEntity& entity);
+    ~GraphObject();
     GraphObject(const GraphObject&) = delete;
     GraphObject& operator=(const GraphObject&) = delete;
 
@@ -84,9 +99,7 @@ public:
     const std::vector<GraphObject*>& objects(std::string_view key) const;
     // The object of the to-one relationship at `index` in entity().relationships();
     // nullptr when none.
-    GraphObject* objectAt(std::size_t index) const {
-        return links_[index].empty() ? nullptr : links_[index].members().front();
-    }
+    GraphObject* objectAt(std::size_t index) const { return links_[index].one(); }
     // Sets a to-one relationship (nullptr clears it), or replaces the objects of a
     // to-many with `target` alone (nullptr empties it); the inverse follows. Throws
     // as set() does.
@@ -119,12 +132,16 @@ private:
     void linkOneSide(std::size_t relationship, GraphObject* target);
     void unlinkOneSide(std::size_t relationship, GraphObject* target);
     void setLink(std::size_t relationship, GraphObject* target, bool replace);
+    // The objects linked at `relationship`, copied: unlinking them changes the list.
+    std::vector<GraphObject*> linkedObjects(std::size_t relationship) const;
 
     ObjectGraph* graph_;
     const GraphEntity* entity_;
-    // Both live in the graph's arena, as the object itself does.
-    std::pmr::vector<Value> values_;      // by attribute index
-    std::pmr::vector<GraphLinks> links_;  // by relationship index; a to-one holds 0 or 1
+    // Both live in the graph's arena, as the object itself does, one slot for each
+    // of the entity's attributes and relationships: a migration holds hundreds of
+    // thousands of objects, twice, and vectors of their own would cost as much again.
+    Value* values_;
+    GraphLinks* links_;
     std::int64_t primaryKey_ = 0;
     std::size_t sequence_ = 0;  // position among the graph's objects
     bool deleted_ = false;
@@ -142,8 +159,15 @@ public:
     const GraphModel& model() const { return *model_; }
     const std::shared_ptr<const GraphModel>& sharedModel() const { return model_; }
     bool isReadOnly() const { return readOnly_; }
-    // Makes the graph read-only from now on (after it was loaded).
-    void freeze() { readOnly_ = true; }
+    // Makes the graph read-only from now on (after it was loaded or settled). What
+    // only changes needed goes: the indexes that fetchEqual() made for the work
+    // before (a read-only graph makes again only those its readers ask for), and
+    // the positions that long to-many lists keep of their members.
+    void freeze();
+    // Gives the memory that graphs leave for the graphs made after them back to the
+    // system, for work that makes none for a while (writing a graph to its file).
+    // Any thread.
+    static void releaseSpareMemory();
     // Puts the members of every to-many relationship of every live object in the
     // order they were made, as a store file read back lists them.
     void sortLinksByCreation();

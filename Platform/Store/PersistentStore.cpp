@@ -201,16 +201,7 @@ void runBackup(sqlite3* source, const std::filesystem::path& destination) {
 
 // Settings of every connection a context works through.
 void prepareContextConnection(SqliteConnection& connection) {
-    // WAL keeps the file whole when the process dies mid-save; NORMAL syncing is
-    // enough under WAL for that (only a power loss may drop the last commits).
-    connection.execute("PRAGMA synchronous=NORMAL");
-    // The indexes a large library's saves and look-ups walk stay in memory: with
-    // SQLite's default of 2 MB each insert of a 50,000-asset sync went back to the
-    // file for pages it had just read. A ceiling, not a reservation.
-    connection.execute("PRAGMA cache_size=-65536");
-    // Fewer, larger checkpoints: the index pages a sync's saves touch again and again
-    // reach the file once per checkpoint, not once per thousand pages written.
-    connection.execute("PRAGMA wal_autocheckpoint=10000");
+    connection.execute(PersistentStore::contextConnectionSettings());
 }
 
 }  // namespace
@@ -303,6 +294,19 @@ std::string PersistentStore::uri() const {
         return "file:plimo-memory-" + std::to_string(identifier_) + "?mode=memory&cache=shared";
     }
     return storeFileURI(path_, readOnlyParameters_);
+}
+
+const char* PersistentStore::contextConnectionSettings() {
+    // WAL keeps the file whole when the process dies mid-save; NORMAL syncing is
+    // enough under WAL for that (only a power loss may drop the last commits).
+    return "PRAGMA synchronous=NORMAL;"
+           // The indexes a large library's saves and look-ups walk stay in memory: with
+           // SQLite's default of 2 MB each insert of a 50,000-asset sync went back to the
+           // file for pages it had just read. A ceiling, not a reservation.
+           "PRAGMA cache_size=-65536;"
+           // Fewer, larger checkpoints: the index pages a sync's saves touch again and
+           // again reach the file once per checkpoint, not once per thousand pages written.
+           "PRAGMA wal_autocheckpoint=10000;";
 }
 
 std::unique_ptr<SqliteConnection> PersistentStore::openConnection() const {

@@ -100,6 +100,11 @@ public:
     // at `path`.
     static void checkpointStoreFile(const std::filesystem::path& path);
 
+    // The settings every connection a context works through runs with, as PRAGMA
+    // statements for sqlite3_exec(): a bare connection that runs them works on the
+    // file as ours do (the benchmarks' twins).
+    static const char* contextConnectionSettings();
+
     ~PersistentStore();
     PersistentStore(const PersistentStore&) = delete;
     PersistentStore& operator=(const PersistentStore&) = delete;

@@ -292,8 +292,21 @@ void LocalAPI::Run::handleData(const httplib::Request& req, httplib::Response& r
         return;
     }
     auto request = std::make_shared<const APIRequest>(makeRequest(req));
-    auto reply = std::make_shared<Reply>();
     const bool reads = route.access == Access::reads;
+    if (reads) {
+        // A read context that has nothing else to do (it is lent to this request
+        // alone) runs the work here, on the server's thread: no hand-off to the
+        // context's thread and back, and no gate to share with the other requests.
+        std::optional<APIResponse> answer;
+        if (moc->performAndWaitIfIdle([&] {
+                moc->resetIfStale(ManagedObjectContext::kReadContextObjects);
+                answer = runInContext(session, route.handler, *request);
+            })) {
+            send(res, *answer);
+            return;
+        }
+    }
+    auto reply = std::make_shared<Reply>();
     // A read context stays lent to this request until its block has run, also when
     // the request stops waiting for it: no other request is queued behind it.
     moc->perform([gate = gate, reply, request, handler = route.handler, lent = reads ? moc : nullptr,

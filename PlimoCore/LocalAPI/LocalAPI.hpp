@@ -12,7 +12,9 @@
 // The data routes run on the session's background context, serialised with sync
 // and imports; a request waits for its turn at most handlerWaitLimit() and never
 // for the main thread, so stop() returns promptly even with requests in flight
-// (they are answered "Login Required").
+// (they are answered "Login Required"). Routes that only read run side by side on
+// read contexts instead, on the server's own thread when their context has nothing
+// else to do; stop() lets such a read end first.
 //
 // start() and stop() may be called from any thread (the application calls them on
 // the main thread); they are serialised by lifecycleMutex_. The server answers on

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
@@ -63,6 +64,14 @@ inline Measurement measure(const std::function<void()>& work) {
             static_cast<double>(statusKilobytes("VmHWM") - baseline) / 1024, faultsEnd - faultsStart};
 }
 
+// measure() with the heap's free memory handed back to the system first, so that a
+// side comparing its memory with another's does not grow into what the other freed
+// and look smaller than it is.
+inline Measurement measureFromTrimmedHeap(const std::function<void()>& work) {
+    malloc_trim(0);
+    return measure(work);
+}
+
 // Adds one run to a total: times add up, the peak is the largest.
 inline void add(Measurement& total, const Measurement& one) {
     total.seconds += one.seconds;
@@ -91,6 +100,32 @@ inline double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t middle = values.size() / 2;
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The ratios of ours to the bare side's, run by run: a loaded machine moves their
+// median least, and their lowest and highest say how far one run can be trusted.
+struct RunRatios {
+    std::vector<double> time;
+    std::vector<double> cpu;
+
+    void add(const Measurement& ours, const Measurement& bare) {
+        time.push_back(bare.seconds > 0 ? ours.seconds / bare.seconds : 0);
+        cpu.push_back(bare.cpuSeconds > 0 ? ours.cpuSeconds / bare.cpuSeconds : 0);
+    }
+};
+
+// Sets the median of the runs' wall and CPU ratios with the lowest and highest of each.
+inline void reportSpread(benchmark::State& state, const RunRatios& ratios) {
+    const auto spread = [&state](const std::vector<double>& values, const std::string& name) {
+        if (values.empty()) {
+            return;
+        }
+        state.counters["median_" + name] = median(values);
+        state.counters[name + "_low"] = *std::min_element(values.begin(), values.end());
+        state.counters[name + "_high"] = *std::max_element(values.begin(), values.end());
+    };
+    spread(ratios.time, "time_ratio");
+    spread(ratios.cpu, "cpu_ratio");
 }
 
 // Sets each side's time per run and the ratios of ours to the bare side's; `prefix`

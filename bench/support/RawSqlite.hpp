@@ -9,13 +9,23 @@
 
 #include <sqlite3.h>
 
+#include "Platform/Store/PersistentStore.hpp"
+
 namespace plimo::bench {
 
-// Opens an existing store file read-write with the store's synchronous setting.
+// Gives a bare connection the settings of the store's own connections (syncing,
+// page cache, checkpoints), so that a twin works on its file as the store does.
+inline void applyStoreSettings(sqlite3* db) {
+    if (sqlite3_exec(db, plimo::PersistentStore::contextConnectionSettings(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        throw std::runtime_error(sqlite3_errmsg(db));
+    }
+}
+
+// Opens an existing store file read-write with the store's connection settings.
 inline sqlite3* openRaw(const std::filesystem::path& path) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    applyStoreSettings(db);
     return db;
 }
 
@@ -41,6 +51,21 @@ inline void execChecked(sqlite3* db, const char* sql) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
         throw std::runtime_error(sqlite3_errmsg(db));
     }
+}
+
+// A new database file at `path` (what was there goes first) for a twin with a
+// schema of its own, in the store's journal mode and with its connection settings.
+inline sqlite3* createRawFile(const std::filesystem::path& path) {
+    removeStoreFiles(path);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        const std::string message = sqlite3_errmsg(db);
+        sqlite3_close(db);
+        throw std::runtime_error(message);
+    }
+    execChecked(db, "PRAGMA journal_mode=WAL");
+    applyStoreSettings(db);
+    return db;
 }
 
 // Prepares `sql`, throwing sqlite's message when it fails.

@@ -480,7 +480,8 @@ public:
             return;
         }
         GraphObject& asset = insertCopy(manager, *mapping.destinationEntityName, source);
-        asset.set("groupID", *collectionID);
+        // The source's value itself: the text is shared, not copied for every asset.
+        asset.set("groupID", source.value("collectionID"));
         if (*type == "COLOR") {
             asset.set("isDownloaded", true);
         }

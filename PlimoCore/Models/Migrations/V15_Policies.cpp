@@ -17,11 +17,22 @@
 namespace plimo {
 namespace {
 
-const std::map<std::string, std::string, std::less<>> kTypeWords = {
-    {"public.svg-image", "SVG"}, {"com.adobe.pdf", "PDF"},     {"com.adobe.encapsulated-postscript", "EPS"},
-    {"public.png", "PNG"},       {"public.jpeg", "JPG"},       {"com.compuserve.gif", "GIF"},
-    {"public.tiff", "TIFF"},     {"com.plimo.color", "COLOR"},
+// Values, not texts: every asset of a type shares its word instead of a copy.
+const std::map<std::string, Value, std::less<>> kTypeWords = {
+    {"public.svg-image", Value("SVG")},
+    {"com.adobe.pdf", Value("PDF")},
+    {"com.adobe.encapsulated-postscript", Value("EPS")},
+    {"public.png", Value("PNG")},
+    {"public.jpeg", Value("JPG")},
+    {"com.compuserve.gif", Value("GIF")},
+    {"public.tiff", Value("TIFF")},
+    {"com.plimo.color", Value("COLOR")},
 };
+
+// The texts that every asset or item of the step is given, shared by all of them.
+const Value kNoFileHash("");
+const Value kAssetItemType("asset");
+const Value kTrashedStatus("trashed");
 
 const std::map<std::string, std::string, std::less<>> kKitWordsNow = {
     {"view", "view"},
@@ -41,7 +52,7 @@ const std::map<std::string, std::string, std::less<>> kKitWordsNow = {
 };
 
 // The type word of a type identifier, or nullptr for any other value.
-const std::string* typeWord(const GraphObject& source) {
+const Value* typeWord(const GraphObject& source) {
     const std::string* type = textValue(source, "type");
     if (type == nullptr) {
         return nullptr;
@@ -148,7 +159,7 @@ public:
         if (*status == "deleted" && !(isTrue(hasUpdates) && source.value("lastSync").date() != nullptr)) {
             return;
         }
-        const std::string* word = typeWord(source);
+        const Value* word = typeWord(source);
         if (word == nullptr) {
             log::warning("Found invalid type during Asset migration type conversion: " + idText(source));
             return;
@@ -161,8 +172,8 @@ public:
         }
         GraphObject& asset =
             inheritedCreation(*this, source, mapping, manager, "Unable to find destination instance for asset: ");
-        asset.set("sourceKitID", *kitID);
-        asset.set("fileHash", "");
+        asset.set("sourceKitID", group->value("kitID"));
+        asset.set("fileHash", kNoFileHash);
         asset.set("isFileNew", source.value("lastSync").isNull());
         asset.set("type", *word);
         resetSyncError900(asset);
@@ -184,11 +195,12 @@ public:
         asset.set("sourceKitID", kitID);
 
         GraphObject& item = manager.destinationContext().insert("CatalogItem");
-        item.set("id", *id);
-        item.set("assetID", *id);
+        // The source's values themselves: their texts are shared, not copied for every item.
+        item.set("id", source->value("id"));
+        item.set("assetID", source->value("id"));
         item.setObject("asset", &asset);
-        const std::string* groupID = textValue(*source, "groupID");
-        item.set("groupID", groupID != nullptr ? Value(*groupID) : Value());
+        const Value& groupID = source->value("groupID");
+        item.set("groupID", groupID.text() != nullptr ? groupID : Value());
         item.set("kitID", kitID);
         item.set("createdBy", asset.value("createdBy"));
         if (source->value("lastUsed").date() != nullptr) {
@@ -199,9 +211,9 @@ public:
         if (status != nullptr && *status == "archived") {
             item.set("groupID", Value());
             item.setObject("group", nullptr);
-            item.set("status", "trashed");
+            item.set("status", kTrashedStatus);
         }
-        item.set("type", "asset");
+        item.set("type", kAssetItemType);
         const Value& createdAt = asset.value("createdAt");
         const Value& updatedAt = asset.value("updatedAt");
         item.set("createdAt", createdAt.date() != nullptr ? createdAt : now());
@@ -240,7 +252,7 @@ public:
 class V15_ResourceAssetPolicy : public EntityMigrationPolicy {
 public:
     void createDestinationInstances(GraphObject& source, EntityMapping& mapping, MigrationManager& manager) override {
-        const std::string* word = typeWord(source);
+        const Value* word = typeWord(source);
         if (word == nullptr) {
             log::warning("Found invalid type during RA migration type conversion: " + idText(source));
             return;
@@ -248,7 +260,7 @@ public:
         GraphObject& asset =
             inheritedCreation(*this, source, mapping, manager, "Unable to find destination instance for asset: ");
         asset.set("type", *word);
-        asset.set("fileHash", "");
+        asset.set("fileHash", kNoFileHash);
     }
 
     void createRelationships(GraphObject& asset, EntityMapping& mapping, MigrationManager& manager) override {
@@ -268,9 +280,9 @@ public:
             failMigration();
         }
         GraphObject& item = manager.destinationContext().insert("ResourceItem");
-        item.set("id", *id);
+        item.set("id", source->value("id"));
         item.setObject("asset", &asset);
-        item.set("type", "asset");
+        item.set("type", kAssetItemType);
         if (source->value("lastUsed").date() != nullptr) {
             item.set("lastUsed", source->value("lastUsed"));
         }

@@ -237,6 +237,93 @@ TEST(DispatchQueueConcurrency, SyncFromOwnBlockRunsInline) {
     }
 }
 
+// An idle queue runs the block on the caller's thread, as its own block: blocks
+// submitted meanwhile wait for it, and a destroyed queue waits for it too. A queue
+// with work of its own leaves the block alone, and so does the main thread, which
+// only ever runs the main queue's blocks.
+TEST(DispatchQueueConcurrency, SyncIfIdleRunsOnTheCallersThreadAheadOfLaterBlocks) {
+    for (const DispatchQueue::Kind kind : {DispatchQueue::Kind::serial, DispatchQueue::Kind::concurrent}) {
+        SCOPED_TRACE(kind == DispatchQueue::Kind::serial ? "serial" : "concurrent");
+        auto queue = DispatchQueue::make("here", kind, 1);
+        ASSERT_TRUE(isMainThread());
+        bool ranOnMain = false;
+        EXPECT_FALSE(queue->syncIfIdle([&] { ranOnMain = true; }));
+        EXPECT_FALSE(ranOnMain);
+        std::thread([&] {
+            std::promise<void> later;
+            std::atomic<bool> running{false};
+            std::atomic<bool> overlapped{false};
+            const std::thread::id caller = std::this_thread::get_id();
+            EXPECT_TRUE(queue->syncIfIdle([&] {
+                running = true;
+                EXPECT_EQ(std::this_thread::get_id(), caller);
+                EXPECT_EQ(DispatchQueue::current(), queue.get());
+                EXPECT_TRUE(queue->isCurrent());
+                EXPECT_EQ(queue->syncResult([] { return 3; }), 3);  // inline, as from its own block
+                // Submitted from another thread while this block runs: waits for it.
+                std::thread([&] {
+                    queue->async([&] {
+                        overlapped = running.load();
+                        later.set_value();
+                    });
+                }).join();
+                std::this_thread::sleep_for(20ms);
+                running = false;
+            }));
+            EXPECT_FALSE(queue->isCurrent());
+            auto ran = later.get_future();
+            ASSERT_EQ(ran.wait_for(kQueuePatience), std::future_status::ready);
+            EXPECT_FALSE(overlapped.load());
+
+            // Busy with a block of its own: nothing runs here.
+            std::promise<void> release;
+            std::promise<void> started;
+            queue->async([&, gate = release.get_future().share()] {
+                started.set_value();
+                gate.wait();
+            });
+            started.get_future().wait();
+            bool ranHere = false;
+            EXPECT_FALSE(queue->syncIfIdle([&] { ranHere = true; }));
+            EXPECT_FALSE(ranHere);
+            release.set_value();
+            queue->waitForQueuedBlocks();
+
+            // A thread gives its slot back just after its block ended: wait for that.
+            const auto syncOnceIdle = [&](const DispatchQueue::Block& block) {
+                const auto deadline = std::chrono::steady_clock::now() + kQueuePatience;
+                while (!queue->syncIfIdle(block)) {
+                    if (std::chrono::steady_clock::now() > deadline) {
+                        return false;
+                    }
+                    std::this_thread::yield();
+                }
+                return true;
+            };
+
+            // An exception reaches the caller, and the queue goes on.
+            EXPECT_THROW(syncOnceIdle([] { throw std::runtime_error("broken"); }), std::runtime_error);
+            EXPECT_EQ(queue->syncResult([] { return 7; }), 7);
+
+            // Destroying the queue from another thread waits for a block running here.
+            std::promise<void> entered;
+            std::atomic<bool> ended{false};
+            std::thread owner;
+            EXPECT_TRUE(syncOnceIdle([&] {
+                owner = std::thread([&, doomed = std::move(queue)]() mutable {
+                    entered.set_value();
+                    doomed.reset();
+                    EXPECT_TRUE(ended.load()) << "the queue went while its block still ran";
+                });
+                entered.get_future().wait();
+                std::this_thread::sleep_for(20ms);
+                ended = true;
+            }));
+            owner.join();
+        }).join();
+    }
+}
+
 TEST(DispatchQueueConcurrency, SyncBarrierFromOwnBlockWaitsForOthersAndRunsAlone) {
     constexpr int kWidth = 3;
     auto queue = DispatchQueue::make("inner-barrier", DispatchQueue::Kind::concurrent, kWidth);

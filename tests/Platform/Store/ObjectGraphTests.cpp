@@ -1,6 +1,7 @@
 // The migration graph's relationships: inverses kept in step and to-many order kept
 // as links come and go, for short lists and for long ones that index their members.
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,28 @@ TEST(ObjectGraph, SubEntitiesKeepInverseOfInheritedAndOwnRelationships) {
     graph.remove(tag);
     EXPECT_EQ(note.object("tag"), nullptr);
     EXPECT_EQ(note.object("folder"), &second) << "removing the tag leaves the other relationship";
+}
+
+// Freezing drops what only changes need (indexes made for look-ups, the positions
+// long lists keep of their members): what the graph answers stays the same.
+TEST(ObjectGraph, AFrozenGraphAnswersAsBeforeAtAnyListLength) {
+    for (const int count : {3, 40}) {
+        SCOPED_TRACE(count);
+        ObjectGraph graph(foldersModel());
+        GraphObject& folder = graph.insert("Folder");
+        std::vector<GraphObject*> notes = addNotes(graph, folder, count);
+        EXPECT_EQ(graph.fetchEqual("Note", "id", "n1").size(), 1u);  // an index made before
+        notes[1]->setObject("folder", nullptr);                      // a hole in a long list
+        std::vector<std::string> expected = ids(notes);
+        expected.erase(expected.begin() + 1);
+
+        graph.freeze();
+        EXPECT_EQ(ids(folder.objects("notes")), expected);
+        EXPECT_EQ(notes[0]->object("folder"), &folder);
+        EXPECT_EQ(notes[1]->object("folder"), nullptr);
+        EXPECT_EQ(graph.fetchEqual("Note", "id", "n1"), std::vector<GraphObject*>{notes[1]});
+        EXPECT_THROW(notes[2]->set("id", "changed"), std::logic_error);
+    }
 }
 
 TEST(ObjectGraph, GraphsMadeOneAfterAnotherKeepTheirOwnObjects) {
