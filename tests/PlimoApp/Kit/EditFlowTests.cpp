@@ -50,6 +50,7 @@
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/MenuController.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ModalController.hpp"
+#include "PlimoApp/PUIKit/NotificationController.hpp"
 #include "PlimoApp/PUIKit/ThemeManager.hpp"
 #include "PlimoApp/PUIKit/Toast.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
@@ -1171,23 +1172,17 @@ TEST_F(EditFlow, ANewNoteGoesBeforeASelectedAssetAndAfterASelectedNote) {
 
 // While the replace overlay is up, Ctrl+V in the window (which the menu bar's Paste
 // takes) gives the asset the file on the clipboard; the section gets nothing new.
-// The Edit menu offers Paste for it, but not the commands of the page under it.
+// The Edit menu offers Paste for it, but not the commands of the page under it. A
+// banner that comes up meanwhile changes none of that.
 TEST_F(EditFlow, CtrlVOnTheReplaceOverlayReplacesTheFileAndAddsNothing) {
     const std::vector<std::shared_ptr<Item>> items = page()->items();
     const auto svg = findSVG(items);
     ASSERT_NE(svg, items.end());
     const std::shared_ptr<Asset> asset = (*svg)->asset();
-    const int uploadsBefore = cloud_.data().fileUploads(asset->id());
     const std::size_t serviceItemsBefore = cloud_.data().itemIDs(demo_.iconsKitID, 0).size();
     QWidget* window = dashboard()->window();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    select(static_cast<int>(svg - items.begin()));
-    MenuItem replace(QStringLiteral("Replace file"), MenuAction::replaceFile);
-    dashboard()->commandRouter().trigger(replace);
-    ReplaceDropController* overlay = page()->replaceController();
-    ASSERT_NE(overlay, nullptr);
-
     QMenu* edit = nullptr;
     for (QAction* entry : window->findChild<QMenuBar*>()->actions()) {
         if (entry->menu() != nullptr && entry->text() == QStringLiteral("Edit")) {
@@ -1195,27 +1190,49 @@ TEST_F(EditFlow, CtrlVOnTheReplaceOverlayReplacesTheFileAndAddsNothing) {
         }
     }
     ASSERT_NE(edit, nullptr);
-    emit edit->aboutToShow();
-    EXPECT_TRUE(edit->findChild<QAction*>(QStringLiteral("command_paste"))->isEnabled());
-    EXPECT_FALSE(edit->findChild<QAction*>(QStringLiteral("command_copy"))->isEnabled()) << "the overlay blocks";
-    emit edit->aboutToHide();
+    struct Case {
+        const char* name;
+        bool banner;
+        int width;
+    };
+    const Case cases[] = {{"the overlay alone", false, 40}, {"a banner over the overlay", true, 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int uploadsBefore = cloud_.data().fileUploads(asset->id());
+        select(static_cast<int>(svg - items.begin()));
+        MenuItem replace(QStringLiteral("Replace file"), MenuAction::replaceFile);
+        dashboard()->commandRouter().trigger(replace);
+        ReplaceDropController* overlay = page()->replaceController();
+        ASSERT_NE(overlay, nullptr);
+        if (c.banner) {
+            // News that needs no answer comes up in its corner while the overlay asks.
+            auto* banner = new NotificationController(QStringLiteral("Kit cover updated"));
+            banner->show(false);
+            ASSERT_TRUE(banner->isVisible());
+        }
 
-    const std::filesystem::path file = files_.path() / "pasted.svg";
-    std::ofstream(file) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20">)"
-                        << R"(<rect width="40" height="20" fill="#0000aa"/></svg>)";
-    auto* clipboard = new QMimeData;
-    clipboard->setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
-    QApplication::clipboard()->setMimeData(clipboard);
-    // A change made while a push runs waits for the next push, and a download of the
-    // old file that ends after the replacement leaves the new file unsent.
-    ASSERT_TRUE(waitFor([&] { return !Session::current()->isSyncing() && asset->isDownloaded(); }));
-    QWidget* keys = window->focusWidget() != nullptr ? window->focusWidget() : window;
-    QTest::keyClick(keys, Qt::Key_V, Qt::ControlModifier);
-    ASSERT_TRUE(waitFor([&] { return page()->replaceController() == nullptr; })) << "the overlay takes the paste";
-    EXPECT_EQ(asset->width(), 40);
-    EXPECT_TRUE(waitFor([&] { return cloud_.data().fileUploads(asset->id()) > uploadsBefore; }));
-    EXPECT_EQ(page()->items().size(), items.size()) << "nothing added to the section";
-    EXPECT_EQ(cloud_.data().itemIDs(demo_.iconsKitID, 0).size(), serviceItemsBefore);
+        emit edit->aboutToShow();
+        EXPECT_TRUE(edit->findChild<QAction*>(QStringLiteral("command_paste"))->isEnabled());
+        EXPECT_FALSE(edit->findChild<QAction*>(QStringLiteral("command_copy"))->isEnabled()) << "the overlay blocks";
+        emit edit->aboutToHide();
+
+        const std::filesystem::path file = files_.path() / (std::string(c.name) + ".svg");
+        std::ofstream(file) << R"(<svg xmlns="http://www.w3.org/2000/svg" width=")" << c.width
+                            << R"(" height="20"><rect width="40" height="20" fill="#0000aa"/></svg>)";
+        auto* clipboard = new QMimeData;
+        clipboard->setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+        QApplication::clipboard()->setMimeData(clipboard);
+        // A change made while a push runs waits for the next push, and a download of
+        // the old file that ends after the replacement leaves the new file unsent.
+        ASSERT_TRUE(waitFor([&] { return !Session::current()->isSyncing() && asset->isDownloaded(); }));
+        QWidget* keys = window->focusWidget() != nullptr ? window->focusWidget() : window;
+        QTest::keyClick(keys, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(waitFor([&] { return page()->replaceController() == nullptr; })) << "the overlay takes the paste";
+        EXPECT_EQ(asset->width(), c.width);
+        EXPECT_TRUE(waitFor([&] { return cloud_.data().fileUploads(asset->id()) > uploadsBefore; }));
+        EXPECT_EQ(page()->items().size(), items.size()) << "nothing added to the section";
+        EXPECT_EQ(cloud_.data().itemIDs(demo_.iconsKitID, 0).size(), serviceItemsBefore);
+    }
 }
 
 TEST_F(EditFlow, AnOverlayPasteWithoutOneFileLeavesTheAssetAlone) {
