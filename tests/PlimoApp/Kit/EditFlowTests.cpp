@@ -32,6 +32,7 @@
 
 #include "Platform/Image/ImageFileType.hpp"
 #include "Platform/Pasteboard/MemoryPasteboard.hpp"
+#include "PlimoCore/Import/PasteboardItems.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Color.hpp"
@@ -55,6 +56,7 @@
 #include "PlimoApp/PUIKit/Toast.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
+#include "PlimoApp/Pasteboard/QtPasteboard.hpp"
 #include "PlimoApp/UI/CollectionViewCells/InlineNoteCell.hpp"
 #include "PlimoApp/UI/CollectionViewCells/TextStyleCell.hpp"
 #include "PlimoApp/UI/CollectionViewCells/TextStyleStatus.hpp"
@@ -1037,6 +1039,82 @@ TEST_F(BrandEditFlow, GroupingMovesTheSelectionUnderANewHeadingBeforeTheNextOne)
     EXPECT_EQ(shaded->backgroundColor(), std::optional<std::string>("#999999"));
     perform(MenuAction::assetBackground);
     EXPECT_EQ(shaded->backgroundColor(), std::nullopt) << "Light (Default) clears it";
+}
+
+// Edit ▸ Copy (Ctrl+C) puts every selected item on the clipboard, headings too, in
+// the section's order, and records "Copied Assets"; a selection with nothing to
+// write leaves the clipboard as it was. What was copied pastes into another section.
+TEST_F(BrandEditFlow, CopyWritesEverySelectedItemAndKeepsTheClipboardWhenThereIsNothingToWrite) {
+    ASSERT_NE(openSection("Logos"), nullptr);
+    // An item of a kind this build does not know, which has nothing to write.
+    cloud_.data().addTextItem(demo_.brandKitID, 0, page()->section()->id(), "poll", "Which badge?");
+    kit_->runSync(false);
+    ASSERT_TRUE(waitFor([&] { return rowOf([](const Item& item) { return item.type() == "poll"; }) >= 0; }));
+    const std::shared_ptr<Item> heading = page()->items()[static_cast<std::size_t>(rowOf([](const Item& item) {
+        return item.itemType() == ItemType::heading && item.content() == std::optional<std::string>("Primary marks");
+    }))];
+    const std::shared_ptr<Item> svg = page()->items()[static_cast<std::size_t>(
+        rowOf([](const Item& item) { return isAssetOfType(item, AssetType::svg); }))];
+    QWidget* window = page()->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const auto click = [&](const std::shared_ptr<Item>& item, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        FlowGridView* grid = page()->grid();
+        const QModelIndex index = grid->model()->index(page()->indexOf(*item).row(), 0);
+        grid->scrollTo(index);
+        QCoreApplication::processEvents();
+        // A text row takes clicks on its card, not on the band above it.
+        auto* cells = qobject_cast<CellDelegate*>(grid->itemDelegate());
+        auto* note = qobject_cast<InlineNoteCell*>(cells->cellForIndex(index));
+        const QPoint at = note != nullptr ? grid->visualRect(index).topLeft() + note->contentRect().center()
+                                          : grid->visualRect(index).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, at);
+    };
+    const auto copy = [&] { QTest::keyClick(window->windowHandle(), Qt::Key_C, Qt::ControlModifier); };
+    const auto copied = [] {
+        return pasteboardItems(QtPasteboard::general()).value_or(std::vector<std::shared_ptr<Item>>{});
+    };
+    const test::RecordingMetrics metrics;
+    const auto copiedAssetsEvents = [&] {
+        const std::vector<test::RecordingMetrics::Event> events = metrics.events();
+        return std::count_if(events.begin(), events.end(),
+                             [](const auto& event) { return event.name == "Copied Assets"; });
+    };
+
+    click(svg);
+    click(heading, Qt::ControlModifier);
+    copy();
+    EXPECT_EQ(copied(), (std::vector<std::shared_ptr<Item>>{heading, svg})) << "in the section's order";
+    EXPECT_EQ(copiedAssetsEvents(), 1);
+
+    click(heading);
+    copy();
+    EXPECT_EQ(copied(), std::vector<std::shared_ptr<Item>>{heading});
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Primary marks")) << "a heading gives its text";
+    EXPECT_EQ(copiedAssetsEvents(), 2);
+
+    QApplication::clipboard()->setText(QStringLiteral("kept"));
+    click(page()->items()[static_cast<std::size_t>(rowOf([](const Item& item) { return item.type() == "poll"; }))]);
+    copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kept")) << "nothing to write, nothing replaced";
+    EXPECT_EQ(copiedAssetsEvents(), 2);
+
+    click(svg);
+    click(heading, Qt::ControlModifier);
+    copy();
+    const std::string svgName = svg->name();
+    ASSERT_NE(openSection("Photography"), nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window->windowHandle(), Qt::Key_V, Qt::ControlModifier);
+    if (AlertController* alert = shownAlert(QStringLiteral("duplicateOrReferenceAlert"))) {
+        testing::clickAlertAction(*alert, QStringLiteral("Duplicate"));
+    }
+    EXPECT_TRUE(waitFor([&] {
+        const std::vector<std::shared_ptr<Item>> items = page()->items();
+        return items.size() >= 2 && items[items.size() - 2]->content() == std::optional<std::string>("Primary marks") &&
+               items.back()->name() == svgName;
+    })) << "the heading and the file land at the end, in their order";
 }
 
 TEST_F(BrandEditFlow, CopiedItemsPasteIntoAnotherSectionAsDuplicates) {
