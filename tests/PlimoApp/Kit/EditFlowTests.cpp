@@ -49,6 +49,7 @@
 #include "PlimoApp/PUIKit/ColorPicker/ColorPickerMenu.hpp"
 #include "PlimoApp/PUIKit/ColorPicker/VQColorPicker.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
+#include "PlimoApp/PUIKit/ImageLayer.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/MenuController.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ModalController.hpp"
 #include "PlimoApp/PUIKit/NotificationController.hpp"
@@ -57,6 +58,7 @@
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/Pasteboard/QtPasteboard.hpp"
+#include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
 #include "PlimoApp/UI/CollectionViewCells/InlineNoteCell.hpp"
 #include "PlimoApp/UI/CollectionViewCells/TextStyleCell.hpp"
 #include "PlimoApp/UI/CollectionViewCells/TextStyleStatus.hpp"
@@ -74,6 +76,7 @@
 #include "PlimoApp/UI/Panels/FontPanel/FontPanel.hpp"
 #include "tests/support/ImageFixtures.hpp"
 #include "tests/support/RecordingMetrics.hpp"
+#include "tests/support/SpawnSelf.hpp"
 #include "tests/support/TempDir.hpp"
 #include "tests/support/TestFonts.hpp"
 #include "tests/support/app/AppCloudFlow.hpp"
@@ -329,6 +332,68 @@ TEST_F(EditFlow, AfterReorderingAPlainClickSelectsOnlyTheClickedItem) {
     EXPECT_EQ(selected.front(), target);
     EXPECT_EQ(page()->itemSelection().items(kit_->kit()->kitID()), std::vector<std::shared_ptr<Item>>{clicked})
         << "the inspector and Delete act on the clicked item alone";
+}
+
+// The edit flow on screens of two device pixels per point. The ratio is the whole
+// program's, so a test of it started at ratio 1 runs again in a process of its own
+// at ratio 2 and passes when it passes there.
+class EditFlowOn2xScreen : public EditFlow {
+protected:
+    void SetUp() override {
+        if (qApp->devicePixelRatio() < 2) {
+            const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+            EXPECT_TRUE(
+                test::passesInChild(std::string(test->test_suite_name()) + "." + test->name(), {"QT_SCALE_FACTOR=2"}));
+            delegated_ = true;
+            return;
+        }
+        EditFlow::SetUp();
+    }
+    void TearDown() override {
+        if (!delegated_) {
+            EditFlow::TearDown();
+        }
+    }
+
+    bool delegated_ = false;
+};
+
+// A thumbnail's drag picture is the thumbnail at the size its cell shows it in
+// points, drawn with the screen's pixels, not at its pixel size.
+TEST_F(EditFlowOn2xScreen, AThumbnailsDragPictureHasTheSizeItShowsAt) {
+    if (delegated_) {
+        return;
+    }
+    ASSERT_EQ(page()->grid()->devicePixelRatioF(), 2.0);
+    FlowGridView* grid = page()->grid();
+    auto* cells = qobject_cast<CellDelegate*>(grid->itemDelegate());
+    AssetCell* shown = nullptr;
+    int row = -1;
+    ASSERT_TRUE(waitFor([&] {
+        for (const int candidate : assetRows()) {
+            grid->scrollTo(grid->model()->index(candidate, 0));
+            auto* cell = dynamic_cast<AssetCell*>(cells->cellForIndex(grid->model()->index(candidate, 0)));
+            if (cell != nullptr && cell->imageLoaded() && !cell->contentView().imageLayer().image().isNull()) {
+                shown = cell;
+                row = candidate;
+                return true;
+            }
+        }
+        return false;
+    })) << "a thumbnail arrives";
+    const QSizeF frame = shown->contentView().imageLayer().frame().size();
+    ASSERT_GT(shown->contentView().imageLayer().image().width(), frame.width()) << "a 2x thumbnail has more pixels";
+    QPixmap picture;
+    ContentPageTransfer::setDragRunner([&](QDrag& drag) {
+        picture = drag.pixmap();
+        return Qt::IgnoreAction;
+    });
+    pressAndDrag(*grid, row,
+                 grid->visualRect(grid->model()->index(row, 0)).center() -
+                     grid->visualRect(grid->model()->index(row, 0)).topLeft());
+    ASSERT_FALSE(picture.isNull()) << "the drag shows a picture";
+    EXPECT_EQ(picture.deviceIndependentSize().toSize(), frame.toSize());
+    EXPECT_EQ(picture.devicePixelRatio(), 2.0);
 }
 
 TEST_F(EditFlow, OutsideEditModeTheOwnItemsAreNotTakenBack) {
