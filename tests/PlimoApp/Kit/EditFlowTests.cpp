@@ -228,6 +228,41 @@ protected:
         return nullptr;
     }
 
+    // Whether the grid shows `item` right after `before`.
+    bool sitsRightAfter(const std::shared_ptr<Item>& item, const std::shared_ptr<Item>& before) {
+        const std::vector<std::shared_ptr<Item>> items = page()->items();
+        const auto at = std::find(items.begin(), items.end(), item);
+        return at != items.begin() && at != items.end() && *(at - 1) == before;
+    }
+    // Presses the item of `row`, drags it right of the last asset cell and lets the
+    // drag drop it there, as a hand does with the mouse; `during` runs as the drag
+    // starts. Whether the grid took the drop.
+    bool dragBehindTheLast(int row, const std::function<void()>& during = nullptr) {
+        const int last = assetRows().back();
+        bool dropped = false;
+        ContentPageTransfer::setDragRunner([&](QDrag& drag) {
+            if (during) {
+                during();
+            }
+            dropped = dragAndDrop(*drag.mimeData(), viewportPoint(last, 0.9), Qt::MoveAction);
+            return dropped ? Qt::MoveAction : Qt::IgnoreAction;
+        });
+        const QPoint from = viewportPoint(row, 0.5);
+        QTest::mousePress(viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        // A hand moves a little before the drag starts; then the drag takes the release,
+        // as a desktop's drag does: the grid never sees it.
+        QTest::mouseMove(viewport(), from + QPoint(1, 1));
+        QTest::mouseMove(viewport(), from + QPoint(QApplication::startDragDistance() * 3, 0));
+        return dropped;
+    }
+    // Keys sent to the window, as the menu bar's shortcuts take them.
+    void keyToWindow(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QWidget* window = page()->window();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window->windowHandle(), key, modifiers);
+    }
+
     double serviceOrder(const std::string& itemID) {
         const nlohmann::json body = cloud_.data().itemBody(demo_.iconsKitID, 0, itemID);
         return body.is_object() ? body.value("display_order", -1.0) : -1.0;
@@ -284,11 +319,7 @@ TEST_F(EditFlow, InEditModeADraggedItemMovesAndItsOrderIsPushed) {
     });
     ASSERT_TRUE(page()->transfer().beginDrag(page()->indexOf(*moved), Qt::NoModifier));
     ASSERT_TRUE(dropped);
-    ASSERT_TRUE(waitFor([&] {
-        const std::vector<std::shared_ptr<Item>> items = page()->items();
-        const auto at = std::find(items.begin(), items.end(), moved);
-        return at != items.begin() && at != items.end() && *(at - 1) == last;
-    })) << "the item follows the last cell";
+    ASSERT_TRUE(waitFor([&] { return sitsRightAfter(moved, last); })) << "the item follows the last cell";
     page()->exitEditMode();
     EXPECT_TRUE(waitFor([&] { return serviceOrder(moved->id()) > serviceOrder(last->id()); }))
         << serviceOrder(moved->id()) << " vs " << serviceOrder(last->id());
@@ -332,6 +363,44 @@ TEST_F(EditFlow, AfterReorderingAPlainClickSelectsOnlyTheClickedItem) {
     EXPECT_EQ(selected.front(), target);
     EXPECT_EQ(page()->itemSelection().items(kit_->kit()->kitID()), std::vector<std::shared_ptr<Item>>{clicked})
         << "the inspector and Delete act on the clicked item alone";
+}
+
+// A drag held a moment turns edit mode on, and it stays after the drop: the bar
+// along the section says so until Done, which sends what was moved meanwhile.
+TEST_F(EditFlow, ADragHeldAMomentLeavesEditModeOnWithItsBarUntilDone) {
+    const std::vector<int> rows = assetRows();
+    const std::shared_ptr<Item> moved = page()->items()[static_cast<std::size_t>(rows.front())];
+    const std::shared_ptr<Item> last = page()->items()[static_cast<std::size_t>(rows.back())];
+    const auto editBar = [&] { return page()->findChild<QWidget*>(QStringLiteral("sectionEditBar")); };
+    bool editingWhileHeld = false;
+    ASSERT_TRUE(dragBehindTheLast(rows.front(), [&] {
+        testing::testClock().advance(KitSectionPage::kReorderEditModeDelay + 0.05);
+        editingWhileHeld = page()->isEditing();
+    }));
+    ASSERT_TRUE(editingWhileHeld);
+    ASSERT_TRUE(waitFor([&] { return sitsRightAfter(moved, last); })) << "the item follows the last cell";
+
+    EXPECT_TRUE(page()->isEditing()) << "the mode stays after the drop";
+    QWidget* bar = editBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    const QLabel* said = bar->findChild<QLabel*>();
+    ASSERT_NE(said, nullptr);
+    EXPECT_TRUE(said->text().contains(QStringLiteral("Done (Ctrl+S)"))) << said->text().toStdString();
+    EXPECT_EQ(bar->geometry().left(), page()->insertPanel()->geometry().right() + 1) << "beside the panel's Done";
+    EXPECT_EQ(bar->geometry().bottom(), page()->height() - 1) << "along the bottom of the section";
+    EXPECT_LT(serviceOrder(moved->id()), serviceOrder(last->id())) << "nothing is sent before Done";
+
+    keyToWindow(Qt::Key_S, Qt::ControlModifier);  // "Done"
+    EXPECT_FALSE(page()->isEditing());
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(waitFor([&] { return serviceOrder(moved->id()) > serviceOrder(last->id()); }))
+        << serviceOrder(moved->id()) << " vs " << serviceOrder(last->id());
+
+    // Ctrl+E shows the same bar.
+    keyToWindow(Qt::Key_E, Qt::ControlModifier);
+    EXPECT_TRUE(page()->isEditing());
+    EXPECT_TRUE(bar->isVisible());
 }
 
 // The edit flow on screens of two device pixels per point. The ratio is the whole
