@@ -261,6 +261,10 @@ TEST_F(AssetGrid, StatusAndTypeBadges) {
     std::shared_ptr<Item> syncedSymbol = placeAsset(*draft, "s", "S", AssetType::skSymbol);
     syncedSymbol->setLastSync(at(1));
     std::shared_ptr<Item> newSymbol = placeAsset(*draft, "t", "T", AssetType::skSymbol);
+    // Synced before, then a change of it refused: it waits for nothing, it failed.
+    std::shared_ptr<Item> syncedRefused = placeAsset(*draft, "r", "R", AssetType::png);
+    syncedRefused->setLastSync(at(1));
+    syncedRefused->setSyncErrorCode(SyncError::Code::permissionDenied);
     struct Case {
         const char* name;
         std::shared_ptr<Item> item;
@@ -271,6 +275,7 @@ TEST_F(AssetGrid, StatusAndTypeBadges) {
         {"new", newItem, {Badge::uploading()}},
         {"synced symbol", syncedSymbol, {Badge::typeBadge(AssetType::skSymbol)}},
         {"new symbol", newSymbol, {Badge::uploading(), Badge::typeBadge(AssetType::skSymbol)}},
+        {"synced, then refused", syncedRefused, {Badge::error()}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -32,6 +32,7 @@
 
 #include "Platform/Image/ImageFileType.hpp"
 #include "Platform/Pasteboard/MemoryPasteboard.hpp"
+#include "PlimoCore/Errors/SyncError.hpp"
 #include "PlimoCore/Import/PasteboardItems.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
@@ -59,6 +60,7 @@
 #include "PlimoApp/PUIKit/VQTextField.hpp"
 #include "PlimoApp/Pasteboard/QtPasteboard.hpp"
 #include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
+#include "PlimoApp/UI/CollectionViewCells/BadgeStack.hpp"
 #include "PlimoApp/UI/CollectionViewCells/InlineNoteCell.hpp"
 #include "PlimoApp/UI/CollectionViewCells/TextStyleCell.hpp"
 #include "PlimoApp/UI/CollectionViewCells/TextStyleStatus.hpp"
@@ -68,6 +70,8 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitMessageView.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/ReplaceDropController.hpp"
+#include "PlimoApp/UI/Dashboard/ContextMenus.hpp"
+#include "PlimoApp/UI/Dashboard/GlobalNavigator/NavigatorController.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorColumn.hpp"
 #include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorModel.hpp"
@@ -261,6 +265,10 @@ protected:
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         QTest::keyClick(window->windowHandle(), key, modifiers);
+    }
+    bool redButtonShown() {
+        VQButton* button = dashboard()->navigator()->syncErrorButton();
+        return button != nullptr && button->isVisible();
     }
 
     double serviceOrder(const std::string& itemID) {
@@ -463,6 +471,40 @@ TEST_F(EditFlowOn2xScreen, AThumbnailsDragPictureHasTheSizeItShowsAt) {
     ASSERT_FALSE(picture.isNull()) << "the drag shows a picture";
     EXPECT_EQ(picture.deviceIndependentSize().toSize(), frame.toSize());
     EXPECT_EQ(picture.devicePixelRatio(), 2.0);
+}
+
+// The service withdrew the right to edit before the reorder reached it: the refused
+// items show the error badge, the left column its red button, and the section stops
+// offering edits once the refusal is in, without a sync asked for.
+TEST_F(EditFlow, AReorderRefusedForAWithdrawnRightShowsAsRefusedAndEndsEditing) {
+    const std::vector<int> rows = assetRows();
+    const std::shared_ptr<Item> moved = page()->items()[static_cast<std::size_t>(rows.front())];
+    const std::shared_ptr<Item> last = page()->items()[static_cast<std::size_t>(rows.back())];
+    const double servedOrder = serviceOrder(moved->id());
+    ASSERT_TRUE(waitFor([&] { return !Session::current()->isSyncing(); }));
+    cloud_.data().setKitMemberPermissions(demo_.iconsKitID, demoUserID_,
+                                          nlohmann::json::array({"view", "view_all_content"}));
+
+    keyToWindow(Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(page()->isEditing());
+    ASSERT_TRUE(dragBehindTheLast(rows.front()));
+    keyToWindow(Qt::Key_S, Qt::ControlModifier);  // "Done" sends the new order
+    ASSERT_FALSE(page()->isEditing());
+
+    EXPECT_TRUE(waitFor([&] { return moved->syncErrorCode() == SyncError::Code::permissionDenied; })) << syncReport();
+    EXPECT_TRUE(waitFor([&] { return !page()->canEdit() && !page()->insertPanel()->isAttached(); }))
+        << "the section stops offering edits";
+    EXPECT_TRUE(waitFor([&] { return redButtonShown(); }));
+    const std::vector<BadgeStack::Badge> refused{BadgeStack::Badge::error()};
+    EXPECT_TRUE(waitFor([&] { return testing::shownBadges(*page()->grid(), page()->indexOf(*moved)) == refused; }));
+    const std::unique_ptr<QMenu> menu = errorContextMenu(moved);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("You no longer have permission to edit this kit"));
+    EXPECT_EQ(serviceOrder(moved->id()), servedOrder) << "the service kept its order";
+    // A later sync that has nothing to send keeps the refusal in sight.
+    Session::current()->sync();
+    ASSERT_TRUE(waitFor([&] { return !Session::current()->isSyncing(); }));
+    EXPECT_TRUE(redButtonShown());
 }
 
 TEST_F(EditFlow, OutsideEditModeTheOwnItemsAreNotTakenBack) {
