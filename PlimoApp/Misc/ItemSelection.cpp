@@ -6,6 +6,7 @@
 #include "PlimoCore/ActionCoordinator/ActionDeleteItems.hpp"
 #include "PlimoCore/Errors/InternalError.hpp"
 #include "PlimoCore/Import/ItemPasteboardItem.hpp"
+#include "PlimoCore/Import/SupportingItemPaseboardItem.hpp"
 #include "PlimoCore/Logging/Logger.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
@@ -195,13 +196,29 @@ std::optional<NavPoint> ItemSelection::navPoint() const {
 }
 
 void ItemSelection::copy(Pasteboard& pasteboard) const {
-    std::vector<std::shared_ptr<PasteboardWriter>> writers;
-    forEach([&writers](const std::shared_ptr<ScopeKit>&, const std::shared_ptr<Item>& item) {
-        if (std::shared_ptr<ItemPasteboardItem> writer = ItemPasteboardItem::make(item)) {
-            writers.push_back(std::move(writer));
-        }
+    std::vector<std::shared_ptr<Item>> items;
+    forEach([&items](const std::shared_ptr<ScopeKit>&, const std::shared_ptr<Item>& item) {
+        items.push_back(item);
         return true;
     });
+    copyItems(items, pasteboard);
+}
+
+void ItemSelection::copyItems(const std::vector<std::shared_ptr<Item>>& items, Pasteboard& pasteboard) {
+    std::vector<std::shared_ptr<PasteboardWriter>> writers;
+    for (const std::shared_ptr<Item>& item : items) {
+        // A heading or note goes as the text item a drag carries (its text included);
+        // the asset writer has nothing to give for a heading.
+        std::shared_ptr<PasteboardWriter> writer;
+        if (item && isTextItem(item->itemType())) {
+            writer = SupportingItemPaseboardItem::make(item);
+        } else {
+            writer = ItemPasteboardItem::make(item);
+        }
+        if (writer) {
+            writers.push_back(std::move(writer));
+        }
+    }
     if (writers.empty()) {
         return;
     }

@@ -118,6 +118,9 @@ public:
     // (cleared first), tracking "Copied Assets"; without any writer the pasteboard,
     // the metrics and the log are left alone.
     void copy(Pasteboard& pasteboard) const;
+    // The same for `items`, in their order: assets with their file cuts, headings and
+    // notes with their text.
+    static void copyItems(const std::vector<std::shared_ptr<Item>>& items, Pasteboard& pasteboard);
     // The same onto the application's clipboard.
     void copy() const;
 

@@ -291,7 +291,8 @@ public:
     void setSyncEnabled(bool enabled);
     // True while the sync queue holds an operation.
     bool isSyncing() const;
-    // The recorded sync failure, or none.
+    // The recorded sync failure (a failed push, pull or upload, or what the service
+    // refused of the last push that sent anything), or none.
     std::optional<SyncError> syncError() const;
     // When the last pull completed; none yet.
     std::optional<std::chrono::system_clock::time_point> lastSync() const;
@@ -557,8 +558,9 @@ private:
     // a failed one.
     static void postSyncEnd(std::string_view name, const Task::Status& status);
     // The failure of the last upload that failed while failed files still wait to go
-    // again; a completed push or pull records it rather than clearing the status.
-    std::optional<SyncError> outstandingUploadFailure() const;
+    // again, else the refusal of the last push that sent anything; a completed push
+    // or pull records it rather than clearing the status.
+    std::optional<SyncError> outstandingFailure() const;
     // Algorithm of uploadPoolHandler().
     void queueUploadInPool(const Item& item);
     // Adds `assetID` to `pool` under `scopeID`, on processQueue().
@@ -667,6 +669,9 @@ private:
     std::optional<std::chrono::system_clock::time_point> lastSync_ PLIMO_GUARDED_BY(syncMutex_);
     std::optional<std::pair<SyncError, std::chrono::system_clock::time_point>> lastError_ PLIMO_GUARDED_BY(syncMutex_);
     std::optional<SyncError> uploadFailure_ PLIMO_GUARDED_BY(syncMutex_);
+    // What the service refused of the last push that sent anything (kept on the
+    // refused objects, which later pushes leave out); none when it took everything.
+    std::optional<SyncError> pushRefusal_ PLIMO_GUARDED_BY(syncMutex_);
     std::unique_ptr<DispatchTimer> autoSyncTimer_ PLIMO_GUARDED_BY(syncMutex_);
     // The try of the sync that waits for its pause, and how many tries were armed
     // since a sync last got through (which pause comes next).

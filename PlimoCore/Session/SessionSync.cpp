@@ -315,9 +315,20 @@ void Session::taskQueueDidFinish(TaskQueue&, Task& task, const Task::Status& sta
 }
 
 void Session::pushDidFinish(Task& push, const Task::Status& status) {
+    // A change the service refused shows until a later push gets its changes
+    // through; a push that had nothing to send leaves that as it was.
+    bool learnRights = false;
     if (status.isCompleted()) {
         releaseParentSyncPool();
-        updateSyncStatus(outstandingUploadFailure());
+        if (const auto* sent = dynamic_cast<const PushTask*>(&push); sent != nullptr && sent->hasSent()) {
+            const std::optional<SyncError> refused = sent->refusal();
+            // Refused for want of a right: the pull that follows brings the rights as
+            // they are now, so the kit stops offering what it cannot take.
+            learnRights = refused && refused->code == SyncError::Code::permissionDenied;
+            const MutexLock lock(syncMutex_);
+            pushRefusal_ = refused;
+        }
+        updateSyncStatus(outstandingFailure());
     } else if (status.isFailed()) {
         updateSyncStatus(status.error());
         retrySyncLater(status.error());
@@ -328,17 +339,17 @@ void Session::pushDidFinish(Task& push, const Task::Status& status) {
         endedPush_ = std::static_pointer_cast<Task>(push.shared_from_this());
         again = std::exchange(pushAgain_, false);
     }
-    if (again) {
-        queueSyncTasks(false);
+    if (again || learnRights) {
+        queueSyncTasks(learnRights);
     }
     if (status.isCompleted() || status.isFailed()) {
         postSyncEnd(SyncNotification::sendDidFinishName, status);
     }
 }
 
-std::optional<SyncError> Session::outstandingUploadFailure() const {
+std::optional<SyncError> Session::outstandingFailure() const {
     const MutexLock lock(syncMutex_);
-    return uploadFailure_;
+    return uploadFailure_ ? uploadFailure_ : pushRefusal_;
 }
 
 void Session::postSyncEnd(std::string_view name, const Task::Status& status) {
@@ -368,11 +379,15 @@ void Session::pullDidFinish(const Task::Status& status) {
         // Each sync tries once more what failed for good before.
         forgetFailedDownloads();
         queueMissingFiles();
-        const std::optional<SyncError> uploadFailure = outstandingUploadFailure();
-        if (!uploadFailure) {
+        bool uploadsFailed = false;
+        {
+            const MutexLock lock(syncMutex_);
+            uploadsFailed = uploadFailure_.has_value();
+        }
+        if (!uploadsFailed) {
             syncGotThrough();
         }
-        updateSyncStatus(uploadFailure);
+        updateSyncStatus(outstandingFailure());
     } else {
         updateSyncStatus(status.error());
         retrySyncLater(status.error());

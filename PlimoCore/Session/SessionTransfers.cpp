@@ -181,10 +181,11 @@ void Session::uploadDidFinish(const UploadTask& task, const Task::Status& status
                 const MutexLock lock(syncMutex_);
                 ended = std::exchange(uploadFailure_, std::nullopt);
             }
-            // Only the failure the uploads recorded goes; a failed push or pull stays.
+            // Only the failure the uploads recorded goes (a push's refusal shows
+            // again); a failed push or pull stays.
             const std::optional<SyncError> shown = syncError();
             if (ended && shown && shown->code == ended->code && shown->message == ended->message) {
-                updateSyncStatus(std::nullopt);
+                updateSyncStatus(outstandingFailure());
             }
             if (ended) {
                 syncGotThrough();  // every file that failed has gone

@@ -10,6 +10,23 @@ namespace plimo {
 EntityPushTask::EntityPushTask(const std::shared_ptr<Session>& session, SyncAction type, const std::string& name)
     : SyncTask("push_" + name, session), type_(type) {}
 
+bool EntityPushTask::hasSent() const {
+    const MutexLock lock(mutex_);
+    return sent_;
+}
+
+std::optional<SyncError> EntityPushTask::refusal() const {
+    const MutexLock lock(mutex_);
+    return refusal_;
+}
+
+void EntityPushTask::noteRefusal(const SyncError& error) {
+    const MutexLock lock(mutex_);
+    if (!refusal_) {
+        refusal_ = error;
+    }
+}
+
 std::optional<std::string> EntityPushTask::liveAccountID() const {
     const std::shared_ptr<Session> owner = liveSession();
     return owner ? std::optional(owner->accountID()) : std::nullopt;
@@ -24,6 +41,10 @@ void EntityPushTask::executeIn(ObjectContext& context) {
         return;
     }
     pushCount_ = elements.size();
+    {
+        const MutexLock lock(mutex_);
+        sent_ = true;
+    }
     log::verbose([&] { return "Pushing " + std::to_string(pushCount_) + " " + key; });
     nlohmann::json body = nlohmann::json::object();
     body[key] = elements;

@@ -3,11 +3,12 @@
 // the order sent, on the session's background context.
 //
 // A refused element never fails the operation; a failed request or an answer
-// without the list does, and writes nothing. Elements without an answer stay
-// pending for the next push. Items and assets go in batches of 200: a full batch is
-// followed by another pass, which leaves out the ids already sent in this run, so
-// refused elements that record nothing neither repeat for ever nor hold back the
-// ones behind them.
+// without the list does, and writes nothing. A refusal that the answers record on
+// the refused object is kept as the operation's refusal (the first of the run), so
+// that the push can tell it. Elements without an answer stay pending for the next
+// push. Items and assets go in batches of 200: a full batch is followed by another
+// pass, which leaves out the ids already sent in this run, so refused elements that
+// record nothing neither repeat for ever nor hold back the ones behind them.
 //
 // Made with std::make_shared; the hooks run on the background context's queue.
 #pragma once
@@ -20,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Threading/Mutex.hpp"
 #include "PlimoCore/Errors/Result.hpp"
 #include "PlimoCore/Sync/SyncAction.hpp"
 #include "PlimoCore/Sync/SyncTask.hpp"
@@ -37,6 +39,11 @@ public:
     SyncAction type() const { return type_; }
     // The number of elements that the latest request carried.
     std::size_t pushCount() const { return pushCount_; }
+    // Whether any request of this run carried elements.
+    bool hasSent() const;
+    // The first refusal of this run that an answer recorded on its object; none
+    // without one.
+    std::optional<SyncError> refusal() const;
 
     // The elements to send now (possibly none).
     virtual std::vector<nlohmann::json> prepareChanges(ObjectContext& context) = 0;
@@ -52,6 +59,9 @@ protected:
 
     // The session's account id, or none when the operation may no longer send.
     std::optional<std::string> liveAccountID() const;
+    // Keeps `error`, just recorded on the object it refused, as the run's refusal
+    // unless one is kept already.
+    void noteRefusal(const SyncError& error);
 
     // For the batched pushes: the ids sent so far in this run (touched only on the
     // background context's queue), and the next pass when the batch was full.
@@ -65,6 +75,9 @@ private:
     const SyncAction type_;
     std::size_t pushCount_ = 0;
     std::set<std::string> sentIDs_;
+    mutable Mutex mutex_;
+    bool sent_ PLIMO_GUARDED_BY(mutex_) = false;
+    std::optional<SyncError> refusal_ PLIMO_GUARDED_BY(mutex_);
 };
 
 }  // namespace plimo

@@ -64,6 +64,7 @@ void SpacePushOperation::processResult(const nlohmann::json& sent, const Result<
     }
     if (space) {
         space->setSyncError(number(SyncError::Code::deprecatedAction));
+        noteRefusal(error);
     }
 }
 
@@ -89,6 +90,7 @@ void KitPushOperation::processResult(const nlohmann::json& sent, const Result<nl
     if (const std::optional<std::string> kitID = textAt(sent, "kit_uuid")) {
         if (const std::shared_ptr<ScopeKit> kit = ScopeKit::fetchOwner(*kitID, &context)) {
             kit->setSyncError(number(error.code));
+            noteRefusal(error);
         }
     }
 }
@@ -134,6 +136,7 @@ void SectionPushOperation::processResult(const nlohmann::json& sent, const Resul
         if (const std::shared_ptr<Section> section = Section::fetch(*uuid, 0, &context)) {
             section->setSyncError(number(error.code));
             section->orphanItems();
+            noteRefusal(error);
         }
     }
 }
@@ -160,6 +163,7 @@ void ItemPushOperation::processResult(const nlohmann::json& sent, const Result<n
     }
     if (isRecoverable(error.code)) {
         item->setSyncError(number(error.code));
+        noteRefusal(error);
     } else if (error.code == SyncError::Code::assetNotFound) {
         // An active item stays and goes again; one in the trash goes away.
         if (item->trashStatus() != TrashStatus::active && !item->isDeleted() &&
@@ -209,6 +213,7 @@ void AssetPushOperation::processResult(const nlohmann::json& sent, const Result<
     }
     if (isRecoverable(error.code)) {
         asset->setSyncErrorCode(error.code);
+        noteRefusal(error);
     } else if (error.code == SyncError::Code::assetNotFound) {
         asset->setLastSync(std::nullopt);  // counts as never synced again
     } else {

@@ -1,5 +1,7 @@
 #include "PlimoCore/Sync/PushTask.hpp"
 
+#include <algorithm>
+
 #include "Platform/Operations/Operation.hpp"
 #include "PlimoCore/Sync/PushOperations.hpp"
 
@@ -18,7 +20,22 @@ std::shared_ptr<PushTask> PushTask::make(const std::shared_ptr<Session>& session
     chainDependencies(chain);
     push->addTasks(chain);
     push->addTasks({access});
+    push->operations_ = {spaces, kits, sections, items, assets, access};
     return push;
+}
+
+bool PushTask::hasSent() const {
+    return std::any_of(operations_.begin(), operations_.end(),
+                       [](const std::shared_ptr<EntityPushTask>& operation) { return operation->hasSent(); });
+}
+
+std::optional<SyncError> PushTask::refusal() const {
+    for (const std::shared_ptr<EntityPushTask>& operation : operations_) {
+        if (std::optional<SyncError> refused = operation->refusal()) {
+            return refused;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace plimo

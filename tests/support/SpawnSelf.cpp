@@ -1,9 +1,14 @@
 #include "tests/support/SpawnSelf.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -80,6 +85,52 @@ bool killWhenReady(pid_t child, const std::function<bool()>& ready, std::chrono:
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFSIGNALED(status);
+}
+
+::testing::AssertionResult passesInChild(const std::string& name, const std::vector<std::string>& variables) {
+    static int children = 0;
+    const std::filesystem::path report =
+        std::filesystem::temp_directory_path() /
+        ("plimo-child-" + std::to_string(::getpid()) + "-" + std::to_string(++children) + ".json");
+    const pid_t child = spawnSelf(variables, {"--gtest_filter=" + name, "--gtest_output=json:" + report.string()});
+    if (child < 0) {
+        return ::testing::AssertionFailure() << name << ": the child could not be started";
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    std::ifstream file(report);
+    const nlohmann::json read = nlohmann::json::parse(file, nullptr, false);
+    file.close();
+    std::error_code ignored;
+    std::filesystem::remove(report, ignored);
+    int ran = 0;
+    std::string failures;
+    if (read.is_object() && read.contains("testsuites") && read["testsuites"].is_array()) {
+        for (const nlohmann::json& suite : read["testsuites"]) {
+            for (const nlohmann::json& test : suite.value("testsuite", nlohmann::json::array())) {
+                ++ran;
+                for (const nlohmann::json& failure : test.value("failures", nlohmann::json::array())) {
+                    failures += "\n" + failure.value("failure", std::string());
+                }
+            }
+        }
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && ran == 1 && failures.empty()) {
+        return ::testing::AssertionSuccess();
+    }
+    ::testing::AssertionResult result = ::testing::AssertionFailure();
+    result << name << " in a child with";
+    for (const std::string& variable : variables) {
+        result << " " << variable;
+    }
+    if (ran != 1) {
+        result << ": " << ran << " tests ran";
+    }
+    if (!WIFEXITED(status)) {
+        result << ": ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    }
+    return result << failures;
 }
 
 }  // namespace plimo::test

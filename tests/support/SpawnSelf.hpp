@@ -12,6 +12,8 @@
 
 #include <sys/types.h>
 
+#include <gtest/gtest.h>
+
 namespace plimo::test {
 
 // The child's process id, or -1 when it could not be started.
@@ -27,5 +29,11 @@ void endWithSpawningParent();
 // ended by itself.
 bool killWhenReady(pid_t child, const std::function<bool()>& ready, std::chrono::seconds timeout,
                    std::chrono::microseconds delay);
+
+// Runs the test `name` ("Suite.Test") of this program again in a child with
+// `variables` set, for what a process decides once (a screen's pixel ratio), and
+// waits for it to end: success when it ran and passed there, else a failure that
+// carries the child's failure messages.
+::testing::AssertionResult passesInChild(const std::string& name, const std::vector<std::string>& variables);
 
 }  // namespace plimo::test

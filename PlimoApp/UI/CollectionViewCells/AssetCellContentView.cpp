@@ -230,8 +230,14 @@ std::vector<BadgeStack::Badge> AssetCellContentView::statusBadges(Item& item) {
     if (asset && asset->assetType() == AssetType::unknown) {
         badges.push_back(BadgeStack::Badge::error());
     }
-    if (item.isNew() || (asset && asset->isFileNew())) {
-        badges.push_back(item.isRecovered() ? BadgeStack::Badge::error() : BadgeStack::Badge::uploading());
+    // A change the service refused stays here, unsent: it shows as failed, not as
+    // waiting, also on an item that was synced before.
+    if (item.isRecovered()) {
+        if (badges.empty()) {
+            badges.push_back(BadgeStack::Badge::error());
+        }
+    } else if (item.isNew() || (asset && asset->isFileNew())) {
+        badges.push_back(BadgeStack::Badge::uploading());
     }
     return badges;
 }

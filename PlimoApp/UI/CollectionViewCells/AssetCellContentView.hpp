@@ -78,8 +78,10 @@ public:
     // The ring's tint and the selection frame follow the theme.
     void applyTheme();
 
-    // The badge lists: status badges (error for an unknown type; for a new item or
-    // file, error when it carries a sync error, else uploading), then the type badge.
+    // The badge lists: status badges (error for an unknown type; error for an item
+    // or asset that carries a sync error, so a refused change shows as one whether
+    // or not it was ever synced; else uploading for a new item or file), then the
+    // type badge.
     static std::vector<BadgeStack::Badge> statusBadges(Item& item);
     void updateBadges(Item& item);
     BadgeStack& badgeStack() { return badgeStack_; }

@@ -23,6 +23,7 @@
 #include "PlimoApp/Extensions/TextConversion.hpp"
 #include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/Icons.hpp"
+#include "PlimoApp/PUIKit/ImageLayer.hpp"
 #include "PlimoApp/PUIKit/Toast.hpp"
 #include "PlimoApp/Pasteboard/PasteboardMimeData.hpp"
 #include "PlimoApp/Pasteboard/QtPasteboard.hpp"
@@ -157,13 +158,24 @@ QPixmap ContentPageTransfer::dragImage(const QModelIndex& index, const Item& ite
     if (assetCell == nullptr || !assetCell->imageLoaded()) {
         return {};
     }
-    const QImage& image = assetCell->contentView().imageLayer().image();
-    if (image.isNull()) {
+    // The thumbnail as the cell shows it: at the size of its frame in points, with
+    // the screen's pixels (a 2x screen's thumbnail has twice the frame's pixels).
+    const ImageLayer& layer = assetCell->contentView().imageLayer();
+    const QImage& image = layer.image();
+    const QSize pixels = (layer.frame().size() * ratio).toSize();
+    if (image.isNull() || pixels.isEmpty()) {
         return {};
     }
-    const QSize fitted = image.size().boundedTo(QSize(kMaxDragImageSide, kMaxDragImageSide));
-    return QPixmap::fromImage(
-        image.scaled(image.size().scaled(fitted, Qt::KeepAspectRatio), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    QImage shown = image.scaled(pixels, layer.cover() ? Qt::KeepAspectRatioByExpanding : Qt::IgnoreAspectRatio,
+                                Qt::SmoothTransformation);
+    if (shown.size() != pixels) {
+        // A covering picture is cut to the frame around its middle, as it shows.
+        shown = shown.copy(
+            QRect(QPoint((shown.width() - pixels.width()) / 2, (shown.height() - pixels.height()) / 2), pixels));
+    }
+    QPixmap picture = QPixmap::fromImage(shown);
+    picture.setDevicePixelRatio(ratio);
+    return picture;
 }
 
 QPixmap ContentPageTransfer::previewDragImage(const AssetPreviewCell& cell, double ratio) {

@@ -5,8 +5,8 @@
 // page's drag-begin rule (Shift or Ctrl refuse; an unselected item becomes the
 // only selection), then drags one pasteboard writer per selected row the page
 // writes for (assets, by default), with a drag image of the pressed item: its
-// thumbnail fitted into 200 × 200, a 100 × 100 swatch for a colour, the card of a
-// heading, note or text style as it shows, or the preview's picture. A drag that
+// thumbnail at the size the cell shows it, a 100 × 100 swatch for a colour, the
+// card of a heading, note or text style as it shows, or the preview's picture. A drag that
 // a program outside ours accepted posts "DragDidEndOutside" and records one use and
 // one "Asset Used" per dragged item.
 //

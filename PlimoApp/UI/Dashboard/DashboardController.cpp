@@ -78,12 +78,13 @@ Date dashboardNow() {
     return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
 }
 
-// The topmost shown view over the dashboard's own.
+// The topmost shown view over the dashboard's own. A banner tells news in a corner
+// and covers nothing: what lies under it stays in front.
 QWidget* dashboardFrontView(const DashboardController& dashboard) {
     const QObjectList& children = dashboard.children();
     for (auto child = children.rbegin(); child != children.rend(); ++child) {
         auto* widget = qobject_cast<QWidget*>(*child);
-        if (widget != nullptr && widget->isVisible()) {
+        if (widget != nullptr && widget->isVisible() && qobject_cast<NotificationController*>(widget) == nullptr) {
             return widget;
         }
     }

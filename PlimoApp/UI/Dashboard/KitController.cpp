@@ -79,6 +79,33 @@ const KitPageDescription* currentKitDescription(PageController& pages) {
     return current != nullptr ? dynamic_cast<const KitPageDescription*>(current->pageDescription().get()) : nullptr;
 }
 
+// Asks the service for the kit of `page` with its versions. Once installed, a
+// release syncs nothing else: while one is shown, a fetch that fails is its failed
+// sync, told as the draft's is, and one that goes through ends a failure shown.
+void fetchVersions(KitController& page) {
+    const std::shared_ptr<Session> session = Session::current();
+    const std::shared_ptr<ScopeKit> kit = page.kit();
+    if (!session || !kit) {
+        return;
+    }
+    session->fetchVersionsFor(
+        *kit, [shown = QPointer<KitController>(&page), kitID = kit->kitID()](const std::optional<SyncError>& error) {
+            runMain([shown, kitID, error] {
+                const std::shared_ptr<KitVersion> version =
+                    shown && shown->kit() && shown->kit()->kitID() == kitID ? shown->version() : nullptr;
+                if (!version || version->versionNumber() == 0) {
+                    return;  // the draft's own sync tells how it went
+                }
+                if (error) {
+                    shown->handleSyncStatus(QStringLiteral("error"),
+                                            KitController::SyncFailure{error->code, toQString(error->message)});
+                } else if (shown->syncFailure()) {
+                    shown->handleSyncStatus(QStringLiteral("done"));
+                }
+            });
+        });
+}
+
 }  // namespace
 
 // Queued notifications reach the page through this, and only while it lives.
@@ -348,9 +375,7 @@ void KitController::restoreState() {
                 goTo(sub, false);
             }
         }
-        if (const std::shared_ptr<Session> session = Session::current()) {
-            session->fetchVersionsFor(*kit_);
-        }
+        fetchVersions(*this);
     }
     if (!restored) {
         updateTitleButton();
@@ -653,6 +678,8 @@ void KitController::showLegacyLocalKitAlert() {
         alert->addAction(QStringLiteral("Try again"), AlertAction::Style::primary,
                          [self = QPointer<KitController>(this)](AlertAction&, bool) {
                              if (self) {
+                                 // As Sync Now: a release is asked for with the kit's versions.
+                                 fetchVersions(*self);
                                  self->runSync(false);
                              }
                          });
@@ -865,9 +892,7 @@ void KitController::performMenuAction(MenuAction action, MenuItem& item) {
     const std::shared_ptr<Session> session = Session::current();
     switch (action) {
     case MenuAction::sync:
-        if (session) {
-            session->fetchVersionsFor(*kit_);
-        }
+        fetchVersions(*this);
         runSync(false);
         return;
     case MenuAction::createSection:

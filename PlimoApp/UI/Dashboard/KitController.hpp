@@ -7,10 +7,12 @@
 //
 // Each version shown is synced at once and, after a sync that ends well, quietly
 // again 300 seconds later on the UI clock; the loading bar at the top of the column
-// says "Updating", "Up to date" or "Sync failed". The page listens to the shown
-// version's sync status and to changes of the kit (name, permissions, access,
-// sync error) through tokens it holds, so leaving the page ends both; both reach
-// it on the GUI thread through the main queue. A kit whose access was revoked, or
+// says "Updating", "Up to date" or "Sync failed". A release, installed once, is then
+// asked for with the kit's versions (as the page opens, by Sync Now and by the
+// banner's "Try again"): that fetch failing shows as a failed sync of it. The page
+// listens to the shown version's sync status and to changes of the kit (name,
+// permissions, access, sync error) through tokens it holds, so leaving the page
+// ends both; both reach it on the GUI thread through the main queue. A kit whose access was revoked, or
 // which was deleted, shows its overview and an empty column. The column's
 // notification toolbar carries the "Sync error" and " Legacy version" banners.
 //

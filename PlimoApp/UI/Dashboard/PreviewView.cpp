@@ -69,8 +69,11 @@ std::vector<PreviewView::Marker> PreviewView::markers(const Item& item) {
         return {Marker::error};
     }
     std::vector<Marker> shown;
-    if (item.isNew()) {
-        shown.push_back(item.isRecovered() ? Marker::error : Marker::uploading);
+    // As the grid's badges: a refused change shows as failed, synced before or not.
+    if (item.isRecovered()) {
+        shown.push_back(Marker::error);
+    } else if (item.isNew()) {
+        shown.push_back(Marker::uploading);
     }
     if (asset && badge(asset->assetType())) {
         shown.push_back(Marker::type);

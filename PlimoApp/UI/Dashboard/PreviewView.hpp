@@ -53,8 +53,8 @@ public:
     explicit PreviewView(ContentPage& page);
 
     // The markers of `item` in order: only the error marker for an asset of unknown
-    // type; for an item never synced the error marker when it carries a sync
-    // problem, else the waiting marker; then the type badge when the type has one.
+    // type; the error marker when it carries a sync problem, else the waiting
+    // marker for an item never synced; then the type badge when the type has one.
     static std::vector<Marker> markers(const Item& item);
 
     // Shows the row `index` (an asset item) and takes the keyboard.

@@ -268,6 +268,10 @@ TEST_F(AssetGrid, StatusAndTypeBadges) {
     std::shared_ptr<Item> recoloured = placeAsset(*draft, "c", "C", AssetType::color);
     recoloured->setLastSync(at(1));
     recoloured->asset()->replaceFile(*ImportItem::make(ColorValue(0, 1, 0, 1)));
+    // Synced before, then a change of it refused: it waits for nothing, it failed.
+    std::shared_ptr<Item> syncedRefused = placeAsset(*draft, "r", "R", AssetType::png);
+    syncedRefused->setLastSync(at(1));
+    syncedRefused->setSyncErrorCode(SyncError::Code::permissionDenied);
     struct Case {
         const char* name;
         std::shared_ptr<Item> item;
@@ -279,6 +283,7 @@ TEST_F(AssetGrid, StatusAndTypeBadges) {
         {"synced symbol", syncedSymbol, {Badge::typeBadge(AssetType::skSymbol)}},
         {"new symbol", newSymbol, {Badge::uploading(), Badge::typeBadge(AssetType::skSymbol)}},
         {"synced colour given another colour", recoloured, {}},
+        {"synced, then refused", syncedRefused, {Badge::error()}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

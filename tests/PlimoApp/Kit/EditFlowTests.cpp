@@ -33,6 +33,8 @@
 
 #include "Platform/Image/ImageFileType.hpp"
 #include "Platform/Pasteboard/MemoryPasteboard.hpp"
+#include "PlimoCore/Errors/SyncError.hpp"
+#include "PlimoCore/Import/PasteboardItems.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
 #include "PlimoCore/Models/Catalog/Asset.hpp"
 #include "PlimoCore/Models/Catalog/Color.hpp"
@@ -49,12 +51,17 @@
 #include "PlimoApp/PUIKit/ColorPicker/ColorPickerMenu.hpp"
 #include "PlimoApp/PUIKit/ColorPicker/VQColorPicker.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
+#include "PlimoApp/PUIKit/ImageLayer.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/MenuController.hpp"
 #include "PlimoApp/PUIKit/ModalsAndMenus/ModalController.hpp"
+#include "PlimoApp/PUIKit/NotificationController.hpp"
 #include "PlimoApp/PUIKit/ThemeManager.hpp"
 #include "PlimoApp/PUIKit/Toast.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQTextField.hpp"
+#include "PlimoApp/Pasteboard/QtPasteboard.hpp"
+#include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
+#include "PlimoApp/UI/CollectionViewCells/BadgeStack.hpp"
 #include "PlimoApp/UI/CollectionViewCells/InlineNoteCell.hpp"
 #include "PlimoApp/UI/CollectionViewCells/TextStyleCell.hpp"
 #include "PlimoApp/UI/CollectionViewCells/TextStyleStatus.hpp"
@@ -64,6 +71,8 @@
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitMessageView.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/ReplaceDropController.hpp"
+#include "PlimoApp/UI/Dashboard/ContextMenus.hpp"
+#include "PlimoApp/UI/Dashboard/GlobalNavigator/NavigatorController.hpp"
 #include "PlimoApp/UI/Dashboard/KitController.hpp"
 #include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorColumn.hpp"
 #include "PlimoApp/UI/Dashboard/KitNavigator/KitNavigatorModel.hpp"
@@ -72,6 +81,7 @@
 #include "PlimoApp/UI/Panels/FontPanel/FontPanel.hpp"
 #include "tests/support/ImageFixtures.hpp"
 #include "tests/support/RecordingMetrics.hpp"
+#include "tests/support/SpawnSelf.hpp"
 #include "tests/support/TempDir.hpp"
 #include "tests/support/TestFonts.hpp"
 #include "tests/support/app/AppCloudFlow.hpp"
@@ -247,6 +257,45 @@ protected:
         return nullptr;
     }
 
+    // Whether the grid shows `item` right after `before`.
+    bool sitsRightAfter(const std::shared_ptr<Item>& item, const std::shared_ptr<Item>& before) {
+        const std::vector<std::shared_ptr<Item>> items = page()->items();
+        const auto at = std::find(items.begin(), items.end(), item);
+        return at != items.begin() && at != items.end() && *(at - 1) == before;
+    }
+    // Presses the item of `row`, drags it right of the last asset cell and lets the
+    // drag drop it there, as a hand does with the mouse; `during` runs as the drag
+    // starts. Whether the grid took the drop.
+    bool dragBehindTheLast(int row, const std::function<void()>& during = nullptr) {
+        const int last = assetRows().back();
+        bool dropped = false;
+        ContentPageTransfer::setDragRunner([&](QDrag& drag) {
+            if (during) {
+                during();
+            }
+            dropped = dragAndDrop(*drag.mimeData(), viewportPoint(last, 0.9), Qt::MoveAction);
+            return dropped ? Qt::MoveAction : Qt::IgnoreAction;
+        });
+        const QPoint from = viewportPoint(row, 0.5);
+        QTest::mousePress(viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        // A hand moves a little before the drag starts; then the drag takes the release,
+        // as a desktop's drag does: the grid never sees it.
+        QTest::mouseMove(viewport(), from + QPoint(1, 1));
+        QTest::mouseMove(viewport(), from + QPoint(QApplication::startDragDistance() * 3, 0));
+        return dropped;
+    }
+    // Keys sent to the window, as the menu bar's shortcuts take them.
+    void keyToWindow(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QWidget* window = page()->window();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window->windowHandle(), key, modifiers);
+    }
+    bool redButtonShown() {
+        VQButton* button = dashboard()->navigator()->syncErrorButton();
+        return button != nullptr && button->isVisible();
+    }
+
     double serviceOrder(const std::string& itemID) {
         const nlohmann::json body = cloud_.data().itemBody(demo_.iconsKitID, 0, itemID);
         return body.is_object() ? body.value("display_order", -1.0) : -1.0;
@@ -303,11 +352,7 @@ TEST_F(EditFlow, InEditModeADraggedItemMovesAndItsOrderIsPushed) {
     });
     ASSERT_TRUE(page()->transfer().beginDrag(page()->indexOf(*moved), Qt::NoModifier));
     ASSERT_TRUE(dropped);
-    ASSERT_TRUE(waitFor([&] {
-        const std::vector<std::shared_ptr<Item>> items = page()->items();
-        const auto at = std::find(items.begin(), items.end(), moved);
-        return at != items.begin() && at != items.end() && *(at - 1) == last;
-    })) << "the item follows the last cell";
+    ASSERT_TRUE(waitFor([&] { return sitsRightAfter(moved, last); })) << "the item follows the last cell";
     page()->exitEditMode();
     EXPECT_TRUE(waitFor([&] { return serviceOrder(moved->id()) > serviceOrder(last->id()); }))
         << serviceOrder(moved->id()) << " vs " << serviceOrder(last->id());
@@ -351,6 +396,140 @@ TEST_F(EditFlow, AfterReorderingAPlainClickSelectsOnlyTheClickedItem) {
     EXPECT_EQ(selected.front(), target);
     EXPECT_EQ(page()->itemSelection().items(kit_->kit()->kitID()), std::vector<std::shared_ptr<Item>>{clicked})
         << "the inspector and Delete act on the clicked item alone";
+}
+
+// A drag held a moment turns edit mode on, and it stays after the drop: the bar
+// along the section says so until Done, which sends what was moved meanwhile.
+TEST_F(EditFlow, ADragHeldAMomentLeavesEditModeOnWithItsBarUntilDone) {
+    const std::vector<int> rows = assetRows();
+    const std::shared_ptr<Item> moved = page()->items()[static_cast<std::size_t>(rows.front())];
+    const std::shared_ptr<Item> last = page()->items()[static_cast<std::size_t>(rows.back())];
+    const auto editBar = [&] { return page()->findChild<QWidget*>(QStringLiteral("sectionEditBar")); };
+    bool editingWhileHeld = false;
+    ASSERT_TRUE(dragBehindTheLast(rows.front(), [&] {
+        testing::testClock().advance(KitSectionPage::kReorderEditModeDelay + 0.05);
+        editingWhileHeld = page()->isEditing();
+    }));
+    ASSERT_TRUE(editingWhileHeld);
+    ASSERT_TRUE(waitFor([&] { return sitsRightAfter(moved, last); })) << "the item follows the last cell";
+
+    EXPECT_TRUE(page()->isEditing()) << "the mode stays after the drop";
+    QWidget* bar = editBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    const QLabel* said = bar->findChild<QLabel*>();
+    ASSERT_NE(said, nullptr);
+    EXPECT_TRUE(said->text().contains(QStringLiteral("Done (Ctrl+S)"))) << said->text().toStdString();
+    EXPECT_EQ(bar->geometry().left(), page()->insertPanel()->geometry().right() + 1) << "beside the panel's Done";
+    EXPECT_EQ(bar->geometry().bottom(), page()->height() - 1) << "along the bottom of the section";
+    EXPECT_LT(serviceOrder(moved->id()), serviceOrder(last->id())) << "nothing is sent before Done";
+
+    keyToWindow(Qt::Key_S, Qt::ControlModifier);  // "Done"
+    EXPECT_FALSE(page()->isEditing());
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(waitFor([&] { return serviceOrder(moved->id()) > serviceOrder(last->id()); }))
+        << serviceOrder(moved->id()) << " vs " << serviceOrder(last->id());
+
+    // Ctrl+E shows the same bar.
+    keyToWindow(Qt::Key_E, Qt::ControlModifier);
+    EXPECT_TRUE(page()->isEditing());
+    EXPECT_TRUE(bar->isVisible());
+}
+
+// The edit flow on screens of two device pixels per point. The ratio is the whole
+// program's, so a test of it started at ratio 1 runs again in a process of its own
+// at ratio 2 and passes when it passes there.
+class EditFlowOn2xScreen : public EditFlow {
+protected:
+    void SetUp() override {
+        if (qApp->devicePixelRatio() < 2) {
+            const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+            EXPECT_TRUE(
+                test::passesInChild(std::string(test->test_suite_name()) + "." + test->name(), {"QT_SCALE_FACTOR=2"}));
+            delegated_ = true;
+            return;
+        }
+        EditFlow::SetUp();
+    }
+    void TearDown() override {
+        if (!delegated_) {
+            EditFlow::TearDown();
+        }
+    }
+
+    bool delegated_ = false;
+};
+
+// A thumbnail's drag picture is the thumbnail at the size its cell shows it in
+// points, drawn with the screen's pixels, not at its pixel size.
+TEST_F(EditFlowOn2xScreen, AThumbnailsDragPictureHasTheSizeItShowsAt) {
+    if (delegated_) {
+        return;
+    }
+    ASSERT_EQ(page()->grid()->devicePixelRatioF(), 2.0);
+    FlowGridView* grid = page()->grid();
+    auto* cells = qobject_cast<CellDelegate*>(grid->itemDelegate());
+    AssetCell* shown = nullptr;
+    int row = -1;
+    ASSERT_TRUE(waitFor([&] {
+        for (const int candidate : assetRows()) {
+            grid->scrollTo(grid->model()->index(candidate, 0));
+            auto* cell = dynamic_cast<AssetCell*>(cells->cellForIndex(grid->model()->index(candidate, 0)));
+            if (cell != nullptr && cell->imageLoaded() && !cell->contentView().imageLayer().image().isNull()) {
+                shown = cell;
+                row = candidate;
+                return true;
+            }
+        }
+        return false;
+    })) << "a thumbnail arrives";
+    const QSizeF frame = shown->contentView().imageLayer().frame().size();
+    ASSERT_GT(shown->contentView().imageLayer().image().width(), frame.width()) << "a 2x thumbnail has more pixels";
+    QPixmap picture;
+    ContentPageTransfer::setDragRunner([&](QDrag& drag) {
+        picture = drag.pixmap();
+        return Qt::IgnoreAction;
+    });
+    pressAndDrag(*grid, row,
+                 grid->visualRect(grid->model()->index(row, 0)).center() -
+                     grid->visualRect(grid->model()->index(row, 0)).topLeft());
+    ASSERT_FALSE(picture.isNull()) << "the drag shows a picture";
+    EXPECT_EQ(picture.deviceIndependentSize().toSize(), frame.toSize());
+    EXPECT_EQ(picture.devicePixelRatio(), 2.0);
+}
+
+// The service withdrew the right to edit before the reorder reached it: the refused
+// items show the error badge, the left column its red button, and the section stops
+// offering edits once the refusal is in, without a sync asked for.
+TEST_F(EditFlow, AReorderRefusedForAWithdrawnRightShowsAsRefusedAndEndsEditing) {
+    const std::vector<int> rows = assetRows();
+    const std::shared_ptr<Item> moved = page()->items()[static_cast<std::size_t>(rows.front())];
+    const std::shared_ptr<Item> last = page()->items()[static_cast<std::size_t>(rows.back())];
+    const double servedOrder = serviceOrder(moved->id());
+    ASSERT_TRUE(waitFor([&] { return !Session::current()->isSyncing(); }));
+    cloud_.data().setKitMemberPermissions(demo_.iconsKitID, demoUserID_,
+                                          nlohmann::json::array({"view", "view_all_content"}));
+
+    keyToWindow(Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(page()->isEditing());
+    ASSERT_TRUE(dragBehindTheLast(rows.front()));
+    keyToWindow(Qt::Key_S, Qt::ControlModifier);  // "Done" sends the new order
+    ASSERT_FALSE(page()->isEditing());
+
+    EXPECT_TRUE(waitFor([&] { return moved->syncErrorCode() == SyncError::Code::permissionDenied; })) << syncReport();
+    EXPECT_TRUE(waitFor([&] { return !page()->canEdit() && !page()->insertPanel()->isAttached(); }))
+        << "the section stops offering edits";
+    EXPECT_TRUE(waitFor([&] { return redButtonShown(); }));
+    const std::vector<BadgeStack::Badge> refused{BadgeStack::Badge::error()};
+    EXPECT_TRUE(waitFor([&] { return testing::shownBadges(*page()->grid(), page()->indexOf(*moved)) == refused; }));
+    const std::unique_ptr<QMenu> menu = errorContextMenu(moved);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("You no longer have permission to edit this kit"));
+    EXPECT_EQ(serviceOrder(moved->id()), servedOrder) << "the service kept its order";
+    // A later sync that has nothing to send keeps the refusal in sight.
+    Session::current()->sync();
+    ASSERT_TRUE(waitFor([&] { return !Session::current()->isSyncing(); }));
+    EXPECT_TRUE(redButtonShown());
 }
 
 TEST_F(EditFlow, OutsideEditModeTheOwnItemsAreNotTakenBack) {
@@ -1074,6 +1253,82 @@ TEST_F(BrandEditFlow, GroupingMovesTheSelectionUnderANewHeadingBeforeTheNextOne)
     EXPECT_EQ(shaded->backgroundColor(), std::nullopt) << "Light (Default) clears it";
 }
 
+// Edit ▸ Copy (Ctrl+C) puts every selected item on the clipboard, headings too, in
+// the section's order, and records "Copied Assets"; a selection with nothing to
+// write leaves the clipboard as it was. What was copied pastes into another section.
+TEST_F(BrandEditFlow, CopyWritesEverySelectedItemAndKeepsTheClipboardWhenThereIsNothingToWrite) {
+    ASSERT_NE(openSection("Logos"), nullptr);
+    // An item of a kind this build does not know, which has nothing to write.
+    cloud_.data().addTextItem(demo_.brandKitID, 0, page()->section()->id(), "poll", "Which badge?");
+    kit_->runSync(false);
+    ASSERT_TRUE(waitFor([&] { return rowOf([](const Item& item) { return item.type() == "poll"; }) >= 0; }));
+    const std::shared_ptr<Item> heading = page()->items()[static_cast<std::size_t>(rowOf([](const Item& item) {
+        return item.itemType() == ItemType::heading && item.content() == std::optional<std::string>("Primary marks");
+    }))];
+    const std::shared_ptr<Item> svg = page()->items()[static_cast<std::size_t>(
+        rowOf([](const Item& item) { return isAssetOfType(item, AssetType::svg); }))];
+    QWidget* window = page()->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const auto click = [&](const std::shared_ptr<Item>& item, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        FlowGridView* grid = page()->grid();
+        const QModelIndex index = grid->model()->index(page()->indexOf(*item).row(), 0);
+        grid->scrollTo(index);
+        QCoreApplication::processEvents();
+        // A text row takes clicks on its card, not on the band above it.
+        auto* cells = qobject_cast<CellDelegate*>(grid->itemDelegate());
+        auto* note = qobject_cast<InlineNoteCell*>(cells->cellForIndex(index));
+        const QPoint at = note != nullptr ? grid->visualRect(index).topLeft() + note->contentRect().center()
+                                          : grid->visualRect(index).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers, at);
+    };
+    const auto copy = [&] { QTest::keyClick(window->windowHandle(), Qt::Key_C, Qt::ControlModifier); };
+    const auto copied = [] {
+        return pasteboardItems(QtPasteboard::general()).value_or(std::vector<std::shared_ptr<Item>>{});
+    };
+    const test::RecordingMetrics metrics;
+    const auto copiedAssetsEvents = [&] {
+        const std::vector<test::RecordingMetrics::Event> events = metrics.events();
+        return std::count_if(events.begin(), events.end(),
+                             [](const auto& event) { return event.name == "Copied Assets"; });
+    };
+
+    click(svg);
+    click(heading, Qt::ControlModifier);
+    copy();
+    EXPECT_EQ(copied(), (std::vector<std::shared_ptr<Item>>{heading, svg})) << "in the section's order";
+    EXPECT_EQ(copiedAssetsEvents(), 1);
+
+    click(heading);
+    copy();
+    EXPECT_EQ(copied(), std::vector<std::shared_ptr<Item>>{heading});
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Primary marks")) << "a heading gives its text";
+    EXPECT_EQ(copiedAssetsEvents(), 2);
+
+    QApplication::clipboard()->setText(QStringLiteral("kept"));
+    click(page()->items()[static_cast<std::size_t>(rowOf([](const Item& item) { return item.type() == "poll"; }))]);
+    copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kept")) << "nothing to write, nothing replaced";
+    EXPECT_EQ(copiedAssetsEvents(), 2);
+
+    click(svg);
+    click(heading, Qt::ControlModifier);
+    copy();
+    const std::string svgName = svg->name();
+    ASSERT_NE(openSection("Photography"), nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window->windowHandle(), Qt::Key_V, Qt::ControlModifier);
+    if (AlertController* alert = shownAlert(QStringLiteral("duplicateOrReferenceAlert"))) {
+        testing::clickAlertAction(*alert, QStringLiteral("Duplicate"));
+    }
+    EXPECT_TRUE(waitFor([&] {
+        const std::vector<std::shared_ptr<Item>> items = page()->items();
+        return items.size() >= 2 && items[items.size() - 2]->content() == std::optional<std::string>("Primary marks") &&
+               items.back()->name() == svgName;
+    })) << "the heading and the file land at the end, in their order";
+}
+
 TEST_F(BrandEditFlow, CopiedItemsPasteIntoAnotherSectionAsDuplicates) {
     ASSERT_NE(openSection("Logos"), nullptr);
     const int svg = rowOf([](const Item& item) { return isAssetOfType(item, AssetType::svg); });
@@ -1207,23 +1462,17 @@ TEST_F(EditFlow, ANewNoteGoesBeforeASelectedAssetAndAfterASelectedNote) {
 
 // While the replace overlay is up, Ctrl+V in the window (which the menu bar's Paste
 // takes) gives the asset the file on the clipboard; the section gets nothing new.
-// The Edit menu offers Paste for it, but not the commands of the page under it.
+// The Edit menu offers Paste for it, but not the commands of the page under it. A
+// banner that comes up meanwhile changes none of that.
 TEST_F(EditFlow, CtrlVOnTheReplaceOverlayReplacesTheFileAndAddsNothing) {
     const std::vector<std::shared_ptr<Item>> items = page()->items();
     const auto svg = findSVG(items);
     ASSERT_NE(svg, items.end());
     const std::shared_ptr<Asset> asset = (*svg)->asset();
-    const int uploadsBefore = cloud_.data().fileUploads(asset->id());
     const std::size_t serviceItemsBefore = cloud_.data().itemIDs(demo_.iconsKitID, 0).size();
     QWidget* window = dashboard()->window();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    select(static_cast<int>(svg - items.begin()));
-    MenuItem replace(QStringLiteral("Replace file"), MenuAction::replaceFile);
-    dashboard()->commandRouter().trigger(replace);
-    ReplaceDropController* overlay = page()->replaceController();
-    ASSERT_NE(overlay, nullptr);
-
     QMenu* edit = nullptr;
     for (QAction* entry : window->findChild<QMenuBar*>()->actions()) {
         if (entry->menu() != nullptr && entry->text() == QStringLiteral("Edit")) {
@@ -1231,26 +1480,49 @@ TEST_F(EditFlow, CtrlVOnTheReplaceOverlayReplacesTheFileAndAddsNothing) {
         }
     }
     ASSERT_NE(edit, nullptr);
-    emit edit->aboutToShow();
-    EXPECT_TRUE(edit->findChild<QAction*>(QStringLiteral("command_paste"))->isEnabled());
-    EXPECT_FALSE(edit->findChild<QAction*>(QStringLiteral("command_copy"))->isEnabled()) << "the overlay blocks";
-    emit edit->aboutToHide();
+    struct Case {
+        const char* name;
+        bool banner;
+        int width;
+    };
+    const Case cases[] = {{"the overlay alone", false, 40}, {"a banner over the overlay", true, 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int uploadsBefore = cloud_.data().fileUploads(asset->id());
+        select(static_cast<int>(svg - items.begin()));
+        MenuItem replace(QStringLiteral("Replace file"), MenuAction::replaceFile);
+        dashboard()->commandRouter().trigger(replace);
+        ReplaceDropController* overlay = page()->replaceController();
+        ASSERT_NE(overlay, nullptr);
+        if (c.banner) {
+            // News that needs no answer comes up in its corner while the overlay asks.
+            auto* banner = new NotificationController(QStringLiteral("Kit cover updated"));
+            banner->show(false);
+            ASSERT_TRUE(banner->isVisible());
+        }
 
-    const std::filesystem::path file = files_.path() / "pasted.svg";
-    std::ofstream(file) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20">)"
-                        << R"(<rect width="40" height="20" fill="#0000aa"/></svg>)";
-    auto* clipboard = new QMimeData;
-    clipboard->setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
-    QApplication::clipboard()->setMimeData(clipboard);
-    // A change made while a push runs waits for the next push.
-    ASSERT_TRUE(waitFor([&] { return !Session::current()->isSyncing(); }));
-    QWidget* keys = window->focusWidget() != nullptr ? window->focusWidget() : window;
-    QTest::keyClick(keys, Qt::Key_V, Qt::ControlModifier);
-    ASSERT_TRUE(waitFor([&] { return page()->replaceController() == nullptr; })) << "the overlay takes the paste";
-    EXPECT_EQ(asset->width(), 40);
-    EXPECT_TRUE(waitFor([&] { return cloud_.data().fileUploads(asset->id()) > uploadsBefore; }));
-    EXPECT_EQ(page()->items().size(), items.size()) << "nothing added to the section";
-    EXPECT_EQ(cloud_.data().itemIDs(demo_.iconsKitID, 0).size(), serviceItemsBefore);
+        emit edit->aboutToShow();
+        EXPECT_TRUE(edit->findChild<QAction*>(QStringLiteral("command_paste"))->isEnabled());
+        EXPECT_FALSE(edit->findChild<QAction*>(QStringLiteral("command_copy"))->isEnabled()) << "the overlay blocks";
+        emit edit->aboutToHide();
+
+        const std::filesystem::path file = files_.path() / (std::string(c.name) + ".svg");
+        std::ofstream(file) << R"(<svg xmlns="http://www.w3.org/2000/svg" width=")" << c.width
+                            << R"(" height="20"><rect width="40" height="20" fill="#0000aa"/></svg>)";
+        auto* clipboard = new QMimeData;
+        clipboard->setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+        QApplication::clipboard()->setMimeData(clipboard);
+        // A change made while a push runs waits for the next push; the old file is in
+        // place first, so the upload that follows is the replacement's.
+        ASSERT_TRUE(waitFor([&] { return !Session::current()->isSyncing() && asset->isDownloaded(); }));
+        QWidget* keys = window->focusWidget() != nullptr ? window->focusWidget() : window;
+        QTest::keyClick(keys, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(waitFor([&] { return page()->replaceController() == nullptr; })) << "the overlay takes the paste";
+        EXPECT_EQ(asset->width(), c.width);
+        EXPECT_TRUE(waitFor([&] { return cloud_.data().fileUploads(asset->id()) > uploadsBefore; }));
+        EXPECT_EQ(page()->items().size(), items.size()) << "nothing added to the section";
+        EXPECT_EQ(cloud_.data().itemIDs(demo_.iconsKitID, 0).size(), serviceItemsBefore);
+    }
 }
 
 TEST_F(EditFlow, AnOverlayPasteWithoutOneFileLeavesTheAssetAlone) {

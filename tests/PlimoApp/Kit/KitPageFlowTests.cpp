@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QSpontaneKeyEvent>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QWheelEvent>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -55,6 +56,7 @@
 #include "tests/support/RecordingMetrics.hpp"
 #include "tests/support/app/AppCloudFlow.hpp"
 #include "tests/support/app/AppTestSupport.hpp"
+#include "tests/support/cloud/CloudStandIn.hpp"
 #include "tests/support/cloud/DemoSeed.hpp"
 
 namespace plimo::app {
@@ -325,6 +327,42 @@ TEST_F(KitPageFlow, AHoveredSectionDoesNotLookLikeTheShownOne) {
     ASSERT_TRUE(waitFor([&] { return other && !other->isHighlighted(); }));
     EXPECT_FALSE(other->showsHoverFill());
     EXPECT_FALSE(shown->showsHoverFill()) << "the shown section keeps its own look";
+}
+
+// Sync Now on a release, which is fetched once and then only asked for with the
+// kit's versions: refused (403), it shows as a refused draft does, "Sync failed" in
+// the bar and a "Sync error" banner whose alert says why; "Try again" with the
+// service well again takes the banner away.
+TEST_F(KitPageFlow, ARefusedReleaseShowsSyncFailedAndABannerThatSaysWhy) {
+    openKit("Brand Basics");
+    KitController* page = kitPage();
+    ASSERT_TRUE(waitFor([&] {
+        return page->version() != nullptr && page->version()->versionNumber() == 1 &&
+               page->loadingBar()->label()->text() == QStringLiteral("Up to date");
+    }));
+    ASSERT_TRUE(waitForIdleSync());
+    cloud_.injectFault("GET", "/v4/sync/kits/" + demo_.spaceID + "/" + demo_.brandKitID,
+                       test::CloudStandIn::errorEnvelope(403, "You do not have access to this kit", nullptr, 403));
+    QWidget* window = page->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window->windowHandle(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);  // Sync Now
+
+    ASSERT_TRUE(waitFor([&] { return page->syncStatus() == QStringLiteral("error"); }));
+    EXPECT_EQ(page->loadingBar()->label()->text(), QStringLiteral("Sync failed"));
+    auto* banner = page->findChild<QAbstractButton*>(QStringLiteral("syncErrorBanner"));
+    ASSERT_NE(banner, nullptr);
+    QTest::mouseClick(banner, Qt::LeftButton);
+    AlertController* alert = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (alert = testing::shownAlert(QStringLiteral("kitSyncErrorAlert"))) != nullptr; }));
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(alert->messageLabel()->text()).toPlainText().simplified(),
+              QStringLiteral("The Plimo cloud refused access to this kit. You do not have access to this kit"));
+
+    cloud_.clearFaults();
+    testing::clickAlertAction(*alert, QStringLiteral("Try again"));
+    EXPECT_TRUE(waitFor([&] { return !page->syncFailure(); }));
+    EXPECT_TRUE(
+        waitFor([&] { return page->findChild<QAbstractButton*>(QStringLiteral("syncErrorBanner")) == nullptr; }));
 }
 
 TEST_F(KitPageFlow, AKitWhoseAccessIsRevokedShowsWhyAfterTheNextSync) {

@@ -31,11 +31,9 @@
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
 #include "PlimoApp/PUIKit/AppCustomizations/LoadingBar.hpp"
-#include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
 #include "PlimoApp/PUIKit/VQLabel.hpp"
-#include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
 #include "PlimoApp/UI/CollectionViewCells/BadgeStack.hpp"
 #include "PlimoApp/UI/Dashboard/ContentViews/Kit/KitSectionPage.hpp"
 #include "PlimoApp/UI/Dashboard/GlobalNavigator/NavigatorController.hpp"
@@ -127,11 +125,7 @@ protected:
     }
 
     std::vector<BadgeStack::Badge> badgesOf(const Item& item) {
-        auto* cells = qobject_cast<CellDelegate*>(page()->grid()->itemDelegate());
-        const QModelIndex index = page()->indexOf(item);
-        page()->grid()->scrollTo(index);
-        auto* cell = cells != nullptr ? dynamic_cast<AssetCell*>(cells->cellForIndex(index)) : nullptr;
-        return cell != nullptr ? cell->contentView().badgeStack().badges() : std::vector<BadgeStack::Badge>();
+        return testing::shownBadges(*page()->grid(), page()->indexOf(item));
     }
 
     KitController* kit_ = nullptr;

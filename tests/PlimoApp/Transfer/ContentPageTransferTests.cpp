@@ -313,6 +313,9 @@ TEST_F(ContentPageTransferFlow, PreviewMarkersFollowTheItemsSyncState) {
     synced->setLastSync(at(1));
     std::shared_ptr<Item> unknown = placeAsset(*draft, "U0", "Odd", AssetType::unknown);
     unknown->setLastSync(at(1));
+    std::shared_ptr<Item> refused = placeAsset(*draft, "R0", "Refused", AssetType::png);
+    refused->setLastSync(at(1));
+    refused->setSyncErrorCode(SyncError::Code::permissionDenied);
     struct Case {
         const char* name;
         std::shared_ptr<Item> item;
@@ -323,6 +326,7 @@ TEST_F(ContentPageTransferFlow, PreviewMarkersFollowTheItemsSyncState) {
         {"never synced, with a badge", sketch, {Marker::uploading, Marker::type}},
         {"synced, no badge", synced, {}},
         {"unknown type", unknown, {Marker::error}},
+        {"synced, then refused", refused, {Marker::error}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -337,6 +337,64 @@ TEST_F(SyncScheduling, PendingChangesCountWhatThePushWouldSend) {
     EXPECT_TRUE(pendingNow());
 }
 
+// A change the service refuses for a right it withdrew is the session's sync error,
+// and the pull that follows at once brings the kit's rights as they are now. A push
+// with nothing to send leaves the error; one that gets a change through ends it.
+TEST_F(SyncScheduling, ARefusedChangeIsTheSyncErrorUntilALaterPushGetsThrough) {
+    session->sync();
+    settle();
+    ASSERT_TRUE(run(std::make_shared<KitSyncOperation>(KitSyncOperation::VersionRef{demo.iconsKitID, 0}, session))
+                    .isCompleted());
+    data().setKitMemberPermissions(demo.iconsKitID, userID, nlohmann::json::array({"view", "view_all_content"}));
+    std::string itemID;
+    const auto changeTheFirstItem = [&] {
+        background().performAndWait([&] {
+            const auto version = KitVersion::fetch(demo.iconsKitID, 0, &background());
+            const auto item = version->firstActiveSection()->activeItems().front();
+            itemID = item->id();
+            item->setDisplayOrder(item->displayOrder() + 0.5);
+            item->setSyncErrorCode(SyncError::Code::none);
+            item->markModified();
+            session->saveBackgroundMOC();
+        });
+    };
+    const auto editsTheKit = [&] {
+        bool can = true;
+        background().performAndWait([&] {
+            can = ScopeKit::fetch(demo.iconsKitID, demo.spaceID, &background())->can(KitPermission::editContent);
+        });
+        return can;
+    };
+    ASSERT_TRUE(editsTheKit());
+
+    changeTheFirstItem();
+    session->sync(false);
+    // The push, then the pull that its end queued, each behind a delay of its own.
+    for (int delay = 0; delay < 2; ++delay) {
+        ASSERT_TRUE(drainMainQueueUntil([&] { return clock->scheduledCount() > scheduled; }, 30s));
+        scheduled = clock->scheduledCount();
+        clock->advance(1s);
+    }
+    ASSERT_TRUE(drainMainQueueUntil([&] { return !session->isSyncing(); }, 60s));
+    background().performAndWait([] {});
+    drainMainQueue();
+    scheduled = clock->scheduledCount();
+    ASSERT_TRUE(session->syncError());
+    EXPECT_EQ(session->syncError()->code, SyncError::Code::permissionDenied);
+    EXPECT_FALSE(editsTheKit()) << "the rights came at once";
+
+    session->sync();
+    settle();
+    EXPECT_TRUE(session->syncError()) << "nothing sent, nothing changed";
+
+    data().setKitMemberPermissions(demo.iconsKitID, userID,
+                                   nlohmann::json::array({"view", "view_all_content", "edit_content"}));
+    changeTheFirstItem();
+    session->sync(false);
+    settle();
+    EXPECT_FALSE(session->syncError()) << "the change went through";
+}
+
 TEST_F(SyncScheduling, KitVersionSyncsAreQueuedOncePerVersionWhenNeeded) {
     session->sync();
     settle();

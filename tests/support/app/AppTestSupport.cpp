@@ -13,11 +13,13 @@
 
 #include "PlimoCore/Config/Config.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
+#include "PlimoApp/PUIKit/Collection/CellDelegate.hpp"
 #include "PlimoApp/PUIKit/FlowGridView.hpp"
 #include "PlimoApp/PUIKit/Icons.hpp"
 #include "PlimoApp/PUIKit/ImageTint.hpp"
 #include "PlimoApp/PUIKit/Toolbar.hpp"
 #include "PlimoApp/PUIKit/VQButton.hpp"
+#include "PlimoApp/UI/CollectionViewCells/AssetCell.hpp"
 #include "PlimoApp/UI/Dashboard/DashboardController.hpp"
 #include "PlimoApp/UI/Dashboard/TitleBar.hpp"
 #include "PlimoApp/UI/Shell/VQWindow.hpp"
@@ -120,6 +122,13 @@ std::string stateCellMisfit(const FlowGridView& grid) {
         misfit += (misfit.empty() ? "" : "; ") + std::string("the grid scrolls by ") + std::to_string(range);
     }
     return misfit;
+}
+
+std::vector<BadgeStack::Badge> shownBadges(FlowGridView& grid, const QModelIndex& index) {
+    grid.scrollTo(index);
+    auto* cells = qobject_cast<CellDelegate*>(grid.itemDelegate());
+    auto* cell = cells != nullptr ? dynamic_cast<AssetCell*>(cells->cellForIndex(index)) : nullptr;
+    return cell != nullptr ? cell->contentView().badgeStack().badges() : std::vector<BadgeStack::Badge>();
 }
 
 AlertController* shownAlert(const QString& objectName) {

@@ -1,8 +1,8 @@
 // What the application's tests share: the manual UI clock that the test main()
 // installs, a wait that lets its due timers run, rendering a widget into an image at
 // a device pixel ratio and checking an icon in it, the configuration that pages
-// read, the geometry of a grid's state cell, whether a title bar's items fit, and
-// the alerts shown and their buttons.
+// read, the geometry of a grid's state cell, whether a title bar's items fit, the
+// badges of an asset cell, and the alerts shown and their buttons.
 #pragma once
 
 #include <QColor>
@@ -13,8 +13,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "PlimoApp/PUIKit/UIClock.hpp"
+#include "PlimoApp/UI/CollectionViewCells/BadgeStack.hpp"
 
 namespace plimo::app {
 class AlertController;
@@ -64,6 +66,10 @@ QColor pixelAt(const QImage& image, double x, double y);
 // inspector, from below the title bar to the bottom, with nothing to scroll. Empty
 // when it fills it.
 std::string stateCellMisfit(const FlowGridView& grid);
+
+// The badges that the asset cell of `index` shows once scrolled into view; none
+// when no asset cell shows the row.
+std::vector<BadgeStack::Badge> shownBadges(FlowGridView& grid, const QModelIndex& index);
 
 // The visible alert named `objectName`, or null.
 AlertController* shownAlert(const QString& objectName);

@@ -497,6 +497,7 @@ enum class SectionScene {
     barEmpty,
     releasedOverlay,
     reorderHint,
+    editMode,
     replaceIdle,
     replaceFileOver,
 };
@@ -614,6 +615,11 @@ std::unique_ptr<QWidget> sectionEditingCase(SectionScene scene) {
         page->showReorderHint(1);
         settleFor(700);
         break;
+    case SectionScene::editMode:
+        // However it began (Ctrl+E, or a drag held a moment), with its bar.
+        page->enterEditMode();
+        settleFor(300);
+        break;
     case SectionScene::replaceIdle:
     case SectionScene::replaceFileOver:
         select(rowOf(named("Wordmark")), false);
@@ -688,6 +694,8 @@ const ScreenCaseRegistrar registrar({
      [] { return sectionEditingCase(SectionScene::releasedOverlay); }},
     {QStringLiteral("kit"), QStringLiteral("reorder-hint"), kKitPageScreenSize,
      [] { return sectionEditingCase(SectionScene::reorderHint); }},
+    {QStringLiteral("kit"), QStringLiteral("section-edit-mode"), kKitPageScreenSize,
+     [] { return sectionEditingCase(SectionScene::editMode); }},
     {QStringLiteral("kit"), QStringLiteral("replace-overlay-idle"), kKitPageScreenSize,
      [] { return sectionEditingCase(SectionScene::replaceIdle); }},
     {QStringLiteral("kit"), QStringLiteral("replace-overlay-file-over"), kKitPageScreenSize,

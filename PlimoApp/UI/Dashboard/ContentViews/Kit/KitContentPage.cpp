@@ -169,12 +169,13 @@ KitAccessController* presentKitAccess(const std::shared_ptr<ScopeKit>& kit, QWid
     return panel;
 }
 
-KitNoticeBar::KitNoticeBar(QWidget* page, const QString& objectName, const QString& text)
+KitNoticeBar::KitNoticeBar(QWidget* page, const QString& objectName, const QString& text,
+                           const std::optional<QColor>& color)
     : view_(new QWidget(page)), label_(new QLabel(text, view_)), text_(text) {
     view_->setObjectName(objectName);
     view_->setAutoFillBackground(true);
     QPalette palette = view_->palette();
-    palette.setColor(QPalette::Window, style::infoColor());
+    palette.setColor(QPalette::Window, color.value_or(style::infoColor()));
     view_->setPalette(palette);
     QFont font;
     font.setPixelSize(11);
@@ -183,9 +184,9 @@ KitNoticeBar::KitNoticeBar(QWidget* page, const QString& objectName, const QStri
     view_->hide();
 }
 
-void KitNoticeBar::place(const QWidget& page, int right) {
-    view_->setGeometry(0, page.height() - kHeight, right, kHeight);
-    const int width = std::max(0, right - 24);
+void KitNoticeBar::place(const QWidget& page, int right, int left) {
+    view_->setGeometry(left, page.height() - kHeight, std::max(0, right - left), kHeight);
+    const int width = std::max(0, right - left - 24);
     label_->setGeometry(12, 4, width, kHeight - 8);
     // Cut at the end, as a one-line label of the system would.
     label_->setText(label_->fontMetrics().elidedText(text_, Qt::ElideRight, width));

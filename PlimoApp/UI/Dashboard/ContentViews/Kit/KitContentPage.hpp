@@ -3,6 +3,7 @@
 // message a page shows when it has nothing to list. GUI thread only.
 #pragma once
 
+#include <QColor>
 #include <QModelIndex>
 #include <QString>
 #include <functional>
@@ -76,18 +77,20 @@ struct KitMessage {
     bool operator==(const KitMessage&) const = default;
 };
 
-// The blue notice bar along the bottom of a kit content page: one white 11-point
-// line, 12 in from the sides and 4 from the top and bottom, cut at its end when
-// too long. The page places it with place() whenever it is resized.
+// The notice bar along the bottom of a kit content page, blue unless given another
+// colour: one white 11-point line, 12 in from the sides and 4 from the top and
+// bottom, cut at its end when too long. The page places it with place() whenever
+// it is resized.
 class KitNoticeBar {
 public:
     static constexpr int kHeight = 21;  // an 11-point line with 4 above and below
 
-    KitNoticeBar(QWidget* page, const QString& objectName, const QString& text);
+    KitNoticeBar(QWidget* page, const QString& objectName, const QString& text,
+                 const std::optional<QColor>& color = std::nullopt);
     QWidget* view() const { return view_; }
     QLabel* label() const { return label_; }
-    // Along the bottom of `page` from its left edge to `right`, above its other children.
-    void place(const QWidget& page, int right);
+    // Along the bottom of `page` from `left` to `right`, above its other children.
+    void place(const QWidget& page, int right, int left = 0);
 
 private:
     QWidget* view_;

@@ -106,6 +106,9 @@ KitSectionPage::KitSectionPage(QWidget* parent)
       insertPanel_(new InsertPanel(this)),
       searchItem_(std::make_shared<SearchItem>()),
       emptyView_(new KitMessageView(this)),
+      editBar_(this, QStringLiteral("sectionEditBar"),
+               QStringLiteral("Editing mode: your changes are saved and synced when you press Done (Ctrl+S)"),
+               style::accentColor()),
       gallery_(std::make_unique<GallerySource>()) {
     setObjectName(QStringLiteral("kitSection"));
     insertPanel_->setDelegate(this);
@@ -292,6 +295,9 @@ void KitSectionPage::showEmptyStateIfNeeded() {
             insertPanel_->raise();
         }
         titleBar()->raise();
+        if (isEditing_) {
+            editBar_.view()->raise();
+        }
     } else {
         emptyView_->hide();
     }
@@ -306,6 +312,7 @@ void KitSectionPage::updateInsertPanel(bool hidden) {
     insertPanel_->setPanelHidden(hidden);
     setTitleBarLeftInset(hidden ? kTitleBarInset : kTitleBarInsetWithPanel);
     applyGridInsets();
+    placeEditBar();
     if (content_ != nullptr && content_->rowCount() > 0) {
         grid()->setLayoutAnchor(QPersistentModelIndex(layoutAnchor()));
         grid()->relayout();
@@ -324,12 +331,20 @@ void KitSectionPage::applyGridInsets() {
 void KitSectionPage::inspectorVisibilityChanged() {
     applyGridInsets();
     placeEmptyView();
+    placeEditBar();
 }
 
 void KitSectionPage::resizeEvent(QResizeEvent* event) {
     grid()->setLayoutAnchor(QPersistentModelIndex(layoutAnchor()));
     ContentPage::resizeEvent(event);
     placeEmptyView();
+    placeEditBar();
+}
+
+void KitSectionPage::placeEditBar() {
+    // Under the grid, from the insert panel (whose "Done" it speaks of) to the inspector.
+    const int left = insertPanel_->isAttached() ? InsertPanel::kWidth : 0;
+    editBar_.place(*this, isInspectorHidden() ? width() : width() - kInspectorWidth, left);
 }
 
 void KitSectionPage::placeEmptyView() {
@@ -361,6 +376,10 @@ void KitSectionPage::enterEditMode() {
     }
     searchItem_->setEnabled(false);
     insertPanel_->setEditing(true);
+    // However it began (Ctrl+E, E or a drag held a moment), the mode says that
+    // nothing is sent until Done.
+    placeEditBar();
+    editBar_.view()->show();
     grid()->setDragAutoScroll(true);
     for (const std::shared_ptr<Toolbar::Item>& item : toolbar()->items) {
         if (auto* button = qobject_cast<QAbstractButton*>(item->view())) {
@@ -381,6 +400,7 @@ void KitSectionPage::exitEditMode() {
     session->push();
     searchItem_->setEnabled(true);
     insertPanel_->setEditing(false);
+    editBar_.view()->hide();
     for (const std::shared_ptr<Toolbar::Item>& item : toolbar()->items) {
         if (auto* button = qobject_cast<QAbstractButton*>(item->view())) {
             button->setEnabled(true);

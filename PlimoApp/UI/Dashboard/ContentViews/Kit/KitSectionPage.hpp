@@ -7,10 +7,12 @@
 //
 // The title bar holds the search field, the kit's options button (in the draft
 // only) and "Share Kit"; a search opens the kit search page of the section's
-// version. Edit mode (the reorder mode, from the panel's "Reorder" or Ctrl+E)
-// pauses the session's sync and disables the search and the title bar buttons;
-// leaving it ("Done", Ctrl+S, the page leaving the screen, or the kit page's
-// leaveEditMode()) resumes the sync and pushes.
+// version. Edit mode (the reorder mode, from the panel's "Reorder", Ctrl+E, E
+// during a drag or a drag held a moment) pauses the session's sync and disables
+// the search and the title bar buttons; a red bar along the bottom says that the
+// changes sync at "Done" for as long as it lasts. Leaving it ("Done", Ctrl+S, the
+// page leaving the screen, or the kit page's leaveEditMode()) resumes the sync and
+// pushes.
 //
 // Headings and notes are selectable only in an editable draft, and with the
 // keyboard only with Shift held (or in edit mode). A relayout keeps the middle
@@ -252,6 +254,7 @@ private:
     void updateInsertPanel(bool hidden);
     void applyGridInsets();
     void placeEmptyView();
+    void placeEditBar();
     void showEmptyStateIfNeeded();
     void rebuildContent();
     void sectionChanged();
@@ -290,6 +293,7 @@ private:
     FetchedResultsModel* content_ = nullptr;
     std::shared_ptr<Section> contentSection_;  // the section content_ was made for
     KitMessageView* emptyView_;
+    KitNoticeBar editBar_;
     std::unique_ptr<GallerySource> gallery_;
     std::shared_ptr<SectionWatch> sectionWatch_;
     std::optional<Qt::KeyboardModifiers> keyModifiers_;  // while a key event is selecting

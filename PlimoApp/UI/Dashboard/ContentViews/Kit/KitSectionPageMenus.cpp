@@ -34,6 +34,7 @@
 #include "PlimoCore/Session/Session.hpp"
 #include "PlimoApp/Extensions/ColorConversion.hpp"
 #include "PlimoApp/Extensions/TextConversion.hpp"
+#include "PlimoApp/Misc/ItemSelection.hpp"
 #include "PlimoApp/Misc/NavPoint.hpp"
 #include "PlimoApp/PUIKit/AlertController.hpp"
 #include "PlimoApp/PUIKit/AppCustomizations/SearchItem.hpp"
@@ -424,19 +425,15 @@ void KitSectionPage::performMenuAction(MenuAction action, MenuItem& item) {
         return;
     case MenuAction::groupItems: groupSelectedItems(); return;
     case MenuAction::copy: {
-        const QModelIndexList selected = sortedSelection();
-        if (!selected.isEmpty()) {
-            std::vector<PasteboardItem> entries;
-            for (const QModelIndex& index : selected) {
-                // Copies the assets alone: the writer of headings and notes serves drags.
-                if (std::shared_ptr<PasteboardWriter> writer = ContentPage::pasteboardWriter(index)) {
-                    entries.push_back(PasteboardItem::promising(std::move(writer)));
-                }
+        // Every selected item, in the section's order; nothing to write keeps the
+        // clipboard as it was.
+        std::vector<std::shared_ptr<Item>> copied;
+        for (const QModelIndex& index : sortedSelection()) {
+            if (std::shared_ptr<Item> item = itemAtRow(index.row())) {
+                copied.push_back(std::move(item));
             }
-            QtPasteboard& pasteboard = QtPasteboard::general();
-            pasteboard.clearContents();
-            (void)pasteboard.writeItems(std::move(entries));
         }
+        ItemSelection::copyItems(copied, QtPasteboard::general());
         return;
     }
     case MenuAction::paste: performPaste(); return;
