@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Archive/ZipReader.hpp"
+#include "Platform/Defaults/UserDefaults.hpp"
 #include "Platform/Dispatch/DispatchQueue.hpp"
 #include "Platform/Store/ObjectContext.hpp"
 #include "PlimoCore/Config/Config.hpp"
