@@ -628,8 +628,8 @@ TEST_F(PlimoTool, ASyncWhoseDownloadsFailedSaysSoAndTheNextOneFetchesTheFiles) {
     const std::string section = data.addSection(kit, 0, "Shots");
     const std::string item =
         data.addAssetItem(kit, 0, section, {.type = "PNG", .name = "Shot", .file = std::string(5000, 'p')});
-    data.releaseVersion(kit, "First");
-    const std::string assetID = data.itemBody(kit, 0, item).value("asset_uuid", "");
+    const std::int64_t released = data.releaseVersion(kit, "First");
+    const std::string assetID = data.itemBody(kit, released, item).value("asset_uuid", "");
     cloud_.injectFault("GET", "/v4/assets/" + assetID + "/download",
                        CloudStandIn::errorEnvelope(404, "Not found", nullptr, 404), 100);
     ASSERT_EQ(plimo({"login", "di@example.com"}, "pw\n").exitCode, 0);

@@ -1,5 +1,8 @@
 // The demo content that the stand-in seeds is what the application shows a new
 // user: every file must be valid for its type and described truthfully.
+#include <array>
+#include <cmath>
+#include <functional>
 #include <regex>
 #include <set>
 
@@ -65,6 +68,57 @@ TEST(DemoSeed, DesignToolBundlesCarryTheirPreviewAndFileCuts) {
         EXPECT_EQ(header->type, ImageFileType::png);
         EXPECT_EQ(std::to_string(header->pixelWidth) + "x" + std::to_string(header->pixelHeight), file.dimensions);
         EXPECT_TRUE(makeThumbnail(ImageInput::bytes(preview), 300, true));
+    }
+}
+
+// Each design-tool object shows a picture of its own: a pull and straight push back
+// compares it with what the document draws, and a kit page tells them apart. None
+// is the kit's orange colour.
+TEST(DemoSeed, DesignToolPreviewsDifferFromEachOtherAndFromTheColour) {
+    const test::TempDir folder;
+    std::vector<std::pair<std::string, Image>> previews;
+    for (const test::DemoFile& file : test::demoFiles()) {
+        if (!file.type.starts_with("SKETCH_")) {
+            continue;
+        }
+        const std::filesystem::path archive = folder / (file.type + ".zip");
+        test::writeFile(archive, file.bytes);
+        const std::vector<std::uint8_t> png = Zip::extractZipEntryToData("preview.png", archive, std::nullopt);
+        std::optional<Image> decoded = decodeImage(ImageInput::bytes(png));
+        ASSERT_TRUE(decoded && decoded->hasPixels()) << file.type;
+        previews.emplace_back(file.type, std::move(*decoded));
+    }
+    ASSERT_EQ(previews.size(), 4U);
+    // The colour's picture is a plain fill of it: Plimo Orange, as seeded in
+    // hue, saturation and brightness.
+    const double value = 0.78 * 255, low = value * (1 - 0.8), hue = 0.04 * 6;
+    const std::array<double, 4> orange = {low, low + (value - low) * hue, value, 255};  // B, G, R, A
+    // The share of pixels in which a picture differs from another (or from the
+    // fill): `near` tells whether the byte at an index is close to the other's.
+    const auto differing = [](const Image& image, const std::function<bool(std::size_t, std::uint8_t)>& near) {
+        const std::span<const std::uint8_t> bytes = image.pixels();
+        std::size_t changed = 0;
+        for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+            bool alike = true;
+            for (std::size_t index = at; index < at + 4; ++index) {
+                alike = alike && near(index, bytes[index]);
+            }
+            changed += alike ? 0 : 1;
+        }
+        return static_cast<double>(changed) / static_cast<double>(std::max<std::size_t>(bytes.size() / 4, 1));
+    };
+    for (std::size_t i = 0; i < previews.size(); ++i) {
+        const auto& [type, image] = previews[i];
+        SCOPED_TRACE(type);
+        EXPECT_GT(differing(image, [&](std::size_t at, std::uint8_t v) { return std::abs(v - orange[at % 4]) <= 24; }),
+                  0.25);
+        for (std::size_t j = i + 1; j < previews.size(); ++j) {
+            const std::span<const std::uint8_t> other = previews[j].second.pixels();
+            ASSERT_EQ(other.size(), image.pixels().size()) << previews[j].first;
+            EXPECT_GT(differing(image, [&](std::size_t at, std::uint8_t v) { return std::abs(v - other[at]) <= 24; }),
+                      0.25)
+                << "against " << previews[j].first;
+        }
     }
 }
 

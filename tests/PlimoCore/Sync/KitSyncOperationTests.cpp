@@ -1,6 +1,7 @@
 #include "PlimoCore/Sync/KitSyncOperation.hpp"
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include "Platform/Notify/NotificationCenter.hpp"
 #include "PlimoCore/Models/Accounts/KitVersion.hpp"
 #include "PlimoCore/Models/Accounts/ScopeKit.hpp"
+#include "PlimoCore/Models/Catalog/Asset.hpp"
+#include "PlimoCore/Models/Catalog/Color.hpp"
 #include "PlimoCore/Models/Catalog/Item.hpp"
 #include "PlimoCore/Sync/PullTask.hpp"
 #include "PlimoCore/Sync/SyncNotification.hpp"
@@ -112,6 +115,73 @@ TEST_F(KitSyncTest, AReleasedVersionSyncsPageByPageAndIsThenComplete) {
     ASSERT_TRUE(run(operation(demo.brandKitID, 1)).isCompleted());
     EXPECT_TRUE(cloud().requests().empty());
     EXPECT_EQ(log.statuses(), (std::vector<std::string>{"syncing", "done", "syncing", "done"}));
+}
+
+// A released version is read-only: what the draft's designers change afterwards
+// reaches the draft and leaves the release as it was released.
+TEST_F(KitSyncTest, ChangesToTheDraftAfterAReleaseLeaveTheReleasedVersionAsReleased) {
+    struct Case {
+        const char* type;
+        nlohmann::json patch;
+        std::function<std::string(const Asset&)> shown;  // what a designer sees of the change
+    };
+    const auto name = [](const Asset& asset) { return asset.name(); };
+    const auto hue = [](const Asset& asset) {
+        const auto colours = asset.colors();
+        return colours.empty() ? std::string("none") : std::to_string(static_cast<int>(colours.front()->hue()));
+    };
+    const std::vector<Case> cases = {
+        {"SKETCH_SYMBOL", {{"name", "Button Renamed"}}, name},
+        {"COLOR", {{"name", "Plimo Teal"}}, name},
+        {"COLOR",
+         {{"colors",
+           {{{"name", "Plimo Teal"},
+             {"hue", 180.0},
+             {"saturation", 60.0},
+             {"brightness", 50.0},
+             {"alpha", 100.0},
+             {"coverage", 100.0}}}}},
+         hue},
+    };
+    // The draft's item of each type, found before anything changes.
+    const auto draftItem = [&](const std::string& type) {
+        for (const std::string& itemID : data().itemIDs(demo.brandKitID, 0)) {
+            const std::string assetID = data().itemBody(demo.brandKitID, 0, itemID).value("asset_uuid", "");
+            if (!assetID.empty() && data().assetJSON(assetID).value("type", "") == type) {
+                return std::make_pair(itemID, assetID);
+            }
+        }
+        return std::make_pair(std::string(), std::string());
+    };
+    const auto shownIn = [&](const Case& change, const std::string& itemID, std::int64_t version) {
+        std::string shown;
+        background().performAndWait([&] {
+            const auto item = Item::fetch(itemID, version, &background());
+            ASSERT_NE(item, nullptr);
+            ASSERT_NE(item->asset(), nullptr);
+            shown = change.shown(*item->asset());
+        });
+        return shown;
+    };
+    ASSERT_TRUE(run(operation(demo.brandKitID, 1)).isCompleted());
+    for (const Case& change : cases) {
+        SCOPED_TRACE(std::string(change.type) + " " + change.patch.dump());
+        const auto [itemID, assetID] = draftItem(change.type);
+        ASSERT_FALSE(itemID.empty());
+        const std::string released = shownIn(change, itemID, 1);
+
+        data().updateAsset(assetID, change.patch);
+        ASSERT_TRUE(run(operation(demo.brandKitID, 0)).isCompleted());
+        ASSERT_TRUE(run(operation(demo.brandKitID, 1)).isCompleted());
+        EXPECT_NE(shownIn(change, itemID, 0), released) << "the draft shows the change";
+        EXPECT_EQ(shownIn(change, itemID, 1), released);
+        // A client that pulls the release only now gets it as released too.
+        const auto releasedItem = data().itemBody(demo.brandKitID, 1, itemID);
+        const nlohmann::json asset = data().assetJSON(releasedItem.value("asset_uuid", ""));
+        for (const auto& [key, value] : change.patch.items()) {
+            EXPECT_NE(asset.value(key, nlohmann::json()), value) << key;
+        }
+    }
 }
 
 TEST_F(KitSyncTest, TheDraftKeepsTheServicesTokensAndFetchesLaterChanges) {

@@ -253,16 +253,21 @@ protected:
         const test::CloudPerson me{.id = userID, .email = email, .name = "Ada"};
         const std::string kit = data().addKit(demo.spaceID, me, "Library");
         const std::string section = data().addSection(kit, 0, "Pictures");
-        std::map<std::string, std::string> files;
+        std::vector<std::pair<std::string, std::string>> items;  // item id, bytes
         for (std::size_t index = 0; index < count; ++index) {
             std::string bytes = fileBytes(index, size);
             const std::string itemID = data().addAssetItem(
                 kit, 0, section,
                 {.type = "PNG", .name = "Picture " + std::to_string(index), .file = bytes, .dimensions = "8x8"});
-            const std::string assetID = data().itemBody(kit, 0, itemID).value("asset_uuid", "");
+            items.emplace_back(itemID, std::move(bytes));
+        }
+        const std::int64_t version = data().releaseVersion(kit, "All pictures");
+        // The release holds its own copies of the assets: those are the user's.
+        std::map<std::string, std::string> files;
+        for (auto& [itemID, bytes] : items) {
+            const std::string assetID = data().itemBody(kit, version, itemID).value("asset_uuid", "");
             files.emplace(assetID.empty() ? itemID : assetID, std::move(bytes));
         }
-        data().releaseVersion(kit, "All pictures");
         libraryKitID_ = kit;
         return files;
     }

@@ -362,11 +362,35 @@ std::int64_t CloudSyncData::releaseVersion(const std::string& kitID, const std::
     for (const auto& [uuid, item] : draft.items) {
         nlohmann::json body = item.body;
         body["version"] = number;
+        // A released version is read-only: its items hold copies of the draft's
+        // assets, so a later rename, colour or file in the draft leaves it as released.
+        if (const auto asset = assets_.find(body.value("asset_uuid", "")); asset != assets_.end()) {
+            body["asset_uuid"] = releasedCopy(asset->second);
+        }
         copy.items[uuid] = {next(), std::move(body)};
     }
     found.entry.body["use_version"] = number;
     touchKit(found);
     return number;
+}
+
+std::string CloudSyncData::releasedCopy(const Asset& asset) {
+    const std::string copyID = newID();
+    nlohmann::json body = asset.entry.body;
+    body["uuid"] = copyID;
+    body["token"] = newID();
+    // Its own file id too: a client keeps files by that id, and a later file in the
+    // draft must not take the release's file with it.
+    if (body.contains("file_id")) {
+        body["file_id"] = newID();
+    }
+    std::string file = asset.file;
+    if (asset.storedFile) {
+        std::ifstream in(*asset.storedFile, std::ios::binary);
+        file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    assets_[copyID] = {{next(), std::move(body)}, std::move(file), std::nullopt, 0};
+    return copyID;
 }
 
 bool CloudSyncData::canSee(const Kit& kit, std::int64_t userID) const {

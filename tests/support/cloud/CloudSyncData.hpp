@@ -85,7 +85,8 @@ public:
     // "active", "trashed" or "deleted".
     void setKitStatus(const std::string& kitID, const std::string& status);
     // Releases the draft as the next numbered version, a copy of its sections and
-    // items as they stand; returns the number.
+    // items as they stand, each asset item with its own copy of the asset (a new id,
+    // token and file id) that later changes to the draft leave alone; returns the number.
     std::int64_t releaseVersion(const std::string& kitID, const std::string& notes);
 
     // --- Kit content. Returns the new object's uuid.
@@ -269,6 +270,9 @@ private:
     static std::string echoStamp(const nlohmann::json& element);
     static std::string stampAt(std::chrono::system_clock::time_point when);
     std::string newID();
+    // A copy of `asset` under a new id for a released version; returns that id.
+    // Requires: mutex_ held.
+    std::string releasedCopy(const Asset& asset);
     static std::string now();
     void touchKit(Kit& kit);
     // Requires: mutex_ held.
