@@ -124,11 +124,12 @@ void SKPDownloads::retry(std::size_t job) {
 }
 
 void SKPDownloads::cancel() {
+    std::string stopped;
     {
         std::unique_lock lock(mutex_);
         if (!cancelled_ && unsettled_ > 0) {
-            SKPLog("Downloads stopped with " + std::to_string(unsettled_) + " of " + std::to_string(jobs_.size()) +
-                   " not finished");
+            stopped = "Downloads stopped with " + std::to_string(unsettled_) + " of " + std::to_string(jobs_.size()) +
+                      " not finished";
         }
         cancelled_ = true;
         wake_.notify_all();
@@ -138,6 +139,11 @@ void SKPDownloads::cancel() {
             connection->stop();
         }
         left_.wait(lock, [&] { return working_ == 0; });
+    }
+    // Logged outside the lock: a worker may hold the log's own lock while it asks
+    // whether the downloads were cancelled.
+    if (!stopped.empty()) {
+        SKPLog(stopped);
     }
     joinWorkers();
 }

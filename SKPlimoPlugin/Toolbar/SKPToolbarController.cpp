@@ -78,6 +78,11 @@ protected:
         }
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // Only what reaches a widget: the events that workers post to the main
+        // thread's other objects are none of the popover's business.
+        if (!watched->isWidgetType()) {
+            return false;
+        }
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             hide();
             return true;
