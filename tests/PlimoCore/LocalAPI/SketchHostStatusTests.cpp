@@ -19,6 +19,21 @@ class SketchHostStatusTest : public LocalAPIFixture {
 protected:
     // The plug-in folder holding this build's bundle, its version file saying `version`.
     std::filesystem::path pluginsWithVersion(int version) { return sketchPluginsWithVersion(folder.path(), version); }
+    // The kit "Brand" (K12), which the user may edit, in the space "Twelve", whose
+    // id is a number as the service gives them.
+    void storeBrandKit() {
+        auto space = makeScope("12");
+        space->setName("Twelve");
+        space->setStatus("active");
+        space->setAccessStatus("active");
+        auto kit = makeKit("K12", space, "view,edit_content");
+        kit->setName("Brand");
+        kit->setStatus("active");
+        kit->setAccessStatus("active");
+        kit->setAccessRole("admin");
+        makeVersion("K12", 0, "12")->setStatus("active");
+        commit();
+    }
     std::filesystem::path fixtureDocument() {
         const auto file = folder / "Card.sketch";
         ZipWriter writer(file);
@@ -80,18 +95,7 @@ nlohmann::json toolbarUntil(SketchHostChild& host, const std::function<bool(cons
 }
 
 TEST_F(SketchHostStatusTest, TheToolbarConnectsAKitThatStaysAcrossSaveAndReopen) {
-    // A space with a number for its id, as the service gives them.
-    auto space = makeScope("12");
-    space->setName("Twelve");
-    space->setStatus("active");
-    space->setAccessStatus("active");
-    auto kit = makeKit("K12", space, "view,edit_content");
-    kit->setName("Brand");
-    kit->setStatus("active");
-    kit->setAccessStatus("active");
-    kit->setAccessRole("admin");
-    makeVersion("K12", 0, "12")->setStatus("active");
-    commit();
+    storeBrandKit();
     SketchHostChild host(pluginsWithVersion(carriedBuild()), fixtureDocument());
     ASSERT_EQ(host.status(), 5);
     const nlohmann::json first = host.answer("toolbar");
@@ -126,17 +130,7 @@ TEST_F(SketchHostStatusTest, TheToolbarConnectsAKitThatStaysAcrossSaveAndReopen)
 }
 
 TEST_F(SketchHostStatusTest, PluginsMenuBringsBackAClosedToolbarAndTheKitMenuOpensTheKit) {
-    auto space = makeScope("12");
-    space->setName("Twelve");
-    space->setStatus("active");
-    space->setAccessStatus("active");
-    auto kit = makeKit("K12", space, "view,edit_content");
-    kit->setName("Brand");
-    kit->setStatus("active");
-    kit->setAccessStatus("active");
-    kit->setAccessRole("admin");
-    makeVersion("K12", 0, "12")->setStatus("active");
-    commit();
+    storeBrandKit();
     SketchHostChild host(pluginsWithVersion(carriedBuild()), fixtureDocument());
     ASSERT_EQ(host.status(), 5);
     // Before a kit is connected there is nothing to open.
