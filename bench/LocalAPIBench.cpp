@@ -13,11 +13,16 @@
 //                 each run sends 96 fetches from one client and 96 from eight (the
 //                 two taking turns going first); the rates of each, their ratio over
 //                 all runs, and the median, lowest and highest of the runs' own ratios
-//                 (target: at least 5x on 8 cores)
+//                 (target: at least 5x on 8 cores), and the CPU one fetch takes in
+//                 each; beside it, in the same runs and the same way, a bare
+//                 cpp-httplib server whose route reads our answer into nlohmann-json's
+//                 objects and writes it out again (work of the same kind and size,
+//                 which shows how far such a server scales on this machine)
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +32,7 @@
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include "Platform/Defaults/UserDefaults.hpp"
 #include "Platform/Files/FileSystem.hpp"
@@ -101,13 +107,10 @@ Environment& environment() {
     return made;
 }
 
-// A bare server answering GET "/ping" with the same body as ours, on its own port.
+// A bare cpp-httplib server on its own loopback port, with the routes `route` gives it.
 struct BareServer {
-    BareServer() {
-        const std::string body = StatusRoutes::ping().body();
-        server.Get("/ping", [body](const httplib::Request&, httplib::Response& res) {
-            res.set_content(body, "application/json");
-        });
+    explicit BareServer(const std::function<void(httplib::Server&)>& route) {
+        route(server);
         server.set_tcp_nodelay(true);  // as ours, so that both answer without waiting
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
@@ -147,7 +150,12 @@ BENCHMARK(LocalAPI_Ping)->UseRealTime()->Threads(1)->Threads(8);
 
 void Bare_Ping(benchmark::State& state) {
     environment();
-    static BareServer bare;
+    // GET "/ping" answered with the same body as ours.
+    static BareServer bare([body = StatusRoutes::ping().body()](httplib::Server& server) {
+        server.Get("/ping", [body](const httplib::Request&, httplib::Response& res) {
+            res.set_content(body, "application/json");
+        });
+    });
     pingLoop(state, bare.port, {});
 }
 BENCHMARK(Bare_Ping)->UseRealTime()->Threads(1)->Threads(8);
@@ -189,17 +197,23 @@ BENCHMARK(InProcess_Fetch)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 constexpr int kScalingFetches = 96;
 
-// Sends kScalingFetches fetches from `clients` clients at once, each on its own
-// kept-alive connection, made before the clock starts; the seconds from the first
-// request to the last answer, or none when a fetch failed.
-std::optional<double> fetchesFromClients(int clients) {
+// Sends kScalingFetches fetches from `clients` clients at once to the server on
+// `port` (ours by default), each on its own kept-alive connection, made before the
+// clock starts; the seconds from the first request to the last answer, or none when
+// a fetch failed.
+std::optional<double> fetchesFromClients(int clients, int port = 0) {
     Environment& env = environment();
     std::vector<std::unique_ptr<httplib::Client>> connections;
     for (int c = 0; c < clients; ++c) {
-        auto client = std::make_unique<httplib::Client>("127.0.0.1", LocalAPI::shared().port());
+        auto client = std::make_unique<httplib::Client>("127.0.0.1", port != 0 ? port : LocalAPI::shared().port());
         client->set_keep_alive(true);
         client->set_tcp_nodelay(true);
         client->set_read_timeout(60);
+        // The client connects on its first request: one "/ping" each, one after the
+        // other, so that no run times connecting (or a listen queue's overflow).
+        if (const auto pong = client->Get("/ping", env.headers); !pong || pong->status != 200) {
+            return std::nullopt;
+        }
         connections.push_back(std::move(client));
     }
     std::atomic<bool> go{false};
@@ -234,22 +248,58 @@ void LocalAPI_FetchScaling(benchmark::State& state) {
         state.SkipWithError("fetch failed");
         return;
     }
+    httplib::Client client("127.0.0.1", LocalAPI::shared().port());
+    const auto answer = client.Post("/sk1/assets/fetch", environment().headers, fetchBody(), "application/json");
+    if (!answer || answer->status != 200) {
+        state.SkipWithError("fetch failed");
+        return;
+    }
+    // The bare libraries' fetch: cpp-httplib answers it with our answer read into
+    // nlohmann-json's objects and written out again, work of the same kind and size.
+    BareServer bare([&answer](httplib::Server& server) {
+        // A kept-alive connection holds one of its threads until it closes (ours holds
+        // none while it idles): room for the eight clients and the last run's closing.
+        server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+        server.Get("/ping",
+                   [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+        server.Post("/sk1/assets/fetch", [body = answer->body](const httplib::Request&, httplib::Response& res) {
+            res.set_content(nlohmann::json::parse(body).dump(), "application/json");
+        });
+    });
     double oneTotal = 0;
     double eightTotal = 0;
     std::vector<double> ratios;
+    std::vector<double> bareRatios;
+    // The process's CPU seconds in each kind of run, over all runs: what one fetch
+    // costs alone and beside seven others.
+    double oneCPU = 0;
+    double eightCPU = 0;
+    double bareOneCPU = 0;
+    double bareEightCPU = 0;
     int runs = 0;
     for (auto _ : state) {
         std::optional<double> one;
         std::optional<double> eight;
         bench::inTurns(
-            runs, [&] { one = fetchesFromClients(1); }, [&] { eight = fetchesFromClients(8); });
+            runs, [&] { oneCPU += bench::measure([&] { one = fetchesFromClients(1); }).cpuSeconds; },
+            [&] { eightCPU += bench::measure([&] { eight = fetchesFromClients(8); }).cpuSeconds; });
         if (!one || !eight) {
             state.SkipWithError("fetch failed");
+            return;
+        }
+        std::optional<double> bareOne;
+        std::optional<double> bareEight;
+        bench::inTurns(
+            runs, [&] { bareOneCPU += bench::measure([&] { bareOne = fetchesFromClients(1, bare.port); }).cpuSeconds; },
+            [&] { bareEightCPU += bench::measure([&] { bareEight = fetchesFromClients(8, bare.port); }).cpuSeconds; });
+        if (!bareOne || !bareEight) {
+            state.SkipWithError("bare fetch failed");
             return;
         }
         oneTotal += *one;
         eightTotal += *eight;
         ratios.push_back(*one / *eight);
+        bareRatios.push_back(*bareOne / *bareEight);
         ++runs;
     }
     const double fetches = static_cast<double>(runs) * kScalingFetches;
@@ -259,8 +309,15 @@ void LocalAPI_FetchScaling(benchmark::State& state) {
     state.counters["median_ratio"] = bench::median(ratios);
     state.counters["ratio_low"] = *std::min_element(ratios.begin(), ratios.end());
     state.counters["ratio_high"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters["one_client_cpu_ms_per_fetch"] = oneCPU / fetches * 1000;
+    state.counters["eight_clients_cpu_ms_per_fetch"] = eightCPU / fetches * 1000;
+    state.counters["bare_one_client_cpu_ms_per_fetch"] = bareOneCPU / fetches * 1000;
+    state.counters["bare_eight_clients_cpu_ms_per_fetch"] = bareEightCPU / fetches * 1000;
+    state.counters["bare_median_ratio"] = bench::median(bareRatios);
+    state.counters["bare_ratio_low"] = *std::min_element(bareRatios.begin(), bareRatios.end());
+    state.counters["bare_ratio_high"] = *std::max_element(bareRatios.begin(), bareRatios.end());
     state.counters["cores"] = std::thread::hardware_concurrency();
 }
-BENCHMARK(LocalAPI_FetchScaling)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(LocalAPI_FetchScaling)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace
