@@ -553,7 +553,7 @@ private:
     // Finished pushes and pulls: status, dates, clean-up and the timer; after a push
     // that was asked for again while it ran, the next push.
     void pushDidFinish(Task& push, const Task::Status& status);
-    void pullDidFinish(const Task::Status& status);
+    void pullDidFinish(Task& pull, const Task::Status& status);
     // Posts the notification `name` with "done" for a completed `status`, "error" for
     // a failed one.
     static void postSyncEnd(std::string_view name, const Task::Status& status);
@@ -685,6 +685,9 @@ private:
     bool pushAgain_ PLIMO_GUARDED_BY(syncMutex_) = false;
     // The push whose end is being handled: still listed by the queue, but done.
     std::weak_ptr<Task> endedPush_ PLIMO_GUARDED_BY(syncMutex_);
+    // The same for pulls: one asked for while a pull ran follows it.
+    bool pullAgain_ PLIMO_GUARDED_BY(syncMutex_) = false;
+    std::weak_ptr<Task> endedPull_ PLIMO_GUARDED_BY(syncMutex_);
 
     // Kit version syncs by (kit id, number), and pending version fetches by (space
     // id, kit id) with the completions waiting for them.

@@ -27,12 +27,6 @@ namespace {
 
 constexpr std::chrono::seconds kAutoSyncInterval{900};
 
-template <typename T>
-bool holds(const std::vector<std::shared_ptr<Task>>& operations) {
-    return std::any_of(operations.begin(), operations.end(),
-                       [](const std::shared_ptr<Task>& task) { return dynamic_cast<const T*>(task.get()) != nullptr; });
-}
-
 // Queues `chain` one after the other behind a delay of one second, so that a burst
 // of asks makes one run.
 void queueBehindSyncDelay(TaskQueue& queue, std::vector<std::shared_ptr<Task>> chain) {
@@ -90,13 +84,21 @@ void Session::queueSyncTasks(bool pull) {
         // that runs may already have read past this one: its end queues the next
         // push (two pushes never run side by side). The push whose end is being
         // handled counts as gone.
-        const std::shared_ptr<Task> ending = endedPush_.lock();
+        // A pull likewise: one that runs may have read the part that changed since.
+        const std::shared_ptr<Task> endingPush = endedPush_.lock();
+        const std::shared_ptr<Task> endingPull = endedPull_.lock();
         bool pushWaits = false;
         bool pushRuns = false;
+        bool pullWaits = false;
+        bool pullRuns = false;
         for (const std::shared_ptr<Task>& task : queued) {
-            if (dynamic_cast<const PushTask*>(task.get()) != nullptr && task != ending) {
+            const bool waits = !task->isExecuting() && !task->isFinished();
+            if (dynamic_cast<const PushTask*>(task.get()) != nullptr && task != endingPush) {
                 pushRuns = pushRuns || task->isExecuting();
-                pushWaits = pushWaits || (!task->isExecuting() && !task->isFinished());
+                pushWaits = pushWaits || waits;
+            } else if (dynamic_cast<const PullTask*>(task.get()) != nullptr && task != endingPull) {
+                pullRuns = pullRuns || task->isExecuting();
+                pullWaits = pullWaits || waits;
             }
         }
         std::vector<std::shared_ptr<Task>> chain;
@@ -105,7 +107,9 @@ void Session::queueSyncTasks(bool pull) {
         } else if (!pushWaits) {
             chain.push_back(PushTask::make(self));
         }
-        if (pull && !holds<PullTask>(queued)) {
+        if (pull && pullRuns && !pullWaits) {
+            pullAgain_ = true;
+        } else if (pull && !pullWaits) {
             chain.push_back(PullTask::make(self));
             newPull = true;
         }
@@ -311,7 +315,7 @@ void Session::taskQueueDidFinish(TaskQueue&, Task& task, const Task::Status& sta
         log::debug([&] { return "Unhandled operation starting - " + task.description(); });
         return;
     }
-    pullDidFinish(status);
+    pullDidFinish(task, status);
 }
 
 void Session::pushDidFinish(Task& push, const Task::Status& status) {
@@ -358,7 +362,13 @@ void Session::postSyncEnd(std::string_view name, const Task::Status& status) {
         {{std::string(SyncNotification::statusKey), std::string(status.isCompleted() ? "done" : "error")}});
 }
 
-void Session::pullDidFinish(const Task::Status& status) {
+void Session::pullDidFinish(Task& pull, const Task::Status& status) {
+    bool again = false;
+    {
+        const MutexLock lock(syncMutex_);
+        endedPull_ = std::static_pointer_cast<Task>(pull.shared_from_this());
+        again = std::exchange(pullAgain_, false);
+    }
     if (!status.isCompleted() && !status.isFailed()) {
         return;  // cancelled: no date, no status, no timer
     }
@@ -390,7 +400,11 @@ void Session::pullDidFinish(const Task::Status& status) {
         updateSyncStatus(outstandingFailure());
     } else {
         updateSyncStatus(status.error());
-        retrySyncLater(status.error());
+        retrySyncLater(status.error());  // also answers a pull asked for meanwhile
+        again = false;
+    }
+    if (again) {
+        queueSyncTasks(true);
     }
     postSyncEnd(SyncNotification::pullDidFinishName, status);
     DispatchQueue::main().async([weak = weak_from_this()] {

@@ -291,6 +291,57 @@ TEST_F(SyncScheduling, APushAskedForWhileOneRunsFollowsIt) {
     }
 }
 
+// A pull asked for while one runs may come too late for what the running one has
+// read (a right granted after it read the kit members): the running pull's end
+// queues another, and only then.
+TEST_F(SyncScheduling, APullAskedForWhileOneRunsFollowsIt) {
+    for (const bool askedMeanwhile : {true, false}) {
+        SCOPED_TRACE(askedMeanwhile ? "asked while the pull runs" : "not asked");
+        const auto pulls = [&] {
+            const std::vector<std::string> kinds = queued();
+            return std::count(kinds.begin(), kinds.end(), "pull");
+        };
+        const auto runningPull = [&] {
+            for (const std::shared_ptr<Task>& task : session->syncQueue()->operations()) {
+                if (dynamic_cast<PullTask*>(task.get()) != nullptr && task->isExecuting()) {
+                    return task;
+                }
+            }
+            return std::shared_ptr<Task>();
+        };
+        // The running pull's first request waits at the service until let go.
+        const std::size_t spacesBefore = cloud().requests("GET", "/v4/sync/spaces").size();
+        cloud().injectFault("GET", "/v4/sync/spaces", CloudStandIn::lateAnswer(10min));
+        session->sync();
+        ASSERT_TRUE(drainMainQueueUntil([&] { return clock->scheduledCount() > scheduled; }, 30s));
+        scheduled = clock->scheduledCount();
+        clock->advance(1s);
+        ASSERT_TRUE(drainMainQueueUntil(
+            [&] {
+                return runningPull() != nullptr && cloud().requests("GET", "/v4/sync/spaces").size() > spacesBefore;
+            },
+            30s));
+        const std::shared_ptr<Task> first = runningPull();
+        if (askedMeanwhile) {
+            session->sync();
+            EXPECT_EQ(pulls(), 1) << "no second pull beside the running one";
+        }
+        cloud().releaseLateAnswers();
+        ASSERT_TRUE(drainMainQueueUntil(
+            [&] {
+                const std::vector<std::shared_ptr<Task>> left = session->syncQueue()->operations();
+                return std::find(left.begin(), left.end(), first) == left.end();
+            },
+            60s));
+        EXPECT_EQ(pulls(), askedMeanwhile ? 1 : 0);
+        if (askedMeanwhile) {
+            settle();
+            EXPECT_FALSE(session->isSyncing()) << "one pull follows, not a chain of them";
+            EXPECT_EQ(cloud().requests("GET", "/v4/sync/spaces").size(), spacesBefore + 2);
+        }
+    }
+}
+
 TEST_F(SyncScheduling, ACancelledPullChangesNothing) {
     session->setSyncEnabled(false);
     session->sync();
