@@ -1343,7 +1343,12 @@ TEST_F(BrandEditFlow, CopiedItemsPasteIntoAnotherSectionAsDuplicates) {
     };
     ASSERT_EQ(pastedCount(), 0);
     perform(MenuAction::paste);
-    if (AlertController* alert = shownAlert(QStringLiteral("duplicateOrReferenceAlert"))) {
+    // The question may come after another sheet has gone, on a later turn of the loop.
+    AlertController* alert = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        return (alert = shownAlert(QStringLiteral("duplicateOrReferenceAlert"))) != nullptr || pastedCount() == 1;
+    }));
+    if (alert != nullptr) {
         EXPECT_EQ(alert->titleLabel()->text(),
                   QStringLiteral("Do you want to duplicate or reference the copied assets?"));
         const auto duplicate = std::find_if(alert->actions().begin(), alert->actions().end(), [](const auto& action) {
