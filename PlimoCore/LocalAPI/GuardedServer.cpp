@@ -22,7 +22,6 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/epoll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -40,6 +39,10 @@ constexpr std::chrono::milliseconds kStopCheck{100};
 
 // The key of the peers whose owner the socket tables did not give.
 constexpr std::int64_t kUnknownPeer = -1;
+
+// How long a connection may have sent nothing before a peer's need of room counts
+// it as silent (see reclaimFrom()).
+constexpr std::chrono::seconds kSilentGrace{1};
 
 // How long a thread that serves requests waits for work before it ends: a flood's
 // threads do not stay for the life of the application.
@@ -205,19 +208,10 @@ bool nextRequestComes(socket_t socket) {
     return ::poll(&watched, 1, kWaitMilliseconds) > 0;
 }
 
-// The bytes that have come on `socket` and wait to be read; nothing when the
-// socket cannot tell.
-std::optional<int> pendingBytes(socket_t socket) {
-    int pending = 0;
-    if (::ioctl(socket, FIONREAD, &pending) != 0) {
-        return std::nullopt;
-    }
-    return pending;
-}
-
 // How much of a request's head has come on a socket that waits for one.
 enum class HeadArrival {
-    partial,  // nothing yet, or some of it: the connection waits on without a thread
+    nothing,  // no byte yet: the connection waits on without a thread
+    partial,  // some of it: the same
     whole,    // the blank line that ends it, or more than a head may hold: a thread reads it
     ended,    // closed or failed: a thread closes it
 };
@@ -230,7 +224,7 @@ HeadArrival headArrival(socket_t socket) {
         peeked = ::recv(socket, bytes.data(), bytes.size(), MSG_PEEK | MSG_DONTWAIT);
     } while (peeked < 0 && errno == EINTR);
     if (peeked < 0) {
-        return errno == EAGAIN || errno == EWOULDBLOCK ? HeadArrival::partial : HeadArrival::ended;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? HeadArrival::nothing : HeadArrival::ended;
     }
     if (peeked == 0) {
         return HeadArrival::ended;
@@ -246,8 +240,10 @@ struct GuardedServer::Connection {
     int socket = -1;
     std::int64_t peer = kUnknownPeer;  // the owning user's id
     std::uint64_t serial = 0;          // grows with each hold: the oldest held has the smallest
+    Clock::time_point heldAt;          // when admitted
     Clock::time_point closesAt;        // closed when still silent then
     std::size_t requestsLeft = 0;      // on this connection, kept alive
+    bool sentPart = false;             // a part of a head has come (the watcher saw it)
 };
 
 // Holds the accepted connections until the head of a request has arrived whole
@@ -312,7 +308,8 @@ public:
         if (const std::optional<uid_t> owner = owners_.peerOwner(socket)) {
             connection.peer = static_cast<std::int64_t>(*owner);
         }
-        connection.closesAt = Clock::now() + kHeadDeadline;
+        connection.heldAt = Clock::now();
+        connection.closesAt = connection.heldAt + kHeadDeadline;
         connection.requestsLeft = server_.keep_alive_max_count_;
         const std::lock_guard lock(mutex_);
         if (stopping_ || epoll_ < 0) {
@@ -326,6 +323,7 @@ private:
     // What the scheduler holds of one peer.
     struct Peer {
         std::deque<std::uint64_t> waiting;  // serials in waiting_, oldest first
+        std::size_t sentPart = 0;           // of the waiting: how many have sentPart
         std::deque<Connection> ready;       // its head arrived, waiting for a thread
         std::size_t served = 0;             // on threads now
     };
@@ -377,19 +375,56 @@ private:
         return *most;
     }
 
-    // Closes one connection of `peer`: the oldest that has sent nothing, else the
-    // oldest waiting one, else the oldest of those waiting for a thread.
+    // Closes one connection of `peer`. Of those waiting, the oldest of the first
+    // kind that has one: silent since it was held kSilentGrace ago or longer; a part
+    // of a head; silent, but held just now; a whole head the watcher has not moved
+    // on yet. Else the oldest of those waiting for a thread. A connection just
+    // accepted has had no time to send, and one whose request has come is what the
+    // plug-in sends: a flood that reconnects each socket it loses would otherwise
+    // close the plug-in's connections before their bytes arrive, or before the
+    // watcher gets to them. Runs for each connection a flood opens: it looks at a
+    // socket only where the watcher's marks cannot tell.
     // Requires: mutex_ and a connection held for `peer`.
     void reclaimFrom(Peer& peer) {
-        std::uint64_t chosen = 0;
+        const Clock::time_point settled = Clock::now() - kSilentGrace;
+        std::uint64_t silentAWhile = 0;
+        std::uint64_t partialHead = 0;
+        std::uint64_t justHeld = 0;
+        std::uint64_t wholeHead = 0;
         for (const std::uint64_t serial : peer.waiting) {
-            if (pendingBytes(waiting_.at(serial).socket) == 0) {
-                chosen = serial;
+            const Connection& connection = waiting_.at(serial);
+            const bool young = connection.heldAt > settled;
+            // The waiting are in the order they were held: past the first young one
+            // none is silent a while, and what was found before may rank first.
+            if (young && (partialHead != 0 || (justHeld != 0 && peer.sentPart == 0))) {
+                break;
+            }
+            if (connection.sentPart) {
+                partialHead = partialHead != 0 ? partialHead : serial;
+                continue;
+            }
+            switch (headArrival(connection.socket)) {
+            case HeadArrival::nothing:
+            case HeadArrival::ended:
+                if (!young) {
+                    silentAWhile = serial;
+                } else if (justHeld == 0) {
+                    justHeld = serial;
+                }
+                break;
+            case HeadArrival::partial: partialHead = partialHead != 0 ? partialHead : serial; break;
+            case HeadArrival::whole: wholeHead = wholeHead != 0 ? wholeHead : serial; break;
+            }
+            if (silentAWhile != 0) {
                 break;
             }
         }
-        if (chosen == 0 && !peer.waiting.empty()) {
-            chosen = peer.waiting.front();
+        std::uint64_t chosen = 0;
+        for (const std::uint64_t serial : {silentAWhile, partialHead, justHeld, wholeHead}) {
+            if (serial != 0) {
+                chosen = serial;
+                break;
+            }
         }
         if (chosen != 0) {
             drop(peer, chosen);
@@ -402,6 +437,7 @@ private:
     // Closes the waiting connection `serial` of `peer`. Requires: mutex_.
     void drop(Peer& peer, std::uint64_t serial) {
         const auto found = waiting_.find(serial);
+        peer.sentPart -= found->second.sentPart ? 1 : 0;
         ::epoll_ctl(epoll_, EPOLL_CTL_DEL, found->second.socket, nullptr);
         closeSocket(found->second.socket);
         waiting_.erase(found);
@@ -428,10 +464,20 @@ private:
                 // Copied first: the event's fields are packed, unaligned.
                 const std::uint64_t serial = events[static_cast<std::size_t>(i)].data.u64;
                 const auto found = waiting_.find(serial);
-                if (found == waiting_.end() || headArrival(found->second.socket) == HeadArrival::partial) {
-                    continue;  // closed meanwhile, or its next bytes wake us again
+                if (found == waiting_.end()) {
+                    continue;  // closed meanwhile
                 }
-                makeReady(found);
+                switch (headArrival(found->second.socket)) {
+                case HeadArrival::nothing: break;  // its next bytes wake us again
+                case HeadArrival::partial:
+                    if (!found->second.sentPart) {
+                        found->second.sentPart = true;
+                        ++peers_[found->second.peer].sentPart;
+                    }
+                    break;
+                case HeadArrival::whole:
+                case HeadArrival::ended: makeReady(found); break;
+                }
             }
             if (const Clock::time_point now = Clock::now(); now - lastSweep >= kStopCheck) {
                 lastSweep = now;
@@ -449,6 +495,7 @@ private:
         ::epoll_ctl(epoll_, EPOLL_CTL_DEL, connection.socket, nullptr);
         Peer& peer = peers_[connection.peer];
         peer.waiting.erase(std::find(peer.waiting.begin(), peer.waiting.end(), connection.serial));
+        peer.sentPart -= connection.sentPart ? 1 : 0;
         peer.ready.push_back(std::move(connection));
         offerWork();
     }
@@ -463,7 +510,8 @@ private:
             }
             // A head that came whole while this thread was not running (a busy
             // machine) is a request sent in time: it goes to a thread.
-            if (headArrival(connection.socket) == HeadArrival::partial) {
+            if (const HeadArrival head = headArrival(connection.socket);
+                head == HeadArrival::nothing || head == HeadArrival::partial) {
                 expired.emplace_back(connection.peer, serial);
             } else {
                 arrived.push_back(serial);

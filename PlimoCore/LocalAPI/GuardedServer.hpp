@@ -12,7 +12,8 @@
 // connection is counted against its peer, the user that owns the other end (the
 // kernel's socket tables say who; all peers are on 127.0.0.1):
 // a peer holds at most kMaxWaitingPerPeer connections without a thread, its
-// silent ones giving way first when it opens more, and at most kMaxServedPerPeer
+// silent ones (those that have sent nothing for a moment) giving way first when it
+// opens more, and at most kMaxServedPerPeer
 // threads, and a free thread goes to the peer that has the fewest. All peers
 // together hold at most kMaxHeld connections without a thread, and no more than a
 // quarter of the descriptors the process may open: past that, the peer holding most
@@ -46,7 +47,7 @@ public:
     static constexpr std::size_t kMaxServedPerPeer = 64;
     // The connections of one peer held without a thread (no request yet, or one
     // waiting for a thread); one more closes the oldest of them that has sent
-    // nothing (else the oldest).
+    // nothing for a moment (else the oldest).
     static constexpr std::size_t kMaxWaitingPerPeer = 128;
     // The connections of all peers held without a thread: at most this many, and at
     // most a quarter of the process's descriptor limit when the server starts.
