@@ -55,6 +55,7 @@ ImageStore::ImageStore(std::shared_ptr<const Config> config)
     pointCachesAt(*config);
     {
         const MutexLock lock(configMutex_);
+        contentDirectory_ = config->contentDirectory();
         config_ = std::move(config);
     }
     {
@@ -80,11 +81,12 @@ void ImageStore::follow(const std::shared_ptr<const Config>& config) {
         if (config == config_) {
             return;
         }
-        const bool moved = config->contentDirectory() != config_->contentDirectory();
+        std::filesystem::path directory = config->contentDirectory();
         config_ = config;
-        if (!moved) {
+        if (directory == contentDirectory_) {
             return;
         }
+        contentDirectory_ = std::move(directory);
     }
     // Another user's or another test's folders: nothing of the old ones may leak.
     cancelAll();

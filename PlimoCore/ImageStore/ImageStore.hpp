@@ -251,6 +251,9 @@ private:
 
     mutable Mutex configMutex_;
     std::shared_ptr<const Config> config_ PLIMO_GUARDED_BY(configMutex_);  // kept so its address stays unique
+    // Where the caches point: config_'s content directory when it was followed (it
+    // depends on the data home at the time it is asked).
+    std::filesystem::path contentDirectory_ PLIMO_GUARDED_BY(configMutex_);
 
     // The named caches: a table never changed but replaced, under the lock, by a
     // copy with one more name, so that a hit, which scrolling waits on, finds its

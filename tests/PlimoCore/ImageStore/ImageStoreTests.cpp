@@ -1,4 +1,5 @@
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <optional>
@@ -51,6 +52,26 @@ TEST_F(ImageStoreTest, AnotherContentDirectoryEmptiesMemoryAndMovesTheCaches) {
     Config::setup(*previous);
     ImageStore::shared();
     EXPECT_TRUE(store.thumbnailDataCache().data("A1"));  // the files stayed where they were
+}
+
+// The same catalogue under another data home (as a program that starts one library
+// after another in one process has it): the folders a configuration names depend on
+// the data home when they are asked, so the previous configuration's would name the
+// new ones too.
+TEST_F(ImageStoreTest, AnotherDataHomeMovesTheCaches) {
+    const auto previous = Config::current();
+    const fs::path previousAssets = previous->assetDirectory();
+    const std::string previousHome = std::getenv("XDG_DATA_HOME");
+    TempDir otherHome;
+    setenv("XDG_DATA_HOME", otherHome.path().c_str(), 1);
+    Config::setup(Config(Config::Service::local(), previous->host(), previous->catalogContainer()));
+    const std::optional<fs::path> moved = ImageStore::shared().originals().diskPath();
+    const fs::path expected = Config::current()->assetDirectory();
+    setenv("XDG_DATA_HOME", previousHome.c_str(), 1);
+    Config::setup(*previous);
+    EXPECT_EQ(moved, expected);
+    EXPECT_NE(moved, previousAssets);
+    EXPECT_EQ(ImageStore::shared().originals().diskPath(), previousAssets);
 }
 
 TEST_F(ImageStoreTest, ExistingCacheNeverRendersAndNamesANewCache) {
