@@ -11,10 +11,11 @@
 // thread left without work ends after a while. Every
 // connection is counted against its peer, the user that owns the other end (the
 // kernel's socket tables say who; all peers are on 127.0.0.1):
-// a peer holds at most kMaxWaitingPerPeer connections without a thread, its
-// silent ones (those that have sent nothing for a moment) giving way first when it
-// opens more, and at most kMaxServedPerPeer
-// threads, and a free thread goes to the peer that has the fewest. All peers
+// a peer holds at most kMaxWaitingPerPeer connections without a thread, the ones
+// silent for a moment giving way first when it opens more, then those that trickle
+// a request, and the connections it has just opened and those whose request has
+// come last; and it holds at most kMaxServedPerPeer threads, and a free thread goes
+// to the peer that has the fewest. All peers
 // together hold at most kMaxHeld connections without a thread, and no more than a
 // quarter of the descriptors the process may open: past that, the peer holding most
 // gives way the same. So one user's flood of connections costs that user alone, the
@@ -46,8 +47,8 @@ public:
     static constexpr std::size_t kMaxConnections = 128;
     static constexpr std::size_t kMaxServedPerPeer = 64;
     // The connections of one peer held without a thread (no request yet, or one
-    // waiting for a thread); one more closes the oldest of them that has sent
-    // nothing for a moment (else the oldest).
+    // waiting for a thread); one more closes one of them, in the order the
+    // comment at the top gives, oldest first.
     static constexpr std::size_t kMaxWaitingPerPeer = 128;
     // The connections of all peers held without a thread: at most this many, and at
     // most a quarter of the process's descriptor limit when the server starts.
