@@ -912,6 +912,23 @@ protected:
 
     KitSectionPage* page() { return dynamic_cast<KitSectionPage*>(kit_->contentPageController()->currentPage()); }
 
+    // After a paste of copied items: waits for the question whether to duplicate or
+    // reference them, which may come after another sheet has gone, on a later turn of
+    // the loop, or for `pasted` when none is asked; answers "Duplicate". Returns the
+    // question's title ("" when none was asked).
+    QString duplicateWhenAsked(const std::function<bool()>& pasted) {
+        AlertController* alert = nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            return (alert = shownAlert(QStringLiteral("duplicateOrReferenceAlert"))) != nullptr || pasted();
+        })) << "neither the question nor the paste came";
+        if (alert == nullptr) {
+            return {};
+        }
+        const QString title = alert->titleLabel()->text();
+        testing::clickAlertAction(*alert, QStringLiteral("Duplicate"));
+        return title;
+    }
+
     // Shows the section named `name` of `version` and waits for its items.
     KitSectionPage* openSection(const std::string& name, std::int64_t version = 0) {
         std::shared_ptr<Section> section;
@@ -1319,14 +1336,13 @@ TEST_F(BrandEditFlow, CopyWritesEverySelectedItemAndKeepsTheClipboardWhenThereIs
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QTest::keyClick(window->windowHandle(), Qt::Key_V, Qt::ControlModifier);
-    if (AlertController* alert = shownAlert(QStringLiteral("duplicateOrReferenceAlert"))) {
-        testing::clickAlertAction(*alert, QStringLiteral("Duplicate"));
-    }
-    EXPECT_TRUE(waitFor([&] {
+    const auto landed = [&] {
         const std::vector<std::shared_ptr<Item>> items = page()->items();
         return items.size() >= 2 && items[items.size() - 2]->content() == std::optional<std::string>("Primary marks") &&
                items.back()->name() == svgName;
-    })) << "the heading and the file land at the end, in their order";
+    };
+    duplicateWhenAsked(landed);
+    EXPECT_TRUE(waitFor(landed)) << "the heading and the file land at the end, in their order";
 }
 
 TEST_F(BrandEditFlow, CopiedItemsPasteIntoAnotherSectionAsDuplicates) {
@@ -1343,19 +1359,8 @@ TEST_F(BrandEditFlow, CopiedItemsPasteIntoAnotherSectionAsDuplicates) {
     };
     ASSERT_EQ(pastedCount(), 0);
     perform(MenuAction::paste);
-    // The question may come after another sheet has gone, on a later turn of the loop.
-    AlertController* alert = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        return (alert = shownAlert(QStringLiteral("duplicateOrReferenceAlert"))) != nullptr || pastedCount() == 1;
-    }));
-    if (alert != nullptr) {
-        EXPECT_EQ(alert->titleLabel()->text(),
-                  QStringLiteral("Do you want to duplicate or reference the copied assets?"));
-        const auto duplicate = std::find_if(alert->actions().begin(), alert->actions().end(), [](const auto& action) {
-            return action->title == QStringLiteral("Duplicate");
-        });
-        ASSERT_NE(duplicate, alert->actions().end());
-        QTest::mouseClick((*duplicate)->button, Qt::LeftButton);
+    if (const QString asked = duplicateWhenAsked([&] { return pastedCount() == 1; }); !asked.isEmpty()) {
+        EXPECT_EQ(asked, QStringLiteral("Do you want to duplicate or reference the copied assets?"));
     }
     ASSERT_TRUE(waitFor([&] { return pastedCount() == 1; })) << "the copy lands in the section";
     const std::vector<std::shared_ptr<Item>> items = page()->items();
