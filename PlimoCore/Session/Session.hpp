@@ -554,6 +554,9 @@ private:
     // that was asked for again while it ran, the next push.
     void pushDidFinish(Task& push, const Task::Status& status);
     void pullDidFinish(Task& pull, const Task::Status& status);
+    // Records `ended` as the push (or pull) whose end is being handled; true when
+    // another was asked for while it ran.
+    bool endSyncTask(bool push, Task& ended);
     // Posts the notification `name` with "done" for a completed `status`, "error" for
     // a failed one.
     static void postSyncEnd(std::string_view name, const Task::Status& status);
@@ -681,13 +684,15 @@ private:
         std::chrono::seconds(5),  std::chrono::seconds(10), std::chrono::seconds(20),
         std::chrono::seconds(40), std::chrono::seconds(80), std::chrono::seconds(120)};
     std::optional<std::chrono::system_clock::time_point> cleanupLastRun_ PLIMO_GUARDED_BY(syncMutex_);
-    // A push was asked for while one ran; that one's end queues it.
-    bool pushAgain_ PLIMO_GUARDED_BY(syncMutex_) = false;
-    // The push whose end is being handled: still listed by the queue, but done.
-    std::weak_ptr<Task> endedPush_ PLIMO_GUARDED_BY(syncMutex_);
-    // The same for pulls: one asked for while a pull ran follows it.
-    bool pullAgain_ PLIMO_GUARDED_BY(syncMutex_) = false;
-    std::weak_ptr<Task> endedPull_ PLIMO_GUARDED_BY(syncMutex_);
+    // Of pushes, and of pulls: one asked for while one of its kind ran, which that
+    // one's end queues, and the one whose end is being handled (still listed by the
+    // queue, but done).
+    struct SyncFollowUp {
+        bool again = false;
+        std::weak_ptr<Task> ended;
+    };
+    SyncFollowUp pushFollowUp_ PLIMO_GUARDED_BY(syncMutex_);
+    SyncFollowUp pullFollowUp_ PLIMO_GUARDED_BY(syncMutex_);
 
     // Kit version syncs by (kit id, number), and pending version fetches by (space
     // id, kit id) with the completions waiting for them.

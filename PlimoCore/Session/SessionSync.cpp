@@ -83,33 +83,42 @@ void Session::queueSyncTasks(bool pull) {
         // A push that has not started yet reads every change made until then. One
         // that runs may already have read past this one: its end queues the next
         // push (two pushes never run side by side). The push whose end is being
-        // handled counts as gone.
-        // A pull likewise: one that runs may have read the part that changed since.
-        const std::shared_ptr<Task> endingPush = endedPush_.lock();
-        const std::shared_ptr<Task> endingPull = endedPull_.lock();
-        bool pushWaits = false;
-        bool pushRuns = false;
-        bool pullWaits = false;
-        bool pullRuns = false;
+        // handled counts as gone. A pull likewise: one that runs may have read the
+        // part that changed since.
+        struct Queued {
+            bool runs = false;
+            bool waits = false;
+        };
+        Queued pushes;
+        Queued pulls;
+        const std::shared_ptr<Task> endingPush = pushFollowUp_.ended.lock();
+        const std::shared_ptr<Task> endingPull = pullFollowUp_.ended.lock();
         for (const std::shared_ptr<Task>& task : queued) {
-            const bool waits = !task->isExecuting() && !task->isFinished();
-            if (dynamic_cast<const PushTask*>(task.get()) != nullptr && task != endingPush) {
-                pushRuns = pushRuns || task->isExecuting();
-                pushWaits = pushWaits || waits;
-            } else if (dynamic_cast<const PullTask*>(task.get()) != nullptr && task != endingPull) {
-                pullRuns = pullRuns || task->isExecuting();
-                pullWaits = pullWaits || waits;
+            Queued* kind = nullptr;
+            if (dynamic_cast<const PushTask*>(task.get()) != nullptr) {
+                kind = task != endingPush ? &pushes : nullptr;
+            } else if (dynamic_cast<const PullTask*>(task.get()) != nullptr) {
+                kind = task != endingPull ? &pulls : nullptr;
+            }
+            if (kind != nullptr) {
+                kind->runs = kind->runs || task->isExecuting();
+                kind->waits = kind->waits || (!task->isExecuting() && !task->isFinished());
             }
         }
+        // Whether a task of the kind is to be queued now; else one that waits reads
+        // the change, or the running one's end queues the next.
+        const auto queueNow = [](const Queued& kind, SyncFollowUp& followUp) {
+            if (kind.runs && !kind.waits) {
+                followUp.again = true;
+                return false;
+            }
+            return !kind.waits;
+        };
         std::vector<std::shared_ptr<Task>> chain;
-        if (pushRuns && !pushWaits) {
-            pushAgain_ = true;
-        } else if (!pushWaits) {
+        if (queueNow(pushes, pushFollowUp_)) {
             chain.push_back(PushTask::make(self));
         }
-        if (pull && pullRuns && !pullWaits) {
-            pullAgain_ = true;
-        } else if (pull && !pullWaits) {
+        if (pull && queueNow(pulls, pullFollowUp_)) {
             chain.push_back(PullTask::make(self));
             newPull = true;
         }
@@ -337,13 +346,7 @@ void Session::pushDidFinish(Task& push, const Task::Status& status) {
         updateSyncStatus(status.error());
         retrySyncLater(status.error());
     }
-    bool again = false;
-    {
-        const MutexLock lock(syncMutex_);
-        endedPush_ = std::static_pointer_cast<Task>(push.shared_from_this());
-        again = std::exchange(pushAgain_, false);
-    }
-    if (again || learnRights) {
+    if (endSyncTask(true, push) || learnRights) {
         queueSyncTasks(learnRights);
     }
     if (status.isCompleted() || status.isFailed()) {
@@ -362,13 +365,15 @@ void Session::postSyncEnd(std::string_view name, const Task::Status& status) {
         {{std::string(SyncNotification::statusKey), std::string(status.isCompleted() ? "done" : "error")}});
 }
 
+bool Session::endSyncTask(bool push, Task& ended) {
+    const MutexLock lock(syncMutex_);
+    SyncFollowUp& followUp = push ? pushFollowUp_ : pullFollowUp_;
+    followUp.ended = std::static_pointer_cast<Task>(ended.shared_from_this());
+    return std::exchange(followUp.again, false);
+}
+
 void Session::pullDidFinish(Task& pull, const Task::Status& status) {
-    bool again = false;
-    {
-        const MutexLock lock(syncMutex_);
-        endedPull_ = std::static_pointer_cast<Task>(pull.shared_from_this());
-        again = std::exchange(pullAgain_, false);
-    }
+    bool again = endSyncTask(false, pull);
     if (!status.isCompleted() && !status.isFailed()) {
         return;  // cancelled: no date, no status, no timer
     }

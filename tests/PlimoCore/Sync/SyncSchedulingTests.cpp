@@ -59,6 +59,27 @@ protected:
         return kinds;
     }
 
+    // The queued task of kind T that runs now; none when none does.
+    template <typename T>
+    std::shared_ptr<Task> running() {
+        for (const std::shared_ptr<Task>& task : session->syncQueue()->operations()) {
+            if (dynamic_cast<T*>(task.get()) != nullptr && task->isExecuting()) {
+                return task;
+            }
+        }
+        return nullptr;
+    }
+
+    // Waits until `task` has left the queue.
+    bool waitUntilGone(const std::shared_ptr<Task>& task) {
+        return drainMainQueueUntil(
+            [&] {
+                const std::vector<std::shared_ptr<Task>> left = session->syncQueue()->operations();
+                return std::find(left.begin(), left.end(), task) == left.end();
+            },
+            60s);
+    }
+
     std::size_t accountRefreshes() { return cloud().requests("GET", "/v4/me").size(); }
 
     // The status notifications posted while the counter lives.
@@ -262,27 +283,14 @@ TEST_F(SyncScheduling, APushAskedForWhileOneRunsFollowsIt) {
         ASSERT_TRUE(drainMainQueueUntil([&] { return clock->scheduledCount() > scheduled; }, 30s));
         scheduled = clock->scheduledCount();
         clock->advance(1s);
-        const auto runningPush = [&] {
-            for (const std::shared_ptr<Task>& task : session->syncQueue()->operations()) {
-                if (dynamic_cast<PushTask*>(task.get()) != nullptr && task->isExecuting()) {
-                    return task;
-                }
-            }
-            return std::shared_ptr<Task>();
-        };
-        ASSERT_TRUE(drainMainQueueUntil([&] { return runningPush() != nullptr; }, 30s));
-        const std::shared_ptr<Task> first = runningPush();
+        ASSERT_TRUE(drainMainQueueUntil([&] { return running<PushTask>() != nullptr; }, 30s));
+        const std::shared_ptr<Task> first = running<PushTask>();
         if (askedMeanwhile) {
             session->sync(false);
             EXPECT_EQ(queued(), std::vector<std::string>{"push"}) << "no second push beside the running one";
         }
         letGo.set_value();
-        ASSERT_TRUE(drainMainQueueUntil(
-            [&] {
-                const std::vector<std::shared_ptr<Task>> left = session->syncQueue()->operations();
-                return std::find(left.begin(), left.end(), first) == left.end();
-            },
-            60s));
+        ASSERT_TRUE(waitUntilGone(first));
         EXPECT_EQ(queued(), askedMeanwhile ? (std::vector<std::string>{"delay", "push"}) : std::vector<std::string>{});
         if (askedMeanwhile) {
             settle();
@@ -301,14 +309,6 @@ TEST_F(SyncScheduling, APullAskedForWhileOneRunsFollowsIt) {
             const std::vector<std::string> kinds = queued();
             return std::count(kinds.begin(), kinds.end(), "pull");
         };
-        const auto runningPull = [&] {
-            for (const std::shared_ptr<Task>& task : session->syncQueue()->operations()) {
-                if (dynamic_cast<PullTask*>(task.get()) != nullptr && task->isExecuting()) {
-                    return task;
-                }
-            }
-            return std::shared_ptr<Task>();
-        };
         // The running pull's first request waits at the service until let go.
         const std::size_t spacesBefore = cloud().requests("GET", "/v4/sync/spaces").size();
         cloud().injectFault("GET", "/v4/sync/spaces", CloudStandIn::lateAnswer(10min));
@@ -318,21 +318,17 @@ TEST_F(SyncScheduling, APullAskedForWhileOneRunsFollowsIt) {
         clock->advance(1s);
         ASSERT_TRUE(drainMainQueueUntil(
             [&] {
-                return runningPull() != nullptr && cloud().requests("GET", "/v4/sync/spaces").size() > spacesBefore;
+                return running<PullTask>() != nullptr &&
+                       cloud().requests("GET", "/v4/sync/spaces").size() > spacesBefore;
             },
             30s));
-        const std::shared_ptr<Task> first = runningPull();
+        const std::shared_ptr<Task> first = running<PullTask>();
         if (askedMeanwhile) {
             session->sync();
             EXPECT_EQ(pulls(), 1) << "no second pull beside the running one";
         }
         cloud().releaseLateAnswers();
-        ASSERT_TRUE(drainMainQueueUntil(
-            [&] {
-                const std::vector<std::shared_ptr<Task>> left = session->syncQueue()->operations();
-                return std::find(left.begin(), left.end(), first) == left.end();
-            },
-            60s));
+        ASSERT_TRUE(waitUntilGone(first));
         EXPECT_EQ(pulls(), askedMeanwhile ? 1 : 0);
         if (askedMeanwhile) {
             settle();
